@@ -1,0 +1,48 @@
+# Build helpers shared by every directory.
+
+# kt_glob(VAR DIR...): the C++ sources of the given directories (not recursive),
+# so that adding a file needs no edit of a CMakeLists.txt.
+function(kt_glob var)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND files ${found})
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# kt_shared_library(NAME MAP SOURCES...): a deliverable shared library that
+# keeps its own copy of the runtime: nothing leaves it but what its version
+# script names.
+function(kt_shared_library name map)
+  add_library(${name} SHARED ${ARGN})
+  target_link_options(${name} PRIVATE
+    -Wl,--exclude-libs,ALL
+    -Wl,--version-script=${map}
+    -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
+endfunction()
+
+# kt_test(NAME SOURCES... [LIBS ...]): a GoogleTest executable registered with
+# CTest; its tests run from the output directory so modules load beside it.
+function(kt_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE kttestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  include(GoogleTest)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "KT_BIN_DIR=${KT_BIN_DIR}" DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kt_static_library(NAME SOURCES...): a PIC static library; while a directory
+# has no sources yet it is an interface library carrying the same usage.
+function(kt_static_library name)
+  if(ARGN)
+    add_library(${name} STATIC ${ARGN})
+    set(${name}_SCOPE PUBLIC PARENT_SCOPE)
+  else()
+    add_library(${name} INTERFACE)
+    set(${name}_SCOPE INTERFACE PARENT_SCOPE)
+  endif()
+endfunction()

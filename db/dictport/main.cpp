@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::fputs("dictport: the converter is not built yet\n", stderr);
+  return 2;
+}

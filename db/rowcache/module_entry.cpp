@@ -1,0 +1,5 @@
+// Module entry of rowcache.  Until its interface tables are built it answers
+// no interface name.
+extern "C" __attribute__((visibility("default"))) const void* KTDGetModuleInterface(const char*) {
+  return nullptr;
+}

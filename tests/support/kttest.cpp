@@ -1,0 +1,128 @@
+#include "kttest.h"
+
+#include "odbcplain.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace kttest {
+
+namespace {
+
+std::string tmpRoot() {
+  for (const char* var : {"TMPDIR", "TMP", "TEMP"})
+    if (const char* v = std::getenv(var); v && *v) return v;
+  return "/tmp";
+}
+
+std::string exeDir() {
+  return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string tmpl = tmpRoot() + "/kttest-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed under " + tmpRoot());
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) throw std::runtime_error("cannot write " + path);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string binDir() {
+  if (const char* v = std::getenv("KT_BIN_DIR"); v && *v) return v;
+  return (fs::path(exeDir()).parent_path() / "bin").string();
+}
+
+std::string testBinDir() { return exeDir(); }
+
+std::string sqliteConnString(const TempDir& dir, const std::string& name) {
+  return "Driver=SQLite3;Database=" + dir.file(name);
+}
+
+std::string pgServerConnString() {
+  const char* v = std::getenv("KT_TEST_PG");
+  return v ? v : "";
+}
+
+PgDatabase::PgDatabase(const std::string& tag) {
+  static std::atomic<int> serial{0};
+  std::string server = pgServerConnString();
+  if (server.empty()) return;
+  std::string safe;
+  for (char c : tag) safe += std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
+  name_ = "kt_" + safe + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+  OdbcPlain(server).exec("CREATE DATABASE " + name_ + " ENCODING 'UTF8' TEMPLATE template0");
+  static const std::regex db("Database=[^;]*", std::regex::icase);
+  conn_ = std::regex_search(server, db) ? std::regex_replace(server, db, "Database=" + name_)
+                                        : server + ";Database=" + name_;
+}
+
+PgDatabase::~PgDatabase() {
+  if (name_.empty()) return;
+  try {
+    OdbcPlain(pgServerConnString()).exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+  } catch (const std::exception&) {
+    // A database left behind goes with the test server's directory.
+  }
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string* out, const std::string& cwd) {
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(pipefd[1], 1);
+    ::dup2(pipefd[1], 2);
+    int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0) ::dup2(devnull, 0);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipefd[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (out) *out = text;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace kttest

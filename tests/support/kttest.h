@@ -1,0 +1,69 @@
+// Test support shared by every test directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kttest {
+
+// A fresh directory under TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to a file, replacing it; reads a whole file back.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+// The directory that holds the deliverables (dictport and the lib*.so).
+std::string binDir();
+// The directory that holds the test programs and test-only modules.
+std::string testBinDir();
+
+// A connection string for a new SQLite database file inside dir.
+std::string sqliteConnString(const TempDir& dir, const std::string& name = "test.db");
+
+// The server connection string from KT_TEST_PG, or "" when it is not set.
+std::string pgServerConnString();
+
+// A PostgreSQL database of its own for one test suite, created on the test
+// server and dropped again at the end.
+class PgDatabase {
+ public:
+  explicit PgDatabase(const std::string& tag);
+  ~PgDatabase();
+  PgDatabase(const PgDatabase&) = delete;
+  PgDatabase& operator=(const PgDatabase&) = delete;
+  const std::string& connString() const { return conn_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_, conn_;
+};
+
+// Runs a child process with an argument vector; returns its exit status
+// (128 + signal when killed) and fills out with what it wrote to stdout
+// and stderr together.
+int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
+               const std::string& cwd = "");
+
+}  // namespace kttest
+
+// Skips the current test, with the reason shown, when no PostgreSQL server
+// was given.  scripts/test always gives one.
+#define KT_REQUIRE_PG()                                                        \
+  do {                                                                         \
+    if (::kttest::pgServerConnString().empty())                                \
+      GTEST_SKIP() << "KT_TEST_PG is not set: PostgreSQL test skipped (scripts/test sets it)"; \
+  } while (0)

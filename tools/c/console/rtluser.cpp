@@ -1,0 +1,3 @@
+#include "console/rtluser.h"
+
+int32_t rtlUserNumber = 0;
