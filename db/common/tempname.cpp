@@ -1,0 +1,53 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "dbcommon.h"
+#include "files/fsapi.h"
+
+namespace {
+
+const int kTempNames = 1000000;
+
+// TMP, or TEMP only when TMP is not set at all, or TMPDIR likewise; a value
+// that is empty or names no directory gives /tmp.
+std::string tempDirectory() {
+  const char* dir = nullptr;
+  for (const char* var : {"TMP", "TEMP", "TMPDIR"})
+    if ((dir = fsGetEnv(var))) break;
+  std::string out = dir && *dir && fsAccess(dir, F_OK) == 0 ? dir : "/tmp";
+  if (out.back() != '/') out += '/';
+  return out;
+}
+
+// Each search starts at a fresh number, so that a directory full of old
+// names does not make every call walk past all of them.
+int firstNumber() {
+  static std::minstd_rand numbers(std::random_device{}());
+  return static_cast<int>(numbers() % kTempNames);
+}
+
+}  // namespace
+
+char* makeTempFileName() {
+  std::string dir = tempDirectory();
+  int start = firstNumber();
+  for (int i = 0; i < kTempNames; ++i) {
+    std::string name = dir + "ktd" + std::to_string((start + i) % kTempNames);
+    int fd = sopenByMode(4, name.c_str());
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    ::close(fd);
+    size_t size = name.size() + 1 > 260 ? name.size() + 1 : 260;
+    char* out = static_cast<char*>(std::calloc(size, 1));
+    if (out) std::memcpy(out, name.c_str(), name.size());
+    return out;
+  }
+  return nullptr;
+}
