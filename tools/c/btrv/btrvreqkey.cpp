@@ -6,7 +6,9 @@
 
 namespace {
 
-BtrvReqSettings settings = [] {
+// Constant-initialised: the runtime's start-up reads the file into it before
+// any dynamic initialiser could run.
+constexpr BtrvReqSettings loadValues() {
   BtrvReqSettings s{};
   s.repCount = 100;
   s.sleepTime = 500;
@@ -19,7 +21,9 @@ BtrvReqSettings settings = [] {
   s.cacheSize = 200;
   s.getRecCount = 1;
   return s;
-}();
+}
+
+constinit BtrvReqSettings settings = loadValues();
 
 int32_t leadingNumber(const char* text) {
   int64_t v = 0;
