@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kttest.h"
+
+namespace {
+
+TEST(RuntimeInit, SetBeforeMainAndReleasedAtExit) {
+  std::string out;
+  ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/rtinitprobe"}, &out), 0) << out;
+  EXPECT_NE(out.find("main locks=1 slot=1 calllock=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit locks=0 slot=0 calllock=0\n"), std::string::npos) << out;
+}
+
+TEST(RuntimeInit, DictportStartsAndEndsCleanly) {
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({kttest::binDir() + "/dictport"}, &out), 2) << out;
+  EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+  EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Prints the runtime's process-wide state as main sees it and again after
+// the runtime's exit steps have run.
+#include <cstdio>
+#include <cstdlib>
+
+#include "btrv/btrvcalllock.h"
+#include "btrv/btrvreq.h"
+#include "sys/sysservices.h"
+
+namespace {
+
+void report(const char* when) {
+  std::printf("%s locks=%d slot=%d calllock=%d\n", when, sysLocksReady() ? 1 : 0,
+              sysTlsIndex() != sysTlsNone ? 1 : 0, btrvCallLockRefs());
+}
+
+void reportAtExit() { report("exit"); }
+
+// Constructed before the runtime's initialiser below, so its exit handler
+// is registered first and runs after all of the runtime's exit steps.
+struct TExitObserver {
+  TExitObserver() { std::atexit(reportAtExit); }
+} exitObserver;
+
+}  // namespace
+
+#include "runtime_init.h"
+
+int main() {
+  report("main");
+  return 0;
+}

@@ -1,0 +1,258 @@
+// Engine arithmetic, rounding and comparison.
+#include <cstdio>
+
+#include "numeric/n96internal.h"
+
+namespace {
+
+using u128 = unsigned __int128;
+
+N96Hook gInexactHook = nullptr;
+N96Hook gOverflowHook = nullptr;
+
+const char* const kOpNames[] = {"assignment", "addition", "subtraction", "multiplication",
+                                "division",   "power",    "scaling",     "conversion"};
+
+int report(N96Hook hook, const char* what, int32_t op, const N96Value& a, const N96Value& b) {
+  if (!hook) return 0;
+  char message[64];
+  const char* name = op >= 0 && op < 8 ? kOpNames[op] : "operation";
+  std::snprintf(message, sizeof message, "decimal: %s in %s", what, name);
+  N96Error error{op, a, b, message};
+  return hook(&error);
+}
+
+u128 magnitude(__int128 m) { return m < 0 ? -static_cast<u128>(m) : static_cast<u128>(m); }
+
+__int128 withSign(bool negative, u128 mag) {
+  return negative ? -static_cast<__int128>(mag) : static_cast<__int128>(mag);
+}
+
+int signOf(__int128 m) { return m < 0 ? -1 : m > 0; }
+
+// The state rules shared by every two-operand operation: true when the states
+// alone decide the result.
+bool decidedByState(const N96Value& a, const N96Value& b, N96Value* out) {
+  auto known = [](int32_t s) { return s == kN96Normal || s == kN96Null || s == kN96CtorError; };
+  if (a.state == kN96Missing || b.state == kN96Missing) {
+    *out = n96Constant(kN96Missing);
+  } else if (!known(a.state) || !known(b.state)) {
+    *out = n96Constant(kN96NaN);
+  } else if (a.state == kN96CtorError || b.state == kN96CtorError) {
+    *out = n96Constant(kN96CtorError);
+  } else if (a.state == kN96Null) {
+    *out = b;
+  } else if (b.state == kN96Null) {
+    *out = a;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Divides mag by 10^k; true when a non-zero digit was lost.
+bool dropDigits(N96Wide& mag, int k) {
+  bool lost = false;
+  while (k > 0 && !wideIsZero(mag)) {
+    const int step = k < 9 ? k : 9;
+    uint32_t divisor = 1;
+    for (int i = 0; i < step; ++i) divisor *= 10;
+    lost |= wideDivSmall(mag, divisor) != 0;
+    k -= step;
+  }
+  return lost;
+}
+
+// Compares |a| and |b| after aligning their exponents; both are normal.
+int compareMagnitudes(const N96Value& a, const N96Value& b) {
+  N96Wide wa = wideFrom(magnitude(a.mantissa)), wb = wideFrom(magnitude(b.mantissa));
+  const int d = a.exponent - b.exponent;
+  // A non-zero mantissa scaled by more than 10^40 exceeds every mantissa.
+  if (d > 0) {
+    if (wideIsZero(wb)) return wideIsZero(wa) ? 0 : 1;
+    if (d > 40) return -1;
+    wideScale10(wb, d);
+  } else if (d < 0) {
+    if (wideIsZero(wa)) return wideIsZero(wb) ? 0 : -1;
+    if (-d > 40) return 1;
+    wideScale10(wa, -d);
+  }
+  return wideCompare(wa, wb);
+}
+
+int compareValues(const N96Value& a, const N96Value& b) {
+  const int sa = signOf(a.mantissa), sb = signOf(b.mantissa);
+  if (sa != sb) return sa < sb ? -1 : 1;
+  const int c = compareMagnitudes(a, b);
+  return sa < 0 ? -c : c;
+}
+
+}  // namespace
+
+void n96SetHooks(N96Hook inexact, N96Hook overflow) {
+  gInexactHook = inexact;
+  gOverflowHook = overflow;
+}
+
+int n96ReportOverflow(int32_t op, const N96Value& a, const N96Value& b) {
+  return report(gOverflowHook, "overflow", op, a, b);
+}
+
+// Turns the exact result (-1)^negative * mag / 10^exponent into a value:
+// decimals are dropped, rounding half away from zero, while the mantissa needs
+// more than 96 bits or the exponent is too large.  Rounding only needs the
+// most significant dropped digit, so the digits are dropped one by one and the
+// last one decides; a round-up that no longer fits drops one more digit.
+N96Value n96Fit(bool negative, N96Wide mag, int64_t exponent, int32_t op, const N96Value& a,
+                const N96Value& b) {
+  bool dropped = false;
+  while ((!wideFitsMantissa(mag) || exponent > kN96MaxExponent) && exponent > 0) {
+    const uint32_t digit = wideDivSmall(mag, 10);
+    --exponent;
+    dropped = true;
+    if (digit >= 5 && wideFitsMantissa(mag) && exponent <= kN96MaxExponent) wideMulAdd(mag, 1, 1);
+  }
+  if (!wideFitsMantissa(mag)) {
+    report(gOverflowHook, "overflow", op, a, b);
+    return n96Constant(kN96NaN);
+  }
+  if (dropped) report(gInexactHook, "inexact result", op, a, b);
+  return N96Value{kN96Normal, static_cast<int32_t>(exponent), withSign(negative, wideLow(mag))};
+}
+
+N96Value n96Constant(int32_t state) { return N96Value{state, 0, 0}; }
+
+N96Value n96Add(const N96Value& a, const N96Value& b, int32_t op) {
+  N96Value decided;
+  if (decidedByState(a, b, &decided)) return decided;
+  if (a.mantissa == 0) return b;
+  if (b.mantissa == 0) return a;
+  const N96Value& hi = a.exponent >= b.exponent ? a : b;
+  const N96Value& lo = a.exponent >= b.exponent ? b : a;
+  const int d = hi.exponent - lo.exponent;
+  int64_t exponent = hi.exponent;
+  N96Wide mh = wideFrom(magnitude(hi.mantissa)), ml = wideFrom(magnitude(lo.mantissa));
+  if (d <= 30) {
+    wideScale10(ml, d);
+  } else {
+    // The sum then has at least d digits, so at least d - 29 of them are
+    // dropped: the larger-exponent operand is cut to that position, with one
+    // sticky digit that marks whether anything non-zero was cut, which keeps
+    // every rounding decision exact.
+    const int cut = d - 29;
+    const bool lost = dropDigits(mh, cut);
+    wideMulAdd(mh, 10, lost ? 1 : 0);
+    wideScale10(ml, 30);
+    exponent = hi.exponent - cut + 1;
+  }
+  const bool nh = hi.mantissa < 0, nl = lo.mantissa < 0;
+  if (nh == nl) return n96Fit(nh, wideAdd(mh, ml), exponent, op, a, b);
+  const int c = wideCompare(mh, ml);
+  if (c >= 0) return n96Fit(nh, wideSub(mh, ml), exponent, op, a, b);
+  return n96Fit(nl, wideSub(ml, mh), exponent, op, a, b);
+}
+
+N96Value n96Mul(const N96Value& a, const N96Value& b, int32_t op) {
+  N96Value decided;
+  if (decidedByState(a, b, &decided)) return decided;
+  const bool negative = (a.mantissa < 0) != (b.mantissa < 0);
+  return n96Fit(negative, wideMul(magnitude(a.mantissa), magnitude(b.mantissa)),
+                static_cast<int64_t>(a.exponent) + b.exponent, op, a, b);
+}
+
+N96Value n96Div(const N96Value& a, const N96Value& b) {
+  N96Value decided;
+  if (decidedByState(a, b, &decided)) return decided;
+  if (b.mantissa == 0) return n96Constant(kN96NaN);
+  const u128 divisor = magnitude(b.mantissa);
+  const bool negative = (a.mantissa < 0) != (b.mantissa < 0);
+  u128 q = magnitude(a.mantissa) / divisor, r = magnitude(a.mantissa) % divisor;
+  int exponent = a.exponent - b.exponent;
+  // Below exponent 0 every further digit is part of the integral quotient.
+  for (; exponent < 0; ++exponent) {
+    q = q * 10 + r * 10 / divisor;
+    r = r * 10 % divisor;
+    if (q > kN96MaxMagnitude) {
+      report(gOverflowHook, "overflow", kN96OpDiv, a, b);
+      return n96Constant(kN96NaN);
+    }
+  }
+  for (; r != 0 && exponent < kN96MaxExponent; ++exponent) {
+    const u128 next = q * 10 + r * 10 / divisor;
+    if (next > kN96MaxMagnitude) break;
+    q = next;
+    r = r * 10 % divisor;
+  }
+  if (r != 0) {
+    if (2 * r >= divisor) {
+      if (q < kN96MaxMagnitude) {
+        ++q;
+      } else if (exponent == 0) {
+        report(gOverflowHook, "overflow", kN96OpDiv, a, b);
+        return n96Constant(kN96NaN);
+      } else {
+        const unsigned digit = static_cast<unsigned>(q % 10);
+        q = q / 10 + (digit >= 5);
+        --exponent;
+      }
+    }
+    report(gInexactHook, "inexact result", kN96OpDiv, a, b);
+  }
+  return N96Value{kN96Normal, exponent, withSign(negative, q)};
+}
+
+N96Value n96Abs(const N96Value& a) {
+  if (a.state != kN96Normal) return a;
+  return N96Value{kN96Normal, a.exponent, static_cast<__int128>(magnitude(a.mantissa))};
+}
+
+N96Value n96Round(const N96Value& a, int decimals, int method, int roundDigit) {
+  if (decimals < 0) decimals = 0;
+  if (a.state != kN96Normal || a.exponent <= decimals) return a;
+  u128 m = magnitude(a.mantissa);
+  unsigned first = 0;  // the most significant dropped digit so far
+  bool rest = false;   // whether any less significant dropped digit is non-zero
+  for (int i = a.exponent - decimals; i > 0; --i) {
+    rest = rest || first != 0;
+    if (m == 0) {
+      first = 0;
+      break;
+    }
+    first = static_cast<unsigned>(m % 10);
+    m /= 10;
+  }
+  bool up;
+  switch (method) {
+    case 1:
+      up = first != 0 || rest;
+      break;
+    case 2:
+      up = false;
+      break;
+    case 3:
+      up = first > 5 || (first == 5 && (rest || (m & 1)));
+      break;
+    default:
+      up = static_cast<int>(first) > roundDigit;
+      break;
+  }
+  return N96Value{kN96Normal, decimals, withSign(a.mantissa < 0, m + up)};
+}
+
+__int128 n96Scale10(__int128 mantissa, int k) {
+  if (mantissa == 0 || k <= 0) return mantissa;
+  N96Wide w = wideFrom(magnitude(mantissa));
+  if (k > 30 || !wideScale10(w, k) || !wideFitsMantissa(w)) return kN96OverflowMarker;
+  return withSign(mantissa < 0, wideLow(w));
+}
+
+bool n96Equal(const N96Value& a, const N96Value& b) {
+  if (a.state != b.state) return false;
+  if (a.state != kN96Normal) return true;
+  return compareValues(a, b) == 0;
+}
+
+bool n96Less(const N96Value& a, const N96Value& b) {
+  if (a.state != kN96Normal || b.state != kN96Normal) return false;
+  return compareValues(a, b) < 0;
+}

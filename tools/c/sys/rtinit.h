@@ -1,0 +1,22 @@
+// Static initialisation of the runtime: the process-wide defaults every
+// later call relies on, set before main and released at exit.
+//
+// The program (dictport) runs rtProgramStart from one initialiser object in
+// its main translation unit (TRuntimeInit); each step that owns something
+// registers its exit step with atexit at once, so exit steps run in the
+// reverse order of the steps, interleaved with the destructors of other
+// static objects as their registration was.  The last step is the start
+// block: a reference on the code-page binding, the lock table, the thread
+// slot, a reference on the record-access call lock, the request settings
+// from "ktreq.ini" and the random seed; its exit step releases them in the
+// reverse order.
+#pragma once
+
+void rtProgramStart();
+
+class TRuntimeInit {
+ public:
+  TRuntimeInit() { rtProgramStart(); }
+  TRuntimeInit(const TRuntimeInit&) = delete;
+  TRuntimeInit& operator=(const TRuntimeInit&) = delete;
+};
