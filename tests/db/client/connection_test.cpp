@@ -116,18 +116,14 @@ TEST_F(CKtdConnectionModuleTest, ModuleFailureOnOpenIsChecked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dsn);
     CKtdConnection con(env, c.dsn, nullptr, nullptr, 0);
-    try {
-      con.open();
-      ADD_FAILURE() << "opened";
-    } catch (const XKtdError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-      EXPECT_EQ(e.IsSQL(), c.isSql);
-      EXPECT_EQ(e.GetSource(), XKtdError::srcConnection);
-      ASSERT_EQ(e.getEnv(), &env);
-      ASSERT_EQ(env.getErrorCount(), 1);
-      EXPECT_EQ(std::string(env.getError(0).getDescr()),
-                std::string("refused with ") + (c.dsn + 4));
-    }
+    auto error = ktdErrorOf([&] { con.open(); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), c.message);
+    EXPECT_EQ(error->IsSQL(), c.isSql);
+    EXPECT_EQ(error->GetSource(), XKtdError::srcConnection);
+    EXPECT_EQ(error->getEnv(), &env);
+    ASSERT_EQ(env.getErrorCount(), 1);
+    EXPECT_EQ(std::string(env.getError(0).getDescr()), std::string("refused with ") + (c.dsn + 4));
     EXPECT_FALSE(con.IsOpened());
   }
 }

@@ -48,15 +48,12 @@ TEST(CKtdEnvironmentTest, CheckJudgesResults) {
       EXPECT_NO_THROW(env.check(c.result, XKtdError::srcCommand));
       continue;
     }
-    try {
-      env.check(c.result, XKtdError::srcCommand);
-      ADD_FAILURE() << "check passed";
-    } catch (const XKtdError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-      EXPECT_EQ(e.IsSQL(), c.isSql);
-      EXPECT_EQ(e.GetSource(), XKtdError::srcCommand);
-      EXPECT_EQ(e.getEnv(), &env);
-    }
+    auto error = ktdErrorOf([&] { env.check(c.result, XKtdError::srcCommand); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), c.message);
+    EXPECT_EQ(error->IsSQL(), c.isSql);
+    EXPECT_EQ(error->GetSource(), XKtdError::srcCommand);
+    EXPECT_EQ(error->getEnv(), &env);
   }
 }
 

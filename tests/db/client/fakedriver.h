@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ktdclient.h"
+#include "ktderrorexpect.h"
 #include "kttest.h"
 #include "os/osmodule.h"
 
@@ -28,15 +29,3 @@ class FakeDriverTest : public ::testing::Test {
  private:
   void* module_ = nullptr;
 };
-
-// Runs the statement and expects an XKtdError with that message and source.
-#define EXPECT_KTD_ERROR(statement, text, source)       \
-  do {                                                  \
-    try {                                               \
-      statement;                                        \
-      ADD_FAILURE() << "no XKtdError from " #statement; \
-    } catch (const XKtdError& e) {                      \
-      EXPECT_STREQ(e.what(), text);                     \
-      EXPECT_EQ(e.GetSource(), XKtdError::source);      \
-    }                                                   \
-  } while (0)

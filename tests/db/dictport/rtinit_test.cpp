@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -7,10 +8,14 @@
 namespace {
 
 TEST(RuntimeInit, SetBeforeMainAndReleasedAtExit) {
+  // The probe lives apart from the deliverables; cpmapper is found there.
+  setenv("KTEXEDIR", kttest::binDir().c_str(), 1);
   std::string out;
   ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/rtinitprobe"}, &out), 0) << out;
-  EXPECT_NE(out.find("main locks=1 slot=1 calllock=1\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("exit locks=0 slot=0 calllock=0\n"), std::string::npos) << out;
+  unsetenv("KTEXEDIR");
+  EXPECT_NE(out.find("main bound=1 locks=1 slot=1 calllock=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("unbound once bound=1 "), std::string::npos) << out;
+  EXPECT_NE(out.find("exit bound=0 locks=0 slot=0 calllock=0\n"), std::string::npos) << out;
 }
 
 TEST(RuntimeInit, DictportStartsAndEndsCleanly) {

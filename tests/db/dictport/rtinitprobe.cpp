@@ -4,14 +4,14 @@
 #include <cstdlib>
 
 #include "btrv/btrvcalllock.h"
-#include "btrv/btrvreq.h"
+#include "core/cpbinding.h"
 #include "sys/sysservices.h"
 
 namespace {
 
 void report(const char* when) {
-  std::printf("%s locks=%d slot=%d calllock=%d\n", when, sysLocksReady() ? 1 : 0,
-              sysTlsIndex() != sysTlsNone ? 1 : 0, btrvCallLockRefs());
+  std::printf("%s bound=%d locks=%d slot=%d calllock=%d\n", when, cpMapperBound() ? 1 : 0,
+              sysLocksReady() ? 1 : 0, sysTlsIndex() != sysTlsNone ? 1 : 0, btrvCallLockRefs());
 }
 
 void reportAtExit() { report("exit"); }
@@ -28,5 +28,9 @@ struct TExitObserver {
 
 int main() {
   report("main");
+  // The program holds two references on the binding: one release keeps it.
+  cpUnbindMapper();
+  report("unbound once");
+  cpBindMapper();
   return 0;
 }

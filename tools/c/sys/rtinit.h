@@ -10,9 +10,17 @@
 // slot, a reference on the record-access call lock, the request settings
 // from "ktreq.ini" and the random seed; its exit step releases them in the
 // reverse order.
+//
+// Each shared library that carries the runtime runs only the library steps,
+// from a constructor and a destructor of its own (rtLibraryStart and
+// rtLibraryEnd): one reference on its own code-page binding, released when
+// it is unloaded.  The registries, locks, thread slot and request settings
+// exist only in the program.
 #pragma once
 
 void rtProgramStart();
+void rtLibraryStart();
+void rtLibraryEnd();
 
 class TRuntimeInit {
  public:

@@ -1,9 +1,11 @@
 // The program's initialisers in their fixed order, with their exit steps.
+// Steps of subsystems that this program does not carry have no place here.
 #include <cstdlib>
 #include <ctime>
 
 #include "btrv/btrvcalllock.h"
 #include "btrv/btrvreq.h"
+#include "core/cpbinding.h"
 #include "sys/rtinit.h"
 #include "sys/sysservices.h"
 
@@ -16,9 +18,11 @@ void startBlockEnd() {
   btrvCallLockDone();
   sysTlsFree();
   sysDoneLocks();
+  cpUnbindMapper();
 }
 
 void startBlock() {
+  cpBindMapper();
   sysInitLocks();
   sysTlsAlloc();
   btrvCallLockInit();
@@ -31,5 +35,9 @@ void startBlock() {
 void rtProgramStart() {
   if (started) return;
   started = true;
+  // The conversion functions of the code-page record are constant-initialised
+  // to the platform's, so they are in place before this runs.
+  cpBindMapper();
+  std::atexit(cpUnbindMapper);
   startBlock();
 }

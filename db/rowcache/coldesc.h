@@ -1,0 +1,36 @@
+// Column descriptor of the row cache, and the bytes one value takes in a row.
+//
+// In the cache's column list `value` and `lenInd` are offsets inside a row
+// image; in a cell view, a sort key or a search key they are addresses.  A
+// descriptor is copied by value, its name included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ktdproto.h"
+
+// The unnamed 4-byte value type that only the cache's own row buffers use.
+constexpr uint32_t KTDWORD4 = 0x20000000;
+
+struct KTDColumnDesc {
+  bool nullable = true;
+  int32_t ordinal = 0;  // 1-based column number
+  uint32_t type = 1;    // KTDValType_t; 1 is "no type"
+  intptr_t value = 0;   // offset in a row image, or address of the value
+  int32_t size = 0;     // slot size; text length with terminator in a view
+  intptr_t lenInd = 0;  // offset or address of the length/indicator word
+  std::string name;
+  int32_t direction = 0;  // sort or search key: 1 ascending, 2 descending
+  int32_t reserved = 0;
+  bool added = false;  // created by AddField
+  bool wide = false;   // described with the wide-text flag
+  int32_t scale = 0;
+
+  const unsigned char* valuePtr() const { return reinterpret_cast<const unsigned char*>(value); }
+  unsigned char* valuePtr() { return reinterpret_cast<unsigned char*>(value); }
+};
+
+// Bytes one value of the type takes in a row image: fixed for scalar types,
+// the declared size for text, binary and large-object slots, 0 otherwise.
+int32_t ktdTypeSize(uint32_t type, int32_t declaredSize);

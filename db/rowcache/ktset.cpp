@@ -1,0 +1,25 @@
+// KTSet, the module's one driver "rowcache": it serves the two recordset
+// interfaces and is the parent of every recordset the module makes.
+#include <cstring>
+
+#include "ktdrvmgr.h"
+
+namespace {
+
+class KTSet : public ktd::KTDDrv {
+ public:
+  KTSet() : KTDDrv("rowcache", 1, 0, 1) {}
+
+  // Recordsets and multi-recordsets are not built yet: asking for one
+  // fails the create entry with "Memory allocation error." (-1).
+  ktd::KTDMultiRecordSet* NewMultiRecordSet(ktd::KTDDRV__*, int32_t) override { return nullptr; }
+  ktd::KTDRecordSet* NewRecordSet(ktd::KTDDRV__*, int32_t) override { return nullptr; }
+
+  bool SupportsInterface(const char* name) override {
+    return std::strcmp(name, "IKTRecordSet") == 0 || std::strcmp(name, "IKTMultiRecordSet") == 0;
+  }
+};
+
+KTSet theDriver;
+
+}  // namespace
