@@ -4,6 +4,7 @@
 
 #include "ktdrowcache.h"
 #include "ktl/datecompare.h"
+#include "numeric/numeric96.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ bool testOrder(int order, int32_t op) {
 template <typename T>
 int order(T a, T b) {
   return a < b ? -1 : b < a ? 1 : 0;
+}
+
+int orderNumerics(const void* a, const void* b) {
+  Numeric96_t x = load<Numeric96_t>(a), y = load<Numeric96_t>(b);
+  return numericLess(&x, &y) ? -1 : numericEqual(&x, &y) ? 0 : 1;
 }
 
 bool isFloating(uint32_t t) { return t == KTDFLOAT || t == KTDDOUBLE; }
@@ -181,6 +187,11 @@ bool ktdCompareValues(const KTDColumnDesc& left, const void* right, int32_t op,
   uint32_t lt = left.type, rt = rightDesc.type;
   const unsigned char* l = left.valuePtr();
   const auto* r = static_cast<const unsigned char*>(right);
+  if (lt == KTDDOUBLE && rt == KTDNUMERIC) {
+    Numeric96_t x;
+    numericFromDouble(&x, load<double>(l));
+    return testOrder(orderNumerics(&x, r), op);
+  }
   if (isNumeric(lt)) {
     if (isNumeric(rt)) return testOrder(orderNumbers(lt, l, rt, r), op);
     return true;
@@ -192,6 +203,8 @@ bool ktdCompareValues(const KTDColumnDesc& left, const void* right, int32_t op,
       return testOrder(orderTexts<uint16_t>(l, r), op);
     case KTDDECIMAL:
       return testOrder(order(load<int64_t>(l), load<int64_t>(r)), op);
+    case KTDNUMERIC:
+      return testOrder(orderNumerics(l, r), op);
     case KTDBIT:
       return testOrder(order(load<int8_t>(l), load<int8_t>(r)), op);
     case KTDDATE:

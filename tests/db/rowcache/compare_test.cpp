@@ -7,6 +7,7 @@
 
 #include "ktdcompare.h"
 #include "ktdrowcache.h"
+#include "numeric/numeric96.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ Bytes wtext(const std::u16string& s) {
   Bytes b((s.size() + 1) * 2);
   std::memcpy(b.data(), s.c_str(), b.size());
   return b;
+}
+Bytes numeric(const char* text) {
+  Numeric96_t n;
+  numericParse(&n, text);
+  return val(n);
 }
 Bytes date(int d, int m, int y) { return {uint8_t(d), uint8_t(m), uint8_t(y), uint8_t(y >> 8)}; }
 Bytes time(int h, int mi, int s, int hs) {
@@ -170,6 +176,32 @@ TEST(CompareValues, RulesByType) {
        {KTDLPWSTR, wtext(u"a")},
        true},
       {"wide ab < wide abc", {KTDLPWSTR, wtext(u"ab")}, KTDOP_LT, {KTDLPWSTR, wtext(u"abc")}, true},
+      // Decimals of either width.
+      {"numeric 1.50 = numeric 1.5",
+       {KTDNUMERIC, numeric("1.50")},
+       KTDOP_EQ,
+       {KTDNUMERIC, numeric("1.5")},
+       true},
+      {"numeric -2 < numeric 0.001",
+       {KTDNUMERIC, numeric("-2")},
+       KTDOP_LT,
+       {KTDNUMERIC, numeric("0.001")},
+       true},
+      {"numeric read whatever its type",
+       {KTDNUMERIC, numeric("7")},
+       KTDOP_GT,
+       {KTDLONG, numeric("6.99")},
+       true},
+      {"double 0.25 = numeric 0.25",
+       {KTDDOUBLE, val<double>(0.25)},
+       KTDOP_EQ,
+       {KTDNUMERIC, numeric("0.25")},
+       true},
+      {"double 2.5 > numeric 2.4",
+       {KTDDOUBLE, val<double>(2.5)},
+       KTDOP_GT,
+       {KTDNUMERIC, numeric("2.4")},
+       true},
       // Amounts and bits.
       {"decimal -1 < decimal 1",
        {KTDDECIMAL, val<int64_t>(-10000)},
@@ -262,6 +294,7 @@ TEST(CompareValues, FixedAnswersUnderEveryOperator) {
       {"long vs text", {KTDLONG, val<int32_t>(5)}, {KTDLPSTR, text("9")}, true},
       {"long vs date", {KTDLONG, val<int32_t>(5)}, {KTDDATE, date(1, 1, 2000)}, true},
       {"long vs decimal", {KTDLONG, val<int32_t>(5)}, {KTDDECIMAL, val<int64_t>(5)}, true},
+      {"long vs numeric", {KTDLONG, val<int32_t>(5)}, {KTDNUMERIC, numeric("9")}, true},
       {"date vs text", {KTDDATE, date(1, 1, 2000)}, {KTDLPSTR, text("01.01.2000")}, false},
       {"time vs date", {KTDTIME, time(1, 0, 0, 0)}, {KTDDATE, date(1, 1, 2000)}, false},
       {"stamp vs long",

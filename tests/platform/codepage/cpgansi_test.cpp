@@ -13,12 +13,6 @@ namespace {
 // page cannot hold leaves the byte as it is.
 TEST(CpgAnsi, EveryByteAgainstPythonsCodecs) {
   auto rows = oracle::python(R"(
-def one(s, cp, keep):
-    try:
-        b = s.encode(cp)
-    except UnicodeEncodeError:
-        return keep
-    return b[0] if len(b) == 1 else keep
 for b in range(256):
     try:
         c = bytes([b]).decode('cp1251')

@@ -40,8 +40,16 @@ bool iconvFromUtf16(const std::string& charset, const std::u16string& text, std:
 }
 
 std::vector<std::vector<long>> python(const std::string& program) {
+  static const char* const prelude = R"(
+def one(s, cp, keep):
+    try:
+        b = s.encode(cp)
+    except UnicodeEncodeError:
+        return keep
+    return b[0] if len(b) == 1 else keep
+)";
   std::string out;
-  int rc = kttest::runProgram({"/usr/bin/python3", "-c", program}, &out);
+  int rc = kttest::runProgram({"/usr/bin/python3", "-c", prelude + program}, &out);
   EXPECT_EQ(rc, 0) << out;
   std::vector<std::vector<long>> rows;
   std::istringstream lines(out);

@@ -16,12 +16,6 @@ namespace {
 // OEM path follows its own CP866 table, the ANSI path the platform.
 TEST(CpCaseUnbound, EveryByteAgainstPython) {
   auto rows = oracle::python(R"(
-def one(s, cp, keep):
-    try:
-        b = s.encode(cp)
-    except UnicodeEncodeError:
-        return keep
-    return b[0] if len(b) == 1 else keep
 for b in range(256):
     row = [b]
     for cp in ('cp866', 'cp1251'):
