@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "codepage/cpgansi.h"
 #include "driverid.h"
 #include "environment.h"
 #include "moduletrace.h"
@@ -75,7 +76,9 @@ void KTDConnectionO::takeText(tagKTDPROPERTY& prop, SecretText& text) {
   }
   if (prop.valueType != KTDLPSTR || !prop.value)
     return reportInvalid(KTDErrKind::InvalidRequired, __LINE__);
+  // The suite's texts are OEM; the driver manager takes the ANSI page.
   text.assign(static_cast<const char*>(prop.value));
+  cpgOemToCharBuf(text.data(), text.data(), text.size());
   prop.failed = 0;
 }
 

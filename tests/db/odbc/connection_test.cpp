@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "gatefixture.h"
@@ -73,6 +74,20 @@ TEST(Connect, ReadsEachPropertyAndConnectsAnyway) {
           << c.what << ::testing::PrintToString(env.sink.messages());
     }
   }
+}
+
+// Connection texts arrive in the suite's OEM page and reach the driver in
+// the ANSI page: the database file gets the ANSI bytes of its name.
+TEST(Connect, ConnectionTextsGoFromOemToAnsi) {
+  kttest::TempDir dir;
+  const std::string oemName = "\xE1\xE7\xA5\xE2.db";   // "счет.db" in CP866
+  const std::string ansiName = "\xF1\xF7\xE5\xF2.db";  // the same in CP1251
+  Env env;
+  KTDHCN__* con = nullptr;
+  ASSERT_EQ(env.connect("Driver=SQLite3;Database=" + dir.file(oemName), &con), KTD_RC_SUCCESS)
+      << ::testing::PrintToString(env.sink.messages());
+  EXPECT_TRUE(std::filesystem::exists(dir.file(ansiName)));
+  EXPECT_FALSE(std::filesystem::exists(dir.file(oemName)));
 }
 
 // Without a connection string the data source, user and password go to
