@@ -1,8 +1,7 @@
 #include "kttest.h"
 
-#include "odbcplain.h"
-
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+
+#include "odbcplain.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +27,7 @@ std::string tmpRoot() {
   return "/tmp";
 }
 
-std::string exeDir() {
-  return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
+std::string exeDir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
 }  // namespace
 
@@ -123,6 +122,21 @@ int runProgram(const std::vector<std::string>& argv, std::string* out, const std
   if (out) *out = text;
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
+}
+
+std::string iconvFromUtf8(const char* encoding, const std::string& utf8) {
+  iconv_t cd = ::iconv_open(encoding, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(std::string("no iconv for ") + encoding);
+  std::string out(utf8.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  size_t rc = ::iconv(cd, &in, &inLeft, &o, &outLeft);
+  ::iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) throw std::runtime_error("iconv cannot convert the text");
+  out.resize(out.size() - outLeft);
+  return out;
 }
 
 }  // namespace kttest

@@ -58,12 +58,16 @@ class PgDatabase {
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                const std::string& cwd = "");
 
+// A UTF-8 text in another encoding ("CP866", "CP1251", ...), converted by
+// glibc's iconv as a judge independent of the runtime's own tables.
+std::string iconvFromUtf8(const char* encoding, const std::string& utf8);
+
 }  // namespace kttest
 
 // Skips the current test, with the reason shown, when no PostgreSQL server
 // was given.  scripts/test always gives one.
-#define KT_REQUIRE_PG()                                                        \
-  do {                                                                         \
-    if (::kttest::pgServerConnString().empty())                                \
+#define KT_REQUIRE_PG()                                                                        \
+  do {                                                                                         \
+    if (::kttest::pgServerConnString().empty())                                                \
       GTEST_SKIP() << "KT_TEST_PG is not set: PostgreSQL test skipped (scripts/test sets it)"; \
   } while (0)

@@ -13,9 +13,12 @@ TEST(RuntimeInit, SetBeforeMainAndReleasedAtExit) {
   std::string out;
   ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/rtinitprobe"}, &out), 0) << out;
   unsetenv("KTEXEDIR");
-  EXPECT_NE(out.find("main bound=1 locks=1 slot=1 calllock=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("main bound=1 locks=1 slot=1 calllock=1 params=0\n"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("unbound once bound=1 "), std::string::npos) << out;
-  EXPECT_NE(out.find("exit bound=0 locks=0 slot=0 calllock=0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("set bound=1 locks=1 slot=1 calllock=1 params=2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit bound=0 locks=0 slot=0 calllock=0 params=0\n"), std::string::npos)
+      << out;
 }
 
 TEST(RuntimeInit, DictportStartsAndEndsCleanly) {

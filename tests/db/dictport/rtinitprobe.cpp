@@ -3,15 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/apparams.h"
 #include "btrv/btrvcalllock.h"
 #include "core/cpbinding.h"
 #include "sys/sysservices.h"
 
 namespace {
 
+int paramCount() {
+  int n = 0;
+  for (AppParamEntry* e = appParamNext(nullptr, nullptr); e; e = appParamNext(e, nullptr)) ++n;
+  return n;
+}
+
 void report(const char* when) {
-  std::printf("%s bound=%d locks=%d slot=%d calllock=%d\n", when, cpMapperBound() ? 1 : 0,
-              sysLocksReady() ? 1 : 0, sysTlsIndex() != sysTlsNone ? 1 : 0, btrvCallLockRefs());
+  std::printf("%s bound=%d locks=%d slot=%d calllock=%d params=%d\n", when, cpMapperBound() ? 1 : 0,
+              sysLocksReady() ? 1 : 0, sysTlsIndex() != sysTlsNone ? 1 : 0, btrvCallLockRefs(),
+              paramCount());
 }
 
 void reportAtExit() { report("exit"); }
@@ -32,5 +40,9 @@ int main() {
   cpUnbindMapper();
   report("unbound once");
   cpBindMapper();
+  // Parameters left at the end are freed by the exit steps.
+  appParamSet("TXT_ENCODE_IN", "utf8");
+  appParamSet("MODE", "batch");
+  report("set");
   return 0;
 }

@@ -13,6 +13,8 @@
 //   for zero and textLength() + 1 characters always suffice.
 // - parse accepts "-9223372036854775808" also when other text follows it,
 //   like every other number.
+// - int64_exception has default visibility, like the other exceptions that
+//   may cross a library boundary.
 // - int64FromUnits raises code 1 when the count of hundredths leaves the range
 //   instead of wrapping it.
 #pragma once
@@ -20,7 +22,7 @@
 #include <compare>
 #include <cstdint>
 
-struct int64_exception {
+struct __attribute__((visibility("default"))) int64_exception {
   std::int16_t code;  // 1 out of range, 2 division by zero
 };
 

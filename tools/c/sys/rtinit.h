@@ -11,11 +11,14 @@
 // from "ktreq.ini" and the random seed; its exit step releases them in the
 // reverse order.
 //
+// Before the start block come a first reference on the code-page binding,
+// the application parameters and the default decimal handlers.
+//
 // Each shared library that carries the runtime runs only the library steps,
 // from a constructor and a destructor of its own (rtLibraryStart and
 // rtLibraryEnd): one reference on its own code-page binding, released when
-// it is unloaded.  The registries, locks, thread slot and request settings
-// exist only in the program.
+// it is unloaded, and its own default decimal handlers.  The registries, locks, thread slot and
+// request settings exist only in the program.
 #pragma once
 
 void rtProgramStart();

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/apparams.h"
 #include "btrv/btrvcalllock.h"
 #include "btrv/btrvreq.h"
 #include "core/cpbinding.h"
+#include "numeric/numeric96err.h"
 #include "sys/rtinit.h"
 #include "sys/sysservices.h"
 
@@ -39,5 +41,8 @@ void rtProgramStart() {
   // to the platform's, so they are in place before this runs.
   cpBindMapper();
   std::atexit(cpUnbindMapper);
+  appParamsInit();
+  std::atexit(appParamsDone);
+  numericRegisterHandlers();
   startBlock();
 }

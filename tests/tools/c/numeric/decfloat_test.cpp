@@ -1,0 +1,135 @@
+// Floating values to and from text, in the "C" numeric locale even when the
+// process or the thread uses a decimal comma.
+#include "numeric/decfloat.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "kttest.h"
+#include "numeric/dectext.h"
+
+// glibc keeps the search path of a locale loaded through LOCPATH for the
+// life of the process; the leak checker of the sanitizer build must not
+// count it.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+
+namespace {
+
+struct FormatCase {
+  double x;
+  int width, decimals;
+  bool left;
+  const char* want;
+  int result;
+};
+
+TEST(DecFloat, FormatDouble) {
+  const FormatCase cases[] = {
+      {12345.0, 0, -2, false, "123.45", 6}, {12345.0, 8, -2, false, "  123.45", 8},
+      {1.005, 8, 2, false, "    1.00", 8},  {-2.5, 0, 0, false, "-2", 2},
+      {3.25, 8, 1, true, "3.2", 8},         {3.25, 2, 1, true, "3.2", 3},
+      {5.0, 0, -3, false, ".005", 4},       {0.125, 6, 3, false, " 0.125", 6},
+  };
+  for (const auto& c : cases) {
+    char buf[80];
+    EXPECT_EQ(decFormatDouble(c.x, buf, sizeof buf, c.width, c.decimals, c.left), c.result)
+        << c.x << " " << c.decimals;
+    EXPECT_STREQ(buf, c.want) << c.x << " " << c.decimals;
+    EXPECT_EQ(decFormatLongDouble(c.x, buf, sizeof buf, c.width, c.decimals, c.left), c.result);
+    EXPECT_STREQ(buf, c.want);
+  }
+  char small[6];
+  EXPECT_EQ(decFormatDouble(123456.0, small, sizeof small, 0, 0, false), -1);
+  EXPECT_STREQ(small, "");
+}
+
+TEST(DecFloat, FormatScaled) {
+  const FormatCase cases[] = {
+      {12345.4, 0, 2, false, "123.45", 6}, {12345.6, 9, 2, false, "   123.46", 9},
+      {5.0, 0, 3, false, "0.005", 5},      {12345.0, 0, -2, false, "123", 3},
+      {7.0, 4, 0, true, "7", 4},           {-12.6, 0, 1, false, "-1.3", 4},
+  };
+  for (const auto& c : cases) {
+    char buf[80];
+    EXPECT_EQ(decFormatScaled(c.x, buf, sizeof buf, c.width, c.decimals, c.left), c.result) << c.x;
+    EXPECT_STREQ(buf, c.want) << c.x;
+    EXPECT_EQ(decFormatScaledL(c.x, buf, sizeof buf, c.width, c.decimals, c.left), c.result);
+    EXPECT_STREQ(buf, c.want);
+  }
+}
+
+TEST(DecFloat, ReadTexts) {
+  EXPECT_EQ(decAtof("  12.5", 0), 12.5);
+  EXPECT_EQ(decAtof("12.345", -2), 1234.0);
+  EXPECT_EQ(decAtof("  -1.5", -3), -1500.0);
+  EXPECT_EQ(decAtofL("12.345", -2), 1234.0L);
+  EXPECT_EQ(decAtofScaled("12.345", 2), 1234.0);
+  EXPECT_EQ(decAtofScaled("12.345", -2), 1234.0);
+  EXPECT_EQ(decAtofScaledL("0.5", 1), 5.0L);
+  errno = 0;
+  const std::string longText = " " + std::string(80, '1');
+  EXPECT_EQ(decAtof(longText.c_str(), 0), 0.0);
+  EXPECT_EQ(errno, EINVAL);
+}
+
+// A locale with a decimal comma, built for the test (the machine may have
+// none installed).
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string src = dir_.file("comma.src");
+    kttest::writeFile(src,
+                      "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\nLC_NUMERIC\ndecimal_point \",\"\n"
+                      "thousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+    kttest::runProgram({"/usr/bin/localedef", "-c", "-i", src, "-f",
+                        "/usr/share/i18n/charmaps/ANSI_X3.4-1968.gz", dir_.file("xx_XX")});
+    setenv("LOCPATH", dir_.path().c_str(), 1);
+    comma_ = newlocale(LC_ALL_MASK, "xx_XX", nullptr);
+    if (!comma_) GTEST_SKIP() << "localedef could not build a test locale";
+  }
+  void TearDown() override {
+    if (comma_) freelocale(comma_);
+    unsetenv("LOCPATH");
+  }
+  kttest::TempDir dir_;
+  locale_t comma_ = nullptr;
+};
+
+TEST_F(CommaLocale, ThreadLocaleIsSwitchedAndRestored) {
+  const locale_t before = uselocale(comma_);
+  char buf[32];
+  decFormatDouble(1.5, buf, sizeof buf, 0, 2, false);
+  EXPECT_STREQ(buf, "1.50");
+  EXPECT_EQ(decAtof("2.25", 0), 2.25);
+  EXPECT_EQ(uselocale(nullptr), comma_);
+  std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+  EXPECT_STREQ(buf, "1,5");
+
+  decSetCLocale();
+  decSetCLocale();  // a second switch keeps the first saved locale
+  std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+  EXPECT_STREQ(buf, "1.5");
+  decRestoreLocale();
+  EXPECT_EQ(uselocale(nullptr), comma_);
+  decRestoreLocale();  // nothing saved: nothing happens
+  EXPECT_EQ(uselocale(nullptr), comma_);
+  uselocale(before);
+}
+
+TEST_F(CommaLocale, ProcessLocaleIsLeftAlone) {
+  ASSERT_NE(setlocale(LC_NUMERIC, "xx_XX"), nullptr);
+  char buf[32];
+  decFormatScaled(12345.0, buf, sizeof buf, 0, 2, false);
+  EXPECT_STREQ(buf, "123.45");
+  EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "xx_XX");
+  setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#include "console/numtext.h"
+
+std::string& numericTextString(std::string& out, const Numeric96_t* value) {
+  out = numericToString(value);
+  return out;
+}

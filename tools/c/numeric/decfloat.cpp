@@ -1,0 +1,127 @@
+#include "numeric/decfloat.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/strblanks.h"
+#include "numeric/dectext.h"
+
+namespace {
+
+// Holds the "C" numeric locale for the life of one routine.
+struct CLocale {
+  CLocale() { decSetCLocale(); }
+  ~CLocale() { decRestoreLocale(); }
+};
+
+template <class F>
+F readC(const char* text) {
+  CLocale c;
+  if constexpr (sizeof(F) == sizeof(double))
+    return std::strtod(text, nullptr);
+  else
+    return std::strtold(text, nullptr);
+}
+
+// The text without its leading blanks, its digits fixed to `decimals`.
+template <class F>
+F readFixed(const char* text, int decimals) {
+  char work[kDecTextMax + 1];
+  if (!strSkipBlanksCopy(work, sizeof work, text) ||
+      decFixDecimals(work, decimals, sizeof work) < 0) {
+    errno = EINVAL;
+    return 0;
+  }
+  return readC<F>(work);
+}
+
+template <class F>
+F atofAny(const char* text, int n) {
+  if (n >= 0) {
+    char work[kDecTextMax + 1];
+    if (!strSkipBlanksCopy(work, sizeof work, text)) {
+      errno = EINVAL;
+      return 0;
+    }
+    return readC<F>(work);
+  }
+  return readFixed<F>(text, -n);
+}
+
+int fail(char* buffer, size_t size) {
+  if (size) *buffer = '\0';
+  return -1;
+}
+
+template <class F>
+int printC(char* buffer, size_t size, const char* format, int width, int decimals, F x) {
+  CLocale c;
+  const int len = decimals < 0 ? std::snprintf(buffer, size, format, width, x)
+                               : std::snprintf(buffer, size, format, width, decimals, x);
+  return len < 0 || static_cast<size_t>(len) >= size ? -1 : len;
+}
+
+template <class F>
+int formatAny(F x, char* buffer, size_t size, int width, int decimals, bool left) {
+  constexpr bool kLong = sizeof(F) != sizeof(double);
+  std::fesetenv(FE_DFL_ENV);
+  std::string format = left ? "%-*" : "%*";
+  format += decimals >= 0 ? ".*" : ".0";
+  format += kLong ? "Lf" : "lf";
+  int len = printC(buffer, size, format.c_str(), left ? 1 : width, decimals, x);
+  if (len < 0) return fail(buffer, size);
+  if (decimals < 0) {
+    const int grown = decInsertPoint(buffer, -decimals, size);
+    if (grown < 0) return fail(buffer, size);
+    len += grown;
+  }
+  return left && len < width ? width : len;
+}
+
+// Right-aligns the text in buffer to the width with blanks.
+int alignRight(char* buffer, size_t size, int width) {
+  const size_t len = std::strlen(buffer);
+  if (width <= 0 || len >= static_cast<size_t>(width)) return static_cast<int>(len);
+  if (static_cast<size_t>(width) >= size) return fail(buffer, size);
+  const size_t pad = static_cast<size_t>(width) - len;
+  std::memmove(buffer + pad, buffer, len + 1);
+  std::memset(buffer, ' ', pad);
+  return width;
+}
+
+template <class F>
+int formatScaledAny(F x, char* buffer, size_t size, int width, int n, bool left) {
+  constexpr bool kLong = sizeof(F) != sizeof(double);
+  if (printC(buffer, size, kLong ? "%*.0Lf" : "%*.0lf", 1, -1, x) < 0) return fail(buffer, size);
+  if (n != 0 && decShiftPoint(buffer, n, size) < 0) return fail(buffer, size);
+  const int len = static_cast<int>(std::strlen(buffer));
+  if (left) return len > width ? len : width;
+  return alignRight(buffer, size, width);
+}
+
+}  // namespace
+
+double decAtof(const char* text, int n) { return atofAny<double>(text, n); }
+long double decAtofL(const char* text, int n) { return atofAny<long double>(text, n); }
+double decAtofScaled(const char* text, int n) { return readFixed<double>(text, n < 0 ? -n : n); }
+long double decAtofScaledL(const char* text, int n) {
+  return readFixed<long double>(text, n < 0 ? -n : n);
+}
+
+int decFormatDouble(double x, char* buffer, size_t size, int width, int decimals, bool left) {
+  return formatAny(x, buffer, size, width, decimals, left);
+}
+int decFormatLongDouble(long double x, char* buffer, size_t size, int width, int decimals,
+                        bool left) {
+  return formatAny(x, buffer, size, width, decimals, left);
+}
+int decFormatScaled(double x, char* buffer, size_t size, int width, int n, bool left) {
+  return formatScaledAny(x, buffer, size, width, n, left);
+}
+int decFormatScaledL(long double x, char* buffer, size_t size, int width, int n, bool left) {
+  return formatScaledAny(x, buffer, size, width, n, left);
+}
