@@ -24,14 +24,12 @@ int numericFormat(const Numeric96_t* value, char* buffer, size_t size, int width
     decInsertPoint(work, decimals, sizeof work);
   }
   const size_t len = std::strlen(work);
-  const size_t pad = !left && static_cast<int>(len) < width ? static_cast<size_t>(width) - len : 0;
-  if (len + pad + 1 > size) {
+  if (len + 1 > size) {
     if (size) *buffer = '\0';
     return -1;
   }
-  std::memset(buffer, ' ', pad);
-  std::memcpy(buffer + pad, work, len + 1);
-  return static_cast<int>(len) > width ? static_cast<int>(len) : width;
+  std::memcpy(buffer, work, len + 1);
+  return decAlignRight(buffer, size, width, left);
 }
 
 int numericFormatChecked(const Numeric96_t* value, char* buffer, size_t size, int width,
