@@ -28,6 +28,12 @@ __int128 withSign(bool negative, u128 mag) {
   return negative ? -static_cast<__int128>(mag) : static_cast<__int128>(mag);
 }
 
+u128 pow10(int k) {
+  u128 p = 1;
+  while (k-- > 0) p *= 10;
+  return p;
+}
+
 int signOf(__int128 m) { return m < 0 ? -1 : m > 0; }
 
 // The state rules shared by every two-operand operation: true when the states
@@ -54,8 +60,8 @@ bool decidedByState(const N96Value& a, const N96Value& b, N96Value* out) {
 bool dropDigits(N96Wide& mag, int k) {
   bool lost = false;
   while (k > 0 && !wideIsZero(mag)) {
-    const int step = k < 9 ? k : 9;
-    uint32_t divisor = 1;
+    const int step = k < 19 ? k : 19;
+    uint64_t divisor = 1;
     for (int i = 0; i < step; ++i) divisor *= 10;
     lost |= wideDivSmall(mag, divisor) != 0;
     k -= step;
@@ -106,8 +112,19 @@ int n96ReportOverflow(int32_t op, const N96Value& a, const N96Value& b) {
 N96Value n96Fit(bool negative, N96Wide mag, int64_t exponent, int32_t op, const N96Value& a,
                 const N96Value& b) {
   bool dropped = false;
+  // Digits below the most significant dropped one never matter, so most of
+  // them go at once: 2^95 has 29 digits, so a value of b bits has at least
+  // floor((b - 96) * log10(2)) digits too many.
+  int64_t bulk = (static_cast<int64_t>(wideBits(mag)) - 96) * 30103 / 100000;
+  if (exponent - kN96MaxExponent > bulk) bulk = exponent - kN96MaxExponent;
+  if (bulk > exponent) bulk = exponent;
+  if (bulk > 1) {
+    dropDigits(mag, static_cast<int>(bulk - 1));
+    exponent -= bulk - 1;
+    dropped = true;
+  }
   while ((!wideFitsMantissa(mag) || exponent > kN96MaxExponent) && exponent > 0) {
-    const uint32_t digit = wideDivSmall(mag, 10);
+    const uint64_t digit = wideDivSmall(mag, 10);
     --exponent;
     dropped = true;
     if (digit >= 5 && wideFitsMantissa(mag) && exponent <= kN96MaxExponent) wideMulAdd(mag, 1, 1);
@@ -177,6 +194,18 @@ N96Value n96Div(const N96Value& a, const N96Value& b) {
       return n96Constant(kN96NaN);
     }
   }
+  // Nine digits at a time while they fit (r < 2^95, so r * 10^9 < 2^125);
+  // a chunk that ends the quotient leaves trailing zeros, which go again.
+  while (r != 0 && exponent + 9 <= kN96MaxExponent && q < kN96MaxMagnitude / 1000000000) {
+    const u128 scaled = r * 1000000000u;
+    q = q * 1000000000u + scaled / divisor;
+    r = scaled % divisor;
+    exponent += 9;
+    for (int i = 0; r == 0 && i < 8 && q % 10 == 0; ++i) {
+      q /= 10;
+      --exponent;
+    }
+  }
   for (; r != 0 && exponent < kN96MaxExponent; ++exponent) {
     const u128 next = q * 10 + r * 10 / divisor;
     if (next > kN96MaxMagnitude) break;
@@ -210,14 +239,17 @@ N96Value n96Round(const N96Value& a, int decimals, int method, int roundDigit) {
   if (decimals < 0) decimals = 0;
   if (a.state != kN96Normal || a.exponent <= decimals) return a;
   u128 m = magnitude(a.mantissa);
-  unsigned first = 0;  // the most significant dropped digit so far
+  // 2^95 has 29 digits: dropping more than 30 leaves nothing.
+  const int drop = a.exponent - decimals;
+  unsigned first = 0;  // the most significant dropped digit
   bool rest = false;   // whether any less significant dropped digit is non-zero
-  for (int i = a.exponent - decimals; i > 0; --i) {
-    rest = rest || first != 0;
-    if (m == 0) {
-      first = 0;
-      break;
-    }
+  if (drop > 30) {
+    rest = m != 0;
+    m = 0;
+  } else {
+    const u128 below = pow10(drop - 1);
+    rest = m % below != 0;
+    m /= below;
     first = static_cast<unsigned>(m % 10);
     m /= 10;
   }

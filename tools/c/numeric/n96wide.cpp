@@ -1,5 +1,7 @@
 #include "numeric/n96wide.h"
 
+#include <bit>
+
 namespace {
 using u128 = unsigned __int128;
 }
@@ -41,14 +43,25 @@ bool wideScale10(N96Wide& w, int k) {
   return wideMulAdd(w, rest);
 }
 
-uint32_t wideDivSmall(N96Wide& w, uint32_t d) {
+uint64_t wideDivSmall(N96Wide& w, uint64_t d) {
   u128 rem = 0;
   for (int i = 3; i >= 0; --i) {
-    u128 cur = (rem << 64) | w.limb[i];
+    if (rem == 0 && w.limb[i] < d) {
+      rem = w.limb[i];
+      w.limb[i] = 0;
+      continue;
+    }
+    const u128 cur = (rem << 64) | w.limb[i];
     w.limb[i] = static_cast<uint64_t>(cur / d);
     rem = cur % d;
   }
-  return static_cast<uint32_t>(rem);
+  return static_cast<uint64_t>(rem);
+}
+
+int wideBits(const N96Wide& w) {
+  for (int i = 3; i >= 0; --i)
+    if (w.limb[i]) return 64 * i + 64 - std::countl_zero(w.limb[i]);
+  return 0;
 }
 
 N96Wide wideAdd(const N96Wide& a, const N96Wide& b) {

@@ -24,7 +24,9 @@ bool wideMulAdd(N96Wide& w, uint64_t m, uint64_t add = 0);
 // w = w * 10^k; false when the result does not fit 256 bits.
 bool wideScale10(N96Wide& w, int k);
 // w = w / d; returns the remainder.
-uint32_t wideDivSmall(N96Wide& w, uint32_t d);
+uint64_t wideDivSmall(N96Wide& w, uint64_t d);
+// The number of significant bits of w.
+int wideBits(const N96Wide& w);
 // a + b (both below 2^255, so no carry out) and a - b (a >= b).
 N96Wide wideAdd(const N96Wide& a, const N96Wide& b);
 N96Wide wideSub(const N96Wide& a, const N96Wide& b);

@@ -1,0 +1,27 @@
+#include "handles.h"
+
+void KTDHndBase::Free(bool) {}
+
+void KTDHndBase::notifySink(tagKTDErrorInfo* info) const {
+  if (sink_ && info->notify) sink_->methods->pAddError(sink_, info);
+}
+
+int32_t KTDHndBase::ReportError(KTDErrBase* err) {
+  notifySink(err);
+  return err->code;
+}
+
+void KTDEnvBase::Free(bool) {
+  // The children do not touch the set while it is walked; it goes with us.
+  for (KTDConBase* con : connections_) con->Free(true);
+  delete this;
+}
+
+KTDConBase::KTDConBase(KTDEnvBase* env) : KTDHndBase(env->sink()), env_(env) {
+  env->connections_.insert(this);
+}
+
+void KTDConBase::Free(bool fromParent) {
+  if (!fromParent) env_->connections_.erase(this);
+  delete this;
+}

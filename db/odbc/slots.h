@@ -1,0 +1,8 @@
+// The module's function tables, static and never freed.  Each slot turns its
+// handle back into the module's object and calls one operation in the guard.
+#pragma once
+
+#include "ktdproto.h"
+
+extern const tagIKTEnv odbcEnvTable;
+extern const tagIKTCon odbcConTable;
