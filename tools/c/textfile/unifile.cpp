@@ -7,9 +7,7 @@
 #include <string>
 
 #include "core/cpbinding.h"
-#include "core/cvtbuffer.h"
-#include "core/ktexception.h"
-#include "core/utfconv.h"
+#include "files/fssysname.h"
 
 namespace {
 
@@ -26,21 +24,6 @@ int openFlags(int32_t mode) {
   }
 }
 
-// The name in the program code page as the system's UTF-8.
-std::string systemName(const char* name, CodePageId cp) {
-  int len = static_cast<int>(std::char_traits<char>::length(name)) + 1;
-  KtWideCvtBuffer wide(static_cast<size_t>(len));
-  int k = cpToWide(wide.data(), len, name, -1, cp);
-  if (k <= 0) throw KTException("MultiByteToWideChar");
-  std::string utf8(static_cast<size_t>(k) * 3, '\0');
-  const char16_t* s = wide.data();
-  auto* t = reinterpret_cast<uint8_t*>(utf8.data());
-  if (utf16ToUtf8(&s, wide.data() + k - 1, &t, t + utf8.size(), utfStrict) != utfOk)
-    throw KTException("MultiByteToWideChar");
-  utf8.resize(static_cast<size_t>(t - reinterpret_cast<uint8_t*>(utf8.data())));
-  return utf8;
-}
-
 }  // namespace
 
 TUniFile::~TUniFile() { closeFile(); }
@@ -48,7 +31,7 @@ TUniFile::~TUniFile() { closeFile(); }
 bool TUniFile::open(const char* name, int32_t mode, bool /*denyWrite*/, size_t bufferSize,
                     int* err) {
   closeFile();
-  std::string path = cpMapperBound() ? systemName(name, programCodePage()) : std::string(name);
+  std::string path = cpMapperBound() ? fsCpToUtf8(name, programCodePage()) : std::string(name);
   fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     if (err) *err = errno;
