@@ -18,7 +18,10 @@ namespace {
 // Unbound, the stat functions take names in the process's OEM code page,
 // unlike the other functions, which pass them unchanged.
 std::string statName(const char* name) {
-  return cpMapperBound() ? fsToSysName(name) : fsCpToUtf8(name, cpLcOem);
+  if (cpMapperBound()) return fsToSysName(name);
+  std::string out = fsCpToUtf8(name, cpLcOem);
+  fsSysSlashes(out);
+  return out;
 }
 
 template <typename Rec>
@@ -46,15 +49,15 @@ int statInto(const char* name, Rec* rec) {
 const char* fsGetEnv(const char* name) {
   static std::string result;
   if (!name) return nullptr;
-  const char* value = std::getenv(fsToSysName(name).c_str());
+  const char* value = std::getenv(fsToSysText(name).c_str());
   if (!value) return nullptr;
-  result = fsFromSysName(value);
+  result = fsFromSysText(value);
   return result.c_str();
 }
 
 int fsPutEnv(const char* nameValue) {
   if (!nameValue) return -1;
-  std::string text = fsToSysName(nameValue);
+  std::string text = fsToSysText(nameValue);
   auto eq = text.find('=');
   if (eq == 0 || eq == std::string::npos) return -1;
   std::string name = text.substr(0, eq);
@@ -79,7 +82,7 @@ int fsUtime(const char* name, const int64_t* times) {
 
 FILE* fsFopen(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
-  return std::fopen(fsToSysName(name).c_str(), fsToSysName(mode).c_str());
+  return std::fopen(fsToSysName(name).c_str(), fsToSysText(mode).c_str());
 }
 
 int fsAccess(const char* name, int mode) { return fsAccessS(name, mode) == 0 ? 0 : -1; }
@@ -95,7 +98,7 @@ int fsSOpen(const char* name, int flags, int /*share*/, int permission) {
 }
 
 FILE* fsFdopen(int fd, const char* mode) {
-  return mode ? ::fdopen(fd, fsToSysName(mode).c_str()) : nullptr;
+  return mode ? ::fdopen(fd, fsToSysText(mode).c_str()) : nullptr;
 }
 
 int fsUnlink(const char* name) { return name && ::unlink(fsToSysName(name).c_str()) == 0 ? 0 : -1; }

@@ -1,6 +1,7 @@
 #include "files/fsdir.h"
 
 #include <cerrno>
+#include <climits>
 #include <new>
 
 #include "files/fsname.h"
@@ -30,7 +31,7 @@ bool accept(DirScan* s) {
     s->size = s->find.size;
     s->atime = s->ctime = s->mtime = s->find.timeWrite;
   }
-  s->size32 = static_cast<int32_t>(s->size);
+  s->size32 = s->size > INT32_MAX ? 0 : static_cast<int32_t>(s->size);
   return !s->filter || s->filter(s) == 0;
 }
 

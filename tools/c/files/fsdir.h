@@ -22,7 +22,7 @@ struct DirScan {
   std::string name;
   std::string fullPath;
   uint16_t mode;  // 0x4000 directory, permission bits
-  int32_t size32;
+  int32_t size32;  // 0 for files of 2 GiB and more
   int64_t size;
   int64_t atime, ctime, mtime;
 

@@ -36,7 +36,7 @@ bool nextEntry(FindState* fs, Entry& e) {
   for (struct dirent* d; (d = ::readdir(fs->dir));) {
     std::string name;
     try {
-      name = fsFromSysName(d->d_name);
+      name = fsFromSysText(d->d_name);
     } catch (const KTException&) {
       continue;  // a name the current code page cannot hold cannot be named
     }

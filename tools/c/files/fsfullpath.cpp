@@ -17,7 +17,7 @@ std::string currentDir() {
     if (errno != ERANGE) return {};
     buf.resize(buf.size() * 2);
   }
-  return fsFromSysName(buf.data());
+  return fsFromSysText(buf.data());
 }
 
 // Joins the name to the current directory unless it is absolute, then drops

@@ -37,10 +37,21 @@ std::string fsUtf8ToCp(const std::string& text, CodePageId cp) {
   return fromWide(toWide(text, kUtf8), cp);
 }
 
-std::string fsToSysName(const char* name) {
-  return cpMapperBound() ? fsCpToUtf8(name, cpGetCurrent()) : std::string(name);
+void fsSysSlashes(std::string& name) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
 }
 
-std::string fsFromSysName(const char* sysName) {
-  return cpMapperBound() ? fsUtf8ToCp(sysName, cpGetCurrent()) : std::string(sysName);
+std::string fsToSysText(const char* text) {
+  return cpMapperBound() ? fsCpToUtf8(text, cpGetCurrent()) : std::string(text);
+}
+
+std::string fsToSysName(const char* name) {
+  std::string out = fsToSysText(name);
+  fsSysSlashes(out);
+  return out;
+}
+
+std::string fsFromSysText(const char* sysText) {
+  return cpMapperBound() ? fsUtf8ToCp(sysText, cpGetCurrent()) : std::string(sysText);
 }

@@ -137,6 +137,21 @@ TEST(FsApi, OpenAccessAndStreams) {
   EXPECT_EQ(fsFopen(dir.file("none").c_str(), "r"), nullptr);
 }
 
+TEST(FsApi, BackslashesInNamesAreSeparators) {
+  kttest::TempDir dir;
+  fs::create_directory(dir.file("sub"));
+  std::string name = dir.path() + "\\sub\\f.txt";
+  FILE* f = fsFopen(name.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(fs::exists(dir.file("sub/f.txt")));
+  FsStat st;
+  EXPECT_EQ(fsStat(name.c_str(), &st), 0);
+  ASSERT_EQ(fsPutEnv("KT_FSAPI_SLASH=a\\b"), 0);
+  EXPECT_STREQ(fsGetEnv("KT_FSAPI_SLASH"), "a\\b");
+  fsPutEnv("KT_FSAPI_SLASH=");
+}
+
 TEST(FsApi, FullPathNeedsNoFile) {
   std::string cwd = fs::current_path().string();
   struct Case {

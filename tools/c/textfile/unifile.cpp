@@ -1,0 +1,82 @@
+#include "textfile/unifile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/cpbinding.h"
+#include "files/fssysname.h"
+
+namespace {
+
+int openFlags(int32_t mode) {
+  switch (mode) {
+    case ufWrite:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case ufAppend:
+      return O_RDWR | O_CREAT;
+    case ufReadWrite:
+      return O_RDWR;
+    default:
+      return O_RDONLY;
+  }
+}
+
+}  // namespace
+
+TUniFile::~TUniFile() { closeFile(); }
+
+bool TUniFile::open(const char* name, int32_t mode, bool /*denyWrite*/, size_t bufferSize,
+                    int* err) {
+  closeFile();
+  std::string path = cpMapperBound() ? fsCpToUtf8(name, programCodePage()) : std::string(name);
+  fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    if (err) *err = errno;
+    return fail(0);
+  }
+  if (!setUp(mode, bufferSize)) {
+    int saved = errno;
+    closeFile();
+    rawClose();
+    errno = saved;
+    return fail(0);
+  }
+  return true;
+}
+
+int TUniFile::rawRead(void* buffer, int size) {
+  ssize_t n;
+  do n = ::read(fd_, buffer, static_cast<size_t>(size));
+  while (n < 0 && errno == EINTR);
+  return static_cast<int>(n);
+}
+
+int TUniFile::rawWrite(const void* buffer, int size) {
+  const char* p = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, p + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+void TUniFile::rawClose() {
+  if (fd_ != -1) ::close(fd_);
+  fd_ = -1;
+}
+
+bool TUniFile::rawSeek(int64_t offset, int origin) {
+  return ::lseek(fd_, static_cast<off_t>(offset), origin) != -1;
+}
+
+bool TUniFile::rawTruncate(int64_t size) {
+  return ::ftruncate(fd_, static_cast<off_t>(size)) != -1;
+}
+
+bool TUniFile::rawCommit() { return ::fsync(fd_) == 0; }
