@@ -37,8 +37,7 @@ tagKTDRSETBINDING* CKtdDynAccessor::getBindings() {
   const char* base = static_cast<const char*>(getBase());
   m_exported.clear();
   for (const Binding& b : m_bindings) {
-    m_exported.push_back({b.ordinal, b.type, b.length,
-                          static_cast<const char*>(b.value) - base,
+    m_exported.push_back({b.ordinal, b.type, b.length, static_cast<const char*>(b.value) - base,
                           reinterpret_cast<const char*>(b.indicator) - base});
   }
   m_exported.push_back({});

@@ -172,8 +172,8 @@ CKtdParameter* CKtdCommand::findParam(const char* name) const {
 }
 
 CKtdParameter* CKtdCommand::addParam(const char* name, KTDValType_t type, void* buffer,
-                                     int32_t* indicator, int32_t length,
-                                     KTDBindParamIO_t direction, bool wide) {
+                                     int32_t* indicator, int32_t length, KTDBindParamIO_t direction,
+                                     bool wide) {
   if (name && *name) {
     if (CKtdParameter* existing = findParam(name)) {
       existing->reInitParmType(type, buffer, length, indicator, wide);
@@ -273,8 +273,8 @@ void CKtdCommand::refreshParams() {
     // A national text parameter is a wide-text parameter of the plain type.
     const bool national = (item.valueType & KTDBIND_NATIONAL) != 0;
     const auto type = static_cast<KTDValType_t>(item.valueType & ~uint32_t(KTDBIND_NATIONAL));
-    addParam(item.name, type, nullptr, nullptr, item.size,
-             static_cast<KTDBindParamIO_t>(item.kind), national);
+    addParam(item.name, type, nullptr, nullptr, item.size, static_cast<KTDBindParamIO_t>(item.kind),
+             national);
   }
 }
 

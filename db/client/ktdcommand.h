@@ -26,8 +26,7 @@ enum CmdType_t : int32_t {
   KTDCMD_STORED_PROC = 2,
 };
 
-class KTDCLIENT_API CKtdCommand
-    : public CKtdBase<KTDHCM__*, const tagIKTCmd*, CKtdConnection*> {
+class KTDCLIENT_API CKtdCommand : public CKtdBase<KTDHCM__*, const tagIKTCmd*, CKtdConnection*> {
  public:
   CKtdCommand();
   CKtdCommand(CKtdConnection& connection, const char* text,

@@ -12,9 +12,8 @@ CKtdField::CKtdField(CKtdRecordset* recordset, const char* name, KTDValType_t ty
 
 CKtdField::~CKtdField() = default;
 
-CKtdFieldNumber10::CKtdFieldNumber10(CKtdRecordset* recordset, const char* name,
-                                     KTDValType_t type, void* buffer, int32_t length,
-                                     int32_t* indicator)
+CKtdFieldNumber10::CKtdFieldNumber10(CKtdRecordset* recordset, const char* name, KTDValType_t type,
+                                     void* buffer, int32_t length, int32_t* indicator)
     : CKtdField(recordset, name, type, buffer, length, indicator),
       m_inner(recordset, name, static_cast<KTDValType_t>(1), nullptr, 0, nullptr) {}
 
@@ -109,8 +108,8 @@ int32_t CKtdFieldNumber10::getLen() {
   return m_inner.getLen();
 }
 
-void CKtdFieldNumber10::SetExtraInfo(tagIKTRecordSet* table, KTDHRS__* handle,
-                                     CKtdRecordset* owner, int32_t ordinal) {
+void CKtdFieldNumber10::SetExtraInfo(tagIKTRecordSet* table, KTDHRS__* handle, CKtdRecordset* owner,
+                                     int32_t ordinal) {
   m_inner.SetExtraInfo(table, handle, owner, ordinal);
   CKtdField::SetExtraInfo(table, handle, owner, ordinal);
 }

@@ -11,6 +11,8 @@
 
 class CKtdRecordset;
 
+extern template class KTDCLIENT_API CKtdFldBase<tagIKTRecordSet, KTDHRS__*, CKtdRecordset>;
+
 class KTDCLIENT_API CKtdField : public CKtdFldBase<tagIKTRecordSet, KTDHRS__*, CKtdRecordset> {
  public:
   CKtdField(CKtdRecordset* recordset, const char* name, KTDValType_t type, void* buffer,

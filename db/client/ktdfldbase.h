@@ -173,4 +173,3 @@ class KTDCLIENT_API CKtdFldBase : public CBrother {
   tagKTDLOBSLOT* lobSlot();
   void copyFrom(const CKtdFldBase& other);
 };
-

@@ -44,8 +44,7 @@ T fromFloating(double x) {
       return static_cast<T>(INT64_MIN);
     return static_cast<T>(static_cast<int64_t>(x));
   } else {
-    if (std::isnan(x) || x >= 2147483648.0 || x <= -2147483649.0)
-      return static_cast<T>(INT32_MIN);
+    if (std::isnan(x) || x >= 2147483648.0 || x <= -2147483649.0) return static_cast<T>(INT32_MIN);
     return static_cast<T>(static_cast<int32_t>(x));
   }
 }
@@ -498,8 +497,7 @@ FDecimal_t CKtdFldBase<I, H, O>::AsKTDDECIMAL() {
     case KTDSHORT:
       return *fdecFromInteger(&d, decScaleFDecimal, static_cast<short>(load<int16_t>(p)));
     case KTDUSHORT:
-      return *fdecFromInteger(&d, decScaleFDecimal,
-                              static_cast<unsigned short>(load<uint16_t>(p)));
+      return *fdecFromInteger(&d, decScaleFDecimal, static_cast<unsigned short>(load<uint16_t>(p)));
     case KTDLONG:
       return *fdecFromInteger(&d, decScaleFDecimal, static_cast<int>(load<int32_t>(p)));
     case KTDULONG:
@@ -828,14 +826,14 @@ void CKtdFldBase<I, H, O>::setVal(double value) {
   storeNumber(value);
 }
 
-#define KTD_EXACT_SETTER(Native, Type)                             \
-  template <class I, class H, class O>                             \
-  void CKtdFldBase<I, H, O>::setVal(Native value) {                \
-    setModified(true);                                             \
-    if (getType() != Type) illegalValueType();                     \
-    ktdvalue::store(getDataPtr(), value);                          \
-    setStatus(0);                                                  \
-    finishStore();                                                 \
+#define KTD_EXACT_SETTER(Native, Type)              \
+  template <class I, class H, class O>              \
+  void CKtdFldBase<I, H, O>::setVal(Native value) { \
+    setModified(true);                              \
+    if (getType() != Type) illegalValueType();      \
+    ktdvalue::store(getDataPtr(), value);           \
+    setStatus(0);                                   \
+    finishStore();                                  \
   }
 KTD_EXACT_SETTER(FDecimal_t, KTDDECIMAL)
 KTD_EXACT_SETTER(Numeric96_t, KTDNUMERIC)

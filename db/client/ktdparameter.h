@@ -15,6 +15,8 @@
 
 class CKtdCommand;
 
+extern template class KTDCLIENT_API CKtdFldBase<tagIKTCmd, KTDHCM__*, CKtdCommand>;
+
 class KTDCLIENT_API CKtdParameter : public CKtdFldBase<tagIKTCmd, KTDHCM__*, CKtdCommand> {
  public:
   CKtdParameter(const CKtdParameter& other) = default;

@@ -3,8 +3,8 @@
 #include "ktdrecordset.h"
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 #include "dbcommon.h"
 #include "ktdconnection.h"
@@ -143,8 +143,8 @@ void CKtdRecordset::loadModule() {
   }
   auto* table = static_cast<const tagIKTRecordSet*>(CKtdEnvironment::GetRecordsetInterface());
   if (!table) {
-    auto entry = reinterpret_cast<KTDGetModuleInterface_t>(
-        osModuleSymbol(module, "KTDGetModuleInterface"));
+    auto entry =
+        reinterpret_cast<KTDGetModuleInterface_t>(osModuleSymbol(module, "KTDGetModuleInterface"));
     if (!entry) fail("Cannot find KTDGetModuleInterface in library. ");
     const tagKTDModuleInterface* record = entry("IKTRecordSet", "rowcache");
     if (!record || !record->table) fail("Illegal interface. ");
@@ -227,9 +227,8 @@ void CKtdRecordset::makeopen() {
     props.push_back(number(KTDPROP_CACHE_MODE, &cacheMode));
 
   CKtdEnvironment* env = GetEnvironment();
-  const int32_t result = m_intf->rs.KTDRSet_Create(
-      &m_handle, static_cast<int32_t>(props.size()), props.data(),
-      env ? env->getErrSink() : nullptr);
+  const int32_t result = m_intf->rs.KTDRSet_Create(&m_handle, static_cast<int32_t>(props.size()),
+                                                   props.data(), env ? env->getErrSink() : nullptr);
   if ((result & 3) == 0) {
     m_handle = nullptr;
     fail("Error creating recordset. ");
@@ -474,8 +473,7 @@ bool CKtdRecordset::moreResults() {
   if (result == KTD_RC_NO_DATA) return false;
   if ((result & 3) == 0)
     throw XKtdError(XKtdError::srcRecordset, "SQL Errors occured. ", GetEnvironment(), false);
-  if (m_defaultAccessor)
-    m_intf->rs.KTDRSet_DeleteAccessor(m_handle, m_defaultAccessor->m_moduleId);
+  if (m_defaultAccessor) m_intf->rs.KTDRSet_DeleteAccessor(m_handle, m_defaultAccessor->m_moduleId);
   createDefaultAccessor();
   return true;
 }

@@ -1,7 +1,8 @@
 // A driver module with a command table for the client library's command
 // tests.  It records every "IKTCmd" call it receives as one line of a log the
 // tests read through ktdFakeCmdLog, answers Execute with the result set by
-// ktdFakeCmdExecuteResult and writes 7 into the rows-affected word, and
+// ktdFakeCmdExecuteResult and writes 7 into the rows-affected word, logs
+// where the records of further rows of a row-wise array point, and
 // describes a procedure of ktdFakeCmdProcedure(n, national) parameters
 // ("p1".."pn", KTDLONG input, or KTDLPSTR of 20 with the national flag).
 #include <cstdio>
@@ -17,6 +18,8 @@ int32_t g_executeResult = KTD_RC_SUCCESS;
 int32_t g_procParams = 0;
 bool g_national = false;
 int g_handles = 0;
+int32_t g_rows = 1;
+bool g_columnWise = true;
 
 void logLine(const std::string& line) { g_log += line + "\n"; }
 
@@ -74,6 +77,11 @@ int32_t cmdBind(KTDHCM__*, int32_t count, tagKTDBINDING* b, int32_t* id) {
                   b[i].valueType, b[i].bufferLength);
     line += text;
   }
+  // Row-wise arrays: where each further row's records point, from row 0's.
+  for (int32_t r = 1; !g_columnWise && r < g_rows; ++r)
+    for (int32_t i = 0; i < count; ++i)
+      line += " +" + std::to_string(static_cast<char*>(b[r * count + i].data) -
+                                    static_cast<char*>(b[i].data));
   logLine(line);
   *id = 40;
   return KTD_RC_SUCCESS;
@@ -99,7 +107,7 @@ int32_t cmdDescribe(KTDHCM__*, int32_t kind, int32_t* count, tagKTDDESCRIBEITEM*
     item = {};
     item.ordinal = i + 1;
     item.kind = KTDPARAM_INPUT;
-    item.valueType = g_national ? (KTDLPSTR | KTDBIND_NATIONAL) : KTDLONG;
+    item.valueType = g_national ? (uint32_t(KTDLPSTR) | KTDBIND_NATIONAL) : uint32_t(KTDLONG);
     item.size = g_national ? 20 : 4;
     std::snprintf(item.name, sizeof item.name, "p%d", i + 1);
   }
@@ -120,18 +128,20 @@ int32_t cmdSetBlobFile(KTDHCM__*, int32_t, const char*) { return KTD_RC_NOT_AVAI
 int32_t cmdGetBlobFile(KTDHCM__*, int32_t, char*) { return KTD_RC_NOT_AVAILABLE; }
 int32_t cmdMoreResults(KTDHCM__*) { return KTD_RC_NO_DATA; }
 int32_t cmdSetAttribute(KTDHCM__*, int32_t id, uint32_t, void* value) {
-  logLine("attr " + std::to_string(id) + "=" + std::to_string(*static_cast<int32_t*>(value)));
+  const int32_t v = *static_cast<int32_t*>(value);
+  if (id == KTDPROP_PARAM_ARRAY_SIZE) g_rows = v;
+  if (id == KTDPROP_COLUMN_WISE) g_columnWise = v != 0;
+  logLine("attr " + std::to_string(id) + "=" + std::to_string(v));
   return KTD_RC_SUCCESS;
 }
 
 const tagIKTEnv kEnv = {envCreate, envFree, envSink};
 const tagIKTCon kCon = {conCreate, conFree, conPlain, conPlain, conPlain,
                         conAttr,   conAttr, conTest,  conPlain};
-const tagIKTCmd kCmd = {cmdCreate,      cmdFree,         cmdBind,        cmdCancel,
-                        cmdExecute,     cmdFetch,        cmdRow,         cmdRow,
-                        cmdRow,         cmdDescribe,     cmdGetAttribute, cmdCloseCursor,
-                        cmdGetData,     cmdWriteBlob,    cmdSetBlobFile, cmdGetBlobFile,
-                        cmdMoreResults, cmdSetAttribute};
+const tagIKTCmd kCmd = {
+    cmdCreate,  cmdFree,      cmdBind,        cmdCancel,      cmdExecute,      cmdFetch,
+    cmdRow,     cmdRow,       cmdRow,         cmdDescribe,    cmdGetAttribute, cmdCloseCursor,
+    cmdGetData, cmdWriteBlob, cmdSetBlobFile, cmdGetBlobFile, cmdMoreResults,  cmdSetAttribute};
 
 const tagKTDModuleInterface kRecords[] = {
     {"IKTEnv", nullptr, 1, 0, &kEnv},
@@ -157,6 +167,8 @@ __attribute__((visibility("default"))) void ktdFakeCmdReset() {
   g_executeResult = KTD_RC_SUCCESS;
   g_procParams = 0;
   g_national = false;
+  g_rows = 1;
+  g_columnWise = true;
 }
 
 __attribute__((visibility("default"))) void ktdFakeCmdExecuteResult(int32_t result) {

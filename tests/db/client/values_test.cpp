@@ -194,7 +194,9 @@ class Number10Test : public ::testing::Test {
 TEST_F(Number10Test, ReadsTheIntegerPartWithinRange) {
   const struct {
     int64_t units, raw, expected;
-  } cases[] = {{2147483647, 0, 2147483647}, {-2147483648LL, 0, INT32_MIN}, {12, 7500, 12},
+  } cases[] = {{2147483647, 0, 2147483647},
+               {-2147483648LL, 0, INT32_MIN},
+               {12, 7500, 12},
                {-12, -7500, -12}};
   for (const auto& c : cases) {
     set(c.units, c.raw);
@@ -223,7 +225,10 @@ TEST_F(Number10Test, WritesReachTheDecimalColumn) {
   field_.setVal(-7.9);
   EXPECT_EQ(value_.value, -70000);
   set(3, 2500);
+  indicator_ = 8;
   EXPECT_STREQ(field_.toTraceString(), "3");  // the decimal column, length 8
+  indicator_ = 0;
+  EXPECT_STREQ(field_.toTraceString(), "3.2500");
 }
 
 }  // namespace
