@@ -31,6 +31,7 @@ std::string deliver(const std::string& value, char* out, size_t outSize) {
 }  // namespace
 
 bool readIniCached(const char* fileName, const char* key, char* out, size_t outSize) {
+  if (!fileName || !key) return false;
   auto& cache = keyCache();
   if (auto hit = cache.find(key); hit != cache.end()) {
     if (hit->second.empty()) return false;

@@ -14,8 +14,8 @@ int fail(uint32_t code) {
   return 0;
 }
 
-// The five steps shared by both directions: arguments, length, size query,
-// room, then each unit through convert.
+// The steps both directions share: arguments, length, size query, room,
+// then each unit through convert.
 template <typename In, typename Out, typename Convert>
 int tableConvert(const In* src, int srcLen, Out* dst, int dstLen, Convert convert) {
   if (!src || dstLen < 0 || static_cast<const void*>(src) == static_cast<const void*>(dst))
@@ -28,10 +28,22 @@ int tableConvert(const In* src, int srcLen, Out* dst, int dstLen, Convert conver
   return static_cast<int>(n);
 }
 
-char reverseChar(const cpmap::Reverse& table, char16_t u) {
+int cpmapperTableToWide(const char* src, int srcLen, const cpmap::Forward& table, char16_t* dst,
+                        int dstLen) {
+  return tableConvert(src, srcLen, dst, dstLen,
+                      [&](char c) { return table[static_cast<unsigned char>(c)]; });
+}
+
+char cpmapperReverseChar(const cpmap::Reverse& table, char16_t u) {
   if (u < 0x80) return static_cast<char>(u);
   int i = cpmap::reverseIndex(u);
   return static_cast<char>(i < 0 ? '?' : table[i]);
+}
+
+int cpmapperTableFromWide(const char16_t* src, int srcLen, const cpmap::Reverse& table, char* dst,
+                          int dstLen) {
+  return tableConvert(src, srcLen, dst, dstLen,
+                      [&](char16_t u) { return cpmapperReverseChar(table, u); });
 }
 
 }  // namespace
@@ -39,15 +51,14 @@ char reverseChar(const cpmap::Reverse& table, char16_t u) {
 int cpmapperMultiToWide(uint32_t codePage, uint32_t flags, const char* src, int srcLen,
                         char16_t* dst, int dstLen) {
   if (codePage > 1) return cpgMultiToWide(codePage, flags, src, srcLen, dst, dstLen);
-  const cpmap::Forward& table = codePage == 0 ? cpmap::kOemForward : cpmap::kAnsiForward;
-  return tableConvert(src, srcLen, dst, dstLen,
-                      [&](char c) { return table[static_cast<unsigned char>(c)]; });
+  return cpmapperTableToWide(src, srcLen, codePage == 0 ? cpmap::kOemForward : cpmap::kAnsiForward,
+                             dst, dstLen);
 }
 
 int cpmapperWideToMulti(uint32_t codePage, uint32_t flags, const char16_t* src, int srcLen,
                         char* dst, int dstLen, const char* defaultChar, int* usedDefault) {
   if (codePage > 1)
     return cpgWideToMulti(codePage, flags, src, srcLen, dst, dstLen, defaultChar, usedDefault);
-  const cpmap::Reverse& table = codePage == 0 ? cpmap::kOemReverse : cpmap::kAnsiReverse;
-  return tableConvert(src, srcLen, dst, dstLen, [&](char16_t u) { return reverseChar(table, u); });
+  return cpmapperTableFromWide(
+      src, srcLen, codePage == 0 ? cpmap::kOemReverse : cpmap::kAnsiReverse, dst, dstLen);
 }

@@ -80,5 +80,7 @@ char* cpOemToAnsiBuf(char* dst, const char* src, size_t n) {
   return cpConvert(cpKtAnsi, dst, static_cast<int>(n), cpKtOem, src, static_cast<int>(n));
 }
 
+void cpSetThreadLocale() {}
+
 int sysPlatformId() { return 4; }
 int sysPlatformFamily() { return 2; }

@@ -42,6 +42,11 @@ char* cpOemToAnsi(char* dst, const char* src);
 char* cpAnsiToOemBuf(char* dst, const char* src, size_t n);
 char* cpOemToAnsiBuf(char* dst, const char* src, size_t n);
 
+// Sets the calling thread's locale to the user default.  Every thread here
+// works in the one locale of the code-page record (0x0419), which is the user
+// default, so there is nothing a thread could have changed.
+void cpSetThreadLocale();
+
 // The platform code: 4, the NT family, on which the wide paths run.
 int sysPlatformId();
 // 2 for every platform but Win32s.

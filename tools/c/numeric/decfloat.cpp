@@ -82,25 +82,12 @@ int formatAny(F x, char* buffer, size_t size, int width, int decimals, bool left
   return left && len < width ? width : len;
 }
 
-// Right-aligns the text in buffer to the width with blanks.
-int alignRight(char* buffer, size_t size, int width) {
-  const size_t len = std::strlen(buffer);
-  if (width <= 0 || len >= static_cast<size_t>(width)) return static_cast<int>(len);
-  if (static_cast<size_t>(width) >= size) return fail(buffer, size);
-  const size_t pad = static_cast<size_t>(width) - len;
-  std::memmove(buffer + pad, buffer, len + 1);
-  std::memset(buffer, ' ', pad);
-  return width;
-}
-
 template <class F>
 int formatScaledAny(F x, char* buffer, size_t size, int width, int n, bool left) {
   constexpr bool kLong = sizeof(F) != sizeof(double);
   if (printC(buffer, size, kLong ? "%*.0Lf" : "%*.0lf", 1, -1, x) < 0) return fail(buffer, size);
   if (n != 0 && decShiftPoint(buffer, n, size) < 0) return fail(buffer, size);
-  const int len = static_cast<int>(std::strlen(buffer));
-  if (left) return len > width ? len : width;
-  return alignRight(buffer, size, width);
+  return decAlignRight(buffer, size, width, left);
 }
 
 }  // namespace

@@ -155,3 +155,18 @@ int decFixDecimals(char* text, int n, size_t size) {
   fraction.resize(static_cast<size_t>(n), '0');
   return store(text, size, s + fraction, 0);
 }
+
+int decAlignRight(char* text, size_t size, int width, bool left) {
+  const size_t len = std::strlen(text);
+  if (width <= 0 || len >= static_cast<size_t>(width)) return static_cast<int>(len);
+  if (!left) {
+    const size_t pad = static_cast<size_t>(width) - len;
+    if (static_cast<size_t>(width) >= size) {
+      if (size) *text = '\0';
+      return -1;
+    }
+    std::memmove(text + pad, text, len + 1);
+    std::memset(text, ' ', pad);
+  }
+  return width;
+}

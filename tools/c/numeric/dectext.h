@@ -32,6 +32,10 @@ int decShiftPoint(char* text, int n, size_t size);
 // Inserts "." n places from the right, padding with "0" and using up leading
 // blanks; returns how much the text finally grew.
 int decInsertPoint(char* text, int n, size_t size);
+// Pads the text with leading blanks to the width unless the left flag is
+// set; returns max(length, width), or -1 with the text emptied when the
+// padded text would not fit.
+int decAlignRight(char* text, size_t size, int width, bool left);
 // Cuts the text after its sign, digits and points and keeps exactly n digits
 // after the point, which is removed: the value times 10^n as a digit text.
 int decFixDecimals(char* text, int n, size_t size);

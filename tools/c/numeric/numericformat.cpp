@@ -11,7 +11,7 @@ int numericFormat(const Numeric96_t* value, char* buffer, size_t size, int width
                   bool left) {
   if (decimals < 0 || decimals > 29) decimals = 0;
   char work[kDecTextMax + 1] = "";
-  if (value->state != kNumericNormal || value->exponent >= 100) {
+  if (value->state != kNumericNormal || value->exponent < 0 || value->exponent >= 100) {
     decShiftPoint(work, decimals, sizeof work);
   } else {
     Numeric96_t rounded = *value;
@@ -24,14 +24,12 @@ int numericFormat(const Numeric96_t* value, char* buffer, size_t size, int width
     decInsertPoint(work, decimals, sizeof work);
   }
   const size_t len = std::strlen(work);
-  const size_t pad = !left && static_cast<int>(len) < width ? static_cast<size_t>(width) - len : 0;
-  if (len + pad + 1 > size) {
+  if (len + 1 > size) {
     if (size) *buffer = '\0';
     return -1;
   }
-  std::memset(buffer, ' ', pad);
-  std::memcpy(buffer + pad, work, len + 1);
-  return static_cast<int>(len) > width ? static_cast<int>(len) : width;
+  std::memcpy(buffer, work, len + 1);
+  return decAlignRight(buffer, size, width, left);
 }
 
 int numericFormatChecked(const Numeric96_t* value, char* buffer, size_t size, int width,

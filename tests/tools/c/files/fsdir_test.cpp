@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "core/cpbinding.h"
 #include "kttest.h"
@@ -97,6 +99,30 @@ TEST_F(DirScanTest, FilterSkipsEntries) {
   EXPECT_EQ(fsDirOpen(dir.file("*.*").c_str(), 26, skipAll), nullptr);
   EXPECT_EQ(names(fsDirOpen(dir.file("?.txt").c_str(), 2, onlyBig)),
             std::vector<std::string>{"B.TXT"});
+}
+
+TEST_F(DirScanTest, FindFunctionsMatchTheirPattern) {
+  FsFind64i32 rec;
+  intptr_t h = fsFindFirst64i32(dir.file("*.*").c_str(), &rec);
+  ASSERT_NE(h, -1);
+  std::map<std::string, FsFind64i32> seen;
+  do seen[rec.name] = rec;
+  while (fsFindNext64i32(h, &rec) == 0);
+  EXPECT_EQ(fsFindClose(h), 0);
+  EXPECT_EQ(seen.size(), 7u);  // every name, with or without a dot
+  EXPECT_EQ(seen.at("sub.txt").attrib & kFsAttrSubdir, kFsAttrSubdir);
+  EXPECT_EQ(seen.at("B.TXT").attrib & kFsAttrSubdir, 0u);
+  EXPECT_EQ(seen.at("B.TXT").size, 4);
+
+  kttest::writeFile(dir.file("nodot"), "");
+  FsFind32i64 rec2;
+  h = fsFindFirst32i64(dir.file("NO*").c_str(), &rec2);
+  ASSERT_NE(h, -1);
+  EXPECT_STREQ(rec2.name, "nodot");
+  EXPECT_EQ(fsFindNext32i64(h, &rec2), -1);
+  fsFindClose(h);
+  EXPECT_EQ(fsFindFirst32i64(dir.file("*.none").c_str(), &rec2), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(DirScanCurrent, NoPatternListsTheCurrentDirectory) {
