@@ -367,4 +367,31 @@ TEST_F(Recordset, ResetAndOptions) {
   EXPECT_EQ(table->rs.KTDRSet_Edit(h, 0), 4);
 }
 
+TEST_F(Recordset, RefreshRecordRereadsTheCurrentRow) {
+  ASSERT_EQ(create(true), 3);
+  fake::Command refresh;
+  fake::ResultSet fresh = accounts(1);
+  fresh.rows[0] = {fake::bytes<int32_t>(20), fake::text("renamed")};
+  refresh.results = {fresh};
+  tagKTDBINDING key[2] = {};
+  key[0].ordinal = 1;
+  key[0].direction = KTDPARAM_INPUT;
+  key[0].name = "T_ID";
+  // Without a refresh command nothing is read.
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  EXPECT_EQ(table->KTDRSet_RefreshRecord(h), 3);
+  EXPECT_EQ(textAt(2), "name2");
+  ASSERT_EQ(table->KTDRSet_SetUserCmd(h, 4, key, reinterpret_cast<KTDHCM__*>(&refresh)), 3);
+  EXPECT_EQ(table->KTDRSet_RefreshRecord(h), 3);
+  EXPECT_EQ(textAt(2), "renamed");
+  EXPECT_EQ(longAt(1), 20);
+  ASSERT_EQ(refresh.executedWith.size(), 1u);
+  EXPECT_EQ(refresh.executedWith[0], *fake::bytes<int32_t>(20));
+  // The other rows are untouched and every row of the result was fetched.
+  EXPECT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  EXPECT_EQ(textAt(2), "name3");
+  EXPECT_EQ(table->rs.KTDRSet_MoveNext(h), 256);
+}
+
 }  // namespace
