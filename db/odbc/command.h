@@ -105,6 +105,16 @@ class KTDCommandO : public KTDCmdBase {
   void FreeStmt(int flags);
   int32_t DescribeColumns(int32_t* count, tagKTDDESCRIBEITEM* items);
   int32_t DescribeParams(int32_t* count, tagKTDDESCRIBEITEM* items);
+  // Catalogue describes, kinds 2 to 11 (catalog.cpp).
+  int32_t DescribeCatalog(int32_t kind, int32_t* count, tagKTDDESCRIBEITEM* items);
+  void DescribeProcColumns(int32_t* count, tagKTDDESCRIBEITEM* items);
+  void DescribeKeyColumns(int32_t* count, tagKTDDESCRIBEITEM* items, bool primary);
+  void DescribeTableColumns(int32_t* count);
+  void DescribeIndexes(bool build, bool uniqueOnly);
+  void CountIndexes(int32_t* count, bool whole);
+  void CopyIndexColumns(int32_t index, tagKTDDESCRIBEITEM* items);
+  std::string catalogTableName() const;
+  void describeCatalogResult();
   void releaseBindings();
 
   bool scrollable_ = false;
@@ -132,4 +142,7 @@ class KTDCommandO : public KTDCmdBase {
   bool newResult_ = false;
   bool checkNumber10_ = false;
   int32_t traceMode_ = 0;
+  // The last index description: per index its column items, in the
+  // driver's order.
+  std::vector<std::vector<tagKTDDESCRIBEITEM>> indexes_;
 };

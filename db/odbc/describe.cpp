@@ -106,9 +106,7 @@ int32_t KTDCommandO::Describe(int32_t kind, int32_t* count, tagKTDDESCRIBEITEM* 
       DescribeColumns(count, items);
       return KTD_RC_SUCCESS;
     default:
-      // The catalogue descriptions (procedures, keys, indexes, table columns)
-      // are not offered by this module.
-      if (kind >= 2 && kind <= 11) raise(KTDErrKind::NotSupported, __LINE__);
+      if (kind >= 2 && kind <= 11) return DescribeCatalog(kind, count, items);
       raise(KTDErrKind::InvalidRequired, __LINE__);
   }
 }

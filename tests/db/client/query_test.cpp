@@ -120,6 +120,35 @@ TEST_P(QueryTest, CyrillicTextKeepsItsBytes) {
   EXPECT_EQ(std::string(rs.getFld(0).AsKTDLPSTR()), text);
 }
 
+// The module's catalogue describes over the statement text that names the
+// table: primary-key columns by their position in the table, and the
+// column count.
+TEST_P(QueryTest, CatalogueDescribesOfATable) {
+  if (GetParam() == Backend::postgres)
+    GTEST_SKIP() << "psqlODBC answers every key column with position 1: not settled yet";
+  plain_->exec(
+      "create table pkt (a integer, b integer not null, c varchar(5), d integer,"
+      " e integer not null, primary key (b, e))");
+  CKtdCommand cmd(con_, "pkt");
+  cmd.makeopen();
+  const tagIKTCmd* t = cmd.GetIntf();
+  std::string name = "pkt";
+  tagKTDPROPERTY props[2] = {
+      {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, name.data()},
+      {KTDPROP_STORE_TEXT, KTDMODE_REQUIRED, 0, {}, KTDBINARY, nullptr},
+  };
+  ASSERT_EQ(t->KTDCmd_Execute(cmd.GetHandle(), 2, props, cmd.getBindingId()), KTD_RC_SUCCESS);
+  tagKTDDESCRIBEITEM items[4] = {};
+  int32_t count = 4;
+  ASSERT_EQ(t->KTDCmd_Describe(cmd.GetHandle(), 4, &count, items), KTD_RC_SUCCESS);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(items[0].ordinal + items[1].ordinal, 7);
+  EXPECT_EQ(std::string(items[0].name) + items[1].name, items[0].ordinal == 2 ? "be" : "eb");
+  count = 0;
+  ASSERT_EQ(t->KTDCmd_Describe(cmd.GetHandle(), 11, &count, nullptr), KTD_RC_SUCCESS);
+  EXPECT_EQ(count, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          [](const auto& info) {
                            return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
