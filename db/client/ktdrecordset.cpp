@@ -274,6 +274,9 @@ void CKtdRecordset::createDefaultAccessor() {
     tagKTDDESCRIBEITEM& item = items[i];
     item = {};
     check(m_intf->rs.KTDRSet_DescribeField(m_handle, i + 1, &item), XKtdError::srcRecordset);
+    // Every column, and the indicator words after them, start on an 8-byte
+    // boundary, so that typed pointers into the row are aligned.
+    total = (total + 7) & ~size_t(7);
     offsets[i] = total;
     if (!isLob(item.valueType)) {
       total += CKtdField::getKtdTypeSize(static_cast<KTDValType_t>(item.valueType), item.size);
@@ -282,6 +285,7 @@ void CKtdRecordset::createDefaultAccessor() {
       total += m_blobLimit;
     }
   }
+  total = (total + 7) & ~size_t(7);
   m_rowBuffer.assign(total + sizeof(int32_t) * n, 0);
   auto* indicators = reinterpret_cast<int32_t*>(m_rowBuffer.data() + total);
   for (int32_t i = 0; i < n; ++i) indicators[i] = KTD_IND_NULL;

@@ -306,6 +306,11 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction) {
     }
     int32_t local = b.clientLength;
     if (!indicator) indicator = &local;
+    // The client's word may sit unaligned inside a packed row: work on a copy.
+    int32_t* const clientWord = indicator;
+    int32_t word;
+    std::memcpy(&word, clientWord, sizeof word);
+    indicator = &word;
     char* moduleRow = b.buffer.data() + static_cast<ptrdiff_t>(row) * b.elementSize;
     SQLLEN& moduleIndicator = b.indicators[row];
     try {
@@ -335,6 +340,7 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction) {
     } catch (const ConvFailure&) {
       raise(KTDErrKind::Conversion, __LINE__);
     }
+    std::memcpy(clientWord, &word, sizeof word);
   }
 }
 
