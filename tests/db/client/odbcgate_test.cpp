@@ -2,10 +2,13 @@
 // unixODBC driver manager, with SQLite and PostgreSQL.  Statements run on
 // the connection's own native handle, so transactions are seen from inside
 // the connection and checked from a second, independent one.
+#include <dlfcn.h>
+#include <link.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <string>
 
 #include "ktdclient.h"
@@ -13,7 +16,32 @@
 #include "kttest.h"
 #include "odbcplain.h"
 
+// The SQLite driver keeps the settings it read through odbcinst from a data
+// source entry past disconnect; the leak checker of the sanitizer build must
+// not count them.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libsqlite3odbc.so\n";
+}
+
 namespace {
+
+// Keeps the loaded library whose path holds part from being unloaded.
+void pinLoaded(const char* part) {
+  struct Search {
+    const char* part;
+    std::string path;
+  } search{part, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (!std::strstr(info->dlpi_name, s->part)) return 0;
+        s->path = info->dlpi_name;
+        return 1;
+      },
+      &search);
+  ASSERT_FALSE(search.path.empty()) << part << " is not loaded";
+  ASSERT_NE(::dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE), nullptr);
+}
 
 // Runs one statement on the connection's native ODBC handle.
 bool execNative(CKtdConnection& con, const std::string& sql) {
@@ -73,13 +101,16 @@ TEST_F(OdbcgateTest, SqliteByDriverString) {
   EXPECT_EQ(kttest::OdbcPlain(cs).scalar("SELECT group_concat(ID) FROM ACCT"), "2");
 }
 
-// The data source comes from an odbc.ini of the test's own.
+// The data source comes from an odbc.ini of the test's own.  The driver and
+// odbcinst stay loaded, so that the leak checker can name them.
 TEST_F(OdbcgateTest, SqliteByDataSourceName) {
   std::string ini = dir_.file("odbc.ini");
   kttest::writeFile(ini, "[ktdclient]\nDriver = SQLite3\nDatabase = " + dir_.file("dsn.db") + "\n");
   ::setenv("ODBCINI", ini.c_str(), 1);
   CKtdConnection con(env_, "ktdclient", nullptr, nullptr, 0);
   con.open();
+  pinLoaded("sqlite3odbc");
+  pinLoaded("libodbcinst");
   EXPECT_EQ(con.getDbmsName(), "SQLite");
   ::unsetenv("ODBCINI");
 }
