@@ -85,6 +85,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void reportRefused();
   [[noreturn]] void notBuilt();
 
+  // User commands run for the current row.
+  void RunRowCommand(int32_t kind);
+
   // Fetching and navigation.
   int32_t GetMetaInfo(KTDHCM__* command);
   void ensureLayout();
@@ -102,6 +105,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   const tagIKTCon* conTable_ = nullptr;
   int32_t accessorId_ = 0;
   std::array<KTDHCM__*, 5> userCmds_{};
+  std::array<int32_t, 5> userAccessorIds_{};
   std::array<std::vector<tagKTDBINDING>, 5> userBindings_;
   bool autoRefresh_ = false;
   bool endFlag_ = false;

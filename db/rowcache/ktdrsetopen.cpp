@@ -475,4 +475,3 @@ int32_t KTDRecordSetImpl::Find(int32_t, const tagKTDSEARCHREC*, int32_t, int32_t
 int32_t KTDRecordSetImpl::PKFind(const void*, bool) { notBuilt(); }
 int32_t KTDRecordSetImpl::KeyFind(int32_t, const void*) { notBuilt(); }
 void KTDRecordSetImpl::SetData(int32_t, const int32_t*) { notBuilt(); }
-void KTDRecordSetImpl::RefreshRecord() { notBuilt(); }

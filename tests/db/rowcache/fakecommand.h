@@ -45,6 +45,7 @@ struct Command {
   int failFetchAt = -1;  // the fetch number that fails with 4
   int32_t cursorType = 0;
   const char* dbms = "PostgreSQL";
+  std::vector<std::string> executedWith;  // parameter bytes of the last execute
 };
 
 inline Command* self(KTDHCM__* h) { return reinterpret_cast<Command*>(h); }
@@ -123,6 +124,17 @@ inline int32_t fetch(KTDHCM__* h, int32_t id, int32_t orientation, int32_t offse
 }
 
 inline int32_t getAttribute(KTDHCM__* h, int32_t id, uint32_t, void* out);
+
+inline int32_t execute(KTDHCM__* h, int32_t, tagKTDPROPERTY*, int32_t params) {
+  Command* c = self(h);
+  c->cursor = -1;
+  c->executedWith.clear();
+  for (const tagKTDBINDING& b : c->bindings[params])
+    c->executedWith.emplace_back(static_cast<const char*>(b.data), size_t(b.bufferLength));
+  return 3;
+}
+
+inline int32_t setAttribute(KTDHCM__*, int32_t, uint32_t, void*) { return 3; }
 inline int32_t closeCursor(KTDHCM__*, int32_t) { return 3; }
 inline int32_t moreResults(KTDHCM__* h) {
   Command* c = self(h);
@@ -177,6 +189,8 @@ inline const tagIKTCmd* cmdTable() {
     x.KTDCmd_GetAttribute = getAttribute;
     x.KTDCmd_CloseCursor = closeCursor;
     x.KTDCmd_MoreResults = moreResults;
+    x.KTDCmd_Execute = execute;
+    x.KTDCmd_SetAttribute = setAttribute;
     return x;
   }();
   return &t;

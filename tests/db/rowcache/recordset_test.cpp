@@ -187,6 +187,35 @@ TEST_F(Recordset, ForwardModeEmptyResultAndFailedFetch) {
   EXPECT_EQ(table->rs.KTDRSet_IsEOF(h), 3);
 }
 
+TEST_F(Recordset, ForwardModeOverAScrollableCursor) {
+  cmd.cursorType = KTDCURSOR_STATIC;
+  ASSERT_EQ(create(false), 3);
+  int32_t v = 0;
+  struct Step {
+    int32_t (*move)(KTDHRS__*);
+    int32_t result;
+    int32_t value;  // 0: the row is not read
+    int32_t position;
+  } steps[] = {
+      {table->rs.KTDRSet_MoveLast, 3, 30, 3},
+      {table->rs.KTDRSet_MovePrev, 3, 20, 2},
+      {table->rs.KTDRSet_MoveFirst, 3, 10, 1},
+      {table->rs.KTDRSet_MovePrev, 256, 0, 0},
+      // Past the start the next MoveNext binds again and reads from the top.
+      {table->rs.KTDRSet_MoveNext, 3, 10, 1},
+      {table->rs.KTDRSet_MoveNext, 3, 20, 2},
+  };
+  for (auto& s : steps) {
+    EXPECT_EQ(s.move(h), s.result) << "position " << s.position;
+    if (s.value != 0) {
+      EXPECT_EQ(longAt(1), s.value) << "position " << s.position;
+    }
+    EXPECT_EQ(table->rs.KTDRSet_GetOption(h, KTDRSOPT_CUR_POS, KTDLONG, &v), 3);
+    EXPECT_EQ(v, s.position);
+  }
+  EXPECT_EQ(table->rs.KTDRSet_IsBOF(h), 4);
+}
+
 TEST_F(Recordset, ClientCacheMoves) {
   ASSERT_EQ(create(true), 3);
   int32_t count = -1;
@@ -365,6 +394,33 @@ TEST_F(Recordset, ResetAndOptions) {
   EXPECT_EQ(v, 0);
   EXPECT_EQ(table->KTDRSet_SetUserCmd(h, 5, nullptr, nullptr), 3);
   EXPECT_EQ(table->rs.KTDRSet_Edit(h, 0), 4);
+}
+
+TEST_F(Recordset, RefreshRecordRereadsTheCurrentRow) {
+  ASSERT_EQ(create(true), 3);
+  fake::Command refresh;
+  fake::ResultSet fresh = accounts(1);
+  fresh.rows[0] = {fake::bytes<int32_t>(20), fake::text("renamed")};
+  refresh.results = {fresh};
+  tagKTDBINDING key[2] = {};
+  key[0].ordinal = 1;
+  key[0].direction = KTDPARAM_INPUT;
+  key[0].name = "T_ID";
+  // Without a refresh command nothing is read.
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  EXPECT_EQ(table->KTDRSet_RefreshRecord(h), 3);
+  EXPECT_EQ(textAt(2), "name2");
+  ASSERT_EQ(table->KTDRSet_SetUserCmd(h, 4, key, reinterpret_cast<KTDHCM__*>(&refresh)), 3);
+  EXPECT_EQ(table->KTDRSet_RefreshRecord(h), 3);
+  EXPECT_EQ(textAt(2), "renamed");
+  EXPECT_EQ(longAt(1), 20);
+  ASSERT_EQ(refresh.executedWith.size(), 1u);
+  EXPECT_EQ(refresh.executedWith[0], *fake::bytes<int32_t>(20));
+  // The other rows are untouched and every row of the result was fetched.
+  EXPECT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  EXPECT_EQ(textAt(2), "name3");
+  EXPECT_EQ(table->rs.KTDRSet_MoveNext(h), 256);
 }
 
 }  // namespace
