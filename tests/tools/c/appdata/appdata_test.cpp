@@ -131,9 +131,11 @@ class LockHolder {
     close(in[0]);
     close(out[1]);
     toChild_ = in[1];
-    char buf[16] = {};
-    EXPECT_GT(read(out[0], buf, sizeof buf - 1), 0);
-    EXPECT_STREQ(buf, "locked\n");
+    // Python may write the line in more than one piece.
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    EXPECT_EQ(line, "locked");
     close(out[0]);
   }
   ~LockHolder() {
