@@ -8,8 +8,11 @@
 #include <sqlext.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ktdclient.h"
 #include "ktderrorexpect.h"
@@ -176,6 +179,41 @@ TEST_F(OdbcgateTest, PostgresFailedCommitReturnsToAutocommit) {
   EXPECT_NE(errorList(env_).find("duplicate key"), std::string::npos) << errorList(env_);
   ASSERT_TRUE(execNative(con, "INSERT INTO acct VALUES (7)"));
   EXPECT_EQ(other.scalar("SELECT string_agg(id::text, ',') FROM acct"), "7");
+}
+
+// A statement that would run for half a minute is cancelled from a second
+// thread: its execute fails with the server's "canceled" state.  The cancel
+// is repeated until the execute returns, since it may come before the
+// statement has started.
+TEST_F(OdbcgateTest, PostgresCancelFromAnotherThread) {
+  KT_REQUIRE_PG();
+  kttest::PgDatabase db("dbclient_cancel");
+  CKtdConnection con;
+  connect(con, db.connString());
+  auto* cmds = static_cast<const tagIKTCmd*>(env_.GetDriverInterface("IKTCmd"));
+  char sql[] = "select pg_sleep(30)";
+  tagKTDPROPERTY create[] = {{KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, sql}};
+  KTDHCM__* cmd = nullptr;
+  env_.check(cmds->KTDCmd_Create(con.GetHandle(), &cmd, 1, create), XKtdError::srcCommand);
+  int32_t direct = KTDEXEC_DIRECT;
+  tagKTDPROPERTY exec[] = {{KTDPROP_EXEC_MODE, KTDMODE_REQUIRED, 0, {}, KTDLONG, &direct}};
+  std::atomic<bool> done{false};
+  int32_t rc = 0;
+  std::thread runner([&] {
+    rc = cmds->KTDCmd_Execute(cmd, 1, exec, 0);
+    done = true;
+  });
+  while (!done) {
+    con.cancelCurrentQuery();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  runner.join();
+  EXPECT_KTD_ERROR(env_.check(rc, XKtdError::srcCommand), "SQL Errors occured. ", srcCommand);
+  bool cancelled = false;
+  for (int32_t i = 0; i < env_.getErrorCount(); ++i)
+    cancelled |= std::string(env_.getErrorWithoutDelete(i).getSQLState()) == "57014";
+  EXPECT_TRUE(cancelled) << errorList(env_);
+  cmds->KTDCmd_Free(cmd);
 }
 
 }  // namespace
