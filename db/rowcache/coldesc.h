@@ -13,6 +13,14 @@
 // The unnamed 4-byte value type that only the cache's own row buffers use.
 constexpr uint32_t KTDWORD4 = 0x20000000;
 
+struct KTDColumnDesc;
+
+// A value conversion between two cells or a cell and a client buffer; the
+// code page is that of the recordset's 8-bit texts.  It answers the
+// length/indicator word for the target.
+using KTDConvFn = int32_t (*)(const KTDColumnDesc& source, const KTDColumnDesc& target,
+                              uint32_t codePage);
+
 struct KTDColumnDesc {
   bool nullable = true;
   int32_t ordinal = 0;  // 1-based column number
@@ -23,8 +31,9 @@ struct KTDColumnDesc {
   std::string name;
   int32_t direction = 0;  // sort or search key: 1 ascending, 2 descending
   int32_t reserved = 0;
-  bool added = false;  // created by AddField
-  bool wide = false;   // described with the wide-text flag
+  KTDConvFn conversion = nullptr;  // kept by a client binding once chosen
+  bool added = false;              // created by AddField
+  bool wide = false;               // described with the wide-text flag
   int32_t scale = 0;
 
   const unsigned char* valuePtr() const { return reinterpret_cast<const unsigned char*>(value); }

@@ -32,6 +32,12 @@ void ktdRaise(const char* file, int line, int32_t code, int32_t messageId, int32
   throw XKTDrv(code, messageId, number3, number1, number2, handle, true);
 }
 
+void ktdRaiseQuiet(const char* file, int line, int32_t code, int32_t messageId, int32_t number1,
+                   int32_t number2, int32_t number3, void* handle) {
+  ktdTraceException(file, line, code, messageId);
+  throw XKTDrv(code, messageId, number3, number1, number2, handle, false);
+}
+
 KTDBaseDrv::KTDBaseDrv(KTDBaseDrv* parent, int32_t threadMode)
     : parent_(parent), threadMode_(ResolveThreadMode(threadMode)) {
   if (parent_ != nullptr) parent_->ChildRef(1);

@@ -42,8 +42,14 @@ class XKTDrv : public std::runtime_error {
 [[noreturn]] void ktdRaise(const char* file, int line, int32_t code, int32_t messageId,
                            int32_t number1, int32_t number2, int32_t number3, void* handle);
 
+// The same error kept from the error sink: only its code reaches the client.
+[[noreturn]] void ktdRaiseQuiet(const char* file, int line, int32_t code, int32_t messageId,
+                                int32_t number1, int32_t number2, int32_t number3, void* handle);
+
 #define KTD_RAISE(code, messageId, n1, n2, n3, handle) \
   ::ktd::ktdRaise(__FILE__, __LINE__, code, messageId, n1, n2, n3, handle)
+#define KTD_RAISE_QUIET(code, messageId, n1, n2, n3, handle) \
+  ::ktd::ktdRaiseQuiet(__FILE__, __LINE__, code, messageId, n1, n2, n3, handle)
 
 class KTDBaseDrv {
  public:

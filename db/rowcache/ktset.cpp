@@ -1,7 +1,9 @@
 // KTSet, the module's one driver "rowcache": it serves the two recordset
 // interfaces and is the parent of every recordset the module makes.
 #include <cstring>
+#include <new>
 
+#include "ktdrecordsetimpl.h"
 #include "ktdrvmgr.h"
 
 namespace {
@@ -10,10 +12,12 @@ class KTSet : public ktd::KTDDrv {
  public:
   KTSet() : KTDDrv("rowcache", 1, 0, 1) {}
 
-  // Recordsets and multi-recordsets are not built yet: asking for one
-  // fails the create entry with "Memory allocation error." (-1).
+  // Multi-recordsets are not built yet: asking for one fails the create
+  // entry with "Memory allocation error." (-1).
   ktd::KTDMultiRecordSet* NewMultiRecordSet(ktd::KTDDRV__*, int32_t) override { return nullptr; }
-  ktd::KTDRecordSet* NewRecordSet(ktd::KTDDRV__*, int32_t) override { return nullptr; }
+  ktd::KTDRecordSet* NewRecordSet(ktd::KTDDRV__* parent, int32_t) override {
+    return new (std::nothrow) KTDRecordSetImpl(FromHandle(parent));
+  }
 
   bool SupportsInterface(const char* name) override {
     return std::strcmp(name, "IKTRecordSet") == 0 || std::strcmp(name, "IKTMultiRecordSet") == 0;

@@ -8,18 +8,10 @@
 #include "ktdcompare.h"
 #include "ktdrowcache.h"
 #include "numeric/numeric96.h"
+#include "testvalues.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-template <typename T>
-Bytes val(T v) {
-  Bytes b(sizeof v);
-  std::memcpy(b.data(), &v, sizeof v);
-  return b;
-}
-Bytes text(const std::string& s) { return Bytes(s.c_str(), s.c_str() + s.size() + 1); }
 Bytes wtext(const std::u16string& s) {
   Bytes b((s.size() + 1) * 2);
   std::memcpy(b.data(), s.c_str(), b.size());

@@ -407,11 +407,12 @@ TEST(Framework, RegistryFollowsTheNamedDriver) {
   // A destroyed driver leaves the registry.
   EXPECT_EQ(ktd::ktdCurrentDriver(), before);
   EXPECT_EQ(KTDGetModuleInterface("IKTRecordSet", "stubdrv"), nullptr);
-  // The module's own driver makes no recordsets yet.
+  // The module's own driver makes recordsets; one without a command fails.
   KTDHRS__* h = nullptr;
   auto table =
       static_cast<const tagIKTRecordSet*>(KTDGetModuleInterface("IKTRecordSet", "rowcache")->table);
-  EXPECT_EQ(table->rs.KTDRSet_Create(&h, 0, nullptr, nullptr), -1);
+  EXPECT_EQ(table->rs.KTDRSet_Create(&h, 0, nullptr, nullptr), 64);
+  EXPECT_EQ(ktd::ktdCurrentDriver()->ChildRef(0), 0);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // Engine arithmetic, rounding and comparison.
-#include <cstdio>
-
 #include "numeric/n96internal.h"
 
 namespace {
@@ -10,15 +8,22 @@ using u128 = unsigned __int128;
 N96Hook gInexactHook = nullptr;
 N96Hook gOverflowHook = nullptr;
 
-const char* const kOpNames[] = {"assignment", "addition", "subtraction", "multiplication",
-                                "division",   "power",    "scaling",     "conversion"};
+// "decimal: <what> in <operation>", by report kind and operation code.
+const char* const kMessages[2][9] = {
+    {"decimal: inexact result in assignment", "decimal: inexact result in addition",
+     "decimal: inexact result in subtraction", "decimal: inexact result in multiplication",
+     "decimal: inexact result in division", "decimal: inexact result in power",
+     "decimal: inexact result in scaling", "decimal: inexact result in conversion",
+     "decimal: inexact result"},
+    {"decimal: overflow in assignment", "decimal: overflow in addition",
+     "decimal: overflow in subtraction", "decimal: overflow in multiplication",
+     "decimal: overflow in division", "decimal: overflow in power", "decimal: overflow in scaling",
+     "decimal: overflow in conversion", "decimal: overflow"},
+};
 
-int report(N96Hook hook, const char* what, int32_t op, const N96Value& a, const N96Value& b) {
+int report(N96Hook hook, int kind, int32_t op, const N96Value& a, const N96Value& b) {
   if (!hook) return 0;
-  char message[64];
-  const char* name = op >= 0 && op < 8 ? kOpNames[op] : "operation";
-  std::snprintf(message, sizeof message, "decimal: %s in %s", what, name);
-  N96Error error{op, a, b, message};
+  N96Error error{op, a, b, kMessages[kind][op >= 0 && op < 8 ? op : 8]};
   return hook(&error);
 }
 
@@ -101,7 +106,7 @@ void n96SetHooks(N96Hook inexact, N96Hook overflow) {
 }
 
 int n96ReportOverflow(int32_t op, const N96Value& a, const N96Value& b) {
-  return report(gOverflowHook, "overflow", op, a, b);
+  return report(gOverflowHook, 1, op, a, b);
 }
 
 // Turns the exact result (-1)^negative * mag / 10^exponent into a value:
@@ -130,10 +135,10 @@ N96Value n96Fit(bool negative, N96Wide mag, int64_t exponent, int32_t op, const 
     if (digit >= 5 && wideFitsMantissa(mag) && exponent <= kN96MaxExponent) wideMulAdd(mag, 1, 1);
   }
   if (!wideFitsMantissa(mag)) {
-    report(gOverflowHook, "overflow", op, a, b);
+    report(gOverflowHook, 1, op, a, b);
     return n96Constant(kN96NaN);
   }
-  if (dropped) report(gInexactHook, "inexact result", op, a, b);
+  if (dropped) report(gInexactHook, 0, op, a, b);
   return N96Value{kN96Normal, static_cast<int32_t>(exponent), withSign(negative, wideLow(mag))};
 }
 
@@ -190,7 +195,7 @@ N96Value n96Div(const N96Value& a, const N96Value& b) {
     q = q * 10 + r * 10 / divisor;
     r = r * 10 % divisor;
     if (q > kN96MaxMagnitude) {
-      report(gOverflowHook, "overflow", kN96OpDiv, a, b);
+      report(gOverflowHook, 1, kN96OpDiv, a, b);
       return n96Constant(kN96NaN);
     }
   }
@@ -217,7 +222,7 @@ N96Value n96Div(const N96Value& a, const N96Value& b) {
       if (q < kN96MaxMagnitude) {
         ++q;
       } else if (exponent == 0) {
-        report(gOverflowHook, "overflow", kN96OpDiv, a, b);
+        report(gOverflowHook, 1, kN96OpDiv, a, b);
         return n96Constant(kN96NaN);
       } else {
         const unsigned digit = static_cast<unsigned>(q % 10);
@@ -225,7 +230,7 @@ N96Value n96Div(const N96Value& a, const N96Value& b) {
         --exponent;
       }
     }
-    report(gInexactHook, "inexact result", kN96OpDiv, a, b);
+    report(gInexactHook, 0, kN96OpDiv, a, b);
   }
   return N96Value{kN96Normal, exponent, withSign(negative, q)};
 }

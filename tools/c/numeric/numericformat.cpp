@@ -11,7 +11,7 @@ int numericFormat(const Numeric96_t* value, char* buffer, size_t size, int width
                   bool left) {
   if (decimals < 0 || decimals > 29) decimals = 0;
   char work[kDecTextMax + 1] = "";
-  if (value->state != kNumericNormal || value->exponent >= 100) {
+  if (value->state != kNumericNormal || value->exponent < 0 || value->exponent >= 100) {
     decShiftPoint(work, decimals, sizeof work);
   } else {
     Numeric96_t rounded = *value;

@@ -2,10 +2,10 @@
 //
 // numericFormat writes the value with exactly `decimals` (0 to 29, others
 // mean 0) digits after the point, rounded half away from zero; a value that
-// is not normal, or has 100 or more decimals, is written as zero.  The text
-// is right-aligned to the width unless the left flag is set; the result is
-// max(length, width), or -1 (buffer emptied) when the text would not fit the
-// buffer of `size` bytes.
+// is not normal, or has 100 or more (or a negative count of) decimals, is
+// written as zero.  The text is right-aligned to the width unless the left
+// flag is set; the result is max(length, width), or -1 (buffer emptied) when
+// the text would not fit the buffer of `size` bytes.
 #pragma once
 
 #include <cstddef>

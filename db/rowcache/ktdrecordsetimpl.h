@@ -1,0 +1,164 @@
+// The recordset of the module, over a command the client executed.
+//
+// Forward mode (cursor option 8 not 6) reads rows straight from the driver
+// into a cache of one two-row page; client-cache mode keeps every fetched
+// row in the row cache, appended through a staging row.  The driver is
+// reached only through the command and connection tables handed over at
+// creation.  Keyed table mode, bookmarks, large objects, searches, local
+// filters and sorts, and editing are not built: their operations fail with
+// "The feature isn't implemented.".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ktdproto.h"
+#include "ktdrecordset.h"
+#include "ktdrowcache.h"
+
+class KTDRecordSetImpl : public ktd::KTDRecordSet {
+ public:
+  explicit KTDRecordSetImpl(ktd::KTDBaseDrv* parent);
+  ~KTDRecordSetImpl() override;
+
+  void Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSink* sink) override;
+  void Reset(tagKTDRSNAMEBINDING* order, int32_t count) override;
+  void Close() override;
+  void AddAccessor(int32_t count, tagKTDRSETBINDING* bindings, void* base,
+                   int32_t* accessorId) override;
+  int32_t GetData(int32_t accessorId) override;
+  void GetFieldCount(int32_t* count) override;
+  void GetFieldValue(int32_t column, uint32_t valueType, void* buffer, int32_t bufferLength,
+                     int32_t* lengthOrIndicator) override;
+  void DescribeField(int32_t column, tagKTDDESCRIBEITEM* item) override;
+  int32_t MoveFirst() override;
+  int32_t MoveLast() override;
+  int32_t MoveNext() override;
+  int32_t MovePrev() override;
+  int32_t IsEOF() override;
+  int32_t IsBOF() override;
+  void GetBookmark(void** bookmark) override;
+  void AddRefBookmark(void* bookmark) override;
+  void ReleaseBookmark(void* bookmark) override;
+  int32_t MoveToBookmark(void* bookmark) override;
+  int32_t Move(intptr_t count, int32_t origin) override;
+  void GetRecCount(int32_t* count) override;
+  void Edit(int32_t accessorId) override;
+  void CancelEdit(int32_t accessorId) override;
+  int32_t Update(int32_t accessorId, const int32_t* columns) override;
+  void AddNew(int32_t accessorId) override;
+  int32_t Delete() override;
+  int32_t ReadBlob(int32_t column, void* buffer, int32_t* length) override;
+  void WriteBlob(int32_t column, const void* data, int32_t* length) override;
+  void SetBlobFilename(int32_t column, const char* fileName) override;
+  void GetBlobFilename(int32_t column, char* buffer) override;
+  int32_t Find(int32_t count, const tagKTDSEARCHREC* records, int32_t reserved,
+               int32_t cond) override;
+  int32_t PKFind(const void* keyValues, bool flag) override;
+  int32_t KeyFind(int32_t cond, const void* keyValues) override;
+  int32_t Lock(int32_t flags) override;
+  void GetOption(int32_t id, uint32_t valueType, void* out) override;
+  void SetOption(int32_t id, uint32_t valueType, void* value) override;
+  int32_t MoreResults() override;
+  void DeleteAccessor(int32_t accessorId) override;
+  void SetData(int32_t accessorId, const int32_t* columns) override;
+  void AddField(const tagKTDRSETBINDING* column, const char* name, int32_t position) override;
+  void SetUserCmd(int32_t kind, tagKTDBINDING* bindings, KTDHCM__* command) override;
+  void RefreshRecord() override;
+  int32_t FindText(const char* text) override;
+
+  virtual void SetFilterMask(int32_t mode);
+  // Moves one value between cells or a cell and a client buffer; mode 2
+  // keeps the chosen conversion in the target for the next call.
+  virtual void ConvertValue(const KTDColumnDesc& source, KTDColumnDesc& target, int32_t mode);
+
+  bool ClientCacheMode() const { return clientCache_; }
+  int32_t Position() const { return position_; }
+  const KTDRowCache& Cache() const { return cache_; }
+
+ private:
+  // Creation and options.
+  bool applyCreationProperty(tagKTDPROPERTY& p);
+  void reportRefused();
+  [[noreturn]] void notBuilt();
+
+  // User commands run for the current row.
+  void RunRowCommand(int32_t kind);
+
+  // Fetching and navigation.
+  int32_t GetMetaInfo(KTDHCM__* command);
+  void ensureLayout();
+  void BindRow(KTDHCM__* command, int32_t* accessorId, int32_t row, bool keep, bool full);
+  void StoreFetchedRow(int32_t row);
+  int32_t FetchOneRow();
+  int32_t resultEnded(int32_t rc);
+  int32_t fetch(int32_t orientation, int32_t count, int32_t* obtained = nullptr);
+  void rebindForwardRow();
+  int32_t currentRow() const { return clientCache_ ? position_ - 1 : 0; }
+
+  const tagIKTCmd* cmd_ = nullptr;
+  KTDHCM__* clientCmd_ = nullptr;
+  KTDHCN__* connection_ = nullptr;
+  const tagIKTCon* conTable_ = nullptr;
+  int32_t accessorId_ = 0;
+  std::array<KTDHCM__*, 5> userCmds_{};
+  std::array<int32_t, 5> userAccessorIds_{};
+  std::array<std::vector<tagKTDBINDING>, 5> userBindings_;
+  bool autoRefresh_ = false;
+  bool endFlag_ = false;
+  bool startFlag_ = false;
+  int32_t autoIncColumn_ = -1;
+  std::string sequenceName_;
+  KTDRowCache cache_{10, 100};
+  std::multimap<int32_t, KTDColumnDesc> accessors_;
+  int32_t nextAccessorId_ = 0;
+  int32_t position_ = -1;
+  bool clientCache_ = false;
+  int32_t cursorLocation_ = 0;
+  bool rebind_ = true;
+  int32_t serverEncoding_ = 0;
+  int32_t clientEncoding_ = 1;
+  bool allFetched_ = false;
+  bool rowFetched_ = false;
+  std::vector<tagKTDRSNAMEBINDING> orderBindings_, keyDefs_, requestedOrder_;
+  std::vector<std::string> keyColumnNames_;
+  int32_t keyLength_ = 0;
+  std::string tableName_;
+  std::string selectList_;
+  std::array<std::string, 8> textFragments_;
+  std::string toolsCondition_;
+  int32_t tableColumnCount_ = 0;
+  int32_t lockFlags_ = -1;
+  bool cachingFind_ = false;
+  bool opened_ = false;
+  bool counted_ = false;
+  bool dbmsOracle_ = false, dbmsSqlServer_ = false, dbmsPervasive_ = false;
+  void* option114_ = nullptr;
+  void* advHints_ = nullptr;
+  int32_t resultSet_ = 0;
+  bool twoPageMode_ = false;
+  bool autoTimestamp_ = false;
+  bool allWrittenChanged_ = false;
+  bool emptyQuery_ = false;
+  bool formatColumn_ = false;
+  int32_t blobLimit_ = 0;
+  bool blobCache_ = false;
+  bool blobCaching_ = false;
+  int32_t lockType_ = 1;
+  bool fullShiftMode_ = false;
+  bool passiveControl_ = true;
+  bool orderWithoutKeys_ = false;
+  bool batch_ = false;
+  std::vector<tagKTDBINDING> additionalParams_;
+  bool restoreOnCancel_ = true;
+  bool nullConversion_ = false;
+  bool backgroundFetch_ = false;
+  bool option144_ = false;
+  int32_t repairNullData_ = 0;
+  std::vector<unsigned char> staging_;
+  // Large-object slots stay at fixed addresses while the driver holds them.
+  std::vector<tagKTDLOBSLOT> lobSlots_;
+};
