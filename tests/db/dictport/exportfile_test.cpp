@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fmtcodes.h"
 #include "kttest.h"
@@ -44,8 +45,14 @@ FmtTableElement fixtureTable() {
 
 std::string schema() { return kttest::binDir() + "/dictport.xsd"; }
 
-int xmllint(const std::string& file, std::string* out) {
-  return kttest::runProgram({"/usr/bin/xmllint", "--noout", "--schema", schema(), file}, out);
+// One run over many files: xmllint names each file it accepts ("x validates")
+// or rejects ("x fails to validate").
+std::string xmllint(const std::vector<std::string>& files) {
+  std::vector<std::string> argv = {"/usr/bin/xmllint", "--noout", "--schema", schema()};
+  argv.insert(argv.end(), files.begin(), files.end());
+  std::string out;
+  kttest::runProgram(argv, &out);
+  return out;
 }
 
 std::string firstBytes(const std::string& file) {
@@ -65,11 +72,11 @@ TEST(ExportFile, EveryEncodingValidatesWithMarkAndCrLf) {
       {3, "CP1251", " 3c 3f 78\n"},   {4, "UTF-8", " ef bb bf\n"},  {5, "UTF-16LE", " ff fe 3c\n"},
       {6, "UTF-16BE", " fe ff 00\n"},
   };
+  std::vector<std::string> files;
   for (const Case& c : cases) {
     std::string file = dir.file("t" + std::to_string(c.option) + ".xml");
+    files.push_back(file);
     exportWriteDocument(fixtureTable(), file, c.option);
-    std::string out;
-    EXPECT_EQ(xmllint(file, &out), 0) << c.option << ": " << out;
     EXPECT_EQ(firstBytes(file), c.bytes) << c.option;
 
     std::string text;
@@ -109,16 +116,21 @@ TEST(ExportFile, SchemaRejectsBrokenCopies) {
        "TF_BINARY=\"false\" TF_NULLVAL=\"false\" TF_SUPPLEMENT=\"false\" TF_EXTENDED=\"false\" "
        "TF_MANUAL=\"false\"/>\r\n    <Field T_NAME=\"fFT_INT16\""},
   };
+  std::vector<std::string> files = {good};
   for (const Case& c : cases) {
     std::string broken = text;
     size_t at = broken.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.what;
     broken.replace(at, c.from.size(), c.to);
-    std::string file = dir.file("broken.xml");
-    kttest::writeFile(file, broken);
-    std::string out;
-    EXPECT_NE(xmllint(file, &out), 0) << c.what;
+    files.push_back(dir.file("broken" + std::to_string(files.size()) + ".xml"));
+    kttest::writeFile(files.back(), broken);
   }
+  std::string verdicts = xmllint(files);
+  EXPECT_NE(verdicts.find(good + " validates"), std::string::npos) << verdicts;
+  for (size_t i = 1; i < files.size(); ++i)
+    EXPECT_NE(verdicts.find(files[i] + " fails to validate"), std::string::npos)
+        << cases[i - 1].what << "\n"
+        << verdicts;
 }
 
 TEST(ExportFile, TargetNamesStayInsideTheDirectory) {
