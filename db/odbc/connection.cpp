@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codepage/cpgansi.h"
+#include "command.h"
 #include "driverid.h"
 #include "environment.h"
 #include "moduletrace.h"
@@ -288,3 +289,5 @@ void KTDConnectionO::Cancel() {
   }
   if (failed) ktdRaise(this, KTDErrKind::GeneralFault, kSource, __LINE__);
 }
+
+KTDCmdBase* KTDConnectionO::CreateCommand() { return new KTDCommandO(this); }

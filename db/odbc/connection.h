@@ -34,6 +34,7 @@ class KTDConnectionO : public KTDConBase {
   void GetAttribute(int32_t id, int32_t type, void* out) override;
   void TestTable(const char* name, int32_t* found) override;
   void Cancel() override;
+  KTDCmdBase* CreateCommand() override;
   int32_t ReportError(KTDErrBase* err) override;
 
   // With a statement: waits for execLock and keeps it, then records the

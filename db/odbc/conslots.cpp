@@ -21,17 +21,9 @@ extern "C" int32_t KTDCon_Create(KTDHEN__* henv, KTDHCN__** out, int32_t count,
   auto* env = reinterpret_cast<KTDEnvBase*>(henv);
   return ktdGuard(env, env->sink(), [&] {
     KTDConBase* con = env->CreateConnection();
-    try {
-      con->Connect(count, props);
-    } catch (KTDErrBase& err) {
-      // The caller never gets this connection: report through it while its
-      // ODBC handle still holds the diagnostics, then free it.
-      int32_t code = ktdReport(err, con->sink());
-      con->Free(false);
-      return code;
-    }
-    *out = reinterpret_cast<KTDHCN__*>(con);
-    return int32_t{KTD_RC_SUCCESS};
+    int32_t rc = ktdSetUpChild(con, [&](KTDConBase* c) { c->Connect(count, props); });
+    if (rc == KTD_RC_SUCCESS) *out = reinterpret_cast<KTDHCN__*>(con);
+    return rc;
   });
 }
 

@@ -22,6 +22,16 @@ KTDConBase::KTDConBase(KTDEnvBase* env) : KTDHndBase(env->sink()), env_(env) {
 }
 
 void KTDConBase::Free(bool fromParent) {
+  for (KTDCmdBase* cmd : commands_) cmd->Free(true);
   if (!fromParent) env_->connections_.erase(this);
+  delete this;
+}
+
+KTDCmdBase::KTDCmdBase(KTDConBase* con) : KTDHndBase(con->sink()), con_(con) {
+  con->commands_.insert(this);
+}
+
+void KTDCmdBase::Free(bool fromParent) {
+  if (!fromParent) con_->commands_.erase(this);
   delete this;
 }

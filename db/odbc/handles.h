@@ -34,6 +34,7 @@ class KTDHndBase {
 };
 
 class KTDConBase;
+class KTDCmdBase;
 
 class KTDEnvBase : public KTDHndBase {
  public:
@@ -45,6 +46,7 @@ class KTDEnvBase : public KTDHndBase {
 
  private:
   friend class KTDConBase;
+  class KTDCmdBase;
   std::set<KTDConBase*> connections_;
 };
 
@@ -61,9 +63,46 @@ class KTDConBase : public KTDHndBase {
   virtual void GetAttribute(int32_t id, int32_t type, void* out) = 0;
   virtual void TestTable(const char* name, int32_t* found) = 0;
   virtual void Cancel() = 0;
+  virtual KTDCmdBase* CreateCommand() = 0;
 
   KTDEnvBase* environment() const { return env_; }
 
  private:
+  friend class KTDCmdBase;
   KTDEnvBase* env_;
+  std::set<KTDCmdBase*> commands_;
+};
+
+class KTDCmdBase : public KTDHndBase {
+ public:
+  explicit KTDCmdBase(KTDConBase* con);
+  void Free(bool fromParent) override;
+
+  virtual void Init(int32_t count, tagKTDPROPERTY* props) = 0;
+  virtual void Bind(int32_t count, tagKTDBINDING* bindings, int32_t* accessorId) = 0;
+  virtual void Cancel() = 0;
+  virtual int32_t Execute(int32_t count, tagKTDPROPERTY* props, int32_t accessorId) = 0;
+  virtual int32_t Fetch(int32_t accessorId, int32_t orientation, int32_t offset,
+                        int32_t* rowsFetched) = 0;
+  virtual void UpdateRow(int32_t accessorId) = 0;
+  virtual void AddRow(int32_t accessorId) = 0;
+  virtual void DeleteRow(int32_t unused) = 0;
+  virtual int32_t Describe(int32_t kind, int32_t* count, tagKTDDESCRIBEITEM* items) = 0;
+  virtual void GetAttribute(int32_t id, uint32_t type, void* out) = 0;
+  virtual void CloseCursor(int32_t mode) = 0;
+  virtual int32_t GetData(int32_t column, void* buffer, int32_t* length) = 0;
+  virtual void WriteBlob(int32_t column, const void* data, int32_t* length) = 0;
+  virtual void SetBlobFilename(int32_t column, const char* fileName) = 0;
+  virtual void GetBlobFilename(int32_t column, char* buffer) = 0;
+  virtual int32_t MoreResults() = 0;
+  virtual void SetAttribute(int32_t id, uint32_t type, void* value) = 0;
+
+  KTDConBase* connection() const { return con_; }
+
+ protected:
+  // 1 when the client's texts are in the ANSI page.
+  int32_t clientEncoding_ = 0;
+
+ private:
+  KTDConBase* con_;
 };

@@ -31,3 +31,18 @@ int32_t ktdGuard(KTDHndBase* handle, tagKTDErrorSink* sink, Op&& op) noexcept {
   KTDErrBase err = ktdError(handle, kind);
   return ktdReport(err, sink);
 }
+
+// Sets up a new child handle; when that fails, the child (which the caller
+// never gets) reports the error while its ODBC handle still holds the
+// diagnostics, and is freed.  Returns 3 or the error's code.
+template <class Child, class Setup>
+int32_t ktdSetUpChild(Child* child, Setup&& setup) {
+  try {
+    setup(child);
+  } catch (KTDErrBase& err) {
+    int32_t code = ktdReport(err, child->sink());
+    child->Free(false);
+    return code;
+  }
+  return KTD_RC_SUCCESS;
+}

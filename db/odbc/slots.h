@@ -6,3 +6,7 @@
 
 extern const tagIKTEnv odbcEnvTable;
 extern const tagIKTCon odbcConTable;
+extern const tagIKTCmd odbcCmdTable;
+
+// The module's record of the named interface (exact name), or null.
+const tagKTDModuleInterface* odbcInterface(const char* name);

@@ -110,7 +110,7 @@ int32_t KTDRecordSetImpl::GetData(int32_t accessorId) {
     int32_t skip = 0;
     if (!cache_.GetCell(currentRow(), binding.ordinal - 1, &cell, &skip) || skip != 0)
       KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
-    if (isLob(cell.type)) notBuilt();  // large values are read piece by piece
+    if (isLob(cell.type)) notBuilt();  // large values come through ReadBlob
     ConvertValue(cell, binding, 2);
   }
   return KTD_RC_SUCCESS;

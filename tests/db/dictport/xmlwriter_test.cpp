@@ -6,8 +6,33 @@
 #include <stdexcept>
 
 #include "fmttext.h"
+#include "kttest.h"
+#include "xmlescape.h"
 
 namespace {
+
+std::string oem(const char* utf8) { return kttest::iconvFromUtf8("CP866", utf8); }
+
+template <class F>
+std::string failure(F f) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "<no failure>";
+}
+
+TEST(XmlEscape, MarkupAndControlCharacters) {
+  EXPECT_EQ(xmlEscape(u"A & B"), u"A &amp; B");
+  EXPECT_EQ(xmlEscape(u"\"'<>"), u"&quot;&apos;&lt;&gt;");
+  EXPECT_EQ(xmlEscape(u"a\tb\nc\rd"), u"a&#x9;b&#xA;c&#xD;d");
+  EXPECT_EQ(xmlEscape(u"Счёт \xD83D\xDE00 ~"), u"Счёт \xD83D\xDE00 ~");
+  EXPECT_EQ(xmlEscape(u""), u"");
+  EXPECT_EQ(failure([] { xmlEscape(u"abc\x01z"); }),
+            oem("Недопустимый символ XML в позиции 3 в строке abc") + "\x01z");
+  EXPECT_NE(failure([] { xmlEscape(u"\x1F"); }), "<no failure>");
+}
 
 const char16_t kHead[] =
     u"<TableList xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"

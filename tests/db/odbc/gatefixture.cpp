@@ -23,6 +23,7 @@ const Module& module() {
     };
     r.env = static_cast<const tagIKTEnv*>(table("IKTEnv"));
     r.con = static_cast<const tagIKTCon*>(table("IKTCon"));
+    r.cmd = static_cast<const tagIKTCmd*>(table("IKTCmd"));
     return r;
   }();
   return m;
@@ -101,6 +102,21 @@ void Conn::exec(const std::string& sql) const {
   SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
   SQLFreeHandle(SQL_HANDLE_STMT, st);
   ASSERT_TRUE(SQL_SUCCEEDED(rc)) << sql;
+}
+
+Cmd::Cmd(const Conn& c, std::vector<tagKTDPROPERTY> props) {
+  EXPECT_EQ(module().cmd->KTDCmd_Create(c.handle, &handle, static_cast<int32_t>(props.size()),
+                                        props.data()),
+            KTD_RC_SUCCESS)
+      << ::testing::PrintToString(c.env.sink.messages());
+}
+
+int32_t Cmd::exec(const std::string& text, int32_t accessorId, int32_t* rows, int32_t mode) {
+  std::vector<tagKTDPROPERTY> props = {textProp(KTDPROP_SQL_TEXT, text.c_str()),
+                                       longProp(KTDPROP_EXEC_MODE, &mode)};
+  if (rows) props.push_back({KTDPROP_ROWS_AFFECTED, KTDMODE_REQUIRED, 0, {}, 1024, rows});
+  return module().cmd->KTDCmd_Execute(handle, static_cast<int32_t>(props.size()), props.data(),
+                                      accessorId);
 }
 
 void OnDatabase::SetUp() {

@@ -20,6 +20,7 @@ struct Module {
   KTDGetModuleInterface_t entry = nullptr;
   const tagIKTEnv* env = nullptr;
   const tagIKTCon* con = nullptr;
+  const tagIKTCmd* cmd = nullptr;
 };
 const Module& module();
 
@@ -53,6 +54,15 @@ struct Conn {
   SQLHDBC hdbc() const;
   // Runs one statement on the module's own ODBC connection.
   void exec(const std::string& sql) const;
+};
+
+// A command on an open connection, freed with it.
+struct Cmd {
+  KTDHCM__* handle = nullptr;
+  Cmd(const Conn& c, std::vector<tagKTDPROPERTY> props = {});
+  // Executes text directly (no parameters, or the set accessorId); the code.
+  int32_t exec(const std::string& text, int32_t accessorId = -1, int32_t* rows = nullptr,
+               int32_t mode = KTDEXEC_DIRECT);
 };
 
 // A fresh database of the kind the parameter names, "SQLite" (a temporary

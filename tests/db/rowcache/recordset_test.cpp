@@ -187,6 +187,35 @@ TEST_F(Recordset, ForwardModeEmptyResultAndFailedFetch) {
   EXPECT_EQ(table->rs.KTDRSet_IsEOF(h), 3);
 }
 
+TEST_F(Recordset, ForwardModeOverAScrollableCursor) {
+  cmd.cursorType = KTDCURSOR_STATIC;
+  ASSERT_EQ(create(false), 3);
+  int32_t v = 0;
+  struct Step {
+    int32_t (*move)(KTDHRS__*);
+    int32_t result;
+    int32_t value;  // 0: the row is not read
+    int32_t position;
+  } steps[] = {
+      {table->rs.KTDRSet_MoveLast, 3, 30, 3},
+      {table->rs.KTDRSet_MovePrev, 3, 20, 2},
+      {table->rs.KTDRSet_MoveFirst, 3, 10, 1},
+      {table->rs.KTDRSet_MovePrev, 256, 0, 0},
+      // Past the start the next MoveNext binds again and reads from the top.
+      {table->rs.KTDRSet_MoveNext, 3, 10, 1},
+      {table->rs.KTDRSet_MoveNext, 3, 20, 2},
+  };
+  for (auto& s : steps) {
+    EXPECT_EQ(s.move(h), s.result) << "position " << s.position;
+    if (s.value != 0) {
+      EXPECT_EQ(longAt(1), s.value) << "position " << s.position;
+    }
+    EXPECT_EQ(table->rs.KTDRSet_GetOption(h, KTDRSOPT_CUR_POS, KTDLONG, &v), 3);
+    EXPECT_EQ(v, s.position);
+  }
+  EXPECT_EQ(table->rs.KTDRSet_IsBOF(h), 4);
+}
+
 TEST_F(Recordset, ClientCacheMoves) {
   ASSERT_EQ(create(true), 3);
   int32_t count = -1;

@@ -1,0 +1,106 @@
+#include "xmlparser.h"
+
+#include "xml/xmlsax.h"
+
+namespace {
+
+constexpr size_t kNameMax = 199;
+constexpr size_t kValueMax = 399;
+constexpr size_t kMessageMax = 799;
+
+std::u16string cut(std::u16string_view text, size_t max) {
+  return std::u16string(text.substr(0, max));
+}
+
+bool isWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+class CSaxContentHandler : public IXmlSaxContentHandler {
+ public:
+  IWXmlElementHandler* handler = nullptr;
+
+  void startDocument() override { depth_ = 0; }
+
+  bool startElement(std::u16string_view, std::u16string_view localName,
+                    const std::vector<XmlSaxAttribute>& attributes) override {
+    ++depth_;
+    if (!handler) return true;
+    XmlElementInfo info;
+    info.tagKind = 1;
+    info.name = cut(localName, kNameMax);
+    info.depth = depth_;
+    for (const XmlSaxAttribute& a : attributes)
+      if (!a.localName.empty() && !a.value.empty())
+        info.attributes.push_back({cut(a.localName, kNameMax), cut(a.value, kValueMax)});
+    handler->startElement(info);
+    return !handler->hasErrors();
+  }
+
+  bool endElement(std::u16string_view, std::u16string_view localName) override {
+    --depth_;
+    if (!handler) return true;
+    XmlElementInfo info;
+    info.name = cut(localName, kNameMax);
+    info.depth = depth_;
+    handler->endElement(info);
+    return !handler->hasErrors();
+  }
+
+  void characters(std::u16string_view text) override {
+    if (!handler) return;
+    for (char16_t c : text)
+      if (!isWhite(c)) {
+        handler->characters(std::u16string(text), depth_);
+        return;
+      }
+  }
+
+ private:
+  int depth_ = 0;
+};
+
+class CSaxErrorHandler : public IXmlSaxErrorHandler {
+ public:
+  IWXmlElementHandler* handler = nullptr;
+
+  void error(int line, int column, std::u16string_view message, int code) override {
+    report(line, column, message, code);
+  }
+  void fatalError(int line, int column, std::u16string_view message, int code) override {
+    report(line, column, message, code);
+  }
+
+ private:
+  void report(int line, int column, std::u16string_view message, int code) {
+    if (handler) handler->error(line, column, cut(message, kMessageMax), code);
+  }
+};
+
+}  // namespace
+
+struct CXmlParser::Impl {
+  CXmlSaxReader reader;
+  CSaxContentHandler content;
+  CSaxErrorHandler errors;
+};
+
+CXmlParser::CXmlParser() : impl_(std::make_unique<Impl>()) {
+  impl_->reader.setContentHandler(&impl_->content);
+  impl_->reader.setErrorHandler(&impl_->errors);
+}
+
+CXmlParser::~CXmlParser() = default;
+
+void CXmlParser::setElementHandler(IWXmlElementHandler* handler) {
+  impl_->content.handler = handler;
+  impl_->errors.handler = handler;
+}
+
+bool CXmlParser::setFeature(const std::u16string& name, bool on) {
+  return !name.empty() && impl_->reader.setFeature(name, on);
+}
+
+bool CXmlParser::addSchema(const std::u16string& namespaceUri, const std::string& schemaPath) {
+  return impl_->reader.addSchema(namespaceUri, schemaPath);
+}
+
+bool CXmlParser::parseURL(const std::string& path) { return impl_->reader.parseFile(path); }

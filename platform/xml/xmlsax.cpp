@@ -1,0 +1,236 @@
+// The reader is a progressive Xerces SAX2 parse, so that a handler's "stop"
+// ends the parse between two events instead of unwinding through Xerces.
+#include "xml/xmlsax.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+using namespace xercesc;
+
+namespace {
+
+std::u16string_view view(const XMLCh* text) {
+  return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+std::u16string utf16(const std::string& utf8) {
+  TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(utf8.data()), utf8.size(), "UTF-8");
+  return std::u16string(wide.str() ? wide.str() : u"", wide.length());
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.clear();
+  char chunk[65536];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, size_t(got));
+  ::close(fd);
+  return got == 0;
+}
+
+// Turns Xerces callbacks into calls on the reader's handlers and remembers
+// whether the parse must stop or has failed.
+class CSaxBridge : public DefaultHandler {
+ public:
+  IXmlSaxContentHandler* content = nullptr;
+  IXmlSaxErrorHandler* errors = nullptr;
+  bool quiet = false;  // errors are counted but not passed on
+  bool stopped = false;
+  bool failed = false;
+
+  void reset() { stopped = failed = false; }
+
+  void startDocument() override {
+    if (content && !stopped) content->startDocument();
+  }
+  void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
+                    const Attributes& attrs) override {
+    if (!content || stopped) return;
+    attributes_.clear();
+    for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+      attributes_.push_back({view(attrs.getLocalName(i)), view(attrs.getValue(i))});
+    if (!content->startElement(view(uri), view(localname), attributes_)) stopped = true;
+  }
+  void endElement(const XMLCh* const uri, const XMLCh* const localname,
+                  const XMLCh* const) override {
+    if (!content || stopped) return;
+    if (!content->endElement(view(uri), view(localname))) stopped = true;
+  }
+  void characters(const XMLCh* const chars, const XMLSize_t length) override {
+    if (content && !stopped) content->characters(std::u16string_view(chars, length));
+  }
+
+  void error(const SAXParseException& e) override { report(e, false, kXmlSaxInvalid); }
+  void fatalError(const SAXParseException& e) override { report(e, true, kXmlSaxMalformed); }
+  void warning(const SAXParseException&) override {}
+
+  // Refuses every entity a document or schema names: with the default
+  // resolution switched off, a null answer leaves the entity unresolved and
+  // Xerces reports it instead of opening anything.
+  InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override { return nullptr; }
+
+  void reportPlain(std::u16string_view message, int code) {
+    failed = true;
+    if (errors && !quiet) errors->fatalError(0, 0, message, code);
+  }
+
+ private:
+  std::vector<XmlSaxAttribute> attributes_;
+
+  void report(const SAXParseException& e, bool fatal, int code) {
+    failed = true;
+    if (!errors || quiet) return;
+    int line = int(e.getLineNumber()), column = int(e.getColumnNumber());
+    if (fatal)
+      errors->fatalError(line, column, view(e.getMessage()), code);
+    else
+      errors->error(line, column, view(e.getMessage()), code);
+  }
+};
+
+// Xerces keeps a process-wide initialisation count of its own.
+struct XercesUse {
+  XercesUse() { XMLPlatformUtils::Initialize(); }
+  ~XercesUse() { XMLPlatformUtils::Terminate(); }
+};
+
+}  // namespace
+
+struct CXmlSaxReader::Impl {
+  XercesUse xerces;
+  CSaxBridge bridge;
+  std::unique_ptr<XMLGrammarPool> pool{new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager)};
+  std::unique_ptr<SAX2XMLReader> reader{
+      XMLReaderFactory::createXMLReader(XMLPlatformUtils::fgMemoryManager, pool.get())};
+
+  Impl() {
+    reader->setContentHandler(&bridge);
+    reader->setErrorHandler(&bridge);
+    reader->setEntityResolver(&bridge);
+    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+    reader->setFeature(XMLUni::fgXercesLoadSchema, false);
+    reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    reader->setFeature(XMLUni::fgXercesSkipDTDValidation, true);
+    reader->setFeature(XMLUni::fgXercesCacheGrammarFromParse, false);
+    reader->setFeature(XMLUni::fgXercesUseCachedGrammarInParse, true);
+    validate(false);
+  }
+  ~Impl() {
+    reader.reset();
+    pool.reset();
+  }
+
+  void validate(bool on) {
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, on);
+    reader->setFeature(XMLUni::fgXercesDynamic, false);
+    reader->setFeature(XMLUni::fgXercesSchema, on);
+  }
+
+  // Xerces answers an absent key with an exception.
+  void dropGrammar(const XMLCh* uri) {
+    try {
+      delete pool->orphanGrammar(uri);
+    } catch (const XMLException&) {
+    }
+  }
+
+  // Runs the parse token by token until the end, a fatal error or a stop.
+  void run(InputSource& source) {
+    XMLPScanToken token;
+    try {
+      bool more = reader->parseFirst(source, token);
+      while (more && !bridge.stopped) more = reader->parseNext(token);
+      if (bridge.stopped) reader->parseReset(token);
+    } catch (const XMLException& e) {
+      bridge.reportPlain(view(e.getMessage()), kXmlSaxUnreadable);
+    } catch (const SAXException& e) {
+      bridge.reportPlain(view(e.getMessage()), kXmlSaxMalformed);
+    } catch (const OutOfMemoryException&) {
+      bridge.reportPlain(u"Out of memory", kXmlSaxUnreadable);
+    }
+  }
+};
+
+CXmlSaxReader::CXmlSaxReader() : impl_(std::make_unique<Impl>()) {}
+
+CXmlSaxReader::~CXmlSaxReader() = default;
+
+void CXmlSaxReader::setContentHandler(IXmlSaxContentHandler* handler) {
+  impl_->bridge.content = handler;
+}
+
+void CXmlSaxReader::setErrorHandler(IXmlSaxErrorHandler* handler) {
+  impl_->bridge.errors = handler;
+}
+
+bool CXmlSaxReader::setFeature(std::u16string_view name, bool on) {
+  if (name == u"schema-validation") {
+    impl_->validate(on);
+    return true;
+  }
+  return name == u"use-schema-location" && !on;
+}
+
+bool CXmlSaxReader::addSchema(std::u16string_view namespaceUri, const std::string& path) {
+  std::u16string uri(namespaceUri);
+  impl_->dropGrammar(uri.c_str());
+  std::string bytes;
+  if (!readWholeFile(path, bytes)) return false;
+  std::u16string systemId = utf16(path);
+  MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                           systemId.c_str());
+  CSaxBridge& bridge = impl_->bridge;
+  bridge.reset();
+  bridge.quiet = true;
+  Grammar* grammar = nullptr;
+  try {
+    grammar = impl_->reader->loadGrammar(source, Grammar::SchemaGrammarType, true);
+  } catch (const XMLException&) {
+    bridge.failed = true;
+  } catch (const SAXException&) {
+    bridge.failed = true;
+  } catch (const OutOfMemoryException&) {
+    bridge.failed = true;
+  }
+  bridge.quiet = false;
+  bool ok = grammar && !bridge.failed && view(grammar->getTargetNamespace()) == namespaceUri;
+  if (!ok) {
+    // A grammar of another namespace, or a half-loaded one, must not stay cached.
+    if (grammar) impl_->dropGrammar(grammar->getTargetNamespace());
+    impl_->dropGrammar(uri.c_str());
+  }
+  bridge.reset();
+  return ok;
+}
+
+bool CXmlSaxReader::parseFile(const std::string& path) {
+  CSaxBridge& bridge = impl_->bridge;
+  bridge.reset();
+  std::string bytes;
+  std::u16string systemId = utf16(path);
+  if (!readWholeFile(path, bytes)) {
+    bridge.reportPlain(u"Unable to read file " + systemId, kXmlSaxUnreadable);
+    return false;
+  }
+  MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                           systemId.c_str());
+  impl_->run(source);
+  return !bridge.stopped && !bridge.failed;
+}

@@ -1,0 +1,290 @@
+// Statements through the IKTCmd table on SQLite and PostgreSQL: parameters
+// in, columns out, every value type across, with the databases' own view of
+// what was stored as the independent check.
+#include <sqlext.h>
+
+#include <cstring>
+#include <thread>
+
+#include "conversions.h"
+#include "gatefixture.h"
+#include "money/fdecimal_t.h"
+#include "numeric/numeric96.h"
+#include "odbcplain.h"
+
+using namespace gatetest;
+
+namespace {
+
+// One row of every value type the tests move, as the client holds it.
+struct Row {
+  int32_t id = 0;
+  char name[41] = {};
+  FDecimal_t amount{0};
+  int64_t big = 0;
+  double ratio = 0;
+  ClientDate day{};
+  ClientTimestamp stamp{};
+  int16_t flag = 0;
+  Numeric96_t num{};
+  int32_t ind[9] = {};
+};
+
+constexpr uint32_t kColumn = KTDBIND_COLUMN;
+
+std::vector<tagKTDBINDING> bindingsFor(Row& r, uint8_t direction, uint32_t flags) {
+  auto b = [&](uint32_t ordinal, uint32_t type, void* data, int32_t length) {
+    return tagKTDBINDING{ordinal, direction, {}, type | flags, data, &r.ind[ordinal - 1], 0,
+                         length,  nullptr,   0};
+  };
+  return {b(1, KTDLONG, &r.id, 4),         b(2, KTDLPSTR, r.name, sizeof r.name),
+          b(3, KTDDECIMAL, &r.amount, 8),  b(4, KTDBIGINT, &r.big, 8),
+          b(5, KTDDOUBLE, &r.ratio, 8),    b(6, KTDDATE, &r.day, 4),
+          b(7, KTDTIMESTAMP, &r.stamp, 8), b(8, KTDSHORT, &r.flag, 2),
+          b(9, KTDNUMERIC, &r.num, 16)};
+}
+
+const char* kCreate =
+    "CREATE TABLE acct (id INTEGER, name VARCHAR(40), amount DECIMAL(19,4), big BIGINT, "
+    "ratio DOUBLE PRECISION, day DATE, stamp TIMESTAMP, flag SMALLINT, num NUMERIC(30,12))";
+const char* kInsert = "INSERT INTO acct VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* kSelect =
+    "SELECT id, name, amount, big, ratio, day, stamp, flag, num FROM acct ORDER BY id";
+
+Row sampleRow(int32_t id) {
+  Row r;
+  r.id = id;
+  std::snprintf(r.name, sizeof r.name, "acct %d", id);
+  r.amount = {-12345678 - id};  // -1234.5678 and so on
+  r.big = 9000000000000000000LL + id;
+  r.ratio = 0.25 * id;
+  r.day = {5, 3, 2024};
+  r.stamp = {{31, 12, 1999}, {45, 30, 20, 10}};
+  r.flag = static_cast<int16_t>(-id);
+  numericParse(&r.num, "12345678.000000000001");
+  for (int32_t& i : r.ind) i = 0;
+  r.ind[1] = static_cast<int32_t>(std::strlen(r.name)) + 1;  // text counts its terminator
+  return r;
+}
+
+class Commands : public OnDatabase {
+ protected:
+  void SetUp() override {
+    OnDatabase::SetUp();
+    if (IsSkipped()) return;
+    conn_ = std::make_unique<Conn>(cs_);
+    conn_->exec(kCreate);
+  }
+  bool pg() const { return std::string(GetParam()) == "PostgreSQL"; }
+  const tagIKTCmd& t() const { return *module().cmd; }
+  std::unique_ptr<Conn> conn_;
+};
+
+TEST_P(Commands, EveryValueTypeRoundTrips) {
+  Cmd insert(*conn_);
+  Row in = sampleRow(7);
+  auto params = bindingsFor(in, KTDPARAM_INPUT, 0);
+  int32_t set = -2;
+  ASSERT_EQ(t().KTDCmd_Bind(insert.handle, 9, params.data(), &set), KTD_RC_SUCCESS);
+  EXPECT_EQ(set, 0);
+  int32_t rows = 0;
+  ASSERT_EQ(insert.exec(kInsert, set, &rows, KTDEXEC_PREPARE_EXECUTE), KTD_RC_SUCCESS)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(rows, 1);
+
+  // A NULL in every column but the key.
+  Row nulls = sampleRow(8);
+  for (int i = 1; i < 9; ++i) nulls.ind[i] = KTD_IND_NULL;
+  in = nulls;
+  ASSERT_EQ(insert.exec(kInsert, set, &rows, KTDEXEC_PREPARE_EXECUTE), KTD_RC_SUCCESS)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+
+  Cmd select(*conn_);
+  ASSERT_EQ(select.exec(kSelect), KTD_RC_SUCCESS)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  Row out;
+  auto columns = bindingsFor(out, KTDPARAM_OUTPUT, kColumn);
+  int32_t colSet = -1;
+  ASSERT_EQ(t().KTDCmd_Bind(select.handle, 9, columns.data(), &colSet), KTD_RC_SUCCESS);
+  int32_t fetched = 0;
+  ASSERT_EQ(t().KTDCmd_Fetch(select.handle, colSet, KTDFETCH_NEXT, 0, &fetched), KTD_RC_SUCCESS)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(fetched, 1);
+  Row want = sampleRow(7);
+  EXPECT_EQ(out.id, 7);
+  EXPECT_STREQ(out.name, want.name);
+  EXPECT_EQ(out.ind[1], static_cast<int32_t>(std::strlen(want.name)) + 1);
+  EXPECT_EQ(out.amount.value, want.amount.value);
+  EXPECT_EQ(out.big, want.big);
+  EXPECT_DOUBLE_EQ(out.ratio, want.ratio);
+  EXPECT_EQ(std::memcmp(&out.day, &want.day, 4), 0);
+  EXPECT_EQ(std::memcmp(&out.stamp, &want.stamp, 8), 0)
+      << int(out.stamp.time.hundredths) << " " << int(out.stamp.time.seconds);
+  EXPECT_EQ(out.flag, -7);
+  // SQLite keeps NUMERIC columns as floating values.
+  if (pg()) {
+    EXPECT_EQ(numericToString(&out.num), numericToString(&want.num));
+  } else {
+    EXPECT_DOUBLE_EQ(numericToDouble(&out.num), numericToDouble(&want.num));
+  }
+
+  ASSERT_EQ(t().KTDCmd_Fetch(select.handle, colSet, KTDFETCH_NEXT, 0, &fetched), KTD_RC_SUCCESS);
+  EXPECT_EQ(out.id, 8);
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(out.ind[i], KTD_IND_NULL) << "column " << i + 1;
+  EXPECT_EQ(out.name[0], '\0') << "a NULL leaves the buffer zero-filled";
+  EXPECT_EQ(t().KTDCmd_Fetch(select.handle, colSet, KTDFETCH_NEXT, 0, &fetched), KTD_RC_NO_DATA);
+
+  // The database's own view of the stored values.
+  kttest::OdbcPlain plain(cs_);
+  EXPECT_EQ(plain.scalar("SELECT length(name) FROM acct WHERE id = 7"), "6");
+  if (pg()) {
+    auto r = plain.query("SELECT amount, day, stamp, num FROM acct WHERE id = 7");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0][0], "-1234.5685");
+    EXPECT_EQ(r[0][1], "2024-03-05");
+    EXPECT_EQ(r[0][2], "1999-12-31 10:20:30.45");
+    EXPECT_EQ(r[0][3], "12345678.000000000001");
+  }
+}
+
+TEST_P(Commands, RowWiseArrayInsertsEveryRow) {
+  constexpr int kRows = 5;
+  Row rows[kRows];
+  std::vector<tagKTDBINDING> all;
+  for (int j = 0; j < kRows; ++j) {
+    rows[j] = sampleRow(100 + j);
+    auto b = bindingsFor(rows[j], KTDPARAM_INPUT, 0);
+    all.insert(all.end(), b.begin(), b.end());
+  }
+  Cmd insert(*conn_);
+  int32_t size = kRows, columnWise = 0;
+  ASSERT_EQ(t().KTDCmd_SetAttribute(insert.handle, KTDPROP_PARAM_ARRAY_SIZE, KTDLONG, &size), 3);
+  ASSERT_EQ(t().KTDCmd_SetAttribute(insert.handle, KTDPROP_COLUMN_WISE, KTDLONG, &columnWise), 3);
+  int32_t set = -1;
+  ASSERT_EQ(t().KTDCmd_Bind(insert.handle, 9, all.data(), &set), KTD_RC_SUCCESS);
+  ASSERT_EQ(insert.exec(kInsert, set, nullptr, KTDEXEC_PREPARE_EXECUTE), KTD_RC_SUCCESS)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  kttest::OdbcPlain plain(cs_);
+  EXPECT_EQ(plain.scalar("SELECT COUNT(*) FROM acct"), "5");
+  EXPECT_EQ(plain.scalar("SELECT name FROM acct WHERE id = 103"), "acct 103");
+}
+
+TEST_P(Commands, BlockFetchMovesInsideTheBlock) {
+  for (int i = 1; i <= 3; ++i)
+    conn_->exec("INSERT INTO acct (id) VALUES (" + std::to_string(i) + ")");
+  int32_t block = 10;
+  Cmd select(*conn_, {longProp(KTDPROP_BLOCK_SIZE, &block)});
+  ASSERT_EQ(select.exec("SELECT id FROM acct ORDER BY id"), KTD_RC_SUCCESS);
+  int32_t id = 0, ind = 0;
+  tagKTDBINDING col{1, KTDPARAM_OUTPUT, {}, KTDLONG | kColumn, &id, &ind, 0, 4, nullptr, 0};
+  int32_t set = -1;
+  ASSERT_EQ(t().KTDCmd_Bind(select.handle, 1, &col, &set), KTD_RC_SUCCESS);
+  int32_t fetched = 0;
+  ASSERT_EQ(t().KTDCmd_Fetch(select.handle, set, KTDFETCH_NEXT, 0, &fetched), KTD_RC_SUCCESS);
+  EXPECT_EQ(fetched, 3);
+  std::vector<int32_t> seen{id};
+  while (t().KTDCmd_Fetch(select.handle, set, KTDFETCH_NEXT, 0, &fetched) == KTD_RC_SUCCESS)
+    seen.push_back(id);
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+  // Forward-only (PostgreSQL's default; SQLite's cursors are static):
+  // going back is a fault.  An unknown orientation is invalid everywhere.
+  if (pg()) {
+    EXPECT_EQ(t().KTDCmd_Fetch(select.handle, set, KTDFETCH_FIRST, 0, &fetched), 4);
+  }
+  EXPECT_EQ(t().KTDCmd_Fetch(select.handle, set, 6, 0, &fetched), 64);
+}
+
+TEST_P(Commands, DescribesTheResult) {
+  Cmd select(*conn_);
+  ASSERT_EQ(select.exec("SELECT id, name, amount FROM acct"), KTD_RC_SUCCESS);
+  tagKTDDESCRIBEITEM items[3] = {};
+  int32_t count = 2;
+  ASSERT_EQ(t().KTDCmd_Describe(select.handle, 1, &count, items), KTD_RC_SUCCESS);
+  EXPECT_EQ(count, 3) << "a short array learns the count";
+  EXPECT_EQ(items[0].ordinal, 0);
+  ASSERT_EQ(t().KTDCmd_Describe(select.handle, 1, &count, items), KTD_RC_SUCCESS);
+  EXPECT_STREQ(items[1].name, "name");
+  EXPECT_EQ(items[0].valueType, KTDLONG);
+  EXPECT_EQ(items[1].valueType, KTDLPSTR);
+  EXPECT_EQ(items[1].size, 41);
+  EXPECT_EQ(items[2].kind, 3);
+  EXPECT_EQ(items[2].ordinal, 3);
+}
+
+TEST_P(Commands, ExecutionModesAndAttributes) {
+  Cmd c(*conn_);
+  // Prepare only, then execute the prepared text.
+  ASSERT_EQ(c.exec("INSERT INTO acct (id) VALUES (1)", -1, nullptr, KTDEXEC_PREPARE_ONLY), 3);
+  kttest::OdbcPlain plain(cs_);
+  EXPECT_EQ(plain.scalar("SELECT COUNT(*) FROM acct"), "0");
+  ASSERT_EQ(c.exec("INSERT INTO acct (id) VALUES (1)", -1, nullptr, KTDEXEC_PREPARE_EXECUTE), 3);
+  EXPECT_EQ(plain.scalar("SELECT COUNT(*) FROM acct"), "1");
+
+  int32_t size = 0;
+  ASSERT_EQ(t().KTDCmd_GetAttribute(c.handle, KTDPROP_SQL_TEXT_SIZE, KTDLONG, &size), 3);
+  std::vector<char> text(size, 'x');
+  ASSERT_EQ(t().KTDCmd_GetAttribute(c.handle, KTDPROP_SQL_TEXT, KTDLPSTR, text.data()), 3);
+  EXPECT_STREQ(text.data(), "INSERT INTO acct (id) VALUES (1)");
+  const void* table = nullptr;
+  ASSERT_EQ(t().KTDCmd_GetAttribute(c.handle, KTDPROP_CON_INTERFACE, KTDPROPTYPE_HANDLE, &table),
+            3);
+  EXPECT_EQ(table, module().con);
+  KTDHCN__* owner = nullptr;
+  ASSERT_EQ(t().KTDCmd_GetAttribute(c.handle, KTDPROP_CON_HANDLE, KTDPROPTYPE_HANDLE, &owner), 3);
+  EXPECT_EQ(owner, conn_->handle);
+
+  // A searched delete that touches nothing answers "no data".
+  EXPECT_EQ(c.exec("DELETE FROM acct WHERE id = 99"), KTD_RC_NO_DATA);
+}
+
+TEST_P(Commands, LongTextComesInPieces) {
+  conn_->exec("CREATE TABLE notes (body TEXT)");
+  std::string body;
+  for (int i = 0; i < 2500; ++i) body += static_cast<char>('a' + i % 26);
+  conn_->exec("INSERT INTO notes VALUES ('" + body + "')");
+  Cmd c(*conn_);
+  ASSERT_EQ(c.exec("SELECT body FROM notes"), 3);
+  tagKTDDESCRIBEITEM item{};
+  int32_t count = 1;
+  ASSERT_EQ(t().KTDCmd_Describe(c.handle, 1, &count, &item), 3);
+  ASSERT_EQ(item.valueType, KTDCLOB) << "TEXT is a long text column";
+  // Position on the row with an empty column set, then read the column.
+  int32_t fetched = 0;
+  ASSERT_EQ(t().KTDCmd_Fetch(c.handle, 0, KTDFETCH_NEXT, 0, &fetched), 3);
+  std::vector<char> buffer(4000);
+  int32_t length = static_cast<int32_t>(buffer.size());
+  ASSERT_EQ(t().KTDCmd_GetData(c.handle, 1, buffer.data(), &length), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(std::string(buffer.data(), length), body);
+  if (pg()) {
+    length = static_cast<int32_t>(buffer.size());
+    EXPECT_EQ(t().KTDCmd_GetData(c.handle, 1, buffer.data(), &length), KTD_RC_NO_DATA)
+        << "nothing is left to read";
+  }
+}
+
+GATE_ON_BOTH_DATABASES(Commands);
+
+// Cancel through the module while its own Execute runs the statement.
+TEST(CommandCancel, ExecuteOfASleepIsCancelledFromAnotherThread) {
+  KT_REQUIRE_PG();
+  kttest::PgDatabase db("gatecmdcancel");
+  Conn c(db.connString());
+  Cmd sleeper(c);
+  int32_t rc = 0;
+  std::thread runner([&] { rc = sleeper.exec("select pg_sleep(30)"); });
+  kttest::OdbcPlain watcher(db.connString());
+  for (int i = 0; i < 500 && watcher.scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE state = "
+                                            "'active' AND query = 'select pg_sleep(30)'") == "0";
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(module().con->KTDCon_Cancel(c.handle), KTD_RC_SUCCESS);
+  runner.join();
+  EXPECT_EQ(rc, 4);
+  bool cancelled = false;
+  for (const auto& e : c.env.sink.errors)
+    cancelled = cancelled || std::string(e.sqlState) == "57014";
+  EXPECT_TRUE(cancelled) << ::testing::PrintToString(c.env.sink.messages());
+}
+
+}  // namespace

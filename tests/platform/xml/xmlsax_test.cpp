@@ -1,0 +1,145 @@
+// The SAX reader against real Xerces-C: events, errors, stopping, and
+// validation through the schema cache.
+#include "xml/xmlsax.h"
+
+#include <gtest/gtest.h>
+
+#include "kttest.h"
+#include "xmlsaxrecorder.h"
+
+using kttest::TempDir;
+using kttest::writeFile;
+
+namespace {
+
+const char* kNs = "urn:test:sax";
+
+// Schema A wants attribute a on <item>, schema B attribute b.
+std::string schemaWanting(const char* attr) {
+  return std::string("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='") +
+         kNs +
+         "' elementFormDefault='qualified'>"
+         "<xs:element name='list'><xs:complexType><xs:sequence>"
+         "<xs:element name='item' minOccurs='0' maxOccurs='unbounded'><xs:complexType>"
+         "<xs:attribute name='" +
+         attr +
+         "' type='xs:int' use='required'/></xs:complexType></xs:element>"
+         "</xs:sequence></xs:complexType></xs:element></xs:schema>";
+}
+
+std::string docWith(const char* attr) {
+  return std::string("<?xml version='1.0'?>\n<list xmlns='") + kNs + "'>\n  <item " + attr +
+         "='1'/>\n</list>\n";
+}
+
+class SaxReaderTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  CSaxRecorder rec;
+  CXmlSaxReader reader;
+
+  void SetUp() override {
+    reader.setContentHandler(&rec);
+    reader.setErrorHandler(&rec);
+  }
+  bool parse(const std::string& text) {
+    writeFile(dir.file("doc.xml"), text);
+    rec.events.clear();
+    return reader.parseFile(dir.file("doc.xml"));
+  }
+  std::string schema(const char* name, const std::string& text) {
+    writeFile(dir.file(name), text);
+    return dir.file(name);
+  }
+};
+
+TEST_F(SaxReaderTest, DeliversElementsAttributesAndTextInDocumentOrder) {
+  EXPECT_TRUE(
+      parse("<?xml version='1.0' encoding='UTF-8'?>\n"
+            "<r xmlns='urn:x' xmlns:p='urn:p' z='1' p:a='2'>\n  <c>hi</c><e/>\n</r>"));
+  std::vector<std::string> want = {"doc", "<r {urn:x} z=1 a=2", "'\n  ", "<c {urn:x}", "'hi",
+                                   "/c",  "<e {urn:x}",         "/e",    "'\n",        "/r"};
+  EXPECT_EQ(rec.events, want);
+}
+
+TEST_F(SaxReaderTest, StopFromAHandlerEndsTheParseAtOnce) {
+  rec.stopAt = "e";
+  EXPECT_FALSE(parse("<r><c/><e/><f/></r>"));
+  std::vector<std::string> want = {"doc", "<r", "<c", "/c", "<e"};
+  EXPECT_EQ(rec.events, want);  // not even the end tag of the empty element
+}
+
+TEST_F(SaxReaderTest, MalformedOrUnreadableInputIsOneFatalError) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"<r>\n<c></r>", "fatal 2:"},
+      {"<r>&undefined;</r>", "fatal 1:"},
+      {"", "fatal "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(parse(c.text)) << c.text;
+    EXPECT_EQ(rec.count("fatal"), 1u) << c.text;
+    EXPECT_EQ(rec.count(c.error), 1u) << c.text;
+  }
+  rec.events.clear();
+  EXPECT_FALSE(reader.parseFile(dir.file("absent.xml")));
+  ASSERT_EQ(rec.events.size(), 1u);
+  EXPECT_EQ(rec.events[0], "fatal 0:0 " + std::to_string(kXmlSaxUnreadable));
+}
+
+TEST_F(SaxReaderTest, ValidatesAgainstTheRegisteredSchemaOnly) {
+  EXPECT_TRUE(parse(docWith("b")));  // no validation: any well-formed document
+  ASSERT_TRUE(reader.setFeature(u"schema-validation", true));
+  EXPECT_FALSE(parse(docWith("a")));  // validation without a schema fails
+  EXPECT_GE(rec.count("error"), 1u);
+
+  ASSERT_TRUE(reader.addSchema(u"urn:test:sax", schema("a.xsd", schemaWanting("a"))));
+  EXPECT_TRUE(parse(docWith("a")));
+  EXPECT_FALSE(parse(docWith("b")));
+  EXPECT_GE(rec.count("error 3:"), 1u);
+  EXPECT_EQ(rec.count("error 3:"), rec.count("error"));  // the place of the fault
+
+  // Registering again for the namespace replaces the first schema.
+  ASSERT_TRUE(reader.addSchema(u"urn:test:sax", schema("b.xsd", schemaWanting("b"))));
+  EXPECT_TRUE(parse(docWith("b")));
+  EXPECT_FALSE(parse(docWith("a")));
+
+  ASSERT_TRUE(reader.setFeature(u"schema-validation", false));
+  EXPECT_TRUE(parse(docWith("a")));
+}
+
+TEST_F(SaxReaderTest, RefusesSchemasThatCannotServeTheNamespace) {
+  ASSERT_TRUE(reader.addSchema(u"urn:test:sax", schema("a.xsd", schemaWanting("a"))));
+  struct Case {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"missing file", dir.file("none.xsd")},
+      {"not a schema", schema("bad.xsd", "<notaschema/>")},
+      {"not XML", schema("broken.xsd", "<xs:schema")},
+      {"other namespace",
+       schema("other.xsd",
+              "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:o'>"
+              "<xs:element name='list'/></xs:schema>")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(reader.addSchema(u"urn:test:sax", c.path)) << c.what;
+    // A refused schema leaves no grammar for the namespace behind.
+    ASSERT_TRUE(reader.setFeature(u"schema-validation", true));
+    EXPECT_FALSE(parse(docWith("a"))) << c.what;
+  }
+  EXPECT_TRUE(rec.count("doc") == 1);  // schema errors never reach the document's handler
+}
+
+TEST_F(SaxReaderTest, KnowsOnlyItsTwoFeatures) {
+  EXPECT_TRUE(reader.setFeature(u"schema-validation", true));
+  EXPECT_TRUE(reader.setFeature(u"schema-validation", false));
+  EXPECT_TRUE(reader.setFeature(u"use-schema-location", false));
+  EXPECT_FALSE(reader.setFeature(u"use-schema-location", true));
+  EXPECT_FALSE(reader.setFeature(u"", true));
+  EXPECT_FALSE(reader.setFeature(u"prohibit-dtd", true));
+}
+
+}  // namespace
