@@ -2,18 +2,49 @@
 // unixODBC driver manager, with SQLite and PostgreSQL.  Statements run on
 // the connection's own native handle, so transactions are seen from inside
 // the connection and checked from a second, independent one.
+#include <dlfcn.h>
+#include <link.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "ktdclient.h"
 #include "ktderrorexpect.h"
 #include "kttest.h"
 #include "odbcplain.h"
 
+// The SQLite driver keeps the settings it read through odbcinst from a data
+// source entry past disconnect; the leak checker of the sanitizer build must
+// not count them.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libsqlite3odbc.so\n";
+}
+
 namespace {
+
+// Keeps the loaded library whose path holds part from being unloaded.
+void pinLoaded(const char* part) {
+  struct Search {
+    const char* part;
+    std::string path;
+  } search{part, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (!std::strstr(info->dlpi_name, s->part)) return 0;
+        s->path = info->dlpi_name;
+        return 1;
+      },
+      &search);
+  ASSERT_FALSE(search.path.empty()) << part << " is not loaded";
+  ASSERT_NE(::dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE), nullptr);
+}
 
 // Runs one statement on the connection's native ODBC handle.
 bool execNative(CKtdConnection& con, const std::string& sql) {
@@ -73,13 +104,16 @@ TEST_F(OdbcgateTest, SqliteByDriverString) {
   EXPECT_EQ(kttest::OdbcPlain(cs).scalar("SELECT group_concat(ID) FROM ACCT"), "2");
 }
 
-// The data source comes from an odbc.ini of the test's own.
+// The data source comes from an odbc.ini of the test's own.  The driver and
+// odbcinst stay loaded, so that the leak checker can name them.
 TEST_F(OdbcgateTest, SqliteByDataSourceName) {
   std::string ini = dir_.file("odbc.ini");
   kttest::writeFile(ini, "[ktdclient]\nDriver = SQLite3\nDatabase = " + dir_.file("dsn.db") + "\n");
   ::setenv("ODBCINI", ini.c_str(), 1);
   CKtdConnection con(env_, "ktdclient", nullptr, nullptr, 0);
   con.open();
+  pinLoaded("sqlite3odbc");
+  pinLoaded("libodbcinst");
   EXPECT_EQ(con.getDbmsName(), "SQLite");
   ::unsetenv("ODBCINI");
 }
@@ -145,6 +179,41 @@ TEST_F(OdbcgateTest, PostgresFailedCommitReturnsToAutocommit) {
   EXPECT_NE(errorList(env_).find("duplicate key"), std::string::npos) << errorList(env_);
   ASSERT_TRUE(execNative(con, "INSERT INTO acct VALUES (7)"));
   EXPECT_EQ(other.scalar("SELECT string_agg(id::text, ',') FROM acct"), "7");
+}
+
+// A statement that would run for half a minute is cancelled from a second
+// thread: its execute fails with the server's "canceled" state.  The cancel
+// is repeated until the execute returns, since it may come before the
+// statement has started.
+TEST_F(OdbcgateTest, PostgresCancelFromAnotherThread) {
+  KT_REQUIRE_PG();
+  kttest::PgDatabase db("dbclient_cancel");
+  CKtdConnection con;
+  connect(con, db.connString());
+  auto* cmds = static_cast<const tagIKTCmd*>(env_.GetDriverInterface("IKTCmd"));
+  char sql[] = "select pg_sleep(30)";
+  tagKTDPROPERTY create[] = {{KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, sql}};
+  KTDHCM__* cmd = nullptr;
+  env_.check(cmds->KTDCmd_Create(con.GetHandle(), &cmd, 1, create), XKtdError::srcCommand);
+  int32_t direct = KTDEXEC_DIRECT;
+  tagKTDPROPERTY exec[] = {{KTDPROP_EXEC_MODE, KTDMODE_REQUIRED, 0, {}, KTDLONG, &direct}};
+  std::atomic<bool> done{false};
+  int32_t rc = 0;
+  std::thread runner([&] {
+    rc = cmds->KTDCmd_Execute(cmd, 1, exec, 0);
+    done = true;
+  });
+  while (!done) {
+    con.cancelCurrentQuery();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  runner.join();
+  EXPECT_KTD_ERROR(env_.check(rc, XKtdError::srcCommand), "SQL Errors occured. ", srcCommand);
+  bool cancelled = false;
+  for (int32_t i = 0; i < env_.getErrorCount(); ++i)
+    cancelled |= std::string(env_.getErrorWithoutDelete(i).getSQLState()) == "57014";
+  EXPECT_TRUE(cancelled) << errorList(env_);
+  cmds->KTDCmd_Free(cmd);
 }
 
 }  // namespace

@@ -214,3 +214,36 @@ TEST_F(FmtReaderTest, ReadsEveryXmlFileOfADirectoryButTheBrokenOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample dictionary that the demo imports: valid for xmllint and for
+// the reader alike, every key segment naming a field of its table.
+TEST(FmtSample, TheShippedSampleIsAValidDictionary) {
+  TempDir dir;
+  CProtocolCapture log(dir);
+  useStartDir(kttest::binDir());
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({"/bin/sh", "-c",
+                                "xmllint --noout --schema '" + kttest::binDir() +
+                                    "/dictport.xsd' '" KT_SAMPLE "'/*.xml"},
+                               &out),
+            0)
+      << out;
+  FmtReadCounts counts;
+  FmtTableList tables = readXmlDirectory(KT_SAMPLE, true, &counts);
+  EXPECT_EQ(counts.filesParsed, 5);
+  EXPECT_EQ(counts.filesWithErrors, 0) << log.text();
+  ASSERT_EQ(tables.size(), 5u);
+  for (const auto& t : tables) {
+    EXPECT_FALSE(t->comment.empty());
+    for (const FmtKeyElement& k : t->keys)
+      for (const FmtSegmentElement& s : k.segments) {
+        bool known = false;
+        for (const FmtFieldElement& f : t->fields) known |= f.name == s.fieldName;
+        EXPECT_TRUE(known) << wideToNarrow(t->name) << " " << wideToNarrow(s.fieldName);
+      }
+  }
+}
+
+}  // namespace

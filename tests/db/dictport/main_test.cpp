@@ -43,6 +43,12 @@ TEST(DictportProgram, ProtocolBesideTheOutput) {
   std::string log = kttest::readFile(dir.file("protocol.out"));
   EXPECT_NE(log.find("*** ERROR "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+
+  // Importing a directory without XML files reads nothing and fails.
+  EXPECT_EQ(dictport({"-id", "-cs:x", dir.path()}, &out), 2);
+  log = kttest::readFile(dir.file("protocol.out"));
+  EXPECT_NE(log.find(kttest::iconvFromUtf8("CP866", "Из XML не загружено ни одной таблицы.")),
+            std::string::npos);
 }
 
 }  // namespace

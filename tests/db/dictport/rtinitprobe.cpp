@@ -5,6 +5,7 @@
 
 #include "app/apparams.h"
 #include "btrv/btrvcalllock.h"
+#include "btrv/btrvreq.h"
 #include "core/cpbinding.h"
 #include "sys/sysservices.h"
 
@@ -36,6 +37,7 @@ struct TExitObserver {
 
 int main() {
   report("main");
+  std::printf("repcount=%d\n", btrvReqSettings()->repCount);
   // The program holds two references on the binding: one release keeps it.
   cpUnbindMapper();
   report("unbound once");

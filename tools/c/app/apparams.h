@@ -9,6 +9,7 @@
 
 #include "app/ownedstr.h"
 #include "lists/ringlist.h"
+#include "textfile/textencoding.h"
 
 struct AppParamEntry {
   RingOwnedLink link;
@@ -39,3 +40,9 @@ bool appParamSet(const char* name, const char* value);
 // The first entry (for null) or the one after the given entry, with its name
 // and value in the pair; null after the last.
 AppParamEntry* appParamNext(AppParamEntry* entry, AppParamPair* pair);
+
+// The encodings named by "TXT_ENCODE_IN" and by "TXT_ENCODE_OUT" (which
+// falls back to "TXT_ENCODE_IN"), by text-file encoding name; 0, the
+// suite's OEM layout, when the parameter is absent.
+TextEncoding appParamTxtEncodeIn();
+TextEncoding appParamTxtEncodeOut();

@@ -49,6 +49,11 @@ struct BtrvReqSettings {
 };
 
 BtrvReqSettings* btrvReqSettings();
+// Reads the file (null: "ktreq.ini") into the process-wide record; answers 0.
+int btrvLoadReqSettings(const char* fileName);
+// Reads the file into the given record; answers the settings reader's
+// result (0 read, -1 not found).
+int btrvReadReqIni(const char* fileName, BtrvReqSettings* settings);
 // Stores one key; always answers 0 so the walk goes on.
 int btrvReqIniKey(const char* key, const char* value, void* settings);
 // Shut-down step of the request layer: nothing to release; answers 0.

@@ -28,6 +28,7 @@ void startBlock() {
   sysInitLocks();
   sysTlsAlloc();
   btrvCallLockInit();
+  btrvLoadReqSettings(nullptr);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   std::atexit(startBlockEnd);
 }

@@ -54,6 +54,24 @@ TEST_F(AppParams, ClearedAtTheEndAndUsableAgain) {
   EXPECT_STREQ(appParamGet("X"), "3");
 }
 
+TEST_F(AppParams, TextEncodingsOfScriptFiles) {
+  struct Case {
+    const char* in;
+    const char* out;
+    TextEncoding wantIn, wantOut;
+  } cases[] = {
+      {nullptr, nullptr, teKtOem, teKtOem},       {"utf8", nullptr, teUtf8, teUtf8},
+      {"ktansi", "utf16le", teKtAnsi, teUtf16Le}, {nullptr, "lcansi", teKtOem, teLcAnsi},
+      {"UTF8", nullptr, teKtOem, teKtOem},        {"utf8", "ktoem", teUtf8, teKtOem},
+  };
+  for (const auto& c : cases) {
+    appParamSet("TXT_ENCODE_IN", c.in);
+    appParamSet("TXT_ENCODE_OUT", c.out);
+    EXPECT_EQ(appParamTxtEncodeIn(), c.wantIn) << (c.in ? c.in : "-");
+    EXPECT_EQ(appParamTxtEncodeOut(), c.wantOut) << (c.out ? c.out : "-");
+  }
+}
+
 TEST(OwnedStr, SetCopiesFreesAndClears) {
   OwnedStr s{};
   char text[] = "abc";
