@@ -1,8 +1,13 @@
 // CKtdEnvironment: module binding, the environment handle and the error list.
 #include "ktdenvironment.h"
 
-#include <memory>
+#include <strings.h>
 
+#include <memory>
+#include <string_view>
+
+#include "config/iniwalk.h"
+#include "core/codepage.h"
 #include "os/osmodule.h"
 
 void* CKtdEnvironment::RecordsetModule = nullptr;
@@ -14,6 +19,19 @@ namespace {
 
 [[noreturn]] void fail(const CKtdEnvironment* env, const char* message) {
   throw XKtdError(XKtdError::srcEnvironment, message, env, false);
+}
+
+int noteUnicodeDb(const char* key, const char* value, void* user) {
+  if (std::string_view(key) == "UNICODEDB" && (*value == '1' || *value == 'Y' || *value == 'y'))
+    *static_cast<bool*>(user) = true;
+  return 0;
+}
+
+// "UNICODEDB" of "ktreq.ini" asks for the wide-text variant of odbcgate.
+bool unicodeDbWanted() {
+  bool wanted = false;
+  iniWalk("ktreq.ini", noteUnicodeDb, &wanted, nullptr);
+  return wanted;
 }
 
 }  // namespace
@@ -77,7 +95,17 @@ void CKtdEnvironment::loadLibrary(const std::string& name) {
 void CKtdEnvironment::makeopen() {
   if (m_opened) return;
   if (m_driver.empty()) fail(this, "Driver name is not specified. ");
-  if (m_library.empty()) m_library = m_driver + ".dll";
+  const bool nt = sysPlatformId() == 4;
+  bool variant = nt && strcasecmp(m_library.c_str(), "odbcgate.dll") == 0;
+  if (m_library.empty()) {
+    variant = variant || (nt && strcasecmp(m_driver.c_str(), "odbcgate") == 0);
+    m_library = m_driver + ".dll";
+  }
+  // A variant that is not installed falls back to the plain module quietly.
+  if (!m_module && variant && unicodeDbWanted()) {
+    m_module = osModuleLoad("odbcgateu.dll");
+    if (m_module) m_loadedName = "odbcgateu.dll";
+  }
   if (!m_module) loadLibrary(m_library);
   m_intf = static_cast<const tagIKTEnv*>(GetDriverInterface("IKTEnv"));
 

@@ -1,8 +1,90 @@
+// dictport: one run converts the dictionary tables to XML files or back.
+// Command-line messages go to standard output (as UTF-8), everything about
+// the work itself to the protocol file beside the XML output.  Exit code 0
+// when the work succeeded, else 2.
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
+#include "cmdline.h"
+#include "core/ktexception.h"
+#include "importdriver.h"
+#include "money/cp866lit.h"
+#include "pathtext.h"
+#include "protocollog.h"
 #include "runtime_init.h"
 
-int main() {
-  std::fputs("dictport: the converter is not built yet\n", stderr);
-  return 2;
+namespace {
+
+constexpr int kExitFailed = 2;
+
+void say(const std::string& oem) { std::fputs(consoleText(oem).c_str(), stdout); }
+
+// The database side (the dictionary accessor over the client's command and
+// recordset classes) is not part of this build: a run that needs it says so
+// in the protocol and fails rather than pretending to work.
+[[noreturn]] void noDatabase() {
+  throw std::runtime_error(cp866Lit("Работа с БД в этой сборке недоступна").data());
+}
+
+bool runExport(const DictportArgs& args) {
+  ProtocolLog::writeLine(cp866Lit("Начало процедуры экспорта таблиц").data());
+  ProtocolLog::printf(cp866Lit("Валидация XML файла по XSD схеме после генерации %s").data(),
+                      args.validate ? cp866Lit("включена").data() : cp866Lit("выключена").data());
+  noDatabase();
+}
+
+bool runImport(const DictportArgs& args) {
+  FmtImportCounts counts;
+  FmtTableList tables = importReadXml(args.xmlPath, args.directoryMode, args.validate, counts);
+  if (importWantsInsert(counts, args.truncateFirst)) noDatabase();
+  return importFinish(counts);
+}
+
+bool runDriver(const DictportArgs& args) {
+  return args.importMode ? runImport(args) : runExport(args);
+}
+
+int run(int argc, char** argv) {
+  DictportArgs args = cmdParse(argc, argv);
+  say(cp866Lit("FMT <-> XML конвертер.\n").data());
+  std::string problem = cmdCheck(args);
+  if (!problem.empty()) {
+    say(problem);
+    return kExitFailed;
+  }
+
+  std::string protocol = protocolPathFor(args.xmlPath, "protocol.out", args.directoryMode);
+  try {
+    ProtocolLog::open(protocol);
+  } catch (const std::exception& e) {
+    say(std::string(e.what()) + "\n");
+    return kExitFailed;
+  }
+  say(cp866Lit("Файл протокола ").data() + protocol);
+  std::fflush(stdout);
+
+  bool ok = false;
+  try {
+    ok = runDriver(args);
+  } catch (const std::exception& e) {
+    ProtocolLog::printf("*** ERROR %s", e.what());
+  } catch (const KTException& e) {
+    ProtocolLog::printf("*** ERROR %s", e.what());
+  }
+  ProtocolLog::close();
+  return ok ? 0 : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const KTException& e) {
+    say(std::string(e.what()) + "\n");
+  } catch (const std::exception& e) {
+    say(std::string(e.what()) + "\n");
+  }
+  return kExitFailed;
 }

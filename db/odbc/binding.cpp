@@ -326,6 +326,7 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction) {
           if (b.conv.toDatabase)
             b.conv.toDatabase(cx, moduleRow, b.elementSize, &moduleIndicator, data, b.clientLength,
                               &clientIndicator);
+          traceParameter(b, data);
         }
       } else if (moduleIndicator == SQL_NULL_DATA) {
         *indicator = KTD_IND_NULL;

@@ -101,6 +101,7 @@ class KTDCommandO : public KTDCmdBase {
   void BindColumns(int32_t accessorId);
   void MoveValues(OdbcBinding& b, Direction direction);
   void MoveParamsIn();
+  void traceParameter(const OdbcBinding& b, const char* data) const;
   void CopyOutParams();
   void FreeStmt(int flags);
   int32_t DescribeColumns(int32_t* count, tagKTDDESCRIBEITEM* items);

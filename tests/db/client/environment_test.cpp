@@ -1,5 +1,8 @@
 // CKtdEnvironment: the result rule, the error list and the binding of a
 // driver module, against the fake driver module.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "fakedriver.h"
@@ -197,6 +200,40 @@ TEST_F(CKtdEnvironmentModuleTest, CopyOfOpenEnvironmentFreesHandleOnce) {
   size_t first = text.find("free env");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(text.find("free env", first + 1), std::string::npos);
+}
+
+// "UNICODEDB" in the settings makes the plain ODBC module's names load its
+// wide-text variant when one is installed (here the fake module under the
+// variant's name); otherwise, or without the variant, the plain module loads.
+TEST_F(CKtdEnvironmentModuleTest, UnicodeDbSettingPicksTheVariant) {
+  kttest::TempDir cfg, exe;
+  ASSERT_EQ(::symlink(path().c_str(), exe.file("libodbcgateu.so").c_str()), 0);
+  ::setenv("KTCNFG", cfg.path().c_str(), 1);
+  ::setenv("KTEXEDIR", exe.path().c_str(), 1);
+  struct Case {
+    const char* setting;
+    const char* library;
+    bool variant;
+  } cases[] = {
+      {"UNICODEDB = Y\n", nullptr, true},        {"UNICODEDB=yes\n", "odbcgate.dll", true},
+      {"UNICODEDB = 1\n", "ODBCGATE.DLL", true}, {"UNICODEDB = N\n", nullptr, false},
+      {"OTHER = Y\n", nullptr, false},           {"UNICODEDB = Y\n", "libodbcgate.so", false},
+  };
+  auto loadsVariant = [](const char* library) {
+    CKtdEnvironment env("odbcgate", library);
+    env.open();
+    return osModuleSymbol(env.GetHLib(), "ktdFakeLog") != nullptr;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    kttest::writeFile(cfg.file("ktreq.ini"), c.setting);
+    EXPECT_EQ(loadsVariant(c.library), c.variant);
+  }
+  ::unlink(exe.file("libodbcgateu.so").c_str());
+  kttest::writeFile(cfg.file("ktreq.ini"), "UNICODEDB = Y\n");
+  EXPECT_FALSE(loadsVariant(nullptr));
+  ::unsetenv("KTCNFG");
+  ::unsetenv("KTEXEDIR");
 }
 
 }  // namespace

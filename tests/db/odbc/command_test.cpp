@@ -288,3 +288,107 @@ TEST(CommandCancel, ExecuteOfASleepIsCancelledFromAnotherThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// The numeric-structure conversions (the path Oracle and SQL Server take)
+// against a real driver: PostgreSQL accepts SQL_C_NUMERIC where SQLite
+// refuses it.  psql's view of the stored value is the independent check.
+TEST(NumericStructure, TravelsThroughTheServersDriver) {
+  KT_REQUIRE_PG();
+  kttest::PgDatabase db("gatenumeric");
+  kttest::OdbcPlain plain(db.connString());
+  plain.exec("CREATE TABLE amounts (a NUMERIC(19,4), n NUMERIC(32,12))");
+  Conn c(db.connString());
+  SQLHSTMT st;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, c.hdbc(), &st)));
+
+  ConvContext cx;
+  FDecimal_t amount{-12345678};  // -1234.5678
+  Numeric96_t wide;
+  numericParse(&wide, "-98765432109876.000000000005");
+  SQL_NUMERIC_STRUCT a{}, n{};
+  SQLLEN ia = 0, in = 0;
+  conv::decimalNumeric.toDatabase(cx, &a, sizeof a, &ia, &amount, 8, &ia);
+  conv::numericNumeric.toDatabase(cx, &n, sizeof n, &in, &wide, 16, &in);
+  ia = in = sizeof(SQL_NUMERIC_STRUCT);
+  auto bindNumeric = [&](SQLUSMALLINT ordinal, SQL_NUMERIC_STRUCT* v, SQLLEN* ind) {
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLBindParameter(st, ordinal, SQL_PARAM_INPUT, SQL_C_NUMERIC, SQL_DECIMAL,
+                                       v->precision, v->scale, v, sizeof *v, ind)));
+    SQLHDESC apd;
+    SQLGetStmtAttr(st, SQL_ATTR_APP_PARAM_DESC, &apd, 0, nullptr);
+    SQLSetDescField(apd, ordinal, SQL_DESC_PRECISION, reinterpret_cast<SQLPOINTER>(v->precision),
+                    0);
+    SQLSetDescField(apd, ordinal, SQL_DESC_SCALE, reinterpret_cast<SQLPOINTER>(v->scale), 0);
+    SQLSetDescField(apd, ordinal, SQL_DESC_DATA_PTR, v, 0);
+  };
+  bindNumeric(1, &a, &ia);
+  bindNumeric(2, &n, &in);
+  ASSERT_TRUE(
+      SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)"INSERT INTO amounts VALUES (?, ?)", SQL_NTS)));
+  SQLFreeStmt(st, SQL_RESET_PARAMS);
+  auto stored = plain.query("SELECT a, n FROM amounts");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0][0], "-1234.5678");
+  EXPECT_EQ(stored[0][1], "-98765432109876.000000000005");
+
+  SQL_NUMERIC_STRUCT ra{}, rn{};
+  SQLLEN la = 0, ln = 0;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)"SELECT a, n FROM amounts", SQL_NTS)));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(st)));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_NUMERIC, &ra, sizeof ra, &la)));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(st, 2, SQL_C_NUMERIC, &rn, sizeof rn, &ln)));
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  FDecimal_t backAmount{0};
+  Numeric96_t backWide{};
+  SQLLEN ind = 0;
+  conv::decimalNumeric.fromDatabase(cx, &backAmount, 8, &ind, &ra, sizeof ra, &la);
+  conv::numericNumeric.fromDatabase(cx, &backWide, 16, &ind, &rn, sizeof rn, &ln);
+  EXPECT_EQ(backAmount.value, -12345678);
+  EXPECT_TRUE(numericEqual(&backWide, &wide)) << numericToString(&backWide);
+}
+
+// PostgreSQL's numeric columns through the type map.
+TEST(DescribeOnServer, NumericColumnsMapByPrecisionAndScale) {
+  KT_REQUIRE_PG();
+  kttest::PgDatabase db("gatedescribe");
+  kttest::OdbcPlain(db.connString())
+      .exec(
+          "CREATE TABLE n (a NUMERIC(10,0), b NUMERIC(11,0), c NUMERIC(15,4), d NUMERIC(15,2), "
+          "e NUMERIC(19,0))");
+  Conn c(db.connString());
+  Cmd select(c);
+  ASSERT_EQ(select.exec("SELECT a, b, c, d, e FROM n"), KTD_RC_SUCCESS);
+  tagKTDDESCRIBEITEM items[5] = {};
+  int32_t count = 5;
+  ASSERT_EQ(module().cmd->KTDCmd_Describe(select.handle, 1, &count, items), KTD_RC_SUCCESS);
+  const uint32_t want[] = {KTDLONG, KTDDECIMAL, KTDDECIMAL, KTDNUMERIC, KTDBIGINT};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(items[i].valueType, want[i]) << items[i].name;
+  EXPECT_EQ(items[1].decimalDigits, 11);
+}
+
+// A rebind re-points the values of an existing set; the next execution uses
+// them without binding anything anew.
+TEST(Rebind, RepointsTheValuesOfTheNamedSet) {
+  kttest::TempDir dir;
+  Conn c(kttest::sqliteConnString(dir));
+  c.exec("CREATE TABLE t (id INTEGER)");
+  Cmd insert(c);
+  int32_t first = 1, second = 2, ind = 4;
+  tagKTDBINDING b{1, KTDPARAM_INPUT, {}, KTDLONG, &first, &ind, 0, 4, nullptr, 0};
+  int32_t set = -1;
+  ASSERT_EQ(module().cmd->KTDCmd_Bind(insert.handle, 1, &b, &set), 3);
+  ASSERT_EQ(insert.exec("INSERT INTO t VALUES (?)", set, nullptr, KTDEXEC_PREPARE_EXECUTE), 3);
+  tagKTDBINDING re{1, KTDPARAM_INPUT, {}, KTDLONG | uint32_t{KTDBIND_REBIND}, &second, &ind, 0,
+                   4, nullptr,        0};
+  int32_t named = set;
+  ASSERT_EQ(module().cmd->KTDCmd_Bind(insert.handle, 1, &re, &named), 3);
+  EXPECT_EQ(named, set) << "a rebind registers nothing";
+  ASSERT_EQ(insert.exec("INSERT INTO t VALUES (?)", set, nullptr, KTDEXEC_PREPARE_EXECUTE), 3);
+  EXPECT_EQ(
+      kttest::OdbcPlain(kttest::sqliteConnString(dir)).scalar("SELECT group_concat(id) FROM t"),
+      "1,2");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The export side of the converter: dictionary tables to XML files, each
+// table logged to the protocol as it starts and ends.  A table that fails
+// is logged with its message and counted, and the others go on.  With
+// validation each written file is checked against "dictport.xsd" of the
+// start directory; a file that does not pass fails its table (the file
+// stays, to be looked at).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fmttable.h"
+
+struct ExportStats {
+  int32_t written = 0;
+  int32_t failed = 0;
+};
+
+// Writes one table to its file; throws std::runtime_error with the protocol
+// text.
+void exportTableFile(const FmtTableElement& table, const std::string& xmlPath, bool directoryMode,
+                     bool validate, int cpOption);
+// Writes every table of the list and fills the record when it is given.
+void exportTables(const FmtTableList& tables, const std::string& xmlPath, bool directoryMode,
+                  bool validate, int cpOption, ExportStats* stats);

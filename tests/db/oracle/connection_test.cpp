@@ -1,0 +1,127 @@
+// The Oracle connection paths of odbcgate through the client's
+// CKtdConnection, the real driver manager and the shim over PostgreSQL:
+// what the session is told, which driver versions are refused, and how a
+// table is looked up.  The shim's log and the server's own statement log
+// are the records of what was sent.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "ktdclient.h"
+#include "odbcplain.h"
+#include "orafixture.h"
+
+using namespace oratest;
+
+namespace {
+
+// The bytes the server log gained since offset.
+std::string serverLogSince(std::streamoff offset) {
+  const char* path = std::getenv("KT_TEST_PG_LOG");
+  if (!path) return {};
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(offset);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::streamoff serverLogSize() {
+  struct stat st {};
+  const char* path = std::getenv("KT_TEST_PG_LOG");
+  return path && ::stat(path, &st) == 0 ? st.st_size : 0;
+}
+
+class OracleConnection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KT_REQUIRE_PG();
+    db_ = std::make_unique<OraDatabase>("oracon", true);
+    env_.SetOdbcInterface(nullptr);
+    env_.open();
+    clearShimLog();
+  }
+  void connect(CKtdConnection& con, const std::string& connString) {
+    con.setEnvironment(&env_);
+    con.setCustomConString(connString.c_str());
+    con.open();
+  }
+  std::unique_ptr<OraDatabase> db_;
+  CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
+};
+
+TEST_F(OracleConnection, SessionIsSetOnceAndSeenByTheServer) {
+  std::streamoff before = serverLogSize();
+  CKtdConnection con;
+  connect(con, db_->shimConnString());
+  std::string log = shimLog();
+  EXPECT_EQ(countOf(log, kSessionText), 1u) << log;
+  EXPECT_EQ(countOf(log,
+                    "select * from V$NLS_PARAMETERS where parameter = 'NLS_CHARACTERSET' "
+                    "and VALUE = 'AL32UTF8'"),
+            1u)
+      << log;
+  if (std::getenv("KT_TEST_PG_LOG")) {
+    EXPECT_NE(serverLogSince(before).find(kSessionText), std::string::npos);
+  }
+  EXPECT_EQ(con.getDbmsName(), "PostgreSQL");
+}
+
+TEST_F(OracleConnection, PlainDriverGetsNoOracleSession) {
+  ScopedEnv plain("KT_ORASHIM_DRIVER_NAME", "psqlodbca.so");
+  CKtdConnection con;
+  connect(con, db_->shimConnString());
+  EXPECT_EQ(countOf(shimLog(), "ALTER SESSION"), 0u);
+  EXPECT_EQ(countOf(shimLog(), "V$NLS_PARAMETERS"), 0u);
+}
+
+TEST_F(OracleConnection, DriverVersionBelowTheLeastIsRefused) {
+  struct Case {
+    const char* version;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"9.2.6", true},  {"09.02.0006", true}, {"10.02.0001", true},  {"9.3", true},
+      {"11", true},     {"9.2.5", false},     {"09.02.0005", false}, {"8.1.7", false},
+      {"9.1.9", false}, {"9.2", false},       {"", false},           {"beta", false},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv version("KT_ORASHIM_DRIVER_VER", c.version);
+    clearShimLog();
+    CKtdConnection con;
+    if (c.accepted) {
+      EXPECT_NO_THROW(connect(con, db_->shimConnString())) << c.version;
+      continue;
+    }
+    try {
+      connect(con, db_->shimConnString());
+      ADD_FAILURE() << c.version << " was accepted";
+    } catch (const XKtdError&) {
+      ASSERT_GT(env_.getErrorCount(), 0) << c.version;
+      const CKtdError& record = env_.getErrorWithoutDelete(env_.getErrorCount() - 1);
+      EXPECT_STREQ(record.getDescr(), "ODBC driver version is not supported") << c.version;
+      EXPECT_EQ(record.getCode(), -4) << c.version;
+    }
+    EXPECT_EQ(countOf(shimLog(), "ALTER SESSION"), 0u) << c.version;
+  }
+}
+
+TEST_F(OracleConnection, TestTableBindsTheName) {
+  kttest::OdbcPlain(db_->plainConnString()).exec("CREATE TABLE acct (id INTEGER)");
+  CKtdConnection con;
+  connect(con, db_->shimConnString());
+  clearShimLog();
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {{"ACCT", true}, {"AC_T", false}, {"NOPE", false}, {"X' OR '1'='1", false}};
+  for (const Case& c : cases) EXPECT_EQ(con.TestTable(c.name), c.found) << c.name;
+  std::string log = shimLog();
+  EXPECT_EQ(countOf(log, "select table_name from user_tables where table_name = ?"),
+            std::size(cases))
+      << log;
+  for (const Case& c : cases) EXPECT_EQ(log.find(c.name), std::string::npos) << c.name;
+}
+
+}  // namespace

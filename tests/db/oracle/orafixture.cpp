@@ -1,0 +1,86 @@
+#include "orafixture.h"
+
+#include <cstdlib>
+#include <regex>
+
+#include "odbcplain.h"
+
+namespace oratest {
+
+const char kSessionText[] =
+    "ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '. ' NLS_DATE_FORMAT = 'DD.MM.YY HH24:MI:SS'";
+
+namespace {
+
+// Registers the drivers before the first ODBC call of the process.
+struct Registry {
+  kttest::TempDir dir;
+  std::string log = dir.file("shim.log");
+  Registry() {
+    kttest::writeFile(dir.file("odbcinst.ini"),
+                      "[KT Oracle Shim]\nDriver=" KT_ORASHIM_PATH
+                      "\n\n[PostgreSQL ANSI]\nDriver=" KT_PSQLODBC_PATH "\n");
+    setenv("ODBCSYSINI", dir.path().c_str(), 1);
+    setenv("KT_ORASHIM_LOG", log.c_str(), 1);
+  }
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+const bool kRegistered = (registry(), true);
+
+}  // namespace
+
+std::string shimLog() {
+  try {
+    return kttest::readFile(registry().log);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void clearShimLog() { kttest::writeFile(registry().log, ""); }
+
+size_t countOf(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+OraDatabase::OraDatabase(const std::string& tag, bool al32utf8) {
+  (void)kRegistered;
+  pg_ = std::make_unique<kttest::PgDatabase>(tag);
+  kttest::OdbcPlain db(pg_->connString());
+  db.exec("ALTER DATABASE " + pg_->name() + " SET log_statement = 'all'");
+  db.exec(
+      "CREATE VIEW user_tables AS SELECT upper(tablename::text) AS table_name FROM pg_tables "
+      "WHERE schemaname = 'public'");
+  db.exec(std::string("CREATE VIEW v$nls_parameters AS SELECT 'NLS_CHARACTERSET'::text AS "
+                      "parameter, '") +
+          (al32utf8 ? "AL32UTF8" : "CL8MSWIN1251") + "'::text AS value");
+  db.exec("CREATE FUNCTION to_char(text) RETURNS text AS 'SELECT $1' LANGUAGE sql IMMUTABLE");
+  static const std::regex driver("Driver=[^;]*", std::regex::icase);
+  shim_ = std::regex_replace(pg_->connString(), driver, "Driver=KT Oracle Shim");
+}
+
+}  // namespace oratest

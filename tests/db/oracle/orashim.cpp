@@ -1,0 +1,311 @@
+// A test-only ODBC driver that makes psqlODBC look like the Oracle driver.
+// unixODBC loads it from a temporary odbcinst.ini; every call goes on to
+// psqlODBC's ANSI driver with the same handles, except that:
+//  - SQL_DRIVER_NAME answers "SQORA32.DLL" (KT_ORASHIM_DRIVER_NAME overrides,
+//    so the same path can also play a plain driver) and SQL_DRIVER_VER
+//    answers KT_ORASHIM_DRIVER_VER, by default a version the module accepts;
+//  - every statement text given to SQLPrepare or SQLExecDirect is appended,
+//    one a line, to the file KT_ORASHIM_LOG names;
+//  - a statement whose text holds the comment "/*shim-native:N*/" succeeds
+//    with SQL_SUCCESS_WITH_INFO and one diagnostic of native error N, the
+//    way Oracle reports a PL/SQL block that found no data (N = 1403).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#define SHIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+void* target() {
+  static void* lib = [] {
+    void* h = dlopen(KT_PSQLODBC_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!h) std::fprintf(stderr, "orashim: %s\n", dlerror());
+    return h;
+  }();
+  return lib;
+}
+
+template <typename F>
+F real(const char* name) {
+  void* lib = target();
+  return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
+}
+
+// The diagnostic a marked statement owes, by statement handle; and the
+// marker a prepared statement carries until it is executed.
+std::mutex lock;
+std::map<SQLHANDLE, SQLINTEGER> pendingDiag;
+std::map<SQLHANDLE, SQLINTEGER> preparedMarker;
+
+SQLINTEGER markerIn(const std::string& text) {
+  static const char kMarker[] = "/*shim-native:";
+  size_t at = text.find(kMarker);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + sizeof kMarker - 1);
+}
+
+std::string statementText(SQLCHAR* text, SQLINTEGER length) {
+  if (!text) return {};
+  const char* p = reinterpret_cast<const char*>(text);
+  return length == SQL_NTS ? std::string(p) : std::string(p, length < 0 ? 0 : length);
+}
+
+void logStatement(const std::string& text) {
+  const char* path = std::getenv("KT_ORASHIM_LOG");
+  if (!path || !*path) return;
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::string line = text + "\n";
+  ssize_t written = ::write(fd, line.data(), line.size());
+  (void)written;
+  ::close(fd);
+}
+
+void forget(SQLHANDLE stmt) {
+  std::lock_guard<std::mutex> guard(lock);
+  pendingDiag.erase(stmt);
+}
+
+// A successful marked execution turns into a warning with its diagnostic.
+SQLRETURN afterExecute(SQLHANDLE stmt, SQLRETURN rc, SQLINTEGER native) {
+  if (native == 0 || (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA))
+    return rc;
+  std::lock_guard<std::mutex> guard(lock);
+  pendingDiag[stmt] = native;
+  return SQL_SUCCESS_WITH_INFO;
+}
+
+bool owedDiag(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER* native) {
+  if (type != SQL_HANDLE_STMT) return false;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = pendingDiag.find(handle);
+  if (it == pendingDiag.end()) return false;
+  *native = it->second;
+  return true;
+}
+
+std::string owedMessage(SQLINTEGER native) {
+  return native == 1403 ? "[orashim]ORA-01403: no data found"
+                        : "[orashim]ORA-" + std::to_string(native);
+}
+
+// Copies text into an ODBC output buffer of size bytes.
+SQLRETURN putText(const std::string& text, SQLCHAR* out, SQLSMALLINT size, SQLSMALLINT* length) {
+  if (length) *length = static_cast<SQLSMALLINT>(text.size());
+  if (!out || size <= 0) return SQL_SUCCESS_WITH_INFO;
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+  return n < text.size() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+}  // namespace
+
+// Forwards one entry point unchanged.
+#define FORWARD(name, params, args)                    \
+  SHIM_EXPORT SQLRETURN name params {                  \
+    static auto fn = real<SQLRETURN(*) params>(#name); \
+    return fn ? fn args : SQL_ERROR;                   \
+  }
+
+FORWARD(SQLAllocHandle, (SQLSMALLINT t, SQLHANDLE in, SQLHANDLE* out), (t, in, out))
+FORWARD(SQLBindCol, (SQLHSTMT s, SQLUSMALLINT c, SQLSMALLINT t, SQLPOINTER v, SQLLEN n, SQLLEN* i),
+        (s, c, t, v, n, i))
+FORWARD(SQLBindParameter,
+        (SQLHSTMT s, SQLUSMALLINT p, SQLSMALLINT io, SQLSMALLINT ct, SQLSMALLINT st, SQLULEN sz,
+         SQLSMALLINT d, SQLPOINTER v, SQLLEN n, SQLLEN* i),
+        (s, p, io, ct, st, sz, d, v, n, i))
+FORWARD(SQLBulkOperations, (SQLHSTMT s, SQLSMALLINT op), (s, op))
+FORWARD(SQLCancel, (SQLHSTMT s), (s))
+FORWARD(SQLCloseCursor, (SQLHSTMT s), (s))
+FORWARD(SQLColAttribute,
+        (SQLHSTMT s, SQLUSMALLINT c, SQLUSMALLINT f, SQLPOINTER v, SQLSMALLINT n, SQLSMALLINT* l,
+         SQLLEN* num),
+        (s, c, f, v, n, l, num))
+FORWARD(SQLColumns,
+        (SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl, SQLCHAR* t,
+         SQLSMALLINT tl, SQLCHAR* col, SQLSMALLINT coll),
+        (s, c, cl, sc, sl, t, tl, col, coll))
+FORWARD(SQLConnect,
+        (SQLHDBC d, SQLCHAR* dsn, SQLSMALLINT dl, SQLCHAR* u, SQLSMALLINT ul, SQLCHAR* p,
+         SQLSMALLINT pl),
+        (d, dsn, dl, u, ul, p, pl))
+FORWARD(SQLCopyDesc, (SQLHDESC a, SQLHDESC b), (a, b))
+FORWARD(SQLDescribeCol,
+        (SQLHSTMT s, SQLUSMALLINT c, SQLCHAR* n, SQLSMALLINT nl, SQLSMALLINT* l, SQLSMALLINT* t,
+         SQLULEN* sz, SQLSMALLINT* d, SQLSMALLINT* nul),
+        (s, c, n, nl, l, t, sz, d, nul))
+FORWARD(SQLDescribeParam,
+        (SQLHSTMT s, SQLUSMALLINT p, SQLSMALLINT* t, SQLULEN* sz, SQLSMALLINT* d, SQLSMALLINT* nul),
+        (s, p, t, sz, d, nul))
+FORWARD(SQLDisconnect, (SQLHDBC d), (d))
+FORWARD(SQLDriverConnect,
+        (SQLHDBC d, SQLHWND w, SQLCHAR* in, SQLSMALLINT il, SQLCHAR* out, SQLSMALLINT ol,
+         SQLSMALLINT* l, SQLUSMALLINT c),
+        (d, w, in, il, out, ol, l, c))
+FORWARD(SQLEndTran, (SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT c), (t, h, c))
+FORWARD(SQLFetch, (SQLHSTMT s), (s))
+FORWARD(SQLFetchScroll, (SQLHSTMT s, SQLSMALLINT o, SQLLEN off), (s, o, off))
+FORWARD(SQLGetConnectAttr, (SQLHDBC d, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
+        (d, a, v, n, l))
+FORWARD(SQLGetData, (SQLHSTMT s, SQLUSMALLINT c, SQLSMALLINT t, SQLPOINTER v, SQLLEN n, SQLLEN* i),
+        (s, c, t, v, n, i))
+FORWARD(SQLGetDescField,
+        (SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
+        (h, r, f, v, n, l))
+FORWARD(SQLGetEnvAttr, (SQLHENV e, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
+        (e, a, v, n, l))
+FORWARD(SQLGetStmtAttr, (SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
+        (s, a, v, n, l))
+FORWARD(SQLGetTypeInfo, (SQLHSTMT s, SQLSMALLINT t), (s, t))
+FORWARD(SQLMoreResults, (SQLHSTMT s), (s))
+FORWARD(SQLNumParams, (SQLHSTMT s, SQLSMALLINT* n), (s, n))
+FORWARD(SQLNumResultCols, (SQLHSTMT s, SQLSMALLINT* n), (s, n))
+FORWARD(SQLParamData, (SQLHSTMT s, SQLPOINTER* v), (s, v))
+FORWARD(SQLPrimaryKeys,
+        (SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl, SQLCHAR* t,
+         SQLSMALLINT tl),
+        (s, c, cl, sc, sl, t, tl))
+FORWARD(SQLPutData, (SQLHSTMT s, SQLPOINTER v, SQLLEN n), (s, v, n))
+FORWARD(SQLRowCount, (SQLHSTMT s, SQLLEN* n), (s, n))
+FORWARD(SQLSetConnectAttr, (SQLHDBC d, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (d, a, v, n))
+FORWARD(SQLSetDescField, (SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER n),
+        (h, r, f, v, n))
+FORWARD(SQLSetEnvAttr, (SQLHENV e, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (e, a, v, n))
+FORWARD(SQLSetPos, (SQLHSTMT s, SQLSETPOSIROW r, SQLUSMALLINT o, SQLUSMALLINT l), (s, r, o, l))
+FORWARD(SQLSetStmtAttr, (SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (s, a, v, n))
+FORWARD(SQLTables,
+        (SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl, SQLCHAR* t,
+         SQLSMALLINT tl, SQLCHAR* ty, SQLSMALLINT tyl),
+        (s, c, cl, sc, sl, t, tl, ty, tyl))
+
+SHIM_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+  static auto fn = real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE)>("SQLFreeHandle");
+  if (type == SQL_HANDLE_STMT) {
+    forget(handle);
+    std::lock_guard<std::mutex> guard(lock);
+    preparedMarker.erase(handle);
+  }
+  return fn ? fn(type, handle) : SQL_ERROR;
+}
+
+SHIM_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
+  static auto fn = real<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt");
+  forget(stmt);
+  return fn ? fn(stmt, option) : SQL_ERROR;
+}
+
+SHIM_EXPORT SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  static auto fn = real<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLPrepare");
+  std::string sql = statementText(text, length);
+  logStatement(sql);
+  forget(stmt);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    preparedMarker[stmt] = markerIn(sql);
+  }
+  return fn ? fn(stmt, text, length) : SQL_ERROR;
+}
+
+SHIM_EXPORT SQLRETURN SQLExecute(SQLHSTMT stmt) {
+  static auto fn = real<SQLRETURN (*)(SQLHSTMT)>("SQLExecute");
+  forget(stmt);
+  SQLINTEGER native = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = preparedMarker.find(stmt); it != preparedMarker.end()) native = it->second;
+  }
+  return afterExecute(stmt, fn ? fn(stmt) : SQL_ERROR, native);
+}
+
+SHIM_EXPORT SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  static auto fn = real<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLExecDirect");
+  std::string sql = statementText(text, length);
+  logStatement(sql);
+  forget(stmt);
+  return afterExecute(stmt, fn ? fn(stmt, text, length) : SQL_ERROR, markerIn(sql));
+}
+
+SHIM_EXPORT SQLRETURN SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value, SQLSMALLINT size,
+                                 SQLSMALLINT* length) {
+  static auto fn =
+      real<SQLRETURN (*)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*)>(
+          "SQLGetInfo");
+  auto answer = [&](const char* variable, const char* fallback) {
+    const char* text = std::getenv(variable);
+    return putText(text ? text : fallback, static_cast<SQLCHAR*>(value), size, length);
+  };
+  if (item == SQL_DRIVER_NAME) return answer("KT_ORASHIM_DRIVER_NAME", "SQORA32.DLL");
+  if (item == SQL_DRIVER_VER) return answer("KT_ORASHIM_DRIVER_VER", "10.02.0001");
+  return fn ? fn(dbc, item, value, size, length) : SQL_ERROR;
+}
+
+SHIM_EXPORT SQLRETURN SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
+                                    SQLCHAR* state, SQLINTEGER* native, SQLCHAR* message,
+                                    SQLSMALLINT size, SQLSMALLINT* length) {
+  static auto fn = real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*,
+                                      SQLCHAR*, SQLSMALLINT, SQLSMALLINT*)>("SQLGetDiagRec");
+  SQLINTEGER owed = 0;
+  if (!owedDiag(type, handle, &owed))
+    return fn ? fn(type, handle, record, state, native, message, size, length) : SQL_ERROR;
+  if (record != 1) return SQL_NO_DATA;
+  if (state) std::memcpy(state, "01000", 6);
+  if (native) *native = owed;
+  return putText(owedMessage(owed), message, size, length);
+}
+
+SHIM_EXPORT SQLRETURN SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
+                                      SQLSMALLINT field, SQLPOINTER value, SQLSMALLINT size,
+                                      SQLSMALLINT* length) {
+  static auto fn = real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLSMALLINT, SQLPOINTER,
+                                      SQLSMALLINT, SQLSMALLINT*)>("SQLGetDiagField");
+  SQLINTEGER owed = 0;
+  if (!owedDiag(type, handle, &owed))
+    return fn ? fn(type, handle, record, field, value, size, length) : SQL_ERROR;
+  auto* text = static_cast<SQLCHAR*>(value);
+  switch (field) {
+    case SQL_DIAG_NUMBER:
+      *static_cast<SQLINTEGER*>(value) = 1;
+      return SQL_SUCCESS;
+    case SQL_DIAG_RETURNCODE:
+      *static_cast<SQLRETURN*>(value) = SQL_SUCCESS_WITH_INFO;
+      return SQL_SUCCESS;
+    case SQL_DIAG_CURSOR_ROW_COUNT:
+    case SQL_DIAG_DYNAMIC_FUNCTION:
+    case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
+    case SQL_DIAG_ROW_COUNT:
+      return fn ? fn(type, handle, record, field, value, size, length) : SQL_ERROR;
+  }
+  if (record != 1) return SQL_NO_DATA;
+  switch (field) {
+    case SQL_DIAG_SQLSTATE:
+      return putText("01000", text, size, length);
+    case SQL_DIAG_NATIVE:
+      *static_cast<SQLINTEGER*>(value) = owed;
+      return SQL_SUCCESS;
+    case SQL_DIAG_MESSAGE_TEXT:
+      return putText(owedMessage(owed), text, size, length);
+    case SQL_DIAG_CLASS_ORIGIN:
+    case SQL_DIAG_SUBCLASS_ORIGIN:
+      return putText("ODBC 3.0", text, size, length);
+    case SQL_DIAG_CONNECTION_NAME:
+    case SQL_DIAG_SERVER_NAME:
+      return putText("", text, size, length);
+    case SQL_DIAG_ROW_NUMBER:
+      *static_cast<SQLLEN*>(value) = SQL_ROW_NUMBER_UNKNOWN;
+      return SQL_SUCCESS;
+    case SQL_DIAG_COLUMN_NUMBER:
+      *static_cast<SQLINTEGER*>(value) = SQL_COLUMN_NUMBER_UNKNOWN;
+      return SQL_SUCCESS;
+  }
+  return SQL_ERROR;
+}

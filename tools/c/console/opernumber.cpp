@@ -1,0 +1,3 @@
+#include "console/opernumber.h"
+
+int32_t operNumber = 0;
