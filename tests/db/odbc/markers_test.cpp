@@ -24,20 +24,20 @@ class Markers : public ::testing::Test {
   }
   void TearDown() override { odbcEnvTable.KTDEnv_Free(env_); }
 
-  // Binds one text parameter per spec, "n" national input, "o" national
+  // Binds one text parameter per letter of kinds, "n" national input, "o" national
   // output, "w" national but 2000 bytes, "-" plain; returns the set.
-  int32_t bind(const std::string& spec) {
+  int32_t bind(const std::string& kinds) {
     std::vector<tagKTDBINDING> b;
-    for (size_t i = 0; i < spec.size(); ++i) {
-      bool national = spec[i] != '-';
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      bool national = kinds[i] != '-';
       b.push_back({static_cast<uint32_t>(i + 1),
-                   static_cast<uint8_t>(spec[i] == 'o' ? KTDPARAM_OUTPUT : KTDPARAM_INPUT),
+                   static_cast<uint8_t>(kinds[i] == 'o' ? KTDPARAM_OUTPUT : KTDPARAM_INPUT),
                    {},
                    KTDLPSTR | (national ? uint32_t{KTDBIND_NATIONAL} : 0u),
                    buffer_,
                    nullptr,
                    0,
-                   spec[i] == 'w' ? 2000 : 100,
+                   kinds[i] == 'w' ? 2000 : 100,
                    nullptr,
                    0});
     }
@@ -45,9 +45,9 @@ class Markers : public ::testing::Test {
     EXPECT_EQ(odbcCmdTable.KTDCmd_Bind(cmd_, static_cast<int32_t>(b.size()), b.data(), &set), 3);
     return set;
   }
-  std::string wrap(const std::string& spec, const std::string& text) {
+  std::string wrap(const std::string& kinds, const std::string& text) {
     auto* cmd = reinterpret_cast<KTDCommandO*>(reinterpret_cast<KTDCmdBase*>(cmd_));
-    return cmd->WrapNationalParams(bind(spec), text);
+    return cmd->WrapNationalParams(bind(kinds), text);
   }
 
   kttest::TempDir dir_;
