@@ -164,9 +164,7 @@ class KTDCLIENT_API CKtdFldBase : public CBrother {
 
  private:
   template <class T>
-  T readInteger();
-  template <class T>
-  T readFloating();
+  T readNumber();
   template <class T>
   void storeNumber(T value);
   void finishStore();

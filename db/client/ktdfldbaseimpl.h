@@ -358,51 +358,19 @@ int32_t CKtdFldBase<I, H, O>::getVal(void* destination, int32_t n) {
 
 // ---- Getters --------------------------------------------------------------
 
-template <class I, class H, class O>
-template <class T>
-T CKtdFldBase<I, H, O>::readInteger() {
-  using namespace ktdvalue;
-  const KTDValType_t type = getType();
-  const void* p = getDataPtr();
-  switch (type) {
-    case KTDBYTE:
-      return static_cast<T>(load<uint8_t>(p));
-    case KTDCHAR:
-    case KTDLPSTR:
-      return static_cast<T>(load<int8_t>(p));
-    case KTDSHORT:
-      return static_cast<T>(load<int16_t>(p));
-    case KTDUSHORT:
-      return static_cast<T>(load<uint16_t>(p));
-    case KTDLONG:
-      return static_cast<T>(load<int32_t>(p));
-    case KTDULONG:
-      return static_cast<T>(load<uint32_t>(p));
-    case KTDBIGINT:
-      return static_cast<T>(load<int64_t>(p));
-    case KTDUBIGINT:
-      return static_cast<T>(load<uint64_t>(p));
-    case KTDFLOAT:
-      return fromFloating<T>(load<float>(p));
-    case KTDDOUBLE:
-      return fromFloating<T>(load<double>(p));
-    case KTDDECIMAL: {
-      const FDecimal_t d = load<FDecimal_t>(p);
-      return fromFloating<T>(DecimalToDouble(&d));
-    }
-    case KTDNUMERIC: {
-      T out;
-      GetFromNumeric(load<Numeric96_t>(p), out);
-      return out;
-    }
-    default:
-      illegalValueType();
-  }
+// A floating source goes to a floating target by a plain cast and to an
+// integer target through the truncating rule with its sentinel.
+template <class T, class F>
+static T convertFloating(F v) {
+  if constexpr (std::is_floating_point_v<T>)
+    return static_cast<T>(v);
+  else
+    return ktdvalue::fromFloating<T>(v);
 }
 
 template <class I, class H, class O>
 template <class T>
-T CKtdFldBase<I, H, O>::readFloating() {
+T CKtdFldBase<I, H, O>::readNumber() {
   using namespace ktdvalue;
   const KTDValType_t type = getType();
   const void* p = getDataPtr();
@@ -425,12 +393,12 @@ T CKtdFldBase<I, H, O>::readFloating() {
     case KTDUBIGINT:
       return static_cast<T>(load<uint64_t>(p));
     case KTDFLOAT:
-      return static_cast<T>(load<float>(p));
+      return convertFloating<T>(load<float>(p));
     case KTDDOUBLE:
-      return static_cast<T>(load<double>(p));
+      return convertFloating<T>(load<double>(p));
     case KTDDECIMAL: {
       const FDecimal_t d = load<FDecimal_t>(p);
-      return static_cast<T>(DecimalToDouble(&d));
+      return convertFloating<T>(DecimalToDouble(&d));
     }
     case KTDNUMERIC: {
       T out;
@@ -444,43 +412,43 @@ T CKtdFldBase<I, H, O>::readFloating() {
 
 template <class I, class H, class O>
 unsigned char CKtdFldBase<I, H, O>::AsKTDBYTE() {
-  return readInteger<unsigned char>();
+  return readNumber<unsigned char>();
 }
 template <class I, class H, class O>
 char CKtdFldBase<I, H, O>::AsKTDCHAR() {
-  return readInteger<char>();
+  return readNumber<char>();
 }
 template <class I, class H, class O>
 int16_t CKtdFldBase<I, H, O>::AsKTDSHORT() {
-  return readInteger<int16_t>();
+  return readNumber<int16_t>();
 }
 template <class I, class H, class O>
 uint16_t CKtdFldBase<I, H, O>::AsKTDUSHORT() {
-  return readInteger<uint16_t>();
+  return readNumber<uint16_t>();
 }
 template <class I, class H, class O>
 int32_t CKtdFldBase<I, H, O>::AsKTDLONG() {
-  return readInteger<int32_t>();
+  return readNumber<int32_t>();
 }
 template <class I, class H, class O>
 uint32_t CKtdFldBase<I, H, O>::AsKTDULONG() {
-  return readInteger<uint32_t>();
+  return readNumber<uint32_t>();
 }
 template <class I, class H, class O>
 int64_t CKtdFldBase<I, H, O>::AsKTDBIGINT() {
-  return readInteger<int64_t>();
+  return readNumber<int64_t>();
 }
 template <class I, class H, class O>
 uint64_t CKtdFldBase<I, H, O>::AsKTDUBIGINT() {
-  return readInteger<uint64_t>();
+  return readNumber<uint64_t>();
 }
 template <class I, class H, class O>
 float CKtdFldBase<I, H, O>::AsKTDFLOAT() {
-  return readFloating<float>();
+  return readNumber<float>();
 }
 template <class I, class H, class O>
 double CKtdFldBase<I, H, O>::AsKTDDOUBLE() {
-  return readFloating<double>();
+  return readNumber<double>();
 }
 
 template <class I, class H, class O>
