@@ -7,10 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "backends.h"
 #include "ktdclient.h"
 #include "ktderrorexpect.h"
-#include "kttest.h"
-#include "odbcplain.h"
 
 // LeakSanitizer's exit-time thread scan crashes in this program when ctest
 // runs it (never when run by hand), after every test has passed; the leak
@@ -19,19 +18,11 @@ extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { r
 
 namespace {
 
-enum class Backend { sqlite, postgres };
-
-class QueryTest : public ::testing::TestWithParam<Backend> {
+class QueryTest : public BackendTest {
  protected:
   void SetUp() override {
-    if (GetParam() == Backend::postgres) {
-      KT_REQUIRE_PG();
-      pg_ = std::make_unique<kttest::PgDatabase>("dbcmd");
-      connString_ = pg_->connString();
-    } else {
-      connString_ = kttest::sqliteConnString(dir_);
-    }
-    plain_ = std::make_unique<kttest::OdbcPlain>(connString_);
+    openDatabase("dbcmd");
+    if (IsSkipped()) return;
     plain_->exec("create table fmt_names (t_id integer, t_name varchar(20))");
     env_.open();
     con_.setEnvironment(&env_);
@@ -52,10 +43,6 @@ class QueryTest : public ::testing::TestWithParam<Backend> {
     }
   }
 
-  kttest::TempDir dir_;
-  std::unique_ptr<kttest::PgDatabase> pg_;
-  std::string connString_;
-  std::unique_ptr<kttest::OdbcPlain> plain_;
   CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
   CKtdConnection con_;
 };
@@ -154,10 +141,7 @@ TEST_P(QueryTest, CatalogueDescribesOfATable) {
   EXPECT_EQ(count, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, ::testing::Values(Backend::sqlite, Backend::postgres),
-                         [](const auto& info) {
-                           return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
-                         });
+KT_INSTANTIATE_BACKENDS(QueryTest);
 
 TEST(PostgresProcedureTest, FunctionCalledThroughTheProcedureText) {
   KT_REQUIRE_PG();
