@@ -196,18 +196,23 @@ bool CKtdRecordset::tableModeMove(int32_t result) {
 bool CKtdRecordset::moveFirstMulti() {
   makeopen();
   m_lockState = lockMoving;
-  return tableModeMove(m_intf->rs.KTDRSet_MoveFirst(m_handle));
+  const int32_t result = m_intf->rs.KTDRSet_MoveFirst(m_handle);
+  traceMultiMove("Mult\\MoveFirst", result);
+  return tableModeMove(result);
 }
 
 bool CKtdRecordset::moveLastMulti() {
   makeopen();
   m_lockState = lockMoving;
-  return tableModeMove(m_intf->rs.KTDRSet_MoveLast(m_handle));
+  const int32_t result = m_intf->rs.KTDRSet_MoveLast(m_handle);
+  traceMultiMove("Mult\\MoveLast", result);
+  return tableModeMove(result);
 }
 
 bool CKtdRecordset::movePrevMulti() {
   makeopen();
   const int32_t result = m_intf->rs.KTDRSet_MovePrev(m_handle);
+  traceMultiMove("Mult\\MovePrev", result);
   m_lockState = lockMoving;
   if (tableModeMove(result)) return true;
   if (result == KTD_RC_NO_DATA || result == KTD_RC_LOCK_FAILED) return false;
