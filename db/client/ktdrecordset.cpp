@@ -35,7 +35,7 @@ constexpr int32_t kCacheScrollable = 6;
 
 }  // namespace
 
-CKtdRecordset::CKtdRecordset() : m_checkNumber10(readCheckNumber10()) {}
+CKtdRecordset::CKtdRecordset() : m_checkNumber10(readCheckNumber10()) { acquireTrace(); }
 
 CKtdRecordset::CKtdRecordset(CKtdCommand& command, KTDCursorLocation_t location,
                              KTDCursorType_t type, int32_t pageSize, int32_t maxPages)
@@ -44,9 +44,14 @@ CKtdRecordset::CKtdRecordset(CKtdCommand& command, KTDCursorLocation_t location,
       m_maxPages(maxPages),
       m_cursorLocation(location),
       m_cursorType(type),
-      m_checkNumber10(readCheckNumber10()) {}
+      m_checkNumber10(readCheckNumber10()) {
+  acquireTrace();
+}
 
-CKtdRecordset::~CKtdRecordset() { close(); }
+CKtdRecordset::~CKtdRecordset() {
+  close();
+  releaseTrace();
+}
 
 // ---- Errors and options ---------------------------------------------------
 
@@ -355,12 +360,15 @@ int32_t CKtdRecordset::findField(const char* name) const {
 }
 
 CKtdField& CKtdRecordset::getFld(int32_t index) {
-  if (index < 0 || index >= getFldCount()) fail("Invalid field index. ");
+  const bool valid = index >= 0 && index < getFldCount();
+  traceField(index, nullptr, valid ? m_fields[index] : nullptr);
+  if (!valid) fail("Invalid field index. ");
   return *m_fields[index];
 }
 
 CKtdField& CKtdRecordset::getFld(const char* name) {
   const int32_t index = findField(name);
+  traceField(index, name ? name : "", index >= 0 ? m_fields[index] : nullptr);
   if (index < 0) fail("Invalid field name. ");
   return *m_fields[index];
 }
@@ -407,14 +415,18 @@ bool CKtdRecordset::lockingMove(int32_t result, bool buildOnNoData) {
 bool CKtdRecordset::moveNext() {
   makeopen();
   m_lockState = lockMoving;
-  return lockingMove(m_intf->rs.KTDRSet_MoveNext(m_handle), true);
+  const int32_t result = m_intf->rs.KTDRSet_MoveNext(m_handle);
+  traceMove("MoveNext", result);
+  return lockingMove(result, true);
 }
 
 bool CKtdRecordset::movePrev() {
   makeopen();
   requireScrollable();
   m_lockState = lockMoving;
-  return lockingMove(m_intf->rs.KTDRSet_MovePrev(m_handle), false);
+  const int32_t result = m_intf->rs.KTDRSet_MovePrev(m_handle);
+  traceMove("MovePrev", result);
+  return lockingMove(result, false);
 }
 
 bool CKtdRecordset::moveFirst() {
@@ -422,6 +434,7 @@ bool CKtdRecordset::moveFirst() {
   requireScrollable();
   m_lockState = lockMoving;
   const int32_t result = m_intf->rs.KTDRSet_MoveFirst(m_handle);
+  traceMove("MoveFirst", result);
   if ((result & 3) == 0) {
     if (result == KTD_RC_LOCK_FAILED) m_lockState = lockFailed;
     return false;
@@ -436,6 +449,7 @@ bool CKtdRecordset::moveLast() {
   requireScrollable();
   m_lockState = lockMoving;
   const int32_t result = m_intf->rs.KTDRSet_MoveLast(m_handle);
+  traceMove("MoveLast", result);
   if ((result & 3) == 0) {
     if (result == KTD_RC_LOCK_FAILED) m_lockState = lockFailed;
     return false;

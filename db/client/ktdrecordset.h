@@ -23,6 +23,8 @@
 #include "ktderror.h"
 #include "ktdfield.h"
 
+struct TraceObj;
+
 class KTDCLIENT_API CKtdRecordset
     : public CKtdBase<KTDHRS__*, const tagIKTRecordSet*, CKtdCommand*> {
  public:
@@ -70,6 +72,11 @@ class KTDCLIENT_API CKtdRecordset
 
   void check(int32_t result, XKtdError::Source source) const;
 
+  // The "KTDODBC" channel is open and tracing is on.
+  static bool IsEnableTrace();
+  static TraceObj* GetODBCTraceHandle();
+  static TraceObj* GetMODBCTraceHandle();
+
   bool move(intptr_t count, KTDOrientation_t origin);
   bool moveFirst();
   bool moveLast();
@@ -111,6 +118,11 @@ class KTDCLIENT_API CKtdRecordset
   void deleteFields();
   void setLongOption(int32_t id, int32_t value, bool checked);
   int32_t findField(const char* name) const;
+  static void acquireTrace();
+  static void releaseTrace();
+  static void traceMove(const char* op, int32_t result);
+  // A null field traces the failed look-up; a null name traces the index.
+  static void traceField(int32_t index, const char* name, CKtdField* field);
 
   int32_t m_pageSize = 10;
   int32_t m_maxPages = -1;
