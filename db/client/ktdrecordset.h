@@ -218,7 +218,8 @@ class KTDCLIENT_API CKtdRecordset
   void refreshRecord();
 
   // ---- User commands: statements of the caller's that replace the
-  // module's own of that kind; not owned.
+  // module's own of that kind.  Not owned, but closed and forgotten when
+  // the recordset closes: they must outlive that.
   void setUserCmd(CKtdCommand* command, KTDCmdType_RSet_t kind);
   CKtdCommand* getUserCmd(KTDCmdType_RSet_t kind) const;
   void activateUserCmd(KTDCmdType_RSet_t kind);

@@ -36,7 +36,12 @@ const std::string& CKtdIntfCursor::tableName() {
     table.clear();
     return table;
   }
-  if (table.empty()) tableNameUsable = false;
+  if (table.empty()) {
+    tableNameUsable = false;
+    // The module's refusal is answered by the empty name; left in the list
+    // it would read as part of the next failure's text.
+    if (environment) environment->clearErrors();
+  }
   return table;
 }
 

@@ -2,6 +2,7 @@
 // test's state.
 #include "fakerset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -143,10 +144,26 @@ int32_t rsDelete(KTDHRS__*) {
   if (g_state.eofAfterDelete) g_state.eof = g_state.eofAfterDelete;
   return logged("delete");
 }
-int32_t rsReadBlob(KTDHRS__*, int32_t, void*, int32_t*) { return KTD_RC_NOT_AVAILABLE; }
-int32_t rsWriteBlob(KTDHRS__*, int32_t, const void*, int32_t*) { return KTD_RC_NOT_AVAILABLE; }
+int32_t rsReadBlob(KTDHRS__*, int32_t column, void* buffer, int32_t* length) {
+  logLine("readblob " + std::to_string(column) + " " + std::to_string(*length));
+  if (g_state.blobData.empty()) return KTD_RC_NO_DATA;
+  const size_t n = std::min<size_t>(*length, g_state.blobData.size());
+  std::memcpy(buffer, g_state.blobData.data(), n);
+  g_state.blobData.erase(0, n);
+  *length = static_cast<int32_t>(n);
+  return KTD_RC_SUCCESS;
+}
+int32_t rsWriteBlob(KTDHRS__*, int32_t column, const void* data, int32_t* length) {
+  logLine("writeblob " + std::to_string(column) + " " + std::to_string(*length));
+  g_state.blobWritten.append(static_cast<const char*>(data), *length);
+  return KTD_RC_SUCCESS;
+}
 int32_t rsSetBlobFile(KTDHRS__*, int32_t, const char*) { return KTD_RC_NOT_AVAILABLE; }
-int32_t rsGetBlobFile(KTDHRS__*, int32_t, char*) { return KTD_RC_NOT_AVAILABLE; }
+int32_t rsGetBlobFile(KTDHRS__*, int32_t column, char* buffer) {
+  logLine("getblobfilename " + std::to_string(column));
+  std::strcpy(buffer, g_state.blobFile.c_str());
+  return KTD_RC_SUCCESS;
+}
 int32_t rsFind(KTDHRS__*, int32_t count, const tagKTDSEARCHREC* records, int32_t reserved,
                int32_t cond) {
   std::string line = "find " + std::to_string(count);

@@ -27,6 +27,9 @@ struct State {
   int32_t eof = KTD_RC_FALSE;
   int32_t bof = KTD_RC_FALSE;
   int32_t recCount = 5;
+  // The large value ReadBlob delivers piece by piece, what WriteBlob was
+  // given, and the file name GetBlobFilename answers.
+  std::string blobData, blobWritten, blobFile;
   // The slot that throws std::runtime_error("module fault") instead.
   std::string throwIn;
   // What IsEOF answers after a Delete; 0 leaves it.

@@ -15,6 +15,7 @@ namespace {
 // cursors read: its statement analyser, which answers that, is not built
 // yet.
 tagIKTRecordSet g_module;
+const tagIKTRecordSet* g_built = nullptr;
 decltype(tagKTDRSetSlots::KTDRSet_GetOption) g_getOption = nullptr;
 
 int32_t getOption(KTDHRS__* rs, int32_t id, uint32_t type, void* out) {
@@ -25,16 +26,19 @@ int32_t getOption(KTDHRS__* rs, int32_t id, uint32_t type, void* out) {
   return g_getOption(rs, id, type, out);
 }
 
-void installModule() {
+// Installs the module with the table name, or as built.
+void installModule(bool namesTables) {
   static void* module = osModuleLoad((kttest::binDir() + "/librowcache.so").c_str());
   ASSERT_NE(module, nullptr) << osModuleError();
   auto entry =
       reinterpret_cast<KTDGetModuleInterface_t>(osModuleSymbol(module, "KTDGetModuleInterface"));
-  g_module = *static_cast<const tagIKTRecordSet*>(entry("IKTRecordSet", "rowcache")->table);
+  g_built = static_cast<const tagIKTRecordSet*>(entry("IKTRecordSet", "rowcache")->table);
+  g_module = *g_built;
   g_getOption = g_module.rs.KTDRSet_GetOption;
   g_module.rs.KTDRSet_GetOption = getOption;
   CKtdEnvironment::SetRecordsetModule(module);
-  CKtdEnvironment::SetRecordsetInterface(&g_module);
+  CKtdEnvironment::SetRecordsetInterface(
+      const_cast<tagIKTRecordSet*>(namesTables ? &g_module : g_built));
 }
 
 class KtIntfDbTest : public BackendTest {
@@ -42,7 +46,7 @@ class KtIntfDbTest : public BackendTest {
   void SetUp() override {
     openDatabase("dbintf");
     if (IsSkipped()) return;
-    installModule();
+    installModule(namesTables());
     plain_->exec("create table accts (id integer primary key, name varchar(20))");
     plain_->exec("insert into accts (id, name) values (1, 'Petrov')");
     const std::string conString = "custom=\"" + connString_ + "\"";
@@ -52,6 +56,7 @@ class KtIntfDbTest : public BackendTest {
     ASSERT_EQ(t_->ktIntfOpen(c_), 1) << error();
   }
   void TearDown() override { t_->ktIntfFree(c_); }
+  virtual bool namesTables() const { return true; }
 
   std::string error() {
     const char* text = nullptr;
@@ -157,5 +162,25 @@ TEST_P(KtIntfDbTest, UpdateAndDeleteFindTheRowByItsKey) {
 }
 
 KT_INSTANTIATE_BACKENDS(KtIntfDbTest);
+
+class KtIntfBuiltModuleTest : public KtIntfDbTest {
+ protected:
+  bool namesTables() const override { return false; }
+};
+
+// The module as built cannot name the table yet: the statements refuse,
+// and its refusal is not carried into the texts of later failures.
+TEST_P(KtIntfBuiltModuleTest, StatementsRefuseWithoutATableName) {
+  std::vector<Value> row{Value(7), Value("Ivanov")};
+  auto values = records(row);
+  EXPECT_EQ(t_->ktIntfInsertRecord(c_, values.data()), 1);
+  EXPECT_EQ(error(), "Cannot get table name");
+  tagKTINTFFIELDINFO info;
+  EXPECT_EQ(t_->ktIntfGetFieldInfo(c_, 5, &info), 1);
+  EXPECT_EQ(error(), "Ktd error. Invalid field index. ");
+  EXPECT_EQ(rows(), "1 Petrov;");
+}
+
+KT_INSTANTIATE_BACKENDS(KtIntfBuiltModuleTest);
 
 }  // namespace
