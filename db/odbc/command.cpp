@@ -69,8 +69,8 @@ void KTDCommandO::reportInvalid(KTDErrKind kind, int line) {
 }
 
 ConvContext KTDCommandO::convContext() const {
-  return {nullConversion_, textConversion_, clientEncoding_ ? cpKtAnsi : cpKtOem,
-          con()->isOracle()};
+  return {nullConversion_, textConversion_, clientEncoding_ ? cpKtAnsi : cpKtOem, con()->isOracle(),
+          needLongDataLen_};
 }
 
 std::string KTDCommandO::convertStatementText(std::string text) const {
@@ -298,9 +298,11 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
     BindResult(accessorId, 2);
     currentParamSet_ = accessorId;
   }
-  MoveParamsIn();
+  std::vector<std::string> literals;
+  MoveParamsIn(traceMode_ == 1 || traceMode_ == 2 ? &literals : nullptr);
   currentRow_ = -1;
   rowsCounter_ = SQL_SUCCEEDED(SQLSetStmtAttr(hstmt_, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0));
+  traceStatement(literals);
 
   con()->SetExecuting(hstmt_);
   SQLRETURN rc =
@@ -312,11 +314,7 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
     while (SQL_SUCCEEDED(SQLFetch(hstmt_))) {
     }
   newResult_ = true;
-  if (rc == SQL_NEED_DATA) {
-    // Values sent at execution (large objects from files) are not offered.
-    SQLCancel(hstmt_);
-    raise(KTDErrKind::NotSupported, __LINE__);
-  }
+  if (rc == SQL_NEED_DATA) rc = sendDataAtExecution();
   if (rc == SQL_NO_DATA) return KTD_RC_NO_DATA;
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) raise(KTDErrKind::GeneralFault, __LINE__);
   if (rc == SQL_SUCCESS_WITH_INFO && con()->isOracle()) {
@@ -480,17 +478,6 @@ void KTDCommandO::DeleteRow(int32_t) {
                                SQL_LOCK_NO_CHANGE)))
     raise(KTDErrKind::GeneralFault, __LINE__);
 }
-
-// Large values sent from files and positioned updates of them are not
-// offered by this module.
-void KTDCommandO::UpdateRow(int32_t) { raise(KTDErrKind::NotSupported, __LINE__); }
-void KTDCommandO::WriteBlob(int32_t, const void*, int32_t*) {
-  raise(KTDErrKind::NotSupported, __LINE__);
-}
-void KTDCommandO::SetBlobFilename(int32_t, const char*) {
-  raise(KTDErrKind::NotSupported, __LINE__);
-}
-void KTDCommandO::GetBlobFilename(int32_t, char*) { raise(KTDErrKind::NotSupported, __LINE__); }
 
 // ---- Attributes ------------------------------------------------------------------
 
