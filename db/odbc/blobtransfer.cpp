@@ -12,6 +12,7 @@
 #include "command.h"
 #include "files/fsapi.h"
 #include "moduletrace.h"
+#include "odbcdiag.h"
 
 namespace {
 
@@ -45,12 +46,19 @@ OdbcBinding& KTDCommandO::findLobRecord(int32_t column) {
   raise(KTDErrKind::GeneralFault, __LINE__);
 }
 
-// The statement is cancelled, so that it is not left waiting for data.
+// The statement is cancelled, so that it is not left waiting for data; the
+// driver's diagnostics, which the cancel would clear, reach the sink first.
+void KTDCommandO::cancelAndRaise(KTDErrKind kind, int line) {
+  std::vector<KTDErrBase> diagnostics = odbcCollectDiag(SQL_HANDLE_STMT, hstmt_, this);
+  SQLCancel(hstmt_);
+  for (KTDErrBase& d : diagnostics) KTDHndBase::ReportError(&d);
+  raise(kind, line);
+}
+
 void KTDCommandO::cannotOpenLob(const std::string& name, int error) {
   blobTrace(__LINE__, "Error", 1, "Cannot open BLOB file \"%s\", error: %s", name.c_str(),
             std::strerror(error));
-  SQLCancel(hstmt_);
-  raise(KTDErrKind::BlobCaching, __LINE__);
+  cancelAndRaise(KTDErrKind::BlobCaching, __LINE__);
 }
 
 // Sends one piece as the element's C type wants it: text in the database's
@@ -112,14 +120,12 @@ SQLRETURN KTDCommandO::sendDataAtExecution() {
     auto [it, first] = requests.try_emplace(token, 0);
     if (!first) ++it->second;
     if (it->second >= b.lobs.size()) {
-      SQLCancel(hstmt_);
-      raise(KTDErrKind::GeneralFault, __LINE__);
+      cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
     }
     rc = putLobElement(b.lobs[it->second], true);
     if (!SQL_SUCCEEDED(rc)) {
       blobTrace(__LINE__, "Error", 1, "PutData");
-      SQLCancel(hstmt_);
-      raise(KTDErrKind::GeneralFault, __LINE__);
+      cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
     }
     rc = SQLParamData(hstmt_, &token);
   }
@@ -144,12 +150,10 @@ void KTDCommandO::UpdateRow(int32_t accessorId) {
     // The element of the row being updated, which BindColumns just filled.
     const size_t row = currentRow_ >= 1 ? static_cast<size_t>(currentRow_ - 1) : 0;
     if (row >= b.lobs.size()) {
-      SQLCancel(hstmt_);
-      raise(KTDErrKind::GeneralFault, __LINE__);
+      cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
     }
     if (!SQL_SUCCEEDED(putLobElement(b.lobs[row], false))) {
-      SQLCancel(hstmt_);
-      raise(KTDErrKind::GeneralFault, __LINE__);
+      cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
     }
   }
   if (!SQL_SUCCEEDED(rc)) raise(KTDErrKind::GeneralFault, __LINE__);

@@ -137,6 +137,7 @@ class KTDCommandO : public KTDCmdBase {
   OdbcBinding& FindBindingByBuffer(int32_t accessorId, const void* token);
   OdbcBinding& findLobRecord(int32_t column);
   [[noreturn]] void cannotOpenLob(const std::string& name, int error);
+  [[noreturn]] void cancelAndRaise(KTDErrKind kind, int line);
   void CopyOutParams();
   void FreeStmt(int flags);
   int32_t DescribeColumns(int32_t* count, tagKTDDESCRIBEITEM* items);

@@ -98,6 +98,143 @@ TEST_P(Blobs, ThreeMegabyteFileArrivesWhole) {
   EXPECT_EQ(storedMd5(1), md5sum(sent));
 }
 
+TEST_P(Blobs, ParameterArraySendsEachRowsOwnValue) {
+  Cmd c(*conn_);
+  int32_t rows = 3;
+  ASSERT_EQ(t().KTDCmd_SetAttribute(c.handle, KTDPROP_PARAM_ARRAY_SIZE, KTDLONG, &rows), 3);
+  const std::string first = file("r0.bin", randomBytes(5000, 1));
+  const std::string third = file("r2.bin", randomBytes(700, 3));
+  std::string middle = randomBytes(1500, 2);
+  int32_t ids[3] = {10, 11, 12}, lobInd[3] = {};
+  // Row 1 lends its memory instead of naming a file.
+  tagKTDLOBSLOT lobs[3] = {{first.c_str(), nullptr, 0, 0, {}},
+                           {nullptr, middle.data(), static_cast<int32_t>(middle.size()), 0, {}},
+                           {third.c_str(), nullptr, 0, 0, {}}};
+  int32_t set = bindIdAndLob(c, ids, lobs, lobInd);
+  if (!pg()) {
+    // The SQLite driver takes data at execution for one row per execution
+    // only; the refusal must come back as an error with its reason.
+    EXPECT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 4);
+    EXPECT_TRUE(conn_->env.sink.has("sequence error"))
+        << ::testing::PrintToString(conn_->env.sink.messages());
+    return;
+  }
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(storedMd5(10), md5sum(first));
+  EXPECT_EQ(storedMd5(11), md5sum(file("r1.bin", middle)));
+  EXPECT_EQ(storedMd5(12), md5sum(third));
+}
+
+TEST_P(Blobs, ElementWithNeitherFileNorDataIsNull) {
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT body IS NULL FROM docs"), pg() ? "1" : "1");
+}
+
+TEST_P(Blobs, EmptyFileIsAnEmptyValue) {
+  const std::string empty = file("empty.bin", "");
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{empty.c_str(), nullptr, 0, 0, {}};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT length(body) FROM docs"), "0");
+}
+
+TEST_P(Blobs, MissingFileCancelsAndReportsBlobCachingError) {
+  Cmd c(*conn_);
+  const std::string missing = dir_.file("no-such.bin");
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{missing.c_str(), nullptr, 0, 0, {}};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  EXPECT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 4);
+  EXPECT_TRUE(conn_->env.sink.has("BLOB caching error"))
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  // The statement is not left waiting for data: the next execution runs.
+  const std::string there = file("there.bin", "abc");
+  lob.fileName = there.c_str();
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(storedHex(1), "616263");
+}
+
+// Text in files goes through the command's text conversion on the way: with
+// mode 2 the OEM (866) bytes of the file reach the database as ANSI (1251).
+TEST_P(Blobs, LargeTextFromAFileIsConvertedPieceByPiece) {
+  int32_t oemToAnsi = 2;
+  Cmd c(*conn_, {longProp(KTDPROP_SERVER_ENCODING, &oemToAnsi)});
+  std::string text;
+  while (text.size() < 3000) text += kttest::iconvFromUtf8("CP866", "Счёт №7; ");
+  const std::string path = file("note.txt", text);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{path.c_str(), nullptr, 0, 0, {}};
+  tagKTDBINDING b[] = {
+      {1, KTDPARAM_INPUT, {}, KTDLONG, &id, nullptr, 0, 4, nullptr, 0},
+      {2, KTDPARAM_INPUT, {}, KTDCLOB, &lob, &lobInd, 0, sizeof(tagKTDLOBSLOT), nullptr, 0}};
+  int32_t set = -1;
+  ASSERT_EQ(t().KTDCmd_Bind(c.handle, 2, b, &set), 3);
+  const char* insert = pg() ? "INSERT INTO docs (id, body) VALUES (?, convert_to(?, 'UTF8'))"
+                            : "INSERT INTO docs (id, note) VALUES (?, ?)";
+  if (pg()) GTEST_SKIP() << "the server converts texts itself; the bytes are checked on SQLite";
+  ASSERT_EQ(c.exec(insert, set), 3) << ::testing::PrintToString(conn_->env.sink.messages());
+  std::string ansi;
+  while (ansi.size() < 3000) ansi += kttest::iconvFromUtf8("CP1251", "Счёт №7; ");
+  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT lower(hex(note)) FROM docs"), hex(ansi));
+}
+
+TEST_P(Blobs, FileNameSlotsOfABoundColumn) {
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  ASSERT_GE(set, 0);
+  const std::string target = dir_.file("chunks.bin");
+  ASSERT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 2, target.c_str()), 3);
+  std::vector<char> name(KTD_BLOB_NAME_SIZE, 'x');
+  ASSERT_EQ(t().KTDCmd_GetBlobFilename(c.handle, 2, name.data()), 3);
+  EXPECT_STREQ(name.data(), target.c_str());
+
+  // Chunks are appended to the file, the second after the first.
+  int32_t length = 4;
+  ASSERT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "abcd", &length), 3);
+  EXPECT_EQ(length, 4);
+  length = 2;
+  ASSERT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "ef", &length), 3);
+  EXPECT_EQ(kttest::readFile(target), "abcdef");
+
+  // Not a large object, or no such column: "General fault.".
+  EXPECT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 1, target.c_str()), 4);
+  EXPECT_EQ(t().KTDCmd_GetBlobFilename(c.handle, 3, name.data()), 4);
+  EXPECT_TRUE(conn_->env.sink.has("General fault."));
+  // A name that could not come back whole is refused.
+  const std::string tooLong(KTD_BLOB_NAME_SIZE, 'n');
+  EXPECT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 2, tooLong.c_str()), 64);
+  ASSERT_EQ(t().KTDCmd_GetBlobFilename(c.handle, 2, name.data()), 3);
+  EXPECT_STREQ(name.data(), target.c_str());
+
+  // Closing with the delete option leaves the caller's file on the disk.
+  ASSERT_EQ(t().KTDCmd_CloseCursor(c.handle, 2), 3);
+  EXPECT_EQ(kttest::readFile(target), "abcdef");
+}
+
+TEST_P(Blobs, WriteBlobWithoutAFileNameIsABlobCachingError) {
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{};
+  bindIdAndLob(c, &id, &lob, &lobInd);
+  int32_t length = 3;
+  EXPECT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "abc", &length), 4);
+  ASSERT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 2, dir_.file("none/x.bin").c_str()), 3);
+  EXPECT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "abc", &length), 4);
+  EXPECT_TRUE(conn_->env.sink.has("BLOB caching error"));
+}
+
 GATE_ON_BOTH_DATABASES(Blobs);
 
 }  // namespace
