@@ -314,6 +314,7 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
     while (SQL_SUCCEEDED(SQLFetch(hstmt_))) {
     }
   newResult_ = true;
+  endedColumn_ = 0;
   if (rc == SQL_NEED_DATA) rc = sendDataAtExecution();
   if (rc == SQL_NO_DATA) return KTD_RC_NO_DATA;
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) raise(KTDErrKind::GeneralFault, __LINE__);
@@ -346,6 +347,7 @@ int32_t KTDCommandO::Fetch(int32_t accessorId, int32_t orientation, int32_t offs
                            int32_t* rowsFetched) {
   if (rowsFetched) *rowsFetched = 0;
   positioned_ = true;
+  endedColumn_ = 0;
   if (accessorId == -1) return KTD_RC_SUCCESS;
   if (accessorId != currentColumnSet_) {
     currentColumnSet_ = accessorId;
@@ -435,6 +437,12 @@ int32_t KTDCommandO::GetData(int32_t column, void* buffer, int32_t* length) {
                                      &nameLength, &t, &size, &digits, &nullable)))
       type = t;
   }
+  // Some drivers (SQLite's) start a value again once they have answered
+  // that it ended: a value read to its end stays ended until the next row.
+  if (column == endedColumn_) {
+    *length = 0;
+    return KTD_RC_NO_DATA;
+  }
   const int32_t wanted = *length;
   int32_t written = 0;
   SQLRETURN rc = SQL_NO_DATA;
@@ -461,6 +469,7 @@ int32_t KTDCommandO::GetData(int32_t column, void* buffer, int32_t* length) {
       written = got == SQL_NO_TOTAL || got > wanted ? wanted : static_cast<int32_t>(got);
   }
   *length = written;
+  if (rc == SQL_NO_DATA) endedColumn_ = column;
   if (rc == SQL_NO_DATA) return written > 0 ? KTD_RC_SUCCESS : KTD_RC_NO_DATA;
   if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return KTD_RC_SUCCESS;
   raise(KTDErrKind::GeneralFault, __LINE__);

@@ -171,6 +171,7 @@ class KTDCommandO : public KTDCmdBase {
   BindingMap bindings_;
   int32_t textConversion_ = 0;
   bool positioned_ = false;
+  int32_t endedColumn_ = 0;  // the column GetData read to its end on this row
   bool noForUpdate_ = false;
   int32_t paramRows_ = 1;
   bool columnWise_ = true;
