@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <string>
 
 #include "ktdclient.h"
@@ -16,19 +15,6 @@
 #include "odbcplain.h"
 
 namespace {
-
-std::string randomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
-  return s;
-}
-
-std::string md5sum(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(kttest::runProgram({"/usr/bin/md5sum", path}, &out), 0) << out;
-  return out.substr(0, 32);
-}
 
 // The recordset slots of a field, forwarded to a command of odbcgate: the
 // field's handle is the command's handle.
@@ -120,20 +106,19 @@ class LargeValues : public ::testing::TestWithParam<Backend> {
 
 TEST_P(LargeValues, ParameterSendsAThreeMegabyteFile) {
   const std::string path = dir_.file("big.bin");
-  kttest::writeFile(path, randomBytes(3 * 1024 * 1024, 11));
+  kttest::writeFile(path, kttest::randomBytes(3 * 1024 * 1024, 11));
   insertFromFile(1, "body", KTDBLOB, path);
   if (pg()) {
-    EXPECT_EQ(plain_->scalar("select md5(body) from docs where id = 1"), md5sum(path));
+    EXPECT_EQ(plain_->scalar("select md5(body) from docs where id = 1"), kttest::md5sum(path));
     return;
   }
   const std::string back = dir_.file("back.bin");
-  std::string db = connString_.substr(connString_.find("Database=") + 9), out;
-  ASSERT_EQ(kttest::runProgram({"/usr/bin/sqlite3", db,
-                                "select writefile('" + back + "', body) from docs where id = 1"},
-                               &out),
+  std::string out;
+  ASSERT_EQ(kttest::sqliteShell(
+                connString_, "select writefile('" + back + "', body) from docs where id = 1", &out),
             0)
       << out;
-  EXPECT_EQ(md5sum(back), md5sum(path));
+  EXPECT_EQ(kttest::md5sum(back), kttest::md5sum(path));
 }
 
 // The server's driver reads binary columns in pieces; the SQLite driver
@@ -141,7 +126,7 @@ TEST_P(LargeValues, ParameterSendsAThreeMegabyteFile) {
 TEST_P(LargeValues, FieldReadsTheValueInPieces) {
   std::string sent;
   if (pg()) {
-    sent = randomBytes(3 * 1024 * 1024, 12);
+    sent = kttest::randomBytes(3 * 1024 * 1024, 12);
   } else {
     for (int i = 0; sent.size() < 200000; ++i) sent += "line " + std::to_string(i) + "\n";
   }

@@ -5,7 +5,6 @@
 #include <sqlext.h>
 
 #include <cstring>
-#include <random>
 
 #include "gatefixture.h"
 #include "odbcplain.h"
@@ -13,19 +12,6 @@
 using namespace gatetest;
 
 namespace {
-
-std::string randomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
-  return s;
-}
-
-std::string md5sum(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(kttest::runProgram({"/usr/bin/md5sum", path}, &out), 0) << out;
-  return out.substr(0, 32);
-}
 
 class Blobs : public OnDatabase {
  protected:
@@ -58,14 +44,12 @@ class Blobs : public OnDatabase {
     const std::string row = std::to_string(id);
     if (pg()) return kttest::OdbcPlain(cs_).scalar("SELECT md5(body) FROM docs WHERE id = " + row);
     const std::string out = dir_.file("stored-" + row + ".bin");
-    std::string db = cs_.substr(cs_.find("Database=") + 9), shell;
-    EXPECT_EQ(
-        kttest::runProgram({"/usr/bin/sqlite3", db,
-                            "SELECT writefile('" + out + "', body) FROM docs WHERE id = " + row},
-                           &shell),
-        0)
+    std::string shell;
+    EXPECT_EQ(kttest::sqliteShell(
+                  cs_, "SELECT writefile('" + out + "', body) FROM docs WHERE id = " + row, &shell),
+              0)
         << shell;
-    return md5sum(out);
+    return kttest::md5sum(out);
   }
   // The stored value of row id as the database sees it, hex encoded.
   std::string storedHex(int id) {
@@ -88,23 +72,23 @@ class Blobs : public OnDatabase {
 };
 
 TEST_P(Blobs, ThreeMegabyteFileArrivesWhole) {
-  const std::string sent = file("big.bin", randomBytes(3 * 1024 * 1024 + 17, 7));
+  const std::string sent = file("big.bin", kttest::randomBytes(3 * 1024 * 1024 + 17, 7));
   Cmd c(*conn_);
   int32_t id = 1, lobInd = 0;
   tagKTDLOBSLOT lob{sent.c_str(), nullptr, 0, 0, {}};
   int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
   ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
       << ::testing::PrintToString(conn_->env.sink.messages());
-  EXPECT_EQ(storedMd5(1), md5sum(sent));
+  EXPECT_EQ(storedMd5(1), kttest::md5sum(sent));
 }
 
 TEST_P(Blobs, ParameterArraySendsEachRowsOwnValue) {
   Cmd c(*conn_);
   int32_t rows = 3;
   ASSERT_EQ(t().KTDCmd_SetAttribute(c.handle, KTDPROP_PARAM_ARRAY_SIZE, KTDLONG, &rows), 3);
-  const std::string first = file("r0.bin", randomBytes(5000, 1));
-  const std::string third = file("r2.bin", randomBytes(700, 3));
-  std::string middle = randomBytes(1500, 2);
+  const std::string first = file("r0.bin", kttest::randomBytes(5000, 1));
+  const std::string third = file("r2.bin", kttest::randomBytes(700, 3));
+  std::string middle = kttest::randomBytes(1500, 2);
   int32_t ids[3] = {10, 11, 12}, lobInd[3] = {};
   // Row 1 lends its memory instead of naming a file.
   tagKTDLOBSLOT lobs[3] = {{first.c_str(), nullptr, 0, 0, {}},
@@ -121,9 +105,9 @@ TEST_P(Blobs, ParameterArraySendsEachRowsOwnValue) {
   }
   ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
       << ::testing::PrintToString(conn_->env.sink.messages());
-  EXPECT_EQ(storedMd5(10), md5sum(first));
-  EXPECT_EQ(storedMd5(11), md5sum(file("r1.bin", middle)));
-  EXPECT_EQ(storedMd5(12), md5sum(third));
+  EXPECT_EQ(storedMd5(10), kttest::md5sum(first));
+  EXPECT_EQ(storedMd5(11), kttest::md5sum(file("r1.bin", middle)));
+  EXPECT_EQ(storedMd5(12), kttest::md5sum(third));
 }
 
 TEST_P(Blobs, ElementWithNeitherFileNorDataIsNull) {
@@ -179,13 +163,18 @@ TEST_P(Blobs, LargeTextFromAFileIsConvertedPieceByPiece) {
       {2, KTDPARAM_INPUT, {}, KTDCLOB, &lob, &lobInd, 0, sizeof(tagKTDLOBSLOT), nullptr, 0}};
   int32_t set = -1;
   ASSERT_EQ(t().KTDCmd_Bind(c.handle, 2, b, &set), 3);
-  const char* insert = pg() ? "INSERT INTO docs (id, body) VALUES (?, convert_to(?, 'UTF8'))"
-                            : "INSERT INTO docs (id, note) VALUES (?, ?)";
-  if (pg()) GTEST_SKIP() << "the server converts texts itself; the bytes are checked on SQLite";
-  ASSERT_EQ(c.exec(insert, set), 3) << ::testing::PrintToString(conn_->env.sink.messages());
+  // The server is told that the texts come in 1251 and keeps them in its
+  // own encoding; its view back in 1251 is the check.
+  if (pg()) conn_->exec("SET client_encoding TO 'WIN1251'");
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, note) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
   std::string ansi;
   while (ansi.size() < 3000) ansi += kttest::iconvFromUtf8("CP1251", "Счёт №7; ");
-  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT lower(hex(note)) FROM docs"), hex(ansi));
+  EXPECT_EQ(
+      kttest::OdbcPlain(cs_).scalar(pg() ? "SELECT encode(convert_to(note, 'WIN1251'), 'hex') "
+                                           "FROM docs"
+                                         : "SELECT lower(hex(note)) FROM docs"),
+      hex(ansi));
 }
 
 TEST_P(Blobs, FileNameSlotsOfABoundColumn) {
