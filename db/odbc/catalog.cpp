@@ -24,6 +24,41 @@ struct SecondStatement {
   }
 };
 
+// A column of a table as the catalogue lists it.
+struct TableColumn {
+  std::string name;
+  SQLSMALLINT type;
+  SQLINTEGER size, position;
+};
+
+// Every column of the table in one catalogue call.  Asking for one column by
+// name would take the name as a pattern ("_" matches any character), and
+// psqlODBC numbers ORDINAL_POSITION within the answer, so every column asked
+// for alone would come back as column 1.
+std::vector<TableColumn> listTableColumns(SQLHSTMT statement, std::string& table) {
+  std::vector<TableColumn> columns;
+  char name[1024] = {};
+  SQLSMALLINT type = 0;
+  SQLINTEGER size = 0, position = 0;
+  SQLLEN ind[4];
+  SQLBindCol(statement, 4, SQL_C_CHAR, name, sizeof name, &ind[0]);
+  SQLBindCol(statement, 5, SQL_C_SSHORT, &type, 0, &ind[1]);
+  SQLBindCol(statement, 7, SQL_C_SLONG, &size, 0, &ind[2]);
+  SQLBindCol(statement, 17, SQL_C_SLONG, &position, 0, &ind[3]);
+  if (SQL_SUCCEEDED(
+          SQLColumns(statement, nullptr, 0, nullptr, 0, sqlText(table), SQL_NTS, nullptr, 0)))
+    while (SQL_SUCCEEDED(SQLFetch(statement))) columns.push_back({name, type, size, position});
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_UNBIND);
+  return columns;
+}
+
+const TableColumn* findColumn(const std::vector<TableColumn>& columns, const std::string& name) {
+  for (const TableColumn& column : columns)
+    if (column.name == name) return &column;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string KTDCommandO::catalogTableName() const {
@@ -163,27 +198,19 @@ void KTDCommandO::DescribeKeyColumns(int32_t* count, tagKTDDESCRIBEITEM* items, 
   SecondStatement second;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, con()->hdbc(), &second.handle)))
     raise(KTDErrKind::ResourceError, __LINE__);
+  const std::vector<TableColumn> columns =
+      primary ? listTableColumns(second.handle, table) : std::vector<TableColumn>();
   for (size_t p = 1; p <= rows.size() && int32_t(p) <= *count; ++p) {
     Row& row = rows[p - 1];
     tagKTDDESCRIBEITEM& item = items[p - 1];
     item.ordinal = int32_t(p);
     SQLINTEGER size = row.length;
     if (primary) {
-      SQLSMALLINT type = 0;
-      SQLINTEGER columnSize = 0, position = 0;
-      SQLLEN cind[3];
-      std::string column = row.name;
-      SQLBindCol(second.handle, 5, SQL_C_SSHORT, &type, 0, &cind[0]);
-      SQLBindCol(second.handle, 7, SQL_C_SLONG, &columnSize, 0, &cind[1]);
-      SQLBindCol(second.handle, 17, SQL_C_SLONG, &position, 0, &cind[2]);
-      if (SQL_SUCCEEDED(SQLColumns(second.handle, nullptr, 0, nullptr, 0, sqlText(table), SQL_NTS,
-                                   sqlText(column), SQL_NTS)))
-        SQLFetch(second.handle);
-      SQLFreeStmt(second.handle, SQL_CLOSE);
-      item.ordinal = position;
-      row.dataType = type;
+      const TableColumn* column = findColumn(columns, row.name);
+      item.ordinal = column ? column->position : 0;
+      row.dataType = column ? column->type : 0;
       row.digits = 0;
-      size = columnSize;
+      size = column ? column->size : 0;
     }
     MapSqlType(&item, SQLULEN(size), row.digits, row.dataType, SQL_NO_NULLS, checkNumber10_);
     std::snprintf(item.name, sizeof item.name, "%s", row.name.c_str());

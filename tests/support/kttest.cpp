@@ -162,4 +162,16 @@ int sqliteShell(const std::string& connString, const std::string& sql, std::stri
   return runProgram({"/usr/bin/sqlite3", db, sql}, out);
 }
 
+std::string linesStartingWith(const std::string& log, const std::string& prefix) {
+  std::string out;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace kttest

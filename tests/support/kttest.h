@@ -71,6 +71,9 @@ std::string md5sum(const std::string& path);
 // fills out with what it wrote.
 int sqliteShell(const std::string& connString, const std::string& sql, std::string* out = nullptr);
 
+// The lines of a call log that start with prefix, each with its line feed.
+std::string linesStartingWith(const std::string& log, const std::string& prefix);
+
 }  // namespace kttest
 
 // Skips the current test, with the reason shown, when no PostgreSQL server

@@ -3,14 +3,14 @@
 // is checked through a plain ODBC connection of its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "backends.h"
 #include "ktdclient.h"
 #include "ktderrorexpect.h"
-#include "kttest.h"
-#include "odbcplain.h"
 
 // LeakSanitizer's exit-time thread scan crashes in this program when ctest
 // runs it (never when run by hand), after every test has passed; the leak
@@ -19,20 +19,36 @@ extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { r
 
 namespace {
 
-enum class Backend { sqlite, postgres };
+// An environment variable set for the life of the object, then restored.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (hadOld_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-class QueryTest : public ::testing::TestWithParam<Backend> {
+ private:
+  std::string name_, old_;
+  bool hadOld_ = false;
+};
+
+class QueryTest : public BackendTest {
  protected:
   void SetUp() override {
-    if (GetParam() == Backend::postgres) {
-      KT_REQUIRE_PG();
-      pg_ = std::make_unique<kttest::PgDatabase>("dbcmd");
-      connString_ = pg_->connString();
-    } else {
-      connString_ = kttest::sqliteConnString(dir_);
-    }
-    plain_ = std::make_unique<kttest::OdbcPlain>(connString_);
+    openDatabase("dbcmd");
+    if (IsSkipped()) return;
     plain_->exec("create table fmt_names (t_id integer, t_name varchar(20))");
+    // The suite's programs declare their code page to PostgreSQL this way;
+    // the plain connection above keeps the server's UTF-8, as a judge.
+    encoding_ = std::make_unique<ScopedEnv>("PGCLIENTENCODING", "WIN866");
     env_.open();
     con_.setEnvironment(&env_);
     con_.setCustomConString(connString_.c_str());
@@ -52,10 +68,7 @@ class QueryTest : public ::testing::TestWithParam<Backend> {
     }
   }
 
-  kttest::TempDir dir_;
-  std::unique_ptr<kttest::PgDatabase> pg_;
-  std::string connString_;
-  std::unique_ptr<kttest::OdbcPlain> plain_;
+  std::unique_ptr<ScopedEnv> encoding_;
   CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
   CKtdConnection con_;
 };
@@ -113,24 +126,69 @@ TEST_P(QueryTest, TableCommandWithWhereAndOrder) {
   EXPECT_EQ(seen, "cb");
 }
 
-TEST_P(QueryTest, CyrillicTextKeepsItsBytes) {
-  // "Счёт" in CP866 (SQLite keeps the bytes; PostgreSQL converts both ways
-  // when the client declares WIN866).
-  if (GetParam() == Backend::postgres) GTEST_SKIP() << "needs the client encoding declared";
-  const std::string text = kttest::iconvFromUtf8("CP866", "Счёт");
+TEST_P(QueryTest, CyrillicTextRoundTripsInCp866) {
+  const std::string text = kttest::iconvFromUtf8("CP866", "Счёт в рублях");
   insert({{1, text.c_str()}});
+  // SQLite keeps the client's bytes; PostgreSQL holds the text itself.
+  EXPECT_EQ(plain_->scalar("select t_name from fmt_names"),
+            GetParam() == Backend::sqlite ? text : "Счёт в рублях");
   CKtdCommand cmd(con_, "select t_name from fmt_names");
   CKtdRecordset rs(cmd);
   ASSERT_TRUE(rs.moveNext());
   EXPECT_EQ(std::string(rs.getFld(0).AsKTDLPSTR()), text);
 }
 
+// One row of every value type the suite reads, and a row of NULLs, each
+// read through the getter of its own type.
+TEST_P(QueryTest, EveryValueTypeArrivesThroughItsGetter) {
+  plain_->exec(
+      "create table vals (i integer, s smallint, b bigint, f double precision,"
+      " d numeric(12,4), n numeric(16,6), dt date, tm time, ts timestamp, t varchar(20),"
+      " c char(1))");
+  plain_->exec(
+      "insert into vals values (7, -3, 9000000000, 2.5, 1234.5678, 1234567.125,"
+      " '2026-12-16', '13:45:30', '2026-12-16 13:45:30', 'acct', 'Y')");
+  plain_->exec(
+      "insert into vals values (null, null, null, null, null, null, null, null, null, null,"
+      " null)");
+  CKtdCommand cmd(con_, "select i, s, b, f, d, n, dt, tm, ts, t, c from vals order by i");
+  CKtdRecordset rs(cmd);
+  ASSERT_TRUE(rs.moveNext());
+  ASSERT_EQ(rs.getFldCount(), 11);
+  // Both databases sort NULL to one end of the order: find the valued row.
+  if (rs.getFld("i").isNull()) {
+    ASSERT_TRUE(rs.moveNext());
+  }
+  EXPECT_EQ(rs.getFld("i").AsKTDLONG(), 7);
+  EXPECT_EQ(rs.getFld("s").AsKTDSHORT(), -3);
+  EXPECT_EQ(rs.getFld("b").AsKTDBIGINT(), 9000000000LL);
+  EXPECT_EQ(rs.getFld("f").AsKTDDOUBLE(), 2.5);
+  EXPECT_EQ(rs.getFld("d").AsKTDDECIMAL().value, 12345678);
+  EXPECT_EQ(rs.getFld("n").AsKTDDOUBLE(), 1234567.125);
+  const bdate date = rs.getFld("dt").AsKTDDATE();
+  EXPECT_EQ(date.day * 1000000 + date.month * 10000 + date.year, 16122026);
+  const btime time = rs.getFld("tm").AsKTDTIME();
+  EXPECT_EQ(time.hour * 10000 + time.minute * 100 + time.second, 134530);
+  const btimestamp stamp = rs.getFld("ts").AsKTDTIMESTAMP();
+  EXPECT_EQ(stamp.date.day * 1000000 + stamp.date.month * 10000 + stamp.date.year, 16122026);
+  EXPECT_EQ(stamp.time.hour * 10000 + stamp.time.minute * 100 + stamp.time.second, 134530);
+  EXPECT_STREQ(rs.getFld("t").AsKTDLPSTR(), "acct");
+  EXPECT_EQ(rs.getFld("c").AsKTDCHAR(), 'Y');
+
+  rs.refresh();
+  ASSERT_TRUE(rs.moveNext());
+  if (!rs.getFld("i").isNull()) {
+    ASSERT_TRUE(rs.moveNext());
+  }
+  for (int32_t i = 0; i < rs.getFldCount(); ++i) EXPECT_TRUE(rs.getFld(i).isNull()) << i;
+  EXPECT_EQ(rs.getFld("i").AsKTDLONG(), 0);
+  EXPECT_STREQ(rs.getFld("t").AsKTDLPSTR(), "");
+}
+
 // The module's catalogue describes over the statement text that names the
 // table: primary-key columns by their position in the table, and the
 // column count.
 TEST_P(QueryTest, CatalogueDescribesOfATable) {
-  if (GetParam() == Backend::postgres)
-    GTEST_SKIP() << "psqlODBC answers every key column with position 1: not settled yet";
   plain_->exec(
       "create table pkt (a integer, b integer not null, c varchar(5), d integer,"
       " e integer not null, primary key (b, e))");
@@ -154,27 +212,66 @@ TEST_P(QueryTest, CatalogueDescribesOfATable) {
   EXPECT_EQ(count, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, ::testing::Values(Backend::sqlite, Backend::postgres),
-                         [](const auto& info) {
-                           return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
-                         });
+KT_INSTANTIATE_BACKENDS(QueryTest);
 
-TEST(PostgresProcedureTest, FunctionCalledThroughTheProcedureText) {
-  KT_REQUIRE_PG();
-  kttest::PgDatabase pg("dbcmdproc");
-  kttest::OdbcPlain plain(pg.connString());
-  plain.exec("create function add_one(x integer) returns integer as 'select x + 1' language sql");
-  CKtdEnvironment env("odbcgate", "odbcgate.dll");
-  CKtdConnection con;
-  con.setEnvironment(&env);
-  con.setCustomConString(pg.connString().c_str());
-  CKtdCommand cmd(con, "add_one");
-  cmd.setCmdType(KTDCMD_STORED_PROC);
-  CKtdParameter* result = cmd.addParam("r", KTDLONG, nullptr, nullptr, 0, KTDPARAM_RETURN_VALUE);
-  CKtdParameter* x = cmd.addParam("x", KTDLONG, nullptr, nullptr, 0);
+// PostgreSQL functions called as procedures, over a database of their own
+// that holds the three functions the tests call.
+class PostgresProcedureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KT_REQUIRE_PG();
+    pg_ = std::make_unique<kttest::PgDatabase>("dbcmdproc");
+    kttest::OdbcPlain plain(pg_->connString());
+    plain.exec("create function add_one(x integer) returns integer as 'select x + 1' language sql");
+    plain.exec(
+        "create function add_two(x integer, y integer) returns integer as 'select x + y' "
+        "language sql");
+    plain.exec(
+        "create function greet(who varchar) returns varchar as 'select ''hi '' || who' "
+        "language sql");
+    con_.setEnvironment(&env_);
+    con_.setCustomConString(pg_->connString().c_str());
+  }
+
+  // A procedure command over the named function.
+  std::unique_ptr<CKtdCommand> procedure(const char* name) {
+    auto cmd = std::make_unique<CKtdCommand>(con_, name);
+    cmd->setCmdType(KTDCMD_STORED_PROC);
+    return cmd;
+  }
+
+  std::unique_ptr<kttest::PgDatabase> pg_;
+  CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
+  CKtdConnection con_;
+};
+
+TEST_F(PostgresProcedureTest, FunctionCalledThroughTheProcedureText) {
+  auto cmd = procedure("add_one");
+  CKtdParameter* result = cmd->addParam("r", KTDLONG, nullptr, nullptr, 0, KTDPARAM_RETURN_VALUE);
+  CKtdParameter* x = cmd->addParam("x", KTDLONG, nullptr, nullptr, 0);
   x->setVal(int32_t(41));
-  cmd.execute();
+  cmd->execute();
   EXPECT_EQ(result->AsKTDLONG(), 42);
+}
+
+TEST_F(PostgresProcedureTest, RefreshedParametersCallTheFunction) {
+  auto cmd = procedure("add_two");
+  cmd->refreshParams();
+  ASSERT_EQ(cmd->getParamCount(), 3);
+  cmd->getParam(1).setVal(int32_t(40));
+  cmd->getParam(2).setVal(int32_t(2));
+  cmd->execute();
+  EXPECT_EQ(cmd->getParam(0).AsKTDLONG(), 42);
+}
+
+TEST_F(PostgresProcedureTest, RefreshedTextParametersCallTheFunction) {
+  auto cmd = procedure("greet");
+  cmd->refreshParams();
+  ASSERT_EQ(cmd->getParamCount(), 2);
+  EXPECT_EQ(cmd->getParam(0).getType(), KTDLPSTR);
+  cmd->getParam(1).setVal("acct");
+  cmd->execute();
+  EXPECT_STREQ(cmd->getParam(0).AsKTDLPSTR(), "hi acct");
 }
 
 }  // namespace
