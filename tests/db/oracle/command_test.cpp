@@ -134,7 +134,9 @@ TEST_F(OracleStatement, NationalTextParametersAreWrapped) {
 
 // An Oracle client whose character set is RU8PC866 gets its statement
 // texts in the ANSI code page; any other client, or none, gets them as the
-// program wrote them.
+// program wrote them.  A program whose texts are ANSI against an OEM server
+// has them turned into OEM, except for such a client, which takes them as
+// they are.
 TEST_F(OracleStatement, OemClientSendsTheTextInTheAnsiCodePage) {
   const std::string oem = kttest::iconvFromUtf8("CP866", "Счёт");
   const std::string ansi = kttest::iconvFromUtf8("CP1251", "Счёт");
@@ -142,23 +144,33 @@ TEST_F(OracleStatement, OemClientSendsTheTextInTheAnsiCodePage) {
   struct Case {
     const char* clientDir;
     const char* charset;
+    KTDEncoding_t server, client;
+    const std::string& written;
     const std::string& sent;
   };
-  const Case cases[] = {{KT_FAKE_OCI_DIR, "152", ansi},
-                        {KT_FAKE_OCI_DIR, "31", oem},
-                        {noClient.path().c_str(), "152", oem}};
+  const Case cases[] = {
+      {KT_FAKE_OCI_DIR, "152", KTDENC_OEM, KTDENC_OEM, oem, ansi},
+      {KT_FAKE_OCI_DIR, "31", KTDENC_OEM, KTDENC_OEM, oem, oem},
+      {noClient.path().c_str(), "152", KTDENC_OEM, KTDENC_OEM, oem, oem},
+      {KT_FAKE_OCI_DIR, "152", KTDENC_OEM, KTDENC_ANSI, ansi, ansi},
+      {KT_FAKE_OCI_DIR, "31", KTDENC_OEM, KTDENC_ANSI, ansi, oem},
+  };
   for (const Case& c : cases) {
     ScopedEnv dir("KTEXEDIR", c.clientDir);
     ScopedEnv charset("KT_FAKE_OCI_CHARSET", c.charset);
+    con_.close();
+    con_.setServerEncoding(c.server);
+    con_.setClientEncoding(c.client);
     reconnect();
-    CKtdCommand cmd(con_, ("SELECT 1 -- " + oem).c_str());
+    CKtdCommand cmd(con_, ("SELECT 1 -- " + c.written).c_str());
     // The server may refuse bytes outside its encoding; the text sent is
     // what counts here.
     try {
       cmd.execute();
     } catch (const XKtdError&) {
     }
-    EXPECT_EQ(shimLog(), "SELECT 1 -- " + c.sent + "\n") << c.clientDir << " charset " << c.charset;
+    EXPECT_EQ(shimLog(), "SELECT 1 -- " + c.sent + "\n")
+        << c.clientDir << " charset " << c.charset << " encodings " << c.server << "/" << c.client;
   }
 }
 
