@@ -320,4 +320,35 @@ TEST_F(KtIntfTest, CommandTextAndBookmarks) {
   EXPECT_EQ(lines("addrefbookmark"), "");
 }
 
+TEST_F(KtIntfTest, LargeValuesGoThroughTheFieldsStreams) {
+  state().columns.push_back({"DOC", KTDBLOB, 0});
+  state().blobData = "abcdef";
+  open();
+  bool moved = false;
+  ASSERT_EQ(t_->ktIntfNext(c_, &moved), 0);
+  char piece[4];
+  std::string read;
+  for (int32_t length = 4; length != 0; read.append(piece, length)) {
+    length = sizeof piece;
+    ASSERT_EQ(t_->ktIntfReadBlob(c_, 3, piece, &length), 0) << error();
+  }
+  EXPECT_EQ(read, "abcdef");
+  int32_t length = 3;
+  EXPECT_EQ(t_->ktIntfWriteBlob(c_, 3, "xyz", &length), 0) << error();
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(state().blobWritten, "xyz");
+  length = 4;
+  EXPECT_EQ(t_->ktIntfReadBlob(c_, 0, piece, &length), 1);
+  EXPECT_EQ(error(), "Ktd error. Stream operations work on BLOB fields only");
+
+  kttest::TempDir dir;
+  kttest::writeFile(dir.file("doc"), "12345");
+  state().blobFile = dir.file("doc");
+  int32_t size = 0;
+  EXPECT_EQ(t_->ktIntfGetBlobSize(c_, 3, &size), 0) << error();
+  EXPECT_EQ(size, 5);
+  state().blobFile = dir.file("absent");
+  EXPECT_EQ(t_->ktIntfGetBlobSize(c_, 3, &size), 1);
+}
+
 }  // namespace
