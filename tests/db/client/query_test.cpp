@@ -13,10 +13,6 @@
 #include "kttest.h"
 #include "odbcplain.h"
 
-// LeakSanitizer's exit-time thread scan crashes in this program when ctest
-// runs it (never when run by hand), after every test has passed; the leak
-// check is left to the other programs.
-extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return 1; }
 
 namespace {
 
