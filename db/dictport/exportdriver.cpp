@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "exportfile.h"
+#include "fmtdbaccessor.h"
 #include "fmtreader.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
@@ -35,4 +36,26 @@ void exportTables(const FmtTableList& tables, const std::string& xmlPath, bool d
   if (stats) *stats = counts;
   ProtocolLog::printf(cp866Lit("Экспортировано %d таблиц. С ошибками %d.").data(), counts.written,
                       counts.failed);
+}
+
+bool exportFmtToXml(const std::vector<std::string>* names, const std::string& xmlPath,
+                    const std::string& connString, bool directoryMode, bool validate,
+                    int cpOption) {
+  ProtocolLog::writeLine(cp866Lit("Начало процедуры экспорта таблиц").data());
+  ProtocolLog::printf(cp866Lit("Валидация XML файла по XSD схеме после генерации %s").data(),
+                      validate ? cp866Lit("включена").data() : cp866Lit("выключена").data());
+  FmtDbAccessor db(connString);
+  FmtTableList tables = db.readTables(names);
+  int32_t read = int32_t(tables.size());
+  ProtocolLog::printf(cp866Lit("Из БД прочитано %d таблиц FMT").data(), read);
+  ExportStats stats;
+  exportTables(tables, xmlPath, directoryMode, validate, cpOption, &stats);
+  ProtocolLog::printf(cp866Lit("Экспорт таблиц завершен. Из БД прочитано %d таблиц, в XML успешно "
+                               "выгружено %d таблиц, с ошибками %d")
+                          .data(),
+                      read, stats.written, stats.failed);
+  ProtocolLog::printf(cp866Lit("Экспорт таблиц в %s %s завершен").data(),
+                      directoryMode ? cp866Lit("каталог").data() : cp866Lit("файл").data(),
+                      xmlPath.c_str());
+  return stats.failed == 0 && db.missingCount() == 0;
 }

@@ -3,11 +3,13 @@
 // is logged with its message and counted, and the others go on.  With
 // validation each written file is checked against "dictport.xsd" of the
 // start directory; a file that does not pass fails its table (the file
-// stays, to be looked at).
+// stays, to be looked at).  A requested table that the dictionary does not
+// hold fails the run too.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fmttable.h"
 
@@ -16,6 +18,11 @@ struct ExportStats {
   int32_t failed = 0;
 };
 
+// The whole export: reads the tables (every table, or the named ones) and
+// writes them.  True when every table was written and every name found.
+// Database failures throw std::runtime_error.
+bool exportFmtToXml(const std::vector<std::string>* names, const std::string& xmlPath,
+                    const std::string& connString, bool directoryMode, bool validate, int cpOption);
 // Writes one table to its file; throws std::runtime_error with the protocol
 // text.
 void exportTableFile(const FmtTableElement& table, const std::string& xmlPath, bool directoryMode,

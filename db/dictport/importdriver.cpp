@@ -1,5 +1,6 @@
 #include "importdriver.h"
 
+#include "fmtdbaccessor.h"
 #include "fmtreader.h"
 #include "money/cp866lit.h"
 #include "protocollog.h"
@@ -45,4 +46,18 @@ bool importFinish(const FmtImportCounts& counts) {
                       counts.filesParsed, counts.filesWithErrors, counts.tablesRead,
                       counts.inserted, counts.failed);
   return counts.inserted > 0 && counts.failed == 0 && counts.filesWithErrors == 0;
+}
+
+bool importXmlToFmt(const std::string& xmlPath, const std::string& connString, bool directoryMode,
+                    bool validate, bool truncateFirst) {
+  FmtImportCounts counts;
+  FmtTableList tables = importReadXml(xmlPath, directoryMode, validate, counts);
+  if (importWantsInsert(counts, truncateFirst)) {
+    FmtDbAccessor db(connString);
+    FmtInsertResult result;
+    db.insertTables(tables, truncateFirst, &result);
+    counts.inserted = result.inserted;
+    counts.failed = result.failed;
+  }
+  return importFinish(counts);
 }

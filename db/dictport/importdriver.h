@@ -21,6 +21,11 @@ struct FmtImportCounts {
   int32_t failed = 0;
 };
 
+// The whole import: reads the XML, inserts the tables read and writes the
+// closing line.  True when tables were inserted, none failed and every file
+// was read.  Database failures throw std::runtime_error.
+bool importXmlToFmt(const std::string& xmlPath, const std::string& connString, bool directoryMode,
+                    bool validate, bool truncateFirst);
 // One file, or every "*.xml" of a directory.
 FmtTableList importReadXml(const std::string& xmlPath, bool directoryMode, bool validate,
                            FmtImportCounts& counts);

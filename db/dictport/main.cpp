@@ -8,6 +8,7 @@
 
 #include "cmdline.h"
 #include "core/ktexception.h"
+#include "exportdriver.h"
 #include "importdriver.h"
 #include "money/cp866lit.h"
 #include "pathtext.h"
@@ -20,29 +21,12 @@ constexpr int kExitFailed = 2;
 
 void say(const std::string& oem) { std::fputs(consoleText(oem).c_str(), stdout); }
 
-// The database side (the dictionary accessor over the client's command and
-// recordset classes) is not part of this build: a run that needs it says so
-// in the protocol and fails rather than pretending to work.
-[[noreturn]] void noDatabase() {
-  throw std::runtime_error(cp866Lit("Работа с БД в этой сборке недоступна").data());
-}
-
-bool runExport(const DictportArgs& args) {
-  ProtocolLog::writeLine(cp866Lit("Начало процедуры экспорта таблиц").data());
-  ProtocolLog::printf(cp866Lit("Валидация XML файла по XSD схеме после генерации %s").data(),
-                      args.validate ? cp866Lit("включена").data() : cp866Lit("выключена").data());
-  noDatabase();
-}
-
-bool runImport(const DictportArgs& args) {
-  FmtImportCounts counts;
-  FmtTableList tables = importReadXml(args.xmlPath, args.directoryMode, args.validate, counts);
-  if (importWantsInsert(counts, args.truncateFirst)) noDatabase();
-  return importFinish(counts);
-}
-
 bool runDriver(const DictportArgs& args) {
-  return args.importMode ? runImport(args) : runExport(args);
+  if (args.importMode)
+    return importXmlToFmt(args.xmlPath, args.connString, args.directoryMode, args.validate,
+                          args.truncateFirst);
+  return exportFmtToXml(args.tables.empty() ? nullptr : &args.tables, args.xmlPath, args.connString,
+                        args.directoryMode, args.validate, args.cpOption);
 }
 
 int run(int argc, char** argv) {

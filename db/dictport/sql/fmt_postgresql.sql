@@ -1,9 +1,10 @@
 -- The dictionary tables on PostgreSQL.  The client declares its texts as
 -- WIN866 (PGCLIENTENCODING), so the server converts them to and from its own
 -- encoding.  T_NAME of FMT_NAMES is not unique: a dictionary may hold a name
--- twice.  T_HIDDEN holds one character, the code 1 for a hidden field;
--- PostgreSQL text cannot hold the code 0, and every value other than the
--- code 1 is read as not hidden.
+-- twice.  T_HIDDEN holds one character, code 1 for a hidden field, code 0
+-- for any other: text here cannot hold the code 0, and the one-character
+-- binding sends that value up to its NUL, so the code 0 is stored as the
+-- empty text and read back as the code 0.
 CREATE TABLE FMT_NAMES (
   T_ID        INTEGER NOT NULL PRIMARY KEY,
   T_NAME      VARCHAR(30) NOT NULL,

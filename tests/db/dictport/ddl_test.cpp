@@ -2,27 +2,14 @@
 // converter writes, and answers the converter's queries in their order.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "dictdb.h"
 #include "kttest.h"
 #include "odbcplain.h"
 
 namespace {
-
-void loadDdl(kttest::OdbcPlain& db, const std::string& file) {
-  std::istringstream in(kttest::readFile(std::string(KT_DDL_DIR) + "/" + file));
-  std::string line, statement;
-  while (std::getline(in, line)) {
-    if (line.rfind("--", 0) == 0) continue;
-    statement += line + "\n";
-    if (line.find(';') != std::string::npos) {
-      db.exec(statement);
-      statement.clear();
-    }
-  }
-}
 
 void checkDictionary(kttest::OdbcPlain& db) {
   db.exec(
@@ -59,7 +46,7 @@ void checkDictionary(kttest::OdbcPlain& db) {
 TEST(DictionaryDdl, Sqlite) {
   kttest::TempDir dir;
   kttest::OdbcPlain db(kttest::sqliteConnString(dir));
-  loadDdl(db, "fmt_sqlite.sql");
+  loadDictionaryDdl(db, "fmt_sqlite.sql");
   checkDictionary(db);
 }
 
@@ -67,7 +54,7 @@ TEST(DictionaryDdl, PostgreSql) {
   KT_REQUIRE_PG();
   kttest::PgDatabase pg("dictddl");
   kttest::OdbcPlain db(pg.connString());
-  loadDdl(db, "fmt_postgresql.sql");
+  loadDictionaryDdl(db, "fmt_postgresql.sql");
   checkDictionary(db);
 }
 

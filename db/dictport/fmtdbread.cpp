@@ -1,0 +1,158 @@
+// FmtDbAccessor: reading dictionary tables with their fields and keys.
+#include <deque>
+
+#include "fmtdbaccessor.h"
+#include "fmttext.h"
+#include "money/cp866lit.h"
+#include "protocollog.h"
+
+namespace {
+
+// Every query of the accessor reads its rows the same way.
+struct Query {
+  Query(CKtdConnection& con, const std::string& sql) : cmd(con, sql.c_str()) {}
+  bool next() {
+    if (!rs) {
+      cmd.execute();
+      rs = std::make_unique<CKtdRecordset>(cmd, KTDLOCATION_CLIENT, KTDCURSOR_FORWARD_ONLY, 10, -1);
+    }
+    return rs->moveNext();
+  }
+  CKtdField& at(int32_t column) { return rs->getFld(column); }
+  std::u16string wide(int32_t column) { return narrowToWide(at(column).AsKTDLPSTR()); }
+  int32_t number(int32_t column) { return at(column).AsKTDLONG(); }
+
+  CKtdCommand cmd;
+  std::unique_ptr<CKtdRecordset> rs;
+};
+
+// The parameters of one query: one 32-bit id, or texts kept alive here.
+struct Params {
+  void id(CKtdCommand& cmd, int32_t value) {
+    ids.push_back({value, 4});
+    cmd.addParam("", KTDLONG, &ids.back().first, &ids.back().second, 4);
+  }
+  void text(CKtdCommand& cmd, const std::string& value) {
+    texts.push_back({value, int32_t(value.size())});
+    auto& t = texts.back();
+    cmd.addParam("", KTDLPSTR, t.first.data(), &t.second, t.second);
+  }
+  std::deque<std::pair<int32_t, int32_t>> ids;
+  std::deque<std::pair<std::string, int32_t>> texts;
+};
+
+}  // namespace
+
+std::string FmtDbAccessor::nameWhereClause(const std::vector<std::string>& names) const {
+  std::string clause;
+  for (size_t i = 0; i < names.size(); ++i)
+    clause += i ? " OR T_NAME = lower(?)" : " WHERE T_NAME = lower(?)";
+  return clause;
+}
+
+FmtTableList FmtDbAccessor::readTables(const std::vector<std::string>* names) {
+  CKtdConnection& con = open();
+  return guarded([&] {
+    std::string sql =
+        "SELECT T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, T_BLOBTYPE, T_BLOBLEN, T_COMMENT, T_FLAGS, "
+        "T_ID FROM FMT_NAMES";
+    std::set<std::string> missing;
+    if (names && !names->empty()) sql += nameWhereClause(*names);
+    Query q(con, dialect(sql));
+    Params params;
+    if (names)
+      for (const std::string& name : *names) {
+        params.text(q.cmd, name);
+        missing.insert(name);
+      }
+
+    FmtTableList tables;
+    while (q.next()) {
+      auto table = std::make_shared<FmtTableElement>();
+      std::string name = q.at(0).AsKTDLPSTR();
+      table->name = narrowToWide(name);
+      table->owner = q.wide(1);
+      table->cacheSize = q.number(2);
+      table->pkIdx = q.number(3);
+      table->blobType = q.number(4);
+      table->blobLen = q.number(5);
+      table->comment = q.wide(6);
+      int32_t flags = q.number(7);
+      table->structure = flags & kFmtNameStruct;
+      table->temporary = flags & kFmtNameTemporary;
+      int32_t id = q.number(8);
+      readFields(id, *table);
+      readKeys(id, *table);
+      tables.push_back(std::move(table));
+      missing.erase(name);
+    }
+    reportMissingTables(missing);
+    return tables;
+  });
+}
+
+void FmtDbAccessor::readFields(int32_t tableId, FmtTableElement& table) {
+  Query q(*con_, dialect("SELECT T_NAME, T_TYPE, T_SIZE, T_OUTLEN, T_DECPOINT, T_HIDDEN, T_COMMENT "
+                         "FROM FMT_FIELDS WHERE T_FMTID = ? ORDER BY T_OFFSET, T_ID"));
+  Params params;
+  params.id(q.cmd, tableId);
+  while (q.next()) {
+    FmtFieldElement field;
+    field.name = q.wide(0);
+    field.type = q.number(1);
+    field.size = q.number(2);
+    field.outLen = q.number(3);
+    field.decPoint = q.number(4);
+    field.hidden = q.at(5).AsKTDCHAR() == 1;
+    field.comment = q.wide(6);
+    table.fields.push_back(std::move(field));
+  }
+}
+
+void FmtDbAccessor::readKeys(int32_t tableId, FmtTableElement& table) {
+  Query q(*con_,
+          dialect("SELECT F.T_NAME, K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, "
+                  "K.T_COMMENT FROM FMT_KEYS K, FMT_FIELDS F WHERE K.T_FMTID=F.T_FMTID AND "
+                  "K.T_FMTFLDID=F.T_ID AND K.T_FMTID=? ORDER BY T_KEYNUM, T_SEGNUM"));
+  Params params;
+  params.id(q.cmd, tableId);
+  while (q.next()) {
+    int32_t keyNum = q.number(1);
+    int32_t flags = q.number(2);
+    if (table.keys.empty() || table.keys.back().keyNum != keyNum) {
+      FmtKeyElement key;
+      key.keyNum = keyNum;
+      key.duplicates = flags & kFmtKeyDuplicates;
+      key.modifiable = flags & kFmtKeyModifiable;
+      key.binary = flags & kFmtKeyBinary;
+      key.nullVal = flags & kFmtKeyNullVal;
+      key.supplement = flags & kFmtKeySupplement;
+      key.extended = flags & kFmtKeyExtended;
+      key.manual = flags & kFmtKeyManual;
+      table.keys.push_back(std::move(key));
+    }
+    FmtSegmentElement segment;
+    segment.fieldName = q.wide(0);
+    segment.alternate = flags & kFmtSegAlternate;
+    segment.descending = flags & kFmtSegDescending;
+    segment.local = flags & kFmtSegLocal;
+    segment.type = q.number(3);
+    segment.nullValue = q.number(4);
+    segment.isReal = q.number(5) == 0;
+    segment.comment = q.wide(6);
+    table.keys.back().segments.push_back(std::move(segment));
+  }
+}
+
+void FmtDbAccessor::reportMissingTables(const std::set<std::string>& names) {
+  missing_ = int32_t(names.size());
+  if (names.empty()) return;
+  std::string text = cp866Lit("*** ERROR Не найдены таблицы: ").data();
+  bool first = true;
+  for (const std::string& name : names) {
+    if (!first) text += ", ";
+    text += name;
+    first = false;
+  }
+  ProtocolLog::writeText(text);
+}
