@@ -12,7 +12,6 @@
 #include "ktdclient.h"
 #include "ktderrorexpect.h"
 
-
 namespace {
 
 // An environment variable set for the life of the object, then restored.
@@ -88,6 +87,41 @@ TEST_P(QueryTest, RecordsetReadsEveryRowThroughTheGetters) {
   EXPECT_KTD_ERROR(rs.getFld(2), "Invalid field index. ", srcRecordset);
   EXPECT_KTD_ERROR(rs.getFld(-1), "Invalid field index. ", srcRecordset);
   EXPECT_KTD_ERROR(rs.getFld("absent"), "Invalid field name. ", srcRecordset);
+}
+
+// A client-cache cursor keeps the rows it fetched: it moves both ways, and
+// a move past the end starts again at the first row.
+TEST_P(QueryTest, ClientCacheMovesBothWays) {
+  insert({{1, "a"}, {2, "b"}, {3, "c"}});
+  CKtdCommand cmd(con_, "select t_id from fmt_names order by t_id");
+  CKtdRecordset rs(cmd, KTDLOCATION_CLIENT, KTDCURSOR_STATIC);
+  std::string seen;
+  auto id = [&] { seen += std::to_string(rs.getFld(0).AsKTDLONG()); };
+  while (rs.moveNext()) id();
+  EXPECT_TRUE(rs.getEOF());
+  EXPECT_EQ(rs.getRecCount(), 3u);
+  ASSERT_TRUE(rs.moveNext());
+  id();
+  ASSERT_TRUE(rs.moveLast());
+  id();
+  ASSERT_TRUE(rs.movePrev());
+  id();
+  ASSERT_TRUE(rs.moveFirst());
+  id();
+  EXPECT_EQ(seen, "1231321");
+}
+
+// A forward-only server cursor refuses every move but the next one.
+TEST_P(QueryTest, ForwardOnlyServerCursorMovesOnlyForward) {
+  insert({{1, "a"}, {2, "b"}});
+  CKtdCommand cmd(con_, "select t_id from fmt_names order by t_id");
+  CKtdRecordset rs(cmd, KTDLOCATION_SERVER, KTDCURSOR_FORWARD_ONLY);
+  ASSERT_TRUE(rs.moveNext());
+  EXPECT_KTD_ERROR(rs.moveFirst(), "Can't move forward-only cursor", srcRecordset);
+  EXPECT_KTD_ERROR(rs.movePrev(), "Can't move forward-only cursor", srcRecordset);
+  ASSERT_TRUE(rs.moveNext());
+  EXPECT_EQ(rs.getFld(0).AsKTDLONG(), 2);
+  EXPECT_FALSE(rs.moveNext());
 }
 
 TEST_P(QueryTest, MaxOfIdsAboveNineReadsAsTheNumber) {
