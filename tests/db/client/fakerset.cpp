@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "ktdenvironment.h"
 #include "kttest.h"
@@ -18,6 +19,7 @@ KTDHRS__* const kHandle = reinterpret_cast<KTDHRS__*>(&g_handleCell);
 void logLine(const std::string& line) { g_state.log += line + "\n"; }
 
 int32_t answer(const char* slot, int32_t otherwise = KTD_RC_SUCCESS) {
+  if (g_state.throwIn == slot) throw std::runtime_error("module fault");
   auto it = g_state.results.find(slot);
   return it == g_state.results.end() ? otherwise : it->second;
 }

@@ -27,6 +27,8 @@ struct State {
   int32_t eof = KTD_RC_FALSE;
   int32_t bof = KTD_RC_FALSE;
   int32_t recCount = 5;
+  // The slot that throws std::runtime_error("module fault") instead.
+  std::string throwIn;
   // What IsEOF answers after a Delete; 0 leaves it.
   int32_t eofAfterDelete = 0;
   void* bookmark = nullptr;
