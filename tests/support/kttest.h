@@ -62,6 +62,20 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
 // glibc's iconv as a judge independent of the runtime's own tables.
 std::string iconvFromUtf8(const char* encoding, const std::string& utf8);
 
+// An environment variable set for the life of the object, then restored
+// (or removed again when it was not set).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool hadOld_ = false;
+};
+
 // The lines of a call log that start with prefix, each with its line feed.
 std::string linesStartingWith(const std::string& log, const std::string& prefix);
 

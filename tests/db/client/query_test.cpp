@@ -3,7 +3,6 @@
 // is checked through a plain ODBC connection of its own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,27 +13,6 @@
 
 namespace {
 
-// An environment variable set for the life of the object, then restored.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (hadOld_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_, old_;
-  bool hadOld_ = false;
-};
-
 class QueryTest : public BackendTest {
  protected:
   void SetUp() override {
@@ -43,7 +21,7 @@ class QueryTest : public BackendTest {
     plain_->exec("create table fmt_names (t_id integer, t_name varchar(20))");
     // The suite's programs declare their code page to PostgreSQL this way;
     // the plain connection above keeps the server's UTF-8, as a judge.
-    encoding_ = std::make_unique<ScopedEnv>("PGCLIENTENCODING", "WIN866");
+    encoding_ = std::make_unique<kttest::ScopedEnv>("PGCLIENTENCODING", "WIN866");
     env_.open();
     con_.setEnvironment(&env_);
     con_.setCustomConString(connString_.c_str());
@@ -63,7 +41,7 @@ class QueryTest : public BackendTest {
     }
   }
 
-  std::unique_ptr<ScopedEnv> encoding_;
+  std::unique_ptr<kttest::ScopedEnv> encoding_;
   CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
   CKtdConnection con_;
 };
