@@ -17,42 +17,13 @@
 
 #include "conversions.h"
 #include "money/fdecimal_t.h"
+#include "plainodbc.h"
 #include "slots.h"
 
 namespace {
 
 constexpr int32_t kBlock = 100;
 constexpr uint32_t kColumn = KTDBIND_COLUMN;
-
-void check(SQLRETURN rc, const char* what) {
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw std::runtime_error(what);
-}
-
-// A plain ODBC connection for setting up tables and for the baseline.
-struct Plain {
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
-  explicit Plain(const std::string& cs) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                           SQL_DRIVER_NOPROMPT),
-          "connect");
-  }
-  ~Plain() {
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-  }
-  void exec(const std::string& sql) {
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    check(rc, sql.c_str());
-  }
-};
 
 std::string sqliteConnString() {
   static std::string cs = [] {
@@ -68,7 +39,7 @@ std::string tableFor(const std::string& cs, bool pg, int64_t n) {
   static std::map<std::string, bool> made;
   std::string name = "fetch_" + std::to_string(n);
   if (made[cs + name]) return name;
-  Plain p(cs);
+  PlainOdbc p(cs);
   p.exec("DROP TABLE IF EXISTS " + name);
   p.exec("CREATE TABLE " + name +
          " (id INTEGER, name VARCHAR(40), amount DECIMAL(19,4), stamp TIMESTAMP)");
@@ -141,7 +112,7 @@ void fetchThroughModule(benchmark::State& state, const std::string& cs, bool pg)
 void fetchPlain(benchmark::State& state, const std::string& cs, bool pg) {
   const std::string table = tableFor(cs, pg, state.range(0));
   const std::string sql = "SELECT id, name, amount, stamp FROM " + table;
-  Plain p(cs);
+  PlainOdbc p(cs);
   static SQLINTEGER id[kBlock];
   static char name[kBlock][41];
   static char amount[kBlock][22];
