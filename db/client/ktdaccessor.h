@@ -38,6 +38,18 @@ class KTDCLIENT_API CKtdAccessor {
   KTDEDIT_MODE getEditMode() const { return m_editMode; }
   bool getAutoFetch() const { return m_autoFetch; }
 
+  // Row editing on the owner's current row with this accessor's buffers;
+  // nothing happens (Delete answers 256) without an owner.  Edit and
+  // Delete refuse an unpositioned cursor.  Update and Delete answer 256
+  // when the module had nothing to write or delete.  Field lists are
+  // 1-based column numbers ended by 0.
+  void AddNew();
+  void Edit();
+  int32_t Update(const int32_t* columns);
+  int32_t Delete();
+  void SetData(const int32_t* columns);
+  void CancelEdit();
+
  protected:
   bool m_autoFetch;
   int32_t m_moduleId = 0;

@@ -9,6 +9,7 @@
 #include "dbcommon.h"
 #include "ktdconnection.h"
 #include "ktdenvironment.h"
+#include "ktdpropset.h"
 #include "os/osmodule.h"
 
 namespace {
@@ -64,12 +65,13 @@ void CKtdRecordset::refuseWhileOpen() const {
 }
 
 CKtdEnvironment* CKtdRecordset::GetEnvironment() const {
+  if (m_tableMode) return m_connection ? m_connection->getEnvironment() : nullptr;
   return m_owner ? m_owner->GetEnvironment() : nullptr;
 }
 
 void CKtdRecordset::check(int32_t result, XKtdError::Source source) const {
-  if (m_owner) {
-    m_owner->check(result, source);
+  if (CKtdEnvironment* env = GetEnvironment()) {
+    env->check(result, source);
     return;
   }
   if (result == 2 || result == 3) return;
@@ -88,12 +90,14 @@ void CKtdRecordset::setPageSize(int32_t size) {
 }
 
 void CKtdRecordset::setCursorLocation(KTDCursorLocation_t location) {
+  if (m_tableMode) return;
   refuseWhileOpen();
   m_cursorLocation = location;
   AdjustCommand();
 }
 
 void CKtdRecordset::setCursorType(KTDCursorType_t type) {
+  if (m_tableMode) return;
   refuseWhileOpen();
   m_cursorType = type;
   AdjustCommand();
@@ -139,21 +143,31 @@ void CKtdRecordset::setAutoRefresh(bool on) {
 
 // ---- Opening --------------------------------------------------------------
 
-void CKtdRecordset::loadModule() {
+void* CKtdRecordset::recordsetModule() {
   void* module = CKtdEnvironment::GetRecordsetModule();
   if (!module) {
     module = osModuleLoad("rowcache.dll");
     if (!module) fail("Cannot load library. ");
     CKtdEnvironment::SetRecordsetModule(module);
   }
+  return module;
+}
+
+const void* CKtdRecordset::recordsetTable(const char* interfaceName) {
+  void* module = recordsetModule();
+  auto entry =
+      reinterpret_cast<KTDGetModuleInterface_t>(osModuleSymbol(module, "KTDGetModuleInterface"));
+  if (!entry) fail("Cannot find KTDGetModuleInterface in library. ");
+  const tagKTDModuleInterface* record = entry(interfaceName, "rowcache");
+  if (!record || !record->table) fail("Illegal interface. ");
+  return record->table;
+}
+
+void CKtdRecordset::loadModule() {
+  recordsetModule();
   auto* table = static_cast<const tagIKTRecordSet*>(CKtdEnvironment::GetRecordsetInterface());
   if (!table) {
-    auto entry =
-        reinterpret_cast<KTDGetModuleInterface_t>(osModuleSymbol(module, "KTDGetModuleInterface"));
-    if (!entry) fail("Cannot find KTDGetModuleInterface in library. ");
-    const tagKTDModuleInterface* record = entry("IKTRecordSet", "rowcache");
-    if (!record || !record->table) fail("Illegal interface. ");
-    table = static_cast<const tagIKTRecordSet*>(record->table);
+    table = static_cast<const tagIKTRecordSet*>(recordsetTable("IKTRecordSet"));
     CKtdEnvironment::SetRecordsetInterface(const_cast<tagIKTRecordSet*>(table));
   }
   m_intf = table;
@@ -180,16 +194,26 @@ void CKtdRecordset::AdjustCommand() {
 }
 
 void CKtdRecordset::makeopen() {
+  if (m_tableMode) {
+    makeopenMulti();
+    return;
+  }
   if (m_opened) return;
   loadModule();
   if (!m_owner) fail("Invalid command. ");
   AdjustCommand();
-  if (m_cursorLocation == KTDLOCATION_CLIENT && m_cursorType == KTDCURSOR_DYNAMIC)
-    fail("Keyed cursors are not available. ");
 
   CKtdCommand& cmd = *m_owner;
-  if (!cmd.IsOpened()) cmd.execute();
+  std::vector<tagKTDPROPERTY> props;
   int32_t executed = 1;
+  if (m_cursorLocation == KTDLOCATION_CLIENT && m_cursorType == KTDCURSOR_DYNAMIC) {
+    addKeyedProperties(props);
+  } else {
+    if (!cmd.IsOpened()) cmd.execute();
+    props.push_back(ktdPointerProp(KTDRSOPT_CMD_INTERFACE, cmd.GetIntf()));
+    props.push_back(ktdPointerProp(KTDRSOPT_CMD_HANDLE, cmd.GetHandle()));
+    props.push_back({KTDRSOPT_EXECUTED, KTDMODE_OPTIONAL, 0, {}, KTDLONG, &executed});
+  }
   int32_t pageSize = m_pageSize;
   int32_t maxPages = m_maxPages;
   int32_t autoRefresh = m_autoRefresh ? 1 : 0;
@@ -204,32 +228,22 @@ void CKtdRecordset::makeopen() {
   int32_t nullConversion = m_nullConversion ? 1 : 0;
   int32_t cacheMode = kCacheScrollable;
 
-  auto pointer = [](int32_t id, const void* value) {
-    return tagKTDPROPERTY{id, KTDMODE_REQUIRED, 0, {}, KTDBINARY, const_cast<void*>(value)};
-  };
-  auto number = [](int32_t id, int32_t* value) {
-    return tagKTDPROPERTY{id, KTDMODE_REQUIRED, 0, {}, KTDLONG, value};
-  };
-  std::vector<tagKTDPROPERTY> props;
-  props.push_back(pointer(KTDRSOPT_CMD_INTERFACE, cmd.GetIntf()));
-  props.push_back(pointer(KTDRSOPT_CMD_HANDLE, cmd.GetHandle()));
-  props.push_back({KTDRSOPT_EXECUTED, KTDMODE_OPTIONAL, 0, {}, KTDLONG, &executed});
-  props.push_back(number(KTDRSOPT_PAGE_SIZE, &pageSize));
-  props.push_back(number(KTDRSOPT_MAX_PAGES, &maxPages));
-  props.push_back(number(KTDRSOPT_AUTO_REFRESH, &autoRefresh));
-  props.push_back(number(KTDPROP_CURSOR_LOCATION, &location));
-  props.push_back(number(KTDRSOPT_AUTO_TIMESTAMP, &autoTimestamp));
+  props.push_back(ktdLongProp(KTDRSOPT_PAGE_SIZE, &pageSize));
+  props.push_back(ktdLongProp(KTDRSOPT_MAX_PAGES, &maxPages));
+  props.push_back(ktdLongProp(KTDRSOPT_AUTO_REFRESH, &autoRefresh));
+  props.push_back(ktdLongProp(KTDPROP_CURSOR_LOCATION, &location));
+  props.push_back(ktdLongProp(KTDRSOPT_AUTO_TIMESTAMP, &autoTimestamp));
   if (m_blobLimit > 0) {
     m_blobCache = 1;
-    props.push_back(number(KTDRSOPT_BLOB_LIMIT, &blobLimit));
-    props.push_back(number(KTDRSOPT_BLOB_CACHE, &m_blobCache));
+    props.push_back(ktdLongProp(KTDRSOPT_BLOB_LIMIT, &blobLimit));
+    props.push_back(ktdLongProp(KTDRSOPT_BLOB_CACHE, &m_blobCache));
   }
-  props.push_back(number(KTDPROP_SERVER_ENCODING, &serverEncoding));
-  props.push_back(number(KTDPROP_CLIENT_ENCODING, &clientEncoding));
-  props.push_back(number(KTDPROP_NULL_CONVERSION, &nullConversion));
+  props.push_back(ktdLongProp(KTDPROP_SERVER_ENCODING, &serverEncoding));
+  props.push_back(ktdLongProp(KTDPROP_CLIENT_ENCODING, &clientEncoding));
+  props.push_back(ktdLongProp(KTDPROP_NULL_CONVERSION, &nullConversion));
   AdjustCommand();
   if (m_cursorLocation == KTDLOCATION_CLIENT && m_cursorType > KTDCURSOR_FORWARD_ONLY)
-    props.push_back(number(KTDPROP_CACHE_MODE, &cacheMode));
+    props.push_back(ktdLongProp(KTDPROP_CACHE_MODE, &cacheMode));
 
   CKtdEnvironment* env = GetEnvironment();
   const int32_t result = m_intf->rs.KTDRSet_Create(&m_handle, static_cast<int32_t>(props.size()),
@@ -271,6 +285,9 @@ void CKtdRecordset::createDefaultAccessor() {
     m_defaultAccessor = nullptr;
   }
   auto accessor = std::make_unique<CKtdDynAccessor>(true);
+  // Large values get room in the row only when cached, and never in table
+  // mode, where the module keeps them.
+  const bool lobsCached = m_blobLimit > 0 && !m_tableMode;
 
   std::vector<tagKTDDESCRIBEITEM> items(n);
   std::vector<size_t> offsets(n);
@@ -285,7 +302,7 @@ void CKtdRecordset::createDefaultAccessor() {
     offsets[i] = total;
     if (!isLob(item.valueType)) {
       total += CKtdField::getKtdTypeSize(static_cast<KTDValType_t>(item.valueType), item.size);
-    } else if (m_blobLimit > 0) {
+    } else if (lobsCached) {
       item.size = m_blobLimit;
       total += m_blobLimit;
     }
@@ -302,7 +319,7 @@ void CKtdRecordset::createDefaultAccessor() {
     CKtdField* field = make_CKtdField(this, item.name, type, buffer, item.size, &indicators[i],
                                       item.decimalDigits);
     field->SetExtraInfo(const_cast<tagIKTRecordSet*>(m_intf), m_handle, this, i + 1);
-    if (!isLob(type) || m_blobLimit > 0)
+    if (!isLob(type) || lobsCached)
       accessor->AddBinding(item.ordinal, type, buffer, item.size, &indicators[i]);
     m_fields.push_back(field);
   }
@@ -421,6 +438,7 @@ bool CKtdRecordset::moveNext() {
 }
 
 bool CKtdRecordset::movePrev() {
+  if (m_tableMode) return movePrevMulti();
   makeopen();
   requireScrollable();
   m_lockState = lockMoving;
@@ -430,6 +448,7 @@ bool CKtdRecordset::movePrev() {
 }
 
 bool CKtdRecordset::moveFirst() {
+  if (m_tableMode) return moveFirstMulti();
   makeopen();
   requireScrollable();
   m_lockState = lockMoving;
@@ -445,6 +464,7 @@ bool CKtdRecordset::moveFirst() {
 }
 
 bool CKtdRecordset::moveLast() {
+  if (m_tableMode) return moveLastMulti();
   makeopen();
   requireScrollable();
   m_lockState = lockMoving;
@@ -460,6 +480,7 @@ bool CKtdRecordset::moveLast() {
 }
 
 bool CKtdRecordset::move(intptr_t count, KTDOrientation_t origin) {
+  if (m_tableMode) return moveMulti();
   makeopen();
   requireScrollable();
   if ((m_intf->rs.KTDRSet_Move(m_handle, count, origin) & 3) == 0) return false;
@@ -497,15 +518,29 @@ bool CKtdRecordset::moreResults() {
 }
 
 void CKtdRecordset::reset() {
+  makeopen();
   check(m_intf->rs.KTDRSet_Reset(m_handle, nullptr, 0), XKtdError::srcRecordsetModule);
 }
 
 void CKtdRecordset::refresh() {
+  if (m_tableMode) return;
   close();
   if (m_owner) m_owner->execute();
 }
 
 void CKtdRecordset::close() {
+  if (m_tableMode) {
+    closeMulti();
+    return;
+  }
+  for (CKtdCommand*& command : m_userCmds) {
+    if (!command) continue;
+    try {
+      command->close();
+    } catch (...) {
+    }
+    command = nullptr;
+  }
   if (m_intf && m_handle) {
     try {
       m_intf->rs.KTDRSet_Close(m_handle);
@@ -515,6 +550,8 @@ void CKtdRecordset::close() {
   m_handle = nullptr;
   m_intf = nullptr;
   m_opened = false;
+  m_pkCache.clear();
+  m_keyCache.clear();
   deleteFields();
   for (CKtdAccessor* accessor : m_accessors) accessor->m_owner = nullptr;
   m_accessors.clear();

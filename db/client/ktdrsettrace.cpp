@@ -44,6 +44,12 @@ void CKtdRecordset::traceMove(const char* op, int32_t result) {
                        (result & 3) != 0 ? 0 : result, result);
 }
 
+void CKtdRecordset::traceMultiMove(const char* op, int32_t result) {
+  if (!st_hMOdbcTrace || !TraceIsEnabled()) return;
+  st_hMOdbcTrace->trace(st_hMOdbcTrace, "KtdMRSet", __LINE__, "SQL", op, 2, "Result= %d [%d]",
+                        (result & 3) != 0 ? 0 : result, result);
+}
+
 void CKtdRecordset::traceField(int32_t index, const char* name, CKtdField* field) {
   if (!IsEnableTrace()) return;
   char op[300];

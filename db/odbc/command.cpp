@@ -319,8 +319,9 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
   }
   if (rc == SQL_NO_DATA) return KTD_RC_NO_DATA;
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) raise(KTDErrKind::GeneralFault, __LINE__);
-  if (rc == SQL_SUCCESS_WITH_INFO && con()->isOracle()) {
-    // Oracle reports a PL/SQL "no data found" (ORA-01403) only as a warning.
+  if (rc == SQL_SUCCESS_WITH_INFO) {
+    // A PL/SQL block stopped by "no data found" (ORA-01403) comes back as a
+    // mere warning, whatever driver carries it; its outputs were never set.
     SQLCHAR state[6];
     SQLINTEGER native = 0;
     SQLCHAR message[512];

@@ -139,4 +139,16 @@ std::string iconvFromUtf8(const char* encoding, const std::string& utf8) {
   return out;
 }
 
+std::string linesStartingWith(const std::string& log, const std::string& prefix) {
+  std::string out;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace kttest

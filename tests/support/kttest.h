@@ -62,6 +62,9 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
 // glibc's iconv as a judge independent of the runtime's own tables.
 std::string iconvFromUtf8(const char* encoding, const std::string& utf8);
 
+// The lines of a call log that start with prefix, each with its line feed.
+std::string linesStartingWith(const std::string& log, const std::string& prefix);
+
 }  // namespace kttest
 
 // Skips the current test, with the reason shown, when no PostgreSQL server

@@ -34,16 +34,7 @@ class CommandTest : public ::testing::Test {
   std::string log() { return call<const char* (*)()>("ktdFakeCmdLog")(); }
   static std::string path() { return kttest::testBinDir() + "/libktdfakecmd.so"; }
   // The log lines that start with prefix.
-  std::string lines(const std::string& prefix) {
-    std::string all = log(), out;
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find('\n', at);
-      std::string line = all.substr(at, end - at);
-      if (line.rfind(prefix, 0) == 0) out += line + "\n";
-      at = end + 1;
-    }
-    return out;
-  }
+  std::string lines(const std::string& prefix) { return kttest::linesStartingWith(log(), prefix); }
 
   void* module_ = nullptr;
   CKtdEnvironment env_{"fake", path().c_str()};

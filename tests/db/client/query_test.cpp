@@ -8,10 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "backends.h"
 #include "ktdclient.h"
 #include "ktderrorexpect.h"
-#include "kttest.h"
-#include "odbcplain.h"
 
 // LeakSanitizer's exit-time thread scan crashes in this program when ctest
 // runs it (never when run by hand), after every test has passed; the leak
@@ -19,8 +18,6 @@
 extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return 1; }
 
 namespace {
-
-enum class Backend { sqlite, postgres };
 
 // An environment variable set for the life of the object, then restored.
 class ScopedEnv {
@@ -43,17 +40,11 @@ class ScopedEnv {
   bool hadOld_ = false;
 };
 
-class QueryTest : public ::testing::TestWithParam<Backend> {
+class QueryTest : public BackendTest {
  protected:
   void SetUp() override {
-    if (GetParam() == Backend::postgres) {
-      KT_REQUIRE_PG();
-      pg_ = std::make_unique<kttest::PgDatabase>("dbcmd");
-      connString_ = pg_->connString();
-    } else {
-      connString_ = kttest::sqliteConnString(dir_);
-    }
-    plain_ = std::make_unique<kttest::OdbcPlain>(connString_);
+    openDatabase("dbcmd");
+    if (IsSkipped()) return;
     plain_->exec("create table fmt_names (t_id integer, t_name varchar(20))");
     // The suite's programs declare their code page to PostgreSQL this way;
     // the plain connection above keeps the server's UTF-8, as a judge.
@@ -77,10 +68,6 @@ class QueryTest : public ::testing::TestWithParam<Backend> {
     }
   }
 
-  kttest::TempDir dir_;
-  std::unique_ptr<kttest::PgDatabase> pg_;
-  std::string connString_;
-  std::unique_ptr<kttest::OdbcPlain> plain_;
   std::unique_ptr<ScopedEnv> encoding_;
   CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
   CKtdConnection con_;
@@ -225,10 +212,7 @@ TEST_P(QueryTest, CatalogueDescribesOfATable) {
   EXPECT_EQ(count, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, ::testing::Values(Backend::sqlite, Backend::postgres),
-                         [](const auto& info) {
-                           return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
-                         });
+KT_INSTANTIATE_BACKENDS(QueryTest);
 
 // PostgreSQL functions called as procedures, over a database of their own
 // that holds the three functions the tests call.

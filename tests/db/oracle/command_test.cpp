@@ -1,202 +1,246 @@
-// The Oracle statement paths of odbcgate through its command table, the
-// real driver manager and the shim over PostgreSQL: row locks in the text,
-// the "no data found" warning, national markers, the client character set
-// and numbers as numeric structures.  The shim's log shows the text the
-// driver received; a plain connection shows what the server stored.
+// The Oracle statement paths of odbcgate through the client's CKtdCommand
+// and CKtdRecordset, the real driver manager and the shim over PostgreSQL:
+// the "no data found" warning, national markers, the client character set,
+// decimals as numeric structures and time as a time stamp.  The shim's logs
+// show the text and the parameter bindings the driver received; a plain
+// connection shows what the server stored.
 #include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <string>
 
-#include "conversions.h"
-#include "gatefixture.h"
-#include "money/fdecimal_t.h"
-#include "numeric/numeric96.h"
+#include "ktdclient.h"
+#include "ktderrorexpect.h"
 #include "odbcplain.h"
 #include "orafixture.h"
 
-using namespace gatetest;
 using namespace oratest;
-
-constexpr uint32_t kColumn = KTDBIND_COLUMN;
 
 namespace {
 
-class OracleCommand : public ::testing::Test {
+// The driver name that makes the shim a plain PostgreSQL driver.
+constexpr const char* kPlainDriver = "psqlodbca.so";
+
+// ODBC codes as the shim's binding log shows them.
+constexpr int kCChar = 1, kCNumeric = 2, kCSlong = -16, kCTime = 92, kCTimestamp = 93;
+constexpr int kSqlDecimal = 3, kSqlInteger = 4, kSqlVarchar = 12, kSqlWvarchar = -9, kSqlTime = 92,
+              kSqlTimestamp = 93;
+
+std::string binding(int ordinal, int cType, int sqlType, int size, int digits) {
+  return std::to_string(ordinal) + " " + std::to_string(cType) + " " + std::to_string(sqlType) +
+         " " + std::to_string(size) + " " + std::to_string(digits) + "\n";
+}
+
+class OracleStatement : public ::testing::Test {
  protected:
   void SetUp() override {
     KT_REQUIRE_PG();
     connectTo(true);
   }
-  // A fresh database (with or without the UTF-8 character set) and a
-  // connection to it through the shim.  The module is loaded first, so the
-  // stand-in client library is what KTEXEDIR finds next.
+  // A fresh database (with or without the UTF-8 character set) and the
+  // connection to it through the shim.
   void connectTo(bool al32utf8) {
-    module();
-    setenv("KTEXEDIR", KT_FAKE_OCI_DIR, 1);
-    conn_.reset();
-    db_ = std::make_unique<OraDatabase>("oracmd", al32utf8);
-    kttest::OdbcPlain(db_->plainConnString())
-        .exec(
-            "CREATE TABLE acct (id INTEGER, name VARCHAR(40), amount DECIMAL(19,4), "
-            "num NUMERIC(30,12), t TIMESTAMP)");
-    conn_ = std::make_unique<Conn>(db_->shimConnString());
+    con_.close();
+    db_ = std::make_unique<OraDatabase>("orastmt", al32utf8);
+    plain(
+        "CREATE TABLE acct (id INTEGER, name VARCHAR(40), amount DECIMAL(19,4), "
+        "num NUMERIC(30,12), tm TIME(2))");
+    con_.setEnvironment(&env_);
+    con_.setCustomConString(db_->shimConnString().c_str());
+    reconnect();
+  }
+  // Connects again, so that the driver persona and the client library the
+  // environment names now are what the connection sees.
+  void reconnect() {
+    con_.close();
+    con_.open();
+    env_.clearErrors();
     clearShimLog();
   }
-  const tagIKTCmd& t() const { return *module().cmd; }
+  void plain(const std::string& sql) const { kttest::OdbcPlain(db_->plainConnString()).exec(sql); }
   std::string plainScalar(const std::string& sql) const {
     return kttest::OdbcPlain(db_->plainConnString()).scalar(sql);
   }
+
+  ScopedEnv oci_{"KTEXEDIR", KT_FAKE_OCI_DIR};
   std::unique_ptr<OraDatabase> db_;
-  std::unique_ptr<Conn> conn_;
+  CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
+  CKtdConnection con_;
 };
 
-TEST_F(OracleCommand, LockModeEndsTheTextWithForUpdate) {
+// A warning whose first diagnostic is native error 1403 means the PL/SQL
+// block stopped at "no data found": the statement fails on every driver,
+// with the driver's own diagnostic reported before the module's.
+TEST_F(OracleStatement, NoDataFoundWarningFailsTheStatement) {
   struct Case {
-    int32_t lockMode;
-    const char* suffix;
-  };
-  const Case cases[] = {{-1, ""},
-                        {0, " FOR UPDATE"},
-                        {1, " FOR UPDATE NOWAIT"},
-                        {1 | 0x100000, ""},
-                        {0 | 0x100000, ""}};
-  for (const Case& c : cases) {
-    int32_t mode = c.lockMode;
-    Cmd cmd(*conn_, {longProp(KTDPROP_LOCK_MODE, &mode)});
-    clearShimLog();
-    EXPECT_EQ(cmd.exec("SELECT id FROM acct"), KTD_RC_SUCCESS)
-        << c.lockMode << ::testing::PrintToString(conn_->env.sink.messages());
-    EXPECT_EQ(shimLog(), std::string("SELECT id FROM acct") + c.suffix + "\n") << c.lockMode;
-  }
-}
-
-TEST_F(OracleCommand, NoDataFoundWarningIsAFault) {
-  struct Case {
+    const char* driverName;  // null: the Oracle persona
     const char* text;
-    int32_t mode;
-    int32_t rc;
+    bool fails;
   };
   const Case cases[] = {
-      {"SELECT 1 /*shim-native:1403*/", KTDEXEC_DIRECT, 4},
-      {"SELECT 1 /*shim-native:1403*/", KTDEXEC_PREPARE_EXECUTE, 4},
-      {"SELECT 1 /*shim-native:1404*/", KTDEXEC_DIRECT, KTD_RC_SUCCESS},
-      {"SELECT 1", KTDEXEC_DIRECT, KTD_RC_SUCCESS},
+      {nullptr, "SELECT 1 /*shim-native:1403*/", true},
+      {kPlainDriver, "SELECT 1 /*shim-native:1403*/", true},
+      {nullptr, "SELECT 1 /*shim-native:1404*/", false},
+      {kPlainDriver, "SELECT 1 /*shim-native:1404*/", false},
+      {nullptr, "SELECT 1", false},
   };
   for (const Case& c : cases) {
-    conn_->env.sink.errors.clear();
-    Cmd cmd(*conn_);
-    EXPECT_EQ(cmd.exec(c.text, -1, nullptr, c.mode), c.rc) << c.text << " mode " << c.mode;
-    EXPECT_EQ(conn_->env.sink.has("General fault."), c.rc == 4) << c.text;
-    if (c.rc == 4) {
-      EXPECT_TRUE(conn_->env.sink.has("ORA-01403")) << c.text;
+    ScopedEnv persona("KT_ORASHIM_DRIVER_NAME", c.driverName);
+    reconnect();
+    const std::string label = std::string(c.driverName ? c.driverName : "Oracle") + ": " + c.text;
+    CKtdCommand cmd(con_, c.text);
+    if (!c.fails) {
+      EXPECT_EQ(cmd.execute(), KTD_RC_SUCCESS) << label;
+      EXPECT_EQ(env_.getErrorCount(), 0) << label;
+      continue;
     }
+    EXPECT_KTD_ERROR(cmd.execute(), "SQL Errors occured. ", srcCommand);
+    ASSERT_EQ(env_.getErrorCount(), 2) << label;
+    EXPECT_EQ(env_.getErrorWithoutDelete(0).getNativeError(), 1403) << label;
+    EXPECT_NE(std::string(env_.getErrorWithoutDelete(0).getDescr()).find("ORA-01403"),
+              std::string::npos)
+        << label;
+    EXPECT_STREQ(env_.getErrorWithoutDelete(1).getDescr(), "General fault.") << label;
   }
 }
 
-TEST_F(OracleCommand, TextParametersAreWrappedOnAUtf8Server) {
-  for (bool utf8 : {true, false}) {
-    connectTo(utf8);
-    kttest::OdbcPlain(db_->plainConnString()).exec("INSERT INTO acct (id, name) VALUES (7, 'x7')");
-    Cmd select(*conn_);
-    char name[41] = "x7";
-    int32_t nameInd = 3;
-    tagKTDBINDING param{1, KTDPARAM_INPUT, {},      KTDLPSTR, name, &nameInd,
-                        0, sizeof name,    nullptr, 0};
-    int32_t set = -1;
-    ASSERT_EQ(t().KTDCmd_Bind(select.handle, 1, &param, &set), KTD_RC_SUCCESS);
-    ASSERT_EQ(select.exec("SELECT id FROM acct WHERE name = ?", set), KTD_RC_SUCCESS)
-        << ::testing::PrintToString(conn_->env.sink.messages());
-    EXPECT_EQ(shimLog(), utf8 ? "SELECT id FROM acct WHERE name = to_char(?)\n"
-                              : "SELECT id FROM acct WHERE name = ?\n");
-    int32_t id = 0, idInd = 0;
-    tagKTDBINDING col{1, KTDPARAM_OUTPUT, {}, KTDLONG | kColumn, &id, &idInd, 0, 4, nullptr, 0};
-    int32_t colSet = -1;
-    ASSERT_EQ(t().KTDCmd_Bind(select.handle, 1, &col, &colSet), KTD_RC_SUCCESS);
-    int32_t fetched = 0;
-    ASSERT_EQ(t().KTDCmd_Fetch(select.handle, colSet, KTDFETCH_NEXT, 0, &fetched), KTD_RC_SUCCESS);
-    EXPECT_EQ(id, 7) << "utf8 " << utf8;
+// On an AL32UTF8 database every text parameter is national: it is bound as
+// wide text and its marker is wrapped in to_char(?); elsewhere only a
+// parameter the program marks national is.
+TEST_F(OracleStatement, NationalTextParametersAreWrapped) {
+  struct Case {
+    bool al32utf8;
+    bool national;
+    bool wrapped;
+  };
+  const Case cases[] = {{true, false, true}, {false, false, false}, {false, true, true}};
+  for (const Case& c : cases) {
+    connectTo(c.al32utf8);
+    plain("INSERT INTO acct (id, name) VALUES (7, 'x7')");
+    CKtdCommand cmd(con_, "SELECT id FROM acct WHERE name = ?");
+    cmd.addParam("name", KTDLPSTR, nullptr, nullptr, 41, KTDPARAM_INPUT, c.national)->setVal("x7");
+    CKtdRecordset rs(cmd);
+    const std::string label = std::string("utf8 ") + (c.al32utf8 ? "yes" : "no") + ", national " +
+                              (c.national ? "yes" : "no");
+    ASSERT_TRUE(rs.moveNext()) << label;
+    EXPECT_EQ(rs.getFld(0).AsKTDLONG(), 7) << label;
+    EXPECT_EQ(shimLog(), c.wrapped ? "SELECT id FROM acct WHERE name = to_char(?)\n"
+                                   : "SELECT id FROM acct WHERE name = ?\n")
+        << label;
+    EXPECT_EQ(shimBindLog(), c.wrapped ? binding(1, kCChar, kSqlWvarchar, 20, 0)
+                                       : binding(1, kCChar, kSqlVarchar, 41, 0))
+        << label;
   }
 }
 
-TEST_F(OracleCommand, OemClientSendsTheTextInTheAnsiCodePage) {
+// An Oracle client whose character set is RU8PC866 gets its statement
+// texts in the ANSI code page; any other client, or none, gets them as the
+// program wrote them.
+TEST_F(OracleStatement, OemClientSendsTheTextInTheAnsiCodePage) {
   const std::string oem = kttest::iconvFromUtf8("CP866", "Счёт");
   const std::string ansi = kttest::iconvFromUtf8("CP1251", "Счёт");
+  kttest::TempDir noClient;
   struct Case {
+    const char* clientDir;
     const char* charset;
     const std::string& sent;
   };
-  const Case cases[] = {{"152", ansi}, {"31", oem}};
+  const Case cases[] = {{KT_FAKE_OCI_DIR, "152", ansi},
+                        {KT_FAKE_OCI_DIR, "31", oem},
+                        {noClient.path().c_str(), "152", oem}};
   for (const Case& c : cases) {
+    ScopedEnv dir("KTEXEDIR", c.clientDir);
     ScopedEnv charset("KT_FAKE_OCI_CHARSET", c.charset);
-    conn_ = std::make_unique<Conn>(db_->shimConnString());
-    clearShimLog();
-    Cmd cmd(*conn_);
+    reconnect();
+    CKtdCommand cmd(con_, ("SELECT 1 -- " + oem).c_str());
     // The server may refuse bytes outside its encoding; the text sent is
     // what counts here.
-    cmd.exec("SELECT 1 -- " + oem);
-    EXPECT_EQ(shimLog(), "SELECT 1 -- " + c.sent + "\n") << "charset " << c.charset;
+    try {
+      cmd.execute();
+    } catch (const XKtdError&) {
+    }
+    EXPECT_EQ(shimLog(), "SELECT 1 -- " + c.sent + "\n") << c.clientDir << " charset " << c.charset;
   }
 }
 
-TEST_F(OracleCommand, DecimalsTravelAsNumericStructuresAndComeBackExact) {
-  struct Case {
+// Oracle takes decimals as numeric structures (precision 19 scale 4 for
+// FDecimal, 32 and 12 for Numeric96), a plain driver as text; both arrive
+// and come back exact.
+TEST_F(OracleStatement, DecimalsTravelAsNumericStructuresAndComeBackExact) {
+  struct Value {
     int64_t amount;  // x 10,000
     const char* amountText;
     const char* num;
   };
-  const Case cases[] = {
+  const Value values[] = {
       {-12345678, "-1234.5678", "12345678.000000000001"},
       {1, "0.0001", "-0.000000000001"},
       {9223372036854775807LL, "922337203685477.5807", "12345678901234567.123456789012"},
       {0, "0.0000", "0.000000000000"},
   };
+  struct Persona {
+    const char* driverName;
+    int cType;
+  };
+  const Persona personas[] = {{nullptr, kCNumeric}, {kPlainDriver, kCChar}};
   int32_t id = 0;
-  for (const Case& c : cases) {
-    ++id;
-    FDecimal_t amount{c.amount};
-    Numeric96_t num{};
-    numericParse(&num, c.num);
-    int32_t ind[3] = {0, 0, 0};
-    tagKTDBINDING params[] = {
-        {1, KTDPARAM_INPUT, {}, KTDLONG, &id, &ind[0], 0, 4, nullptr, 0},
-        {2, KTDPARAM_INPUT, {}, KTDDECIMAL, &amount, &ind[1], 0, 8, nullptr, 0},
-        {3, KTDPARAM_INPUT, {}, KTDNUMERIC, &num, &ind[2], 0, 16, nullptr, 0}};
-    Cmd insert(*conn_);
-    int32_t set = -1;
-    ASSERT_EQ(t().KTDCmd_Bind(insert.handle, 3, params, &set), KTD_RC_SUCCESS);
-    ASSERT_EQ(insert.exec("INSERT INTO acct (id, amount, num) VALUES (?, ?, ?)", set),
-              KTD_RC_SUCCESS)
-        << c.num << ::testing::PrintToString(conn_->env.sink.messages());
-    std::string where = " FROM acct WHERE id = " + std::to_string(id);
-    EXPECT_EQ(plainScalar("SELECT amount" + where), c.amountText);
-    EXPECT_EQ(plainScalar("SELECT num" + where), c.num);
+  for (const Persona& p : personas) {
+    ScopedEnv persona("KT_ORASHIM_DRIVER_NAME", p.driverName);
+    reconnect();
+    const char* label = p.driverName ? p.driverName : "Oracle";
+    for (const Value& v : values) {
+      ++id;
+      CKtdCommand insert(con_, "INSERT INTO acct (id, amount, num) VALUES (?, ?, ?)");
+      insert.addParam("id", KTDLONG, nullptr, nullptr, 0)->setVal(id);
+      insert.addParam("amount", KTDDECIMAL, nullptr, nullptr, 0)->setVal(FDecimal_t{v.amount});
+      Numeric96_t num{};
+      numericParse(&num, v.num);
+      insert.addParam("num", KTDNUMERIC, nullptr, nullptr, 0)->setVal(num);
+      clearShimLog();
+      ASSERT_EQ(insert.execute(), KTD_RC_SUCCESS) << label << " " << v.num;
+      EXPECT_EQ(shimBindLog(), binding(1, kCSlong, kSqlInteger, 4, 0) +
+                                   binding(2, p.cType, kSqlDecimal, 19, 4) +
+                                   binding(3, p.cType, kSqlDecimal, 32, 12))
+          << label;
+      const std::string where = " FROM acct WHERE id = " + std::to_string(id);
+      EXPECT_EQ(plainScalar("SELECT amount" + where), v.amountText) << label;
+      EXPECT_EQ(plainScalar("SELECT num" + where), v.num) << label;
 
-    Cmd select(*conn_);
-    ASSERT_EQ(select.exec("SELECT amount, num" + where), KTD_RC_SUCCESS);
-    FDecimal_t amountOut{-1};
-    Numeric96_t numOut{};
-    tagKTDBINDING cols[] = {
-        {1, KTDPARAM_OUTPUT, {}, KTDDECIMAL | kColumn, &amountOut, &ind[1], 0, 8, nullptr, 0},
-        {2, KTDPARAM_OUTPUT, {}, KTDNUMERIC | kColumn, &numOut, &ind[2], 0, 16, nullptr, 0}};
-    int32_t colSet = -1, fetched = 0;
-    ASSERT_EQ(t().KTDCmd_Bind(select.handle, 2, cols, &colSet), KTD_RC_SUCCESS);
-    ASSERT_EQ(t().KTDCmd_Fetch(select.handle, colSet, KTDFETCH_NEXT, 0, &fetched), KTD_RC_SUCCESS)
-        << ::testing::PrintToString(conn_->env.sink.messages());
-    EXPECT_EQ(amountOut.value, c.amount) << c.amountText;
-    EXPECT_EQ(numericToString(&numOut), numericToString(&num)) << c.num;
+      CKtdCommand select(con_, ("SELECT amount, num" + where).c_str());
+      CKtdRecordset rs(select);
+      ASSERT_TRUE(rs.moveNext()) << label << " " << v.num;
+      EXPECT_EQ(rs.getFld(0).AsKTDDECIMAL().value, v.amount) << label << " " << v.amountText;
+      Numeric96_t numOut = rs.getFld(1).AsKTDNUMERIC();
+      EXPECT_EQ(numericToString(&numOut), numericToString(&num)) << label << " " << v.num;
+    }
   }
 }
 
-TEST_F(OracleCommand, TimeGoesAsATimeStamp) {
-  ClientTime time{45, 30, 20, 10};
-  int32_t id = 1, ind[2] = {0, 0};
-  tagKTDBINDING params[] = {{1, KTDPARAM_INPUT, {}, KTDLONG, &id, &ind[0], 0, 4, nullptr, 0},
-                            {2, KTDPARAM_INPUT, {}, KTDTIME, &time, &ind[1], 0, 4, nullptr, 0}};
-  Cmd insert(*conn_);
-  int32_t set = -1;
-  ASSERT_EQ(t().KTDCmd_Bind(insert.handle, 2, params, &set), KTD_RC_SUCCESS);
-  ASSERT_EQ(insert.exec("INSERT INTO acct (id, t) VALUES (?, ?)", set), KTD_RC_SUCCESS)
-      << ::testing::PrintToString(conn_->env.sink.messages());
-  EXPECT_EQ(plainScalar("SELECT t::time FROM acct WHERE id = 1"), "10:20:30.45");
+// Oracle has no time type: a time goes as a time stamp and keeps its
+// hundredths; a plain driver takes a time structure, which has none.
+TEST_F(OracleStatement, TimeGoesAsATimeStamp) {
+  struct Persona {
+    const char* driverName;
+    std::string bound;
+    const char* stored;
+  };
+  const Persona personas[] = {
+      {nullptr, binding(2, kCTimestamp, kSqlTimestamp, 22, 2), "10:20:30.45"},
+      {kPlainDriver, binding(2, kCTime, kSqlTime, 6, 0), "10:20:30"},
+  };
+  int32_t id = 0;
+  for (const Persona& p : personas) {
+    ScopedEnv persona("KT_ORASHIM_DRIVER_NAME", p.driverName);
+    reconnect();
+    ++id;
+    CKtdCommand insert(con_, "INSERT INTO acct (id, tm) VALUES (?, ?)");
+    insert.addParam("id", KTDLONG, nullptr, nullptr, 0)->setVal(id);
+    insert.addParam("tm", KTDTIME, nullptr, nullptr, 0)->setVal(btime{45, 30, 20, 10});
+    ASSERT_EQ(insert.execute(), KTD_RC_SUCCESS);
+    const char* label = p.driverName ? p.driverName : "Oracle";
+    EXPECT_EQ(shimBindLog(), binding(1, kCSlong, kSqlInteger, 4, 0) + p.bound) << label;
+    EXPECT_EQ(plainScalar("SELECT tm FROM acct WHERE id = " + std::to_string(id)), p.stored)
+        << label;
+  }
 }
 
 }  // namespace

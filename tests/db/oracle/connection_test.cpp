@@ -106,6 +106,8 @@ TEST_F(OracleConnection, DriverVersionBelowTheLeastIsRefused) {
   }
 }
 
+// The name is compared as given: Oracle keeps unquoted names in capitals,
+// so the caller passes them so, and a lower-case name finds nothing.
 TEST_F(OracleConnection, TestTableBindsTheName) {
   kttest::OdbcPlain(db_->plainConnString()).exec("CREATE TABLE acct (id INTEGER)");
   CKtdConnection con;
@@ -115,7 +117,8 @@ TEST_F(OracleConnection, TestTableBindsTheName) {
     const char* name;
     bool found;
   };
-  const Case cases[] = {{"ACCT", true}, {"AC_T", false}, {"NOPE", false}, {"X' OR '1'='1", false}};
+  const Case cases[] = {
+      {"ACCT", true}, {"acct", false}, {"AC_T", false}, {"NOPE", false}, {"X' OR '1'='1", false}};
   for (const Case& c : cases) EXPECT_EQ(con.TestTable(c.name), c.found) << c.name;
   std::string log = shimLog();
   EXPECT_EQ(countOf(log, "select table_name from user_tables where table_name = ?"),

@@ -16,12 +16,14 @@ namespace {
 struct Registry {
   kttest::TempDir dir;
   std::string log = dir.file("shim.log");
+  std::string bindLog = dir.file("bind.log");
   Registry() {
     kttest::writeFile(dir.file("odbcinst.ini"),
                       "[KT Oracle Shim]\nDriver=" KT_ORASHIM_PATH
                       "\n\n[PostgreSQL ANSI]\nDriver=" KT_PSQLODBC_PATH "\n");
     setenv("ODBCSYSINI", dir.path().c_str(), 1);
     setenv("KT_ORASHIM_LOG", log.c_str(), 1);
+    setenv("KT_ORASHIM_BINDLOG", bindLog.c_str(), 1);
   }
 };
 
@@ -34,15 +36,25 @@ const bool kRegistered = (registry(), true);
 
 }  // namespace
 
-std::string shimLog() {
+namespace {
+
+std::string readLog(const std::string& path) {
   try {
-    return kttest::readFile(registry().log);
+    return kttest::readFile(path);
   } catch (const std::exception&) {
     return {};
   }
 }
 
-void clearShimLog() { kttest::writeFile(registry().log, ""); }
+}  // namespace
+
+std::string shimLog() { return readLog(registry().log); }
+std::string shimBindLog() { return readLog(registry().bindLog); }
+
+void clearShimLog() {
+  kttest::writeFile(registry().log, "");
+  kttest::writeFile(registry().bindLog, "");
+}
 
 size_t countOf(const std::string& text, const std::string& needle) {
   size_t n = 0;

@@ -11,8 +11,10 @@
 
 namespace oratest {
 
-// Everything the shim logged since the last clearShimLog().
+// Everything the shim logged since the last clearShimLog(): the statement
+// texts, and the parameter bindings ("ordinal C-type SQL-type size digits").
 std::string shimLog();
+std::string shimBindLog();
 void clearShimLog();
 
 // How often needle occurs in text.

@@ -5,10 +5,14 @@
 //    so the same path can also play a plain driver) and SQL_DRIVER_VER
 //    answers KT_ORASHIM_DRIVER_VER, by default a version the module accepts;
 //  - every statement text given to SQLPrepare or SQLExecDirect is appended,
-//    one a line, to the file KT_ORASHIM_LOG names;
+//    one a line, to the file KT_ORASHIM_LOG names, and every parameter
+//    binding, as "ordinal C-type SQL-type size digits", to KT_ORASHIM_BINDLOG;
 //  - a statement whose text holds the comment "/*shim-native:N*/" succeeds
 //    with SQL_SUCCESS_WITH_INFO and one diagnostic of native error N, the
 //    way Oracle reports a PL/SQL block that found no data (N = 1403).
+// The driver manager answers SQLGetFunctions from what this library exports
+// and maps the ODBC 2 parameter calls onto SQLBindParameter, so those three
+// are not forwarded.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sql.h>
@@ -59,8 +63,8 @@ std::string statementText(SQLCHAR* text, SQLINTEGER length) {
   return length == SQL_NTS ? std::string(p) : std::string(p, length < 0 ? 0 : length);
 }
 
-void logStatement(const std::string& text) {
-  const char* path = std::getenv("KT_ORASHIM_LOG");
+void logLine(const char* variable, const std::string& text) {
+  const char* path = std::getenv(variable);
   if (!path || !*path) return;
   int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
@@ -117,13 +121,23 @@ SQLRETURN putText(const std::string& text, SQLCHAR* out, SQLSMALLINT size, SQLSM
     return fn ? fn args : SQL_ERROR;                   \
   }
 
+// Most catalogue calls take a statement and three or four names (catalogue,
+// schema, object, and a column or type), each with its length.
+#define NAMES3                                                                         \
+  (SQLHSTMT s, SQLCHAR * c, SQLSMALLINT cl, SQLCHAR * sc, SQLSMALLINT sl, SQLCHAR * t, \
+   SQLSMALLINT tl)
+#define NAMES3_ARGS (s, c, cl, sc, sl, t, tl)
+#define NAMES4                                                                         \
+  (SQLHSTMT s, SQLCHAR * c, SQLSMALLINT cl, SQLCHAR * sc, SQLSMALLINT sl, SQLCHAR * t, \
+   SQLSMALLINT tl, SQLCHAR * n, SQLSMALLINT nl)
+#define NAMES4_ARGS (s, c, cl, sc, sl, t, tl, n, nl)
+
 FORWARD(SQLAllocHandle, (SQLSMALLINT t, SQLHANDLE in, SQLHANDLE* out), (t, in, out))
 FORWARD(SQLBindCol, (SQLHSTMT s, SQLUSMALLINT c, SQLSMALLINT t, SQLPOINTER v, SQLLEN n, SQLLEN* i),
         (s, c, t, v, n, i))
-FORWARD(SQLBindParameter,
-        (SQLHSTMT s, SQLUSMALLINT p, SQLSMALLINT io, SQLSMALLINT ct, SQLSMALLINT st, SQLULEN sz,
-         SQLSMALLINT d, SQLPOINTER v, SQLLEN n, SQLLEN* i),
-        (s, p, io, ct, st, sz, d, v, n, i))
+FORWARD(SQLBrowseConnect,
+        (SQLHDBC d, SQLCHAR* in, SQLSMALLINT il, SQLCHAR* out, SQLSMALLINT ol, SQLSMALLINT* l),
+        (d, in, il, out, ol, l))
 FORWARD(SQLBulkOperations, (SQLHSTMT s, SQLSMALLINT op), (s, op))
 FORWARD(SQLCancel, (SQLHSTMT s), (s))
 FORWARD(SQLCloseCursor, (SQLHSTMT s), (s))
@@ -131,10 +145,8 @@ FORWARD(SQLColAttribute,
         (SQLHSTMT s, SQLUSMALLINT c, SQLUSMALLINT f, SQLPOINTER v, SQLSMALLINT n, SQLSMALLINT* l,
          SQLLEN* num),
         (s, c, f, v, n, l, num))
-FORWARD(SQLColumns,
-        (SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl, SQLCHAR* t,
-         SQLSMALLINT tl, SQLCHAR* col, SQLSMALLINT coll),
-        (s, c, cl, sc, sl, t, tl, col, coll))
+FORWARD(SQLColumnPrivileges, NAMES4, NAMES4_ARGS)
+FORWARD(SQLColumns, NAMES4, NAMES4_ARGS)
 FORWARD(SQLConnect,
         (SQLHDBC d, SQLCHAR* dsn, SQLSMALLINT dl, SQLCHAR* u, SQLSMALLINT ul, SQLCHAR* p,
          SQLSMALLINT pl),
@@ -153,40 +165,79 @@ FORWARD(SQLDriverConnect,
          SQLSMALLINT* l, SQLUSMALLINT c),
         (d, w, in, il, out, ol, l, c))
 FORWARD(SQLEndTran, (SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT c), (t, h, c))
+FORWARD(SQLExtendedFetch, (SQLHSTMT s, SQLUSMALLINT o, SQLLEN off, SQLULEN* n, SQLUSMALLINT* st),
+        (s, o, off, n, st))
 FORWARD(SQLFetch, (SQLHSTMT s), (s))
 FORWARD(SQLFetchScroll, (SQLHSTMT s, SQLSMALLINT o, SQLLEN off), (s, o, off))
+FORWARD(SQLForeignKeys,
+        (SQLHSTMT s, SQLCHAR* pc, SQLSMALLINT pcl, SQLCHAR* ps, SQLSMALLINT psl, SQLCHAR* pt,
+         SQLSMALLINT ptl, SQLCHAR* fc, SQLSMALLINT fcl, SQLCHAR* fs, SQLSMALLINT fsl, SQLCHAR* ft,
+         SQLSMALLINT ftl),
+        (s, pc, pcl, ps, psl, pt, ptl, fc, fcl, fs, fsl, ft, ftl))
 FORWARD(SQLGetConnectAttr, (SQLHDBC d, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
         (d, a, v, n, l))
+FORWARD(SQLGetCursorName, (SQLHSTMT s, SQLCHAR* n, SQLSMALLINT nl, SQLSMALLINT* l), (s, n, nl, l))
 FORWARD(SQLGetData, (SQLHSTMT s, SQLUSMALLINT c, SQLSMALLINT t, SQLPOINTER v, SQLLEN n, SQLLEN* i),
         (s, c, t, v, n, i))
 FORWARD(SQLGetDescField,
         (SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
         (h, r, f, v, n, l))
+FORWARD(SQLGetDescRec,
+        (SQLHDESC h, SQLSMALLINT r, SQLCHAR* n, SQLSMALLINT nl, SQLSMALLINT* l, SQLSMALLINT* t,
+         SQLSMALLINT* st, SQLLEN* len, SQLSMALLINT* p, SQLSMALLINT* sc, SQLSMALLINT* nul),
+        (h, r, n, nl, l, t, st, len, p, sc, nul))
 FORWARD(SQLGetEnvAttr, (SQLHENV e, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
         (e, a, v, n, l))
 FORWARD(SQLGetStmtAttr, (SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n, SQLINTEGER* l),
         (s, a, v, n, l))
 FORWARD(SQLGetTypeInfo, (SQLHSTMT s, SQLSMALLINT t), (s, t))
 FORWARD(SQLMoreResults, (SQLHSTMT s), (s))
+FORWARD(SQLNativeSql,
+        (SQLHDBC d, SQLCHAR* in, SQLINTEGER il, SQLCHAR* out, SQLINTEGER ol, SQLINTEGER* l),
+        (d, in, il, out, ol, l))
 FORWARD(SQLNumParams, (SQLHSTMT s, SQLSMALLINT* n), (s, n))
 FORWARD(SQLNumResultCols, (SQLHSTMT s, SQLSMALLINT* n), (s, n))
 FORWARD(SQLParamData, (SQLHSTMT s, SQLPOINTER* v), (s, v))
-FORWARD(SQLPrimaryKeys,
-        (SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl, SQLCHAR* t,
-         SQLSMALLINT tl),
-        (s, c, cl, sc, sl, t, tl))
+FORWARD(SQLPrimaryKeys, NAMES3, NAMES3_ARGS)
+FORWARD(SQLProcedureColumns, NAMES4, NAMES4_ARGS)
+FORWARD(SQLProcedures, NAMES3, NAMES3_ARGS)
 FORWARD(SQLPutData, (SQLHSTMT s, SQLPOINTER v, SQLLEN n), (s, v, n))
 FORWARD(SQLRowCount, (SQLHSTMT s, SQLLEN* n), (s, n))
 FORWARD(SQLSetConnectAttr, (SQLHDBC d, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (d, a, v, n))
+FORWARD(SQLSetCursorName, (SQLHSTMT s, SQLCHAR* n, SQLSMALLINT nl), (s, n, nl))
 FORWARD(SQLSetDescField, (SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER n),
         (h, r, f, v, n))
+FORWARD(SQLSetDescRec,
+        (SQLHDESC h, SQLSMALLINT r, SQLSMALLINT t, SQLSMALLINT st, SQLLEN len, SQLSMALLINT p,
+         SQLSMALLINT sc, SQLPOINTER v, SQLLEN* l, SQLLEN* i),
+        (h, r, t, st, len, p, sc, v, l, i))
 FORWARD(SQLSetEnvAttr, (SQLHENV e, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (e, a, v, n))
 FORWARD(SQLSetPos, (SQLHSTMT s, SQLSETPOSIROW r, SQLUSMALLINT o, SQLUSMALLINT l), (s, r, o, l))
 FORWARD(SQLSetStmtAttr, (SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (s, a, v, n))
-FORWARD(SQLTables,
+FORWARD(SQLSpecialColumns,
+        (SQLHSTMT s, SQLUSMALLINT id, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl,
+         SQLCHAR* t, SQLSMALLINT tl, SQLUSMALLINT scope, SQLUSMALLINT nul),
+        (s, id, c, cl, sc, sl, t, tl, scope, nul))
+FORWARD(SQLStatistics,
         (SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl, SQLCHAR* t,
-         SQLSMALLINT tl, SQLCHAR* ty, SQLSMALLINT tyl),
-        (s, c, cl, sc, sl, t, tl, ty, tyl))
+         SQLSMALLINT tl, SQLUSMALLINT u, SQLUSMALLINT r),
+        (s, c, cl, sc, sl, t, tl, u, r))
+FORWARD(SQLTablePrivileges, NAMES3, NAMES3_ARGS)
+FORWARD(SQLTables, NAMES4, NAMES4_ARGS)
+
+SHIM_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT ordinal, SQLSMALLINT io,
+                                       SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
+                                       SQLSMALLINT digits, SQLPOINTER value, SQLLEN length,
+                                       SQLLEN* indicator) {
+  static auto fn =
+      real<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN,
+                         SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*)>("SQLBindParameter");
+  logLine("KT_ORASHIM_BINDLOG", std::to_string(ordinal) + " " + std::to_string(cType) + " " +
+                                    std::to_string(sqlType) + " " + std::to_string(size) + " " +
+                                    std::to_string(digits));
+  return fn ? fn(stmt, ordinal, io, cType, sqlType, size, digits, value, length, indicator)
+            : SQL_ERROR;
+}
 
 SHIM_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
   static auto fn = real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE)>("SQLFreeHandle");
@@ -207,7 +258,7 @@ SHIM_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
 SHIM_EXPORT SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   static auto fn = real<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLPrepare");
   std::string sql = statementText(text, length);
-  logStatement(sql);
+  logLine("KT_ORASHIM_LOG", sql);
   forget(stmt);
   {
     std::lock_guard<std::mutex> guard(lock);
@@ -230,7 +281,7 @@ SHIM_EXPORT SQLRETURN SQLExecute(SQLHSTMT stmt) {
 SHIM_EXPORT SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   static auto fn = real<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLExecDirect");
   std::string sql = statementText(text, length);
-  logStatement(sql);
+  logLine("KT_ORASHIM_LOG", sql);
   forget(stmt);
   return afterExecute(stmt, fn ? fn(stmt, text, length) : SQL_ERROR, markerIn(sql));
 }

@@ -1,0 +1,161 @@
+// The plain function table end to end: a cursor of its own over odbcgate on
+// SQLite and PostgreSQL, rows read through rowcache, and rows written by
+// its generated statements, checked with psql and a plain ODBC connection.
+#include <cstring>
+#include <regex>
+
+#include "backends.h"
+#include "ktdclient.h"
+#include "ktintf.h"
+#include "os/osmodule.h"
+
+namespace {
+
+// The recordset module as built, except that it names the table its
+// cursors read: its statement analyser, which answers that, is not built
+// yet.
+tagIKTRecordSet g_module;
+decltype(tagKTDRSetSlots::KTDRSet_GetOption) g_getOption = nullptr;
+
+int32_t getOption(KTDHRS__* rs, int32_t id, uint32_t type, void* out) {
+  if (id == KTDRSOPT_TABLE_NAME && type == KTDLPSTR) {
+    std::strcpy(static_cast<char*>(out), "accts");
+    return KTD_RC_SUCCESS;
+  }
+  return g_getOption(rs, id, type, out);
+}
+
+void installModule() {
+  static void* module = osModuleLoad((kttest::binDir() + "/librowcache.so").c_str());
+  ASSERT_NE(module, nullptr) << osModuleError();
+  auto entry =
+      reinterpret_cast<KTDGetModuleInterface_t>(osModuleSymbol(module, "KTDGetModuleInterface"));
+  g_module = *static_cast<const tagIKTRecordSet*>(entry("IKTRecordSet", "rowcache")->table);
+  g_getOption = g_module.rs.KTDRSet_GetOption;
+  g_module.rs.KTDRSet_GetOption = getOption;
+  CKtdEnvironment::SetRecordsetModule(module);
+  CKtdEnvironment::SetRecordsetInterface(&g_module);
+}
+
+class KtIntfDbTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    openDatabase("dbintf");
+    if (IsSkipped()) return;
+    installModule();
+    plain_->exec("create table accts (id integer primary key, name varchar(20))");
+    plain_->exec("insert into accts (id, name) values (1, 'Petrov')");
+    const std::string conString = "custom=\"" + connString_ + "\"";
+    c_ = t_->ktIntfCreate("select id, name from accts order by id", nullptr, conString.c_str(), 0,
+                          10, KTDCURSOR_STATIC, KTDLOCATION_CLIENT);
+    ASSERT_NE(c_, nullptr);
+    ASSERT_EQ(t_->ktIntfOpen(c_), 1) << error();
+  }
+  void TearDown() override { t_->ktIntfFree(c_); }
+
+  std::string error() {
+    const char* text = nullptr;
+    t_->ktIntfGetLastError(c_, &text);
+    return text ? text : "(none)";
+  }
+  // The table's rows as "id name;", read outside the project's stack: with
+  // psql on PostgreSQL, through plain ODBC on SQLite.
+  std::string rows() {
+    const std::string sql = "select id, name from accts order by id";
+    std::string out;
+    if (GetParam() == Backend::postgres) {
+      std::smatch port;
+      const std::string server = kttest::pgServerConnString();
+      EXPECT_TRUE(std::regex_search(server, port, std::regex("Port=([0-9]+)")));
+      std::string printed;
+      EXPECT_EQ(kttest::runProgram({"/usr/bin/psql", "-h", "127.0.0.1", "-p", port[1], "-U",
+                                    "postgres", "-d", pg_->name(), "-At", "-F", " ", "-c", sql},
+                                   &printed),
+                0)
+          << printed;
+      for (char ch : printed) out += ch == '\n' ? ';' : ch;
+      return out;
+    }
+    for (const auto& row : plain_->query(sql)) out += row[0] + " " + row[1] + ";";
+    return out;
+  }
+
+  const tagKTINTF* t_ = GetKtIntf();
+  HKTINTF c_ = nullptr;
+};
+
+// One column value record over a buffer of the test's.
+struct Value {
+  explicit Value(int32_t v) : id(v), length(4), record{0, KTDLONG, 4, &id, &length} {}
+  explicit Value(const char* v)
+      : length(static_cast<int32_t>(std::strlen(v)) + 1), record{0, KTDLPSTR, 21, text, &length} {
+    std::strncpy(text, v, sizeof text - 1);
+  }
+  Value(const Value& other) : id(other.id), length(other.length), record(other.record) {
+    std::memcpy(text, other.text, sizeof text);
+    record.value = record.type == KTDLONG ? static_cast<void*>(&id) : text;
+    record.lengthWord = &length;
+  }
+  int32_t id = 0;
+  char text[21] = {};
+  int32_t length;
+  tagKTINTFVALUE record;
+};
+
+std::vector<tagKTINTFVALUE> records(std::vector<Value>& values) {
+  std::vector<tagKTINTFVALUE> out;
+  for (Value& v : values) out.push_back(v.record);
+  return out;
+}
+
+int32_t sameBytes(const tagKTINTFVALUE* v, const void* old, int32_t) {
+  return std::memcmp(v->value, old, v->length) == 0;
+}
+
+TEST_P(KtIntfDbTest, InsertedRowLandsInTheDatabase) {
+  std::vector<Value> row{Value(7), Value("Ivanov")};
+  auto values = records(row);
+  EXPECT_EQ(t_->ktIntfInsertRecord(c_, values.data()), 0) << error();
+  EXPECT_EQ(rows(), "1 Petrov;7 Ivanov;");
+
+  // The same key again: the driver's own words come back.
+  EXPECT_EQ(t_->ktIntfInsertRecord(c_, values.data()), 1);
+  EXPECT_NE(error(), "");
+  EXPECT_EQ(error().back(), '\n') << error();
+  EXPECT_EQ(rows(), "1 Petrov;7 Ivanov;");
+}
+
+TEST_P(KtIntfDbTest, RowsAreReadThroughTheCursor) {
+  bool moved = false;
+  ASSERT_EQ(t_->ktIntfNext(c_, &moved), 0) << error();
+  ASSERT_TRUE(moved);
+  std::vector<Value> row{Value(0), Value("")};
+  auto values = records(row);
+  EXPECT_EQ(t_->ktIntfGetRecord(c_, values.data()), 0);
+  EXPECT_EQ(row[0].id, 1);
+  EXPECT_STREQ(row[1].text, "Petrov");
+  int32_t count = 0;
+  EXPECT_EQ(t_->ktIntfGetFieldCount(c_, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(t_->ktIntfNext(c_, &moved), 0);
+  EXPECT_FALSE(moved);
+}
+
+TEST_P(KtIntfDbTest, UpdateAndDeleteFindTheRowByItsKey) {
+  plain_->exec("insert into accts (id, name) values (7, 'Ivanov')");
+  std::vector<Value> old{Value(7), Value("Ivanov")}, now{Value(7), Value("Sidorov")};
+  auto oldValues = records(old), newValues = records(now);
+  EXPECT_EQ(t_->ktIntfUpdateRecord(c_, newValues.data(), oldValues.data(), sameBytes), 0)
+      << error();
+  EXPECT_EQ(rows(), "1 Petrov;7 Sidorov;");
+  std::vector<Value> first{Value(1), Value("Petrov")};
+  auto firstValues = records(first);
+  EXPECT_EQ(t_->ktIntfDeleteRecord(c_, firstValues.data()), 0) << error();
+  EXPECT_EQ(rows(), "7 Sidorov;");
+  EXPECT_EQ(t_->ktIntfDeleteRecord(c_, firstValues.data()), 1);
+  EXPECT_EQ(error(), "No data to update");
+}
+
+KT_INSTANTIATE_BACKENDS(KtIntfDbTest);
+
+}  // namespace
