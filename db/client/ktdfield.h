@@ -5,7 +5,15 @@
 // outside the 32-bit range with "NUMBER(10) type overflow"; values written
 // through it are stored back into the decimal column, and its trace text is
 // the decimal column's.
+//
+// A KTDBLOB or KTDCLOB column is usually too large for the row buffer: its
+// field streams the value through the recordset module instead, in pieces
+// (read, write) or through a file (setBlobFilename, getBlobFilename).  Any
+// other type throws "Stream operations work on BLOB fields only" (Source 6)
+// before the module is asked.
 #pragma once
+
+#include <cstddef>
 
 #include "ktdfldbase.h"
 
@@ -20,6 +28,21 @@ class KTDCLIENT_API CKtdField : public CKtdFldBase<tagIKTRecordSet, KTDHRS__*, C
   CKtdField(const CKtdField&) = default;
   CKtdField& operator=(const CKtdField&) = default;
   ~CKtdField() override;
+
+ private:
+  void requireBlob() const;
+
+ public:
+  // The next piece of the current row's value, at most length bytes; the
+  // bytes delivered, 0 at the end of the value.
+  int32_t read(void* buffer, int32_t length);
+  // Appends length bytes to the current row's value (opening the recordset
+  // first); the bytes the module took.  Marks the field modified.
+  int32_t write(const void* data, int32_t length);
+  void setBlobFilename(const char* fileName);
+  // The column's file name with its terminator into buffer of size bytes;
+  // a name that does not fit throws and leaves buffer an empty text.
+  void getBlobFilename(char* buffer, size_t size);
 
   friend class CKtdFieldNumber10;
   friend class CKtdRecordset;

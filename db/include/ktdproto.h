@@ -327,6 +327,10 @@ struct tagKTDDESCRIBEITEM {
   char name[1024];
 };
 
+// The bytes of a buffer that receives a large value's file name from a
+// module: the longest name a module keeps, with its terminator.
+inline constexpr int32_t KTD_BLOB_NAME_SIZE = 4096;
+
 // Large-object slot (one per row) behind a KTDBLOB or KTDCLOB binding.
 struct tagKTDLOBSLOT {
   const char* fileName;  // a value held in a file travels by its name
@@ -411,6 +415,7 @@ struct tagIKTCmd {  // "IKTCmd"
   int32_t (*KTDCmd_GetData)(KTDHCM__* cmd, int32_t column, void* buffer, int32_t* length);
   int32_t (*KTDCmd_WriteBlob)(KTDHCM__* cmd, int32_t column, const void* data, int32_t* length);
   int32_t (*KTDCmd_SetBlobFilename)(KTDHCM__* cmd, int32_t column, const char* fileName);
+  // buffer holds KTD_BLOB_NAME_SIZE bytes.
   int32_t (*KTDCmd_GetBlobFilename)(KTDHCM__* cmd, int32_t column, char* buffer);
   int32_t (*KTDCmd_MoreResults)(KTDHCM__* cmd);
   int32_t (*KTDCmd_SetAttribute)(KTDHCM__* cmd, int32_t id, uint32_t valueType, void* value);
@@ -449,6 +454,7 @@ struct tagKTDRSetSlots {
   int32_t (*KTDRSet_ReadBlob)(KTDHRS__* rs, int32_t column, void* buffer, int32_t* length);
   int32_t (*KTDRSet_WriteBlob)(KTDHRS__* rs, int32_t column, const void* data, int32_t* length);
   int32_t (*KTDRSet_SetBlobFilename)(KTDHRS__* rs, int32_t column, const char* fileName);
+  // buffer holds KTD_BLOB_NAME_SIZE bytes.
   int32_t (*KTDRSet_GetBlobFilename)(KTDHRS__* rs, int32_t column, char* buffer);
   int32_t (*KTDRSet_Find)(KTDHRS__* rs, int32_t count, const tagKTDSEARCHREC* records,
                           int32_t reserved, int32_t cond);

@@ -129,16 +129,22 @@ bool KTDCommandO::chooseBuffer(OdbcBinding& b, int32_t rows, const tagKTDBINDING
     case KTDBLOB:
     case KTDCLOB: {
       const auto* lob = static_cast<const tagKTDLOBSLOT*>(entry.data);
-      if (rows != 1 || !lob || !lob->data) {
-        reportInvalid(KTDErrKind::NotSupported, __LINE__);
-        return false;
+      if (rows == 1 && lob && lob->data) {
+        if (b.valueType == KTDBLOB)
+          set(SQL_C_BINARY, SQL_LONGVARBINARY, lob->length + 1, conv::lobMemory);
+        else
+          set(SQL_C_CHAR, wideServer ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR, lob->length + 1,
+              conv::clobMemory);
+        break;
       }
+      // File form: only the ordinal's described type makes a text national.
       if (b.valueType == KTDBLOB)
-        set(SQL_C_BINARY, SQL_LONGVARBINARY, lob->length + 1, conv::lobMemory);
+        set(SQL_C_BINARY, SQL_LONGVARBINARY, sizeof(LobElement), conv::lobAtExecution);
       else
-        set(SQL_C_CHAR, wideServer ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR, lob->length + 1,
-            conv::clobMemory);
-      break;
+        set(SQL_C_CHAR, national ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR, sizeof(LobElement),
+            conv::lobAtExecution);
+      b.lobs.assign(rows, LobElement{{}, nullptr, 0, b.cType});
+      return true;
     }
     default:
       return false;
@@ -279,14 +285,16 @@ void KTDCommandO::bindParameters(int32_t accessorId) {
           (b.ioType == SQL_PARAM_OUTPUT && (type == SQL_WCHAR || type == SQL_WVARCHAR)))
         type = SQL_VARCHAR;
       rc = SQLBindParameter(hstmt_, b.ordinal, b.ioType, b.cType, type, size, digits,
-                            b.buffer.data(), e, b.indicators.data());
+                            b.moduleBuffer(), e, b.indicators.data());
     }
     if (!SQL_SUCCEEDED(rc)) raise(KTDErrKind::GeneralFault, __LINE__);
   }
 }
 
-void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction) {
+void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction, char* literal) {
   if (!b.cType) return;
+  // Nothing of a large value in file form comes back through the buffers.
+  if (b.fileForm() && direction == kFromDatabase) return;
   const ConvContext cx = convContext();
   const bool column = b.isColumn;
   const int32_t first = column ? currentRow_ - 1 : 0;
@@ -311,7 +319,7 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction) {
     int32_t word;
     std::memcpy(&word, clientWord, sizeof word);
     indicator = &word;
-    char* moduleRow = b.buffer.data() + static_cast<ptrdiff_t>(row) * b.elementSize;
+    char* moduleRow = b.moduleBuffer() + static_cast<ptrdiff_t>(row) * b.elementSize;
     SQLLEN& moduleIndicator = b.indicators[row];
     try {
       if (direction == kToDatabase) {
@@ -326,7 +334,7 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction) {
           if (b.conv.toDatabase)
             b.conv.toDatabase(cx, moduleRow, b.elementSize, &moduleIndicator, data, b.clientLength,
                               &clientIndicator);
-          traceParameter(b, data);
+          traceParameter(b, data, literal);
         }
       } else if (moduleIndicator == SQL_NULL_DATA) {
         *indicator = KTD_IND_NULL;
@@ -345,9 +353,14 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction) {
   }
 }
 
-void KTDCommandO::MoveParamsIn() {
+void KTDCommandO::MoveParamsIn(std::vector<std::string>* literals) {
+  const bool withLiterals = traceMode_ == 1 || traceMode_ == 2;
   auto range = bindings_.equal_range(currentParamSet_);
-  for (auto it = range.first; it != range.second; ++it) MoveValues(it->second, kToDatabase);
+  for (auto it = range.first; it != range.second; ++it) {
+    char literal[256] = {};
+    MoveValues(it->second, kToDatabase, withLiterals ? literal : nullptr);
+    if (withLiterals && literals) literals->emplace_back(literal);
+  }
 }
 
 void KTDCommandO::CopyOutParams() {

@@ -95,7 +95,8 @@ extern "C" int32_t KTDCmd_SetBlobFilename(KTDHCM__* h, int32_t column, const cha
 }
 
 extern "C" int32_t KTDCmd_GetBlobFilename(KTDHCM__* h, int32_t column, char* buffer) {
-  return onCommand(h, [&](KTDCmdBase* c) { c->GetBlobFilename(column, buffer); });
+  return onCommand(h,
+                   [&](KTDCmdBase* c) { c->GetBlobFilename(column, buffer, KTD_BLOB_NAME_SIZE); });
 }
 
 extern "C" int32_t KTDCmd_MoreResults(KTDHCM__* h) {

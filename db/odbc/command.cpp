@@ -69,8 +69,8 @@ void KTDCommandO::reportInvalid(KTDErrKind kind, int line) {
 }
 
 ConvContext KTDCommandO::convContext() const {
-  return {nullConversion_, textConversion_, clientEncoding_ ? cpKtAnsi : cpKtOem,
-          con()->isOracle()};
+  return {nullConversion_, textConversion_, clientEncoding_ ? cpKtAnsi : cpKtOem, con()->isOracle(),
+          needLongDataLen_};
 }
 
 std::string KTDCommandO::convertStatementText(std::string text) const {
@@ -298,9 +298,11 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
     BindResult(accessorId, 2);
     currentParamSet_ = accessorId;
   }
-  MoveParamsIn();
+  std::vector<std::string> literals;
+  MoveParamsIn(traceMode_ == 1 || traceMode_ == 2 ? &literals : nullptr);
   currentRow_ = -1;
   rowsCounter_ = SQL_SUCCEEDED(SQLSetStmtAttr(hstmt_, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0));
+  traceStatement(literals);
 
   con()->SetExecuting(hstmt_);
   SQLRETURN rc =
@@ -312,11 +314,8 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
     while (SQL_SUCCEEDED(SQLFetch(hstmt_))) {
     }
   newResult_ = true;
-  if (rc == SQL_NEED_DATA) {
-    // Values sent at execution (large objects from files) are not offered.
-    SQLCancel(hstmt_);
-    raise(KTDErrKind::NotSupported, __LINE__);
-  }
+  endedColumn_ = 0;
+  if (rc == SQL_NEED_DATA) rc = sendDataAtExecution();
   if (rc == SQL_NO_DATA) return KTD_RC_NO_DATA;
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) raise(KTDErrKind::GeneralFault, __LINE__);
   if (rc == SQL_SUCCESS_WITH_INFO) {
@@ -349,6 +348,7 @@ int32_t KTDCommandO::Fetch(int32_t accessorId, int32_t orientation, int32_t offs
                            int32_t* rowsFetched) {
   if (rowsFetched) *rowsFetched = 0;
   positioned_ = true;
+  endedColumn_ = 0;
   if (accessorId == -1) return KTD_RC_SUCCESS;
   if (accessorId != currentColumnSet_) {
     currentColumnSet_ = accessorId;
@@ -438,6 +438,12 @@ int32_t KTDCommandO::GetData(int32_t column, void* buffer, int32_t* length) {
                                      &nameLength, &t, &size, &digits, &nullable)))
       type = t;
   }
+  // Some drivers (SQLite's) start a value again once they have answered
+  // that it ended: a value read to its end stays ended until the next row.
+  if (column == endedColumn_) {
+    *length = 0;
+    return KTD_RC_NO_DATA;
+  }
   const int32_t wanted = *length;
   int32_t written = 0;
   SQLRETURN rc = SQL_NO_DATA;
@@ -464,6 +470,7 @@ int32_t KTDCommandO::GetData(int32_t column, void* buffer, int32_t* length) {
       written = got == SQL_NO_TOTAL || got > wanted ? wanted : static_cast<int32_t>(got);
   }
   *length = written;
+  if (rc == SQL_NO_DATA) endedColumn_ = column;
   if (rc == SQL_NO_DATA) return written > 0 ? KTD_RC_SUCCESS : KTD_RC_NO_DATA;
   if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return KTD_RC_SUCCESS;
   raise(KTDErrKind::GeneralFault, __LINE__);
@@ -481,17 +488,6 @@ void KTDCommandO::DeleteRow(int32_t) {
                                SQL_LOCK_NO_CHANGE)))
     raise(KTDErrKind::GeneralFault, __LINE__);
 }
-
-// Large values sent from files and positioned updates of them are not
-// offered by this module.
-void KTDCommandO::UpdateRow(int32_t) { raise(KTDErrKind::NotSupported, __LINE__); }
-void KTDCommandO::WriteBlob(int32_t, const void*, int32_t*) {
-  raise(KTDErrKind::NotSupported, __LINE__);
-}
-void KTDCommandO::SetBlobFilename(int32_t, const char*) {
-  raise(KTDErrKind::NotSupported, __LINE__);
-}
-void KTDCommandO::GetBlobFilename(int32_t, char*) { raise(KTDErrKind::NotSupported, __LINE__); }
 
 // ---- Attributes ------------------------------------------------------------------
 

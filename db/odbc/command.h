@@ -6,14 +6,17 @@
 // through the conversions of its bindings.
 //
 // Parameter texts of national type are wrapped in to_char() before an
-// execution; large values held in files and positioned updates are not
-// offered by this module and answer "This feature isn't supported.".
+// execution.  Large values bound without client memory travel by file name
+// (or by a data pointer) and are sent as data at execution, in pieces; each
+// execution can trace its statement text and the text with the parameters'
+// literals in place of the markers (the key SQLQUERYTRACEMODE).
 #pragma once
 
 #include <sql.h>
 #include <sqlext.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,17 @@
 #include "handles.h"
 
 class KTDConnectionO;
+
+// One row of a large-object record in file form: the value travels by the
+// file it names, else by the client's data pointer, and is sent at
+// execution.  The record's element array is its ODBC buffer and the token
+// the driver returns when it asks for the value.
+struct LobElement {
+  std::string fileName;  // empty: no file
+  const void* data = nullptr;
+  int32_t length = 0;
+  SQLSMALLINT cType = SQL_C_BINARY;
+};
 
 // One bound parameter or result column.
 struct OdbcBinding {
@@ -42,6 +56,11 @@ struct OdbcBinding {
   ConvPair conv;
   tagKTDBINDING* clientBindings = nullptr;
   int32_t clientCount = 0;
+  std::vector<LobElement> lobs;  // file form only: one element per row
+
+  bool fileForm() const { return !lobs.empty(); }
+  // What ODBC is given as the value buffer: the element array in file form.
+  char* moduleBuffer() { return fileForm() ? reinterpret_cast<char*>(lobs.data()) : buffer.data(); }
 };
 
 class KTDCommandO : public KTDCmdBase {
@@ -65,7 +84,7 @@ class KTDCommandO : public KTDCmdBase {
   int32_t GetData(int32_t column, void* buffer, int32_t* length) override;
   void WriteBlob(int32_t column, const void* data, int32_t* length) override;
   void SetBlobFilename(int32_t column, const char* fileName) override;
-  void GetBlobFilename(int32_t column, char* buffer) override;
+  void GetBlobFilename(int32_t column, char* buffer, size_t size) override;
   int32_t MoreResults() override;
   void SetAttribute(int32_t id, uint32_t type, void* value) override;
 
@@ -78,6 +97,11 @@ class KTDCommandO : public KTDCmdBase {
   std::string WrapNationalParams(int32_t accessorId, const std::string& text) const;
   // Maps an ODBC return code: success 3, no data 256, else "General fault.".
   int32_t CheckRc(SQLRETURN rc);
+  // The statement text with each marker outside quotes replaced by the next
+  // parameter text; null with *error 1 for a quote left open, 2 for more
+  // markers than texts, 3 for no memory (0 otherwise).
+  static char* ExpandQueryText(const char* text, const std::vector<std::string>* values,
+                               int* error);
 
  private:
   static constexpr const char* kSource = "KTDCommandO";
@@ -99,9 +123,21 @@ class KTDCommandO : public KTDCmdBase {
   void bindParameters(int32_t accessorId);
   void bindColumns(int32_t accessorId);
   void BindColumns(int32_t accessorId);
-  void MoveValues(OdbcBinding& b, Direction direction);
-  void MoveParamsIn();
-  void traceParameter(const OdbcBinding& b, const char* data) const;
+  void MoveValues(OdbcBinding& b, Direction direction, char* literal = nullptr);
+  void MoveParamsIn(std::vector<std::string>* literals);
+  void traceParameter(const OdbcBinding& b, const char* data, char* literal) const;
+  void traceStatement(const std::vector<std::string>& literals) const;
+  // Data at execution (blobtransfer.cpp): serves every request of the
+  // driver until it stops asking; the driver's final answer.
+  SQLRETURN sendDataAtExecution();
+  // Sends one element's value with SQLPutData, the file in pieces; convert
+  // applies the text conversion of its C type.  The last driver answer.
+  SQLRETURN putLobElement(const LobElement& e, bool convert);
+  SQLRETURN putPiece(SQLSMALLINT cType, char* piece, size_t n, bool convert);
+  OdbcBinding& FindBindingByBuffer(int32_t accessorId, const void* token);
+  OdbcBinding& findLobRecord(int32_t column);
+  [[noreturn]] void cannotOpenLob(const std::string& name, int error);
+  [[noreturn]] void cancelAndRaise(KTDErrKind kind, int line);
   void CopyOutParams();
   void FreeStmt(int flags);
   int32_t DescribeColumns(int32_t* count, tagKTDDESCRIBEITEM* items);
@@ -135,6 +171,7 @@ class KTDCommandO : public KTDCmdBase {
   BindingMap bindings_;
   int32_t textConversion_ = 0;
   bool positioned_ = false;
+  int32_t endedColumn_ = 0;  // the column GetData read to its end on this row
   bool noForUpdate_ = false;
   int32_t paramRows_ = 1;
   bool columnWise_ = true;

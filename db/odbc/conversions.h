@@ -25,6 +25,7 @@ struct ConvContext {
   int32_t textConversion = 0;
   CodePageId codePage = cpKtOem;
   bool isOracle = false;
+  bool needLongDataLen = false;  // the driver wants a value's length before its data
 };
 
 using BindConverter = void (*)(const ConvContext& cx, void* dst, int32_t dstLength,
@@ -58,7 +59,7 @@ inline constexpr int32_t kNumericTextSize = 48;
 namespace conv {
 extern const ConvPair plainCopy, binaryCopy, int64Text, uint64Text, decimalNumeric, decimalText,
     numericNumeric, numericText, date, time, timestamp, text, oneChar, oneCharWide, wideTextWide,
-    wideTextNarrow, lobMemory, clobMemory;
+    wideTextNarrow, lobMemory, clobMemory, lobAtExecution;
 }  // namespace conv
 
 // Thrown by a conversion whose value cannot be represented; the operation

@@ -162,7 +162,8 @@ void KTDCommandO::bindColumns(int32_t accessorId) {
   for (auto it = range.first; it != range.second; ++it) {
     OdbcBinding& b = it->second;
     if (b.isReturn) raise(KTDErrKind::InvalidRequired, __LINE__);
-    if (!b.cType) continue;
+    // Large values in file form are read in pieces through GetData.
+    if (!b.cType || b.fileForm()) continue;
     if (b.cType == SQL_C_NUMERIC) {
       if (!SQL_SUCCEEDED(SQLBindCol(hstmt_, b.ordinal, SQL_C_NUMERIC, b.buffer.data(),
                                     b.elementSize, b.indicators.data())))
@@ -189,7 +190,7 @@ void KTDCommandO::BindColumns(int32_t accessorId) {
     OdbcBinding& b = it->second;
     if (!b.isColumn || !b.cType) continue;
     MoveValues(b, kToDatabase);
-    SQLBindCol(hstmt_, b.ordinal, b.cType, b.buffer.data(), b.elementSize, b.indicators.data());
+    SQLBindCol(hstmt_, b.ordinal, b.cType, b.moduleBuffer(), b.elementSize, b.indicators.data());
   }
   currentColumnSet_ = -1;
 }

@@ -93,7 +93,7 @@ class KTDCmdBase : public KTDHndBase {
   virtual int32_t GetData(int32_t column, void* buffer, int32_t* length) = 0;
   virtual void WriteBlob(int32_t column, const void* data, int32_t* length) = 0;
   virtual void SetBlobFilename(int32_t column, const char* fileName) = 0;
-  virtual void GetBlobFilename(int32_t column, char* buffer) = 0;
+  virtual void GetBlobFilename(int32_t column, char* buffer, size_t size) = 0;
   virtual int32_t MoreResults() = 0;
   virtual void SetAttribute(int32_t id, uint32_t type, void* value) = 0;
 

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char* kSource = "KtdCmdSp";
+// A parameter's literal: 255 characters and the terminator.
+constexpr size_t kLiteralSize = 256;
 
 template <class... Args>
 void line(const char* format, Args... args) {
@@ -28,79 +30,90 @@ T valueAt(const char* data) {
 
 }  // namespace
 
-void KTDCommandO::traceParameter(const OdbcBinding& b, const char* data) const {
-  if (traceMode_ != 0 && traceMode_ != 2) return;
+// Writes the parameter's line (trace modes 0 and 2) and, when a literal
+// buffer is given, the value as it would stand in the statement text.
+// Literals longer than the buffer's 255 characters are cut.
+void KTDCommandO::traceParameter(const OdbcBinding& b, const char* data, char* literal) const {
+  const bool withLine = traceMode_ == 0 || traceMode_ == 2;
+  if (!withLine && !literal) return;
   if (!odbcTraceChannel() || !TraceIsEnabled()) return;
   const int ordinal = b.ordinal;
+  auto put = [&](const char* lineFormat, const char* literalFormat, auto... values) {
+    if (withLine) line(lineFormat, ordinal, values...);
+    if (literal) std::snprintf(literal, kLiteralSize, literalFormat, values...);
+  };
   char text[256] = {};
   switch (b.valueType) {
     case KTDBYTE:
-      return line("#%d, type KTDBYTE, value: %d", ordinal, valueAt<uint8_t>(data));
+      return put("#%d, type KTDBYTE, value: %d", "%d", int{valueAt<uint8_t>(data)});
     case KTDSHORT:
-      return line("#%d, type KTDSHORT, value: %d", ordinal, valueAt<int16_t>(data));
+      return put("#%d, type KTDSHORT, value: %d", "%d", int{valueAt<int16_t>(data)});
     case KTDUSHORT:
-      return line("#%d, type KTDUSHORT, value: %u", ordinal, unsigned{valueAt<uint16_t>(data)});
+      return put("#%d, type KTDUSHORT, value: %u", "%u", unsigned{valueAt<uint16_t>(data)});
     case KTDLONG:
-      return line("#%d, type KTDLONG, value: %ld", ordinal, long{valueAt<int32_t>(data)});
+      return put("#%d, type KTDLONG, value: %ld", "%ld", long{valueAt<int32_t>(data)});
     case KTDULONG:
-      return line("#%d, type KTDULONG, value: %lu", ordinal,
-                  static_cast<unsigned long>(valueAt<uint32_t>(data)));
+      return put("#%d, type KTDULONG, value: %lu", "%lu",
+                 static_cast<unsigned long>(valueAt<uint32_t>(data)));
     case KTDBIGINT:
-      return line("#%d, type KTDPT_BIGINT, value: %" PRId64, ordinal, valueAt<int64_t>(data));
+      return put("#%d, type KTDPT_BIGINT, value: %" PRId64, "%" PRId64, valueAt<int64_t>(data));
     case KTDUBIGINT:
-      return line("#%d, type KTDPT_UBIGINT, value: %" PRIu64, ordinal, valueAt<uint64_t>(data));
+      return put("#%d, type KTDPT_UBIGINT, value: %" PRIu64, "%" PRIu64, valueAt<uint64_t>(data));
     case KTDFLOAT:
-      return line("#%d, type KTDFLOAT, value: %f", ordinal, double{valueAt<float>(data)});
+      return put("#%d, type KTDFLOAT, value: %f", "%f", double{valueAt<float>(data)});
     case KTDDOUBLE:
-      return line("#%d, type KTDDOUBLE, value: %lf", ordinal, valueAt<double>(data));
+      return put("#%d, type KTDDOUBLE, value: %lf", "%lf", valueAt<double>(data));
     case KTDCHAR:
-      return line("#%d, type KTDCHAR, value: %d", ordinal, valueAt<uint8_t>(data));
+      return put("#%d, type KTDCHAR, value: %d", "%d", int{valueAt<uint8_t>(data)});
     case KTDBIT:
-      return line("#%d, type KTDBIT, value: %d", ordinal, valueAt<uint8_t>(data));
+      return put("#%d, type KTDBIT, value: %d", "%d", int{valueAt<uint8_t>(data)});
     case KTDLPSTR:
       std::snprintf(text, sizeof text, "%.*s", b.clientLength, data);
-      return line("#%d, type KTDLPSTR, value: %s", ordinal, text);
+      return put("#%d, type KTDLPSTR, value: %s", "'%s'", static_cast<const char*>(text));
     case KTDLPWSTR: {
       const auto* wide = reinterpret_cast<const char16_t*>(data);
       int units = 0;
       while (units < b.clientLength / 2 && units < 255 && wide[units]) ++units;
       if (units > 0) cpFromWide(text, 255, wide, units, clientEncoding_ ? cpKtAnsi : cpKtOem);
-      return line("#%d, type KTDPT_LPWSTR, value: %s", ordinal, text);
+      return put("#%d, type KTDPT_LPWSTR, value: %s", "'%s'", static_cast<const char*>(text));
     }
     case KTDBINARY: {
       size_t used = 0;
       for (int i = 0; i < b.clientLength && i < 10; ++i)
         used += std::snprintf(text + used, sizeof text - used, " %X",
                               static_cast<unsigned>(static_cast<uint8_t>(data[i])));
-      return line("#%d, type KTDBINARY, first bytes: %s", ordinal, text);
+      return put("#%d, type KTDBINARY, first bytes: %s", "%s", static_cast<const char*>(text));
     }
     case KTDDECIMAL: {
       const bool whole = b.clientLength == 8;
       fdecToText(valueAt<FDecimal_t>(data), whole ? 0 : 4, text, sizeof text - 1);
-      return whole ? line("#%d, type KTDPT_BIGINT, value: %s", ordinal, text)
-                   : line("#%d, type KTDPT_DECIMAL, value: %s", ordinal, text);
+      return put(whole ? "#%d, type KTDPT_BIGINT, value: %s" : "#%d, type KTDPT_DECIMAL, value: %s",
+                 "%s", static_cast<const char*>(text));
     }
     case KTDNUMERIC: {
       Numeric96_t v = valueAt<Numeric96_t>(data);
       numericFormat(&v, text, sizeof text, 0, 12, false);
-      return line("#%d, type KTDPT_NUMERIC, value: %s", ordinal, text);
+      return put("#%d, type KTDPT_NUMERIC, value: %s", "%s", static_cast<const char*>(text));
     }
     case KTDDATE: {
       auto d = valueAt<ClientDate>(data);
-      return line("#%d, type KTDDATE, value: %d.%d.%d", ordinal, d.day, d.month, d.year);
+      return put("#%d, type KTDDATE, value: %d.%d.%d", "%d.%d.%d", int{d.day}, int{d.month},
+                 int{d.year});
     }
     case KTDTIME: {
       auto t = valueAt<ClientTime>(data);
-      return line("#%d, type KTDTIME, value: %d:%d:%d", ordinal, t.hours, t.minutes, t.seconds);
+      return put("#%d, type KTDTIME, value: %d:%d:%d", "%d.%d.%d", int{t.hours}, int{t.minutes},
+                 int{t.seconds});
     }
     case KTDTIMESTAMP: {
       auto ts = valueAt<ClientTimestamp>(data);
-      return line("#%d, type KTDTIMESTAMP, value: %d.%d.%d %d:%d:%d", ordinal, ts.date.day,
-                  ts.date.month, ts.date.year, ts.time.hours, ts.time.minutes, ts.time.seconds);
+      return put("#%d, type KTDTIMESTAMP, value: %d.%d.%d %d:%d:%d", "%d.%d.%d %d:%d:%d",
+                 int{ts.date.day}, int{ts.date.month}, int{ts.date.year}, int{ts.time.hours},
+                 int{ts.time.minutes}, int{ts.time.seconds});
     }
     case KTDBLOB:
-      return line("#%d, type BLOB, value: <blob>", ordinal);
+      return put("#%d, type BLOB, value: <blob>", "<blob>");
     case KTDCLOB:
-      return line("#%d, type CLOB, value: <clob>", ordinal);
+      return put("#%d, type CLOB, value: <clob>", "<clob>");
   }
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -137,6 +138,28 @@ std::string iconvFromUtf8(const char* encoding, const std::string& utf8) {
   if (rc == static_cast<size_t>(-1)) throw std::runtime_error("iconv cannot convert the text");
   out.resize(out.size() - outLeft);
   return out;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+  return s;
+}
+
+std::string md5sum(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(runProgram({"/usr/bin/md5sum", path}, &out), 0) << out;
+  return out.substr(0, 32);
+}
+
+int sqliteShell(const std::string& connString, const std::string& sql, std::string* out) {
+  const std::string key = "Database=";
+  const size_t at = connString.find(key);
+  if (at == std::string::npos) return -1;
+  std::string db = connString.substr(at + key.size());
+  db = db.substr(0, db.find(';'));
+  return runProgram({"/usr/bin/sqlite3", db, sql}, out);
 }
 
 std::string linesStartingWith(const std::string& log, const std::string& prefix) {

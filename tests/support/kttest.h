@@ -62,6 +62,15 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
 // glibc's iconv as a judge independent of the runtime's own tables.
 std::string iconvFromUtf8(const char* encoding, const std::string& utf8);
 
+// n bytes of every value, the same for the same seed.
+std::string randomBytes(size_t n, unsigned seed);
+// The MD5 checksum of a file in hex, as md5sum computes it.
+std::string md5sum(const std::string& path);
+// Runs one statement in the sqlite3 shell on the database file of an SQLite
+// connection string ("...;Database=<file>"); returns its exit status and
+// fills out with what it wrote.
+int sqliteShell(const std::string& connString, const std::string& sql, std::string* out = nullptr);
+
 // The lines of a call log that start with prefix, each with its line feed.
 std::string linesStartingWith(const std::string& log, const std::string& prefix);
 

@@ -256,10 +256,12 @@ TEST_P(Commands, LongTextComesInPieces) {
   ASSERT_EQ(t().KTDCmd_GetData(c.handle, 1, buffer.data(), &length), 3)
       << ::testing::PrintToString(conn_->env.sink.messages());
   EXPECT_EQ(std::string(buffer.data(), length), body);
-  if (pg()) {
+  // SQLite's driver would start the value again: the module keeps it ended.
+  for (int again = 0; again < 2; ++again) {
     length = static_cast<int32_t>(buffer.size());
     EXPECT_EQ(t().KTDCmd_GetData(c.handle, 1, buffer.data(), &length), KTD_RC_NO_DATA)
         << "nothing is left to read";
+    EXPECT_EQ(length, 0);
   }
 }
 

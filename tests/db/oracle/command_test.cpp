@@ -134,7 +134,9 @@ TEST_F(OracleStatement, NationalTextParametersAreWrapped) {
 
 // An Oracle client whose character set is RU8PC866 gets its statement
 // texts in the ANSI code page; any other client, or none, gets them as the
-// program wrote them.
+// program wrote them.  A program whose texts are ANSI against an OEM server
+// has them turned into OEM, except for such a client, which takes them as
+// they are.
 TEST_F(OracleStatement, OemClientSendsTheTextInTheAnsiCodePage) {
   const std::string oem = kttest::iconvFromUtf8("CP866", "Счёт");
   const std::string ansi = kttest::iconvFromUtf8("CP1251", "Счёт");
@@ -142,23 +144,33 @@ TEST_F(OracleStatement, OemClientSendsTheTextInTheAnsiCodePage) {
   struct Case {
     const char* clientDir;
     const char* charset;
+    KTDEncoding_t server, client;
+    const std::string& written;
     const std::string& sent;
   };
-  const Case cases[] = {{KT_FAKE_OCI_DIR, "152", ansi},
-                        {KT_FAKE_OCI_DIR, "31", oem},
-                        {noClient.path().c_str(), "152", oem}};
+  const Case cases[] = {
+      {KT_FAKE_OCI_DIR, "152", KTDENC_OEM, KTDENC_OEM, oem, ansi},
+      {KT_FAKE_OCI_DIR, "31", KTDENC_OEM, KTDENC_OEM, oem, oem},
+      {noClient.path().c_str(), "152", KTDENC_OEM, KTDENC_OEM, oem, oem},
+      {KT_FAKE_OCI_DIR, "152", KTDENC_OEM, KTDENC_ANSI, ansi, ansi},
+      {KT_FAKE_OCI_DIR, "31", KTDENC_OEM, KTDENC_ANSI, ansi, oem},
+  };
   for (const Case& c : cases) {
     ScopedEnv dir("KTEXEDIR", c.clientDir);
     ScopedEnv charset("KT_FAKE_OCI_CHARSET", c.charset);
+    con_.close();
+    con_.setServerEncoding(c.server);
+    con_.setClientEncoding(c.client);
     reconnect();
-    CKtdCommand cmd(con_, ("SELECT 1 -- " + oem).c_str());
+    CKtdCommand cmd(con_, ("SELECT 1 -- " + c.written).c_str());
     // The server may refuse bytes outside its encoding; the text sent is
     // what counts here.
     try {
       cmd.execute();
     } catch (const XKtdError&) {
     }
-    EXPECT_EQ(shimLog(), "SELECT 1 -- " + c.sent + "\n") << c.clientDir << " charset " << c.charset;
+    EXPECT_EQ(shimLog(), "SELECT 1 -- " + c.sent + "\n")
+        << c.clientDir << " charset " << c.charset << " encodings " << c.server << "/" << c.client;
   }
 }
 
@@ -215,8 +227,35 @@ TEST_F(OracleStatement, DecimalsTravelAsNumericStructuresAndComeBackExact) {
   }
 }
 
+// A NULL decimal goes as NULL whether it travels as a numeric structure or
+// as text, and reads back as NULL.
+TEST_F(OracleStatement, NullDecimalsStayNull) {
+  int32_t id = 0;
+  for (const char* driverName : {static_cast<const char*>(nullptr), kPlainDriver}) {
+    ScopedEnv persona("KT_ORASHIM_DRIVER_NAME", driverName);
+    reconnect();
+    const char* label = driverName ? driverName : "Oracle";
+    ++id;
+    CKtdCommand insert(con_, "INSERT INTO acct (id, amount, num) VALUES (?, ?, ?)");
+    insert.addParam("id", KTDLONG, nullptr, nullptr, 0)->setVal(id);
+    insert.addParam("amount", KTDDECIMAL, nullptr, nullptr, 0)->setNull();
+    insert.addParam("num", KTDNUMERIC, nullptr, nullptr, 0)->setNull();
+    ASSERT_EQ(insert.execute(), KTD_RC_SUCCESS) << label;
+    const std::string where = " FROM acct WHERE id = " + std::to_string(id);
+    EXPECT_EQ(plainScalar("SELECT count(*)" + where + " AND amount IS NULL AND num IS NULL"), "1")
+        << label;
+    CKtdCommand select(con_, ("SELECT amount, num" + where).c_str());
+    CKtdRecordset rs(select);
+    ASSERT_TRUE(rs.moveNext()) << label;
+    EXPECT_TRUE(rs.getFld(0).isNull()) << label;
+    EXPECT_TRUE(rs.getFld(1).isNull()) << label;
+  }
+}
+
 // Oracle has no time type: a time goes as a time stamp and keeps its
-// hundredths; a plain driver takes a time structure, which has none.
+// hundredths on the way in; a plain driver takes a time structure, which
+// has none.  Read back, Oracle's time has no hundredths (its dates keep
+// none).
 TEST_F(OracleStatement, TimeGoesAsATimeStamp) {
   struct Persona {
     const char* driverName;
@@ -238,8 +277,17 @@ TEST_F(OracleStatement, TimeGoesAsATimeStamp) {
     ASSERT_EQ(insert.execute(), KTD_RC_SUCCESS);
     const char* label = p.driverName ? p.driverName : "Oracle";
     EXPECT_EQ(shimBindLog(), binding(1, kCSlong, kSqlInteger, 4, 0) + p.bound) << label;
-    EXPECT_EQ(plainScalar("SELECT tm FROM acct WHERE id = " + std::to_string(id)), p.stored)
-        << label;
+    const std::string where = " FROM acct WHERE id = " + std::to_string(id);
+    EXPECT_EQ(plainScalar("SELECT tm" + where), p.stored) << label;
+
+    CKtdCommand select(con_, ("SELECT tm" + where).c_str());
+    CKtdRecordset rs(select);
+    ASSERT_TRUE(rs.moveNext()) << label;
+    const btime back = rs.getFld(0).AsKTDTIME();
+    EXPECT_EQ(back.hour, 10) << label;
+    EXPECT_EQ(back.minute, 20) << label;
+    EXPECT_EQ(back.second, 30) << label;
+    if (!p.driverName) EXPECT_EQ(back.hundredths, 0) << label;
   }
 }
 

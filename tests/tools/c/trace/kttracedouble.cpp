@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #define KT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -42,12 +43,16 @@ void logLine(const char* format, ...) {
 
 void traceCall(DoubleTrace* self, const char* file, int line, const char* group, const char* op,
                int level, const char* format, ...) {
-  char text[256];
-  va_list args;
+  // Lines are kept whole, however long: the statement trace splits long
+  // texts itself.
+  va_list args, again;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  va_copy(again, args);
+  std::vector<char> text(std::vsnprintf(nullptr, 0, format, args) + 1);
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
   va_end(args);
-  logLine("trace %s|%s|%d|%s|%s|%d|%s", self->channel, file, line, group, op, level, text);
+  logLine("trace %s|%s|%d|%s|%s|%d|%s", self->channel, file, line, group, op, level, text.data());
 }
 
 __attribute__((destructor)) void unloaded() { logLine("unloaded"); }

@@ -1,0 +1,229 @@
+// Large values bound by file name (or by borrowed memory) and sent to the
+// driver as data at execution, on SQLite (which wants each value's length
+// first) and PostgreSQL (which does not); the databases' own view of what
+// was stored is the independent check.
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "gatefixture.h"
+#include "odbcplain.h"
+
+using namespace gatetest;
+
+namespace {
+
+class Blobs : public OnDatabase {
+ protected:
+  void SetUp() override {
+    OnDatabase::SetUp();
+    if (IsSkipped()) return;
+    conn_ = std::make_unique<Conn>(cs_);
+    conn_->exec(std::string("CREATE TABLE docs (id INTEGER, body ") + (pg() ? "BYTEA" : "BLOB") +
+                ", note TEXT)");
+  }
+  bool pg() const { return std::string(GetParam()) == "PostgreSQL"; }
+  const tagIKTCmd& t() const { return *module().cmd; }
+  std::string file(const std::string& name, const std::string& bytes) const {
+    std::string path = dir_.file(name);
+    kttest::writeFile(path, bytes);
+    return path;
+  }
+  // Binds (id, large value) as parameters of rows rows, column-wise.
+  int32_t bindIdAndLob(Cmd& c, int32_t* ids, tagKTDLOBSLOT* lobs, int32_t* lobInd,
+                       uint32_t lobType = KTDBLOB) {
+    tagKTDBINDING b[] = {
+        {1, KTDPARAM_INPUT, {}, KTDLONG, ids, nullptr, 0, 4, nullptr, 0},
+        {2, KTDPARAM_INPUT, {}, lobType, lobs, lobInd, 0, sizeof(tagKTDLOBSLOT), nullptr, 0}};
+    int32_t set = -1;
+    EXPECT_EQ(t().KTDCmd_Bind(c.handle, 2, b, &set), 3);
+    return set;
+  }
+  // The checksum of row id's stored value, as the database's own tools see it.
+  std::string storedMd5(int id) {
+    const std::string row = std::to_string(id);
+    if (pg()) return kttest::OdbcPlain(cs_).scalar("SELECT md5(body) FROM docs WHERE id = " + row);
+    const std::string out = dir_.file("stored-" + row + ".bin");
+    std::string shell;
+    EXPECT_EQ(kttest::sqliteShell(
+                  cs_, "SELECT writefile('" + out + "', body) FROM docs WHERE id = " + row, &shell),
+              0)
+        << shell;
+    return kttest::md5sum(out);
+  }
+  // The stored value of row id as the database sees it, hex encoded.
+  std::string storedHex(int id) {
+    kttest::OdbcPlain plain(cs_);
+    return plain.scalar((pg() ? "SELECT encode(body, 'hex') FROM docs WHERE id = "
+                              : "SELECT lower(hex(body)) FROM docs WHERE id = ") +
+                        std::to_string(id));
+  }
+  static std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : bytes) {
+      h += digits[c >> 4];
+      h += digits[c & 15];
+    }
+    return h;
+  }
+  std::unique_ptr<Conn> conn_;
+  kttest::TempDir dir_;
+};
+
+TEST_P(Blobs, ThreeMegabyteFileArrivesWhole) {
+  const std::string sent = file("big.bin", kttest::randomBytes(3 * 1024 * 1024 + 17, 7));
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{sent.c_str(), nullptr, 0, 0, {}};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(storedMd5(1), kttest::md5sum(sent));
+}
+
+TEST_P(Blobs, ParameterArraySendsEachRowsOwnValue) {
+  Cmd c(*conn_);
+  int32_t rows = 3;
+  ASSERT_EQ(t().KTDCmd_SetAttribute(c.handle, KTDPROP_PARAM_ARRAY_SIZE, KTDLONG, &rows), 3);
+  const std::string first = file("r0.bin", kttest::randomBytes(5000, 1));
+  const std::string third = file("r2.bin", kttest::randomBytes(700, 3));
+  std::string middle = kttest::randomBytes(1500, 2);
+  int32_t ids[3] = {10, 11, 12}, lobInd[3] = {};
+  // Row 1 lends its memory instead of naming a file.
+  tagKTDLOBSLOT lobs[3] = {{first.c_str(), nullptr, 0, 0, {}},
+                           {nullptr, middle.data(), static_cast<int32_t>(middle.size()), 0, {}},
+                           {third.c_str(), nullptr, 0, 0, {}}};
+  int32_t set = bindIdAndLob(c, ids, lobs, lobInd);
+  if (!pg()) {
+    // The SQLite driver takes data at execution for one row per execution
+    // only; the refusal must come back as an error with its reason.
+    EXPECT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 4);
+    EXPECT_TRUE(conn_->env.sink.has("sequence error"))
+        << ::testing::PrintToString(conn_->env.sink.messages());
+    return;
+  }
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(storedMd5(10), kttest::md5sum(first));
+  EXPECT_EQ(storedMd5(11), kttest::md5sum(file("r1.bin", middle)));
+  EXPECT_EQ(storedMd5(12), kttest::md5sum(third));
+}
+
+TEST_P(Blobs, ElementWithNeitherFileNorDataIsNull) {
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT body IS NULL FROM docs"), pg() ? "1" : "1");
+}
+
+TEST_P(Blobs, EmptyFileIsAnEmptyValue) {
+  const std::string empty = file("empty.bin", "");
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{empty.c_str(), nullptr, 0, 0, {}};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT length(body) FROM docs"), "0");
+}
+
+TEST_P(Blobs, MissingFileCancelsAndReportsBlobCachingError) {
+  Cmd c(*conn_);
+  const std::string missing = dir_.file("no-such.bin");
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{missing.c_str(), nullptr, 0, 0, {}};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  EXPECT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 4);
+  EXPECT_TRUE(conn_->env.sink.has("BLOB caching error"))
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  // The statement is not left waiting for data: the next execution runs.
+  const std::string there = file("there.bin", "abc");
+  lob.fileName = there.c_str();
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  EXPECT_EQ(storedHex(1), "616263");
+}
+
+// Text in files goes through the command's text conversion on the way: with
+// mode 2 the OEM (866) bytes of the file reach the database as ANSI (1251).
+TEST_P(Blobs, LargeTextFromAFileIsConvertedPieceByPiece) {
+  int32_t oemToAnsi = 2;
+  Cmd c(*conn_, {longProp(KTDPROP_SERVER_ENCODING, &oemToAnsi)});
+  std::string text;
+  while (text.size() < 3000) text += kttest::iconvFromUtf8("CP866", "Счёт №7; ");
+  const std::string path = file("note.txt", text);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{path.c_str(), nullptr, 0, 0, {}};
+  tagKTDBINDING b[] = {
+      {1, KTDPARAM_INPUT, {}, KTDLONG, &id, nullptr, 0, 4, nullptr, 0},
+      {2, KTDPARAM_INPUT, {}, KTDCLOB, &lob, &lobInd, 0, sizeof(tagKTDLOBSLOT), nullptr, 0}};
+  int32_t set = -1;
+  ASSERT_EQ(t().KTDCmd_Bind(c.handle, 2, b, &set), 3);
+  // The server is told that the texts come in 1251 and keeps them in its
+  // own encoding; its view back in 1251 is the check.
+  if (pg()) conn_->exec("SET client_encoding TO 'WIN1251'");
+  ASSERT_EQ(c.exec("INSERT INTO docs (id, note) VALUES (?, ?)", set), 3)
+      << ::testing::PrintToString(conn_->env.sink.messages());
+  std::string ansi;
+  while (ansi.size() < 3000) ansi += kttest::iconvFromUtf8("CP1251", "Счёт №7; ");
+  EXPECT_EQ(
+      kttest::OdbcPlain(cs_).scalar(pg() ? "SELECT encode(convert_to(note, 'WIN1251'), 'hex') "
+                                           "FROM docs"
+                                         : "SELECT lower(hex(note)) FROM docs"),
+      hex(ansi));
+}
+
+TEST_P(Blobs, FileNameSlotsOfABoundColumn) {
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  ASSERT_GE(set, 0);
+  const std::string target = dir_.file("chunks.bin");
+  ASSERT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 2, target.c_str()), 3);
+  std::vector<char> name(KTD_BLOB_NAME_SIZE, 'x');
+  ASSERT_EQ(t().KTDCmd_GetBlobFilename(c.handle, 2, name.data()), 3);
+  EXPECT_STREQ(name.data(), target.c_str());
+
+  // Chunks are appended to the file, the second after the first.
+  int32_t length = 4;
+  ASSERT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "abcd", &length), 3);
+  EXPECT_EQ(length, 4);
+  length = 2;
+  ASSERT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "ef", &length), 3);
+  EXPECT_EQ(kttest::readFile(target), "abcdef");
+
+  // Not a large object, or no such column: "General fault.".
+  EXPECT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 1, target.c_str()), 4);
+  EXPECT_EQ(t().KTDCmd_GetBlobFilename(c.handle, 3, name.data()), 4);
+  EXPECT_TRUE(conn_->env.sink.has("General fault."));
+  // A name that could not come back whole is refused.
+  const std::string tooLong(KTD_BLOB_NAME_SIZE, 'n');
+  EXPECT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 2, tooLong.c_str()), 64);
+  ASSERT_EQ(t().KTDCmd_GetBlobFilename(c.handle, 2, name.data()), 3);
+  EXPECT_STREQ(name.data(), target.c_str());
+
+  // Closing with the delete option leaves the caller's file on the disk.
+  ASSERT_EQ(t().KTDCmd_CloseCursor(c.handle, 2), 3);
+  EXPECT_EQ(kttest::readFile(target), "abcdef");
+}
+
+TEST_P(Blobs, WriteBlobWithoutAFileNameIsABlobCachingError) {
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{};
+  bindIdAndLob(c, &id, &lob, &lobInd);
+  int32_t length = 3;
+  EXPECT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "abc", &length), 4);
+  ASSERT_EQ(t().KTDCmd_SetBlobFilename(c.handle, 2, dir_.file("none/x.bin").c_str()), 3);
+  EXPECT_EQ(t().KTDCmd_WriteBlob(c.handle, 2, "abc", &length), 4);
+  EXPECT_TRUE(conn_->env.sink.has("BLOB caching error"));
+}
+
+GATE_ON_BOTH_DATABASES(Blobs);
+
+}  // namespace
