@@ -136,6 +136,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool opened_ = false;
   bool counted_ = false;
   bool dbmsOracle_ = false, dbmsSqlServer_ = false, dbmsPervasive_ = false;
+  bool dbmsSqlite_ = false, dbmsPostgres_ = false;
   void* option114_ = nullptr;
   void* advHints_ = nullptr;
   int32_t resultSet_ = 0;

@@ -130,32 +130,37 @@ bool KTDRowCache::PutRow(int32_t position, const void* image) {
 
 bool KTDRowCache::GetCell(int32_t position, int32_t column, KTDColumnDesc* view,
                           int32_t* skip) const {
-  if (position < 0 || position >= VisibleRowCount() || column < 0 ||
-      size_t(column) >= columns_.size())
-    return false;
   int32_t skipped = 0;
-  const unsigned char* row;
-  if (indexMode_) {
-    row = index_[size_t(position)];
-  } else {
-    // Outside index mode hidden rows are passed over to the next visible one;
-    // a hidden run that reaches the last row is reported with -1.
-    int32_t r = position;
-    while (!IsVisible(r) && r + 1 < rowCount_) {
-      ++r;
-      ++skipped;
-    }
-    if (!IsVisible(r)) skipped = -1;
-    row = RowAddress(r);
-  }
-  fillView(row, column, view);
+  const unsigned char* row = VisibleRow(position, &skipped);
+  if (row == nullptr || !CellView(row, column, view)) return false;
   if (skip != nullptr) *skip = skipped;
   return true;
 }
 
-void KTDRowCache::fillView(const unsigned char* row, int32_t column, KTDColumnDesc* view) const {
+const unsigned char* KTDRowCache::VisibleRow(int32_t position, int32_t* skip) const {
+  *skip = 0;
+  if (position < 0 || position >= VisibleRowCount()) return nullptr;
+  if (indexMode_) return index_[size_t(position)];
+  // Outside index mode hidden rows are passed over to the next visible one;
+  // a hidden run that reaches the last row is reported with -1.
+  int32_t r = position;
+  while (!IsVisible(r) && r + 1 < rowCount_) {
+    ++r;
+    ++*skip;
+  }
+  if (!IsVisible(r)) *skip = -1;
+  return RowAddress(r);
+}
+
+bool KTDRowCache::CellView(const unsigned char* row, int32_t column, KTDCellDesc* view) const {
+  if (column < 0 || size_t(column) >= columns_.size()) return false;
+  fillView(row, column, view);
+  return true;
+}
+
+void KTDRowCache::fillView(const unsigned char* row, int32_t column, KTDCellDesc* view) const {
   const KTDColumnDesc& c = columns_[size_t(column)];
-  *view = c;
+  *view = c;  // the nameless part only
   view->value = reinterpret_cast<intptr_t>(row) + c.value;
   view->lenInd = reinterpret_cast<intptr_t>(row) + c.lenInd;
   const unsigned char* v = view->valuePtr();

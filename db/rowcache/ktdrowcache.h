@@ -46,6 +46,11 @@ class KTDRowCache {
   bool PutRow(int32_t position, const void* image);
   bool GetCell(int32_t position, int32_t column, KTDColumnDesc* view,
                int32_t* skip = nullptr) const;
+  // GetCell in two steps, for readers of many cells of one row: the row a
+  // position resolves to (null out of range; *skip as GetCell gives it),
+  // then a view of one of its cells (false for a column out of range).
+  const unsigned char* VisibleRow(int32_t position, int32_t* skip) const;
+  bool CellView(const unsigned char* row, int32_t column, KTDCellDesc* view) const;
   bool IsVisible(int32_t physicalRow) const;
   int32_t VisibleRowCount() const;
   int32_t RowIndexByAddress(const void* address) const;
@@ -76,7 +81,7 @@ class KTDRowCache {
  private:
   bool isVisibleRow(const unsigned char* row) const;
   int32_t physicalRowOf(const unsigned char* row) const;
-  void fillView(const unsigned char* row, int32_t column, KTDColumnDesc* view) const;
+  void fillView(const unsigned char* row, int32_t column, KTDCellDesc* view) const;
   int32_t findMarkColumn() const;
 
   std::vector<KTDColumnDesc> columns_;

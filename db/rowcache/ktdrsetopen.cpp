@@ -82,6 +82,9 @@ void KTDRecordSetImpl::Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSin
   dbmsOracle_ = std::strcmp(dbms, "Oracle") == 0;
   dbmsSqlServer_ = std::strcmp(dbms, "Microsoft SQL Server") == 0;
   dbmsPervasive_ = std::strcmp(dbms, "Pervasive.SQL") == 0;
+  // The names sqliteodbc and psqlODBC answer, for the dialects of later work.
+  dbmsSqlite_ = std::strcmp(dbms, "SQLite") == 0;
+  dbmsPostgres_ = std::strcmp(dbms, "PostgreSQL") == 0;
   opened_ = true;
 
   if (!clientCache_) {

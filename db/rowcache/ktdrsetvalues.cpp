@@ -104,11 +104,13 @@ int32_t KTDRecordSetImpl::GetData(int32_t accessorId) {
   auto [first, last] = accessors_.equal_range(accessorId);
   if (first == last) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
   if (endFlag_ || startFlag_ || (clientCache_ && position_ < 1)) return KTD_RC_NO_DATA;
+  int32_t skip = 0;
+  const unsigned char* row = cache_.VisibleRow(currentRow(), &skip);
+  if (row == nullptr || skip != 0) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
+  KTDColumnDesc cell;
   for (auto it = first; it != last; ++it) {
     KTDColumnDesc& binding = it->second;
-    KTDColumnDesc cell;
-    int32_t skip = 0;
-    if (!cache_.GetCell(currentRow(), binding.ordinal - 1, &cell, &skip) || skip != 0)
+    if (!cache_.CellView(row, binding.ordinal - 1, &cell))
       KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
     if (isLob(cell.type)) notBuilt();  // large values come through ReadBlob
     ConvertValue(cell, binding, 2);

@@ -71,6 +71,20 @@ std::string md5sum(const std::string& path);
 // fills out with what it wrote.
 int sqliteShell(const std::string& connString, const std::string& sql, std::string* out = nullptr);
 
+// An environment variable set (a null value removes it) for the life of the
+// object, then restored, or removed again when it was not set.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool hadOld_ = false;
+};
+
 // The lines of a call log that start with prefix, each with its line feed.
 std::string linesStartingWith(const std::string& log, const std::string& prefix);
 

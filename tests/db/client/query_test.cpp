@@ -3,7 +3,6 @@
 // is checked through a plain ODBC connection of its own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,33 +11,7 @@
 #include "ktdclient.h"
 #include "ktderrorexpect.h"
 
-// LeakSanitizer's exit-time thread scan crashes in this program when ctest
-// runs it (never when run by hand), after every test has passed; the leak
-// check is left to the other programs.
-extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return 1; }
-
 namespace {
-
-// An environment variable set for the life of the object, then restored.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (hadOld_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_, old_;
-  bool hadOld_ = false;
-};
 
 class QueryTest : public BackendTest {
  protected:
@@ -48,7 +21,7 @@ class QueryTest : public BackendTest {
     plain_->exec("create table fmt_names (t_id integer, t_name varchar(20))");
     // The suite's programs declare their code page to PostgreSQL this way;
     // the plain connection above keeps the server's UTF-8, as a judge.
-    encoding_ = std::make_unique<ScopedEnv>("PGCLIENTENCODING", "WIN866");
+    encoding_ = std::make_unique<kttest::ScopedEnv>("PGCLIENTENCODING", "WIN866");
     env_.open();
     con_.setEnvironment(&env_);
     con_.setCustomConString(connString_.c_str());
@@ -68,7 +41,7 @@ class QueryTest : public BackendTest {
     }
   }
 
-  std::unique_ptr<ScopedEnv> encoding_;
+  std::unique_ptr<kttest::ScopedEnv> encoding_;
   CKtdEnvironment env_{"odbcgate", "odbcgate.dll"};
   CKtdConnection con_;
 };
@@ -92,6 +65,41 @@ TEST_P(QueryTest, RecordsetReadsEveryRowThroughTheGetters) {
   EXPECT_KTD_ERROR(rs.getFld(2), "Invalid field index. ", srcRecordset);
   EXPECT_KTD_ERROR(rs.getFld(-1), "Invalid field index. ", srcRecordset);
   EXPECT_KTD_ERROR(rs.getFld("absent"), "Invalid field name. ", srcRecordset);
+}
+
+// A client-cache cursor keeps the rows it fetched: it moves both ways, and
+// a move past the end starts again at the first row.
+TEST_P(QueryTest, ClientCacheMovesBothWays) {
+  insert({{1, "a"}, {2, "b"}, {3, "c"}});
+  CKtdCommand cmd(con_, "select t_id from fmt_names order by t_id");
+  CKtdRecordset rs(cmd, KTDLOCATION_CLIENT, KTDCURSOR_STATIC);
+  std::string seen;
+  auto id = [&] { seen += std::to_string(rs.getFld(0).AsKTDLONG()); };
+  while (rs.moveNext()) id();
+  EXPECT_TRUE(rs.getEOF());
+  EXPECT_EQ(rs.getRecCount(), 3u);
+  ASSERT_TRUE(rs.moveNext());
+  id();
+  ASSERT_TRUE(rs.moveLast());
+  id();
+  ASSERT_TRUE(rs.movePrev());
+  id();
+  ASSERT_TRUE(rs.moveFirst());
+  id();
+  EXPECT_EQ(seen, "1231321");
+}
+
+// A forward-only server cursor refuses every move but the next one.
+TEST_P(QueryTest, ForwardOnlyServerCursorMovesOnlyForward) {
+  insert({{1, "a"}, {2, "b"}});
+  CKtdCommand cmd(con_, "select t_id from fmt_names order by t_id");
+  CKtdRecordset rs(cmd, KTDLOCATION_SERVER, KTDCURSOR_FORWARD_ONLY);
+  ASSERT_TRUE(rs.moveNext());
+  EXPECT_KTD_ERROR(rs.moveFirst(), "Can't move forward-only cursor", srcRecordset);
+  EXPECT_KTD_ERROR(rs.movePrev(), "Can't move forward-only cursor", srcRecordset);
+  ASSERT_TRUE(rs.moveNext());
+  EXPECT_EQ(rs.getFld(0).AsKTDLONG(), 2);
+  EXPECT_FALSE(rs.moveNext());
 }
 
 TEST_P(QueryTest, MaxOfIdsAboveNineReadsAsTheNumber) {

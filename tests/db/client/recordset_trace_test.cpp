@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "ktdclient.h"
@@ -22,9 +21,9 @@ int count(const std::string& text, const std::string& what) {
 TEST(RecordsetTrace, TracesMovesAndFieldValuesWhileARecordsetExists) {
   kttest::TempDir dir;
   const std::string log = dir.file("trace.log");
-  setenv("KTTRACE_DOUBLE_LOG", log.c_str(), 1);
-  setenv("KTTRACE_DOUBLE_ANALISE", "1", 1);
-  setenv("KTEXEDIR", kttest::testBinDir().c_str(), 1);
+  kttest::ScopedEnv logFile("KTTRACE_DOUBLE_LOG", log.c_str());
+  kttest::ScopedEnv analise("KTTRACE_DOUBLE_ANALISE", "1");
+  kttest::ScopedEnv exeDir("KTEXEDIR", kttest::testBinDir().c_str());
   // Held open by the test, so that the switch below outlives every channel.
   void* library = dlopen((kttest::testBinDir() + "/libkttrace.so").c_str(), RTLD_NOW);
   ASSERT_NE(library, nullptr) << dlerror();
@@ -72,9 +71,6 @@ TEST(RecordsetTrace, TracesMovesAndFieldValuesWhileARecordsetExists) {
     EXPECT_NE(CKtdRecordset::GetODBCTraceHandle(), nullptr);
   }
   con.close();
-  unsetenv("KTTRACE_DOUBLE_LOG");
-  unsetenv("KTTRACE_DOUBLE_ANALISE");
-  unsetenv("KTEXEDIR");
   dlclose(library);
 }
 

@@ -62,23 +62,6 @@ size_t countOf(const std::string& text, const std::string& needle) {
   return n;
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  const char* old = std::getenv(name);
-  had_ = old != nullptr;
-  if (had_) old_ = old;
-  if (value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (had_)
-    setenv(name_.c_str(), old_.c_str(), 1);
-  else
-    unsetenv(name_.c_str());
-}
-
 OraDatabase::OraDatabase(const std::string& tag, bool al32utf8) {
   (void)kRegistered;
   pg_ = std::make_unique<kttest::PgDatabase>(tag);

@@ -20,18 +20,7 @@ void clearShimLog();
 // How often needle occurs in text.
 size_t countOf(const std::string& text, const std::string& needle);
 
-// Sets an environment variable for one scope and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_, old_;
-  bool had_;
-};
+using kttest::ScopedEnv;
 
 // A fresh PostgreSQL database with user_tables (upper-cased names of the
 // public tables), v$nls_parameters (NLS_CHARACTERSET AL32UTF8 or another

@@ -1,0 +1,118 @@
+#include "fetchtable.h"
+
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace fetchbench {
+
+namespace {
+
+void check(SQLRETURN rc, const char* what) {
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw std::runtime_error(what);
+}
+
+}  // namespace
+
+Plain::Plain(const std::string& cs) {
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                         SQL_DRIVER_NOPROMPT),
+        "connect");
+}
+
+Plain::~Plain() {
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+void Plain::exec(const std::string& sql) {
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+  SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  check(rc, sql.c_str());
+}
+
+std::string sqliteConnString() {
+  static std::string cs = [] {
+    char dir[] = "/tmp/ktfetchXXXXXX";
+    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
+    return std::string("Driver=SQLite3;Database=") + dir + "/fetch.db";
+  }();
+  return cs;
+}
+
+std::string pgConnString() {
+  const char* v = std::getenv("KT_TEST_PG");
+  return v ? v : "";
+}
+
+std::string tableFor(const std::string& cs, bool pg, int64_t n) {
+  static std::map<std::string, bool> made;
+  std::string name = "fetch_" + std::to_string(n);
+  if (made[cs + name]) return name;
+  Plain p(cs);
+  p.exec("DROP TABLE IF EXISTS " + name);
+  p.exec("CREATE TABLE " + name +
+         " (id INTEGER, name VARCHAR(40), amount DECIMAL(19,4), stamp TIMESTAMP)");
+  std::string count = std::to_string(n);
+  if (pg)
+    p.exec("INSERT INTO " + name +
+           " SELECT x, 'account ' || x, x * 1.25, TIMESTAMP '2024-01-01 10:00:00' + x * INTERVAL "
+           "'1 second' FROM generate_series(1, " +
+           count + ") AS x");
+  else
+    p.exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + count +
+           ") INSERT INTO " + name +
+           " SELECT x, 'account ' || x, x * 1.25, '2024-01-01 10:00:00' FROM c");
+  made[cs + name] = true;
+  return name;
+}
+
+std::string selectFrom(const std::string& table) {
+  return "SELECT id, name, amount, stamp FROM " + table;
+}
+
+void fetchPlain(benchmark::State& state, const std::string& cs, bool pg) {
+  const std::string sql = selectFrom(tableFor(cs, pg, state.range(0)));
+  Plain p(cs);
+  static SQLINTEGER id[kBlock];
+  static char name[kBlock][41];
+  static char amount[kBlock][22];
+  static SQL_TIMESTAMP_STRUCT stamp[kBlock];
+  static SQLLEN ind[4][kBlock];
+  SQLULEN got = 0;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, p.dbc, &st);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &got, 0);
+    SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    SQLBindCol(st, 1, SQL_C_SLONG, id, 4, ind[0]);
+    SQLBindCol(st, 2, SQL_C_CHAR, name, 41, ind[1]);
+    SQLBindCol(st, 3, SQL_C_CHAR, amount, 22, ind[2]);
+    SQLBindCol(st, 4, SQL_C_TYPE_TIMESTAMP, stamp, sizeof stamp[0], ind[3]);
+    const size_t heapAtStart = heapInUse();
+    while (SQL_SUCCEEDED(SQLFetchScroll(st, SQL_FETCH_NEXT, 0)))
+      for (SQLULEN i = 0; i < got; ++i) {
+        benchmark::DoNotOptimize(id[i]);
+        ++rows;
+      }
+    state.counters["heap_growth"] = double(heapInUse()) - double(heapAtStart);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+  }
+  if (rows != state.range(0) * static_cast<int64_t>(state.iterations()))
+    state.SkipWithError("wrong row count");
+  state.SetItemsProcessed(rows);
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+}  // namespace fetchbench
