@@ -28,24 +28,29 @@ class OracleCommandTable : public ::testing::Test {
   std::unique_ptr<OraDatabase> db_;
 };
 
+// Oracle locks the rows it selects by the statement's own words; a plain
+// driver gets the text unchanged.
 TEST_F(OracleCommandTable, LockModeEndsTheTextWithForUpdate) {
   struct Case {
+    const char* driverName;  // null: the Oracle persona
     int32_t lockMode;
     const char* suffix;
   };
-  const Case cases[] = {{-1, ""},
-                        {0, " FOR UPDATE"},
-                        {1, " FOR UPDATE NOWAIT"},
-                        {1 | 0x100000, ""},
-                        {0 | 0x100000, ""}};
-  auto conn = connect();
+  const Case cases[] = {
+      {nullptr, -1, ""},           {nullptr, 0, " FOR UPDATE"}, {nullptr, 1, " FOR UPDATE NOWAIT"},
+      {nullptr, 1 | 0x100000, ""}, {nullptr, 0 | 0x100000, ""}, {"psqlodbca.so", 0, ""},
+      {"psqlodbca.so", 1, ""}};
   for (const Case& c : cases) {
+    ScopedEnv persona("KT_ORASHIM_DRIVER_NAME", c.driverName);
+    auto conn = connect();
+    const std::string label =
+        std::string(c.driverName ? c.driverName : "Oracle") + " " + std::to_string(c.lockMode);
     int32_t mode = c.lockMode;
     Cmd cmd(*conn, {longProp(KTDPROP_LOCK_MODE, &mode)});
     clearShimLog();
     EXPECT_EQ(cmd.exec("SELECT id FROM acct"), KTD_RC_SUCCESS)
-        << c.lockMode << ::testing::PrintToString(conn->env.sink.messages());
-    EXPECT_EQ(shimLog(), std::string("SELECT id FROM acct") + c.suffix + "\n") << c.lockMode;
+        << label << ::testing::PrintToString(conn->env.sink.messages());
+    EXPECT_EQ(shimLog(), std::string("SELECT id FROM acct") + c.suffix + "\n") << label;
   }
 }
 

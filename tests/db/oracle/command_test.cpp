@@ -287,7 +287,9 @@ TEST_F(OracleStatement, TimeGoesAsATimeStamp) {
     EXPECT_EQ(back.hour, 10) << label;
     EXPECT_EQ(back.minute, 20) << label;
     EXPECT_EQ(back.second, 30) << label;
-    if (!p.driverName) EXPECT_EQ(back.hundredths, 0) << label;
+    if (!p.driverName) {
+      EXPECT_EQ(back.hundredths, 0) << label;
+    }
   }
 }
 
