@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 
+#include "ktintfcursor.h"
 #include "rsettest.h"
 
 namespace {
@@ -105,6 +106,50 @@ TEST_F(KtIntfTest, TableAnswersItsVersionAndItsStubs) {
   EXPECT_EQ(t_->ktIntfOpen(nullptr), 0);
   EXPECT_STREQ(t_->ktIntfGetCmdText(nullptr), "");
   EXPECT_EQ(t_->ktIntfFree(nullptr), 0);
+}
+
+// A cursor of its own: a keyed cursor names its table and keeps one page
+// of the asked size; any other keeps the library's paging.
+TEST(KtIntfCreateTest, OwnCursorIsMadeOverTheDriverModule) {
+  const tagKTINTF* t = GetKtIntf();
+  struct Case {
+    int32_t encodingFlag, type;
+    CmdType_t cmdType;
+    int32_t pageSize, maxPages;
+    KTDEncoding_t client;
+  };
+  for (const Case& c : {Case{1, KTDCURSOR_DYNAMIC, KTDCMD_TABLE, 25, 1, KTDENC_ANSI},
+                        Case{0, KTDCURSOR_STATIC, KTDCMD_TEXT, 10, -1, KTDENC_OEM}}) {
+    SCOPED_TRACE(c.type);
+    HKTINTF cursor = t->ktIntfCreate("ACCTS", nullptr, "DSN=none", c.encodingFlag, 25, c.type,
+                                     KTDLOCATION_CLIENT);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(cursor->owns);
+    EXPECT_STREQ(cursor->environment->getDriver(), "odbcgate");
+    EXPECT_EQ(cursor->command->getCmdType(), c.cmdType);
+    const CKtdRecordset& rs = *cursor->recordset;
+    EXPECT_EQ(rs.getCursorType(), c.type);
+    EXPECT_EQ(rs.getPageSize(), c.pageSize);
+    EXPECT_EQ(rs.getMaxPages(), c.maxPages);
+    EXPECT_EQ(rs.getClientEncoding(), c.client);
+    EXPECT_EQ(rs.getServerEncoding(), KTDENC_OEM);
+    EXPECT_EQ(t->ktIntfFree(cursor), 0);
+  }
+}
+
+TEST_F(KtIntfTest, OpenAnswersOneOrZero) {
+  state().results["create"] = KTD_RC_INVALID_PARAMS;
+  rs_ = std::make_unique<CKtdRecordset>(cmd_, KTDLOCATION_CLIENT, KTDCURSOR_STATIC);
+  c_ = t_->ktIntfCreate(nullptr, rs_.get(), nullptr, 0, 10, 0, 0);
+  EXPECT_EQ(t_->ktIntfOpen(c_), 0);
+  EXPECT_NE(error(), "");
+  // Not the library's exception: a failure too, with its text.
+  state().results.erase("create");
+  state().throwIn = "create";
+  EXPECT_EQ(t_->ktIntfOpen(c_), 0);
+  EXPECT_EQ(error(), "Ktd error in call: Open: module fault");
+  state().throwIn.clear();
+  EXPECT_EQ(t_->ktIntfOpen(c_), 1) << error();
 }
 
 TEST_F(KtIntfTest, InsertBindsEveryValueButTheNullOnes) {
