@@ -377,14 +377,14 @@ int32_t ktIntfUpdate(HKTINTF c) {
 int32_t ktIntfGetKeyFields(HKTINTF c, int32_t* keys) {
   return entry(c, "GetKeyFields", [&] {
     if (!keys) return 1;
-    std::vector<tagKTDRSNAMEBINDING> key, others;
-    c->recordset->GetPKInfo(key, others);
-    int32_t n = 0;
-    for (const tagKTDRSNAMEBINDING& b : key) {
-      if (b.ordinal == 0 || n == 30) break;
-      keys[n++] = static_cast<int32_t>(b.ordinal) - 1;
+    std::string missing;
+    const std::vector<int32_t> columns = c->keyFields(missing);
+    if (!missing.empty()) {
+      c->lastError = ktIntfMissingKey(missing);
+      return 1;
     }
-    keys[n] = -1;
+    std::copy(columns.begin(), columns.end(), keys);
+    keys[columns.size()] = -1;
     return 0;
   });
 }

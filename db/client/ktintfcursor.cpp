@@ -8,23 +8,29 @@ bool KtIntfNameLess::operator()(const std::string& a, const std::string& b) cons
   return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-CKtdIntfCursor::~CKtdIntfCursor() {
-  for (std::unique_ptr<CKtdCommand>& statement : statements) {
-    try {
-      statement.reset();
-    } catch (...) {
-    }
-  }
-  if (!owns) return;
+namespace {
+
+// Closing goes on past a step that fails.
+template <class Step>
+void quietly(Step step) {
   try {
-    recordset->close();
-    delete recordset;
-    delete command;
-    connection->close();
-    delete connection;
-    delete environment;
+    step();
   } catch (...) {
   }
+}
+
+}  // namespace
+
+CKtdIntfCursor::~CKtdIntfCursor() {
+  for (std::unique_ptr<CKtdCommand>& statement : statements) statement.reset();
+  if (!owns) return;
+  // A cursor whose making failed half way owns only what was made.
+  if (recordset) quietly([&] { recordset->close(); });
+  delete recordset;
+  delete command;
+  if (connection) quietly([&] { connection->close(); });
+  delete connection;
+  delete environment;
 }
 
 void CKtdIntfCursor::takeErrors(const XKtdError& error) {

@@ -47,8 +47,14 @@ struct CKtdIntfCursor {
   // The table the recordset reads, asked of the module once; empty when
   // it cannot tell, and then not asked again.
   const std::string& tableName();
-  // The 0-based key columns, or every column when the table has no key.
-  std::vector<int32_t> keyColumns();
+  // The 0-based recordset columns of the table's key (at most 30), each
+  // found by its name among the columns' statement names, so that a select
+  // list in another order than the table's still names the key.  A key
+  // column the recordset lacks leaves its name in missing and ends the list.
+  std::vector<int32_t> keyFields(std::string& missing);
+  // The key columns of generated statements: keyFields, or every column
+  // when the table has no key.
+  std::vector<int32_t> keyColumns(std::string& missing);
   // The column's name in generated statements: its alias, else its name.
   std::string columnName(int32_t index);
 
@@ -87,3 +93,5 @@ int32_t ktIntfGetBlobSize(HKTINTF c, int32_t index, int32_t* size);
 // Whether text is a plain SQL identifier: letters, digits, '_', '$' and
 // '#', with at most one '.' between two non-empty parts.
 bool ktIntfPlainIdentifier(const std::string& text);
+// The refusal of a key column that the recordset lacks.
+std::string ktIntfMissingKey(const std::string& name);

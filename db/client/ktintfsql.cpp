@@ -1,7 +1,10 @@
 // The plain function table's generated statements: INSERT, DELETE and
 // UPDATE over the cursor's table from the host's value records, every
 // value bound as a parameter, every name in the text a plain identifier.
+#include <strings.h>
+
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "ktintfcursor.h"
@@ -13,6 +16,10 @@ bool isNull(const tagKTINTFVALUE& v) { return v.lengthWord && *v.lengthWord == K
 bool identifierChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#'; }
 
 }  // namespace
+
+std::string ktIntfMissingKey(const std::string& name) {
+  return "Key column " + name + " is not in the recordset";
+}
 
 bool ktIntfPlainIdentifier(const std::string& text) {
   const size_t dot = text.find('.');
@@ -51,14 +58,28 @@ std::string CKtdIntfCursor::columnName(int32_t index) {
   return alias == aliases.end() ? name : alias->second;
 }
 
-std::vector<int32_t> CKtdIntfCursor::keyColumns() {
+std::vector<int32_t> CKtdIntfCursor::keyFields(std::string& missing) {
   std::vector<tagKTDRSNAMEBINDING> key, keys;
   recordset->GetPKInfo(key, keys);
   std::vector<int32_t> columns;
   for (const tagKTDRSNAMEBINDING& b : key) {
     if (b.ordinal == 0 || columns.size() == 30) break;
-    columns.push_back(static_cast<int32_t>(b.ordinal) - 1);
+    const std::string name(b.name, strnlen(b.name, sizeof b.name));
+    int32_t found = -1;
+    for (int32_t i = 0; found < 0 && i < recordset->getFldCount(); ++i)
+      if (strcasecmp(columnName(i).c_str(), name.c_str()) == 0) found = i;
+    if (found < 0) {
+      missing = name;
+      break;
+    }
+    columns.push_back(found);
   }
+  return columns;
+}
+
+std::vector<int32_t> CKtdIntfCursor::keyColumns(std::string& missing) {
+  std::vector<int32_t> columns = keyFields(missing);
+  if (!missing.empty()) return columns;
   if (columns.empty()) {
     for (int32_t i = 0; i < recordset->getFldCount(); ++i) columns.push_back(i);
     return columns;
@@ -102,12 +123,18 @@ std::string refusal(CKtdIntfCursor& c, const std::vector<int32_t>& columns) {
   if (!c.recordset || !c.connection || c.tableName().empty()) return "Cannot get table name";
   if (!ktIntfPlainIdentifier(c.tableName())) return "Not a plain identifier: " + c.tableName();
   for (int32_t i : columns) {
-    if (i < 0 || i >= c.recordset->getFldCount())
-      return "Key column " + std::to_string(i + 1) + " is not in the recordset";
     const std::string name = c.columnName(i);
     if (!ktIntfPlainIdentifier(name)) return "Not a plain identifier: " + name;
   }
   return std::string();
+}
+
+// The statement's key columns into keys; a refusal text when they cannot
+// be named.
+std::string keyRefusal(CKtdIntfCursor& c, std::vector<int32_t>& keys) {
+  std::string missing;
+  keys = c.keyColumns(missing);
+  return missing.empty() ? refusal(c, keys) : ktIntfMissingKey(missing);
 }
 
 std::vector<int32_t> allColumns(CKtdIntfCursor& c) {
@@ -163,8 +190,8 @@ int32_t CKtdIntfCursor::deleteRecord(tagKTINTFVALUE* values) {
     lastError = why;
     return 1;
   }
-  const std::vector<int32_t> keys = keyColumns();
-  if (std::string why = refusal(*this, keys); !why.empty()) {
+  std::vector<int32_t> keys;
+  if (std::string why = keyRefusal(*this, keys); !why.empty()) {
     lastError = why;
     return 1;
   }
@@ -175,7 +202,7 @@ int32_t CKtdIntfCursor::deleteRecord(tagKTINTFVALUE* values) {
 
 int32_t CKtdIntfCursor::updateRecord(tagKTINTFVALUE* newValues, tagKTINTFVALUE* oldValues,
                                      ktIntfCompare_t compare) {
-  if (std::string why = refusal(*this, allColumns(*this)); !why.empty()) {
+  if (std::string why = refusal(*this, {}); !why.empty()) {
     lastError = why;
     return 1;
   }
@@ -188,8 +215,12 @@ int32_t CKtdIntfCursor::updateRecord(tagKTINTFVALUE* newValues, tagKTINTFVALUE* 
     if (newNull != oldNull || !same) changed.push_back(i);
   }
   if (changed.empty()) return 0;
-  const std::vector<int32_t> keys = keyColumns();
-  if (std::string why = refusal(*this, keys); !why.empty()) {
+  // Only the columns the statement names must be plain: a computed column
+  // that is not written does not stop the row's update.
+  std::vector<int32_t> keys;
+  std::string why = refusal(*this, changed);
+  if (why.empty()) why = keyRefusal(*this, keys);
+  if (!why.empty()) {
     lastError = why;
     return 1;
   }

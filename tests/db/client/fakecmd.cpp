@@ -4,7 +4,9 @@
 // ktdFakeCmdExecuteResult and writes 7 into the rows-affected word, logs
 // where the records of further rows of a row-wise array point, and
 // describes a procedure of ktdFakeCmdProcedure(n, national) parameters
-// ("p1".."pn", KTDLONG input, or KTDLPSTR of 20 with the national flag).
+// ("p1".."pn", KTDLONG input, or KTDLPSTR of 20 with the national flag),
+// which also answer the describes of a table's key columns (of one kind
+// only after ktdFakeCmdOnlyKeyKind).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +22,9 @@ bool g_national = false;
 int g_handles = 0;
 int32_t g_rows = 1;
 bool g_columnWise = true;
+// Of the two row-identifying describes (3 best row identifier, 4 primary
+// key) only this one answers; 0: both.
+int32_t g_onlyKeyKind = 0;
 
 void logLine(const std::string& line) { g_log += line + "\n"; }
 
@@ -102,6 +107,10 @@ int32_t cmdRow(KTDHCM__*, int32_t) { return KTD_RC_NOT_AVAILABLE; }
 int32_t cmdDescribe(KTDHCM__*, int32_t kind, int32_t* count, tagKTDDESCRIBEITEM* items) {
   logLine("describe " + std::to_string(kind) + " room " + std::to_string(*count));
   const int32_t room = *count;
+  if (g_onlyKeyKind != 0 && (kind == 3 || kind == 4) && kind != g_onlyKeyKind) {
+    *count = 0;
+    return KTD_RC_SUCCESS;
+  }
   for (int32_t i = 0; i < g_procParams && i < room; ++i) {
     tagKTDDESCRIBEITEM& item = items[i];
     item = {};
@@ -169,6 +178,7 @@ __attribute__((visibility("default"))) void ktdFakeCmdReset() {
   g_national = false;
   g_rows = 1;
   g_columnWise = true;
+  g_onlyKeyKind = 0;
 }
 
 __attribute__((visibility("default"))) void ktdFakeCmdExecuteResult(int32_t result) {
@@ -178,5 +188,9 @@ __attribute__((visibility("default"))) void ktdFakeCmdExecuteResult(int32_t resu
 __attribute__((visibility("default"))) void ktdFakeCmdProcedure(int32_t n, bool national) {
   g_procParams = n;
   g_national = national;
+}
+
+__attribute__((visibility("default"))) void ktdFakeCmdOnlyKeyKind(int32_t kind) {
+  g_onlyKeyKind = kind;
 }
 }

@@ -49,13 +49,17 @@ class KtIntfDbTest : public BackendTest {
     installModule(namesTables());
     plain_->exec("create table accts (id integer primary key, name varchar(20))");
     plain_->exec("insert into accts (id, name) values (1, 'Petrov')");
-    const std::string conString = "custom=\"" + connString_ + "\"";
-    c_ = t_->ktIntfCreate("select id, name from accts order by id", nullptr, conString.c_str(), 0,
-                          10, KTDCURSOR_STATIC, KTDLOCATION_CLIENT);
+    c_ = create("select id, name from accts order by id");
     ASSERT_NE(c_, nullptr);
     ASSERT_EQ(t_->ktIntfOpen(c_), 1) << error();
   }
   void TearDown() override { t_->ktIntfFree(c_); }
+  // A cursor of its own over the test's database, not opened yet.
+  HKTINTF create(const char* sql) {
+    const std::string conString = "custom=\"" + connString_ + "\"";
+    return t_->ktIntfCreate(sql, nullptr, conString.c_str(), 0, 10, KTDCURSOR_STATIC,
+                            KTDLOCATION_CLIENT);
+  }
   virtual bool namesTables() const { return true; }
 
   std::string error() {
@@ -159,6 +163,24 @@ TEST_P(KtIntfDbTest, UpdateAndDeleteFindTheRowByItsKey) {
   EXPECT_EQ(rows(), "7 Sidorov;");
   EXPECT_EQ(t_->ktIntfDeleteRecord(c_, firstValues.data()), 1);
   EXPECT_EQ(error(), "No data to update");
+}
+
+// The key is the table's first column; the select list puts it second.
+// Only the row with that key goes, not every row with the same name.
+TEST_P(KtIntfDbTest, DeleteFindsTheKeyWhereverTheSelectListPutsIt) {
+  plain_->exec("insert into accts (id, name) values (7, 'Petrov')");
+  HKTINTF c = create("select name, id from accts");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(t_->ktIntfOpen(c), 1);
+  int32_t keys[31] = {};
+  EXPECT_EQ(t_->ktIntfGetKeyFields(c, keys), 0);
+  EXPECT_EQ(keys[0], 1);
+  EXPECT_EQ(keys[1], -1);
+  std::vector<Value> row{Value("Petrov"), Value(7)};
+  auto values = records(row);
+  EXPECT_EQ(t_->ktIntfDeleteRecord(c, values.data()), 0);
+  t_->ktIntfFree(c);
+  EXPECT_EQ(rows(), "1 Petrov;");
 }
 
 KT_INSTANTIATE_BACKENDS(KtIntfDbTest);

@@ -4,9 +4,12 @@
 // identifier checks, and exceptions kept inside the entries.
 #include "ktintf.h"
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
+#include "ktintfcursor.h"
 #include "rsettest.h"
 
 namespace {
@@ -45,10 +48,6 @@ class KtIntfTest : public RsetTest {
       out += kttest::linesStartingWith(cmdLog(), prefix);
     return out;
   }
-  void setKeyColumns(int32_t n) {
-    reinterpret_cast<void (*)(int32_t, bool)>(osModuleSymbol(module_, "ktdFakeCmdProcedure"))(
-        n, false);
-  }
 
   const tagKTINTF* t_ = GetKtIntf();
   HKTINTF c_ = nullptr;
@@ -61,6 +60,39 @@ class KtIntfTest : public RsetTest {
                                {0, KTDLPSTR, 21, name_, &nameLen_},
                                {0, KTDDOUBLE, 8, &amount_, &amountLen_}};
 };
+
+// Hosts reach the entries by their place in the table.
+#define KT_SLOT(name) offsetof(tagKTINTF, ktIntf##name)
+TEST(KtIntfTableTest, EntriesKeepTheirPlaces) {
+  const size_t places[] = {
+      KT_SLOT(GetVersion),     KT_SLOT(Create),
+      KT_SLOT(Open),           KT_SLOT(Free),
+      KT_SLOT(GetFieldInfo),   KT_SLOT(GetFieldCount),
+      KT_SLOT(GetRecCount),    KT_SLOT(GetRecIndex),
+      KT_SLOT(GetProperty),    KT_SLOT(SetProperty),
+      KT_SLOT(GetFieldValue),  KT_SLOT(First),
+      KT_SLOT(Last),           KT_SLOT(Next),
+      KT_SLOT(Prev),           KT_SLOT(GetBOF),
+      KT_SLOT(GetEOF),         KT_SLOT(GetBookmark),
+      KT_SLOT(AddRefBookmark), KT_SLOT(ReleaseBookmark),
+      KT_SLOT(MoveToBookmark), KT_SLOT(SetFieldValue),
+      KT_SLOT(SetFieldNull),   KT_SLOT(AddNew),
+      KT_SLOT(Delete),         KT_SLOT(Edit),
+      KT_SLOT(CancelEdit),     KT_SLOT(Update),
+      KT_SLOT(ReadBlob),       KT_SLOT(WriteBlob),
+      KT_SLOT(GetKeyFields),   KT_SLOT(GetLastError),
+      KT_SLOT(GetRecord),      KT_SLOT(InsertRecord),
+      KT_SLOT(DeleteRecord),   KT_SLOT(UpdateRecord),
+      KT_SLOT(Refresh),        KT_SLOT(SetSort),
+      KT_SLOT(SetFilter),      KT_SLOT(Stub39),
+      KT_SLOT(Stub40),         KT_SLOT(SetFieldAlias),
+      KT_SLOT(GetCmdText),     KT_SLOT(GetDbmsName),
+      KT_SLOT(RefreshRecord),  KT_SLOT(GetBlobSize),
+  };
+  static_assert(std::size(places) == 46);
+  for (size_t i = 0; i < std::size(places); ++i) EXPECT_EQ(places[i], i * sizeof(void*)) << i;
+}
+#undef KT_SLOT
 
 TEST_F(KtIntfTest, TableAnswersItsVersionAndItsStubs) {
   EXPECT_EQ(t_->ktIntfGetVersion(nullptr), 2);
@@ -76,6 +108,50 @@ TEST_F(KtIntfTest, TableAnswersItsVersionAndItsStubs) {
   EXPECT_EQ(t_->ktIntfFree(nullptr), 0);
 }
 
+// A cursor of its own: a keyed cursor names its table and keeps one page
+// of the asked size; any other keeps the library's paging.
+TEST(KtIntfCreateTest, OwnCursorIsMadeOverTheDriverModule) {
+  const tagKTINTF* t = GetKtIntf();
+  struct Case {
+    int32_t encodingFlag, type;
+    CmdType_t cmdType;
+    int32_t pageSize, maxPages;
+    KTDEncoding_t client;
+  };
+  for (const Case& c : {Case{1, KTDCURSOR_DYNAMIC, KTDCMD_TABLE, 25, 1, KTDENC_ANSI},
+                        Case{0, KTDCURSOR_STATIC, KTDCMD_TEXT, 10, -1, KTDENC_OEM}}) {
+    SCOPED_TRACE(c.type);
+    HKTINTF cursor = t->ktIntfCreate("ACCTS", nullptr, "DSN=none", c.encodingFlag, 25, c.type,
+                                     KTDLOCATION_CLIENT);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(cursor->owns);
+    EXPECT_STREQ(cursor->environment->getDriver(), "odbcgate");
+    EXPECT_EQ(cursor->command->getCmdType(), c.cmdType);
+    const CKtdRecordset& rs = *cursor->recordset;
+    EXPECT_EQ(rs.getCursorType(), c.type);
+    EXPECT_EQ(rs.getPageSize(), c.pageSize);
+    EXPECT_EQ(rs.getMaxPages(), c.maxPages);
+    EXPECT_EQ(rs.getClientEncoding(), c.client);
+    EXPECT_EQ(rs.getServerEncoding(), KTDENC_OEM);
+    EXPECT_EQ(t->ktIntfFree(cursor), 0);
+  }
+}
+
+TEST_F(KtIntfTest, OpenAnswersOneOrZero) {
+  state().results["create"] = KTD_RC_INVALID_PARAMS;
+  rs_ = std::make_unique<CKtdRecordset>(cmd_, KTDLOCATION_CLIENT, KTDCURSOR_STATIC);
+  c_ = t_->ktIntfCreate(nullptr, rs_.get(), nullptr, 0, 10, 0, 0);
+  EXPECT_EQ(t_->ktIntfOpen(c_), 0);
+  EXPECT_NE(error(), "");
+  // Not the library's exception: a failure too, with its text.
+  state().results.erase("create");
+  state().throwIn = "create";
+  EXPECT_EQ(t_->ktIntfOpen(c_), 0);
+  EXPECT_EQ(error(), "Ktd error in call: Open: module fault");
+  state().throwIn.clear();
+  EXPECT_EQ(t_->ktIntfOpen(c_), 1) << error();
+}
+
 TEST_F(KtIntfTest, InsertBindsEveryValueButTheNullOnes) {
   open();
   EXPECT_EQ(t_->ktIntfInsertRecord(c_, values_), 0) << error();
@@ -87,18 +163,19 @@ TEST_F(KtIntfTest, InsertBindsEveryValueButTheNullOnes) {
 TEST_F(KtIntfTest, DeleteNamesTheKeyOrEveryColumn) {
   open();
   EXPECT_EQ(t_->ktIntfDeleteRecord(c_, values_), 0) << error();
-  setKeyColumns(1);
+  setKeyColumns(1);  // the key column "p1", which the host names ID
   HKTINTF keyed = t_->ktIntfCreate(nullptr, rs_.get(), nullptr, 0, 10, 0, 0);
   ASSERT_EQ(t_->ktIntfOpen(keyed), 1);
   rs_->close();  // the key is asked of the driver anew
   rs_->open();
+  EXPECT_EQ(t_->ktIntfSetFieldAlias(keyed, "ID", "p1"), 0);
   EXPECT_EQ(t_->ktIntfDeleteRecord(keyed, values_), 0);
   t_->ktIntfFree(keyed);
   const std::string log = statements();
   EXPECT_NE(log.find("11='DELETE FROM T WHERE ID = ? AND NAME IS NULL AND AMOUNT = ?'"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("11='DELETE FROM T WHERE ID = ?'"), std::string::npos) << log;
+  EXPECT_NE(log.find("11='DELETE FROM T WHERE p1 = ?'"), std::string::npos) << log;
 }
 
 int32_t sameBytes(const tagKTINTFVALUE* v, const void* old, int32_t) {
@@ -108,6 +185,7 @@ int32_t sameBytes(const tagKTINTFVALUE* v, const void* old, int32_t) {
 TEST_F(KtIntfTest, UpdateWritesOnlyTheChangedColumns) {
   setKeyColumns(1);
   open();
+  ASSERT_EQ(t_->ktIntfSetFieldAlias(c_, "ID", "p1"), 0);
   EXPECT_EQ(t_->ktIntfUpdateRecord(c_, values_, values_, sameBytes), 0);
   EXPECT_EQ(statements(), "");
 
@@ -120,17 +198,44 @@ TEST_F(KtIntfTest, UpdateWritesOnlyTheChangedColumns) {
   nameLen_ = 7;
   EXPECT_EQ(t_->ktIntfUpdateRecord(c_, now, old, sameBytes), 0) << error();
   EXPECT_EQ(statements(),
-            "execute 40 11='UPDATE T SET NAME =  ? , AMOUNT =  NULL WHERE ID = ?'\n"
+            "execute 40 11='UPDATE T SET NAME =  ? , AMOUNT =  NULL WHERE p1 = ?'\n"
             "bind 2 [1 dir 1 type 0x200 len 21] [2 dir 1 type 0x40 len 4]\n");
 }
 
-TEST_F(KtIntfTest, KeyFieldsAreZeroBasedAndEndWithMinusOne) {
+// The driver numbers key columns by their place in the table; the select
+// list may put them elsewhere, so they are found by name.
+TEST_F(KtIntfTest, KeyFieldsAreFoundByNameAndEndWithMinusOne) {
+  state().columns = {{"NAME", KTDLPSTR, 21}, {"p2", KTDLONG, 4}, {"p1", KTDLONG, 4}};
   setKeyColumns(2);
   open();
   int32_t keys[31];
   std::fill(std::begin(keys), std::end(keys), 99);
-  EXPECT_EQ(t_->ktIntfGetKeyFields(c_, keys), 0);
-  EXPECT_EQ(std::vector<int32_t>(keys, keys + 4), (std::vector<int32_t>{0, 1, -1, 99}));
+  EXPECT_EQ(t_->ktIntfGetKeyFields(c_, keys), 0) << error();
+  EXPECT_EQ(std::vector<int32_t>(keys, keys + 4), (std::vector<int32_t>{2, 1, -1, 99}));
+  nameLen_ = 7;
+  EXPECT_EQ(t_->ktIntfDeleteRecord(c_, values_), 0) << error();
+  EXPECT_EQ(statements(),
+            "execute 40 11='DELETE FROM T WHERE p1 = ? AND p2 = ?'\n"
+            "bind 2 [1 dir 1 type 0x100 len 8] [2 dir 1 type 0x200 len 21]\n");
+}
+
+TEST_F(KtIntfTest, KeyColumnTheRecordsetLacksRefusesTheStatements) {
+  state().columns = {{"p1", KTDLONG, 4}, {"NAME", KTDLPSTR, 21}, {"AMOUNT", KTDDOUBLE, 8}};
+  setKeyColumns(2);
+  open();
+  int32_t keys[31] = {};
+  EXPECT_EQ(t_->ktIntfGetKeyFields(c_, keys), 1);
+  EXPECT_EQ(error(), "Key column p2 is not in the recordset");
+  char oldName[21] = "Petrov";
+  int32_t oldNameLen = 7;
+  tagKTINTFVALUE old[3] = {values_[0], {0, KTDLPSTR, 21, oldName, &oldNameLen}, values_[2]};
+  for (auto call : std::initializer_list<std::function<int32_t()>>{
+           [&] { return t_->ktIntfDeleteRecord(c_, values_); },
+           [&] { return t_->ktIntfUpdateRecord(c_, values_, old, sameBytes); }}) {
+    EXPECT_EQ(call(), 1);
+    EXPECT_EQ(error(), "Key column p2 is not in the recordset");
+  }
+  EXPECT_EQ(statements(), "");
 }
 
 TEST_F(KtIntfTest, NamesInStatementsMustBePlainIdentifiers) {

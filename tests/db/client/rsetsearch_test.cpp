@@ -247,8 +247,7 @@ class KeyedTest : public RsetTest {
 
 TEST_F(KeyedTest, CreationNamesTheTableAndItsKeys) {
   // The catalogue of the fake driver: two key columns p1, p2; two columns.
-  reinterpret_cast<void (*)(int32_t, bool)>(osModuleSymbol(module_, "ktdFakeCmdProcedure"))(2,
-                                                                                            false);
+  setKeyColumns(2);
   tagKTDRSNAMEBINDING extra[2] = {};
   extra[0].ordinal = 9;
   extra[0].direction = 1;
@@ -273,6 +272,26 @@ TEST_F(KeyedTest, CreationNamesTheTableAndItsKeys) {
   EXPECT_STREQ(key[1].name, "p2");
   EXPECT_EQ(key[2].ordinal, 0u);
   EXPECT_TRUE(keys.empty());
+}
+
+// A table without a primary key is identified by the driver's best row
+// identifier; columns the driver does not mark as pseudo are its key.
+TEST_F(RsetTest, PrimaryKeyFallsBackToTheBestRowIdentifier) {
+  setKeyColumns(1);
+  reinterpret_cast<void (*)(int32_t)>(osModuleSymbol(module_, "ktdFakeCmdOnlyKeyKind"))(3);
+  CKtdRecordset& rs = positioned();
+  std::vector<tagKTDRSNAMEBINDING> key, keys;
+  rs.GetPKInfo(key, keys);
+  ASSERT_EQ(key.size(), 2u);
+  EXPECT_STREQ(key[0].name, "p1");
+  EXPECT_EQ(key[1].ordinal, 0u);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(kttest::linesStartingWith(cmdLog(), "describe"),
+            "describe 4 room 0\ndescribe 3 room 0\ndescribe 3 room 1\ndescribe 11 room 0\n");
+
+  // Asked once: the cache answers until the recordset closes.
+  rs.GetPKInfo(key, keys);
+  EXPECT_EQ(kttest::linesStartingWith(cmdLog(), "describe 4"), "describe 4 room 0\n");
 }
 
 TEST_F(KeyedTest, TableWithoutKeysSendsNoKeyColumns) {

@@ -34,6 +34,11 @@ class RsetTest : public ::testing::Test {
   std::string cmdLog() const {
     return reinterpret_cast<const char* (*)()>(osModuleSymbol(module_, "ktdFakeCmdLog"))();
   }
+  // The key columns the fake driver's catalogue names: "p1".."pn".
+  void setKeyColumns(int32_t n) {
+    reinterpret_cast<void (*)(int32_t, bool)>(osModuleSymbol(module_, "ktdFakeCmdProcedure"))(
+        n, false);
+  }
   // A recordset over the command, opened and moved onto its first row,
   // with the log cleared after that.
   CKtdRecordset& positioned(KTDCursorLocation_t location = KTDLOCATION_CLIENT,
