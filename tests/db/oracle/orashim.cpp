@@ -7,6 +7,8 @@
 //  - every statement text given to SQLPrepare or SQLExecDirect is appended,
 //    one a line, to the file KT_ORASHIM_LOG names, and every parameter
 //    binding, as "ordinal C-type SQL-type size digits", to KT_ORASHIM_BINDLOG;
+//    and every query timeout and concurrency a statement is given, as
+//    "timeout N" and "concurrency N", to KT_ORASHIM_ATTRLOG;
 //  - a statement whose text holds the comment "/*shim-native:N*/" succeeds
 //    with SQL_SUCCESS_WITH_INFO and one diagnostic of native error N, the
 //    way Oracle reports a PL/SQL block that found no data (N = 1403);
@@ -234,7 +236,6 @@ FORWARD(SQLSetDescRec,
         (h, r, t, st, len, p, sc, v, l, i))
 FORWARD(SQLSetEnvAttr, (SQLHENV e, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (e, a, v, n))
 FORWARD(SQLSetPos, (SQLHSTMT s, SQLSETPOSIROW r, SQLUSMALLINT o, SQLUSMALLINT l), (s, r, o, l))
-FORWARD(SQLSetStmtAttr, (SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (s, a, v, n))
 FORWARD(SQLSpecialColumns,
         (SQLHSTMT s, SQLUSMALLINT id, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl,
          SQLCHAR* t, SQLSMALLINT tl, SQLUSMALLINT scope, SQLUSMALLINT nul),
@@ -258,6 +259,16 @@ SHIM_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT ordinal, SQLS
                                     std::to_string(digits));
   return fn ? fn(stmt, ordinal, io, cType, sqlType, size, digits, value, length, indicator)
             : SQL_ERROR;
+}
+
+SHIM_EXPORT SQLRETURN SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
+                                     SQLINTEGER length) {
+  static auto fn =
+      real<SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)>("SQLSetStmtAttr");
+  const auto number = std::to_string(reinterpret_cast<SQLULEN>(value));
+  if (attribute == SQL_ATTR_QUERY_TIMEOUT) logLine("KT_ORASHIM_ATTRLOG", "timeout " + number);
+  if (attribute == SQL_ATTR_CONCURRENCY) logLine("KT_ORASHIM_ATTRLOG", "concurrency " + number);
+  return fn ? fn(stmt, attribute, value, length) : SQL_ERROR;
 }
 
 SHIM_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
