@@ -321,12 +321,13 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
   if (rc == SQL_SUCCESS_WITH_INFO) {
     // A PL/SQL block stopped by "no data found" (ORA-01403) comes back as a
     // mere warning, whatever driver carries it; its outputs were never set.
+    // A message too long for the buffer still carries its native error.
     SQLCHAR state[6];
     SQLINTEGER native = 0;
     SQLCHAR message[512];
     SQLSMALLINT length;
-    if (SQLGetDiagRec(SQL_HANDLE_STMT, hstmt_, 1, state, &native, message, sizeof message,
-                      &length) == SQL_SUCCESS &&
+    if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, hstmt_, 1, state, &native, message,
+                                    sizeof message, &length)) &&
         native == 1403)
       raise(KTDErrKind::GeneralFault, __LINE__);
   }

@@ -29,17 +29,27 @@ class OracleCommandTable : public ::testing::Test {
 };
 
 // Oracle locks the rows it selects by the statement's own words; a plain
-// driver gets the text unchanged.
+// driver gets the text unchanged and waits for a lock no longer than the
+// lock mode's seconds.  Either way a locking statement asks for locking
+// concurrency; without a lock mode it stays read-only and has no timeout.
 TEST_F(OracleCommandTable, LockModeEndsTheTextWithForUpdate) {
+  const std::string readOnly = "concurrency 1\n", locking = readOnly + "concurrency 2\n";
   struct Case {
     const char* driverName;  // null: the Oracle persona
     int32_t lockMode;
     const char* suffix;
+    std::string settings;
   };
   const Case cases[] = {
-      {nullptr, -1, ""},           {nullptr, 0, " FOR UPDATE"}, {nullptr, 1, " FOR UPDATE NOWAIT"},
-      {nullptr, 1 | 0x100000, ""}, {nullptr, 0 | 0x100000, ""}, {"psqlodbca.so", 0, ""},
-      {"psqlodbca.so", 1, ""}};
+      {nullptr, -1, "", readOnly},
+      {nullptr, 0, " FOR UPDATE", locking},
+      {nullptr, 1, " FOR UPDATE NOWAIT", locking},
+      {nullptr, 1 | 0x100000, "", locking},
+      {nullptr, 0 | 0x100000, "", locking},
+      {"psqlodbca.so", -1, "", readOnly},
+      {"psqlodbca.so", 0, "", "timeout 0\n" + locking},
+      {"psqlodbca.so", 1, "", "timeout 1\n" + locking},
+  };
   for (const Case& c : cases) {
     ScopedEnv persona("KT_ORASHIM_DRIVER_NAME", c.driverName);
     auto conn = connect();
@@ -47,6 +57,7 @@ TEST_F(OracleCommandTable, LockModeEndsTheTextWithForUpdate) {
         std::string(c.driverName ? c.driverName : "Oracle") + " " + std::to_string(c.lockMode);
     int32_t mode = c.lockMode;
     Cmd cmd(*conn, {longProp(KTDPROP_LOCK_MODE, &mode)});
+    EXPECT_EQ(shimAttrLog(), c.settings) << label;
     clearShimLog();
     EXPECT_EQ(cmd.exec("SELECT id FROM acct"), KTD_RC_SUCCESS)
         << label << ::testing::PrintToString(conn->env.sink.messages());

@@ -69,19 +69,24 @@ class OracleStatement : public ::testing::Test {
 
 // A warning whose first diagnostic is native error 1403 means the PL/SQL
 // block stopped at "no data found": the statement fails on every driver,
-// with the driver's own diagnostic reported before the module's.
+// with the driver's own diagnostic reported before the module's.  A message
+// too long to be read whole still fails the statement; such a diagnostic
+// is not passed on.
 TEST_F(OracleStatement, NoDataFoundWarningFailsTheStatement) {
   struct Case {
     const char* driverName;  // null: the Oracle persona
     const char* text;
     bool fails;
+    bool driverDiagnostic;
   };
   const Case cases[] = {
-      {nullptr, "SELECT 1 /*shim-native:1403*/", true},
-      {kPlainDriver, "SELECT 1 /*shim-native:1403*/", true},
-      {nullptr, "SELECT 1 /*shim-native:1404*/", false},
-      {kPlainDriver, "SELECT 1 /*shim-native:1404*/", false},
-      {nullptr, "SELECT 1", false},
+      {nullptr, "SELECT 1 /*shim-native:1403*/", true, true},
+      {kPlainDriver, "SELECT 1 /*shim-native:1403*/", true, true},
+      {nullptr, "SELECT 1 /*shim-native:1403:600*/", true, false},
+      {kPlainDriver, "SELECT 1 /*shim-native:1403:600*/", true, false},
+      {nullptr, "SELECT 1 /*shim-native:1404*/", false, false},
+      {kPlainDriver, "SELECT 1 /*shim-native:1404*/", false, false},
+      {nullptr, "SELECT 1", false, false},
   };
   for (const Case& c : cases) {
     ScopedEnv persona("KT_ORASHIM_DRIVER_NAME", c.driverName);
@@ -94,12 +99,15 @@ TEST_F(OracleStatement, NoDataFoundWarningFailsTheStatement) {
       continue;
     }
     EXPECT_KTD_ERROR(cmd.execute(), "SQL Errors occured. ", srcCommand);
-    ASSERT_EQ(env_.getErrorCount(), 2) << label;
-    EXPECT_EQ(env_.getErrorWithoutDelete(0).getNativeError(), 1403) << label;
-    EXPECT_NE(std::string(env_.getErrorWithoutDelete(0).getDescr()).find("ORA-01403"),
-              std::string::npos)
-        << label;
-    EXPECT_STREQ(env_.getErrorWithoutDelete(1).getDescr(), "General fault.") << label;
+    const int count = c.driverDiagnostic ? 2 : 1;
+    ASSERT_EQ(env_.getErrorCount(), count) << label;
+    if (c.driverDiagnostic) {
+      EXPECT_EQ(env_.getErrorWithoutDelete(0).getNativeError(), 1403) << label;
+      EXPECT_NE(std::string(env_.getErrorWithoutDelete(0).getDescr()).find("ORA-01403"),
+                std::string::npos)
+          << label;
+    }
+    EXPECT_STREQ(env_.getErrorWithoutDelete(count - 1).getDescr(), "General fault.") << label;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "ktdclient.h"
 #include "odbcplain.h"
@@ -16,6 +17,9 @@
 using namespace oratest;
 
 namespace {
+
+constexpr const char* kNoServerLog =
+    "KT_TEST_PG_LOG does not name the server's log (scripts/pg-server sets it)";
 
 // The bytes the server log gained since offset.
 std::string serverLogSince(std::streamoff offset) {
@@ -30,6 +34,35 @@ std::streamoff serverLogSize() {
   struct stat st {};
   const char* path = std::getenv("KT_TEST_PG_LOG");
   return path && ::stat(path, &st) == 0 ? st.st_size : 0;
+}
+
+// How many lines of the server log came from the backend process pid and
+// hold "[pid] " followed by rest.  Other tests' connections write to the
+// same log meanwhile.
+size_t serverLinesOf(const std::string& log, const std::string& pid, const std::string& rest) {
+  const std::string needle = "[" + pid + "] " + rest;
+  size_t n = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(needle) != std::string::npos) ++n;
+  return n;
+}
+
+// How many statements beginning with text the backend pid received.  A
+// statement that parses is logged as "LOG:  statement: text"; one the
+// server cannot parse (the Oracle session settings) only as the
+// "STATEMENT:  text" line of its error.
+size_t serverStatementsOf(const std::string& log, const std::string& pid, const std::string& text) {
+  return serverLinesOf(log, pid, "LOG:  statement: " + text) +
+         serverLinesOf(log, pid, "STATEMENT:  " + text);
+}
+
+// The server's process number for the connection.
+std::string backendPid(CKtdConnection& con) {
+  CKtdCommand cmd(con, "SELECT pg_backend_pid()");
+  CKtdRecordset rs(cmd);
+  EXPECT_TRUE(rs.moveNext());
+  return std::to_string(rs.getFld(0).AsKTDLONG());
 }
 
 class OracleConnection : public ::testing::Test {
@@ -51,7 +84,7 @@ class OracleConnection : public ::testing::Test {
 };
 
 TEST_F(OracleConnection, SessionIsSetOnceAndSeenByTheServer) {
-  std::streamoff before = serverLogSize();
+  const std::streamoff before = serverLogSize();
   CKtdConnection con;
   connect(con, db_->shimConnString());
   std::string log = shimLog();
@@ -61,18 +94,28 @@ TEST_F(OracleConnection, SessionIsSetOnceAndSeenByTheServer) {
                     "and VALUE = 'AL32UTF8'"),
             1u)
       << log;
-  if (std::getenv("KT_TEST_PG_LOG")) {
-    EXPECT_NE(serverLogSince(before).find(kSessionText), std::string::npos);
-  }
   EXPECT_EQ(con.getDbmsName(), "PostgreSQL");
+  if (!std::getenv("KT_TEST_PG_LOG")) GTEST_SKIP() << kNoServerLog;
+  const std::string pid = backendPid(con);
+  const std::string server = serverLogSince(before);
+  EXPECT_EQ(serverStatementsOf(server, pid, kSessionText), 1u) << "backend " << pid;
+  EXPECT_EQ(serverStatementsOf(server, pid, "select * from V$NLS_PARAMETERS"), 1u)
+      << "backend " << pid;
 }
 
 TEST_F(OracleConnection, PlainDriverGetsNoOracleSession) {
   ScopedEnv plain("KT_ORASHIM_DRIVER_NAME", "psqlodbca.so");
+  const std::streamoff before = serverLogSize();
   CKtdConnection con;
   connect(con, db_->shimConnString());
   EXPECT_EQ(countOf(shimLog(), "ALTER SESSION"), 0u);
   EXPECT_EQ(countOf(shimLog(), "V$NLS_PARAMETERS"), 0u);
+  if (!std::getenv("KT_TEST_PG_LOG")) GTEST_SKIP() << kNoServerLog;
+  const std::string pid = backendPid(con);
+  EXPECT_EQ(serverStatementsOf(serverLogSince(before), pid, "SELECT pg_backend_pid()"), 1u)
+      << "backend " << pid;
+  EXPECT_EQ(serverStatementsOf(serverLogSince(before), pid, "ALTER SESSION"), 0u)
+      << "backend " << pid;
 }
 
 TEST_F(OracleConnection, DriverVersionBelowTheLeastIsRefused) {
@@ -110,8 +153,10 @@ TEST_F(OracleConnection, DriverVersionBelowTheLeastIsRefused) {
 // so the caller passes them so, and a lower-case name finds nothing.
 TEST_F(OracleConnection, TestTableBindsTheName) {
   kttest::OdbcPlain(db_->plainConnString()).exec("CREATE TABLE acct (id INTEGER)");
+  const std::streamoff before = serverLogSize();
   CKtdConnection con;
   connect(con, db_->shimConnString());
+  const std::string pid = backendPid(con);
   clearShimLog();
   struct Case {
     const char* name;
@@ -125,6 +170,17 @@ TEST_F(OracleConnection, TestTableBindsTheName) {
             std::size(cases))
       << log;
   for (const Case& c : cases) EXPECT_EQ(log.find(c.name), std::string::npos) << c.name;
+
+  // The server received each name as the value of the statement's one
+  // parameter.
+  if (!std::getenv("KT_TEST_PG_LOG")) GTEST_SKIP() << kNoServerLog;
+  const std::string server = serverLogSince(before);
+  for (const Case& c : cases) {
+    std::string literal;  // as the server quotes it
+    for (const char* p = c.name; *p; ++p) literal += *p == '\'' ? "''" : std::string(1, *p);
+    EXPECT_EQ(serverLinesOf(server, pid, "DETAIL:  parameters: $1 = '" + literal + "'"), 1u)
+        << c.name << " backend " << pid;
+  }
 }
 
 }  // namespace

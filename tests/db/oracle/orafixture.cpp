@@ -17,6 +17,7 @@ struct Registry {
   kttest::TempDir dir;
   std::string log = dir.file("shim.log");
   std::string bindLog = dir.file("bind.log");
+  std::string attrLog = dir.file("attr.log");
   Registry() {
     kttest::writeFile(dir.file("odbcinst.ini"),
                       "[KT Oracle Shim]\nDriver=" KT_ORASHIM_PATH
@@ -24,6 +25,7 @@ struct Registry {
     setenv("ODBCSYSINI", dir.path().c_str(), 1);
     setenv("KT_ORASHIM_LOG", log.c_str(), 1);
     setenv("KT_ORASHIM_BINDLOG", bindLog.c_str(), 1);
+    setenv("KT_ORASHIM_ATTRLOG", attrLog.c_str(), 1);
   }
 };
 
@@ -50,10 +52,12 @@ std::string readLog(const std::string& path) {
 
 std::string shimLog() { return readLog(registry().log); }
 std::string shimBindLog() { return readLog(registry().bindLog); }
+std::string shimAttrLog() { return readLog(registry().attrLog); }
 
 void clearShimLog() {
   kttest::writeFile(registry().log, "");
   kttest::writeFile(registry().bindLog, "");
+  kttest::writeFile(registry().attrLog, "");
 }
 
 size_t countOf(const std::string& text, const std::string& needle) {

@@ -12,9 +12,12 @@
 namespace oratest {
 
 // Everything the shim logged since the last clearShimLog(): the statement
-// texts, and the parameter bindings ("ordinal C-type SQL-type size digits").
+// texts, the parameter bindings ("ordinal C-type SQL-type size digits"),
+// and the statements' query timeouts and concurrencies ("timeout N",
+// "concurrency N").
 std::string shimLog();
 std::string shimBindLog();
+std::string shimAttrLog();
 void clearShimLog();
 
 // How often needle occurs in text.

@@ -7,9 +7,13 @@
 //  - every statement text given to SQLPrepare or SQLExecDirect is appended,
 //    one a line, to the file KT_ORASHIM_LOG names, and every parameter
 //    binding, as "ordinal C-type SQL-type size digits", to KT_ORASHIM_BINDLOG;
+//    and every query timeout and concurrency a statement is given, as
+//    "timeout N" and "concurrency N", to KT_ORASHIM_ATTRLOG;
 //  - a statement whose text holds the comment "/*shim-native:N*/" succeeds
 //    with SQL_SUCCESS_WITH_INFO and one diagnostic of native error N, the
-//    way Oracle reports a PL/SQL block that found no data (N = 1403).
+//    way Oracle reports a PL/SQL block that found no data (N = 1403);
+//    "/*shim-native:N:L*/" makes that diagnostic's message L characters
+//    long, as a deep PL/SQL error stack is.
 // The driver manager answers SQLGetFunctions from what this library exports
 // and maps the ODBC 2 parameter calls onto SQLBindParameter, so those three
 // are not forwarded.
@@ -19,6 +23,7 @@
 #include <sqlext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,16 +50,28 @@ F real(const char* name) {
   return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
 }
 
+// The diagnostic a marked statement asks for: its native error (0: none)
+// and the length of its message (0: the plain message).
+struct Marker {
+  SQLINTEGER native = 0;
+  size_t length = 0;
+};
+
 // The diagnostic a marked statement owes, by statement handle; and the
 // marker a prepared statement carries until it is executed.
 std::mutex lock;
-std::map<SQLHANDLE, SQLINTEGER> pendingDiag;
-std::map<SQLHANDLE, SQLINTEGER> preparedMarker;
+std::map<SQLHANDLE, Marker> pendingDiag;
+std::map<SQLHANDLE, Marker> preparedMarker;
 
-SQLINTEGER markerIn(const std::string& text) {
+Marker markerIn(const std::string& text) {
   static const char kMarker[] = "/*shim-native:";
   size_t at = text.find(kMarker);
-  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + sizeof kMarker - 1);
+  if (at == std::string::npos) return {};
+  char* end = nullptr;
+  Marker m;
+  m.native = static_cast<SQLINTEGER>(std::strtol(text.c_str() + at + sizeof kMarker - 1, &end, 10));
+  if (*end == ':') m.length = std::strtoul(end + 1, nullptr, 10);
+  return m;
 }
 
 std::string statementText(SQLCHAR* text, SQLINTEGER length) {
@@ -80,26 +97,32 @@ void forget(SQLHANDLE stmt) {
 }
 
 // A successful marked execution turns into a warning with its diagnostic.
-SQLRETURN afterExecute(SQLHANDLE stmt, SQLRETURN rc, SQLINTEGER native) {
-  if (native == 0 || (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA))
+SQLRETURN afterExecute(SQLHANDLE stmt, SQLRETURN rc, Marker marker) {
+  if (marker.native == 0 || (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA))
     return rc;
   std::lock_guard<std::mutex> guard(lock);
-  pendingDiag[stmt] = native;
+  pendingDiag[stmt] = marker;
   return SQL_SUCCESS_WITH_INFO;
 }
 
-bool owedDiag(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER* native) {
+bool owedDiag(SQLSMALLINT type, SQLHANDLE handle, Marker* owed) {
   if (type != SQL_HANDLE_STMT) return false;
   std::lock_guard<std::mutex> guard(lock);
   auto it = pendingDiag.find(handle);
   if (it == pendingDiag.end()) return false;
-  *native = it->second;
+  *owed = it->second;
   return true;
 }
 
-std::string owedMessage(SQLINTEGER native) {
-  return native == 1403 ? "[orashim]ORA-01403: no data found"
-                        : "[orashim]ORA-" + std::to_string(native);
+// The message of the owed diagnostic; a long one continues with the lines
+// of a PL/SQL error stack.
+std::string owedMessage(const Marker& owed) {
+  std::string text = owed.native == 1403 ? "[orashim]ORA-01403: no data found"
+                                         : "[orashim]ORA-" + std::to_string(owed.native);
+  if (owed.length == 0) return text;
+  while (text.size() < owed.length) text += "\nORA-06512: at line 1";
+  text.resize(owed.length);
+  return text;
 }
 
 // Copies text into an ODBC output buffer of size bytes.
@@ -213,7 +236,6 @@ FORWARD(SQLSetDescRec,
         (h, r, t, st, len, p, sc, v, l, i))
 FORWARD(SQLSetEnvAttr, (SQLHENV e, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (e, a, v, n))
 FORWARD(SQLSetPos, (SQLHSTMT s, SQLSETPOSIROW r, SQLUSMALLINT o, SQLUSMALLINT l), (s, r, o, l))
-FORWARD(SQLSetStmtAttr, (SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER n), (s, a, v, n))
 FORWARD(SQLSpecialColumns,
         (SQLHSTMT s, SQLUSMALLINT id, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT sl,
          SQLCHAR* t, SQLSMALLINT tl, SQLUSMALLINT scope, SQLUSMALLINT nul),
@@ -237,6 +259,16 @@ SHIM_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT ordinal, SQLS
                                     std::to_string(digits));
   return fn ? fn(stmt, ordinal, io, cType, sqlType, size, digits, value, length, indicator)
             : SQL_ERROR;
+}
+
+SHIM_EXPORT SQLRETURN SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
+                                     SQLINTEGER length) {
+  static auto fn =
+      real<SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)>("SQLSetStmtAttr");
+  const auto number = std::to_string(reinterpret_cast<SQLULEN>(value));
+  if (attribute == SQL_ATTR_QUERY_TIMEOUT) logLine("KT_ORASHIM_ATTRLOG", "timeout " + number);
+  if (attribute == SQL_ATTR_CONCURRENCY) logLine("KT_ORASHIM_ATTRLOG", "concurrency " + number);
+  return fn ? fn(stmt, attribute, value, length) : SQL_ERROR;
 }
 
 SHIM_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
@@ -270,12 +302,12 @@ SHIM_EXPORT SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length
 SHIM_EXPORT SQLRETURN SQLExecute(SQLHSTMT stmt) {
   static auto fn = real<SQLRETURN (*)(SQLHSTMT)>("SQLExecute");
   forget(stmt);
-  SQLINTEGER native = 0;
+  Marker marker;
   {
     std::lock_guard<std::mutex> guard(lock);
-    if (auto it = preparedMarker.find(stmt); it != preparedMarker.end()) native = it->second;
+    if (auto it = preparedMarker.find(stmt); it != preparedMarker.end()) marker = it->second;
   }
-  return afterExecute(stmt, fn ? fn(stmt) : SQL_ERROR, native);
+  return afterExecute(stmt, fn ? fn(stmt) : SQL_ERROR, marker);
 }
 
 SHIM_EXPORT SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
@@ -305,12 +337,12 @@ SHIM_EXPORT SQLRETURN SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALL
                                     SQLSMALLINT size, SQLSMALLINT* length) {
   static auto fn = real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*,
                                       SQLCHAR*, SQLSMALLINT, SQLSMALLINT*)>("SQLGetDiagRec");
-  SQLINTEGER owed = 0;
+  Marker owed;
   if (!owedDiag(type, handle, &owed))
     return fn ? fn(type, handle, record, state, native, message, size, length) : SQL_ERROR;
   if (record != 1) return SQL_NO_DATA;
   if (state) std::memcpy(state, "01000", 6);
-  if (native) *native = owed;
+  if (native) *native = owed.native;
   return putText(owedMessage(owed), message, size, length);
 }
 
@@ -319,7 +351,7 @@ SHIM_EXPORT SQLRETURN SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMA
                                       SQLSMALLINT* length) {
   static auto fn = real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLSMALLINT, SQLPOINTER,
                                       SQLSMALLINT, SQLSMALLINT*)>("SQLGetDiagField");
-  SQLINTEGER owed = 0;
+  Marker owed;
   if (!owedDiag(type, handle, &owed))
     return fn ? fn(type, handle, record, field, value, size, length) : SQL_ERROR;
   auto* text = static_cast<SQLCHAR*>(value);
@@ -341,7 +373,7 @@ SHIM_EXPORT SQLRETURN SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMA
     case SQL_DIAG_SQLSTATE:
       return putText("01000", text, size, length);
     case SQL_DIAG_NATIVE:
-      *static_cast<SQLINTEGER*>(value) = owed;
+      *static_cast<SQLINTEGER*>(value) = owed.native;
       return SQL_SUCCESS;
     case SQL_DIAG_MESSAGE_TEXT:
       return putText(owedMessage(owed), text, size, length);
