@@ -130,10 +130,15 @@ void CKtdRecordset::setNullConversion(bool on) {
 }
 
 bool CKtdRecordset::getNullConversion() {
-  if (!m_intf || !m_handle) return false;
-  int32_t value = 0;
-  m_intf->rs.KTDRSet_GetOption(m_handle, KTDPROP_NULL_CONVERSION, KTDLONG, &value);
-  return value == 1;
+  return m_intf && m_handle && getLongOption(KTDPROP_NULL_CONVERSION, 0) == 1;
+}
+
+void CKtdRecordset::setRepairUpdatedCacheFieldsNullData(bool on) {
+  if (m_intf && m_handle) setLongOption(KTDPROP_REPAIR_NULL_DATA, on ? 1 : 0, false);
+}
+
+bool CKtdRecordset::getRepairUpdatedCacheFieldsNullData() {
+  return m_intf && m_handle && getLongOption(KTDPROP_REPAIR_NULL_DATA, 0) == 1;
 }
 
 void CKtdRecordset::setAutoRefresh(bool on) {
@@ -324,6 +329,7 @@ void CKtdRecordset::createDefaultAccessor() {
     m_fields.push_back(field);
   }
   m_firstMove = false;
+  sendKeyedOrder();
   m_defaultAccessor = accessor.release();
   addAccessor(m_defaultAccessor);
 }

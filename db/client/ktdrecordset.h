@@ -85,6 +85,10 @@ class KTDCLIENT_API CKtdRecordset
   void setNullConversion(bool on);
   bool getNullConversion();
   void setAutoRefresh(bool on);
+  // Rows the module re-reads after an update get back the values a client
+  // wrongly marked NULL; asked of the module, not kept here.
+  void setRepairUpdatedCacheFieldsNullData(bool on);
+  bool getRepairUpdatedCacheFieldsNullData();
   void setBlobLimitSize(int32_t limit) { m_blobLimit = limit; }
 
   int32_t getPageSize() const { return m_pageSize; }
@@ -296,6 +300,9 @@ class KTDCLIENT_API CKtdRecordset
   void setTextOption(int32_t id, const std::string& text);
   int32_t getLongOption(int32_t id, int32_t preset);
   void addKeyedProperties(std::vector<tagKTDPROPERTY>& props);
+  // A keyed cursor's ORDER BY columns as key-image records, sent as the
+  // module's order once the fields are built.
+  void sendKeyedOrder();
 
   std::string m_depFields, m_depTables, m_joinCond, m_whereCond, m_toolsWhere;
   std::string m_sortString, m_orderByText, m_filter;

@@ -1,6 +1,6 @@
 // CKtdRecordset: the creation properties of a keyed cursor, which names its
 // table by the command's text and lets the module page through it by key
-// over the command's connection.
+// over the command's connection, and the order it pages in.
 #include <cstring>
 
 #include "ktdconnection.h"
@@ -56,4 +56,28 @@ void CKtdRecordset::addKeyedProperties(std::vector<tagKTDPROPERTY>& props) {
   props.push_back(ktdTextProp(KTDRSOPT_DEP_TABLES, m_depTables.c_str()));
   props.push_back(ktdTextProp(KTDRSOPT_JOIN_COND, m_joinCond.c_str()));
   props.push_back(ktdTextProp(KTDRSOPT_WHERE_COND, m_whereCond.c_str()));
+}
+
+void CKtdRecordset::sendKeyedOrder() {
+  const CKtdNameAccessor* order = m_owner ? m_owner->getOrderAccessor() : nullptr;
+  if (m_cursorLocation != KTDLOCATION_CLIENT || m_cursorType != KTDCURSOR_DYNAMIC || !order) return;
+  void* bookmark = nullptr;
+  if (m_opened) m_intf->rs.KTDRSet_GetBookmark(m_handle, &bookmark);
+  std::vector<tagKTDRSNAMEBINDING> list;
+  int32_t offset = 0;
+  for (const CKtdNameAccessor::Entry& e : order->entries()) {
+    CKtdField& field = getFld(e.name.c_str());
+    tagKTDRSNAMEBINDING b{};
+    b.ordinal = static_cast<uint32_t>(field.getOrdinal());
+    b.valueType = field.getType();
+    b.length = field.getBufferLen();
+    b.offset = offset;
+    b.direction = e.flags == 2 ? 2 : 1;
+    std::strncpy(b.name, e.name.c_str(), sizeof b.name - 1);
+    offset += b.length;
+    list.push_back(b);
+  }
+  list.push_back({});
+  m_intf->rs.KTDRSet_Reset(m_handle, list.data(), 0);
+  if (bookmark) moveToBookmark(bookmark);
 }

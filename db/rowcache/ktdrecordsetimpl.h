@@ -19,6 +19,13 @@
 #include "ktdrecordset.h"
 #include "ktdrowcache.h"
 
+// The database the connection names, by its DBMS name compared exactly.
+// SQLite and PostgreSQL are the names sqliteodbc and psqlODBC answer.
+struct KTDDbmsFlags {
+  bool oracle = false, sqlServer = false, pervasive = false;
+  bool sqlite = false, postgres = false;
+};
+
 class KTDRecordSetImpl : public ktd::KTDRecordSet {
  public:
   explicit KTDRecordSetImpl(ktd::KTDBaseDrv* parent);
@@ -78,6 +85,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool ClientCacheMode() const { return clientCache_; }
   int32_t Position() const { return position_; }
   const KTDRowCache& Cache() const { return cache_; }
+  const KTDDbmsFlags& Dbms() const { return dbms_; }
 
  private:
   // Creation and options.
@@ -135,8 +143,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool cachingFind_ = false;
   bool opened_ = false;
   bool counted_ = false;
-  bool dbmsOracle_ = false, dbmsSqlServer_ = false, dbmsPervasive_ = false;
-  bool dbmsSqlite_ = false, dbmsPostgres_ = false;
+  KTDDbmsFlags dbms_;
   void* option114_ = nullptr;
   void* advHints_ = nullptr;
   int32_t resultSet_ = 0;

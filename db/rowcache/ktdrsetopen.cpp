@@ -79,12 +79,11 @@ void KTDRecordSetImpl::Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSin
   if (conTable_ != nullptr && connection_ != nullptr)
     conTable_->KTDCon_GetAttribute(connection_, KTDPROP_DBMS_NAME, KTDLPSTR, dbms);
   dbms[sizeof dbms - 1] = 0;
-  dbmsOracle_ = std::strcmp(dbms, "Oracle") == 0;
-  dbmsSqlServer_ = std::strcmp(dbms, "Microsoft SQL Server") == 0;
-  dbmsPervasive_ = std::strcmp(dbms, "Pervasive.SQL") == 0;
-  // The names sqliteodbc and psqlODBC answer, for the dialects of later work.
-  dbmsSqlite_ = std::strcmp(dbms, "SQLite") == 0;
-  dbmsPostgres_ = std::strcmp(dbms, "PostgreSQL") == 0;
+  dbms_.oracle = std::strcmp(dbms, "Oracle") == 0;
+  dbms_.sqlServer = std::strcmp(dbms, "Microsoft SQL Server") == 0;
+  dbms_.pervasive = std::strcmp(dbms, "Pervasive.SQL") == 0;
+  dbms_.sqlite = std::strcmp(dbms, "SQLite") == 0;
+  dbms_.postgres = std::strcmp(dbms, "PostgreSQL") == 0;
   opened_ = true;
 
   if (!clientCache_) {
@@ -269,6 +268,21 @@ bool KTDRecordSetImpl::applyCreationProperty(tagKTDPROPERTY& p) {
       if (!readLong(p, &v) || v < 0) return false;
       autoRefresh_ = v == 1;
       return true;
+    // Options of an open recordset: known, but refused at creation.
+    case KTDPROP_REPAIR_NULL_DATA:
+    case KTDRSOPT_CACHING_FIND:
+    case KTDRSOPT_CUR_POS:
+    case KTDRSOPT_EMPTY_QUERY:
+    case KTDRSOPT_ALL_RECORDS_SQL:
+    case KTDRSOPT_SWITCH_RESULT:
+    case KTDRSOPT_BATCH:
+    case KTDRSOPT_ADDITIONAL_PARAM_COUNT:
+    case KTDRSOPT_RESET_ADDITIONAL_PARAMS:
+    case 144:
+    case KTDRSOPT_FILTER:
+    case KTDRSOPT_SORT:
+    case KTDRSOPT_SPEC_FIELD:
+      return false;
     default:
       p.failed = 2;
       return false;
@@ -375,13 +389,16 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
       return;
     case 144:
       return isLong ? void(option144_ = v != 0) : refused();
+    // A forward cursor keeps no rows to filter or sort: it ignores both.
     case KTDRSOPT_FILTER:
       if (isLong) return SetFilterMask(v);
-      if (text != nullptr) notBuilt();  // filter expressions
-      return refused();
+      if (text == nullptr) return refused();
+      if (clientCache_) notBuilt();  // filter expressions
+      return;
     case KTDRSOPT_SORT:
-      if (text != nullptr) notBuilt();  // local sort
-      return refused();
+      if (text == nullptr) return refused();
+      if (clientCache_) notBuilt();  // local sort
+      return;
     case KTDRSOPT_SPEC_FIELD:
       if (!isLong) return refused();
       cache_.SetMarkColumn(v);
@@ -406,18 +423,19 @@ void KTDRecordSetImpl::SetFilterMask(int32_t mode) {
   position_ = at >= 0 ? at + 1 : 1;
 }
 
-void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t count) {
+void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t) {
   if (order != nullptr) notBuilt();  // other result sets of a multi-recordset
   allFetched_ = false;
   cache_.Clear();
   endFlag_ = startFlag_ = true;
   position_ = -1;
   rebind_ = true;
-  resultSet_ = count;
   GetMetaInfo(clientCmd_);
 }
 
-void KTDRecordSetImpl::Close() {}
+// The client command and the user commands are the client's: they are
+// forgotten, never freed.
+void KTDRecordSetImpl::Close() { userCmds_.fill(nullptr); }
 
 int32_t KTDRecordSetImpl::IsEOF() { return endFlag_ ? KTD_RC_SUCCESS : KTD_RC_FALSE; }
 int32_t KTDRecordSetImpl::IsBOF() { return startFlag_ ? KTD_RC_SUCCESS : KTD_RC_FALSE; }

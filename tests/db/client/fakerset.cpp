@@ -101,6 +101,7 @@ int32_t rsDescribe(KTDHRS__*, int32_t column, tagKTDDESCRIBEITEM* item) {
   item->ordinal = column;
   item->valueType = c.type;
   item->size = c.size;
+  item->decimalDigits = c.decimalDigits;
   std::snprintf(item->name, sizeof item->name, "%s", c.name.c_str());
   return KTD_RC_SUCCESS;
 }

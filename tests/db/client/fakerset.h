@@ -17,6 +17,7 @@ struct Column {
   std::string name;
   KTDValType_t type;
   int32_t size;
+  int32_t decimalDigits = 0;
 };
 
 struct State {

@@ -302,4 +302,21 @@ TEST_F(KeyedTest, TableWithoutKeysSendsNoKeyColumns) {
   EXPECT_NE(create.find(" 116=0 "), std::string::npos) << create;
 }
 
+// Once the fields are built, a keyed cursor sends the command's ORDER BY
+// columns as its key image: each column's number, type and length, at the
+// running offset; then it goes back to the row it stood on.
+TEST_F(KeyedTest, OrderColumnsBecomeTheModulesOrder) {
+  int marker = 0;
+  state().bookmark = &marker;
+  CKtdRecordset rs(cmd_, KTDLOCATION_CLIENT, KTDCURSOR_DYNAMIC);
+  rs.open();
+  EXPECT_EQ(lines("reset"), "reset [ 2:NAME:0x200:21:0:2 1:ID:0x40:4:21:1 ]\n");
+  EXPECT_EQ(lines("movetobookmark"), "movetobookmark\n");
+
+  state().log.clear();
+  CKtdRecordset plain(cmd_, KTDLOCATION_CLIENT, KTDCURSOR_STATIC);
+  plain.open();
+  EXPECT_EQ(lines("reset"), "");
+}
+
 }  // namespace

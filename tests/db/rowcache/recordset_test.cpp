@@ -8,6 +8,7 @@
 
 #include "fakecommand.h"
 #include "ktdproto.h"
+#include "ktdrecordsetimpl.h"
 #include "ktdrvmgr.h"
 
 namespace {
@@ -78,6 +79,10 @@ class Recordset : public ::testing::Test {
     return table->rs.KTDRSet_Create(&h, int32_t(records.size()), records.data(), &sink);
   }
 
+  const KTDRecordSetImpl& impl() const {
+    return *static_cast<const KTDRecordSetImpl*>(ktd::ktdRecordSetOf(h));
+  }
+
   int32_t longAt(int32_t column) {
     int32_t v = -99, ind = -99;
     EXPECT_EQ(table->rs.KTDRSet_GetFieldValue(h, column, KTDLONG, &v, 4, &ind), 3);
@@ -102,9 +107,10 @@ TEST_F(Recordset, CreationWalkReportsRefusedPropertiesAndGoesOn) {
   ASSERT_EQ(create(false, {{KTDRSOPT_PAGE_SIZE, KTDLPSTR, 0, const_cast<char*>("10")},
                            {999, KTDLONG, 1},
                            {KTDRSOPT_TABLE_COLUMNS, KTDLONG, -1},
-                           {KTDRSOPT_MAX_PAGES, KTDLONG, 7, nullptr, 2}}),
+                           {KTDRSOPT_MAX_PAGES, KTDLONG, 7, nullptr, 2},
+                           {KTDRSOPT_CACHING_FIND, KTDLONG, 1}}),
             3);
-  ASSERT_EQ(sink.got.size(), 3u);
+  ASSERT_EQ(sink.got.size(), 4u);
   for (const tagKTDErrorInfo& e : sink.got) {
     EXPECT_EQ(e.code, 64);
     EXPECT_STREQ(e.message, "Invalid parameters.");
@@ -118,6 +124,8 @@ TEST_F(Recordset, CreationWalkReportsRefusedPropertiesAndGoesOn) {
   EXPECT_EQ(records[6].failed, 1);
   EXPECT_EQ(records[7].failed, 2);
   EXPECT_EQ(records[9].failed, 1);
+  // A known option that only an open recordset takes is refused, not unknown.
+  EXPECT_EQ(records[10].failed, 1);
   EXPECT_EQ(table->rs.KTDRSet_IsEOF(h), 4);
   EXPECT_EQ(table->rs.KTDRSet_IsBOF(h), 4);
   int32_t n = 0;
@@ -126,18 +134,35 @@ TEST_F(Recordset, CreationWalkReportsRefusedPropertiesAndGoesOn) {
 }
 
 TEST_F(Recordset, CreationFailures) {
+  int32_t one = 1;
+  char tableName[] = "FMT_NAMES";
+  tagKTDPROPERTY location{KTDPROP_CURSOR_LOCATION, 0, 0, {}, KTDLONG, &one};
+  tagKTDPROPERTY cmdTable{
+      KTDRSOPT_CMD_INTERFACE, 0, 0, {}, KTDBINARY, const_cast<tagIKTCmd*>(fake::cmdTable())};
+  tagKTDPROPERTY con{KTDRSOPT_CON_HANDLE, 0, 0, {}, KTDBINARY, &cmd};
+  tagKTDPROPERTY conTable{
+      KTDRSOPT_CON_INTERFACE, 0, 0, {}, KTDBINARY, const_cast<tagIKTCon*>(fake::conTable())};
+  tagKTDPROPERTY name{KTDRSOPT_TABLE_NAME, 0, 0, {}, KTDLPSTR, tableName};
   struct Case {
     const char* what;
-    bool withCommand;
+    std::vector<tagKTDPROPERTY> props;
     int32_t result;
-  } cases[] = {{"no command table", false, 64}};
+    const char* message;
+  } cases[] = {
+      {"no command table", {location}, 64, "Invalid parameters."},
+      {"neither a command nor a connection", {cmdTable, location}, 64, "Invalid parameters."},
+      {"a connection without a table name", {cmdTable, con, conTable}, 64, "Invalid parameters."},
+      // Keyed paging over a table is not built: it fails as such.
+      {"table mode", {cmdTable, con, conTable, name}, 4, "The feature isn't implemented."},
+  };
   for (auto& c : cases) {
-    tagKTDPROPERTY none{};
-    none.id = KTDPROP_CURSOR_LOCATION;
-    none.valueType = KTDLONG;
-    int32_t one = 1;
-    none.value = &one;
-    EXPECT_EQ(table->rs.KTDRSet_Create(&h, 1, &none, &sink), c.result) << c.what;
+    sink.got.clear();
+    EXPECT_EQ(table->rs.KTDRSet_Create(&h, int32_t(c.props.size()), c.props.data(), &sink),
+              c.result)
+        << c.what;
+    ASSERT_EQ(sink.got.size(), 1u) << c.what;
+    EXPECT_STREQ(sink.got[0].message, c.message) << c.what;
+    // The handle written before the open step names a destroyed object.
     h = nullptr;
   }
   // A statement without result columns cannot be read.
@@ -421,6 +446,129 @@ TEST_F(Recordset, RefreshRecordRereadsTheCurrentRow) {
   EXPECT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
   EXPECT_EQ(textAt(2), "name3");
   EXPECT_EQ(table->rs.KTDRSet_MoveNext(h), 256);
+}
+
+// Forward mode keeps one page of two rows whatever the client asked; the
+// client cache keeps every row it fetched, past any page limit.
+TEST_F(Recordset, PageLimitsOfTheTwoModes) {
+  ASSERT_EQ(create(false, {{KTDRSOPT_MAX_PAGES, KTDLONG, 5}}), 3);
+  EXPECT_EQ(impl().Cache().PageLimit(), 1);
+  EXPECT_EQ(impl().Cache().PageSize(), 2);
+  EXPECT_EQ(table->rs.KTDRSet_Close(h), 3);
+
+  cmd = {};
+  cmd.results = {accounts(25)};
+  ASSERT_EQ(create(true, {{KTDRSOPT_MAX_PAGES, KTDLONG, 1}}), 3);
+  EXPECT_EQ(table->rs.KTDRSet_MoveLast(h), 3);
+  EXPECT_EQ(longAt(1), 250);
+  EXPECT_EQ(impl().Cache().RowCount(), 25);
+  EXPECT_EQ(impl().Cache().PageCount(), 3);
+  int32_t one = 1;
+  EXPECT_EQ(table->rs.KTDRSet_SetOption(h, KTDRSOPT_MAX_PAGES, KTDLONG, &one), 3);
+  EXPECT_EQ(table->rs.KTDRSet_Move(h, 1, KTDMOVE_ABSOLUTE), 3);
+  EXPECT_EQ(longAt(1), 10);
+  EXPECT_EQ(impl().Cache().RowCount(), 25);
+}
+
+TEST_F(Recordset, DatabaseNamesCompareExactly) {
+  struct Case {
+    const char* name;
+    KTDDbmsFlags flags;
+  } cases[] = {
+      {"Oracle", {true, false, false, false, false}},
+      {"oracle", {}},
+      {"Oracle8", {}},
+      {"Microsoft SQL Server", {false, true, false, false, false}},
+      {"Pervasive.SQL", {false, false, true, false, false}},
+      {"SQLite", {false, false, false, true, false}},
+      {"PostgreSQL", {false, false, false, false, true}},
+      {"", {}},
+  };
+  for (auto& c : cases) {
+    cmd = {};
+    cmd.results = {accounts(1)};
+    cmd.dbms = c.name;
+    ASSERT_EQ(create(false), 3) << c.name;
+    const KTDDbmsFlags& got = impl().Dbms();
+    EXPECT_EQ(got.oracle, c.flags.oracle) << c.name;
+    EXPECT_EQ(got.sqlServer, c.flags.sqlServer) << c.name;
+    EXPECT_EQ(got.pervasive, c.flags.pervasive) << c.name;
+    EXPECT_EQ(got.sqlite, c.flags.sqlite) << c.name;
+    EXPECT_EQ(got.postgres, c.flags.postgres) << c.name;
+    EXPECT_EQ(table->rs.KTDRSet_Close(h), 3);
+    h = nullptr;
+  }
+}
+
+TEST_F(Recordset, ValuesReadThroughTheConversionRules) {
+  cmd.results[0].rows[1][0] = std::nullopt;
+  ASSERT_EQ(create(false), 3);
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  unsigned char buf[4];
+  int32_t ind = 0;
+  // An integer has no text form: the pair raises and leaves the target.
+  std::memset(buf, 0xAA, sizeof buf);
+  EXPECT_EQ(table->rs.KTDRSet_GetFieldValue(h, 1, KTDLPSTR, buf, sizeof buf, &ind), 4);
+  ASSERT_EQ(sink.got.size(), 1u);
+  EXPECT_STREQ(sink.got[0].message, "Conversion error");
+  EXPECT_EQ(sink.got[0].status1, 2);
+  EXPECT_EQ(sink.got[0].status2, 1);
+  EXPECT_EQ(sink.got[0].status3, 2);
+  EXPECT_EQ(ind, -4);
+  EXPECT_EQ(buf[0], 0xAA);
+  // A one-byte target takes one byte of the value.
+  EXPECT_EQ(table->rs.KTDRSet_GetFieldValue(h, 1, KTDBYTE, buf, sizeof buf, &ind), 3);
+  EXPECT_EQ(buf[0], 10);
+  EXPECT_EQ(buf[1], 0xAA);
+  EXPECT_EQ(ind, 0);
+  // A NULL clears exactly the target type's width.
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(h), 3);
+  std::memset(buf, 0xAA, sizeof buf);
+  EXPECT_EQ(table->rs.KTDRSet_GetFieldValue(h, 1, KTDBYTE, buf, sizeof buf, &ind), 3);
+  EXPECT_EQ(ind, -2);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 0xAA);
+}
+
+// Each recordset converts its 8-bit texts in the code page of its own
+// server encoding: "Да" is 84 A0 in CP866 and C4 E0 in CP1251.
+TEST_F(Recordset, TextCodePageIsThatOfEachRecordset) {
+  fake::ResultSet r;
+  r.columns = {{"T", KTDLPSTR, 8}};
+  r.rows = {{fake::text("\x84\xA0")}, {fake::text("\xC4\xE0")}};
+  fake::Command other;
+  other.results = {r};
+  cmd.results = {r};
+  ASSERT_EQ(create(false, {{KTDPROP_SERVER_ENCODING, KTDLONG, 2}}), 3);
+  KTDHRS__* oem = h;
+  tagKTDPROPERTY props[] = {
+      {KTDRSOPT_CMD_INTERFACE, 0, 0, {}, KTDBINARY, const_cast<tagIKTCmd*>(fake::cmdTable())},
+      {KTDRSOPT_CMD_HANDLE, 0, 0, {}, KTDBINARY, &other}};
+  KTDHRS__* ansi = nullptr;
+  ASSERT_EQ(table->rs.KTDRSet_Create(&ansi, 2, props, &sink), 3);
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(ansi), 3);
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(ansi), 3);
+  ASSERT_EQ(table->rs.KTDRSet_MoveNext(oem), 3);
+  const std::u16string da = u"\u0414\u0430";
+  for (KTDHRS__* rs : {oem, ansi}) {
+    char16_t wide[4] = {};
+    int32_t ind = 0;
+    ASSERT_EQ(table->rs.KTDRSet_GetFieldValue(rs, 1, KTDLPWSTR, wide, sizeof wide, &ind), 3);
+    EXPECT_EQ(std::u16string(wide), da) << (rs == oem ? "OEM" : "ANSI");
+  }
+  EXPECT_EQ(table->rs.KTDRSet_Close(ansi), 3);
+}
+
+TEST_F(Recordset, ForwardModeIgnoresFilterAndSortTexts) {
+  ASSERT_EQ(create(false), 3);
+  char text[] = "T_ID";
+  EXPECT_EQ(table->rs.KTDRSet_SetOption(h, KTDRSOPT_FILTER, KTDLPSTR, text), 3);
+  EXPECT_EQ(table->rs.KTDRSet_SetOption(h, KTDRSOPT_SORT, KTDLPSTR, text), 3);
+  EXPECT_TRUE(sink.got.empty());
+  EXPECT_EQ(table->rs.KTDRSet_Close(h), 3);
+  ASSERT_EQ(create(true), 3);
+  EXPECT_EQ(table->rs.KTDRSet_SetOption(h, KTDRSOPT_SORT, KTDLPSTR, text), 4);
+  EXPECT_STREQ(sink.got.back().message, "The feature isn't implemented.");
 }
 
 }  // namespace
