@@ -112,12 +112,15 @@ bool skipped(benchmark::State& state, bool pg) {
 
 // ---- Import -----------------------------------------------------------------
 
-void importDictport(benchmark::State& state, bool pg) {
+// With truncation the tables go into emptied dictionary tables; without it
+// (the converter's default) each table is looked up by name and its old
+// rows deleted first, and ids go on from the largest.
+void importDictport(benchmark::State& state, bool pg, bool truncate) {
   if (skipped(state, pg)) return;
   const Setup& s = setup(pg, int(state.range(0)));
   for (auto _ : state) {
     FmtInsertResult result;
-    FmtDbAccessor(s.connString).insertTables(s.tables, true, &result);
+    FmtDbAccessor(s.connString).insertTables(s.tables, truncate, &result);
     if (result.inserted != int32_t(s.tables.size())) state.SkipWithError("tables lost");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -163,12 +166,56 @@ struct PlainStatement {
   bool prepared;
 };
 
-void importPlainOnce(const Setup& s, bool prepared) {
+// The largest id of a table, 0 when it is empty.
+SQLINTEGER maxId(PlainOdbc& p, const char* sql) {
+  PlainStatement st(p, sql, false);
+  st.execute(1);
+  SQLINTEGER value = 0;
+  SQLLEN length = 0;
+  SQLBindCol(st, 1, SQL_C_SLONG, &value, 0, &length);
+  if (!SQL_SUCCEEDED(SQLFetch(st))) throw std::runtime_error(sql);
+  return value;
+}
+
+// Looks the table up by name and deletes its old rows, as the converter
+// does before it inserts a table again.
+struct PlainReplace {
+  PlainReplace(PlainOdbc& p, bool prepared)
+      : find(p, "select t_id from fmt_names where t_name = ?", prepared),
+        names(p, "delete from fmt_names where t_id = ?", prepared),
+        fields(p, "delete from fmt_fields where t_fmtid = ?", prepared),
+        keys(p, "delete from fmt_keys where t_fmtid = ?", prepared) {
+    bindText(find, 1, name, sizeof name, &nts);
+    SQLBindCol(find, 1, SQL_C_SLONG, &found, 0, &foundLength);
+    for (PlainStatement* st : {&names, &fields, &keys}) bindInt(*st, 1, &found, &zero);
+  }
+  void run(const std::string& table) {
+    std::strcpy(name, table.c_str());
+    find.execute(1);
+    bool there = SQL_SUCCEEDED(SQLFetch(find));
+    SQLCloseCursor(find);
+    if (!there) return;
+    for (PlainStatement* st : {&names, &fields, &keys}) st->execute(1);
+  }
+  PlainStatement find, names, fields, keys;
+  char name[128];
+  SQLINTEGER found = 0;
+  SQLLEN nts = SQL_NTS, zero = 0, foundLength = 0;
+};
+
+void importPlainOnce(const Setup& s, bool prepared, bool truncate) {
   PlainOdbc p(s.connString);
   SQLSetConnectAttr(p.dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
-  p.exec("DELETE FROM FMT_NAMES");
-  p.exec("DELETE FROM FMT_FIELDS");
-  p.exec("DELETE FROM FMT_KEYS");
+  int32_t tableId = 1, fieldId = 1;
+  if (truncate) {
+    p.exec("DELETE FROM FMT_NAMES");
+    p.exec("DELETE FROM FMT_FIELDS");
+    p.exec("DELETE FROM FMT_KEYS");
+  } else {
+    tableId = maxId(p, "select coalesce(max(t_id),0) from fmt_names") + 1;
+    fieldId = maxId(p, "select coalesce(max(t_id),0) from fmt_fields") + 1;
+  }
+  PlainReplace replace(p, prepared);
   static ImportArrays a;
   PlainStatement names(p,
                        "INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, "
@@ -215,9 +262,9 @@ void importPlainOnce(const Setup& s, bool prepared) {
   bindShort(keys, 8, a.i16[1], a.len[0]);
   bindText(keys, 9, &a.comment[0][0], 129, a.len[9]);
 
-  int32_t tableId = 1, fieldId = 1;
   for (const auto& t : s.tables) {
     p.exec("SAVEPOINT fmt_table");
+    if (!truncate) replace.run(wideToNarrow(t->name));
     tid = tableId;
     std::strcpy(tname, wideToNarrow(t->name).c_str());
     std::strcpy(owner, wideToNarrow(t->owner).c_str());
@@ -256,10 +303,10 @@ void importPlainOnce(const Setup& s, bool prepared) {
   plainCheck(SQLEndTran(SQL_HANDLE_DBC, p.dbc, SQL_COMMIT), SQL_HANDLE_DBC, p.dbc, "commit");
 }
 
-void importPlain(benchmark::State& state, bool pg, bool prepared) {
+void importPlain(benchmark::State& state, bool pg, bool prepared, bool truncate) {
   if (skipped(state, pg)) return;
   const Setup& s = setup(pg, int(state.range(0)));
-  for (auto _ : state) importPlainOnce(s, prepared);
+  for (auto _ : state) importPlainOnce(s, prepared, truncate);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -341,15 +388,21 @@ void exportPlain(benchmark::State& state, bool pg, bool prepared) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ImportDictportSqlite(benchmark::State& s) { importDictport(s, false); }
-void BM_ImportPlainSqlite(benchmark::State& s) { importPlain(s, false, false); }
-void BM_ImportPlainPreparedSqlite(benchmark::State& s) { importPlain(s, false, true); }
+void BM_ImportDictportSqlite(benchmark::State& s) { importDictport(s, false, true); }
+void BM_ImportPlainSqlite(benchmark::State& s) { importPlain(s, false, false, true); }
+void BM_ImportPlainPreparedSqlite(benchmark::State& s) { importPlain(s, false, true, true); }
+void BM_ReplaceDictportSqlite(benchmark::State& s) { importDictport(s, false, false); }
+void BM_ReplacePlainSqlite(benchmark::State& s) { importPlain(s, false, false, false); }
+void BM_ReplacePlainPreparedSqlite(benchmark::State& s) { importPlain(s, false, true, false); }
 void BM_ExportDictportSqlite(benchmark::State& s) { exportDictport(s, false); }
 void BM_ExportPlainSqlite(benchmark::State& s) { exportPlain(s, false, false); }
 void BM_ExportPlainPreparedSqlite(benchmark::State& s) { exportPlain(s, false, true); }
-void BM_ImportDictportPostgres(benchmark::State& s) { importDictport(s, true); }
-void BM_ImportPlainPostgres(benchmark::State& s) { importPlain(s, true, false); }
-void BM_ImportPlainPreparedPostgres(benchmark::State& s) { importPlain(s, true, true); }
+void BM_ImportDictportPostgres(benchmark::State& s) { importDictport(s, true, true); }
+void BM_ImportPlainPostgres(benchmark::State& s) { importPlain(s, true, false, true); }
+void BM_ImportPlainPreparedPostgres(benchmark::State& s) { importPlain(s, true, true, true); }
+void BM_ReplaceDictportPostgres(benchmark::State& s) { importDictport(s, true, false); }
+void BM_ReplacePlainPostgres(benchmark::State& s) { importPlain(s, true, false, false); }
+void BM_ReplacePlainPreparedPostgres(benchmark::State& s) { importPlain(s, true, true, false); }
 void BM_ExportDictportPostgres(benchmark::State& s) { exportDictport(s, true); }
 void BM_ExportPlainPostgres(benchmark::State& s) { exportPlain(s, true, false); }
 void BM_ExportPlainPreparedPostgres(benchmark::State& s) { exportPlain(s, true, true); }
@@ -362,12 +415,18 @@ void BM_ExportPlainPreparedPostgres(benchmark::State& s) { exportPlain(s, true, 
 KT_CONVERT_BENCH(BM_ImportDictportSqlite);
 KT_CONVERT_BENCH(BM_ImportPlainSqlite);
 KT_CONVERT_BENCH(BM_ImportPlainPreparedSqlite);
+KT_CONVERT_BENCH(BM_ReplaceDictportSqlite);
+KT_CONVERT_BENCH(BM_ReplacePlainSqlite);
+KT_CONVERT_BENCH(BM_ReplacePlainPreparedSqlite);
 KT_CONVERT_BENCH(BM_ExportDictportSqlite);
 KT_CONVERT_BENCH(BM_ExportPlainSqlite);
 KT_CONVERT_BENCH(BM_ExportPlainPreparedSqlite);
 KT_CONVERT_BENCH(BM_ImportDictportPostgres);
 KT_CONVERT_BENCH(BM_ImportPlainPostgres);
 KT_CONVERT_BENCH(BM_ImportPlainPreparedPostgres);
+KT_CONVERT_BENCH(BM_ReplaceDictportPostgres);
+KT_CONVERT_BENCH(BM_ReplacePlainPostgres);
+KT_CONVERT_BENCH(BM_ReplacePlainPreparedPostgres);
 KT_CONVERT_BENCH(BM_ExportDictportPostgres);
 KT_CONVERT_BENCH(BM_ExportPlainPostgres);
 KT_CONVERT_BENCH(BM_ExportPlainPreparedPostgres);

@@ -1,5 +1,7 @@
 #include "cmdline.h"
 
+#include <string.h>
+
 #include <cstring>
 
 #include "config/cfgread.h"
@@ -39,10 +41,13 @@ void applySwitches(const char* letters, DictportArgs& args) {
   }
 }
 
+// The connection string may hold a password: the buffer is wiped.
 std::string connStringFromSettings() {
   char value[255] = {};
-  if (cfgReadValue(nullptr, "ktreq.ini", "CONNSTRING", value, sizeof value, 0) != 0) return {};
-  return value;
+  std::string found;
+  if (cfgReadValue(nullptr, "ktreq.ini", "CONNSTRING", value, sizeof value, 0) == 0) found = value;
+  explicit_bzero(value, sizeof value);
+  return found;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fmtdbaccessor.h"
+#include "fmtdbquery.h"
 #include "money/cp866lit.h"
 
 FmtDbAccessor::FmtDbAccessor(std::string connString) : connString_(std::move(connString)) {}
@@ -73,10 +74,12 @@ void FmtDbAccessor::runStatement(const std::string& sql, int32_t* id) {
 
 int32_t FmtDbAccessor::readScalar(const std::string& sql, const char* failure) {
   return guarded([&] {
-    CKtdCommand cmd(open(), dialect(sql).c_str());
-    cmd.execute();
-    CKtdRecordset rs(cmd, KTDLOCATION_CLIENT, KTDCURSOR_FORWARD_ONLY, 10, -1);
-    if (!rs.moveNext()) throw std::runtime_error(failure);
-    return rs.getFld(0).AsKTDLONG();
+    auto q = std::make_unique<FmtQuery>(open(), dialect(sql));
+    if (!q->next()) throw std::runtime_error(failure);
+    int32_t value = q->number(0);
+    while (q->next()) {
+    }
+    keptQuery_ = std::move(q);
+    return value;
   });
 }

@@ -1,6 +1,7 @@
 // FmtDbAccessor: the import transaction, with one savepoint per table, and
 // the removal of old rows.
 #include "fmtdbaccessor.h"
+#include "fmtdbquery.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
 #include "protocollog.h"
@@ -98,15 +99,13 @@ void FmtDbAccessor::insertOne(const FmtTableElement& table, bool truncateFirst,
 
 int32_t FmtDbAccessor::findTableId(const std::string& name) {
   return guarded([&] {
-    CKtdCommand cmd(*con_, "select t_id from fmt_names where t_name = ?");
     // A name shorter than the bound width is read up to its NUL.
     std::string value = name;
     int32_t length = int32_t(std::max<size_t>(30, value.size()));
     value.resize(size_t(length) + 1, '\0');
-    cmd.addParam("", KTDLPSTR, value.data(), &length, length);
-    cmd.execute();
-    CKtdRecordset rs(cmd, KTDLOCATION_CLIENT, KTDCURSOR_FORWARD_ONLY, 10, -1);
-    return rs.moveNext() ? rs.getFld(0).AsKTDLONG() : -1;
+    FmtQuery q(*con_, "select t_id from fmt_names where t_name = ?");
+    q.cmd.addParam("", KTDLPSTR, value.data(), &length, length);
+    return q.next() ? q.number(0) : -1;
   });
 }
 

@@ -1,47 +1,9 @@
 // FmtDbAccessor: reading dictionary tables with their fields and keys.
-#include <deque>
-
 #include "fmtdbaccessor.h"
+#include "fmtdbquery.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
 #include "protocollog.h"
-
-namespace {
-
-// Every query of the accessor reads its rows the same way.
-struct Query {
-  Query(CKtdConnection& con, const std::string& sql) : cmd(con, sql.c_str()) {}
-  bool next() {
-    if (!rs) {
-      cmd.execute();
-      rs = std::make_unique<CKtdRecordset>(cmd, KTDLOCATION_CLIENT, KTDCURSOR_FORWARD_ONLY, 10, -1);
-    }
-    return rs->moveNext();
-  }
-  CKtdField& at(int32_t column) { return rs->getFld(column); }
-  std::u16string wide(int32_t column) { return narrowToWide(at(column).AsKTDLPSTR()); }
-  int32_t number(int32_t column) { return at(column).AsKTDLONG(); }
-
-  CKtdCommand cmd;
-  std::unique_ptr<CKtdRecordset> rs;
-};
-
-// The parameters of one query: one 32-bit id, or texts kept alive here.
-struct Params {
-  void id(CKtdCommand& cmd, int32_t value) {
-    ids.push_back({value, 4});
-    cmd.addParam("", KTDLONG, &ids.back().first, &ids.back().second, 4);
-  }
-  void text(CKtdCommand& cmd, const std::string& value) {
-    texts.push_back({value, int32_t(value.size())});
-    auto& t = texts.back();
-    cmd.addParam("", KTDLPSTR, t.first.data(), &t.second, t.second);
-  }
-  std::deque<std::pair<int32_t, int32_t>> ids;
-  std::deque<std::pair<std::string, int32_t>> texts;
-};
-
-}  // namespace
 
 std::string FmtDbAccessor::nameWhereClause(const std::vector<std::string>& names) const {
   std::string clause;
@@ -58,8 +20,8 @@ FmtTableList FmtDbAccessor::readTables(const std::vector<std::string>* names) {
         "T_ID FROM FMT_NAMES";
     std::set<std::string> missing;
     if (names && !names->empty()) sql += nameWhereClause(*names);
-    Query q(con, dialect(sql));
-    Params params;
+    FmtQueryParams params;
+    FmtQuery q(con, dialect(sql));
     if (names)
       for (const std::string& name : *names) {
         params.text(q.cmd, name);
@@ -92,9 +54,10 @@ FmtTableList FmtDbAccessor::readTables(const std::vector<std::string>* names) {
 }
 
 void FmtDbAccessor::readFields(int32_t tableId, FmtTableElement& table) {
-  Query q(*con_, dialect("SELECT T_NAME, T_TYPE, T_SIZE, T_OUTLEN, T_DECPOINT, T_HIDDEN, T_COMMENT "
-                         "FROM FMT_FIELDS WHERE T_FMTID = ? ORDER BY T_OFFSET, T_ID"));
-  Params params;
+  FmtQueryParams params;
+  FmtQuery q(*con_,
+             dialect("SELECT T_NAME, T_TYPE, T_SIZE, T_OUTLEN, T_DECPOINT, T_HIDDEN, T_COMMENT "
+                     "FROM FMT_FIELDS WHERE T_FMTID = ? ORDER BY T_OFFSET, T_ID"));
   params.id(q.cmd, tableId);
   while (q.next()) {
     FmtFieldElement field;
@@ -110,11 +73,11 @@ void FmtDbAccessor::readFields(int32_t tableId, FmtTableElement& table) {
 }
 
 void FmtDbAccessor::readKeys(int32_t tableId, FmtTableElement& table) {
-  Query q(*con_,
-          dialect("SELECT F.T_NAME, K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, "
-                  "K.T_COMMENT FROM FMT_KEYS K, FMT_FIELDS F WHERE K.T_FMTID=F.T_FMTID AND "
-                  "K.T_FMTFLDID=F.T_ID AND K.T_FMTID=? ORDER BY T_KEYNUM, T_SEGNUM"));
-  Params params;
+  FmtQueryParams params;
+  FmtQuery q(*con_,
+             dialect("SELECT F.T_NAME, K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, "
+                     "K.T_COMMENT FROM FMT_KEYS K, FMT_FIELDS F WHERE K.T_FMTID=F.T_FMTID AND "
+                     "K.T_FMTFLDID=F.T_ID AND K.T_FMTID=? ORDER BY T_KEYNUM, T_SEGNUM"));
   params.id(q.cmd, tableId);
   while (q.next()) {
     int32_t keyNum = q.number(1);

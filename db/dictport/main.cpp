@@ -2,6 +2,8 @@
 // Command-line messages go to standard output (as UTF-8), everything about
 // the work itself to the protocol file beside the XML output.  Exit code 0
 // when the work succeeded, else 2.
+#include <string.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -57,6 +59,7 @@ int run(int argc, char** argv) {
     ProtocolLog::printf("*** ERROR %s", e.what());
   }
   ProtocolLog::close();
+  explicit_bzero(args.connString.data(), args.connString.size());
   return ok ? 0 : kExitFailed;
 }
 

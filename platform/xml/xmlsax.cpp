@@ -104,10 +104,17 @@ class CSaxBridge : public DefaultHandler {
   }
 };
 
-// Xerces keeps a process-wide initialisation count of its own.
+// Xerces is initialised once for the process and ended at its exit: ending
+// it with the last reader would throw away the tables it builds on first use
+// (the character classes of schema patterns among them), and a program that
+// validates one file after another would build them again for every file.
+struct XercesProcess {
+  XercesProcess() { XMLPlatformUtils::Initialize(); }
+  ~XercesProcess() { XMLPlatformUtils::Terminate(); }
+};
+
 struct XercesUse {
-  XercesUse() { XMLPlatformUtils::Initialize(); }
-  ~XercesUse() { XMLPlatformUtils::Terminate(); }
+  XercesUse() { static XercesProcess process; }
 };
 
 }  // namespace

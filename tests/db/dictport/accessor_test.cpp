@@ -173,7 +173,10 @@ TEST_P(AccessorTest, ImportGivesIdsOffsetsAndFlags) {
                   {"1", "2", "2", "653", "0", "0"}}));
 }
 
-// Both codes of the one-character hidden column come back as they went in.
+// Both codes of the one-character hidden column come back as they went in,
+// alternating so that a code left over from the row before would show.  The
+// code 1 is stored as itself; the code 0 as itself on SQLite, and as the
+// empty text on PostgreSQL, whose texts cannot hold it (as the DDL says).
 TEST_P(AccessorTest, HiddenCodesRoundTrip) {
   insert({allTypesTable()});
   FmtTableList back = read();
@@ -181,10 +184,14 @@ TEST_P(AccessorTest, HiddenCodesRoundTrip) {
   const auto& fields = back.front()->fields;
   ASSERT_EQ(fields.size(), 27u);
   for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].hidden, i % 2 == 1) << i;
-  EXPECT_EQ(
-      db_->plain().scalar("select count(*) from fmt_fields where t_hidden = " +
-                          std::string(GetParam() == DictBackend::sqlite ? "char(1)" : "chr(1)")),
-      "13");
+  bool sqlite = GetParam() == DictBackend::sqlite;
+  kttest::OdbcPlain& db = db_->plain();
+  EXPECT_EQ(db.scalar(std::string("select count(*) from fmt_fields where t_hidden = ") +
+                      (sqlite ? "char(1)" : "chr(1)")),
+            "13");
+  EXPECT_EQ(db.scalar(std::string("select count(*) from fmt_fields where t_hidden = ") +
+                      (sqlite ? "char(0) and length(cast(t_hidden as blob)) = 1" : "''")),
+            "14");
 }
 
 TEST_P(AccessorTest, ReimportReplacesTheTableByNameAndKeepsTheOthers) {
