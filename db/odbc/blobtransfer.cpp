@@ -40,6 +40,16 @@ OdbcBinding& KTDCommandO::FindBindingByBuffer(int32_t accessorId, const void* to
   raise(KTDErrKind::NoBindings, __LINE__);
 }
 
+OdbcBinding& KTDCommandO::FindColumnByElement(int32_t accessorId, const void* token, size_t row) {
+  auto range = bindings_.equal_range(accessorId);
+  for (auto it = range.first; it != range.second; ++it) {
+    OdbcBinding& b = it->second;
+    if (b.fileForm() && row < b.lobs.size() && (token == b.moduleBuffer() || token == &b.lobs[row]))
+      return b;
+  }
+  raise(KTDErrKind::NoBindings, __LINE__);
+}
+
 OdbcBinding& KTDCommandO::findLobRecord(int32_t column) {
   for (auto& [set, b] : bindings_)
     if (isLobType(b.valueType) && b.fileForm() && b.ordinal == column) return b;
@@ -63,13 +73,15 @@ void KTDCommandO::cannotOpenLob(const std::string& name, int error) {
 
 // Sends one piece as the element's C type wants it: text in the database's
 // page or as UTF-16 (twice the bytes), anything else unchanged.
-SQLRETURN KTDCommandO::putPiece(SQLSMALLINT cType, char* piece, size_t n, bool convert) {
+SQLRETURN KTDCommandO::putPiece(SQLSMALLINT cType, char* piece, size_t n, bool convert,
+                                SQLLEN* sent) {
   if (convert && cType == SQL_C_WCHAR) {
     std::vector<char16_t> wide(n ? n : 1);
     int units = n ? cpToWide(wide.data(), static_cast<int>(wide.size()), piece, static_cast<int>(n),
                              clientEncoding_ ? cpKtAnsi : cpKtOem)
                   : 0;
     if (units < 0) units = 0;
+    *sent += static_cast<SQLLEN>(units) * 2;
     return SQLPutData(hstmt_, wide.data(), static_cast<SQLLEN>(units) * 2);
   }
   if (convert && cType == SQL_C_CHAR) {
@@ -78,32 +90,42 @@ SQLRETURN KTDCommandO::putPiece(SQLSMALLINT cType, char* piece, size_t n, bool c
     else if (textConversion_ == 2)
       cpgOemToCharBuf(piece, piece, n);
   }
+  *sent += static_cast<SQLLEN>(n);
   return SQLPutData(hstmt_, piece, static_cast<SQLLEN>(n));
 }
 
-SQLRETURN KTDCommandO::putLobElement(const LobElement& e, bool convert) {
+SQLRETURN KTDCommandO::putLobElement(const LobElement& e, SQLLEN indicator, bool convert) {
+  SQLLEN sent = 0;
   if (!e.fileName.empty()) {
     blobTrace(__LINE__, "Uploading", 4, "Trying to open file %s", e.fileName.c_str());
     File f(fsFopen(e.fileName.c_str(), "rb"));
     if (!f) cannotOpenLob(e.fileName, errno);
     char piece[kPiece];
     SQLRETURN rc = SQL_SUCCESS;
-    bool sent = false;
+    bool any = false;
     size_t n;
     while (SQL_SUCCEEDED(rc) && (n = std::fread(piece, 1, sizeof piece, f.get())) > 0) {
-      rc = putPiece(e.cType, piece, n, convert);
-      sent = true;
+      rc = putPiece(e.cType, piece, n, convert, &sent);
+      any = true;
     }
     // A read that stops short must not pass for the whole value.
     if (std::ferror(f.get())) cannotOpenLob(e.fileName, EIO);
     // An empty file is an empty value, not a missing one.
-    if (!sent) rc = SQLPutData(hstmt_, piece, 0);
+    if (!any) rc = SQLPutData(hstmt_, piece, 0);
+    // A driver told the length keeps that many bytes whatever comes: a file
+    // that is not what was measured (a pipe, or one changed meanwhile) would
+    // be stored cut or padded.
+    if (SQL_SUCCEEDED(rc) && needLongDataLen_ && SQL_LEN_DATA_AT_EXEC(sent) != indicator) {
+      blobTrace(__LINE__, "Error", 1, "BLOB file \"%s\" is not of the size measured",
+                e.fileName.c_str());
+      cancelAndRaise(KTDErrKind::BlobCaching, __LINE__);
+    }
     return rc;
   }
   if (e.data) {
     std::vector<char> copy(static_cast<const char*>(e.data),
                            static_cast<const char*>(e.data) + e.length);
-    return putPiece(e.cType, copy.data(), copy.size(), convert);
+    return putPiece(e.cType, copy.data(), copy.size(), convert, &sent);
   }
   return SQLPutData(hstmt_, nullptr, SQL_NULL_DATA);
 }
@@ -113,8 +135,9 @@ SQLRETURN KTDCommandO::sendDataAtExecution() {
   SQLRETURN rc = SQLParamData(hstmt_, &token);
   blobTrace(__LINE__, "Before uploading", 4, "We're ready");
   // The driver asks once per row for a parameter array: the n-th request
-  // for a token is row n.
-  std::map<const void*, uint16_t> requests;
+  // for a token is row n (counted in full, so that an array of more than
+  // 65536 rows never starts again at row 0).
+  std::map<const void*, size_t> requests;
   while (rc == SQL_NEED_DATA) {
     OdbcBinding& b = FindBindingByBuffer(currentParamSet_, token);
     auto [it, first] = requests.try_emplace(token, 0);
@@ -122,7 +145,7 @@ SQLRETURN KTDCommandO::sendDataAtExecution() {
     if (it->second >= b.lobs.size()) {
       cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
     }
-    rc = putLobElement(b.lobs[it->second], true);
+    rc = putLobElement(b.lobs[it->second], b.indicators[it->second], true);
     if (!SQL_SUCCEEDED(rc)) {
       blobTrace(__LINE__, "Error", 1, "PutData");
       cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
@@ -140,23 +163,32 @@ SQLRETURN KTDCommandO::sendDataAtExecution() {
 
 void KTDCommandO::UpdateRow(int32_t accessorId) {
   BindColumns(accessorId);
+  const size_t row = currentRow_ >= 1 ? static_cast<size_t>(currentRow_ - 1) : 0;
+  size_t waiting = 0;
+  auto range = bindings_.equal_range(accessorId);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second.fileForm() && row < it->second.indicators.size() &&
+        it->second.indicators[row] <= SQL_LEN_DATA_AT_EXEC_OFFSET)
+      ++waiting;
   SQLRETURN rc =
       SQLSetPos(hstmt_, static_cast<SQLSETPOSIROW>(currentRow_), SQL_UPDATE, SQL_LOCK_NO_CHANGE);
+  size_t sent = 0;
   while (rc == SQL_NEED_DATA) {
     SQLPOINTER token = nullptr;
     rc = SQLParamData(hstmt_, &token);
     if (rc != SQL_NEED_DATA) break;
-    OdbcBinding& b = FindBindingByBuffer(accessorId, token);
-    // The element of the row being updated, which BindColumns just filled.
-    const size_t row = currentRow_ >= 1 ? static_cast<size_t>(currentRow_ - 1) : 0;
-    if (row >= b.lobs.size()) {
-      cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
-    }
-    if (!SQL_SUCCEEDED(putLobElement(b.lobs[row], false))) {
+    ++sent;
+    // The element of the row being updated, which BindColumns just filled;
+    // a driver may name the column's array or that row's element of it.
+    OdbcBinding& b = FindColumnByElement(accessorId, token, row);
+    if (!SQL_SUCCEEDED(putLobElement(b.lobs[row], b.indicators[row], false))) {
       cancelAndRaise(KTDErrKind::GeneralFault, __LINE__);
     }
   }
   if (!SQL_SUCCEEDED(rc)) raise(KTDErrKind::GeneralFault, __LINE__);
+  // A driver that updated the row without asking for its large values has
+  // not stored them: that is no success.
+  if (sent < waiting) raise(KTDErrKind::GeneralFault, __LINE__);
 }
 
 void KTDCommandO::WriteBlob(int32_t column, const void* data, int32_t* length) {

@@ -132,9 +132,15 @@ class KTDCommandO : public KTDCmdBase {
   SQLRETURN sendDataAtExecution();
   // Sends one element's value with SQLPutData, the file in pieces; convert
   // applies the text conversion of its C type.  The last driver answer.
-  SQLRETURN putLobElement(const LobElement& e, bool convert);
-  SQLRETURN putPiece(SQLSMALLINT cType, char* piece, size_t n, bool convert);
+  // indicator is the row's data-at-execution length word: a file must match
+  // the length a driver that needs it was told.
+  SQLRETURN putLobElement(const LobElement& e, SQLLEN indicator, bool convert);
+  // Adds the bytes handed to the driver to *sent.
+  SQLRETURN putPiece(SQLSMALLINT cType, char* piece, size_t n, bool convert, SQLLEN* sent);
   OdbcBinding& FindBindingByBuffer(int32_t accessorId, const void* token);
+  // The large-object column of the set whose array, or whose element of
+  // the row, the token is.
+  OdbcBinding& FindColumnByElement(int32_t accessorId, const void* token, size_t row);
   OdbcBinding& findLobRecord(int32_t column);
   [[noreturn]] void cannotOpenLob(const std::string& name, int error);
   [[noreturn]] void cancelAndRaise(KTDErrKind kind, int line);

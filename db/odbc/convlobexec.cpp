@@ -3,25 +3,18 @@
 // indicator asks for the data at execution.
 #include <sqlext.h>
 
-#include <cstdio>
-
 #include "command.h"
 #include "files/fsapi.h"
 
 namespace {
 
-// The size of a file in bytes, 0 when it cannot be opened or measured: the
-// failure is met again, and reported, when the data are sent.
+// The size of a file in bytes, taken without opening it (a pipe would
+// block); 0 when it cannot be measured: a missing file is met again, and
+// reported, when the data are sent.
 SQLLEN fileSize(const std::string& name) {
-  FILE* f = fsFopen(name.c_str(), "rb");
-  if (!f) return 0;
-  SQLLEN size = 0;
-  if (fseeko(f, 0, SEEK_END) == 0) {
-    off_t end = ftello(f);
-    if (end > 0) size = static_cast<SQLLEN>(end);
-  }
-  std::fclose(f);
-  return size;
+  FsStat64 st{};
+  if (fsStat64(name.c_str(), &st) != 0 || st.size < 0) return 0;
+  return static_cast<SQLLEN>(st.size);
 }
 
 void atExecutionTo(const ConvContext& cx, void* dst, int32_t, SQLLEN* dstInd, const void* src,

@@ -189,8 +189,9 @@ void KTDCommandO::BindColumns(int32_t accessorId) {
   for (auto it = range.first; it != range.second; ++it) {
     OdbcBinding& b = it->second;
     if (!b.isColumn || !b.cType) continue;
-    MoveValues(b, kToDatabase);
+    // Bound first: a driver may clear the length words when they are bound.
     SQLBindCol(hstmt_, b.ordinal, b.cType, b.moduleBuffer(), b.elementSize, b.indicators.data());
+    MoveValues(b, kToDatabase);
   }
   currentColumnSet_ = -1;
 }

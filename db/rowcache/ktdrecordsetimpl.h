@@ -107,6 +107,12 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void rebindForwardRow();
   int32_t currentRow() const { return clientCache_ ? position_ - 1 : 0; }
 
+  // Large values (ktdrsetblob.cpp): true when the driver's cursor stands on
+  // the current row, so that its value is read straight from the driver.
+  bool readsLobFromDriver() const;
+  // A driver call on a large value that did not pass: "General fault. ".
+  void checkLobCall(int32_t rc);
+
   const tagIKTCmd* cmd_ = nullptr;
   KTDHCM__* clientCmd_ = nullptr;
   KTDHCN__* connection_ = nullptr;

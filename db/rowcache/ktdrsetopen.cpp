@@ -488,10 +488,6 @@ void KTDRecordSetImpl::CancelEdit(int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::Update(int32_t, const int32_t*) { notBuilt(); }
 void KTDRecordSetImpl::AddNew(int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::Delete() { notBuilt(); }
-int32_t KTDRecordSetImpl::ReadBlob(int32_t, void*, int32_t*) { notBuilt(); }
-void KTDRecordSetImpl::WriteBlob(int32_t, const void*, int32_t*) { notBuilt(); }
-void KTDRecordSetImpl::SetBlobFilename(int32_t, const char*) { notBuilt(); }
-void KTDRecordSetImpl::GetBlobFilename(int32_t, char*) { notBuilt(); }
 int32_t KTDRecordSetImpl::Find(int32_t, const tagKTDSEARCHREC*, int32_t, int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::PKFind(const void*, bool) { notBuilt(); }
 int32_t KTDRecordSetImpl::KeyFind(int32_t, const void*) { notBuilt(); }

@@ -1,9 +1,10 @@
 // Large values through the client library: a command's large-object
-// parameter sent from a file, and the field streams of CKtdField.  The
-// recordset module does not stream large values yet, so the fields here
-// stand over a recordset table whose four stream slots go straight to the
-// real odbcgate command (its read slot and its file-name slots); the rules
-// the field adds to the module's answers are tried over scripted answers.
+// parameter sent from a file, and the field streams of CKtdField.  Values
+// are read in pieces through recordsets of the real recordset module; the
+// file-name and write streams, which need a command that bound the column,
+// go through a recordset table whose four stream slots lead straight to the
+// real odbcgate command; the rules the field adds to the module's answers
+// are tried over scripted answers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -137,6 +138,61 @@ TEST_P(LargeValues, FieldReadsTheValueInPieces) {
                                 : readThroughField("select note from docs", KTDCLOB, 4000);
   EXPECT_EQ(back.size(), sent.size());
   EXPECT_TRUE(back == sent) << "the pieces differ from what was sent";
+}
+
+// Each row's value, read in pieces through the field of a recordset while
+// the driver's cursor stands on that row.
+TEST_P(LargeValues, RecordsetFieldReadsEachRowsValueInPieces) {
+  const char* column = pg() ? "body" : "note";
+  const KTDValType_t type = pg() ? KTDBLOB : KTDCLOB;
+  std::vector<std::string> sent;
+  for (int32_t id : {1, 2}) {
+    std::string value;
+    if (pg()) {
+      value = kttest::randomBytes(3 * 1024 * 1024 + id, 20 + id);
+    } else {
+      while (value.size() < 100000u * id) value += "row " + std::to_string(id) + " text\n";
+    }
+    const std::string path = dir_.file("row" + std::to_string(id) + ".bin");
+    kttest::writeFile(path, value);
+    insertFromFile(id, column, type, path);
+    sent.push_back(value);
+  }
+  const std::string query = std::string("select id, ") + column + " from docs order by id";
+  const struct {
+    const char* name;
+    KTDCursorLocation_t location;
+    KTDCursorType_t cursor;
+  } kinds[] = {{"server", KTDLOCATION_SERVER, KTDCURSOR_FORWARD_ONLY},
+               {"client", KTDLOCATION_CLIENT, KTDCURSOR_FORWARD_ONLY},
+               {"client cache", KTDLOCATION_CLIENT, KTDCURSOR_STATIC}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    CKtdCommand cmd(con_, query.c_str());
+    CKtdRecordset rs(cmd, kind.location, kind.cursor);
+    for (const std::string& expected : sent) {
+      ASSERT_TRUE(rs.moveNext());
+      CKtdField& field = rs.getFld(1);
+      ASSERT_TRUE(field.getType() & (KTDBLOB | KTDCLOB));
+      std::string back, buffer(65536, '\0');
+      for (int32_t n; (n = field.read(buffer.data(), int32_t(buffer.size()))) > 0;)
+        back.append(buffer, 0, size_t(n));
+      EXPECT_EQ(back.size(), expected.size());
+      EXPECT_TRUE(back == expected) << "the pieces differ from what was sent";
+    }
+    if (kind.cursor == KTDCURSOR_FORWARD_ONLY) continue;
+    // A row the cache holds behind the driver's cursor: the module keeps no
+    // copies of large values, and says so.
+    ASSERT_TRUE(rs.movePrev());
+    char piece[16];
+    EXPECT_KTD_ERROR(rs.getFld(1).read(piece, sizeof piece), "SQL Errors occured. ",
+                     srcRecordsetModule);
+    bool said = false;
+    for (int32_t i = 0; i < env_.getErrorCount(); ++i)
+      said = said || std::string(env_.getErrorWithoutDelete(i).getDescr()) ==
+                         "The feature isn't implemented.";
+    EXPECT_TRUE(said);
+  }
 }
 
 TEST_P(LargeValues, FieldFileNameAndWritesReachTheModule) {

@@ -2,9 +2,13 @@
 // driver as data at execution, on SQLite (which wants each value's length
 // first) and PostgreSQL (which does not); the databases' own view of what
 // was stored is the independent check.
+#include <fcntl.h>
 #include <sqlext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 #include "gatefixture.h"
 #include "odbcplain.h"
@@ -67,11 +71,30 @@ class Blobs : public OnDatabase {
     }
     return h;
   }
+  // A value that could not be sent fails its execution with "BLOB caching
+  // error"; the statement is not left waiting for data: the next execution,
+  // with a file that is there, runs.
+  void expectCancelledAndRunsAgain(int32_t rc, Cmd& c, tagKTDLOBSLOT& lob, int32_t set) {
+    EXPECT_EQ(rc, 4);
+    EXPECT_TRUE(conn_->env.sink.has("BLOB caching error"))
+        << ::testing::PrintToString(conn_->env.sink.messages());
+    const std::string there = file("there.bin", "abc");
+    lob.fileName = there.c_str();
+    ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
+        << ::testing::PrintToString(conn_->env.sink.messages());
+    EXPECT_EQ(storedHex(1), "616263");
+  }
   std::unique_ptr<Conn> conn_;
   kttest::TempDir dir_;
 };
 
 TEST_P(Blobs, ThreeMegabyteFileArrivesWhole) {
+  // The two drivers take the two roads: SQLite is told each value's length
+  // before its data, PostgreSQL is not.
+  char need[2] = {};
+  ASSERT_TRUE(
+      SQL_SUCCEEDED(SQLGetInfo(conn_->hdbc(), SQL_NEED_LONG_DATA_LEN, need, sizeof need, nullptr)));
+  EXPECT_EQ(need[0], pg() ? 'N' : 'Y');
   const std::string sent = file("big.bin", kttest::randomBytes(3 * 1024 * 1024 + 17, 7));
   Cmd c(*conn_);
   int32_t id = 1, lobInd = 0;
@@ -137,15 +160,37 @@ TEST_P(Blobs, MissingFileCancelsAndReportsBlobCachingError) {
   int32_t id = 1, lobInd = 0;
   tagKTDLOBSLOT lob{missing.c_str(), nullptr, 0, 0, {}};
   int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
-  EXPECT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 4);
-  EXPECT_TRUE(conn_->env.sink.has("BLOB caching error"))
-      << ::testing::PrintToString(conn_->env.sink.messages());
-  // The statement is not left waiting for data: the next execution runs.
-  const std::string there = file("there.bin", "abc");
-  lob.fileName = there.c_str();
-  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
-      << ::testing::PrintToString(conn_->env.sink.messages());
-  EXPECT_EQ(storedHex(1), "616263");
+  expectCancelledAndRunsAgain(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), c, lob,
+                              set);
+}
+
+// A file whose size cannot be known beforehand (a pipe) gives SQLite the
+// length 0, and its driver would keep 0 bytes of whatever comes: the module
+// cancels with "BLOB caching error" instead of storing a cut value.  The
+// server's driver needs no length and takes the bytes.
+TEST_P(Blobs, FileOfAnotherSizeThanToldIsNotStoredCut) {
+  const std::string pipe = dir_.file("pipe.bin");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { kttest::writeFile(pipe, "0123456789"); });
+  Cmd c(*conn_);
+  int32_t id = 1, lobInd = 0;
+  tagKTDLOBSLOT lob{pipe.c_str(), nullptr, 0, 0, {}};
+  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+  const int32_t rc = c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set);
+  // Whatever the module read, the writer is let go.
+  if (const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK); fd >= 0) {
+    fcntl(fd, F_SETFL, 0);
+    for (char rest[64]; read(fd, rest, sizeof rest) > 0;) {
+    }
+    close(fd);
+  }
+  writer.join();
+  if (pg()) {
+    ASSERT_EQ(rc, 3) << ::testing::PrintToString(conn_->env.sink.messages());
+    EXPECT_EQ(storedHex(1), hex("0123456789"));
+    return;
+  }
+  expectCancelledAndRunsAgain(rc, c, lob, set);
 }
 
 // Text in files goes through the command's text conversion on the way: with
@@ -175,6 +220,54 @@ TEST_P(Blobs, LargeTextFromAFileIsConvertedPieceByPiece) {
                                            "FROM docs"
                                          : "SELECT lower(hex(note)) FROM docs"),
       hex(ansi));
+}
+
+// A fetched row updated in place gets the large value the client holds for
+// that row: on PostgreSQL the second row of a block of two, not the first
+// row's element.  The SQLite driver updates rows of one-row blocks only and
+// never asks for data at execution there: the row is written without the
+// value, which must not pass for success.
+TEST_P(Blobs, PositionedUpdateSendsTheCurrentRowsValue) {
+  if (!pg()) {
+    conn_->exec("DROP TABLE docs");
+    conn_->exec("CREATE TABLE docs (id INTEGER PRIMARY KEY, body BLOB)");
+  }
+  conn_->exec(pg() ? "INSERT INTO docs (id, body) VALUES (1, 'a'::bytea), (2, 'b'::bytea)"
+                   : "INSERT INTO docs (id, body) VALUES (1, x'61'), (2, x'62')");
+  // The server's driver updates rows of a result only when asked to.
+  Conn updating(pg() ? cs_ + ";UpdatableCursors=1" : cs_);
+  int32_t block = pg() ? 2 : 1, cursor = KTDCURSOR_STATIC;
+  Cmd select(updating,
+             {longProp(KTDPROP_CURSOR_TYPE, &cursor), longProp(KTDPROP_BLOCK_SIZE, &block)});
+  ASSERT_EQ(select.exec("SELECT id, body FROM docs ORDER BY id"), 3)
+      << ::testing::PrintToString(updating.env.sink.messages());
+  int32_t id = 0, idInd = 0;
+  tagKTDBINDING key{1, KTDPARAM_OUTPUT, {}, KTDLONG | KTDBIND_COLUMN, &id, &idInd, 0,
+                    4, nullptr,         0};
+  int32_t keySet = -1;
+  ASSERT_EQ(t().KTDCmd_Bind(select.handle, 1, &key, &keySet), 3);
+  int32_t fetched = 0;
+  ASSERT_EQ(t().KTDCmd_Fetch(select.handle, keySet, KTDFETCH_NEXT, 0, &fetched), 3);
+  ASSERT_EQ(t().KTDCmd_Fetch(select.handle, keySet, KTDFETCH_NEXT, 0, &fetched), 3);
+  ASSERT_EQ(id, 2);
+
+  // The new value of the current row, from a file.
+  const std::string path = file("update.bin", kttest::randomBytes(3000, 9));
+  int32_t lobInd = 0;
+  tagKTDLOBSLOT lob{path.c_str(), nullptr, 0, 0, {}};
+  tagKTDBINDING body{2,          KTDPARAM_INPUT, {}, KTDBLOB | KTDBIND_COLUMN, &lob, &lobInd, 0,
+                     sizeof lob, nullptr,        0};
+  int32_t bodySet = -1;
+  ASSERT_EQ(t().KTDCmd_Bind(select.handle, 1, &body, &bodySet), 3);
+  if (!pg()) {
+    EXPECT_EQ(t().KTDCmd_UpdateRow(select.handle, bodySet), 4);
+    EXPECT_TRUE(updating.env.sink.has("General fault."));
+    return;
+  }
+  ASSERT_EQ(t().KTDCmd_UpdateRow(select.handle, bodySet), 3)
+      << ::testing::PrintToString(updating.env.sink.messages());
+  EXPECT_EQ(storedMd5(2), kttest::md5sum(path));
+  EXPECT_EQ(storedHex(1), "61");
 }
 
 TEST_P(Blobs, FileNameSlotsOfABoundColumn) {

@@ -1,8 +1,12 @@
 // The statement trace: the expansion of a statement text with the
 // parameters' literals, and what each trace mode writes on the "KTDODBC"
 // channel through the test double of the trace library.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "command.h"
 #include "kttest.h"
@@ -71,18 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
                           "MoreMarkersThanValues", "a = ? OR b = ?", {"1"}, true, nullptr, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What one run of the probe traced as statements: the texts of the lines
-// of group "SQL", operation "Execute", level 1.
-std::vector<std::string> statementLines(int mode, std::string* log) {
-  kttest::TempDir dir;
+// What one run of the probe on the database traced as statements: the
+// texts of the lines of group "SQL", operation "Execute", level 1.
+std::vector<std::string> statementLines(int mode, const std::string& connString,
+                                        const kttest::TempDir& dir, std::string* log) {
   kttest::writeFile(dir.file("ktreq.ini"), "SQLQUERYTRACEMODE = " + std::to_string(mode) + "\n");
   const std::string logFile = dir.file("trace.log");
   setenv("KTTRACE_DOUBLE_LOG", logFile.c_str(), 1);
   setenv("KTTRACE_DOUBLE_ANALISE", "1", 1);
   std::string out;
-  int rc = kttest::runProgram(
-      {kttest::testBinDir() + "/querytrace_probe", kttest::sqliteConnString(dir)}, &out,
-      dir.path());
+  int rc = kttest::runProgram({kttest::testBinDir() + "/querytrace_probe", connString}, &out,
+                              dir.path());
   unsetenv("KTTRACE_DOUBLE_LOG");
   unsetenv("KTTRACE_DOUBLE_ANALISE");
   EXPECT_EQ(rc, 0) << out;
@@ -112,12 +115,30 @@ struct ModeCase {
   bool expanded;  // texts with the literals in place
 };
 
-class TraceModes : public ::testing::TestWithParam<ModeCase> {};
+// The statement trace is the module's own, whatever database runs the
+// statements.
+class TraceModes : public ::testing::TestWithParam<std::tuple<ModeCase, const char*>> {
+ protected:
+  void SetUp() override {
+    if (std::string(std::get<1>(GetParam())) == "PostgreSQL") {
+      KT_REQUIRE_PG();
+      pg_ = std::make_unique<kttest::PgDatabase>("qtrace");
+      connString_ = pg_->connString();
+    } else {
+      connString_ = kttest::sqliteConnString(dir_);
+    }
+  }
+  kttest::TempDir dir_;
+  std::unique_ptr<kttest::PgDatabase> pg_;
+  std::string connString_;
+};
 
 TEST_P(TraceModes, WriteTheirLines) {
-  const ModeCase& m = GetParam();
+  const ModeCase& m = std::get<0>(GetParam());
   std::string log;
-  std::vector<std::string> lines = statementLines(m.mode, &log);
+  // The connection's password is never traced, whatever the mode.
+  std::vector<std::string> lines = statementLines(m.mode, connString_ + ";PWD=s3cret", dir_, &log);
+  EXPECT_EQ(log.find("s3cret"), std::string::npos);
   auto expect = [&](const std::string& line, bool wanted) {
     EXPECT_EQ(countOf(lines, line), wanted ? 1u : 0u) << line << "\n" << log.substr(0, 6000);
   };
@@ -147,9 +168,13 @@ TEST_P(TraceModes, WriteTheirLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TraceModes,
-                         ::testing::Values(ModeCase{0, true, false}, ModeCase{1, false, true},
-                                           ModeCase{2, true, true}, ModeCase{3, false, false}),
-                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TraceModes,
+    ::testing::Combine(::testing::Values(ModeCase{0, true, false}, ModeCase{1, false, true},
+                                         ModeCase{2, true, true}, ModeCase{3, false, false}),
+                       ::testing::Values("SQLite", "PostgreSQL")),
+    [](const auto& info) {
+      return "Mode" + std::to_string(std::get<0>(info.param).mode) + std::get<1>(info.param);
+    });
 
 }  // namespace
