@@ -241,12 +241,7 @@ void KTDCommandO::DescribeTableColumns(int32_t* count) {
   SecondStatement statement;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, con()->hdbc(), &statement.handle)))
     raise(KTDErrKind::ResourceError, __LINE__);
-  int32_t n = 0;
-  if (SQL_SUCCEEDED(SQLColumns(statement.handle, nullptr, 0, nullptr, 0, sqlText(table), SQL_NTS,
-                               nullptr, 0)))
-    while (SQLFetch(statement.handle) == SQL_SUCCESS) ++n;
-  SQLFreeStmt(statement.handle, SQL_CLOSE);
-  *count = n;
+  *count = int32_t(listTableColumns(statement.handle, table).size());
 }
 
 void KTDCommandO::DescribeIndexes(bool build, bool uniqueOnly) {

@@ -147,9 +147,12 @@ TEST_P(Catalogue, NoSuchProcedureHasNoParameters) {
   EXPECT_EQ(items[0].ordinal, 0);
 }
 
+// Only the table's own columns count, not those of a table whose name the
+// table's name matches as a pattern.
 TEST_P(Catalogue, TableColumnCount) {
-  conn_->exec("CREATE TABLE five (a INTEGER, b INTEGER, c INTEGER, d INTEGER, e INTEGER)");
-  name("five");
+  conn_->exec("CREATE TABLE \"fiveAc\" (a INTEGER)");
+  conn_->exec("CREATE TABLE five_c (a INTEGER, b INTEGER, c INTEGER, d INTEGER, e INTEGER)");
+  name("five_c");
   int32_t count = 0;
   ASSERT_EQ(describe(11, &count), KTD_RC_SUCCESS);
   EXPECT_EQ(count, 5);
