@@ -150,7 +150,7 @@ TEST_P(Catalogue, NoSuchProcedureHasNoParameters) {
 // Only the table's own columns count, not those of a table whose name the
 // table's name matches as a pattern.
 TEST_P(Catalogue, TableColumnCount) {
-  conn_->exec("CREATE TABLE \"fiveAc\" (a INTEGER)");
+  conn_->exec("CREATE TABLE five0c (a INTEGER)");
   conn_->exec("CREATE TABLE five_c (a INTEGER, b INTEGER, c INTEGER, d INTEGER, e INTEGER)");
   name("five_c");
   int32_t count = 0;
