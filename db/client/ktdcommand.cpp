@@ -2,6 +2,7 @@
 // and the statement texts of table and procedure commands.
 #include "ktdcommand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ktdconnection.h"
@@ -171,19 +172,24 @@ CKtdParameter* CKtdCommand::findParam(const char* name) const {
   return index < 0 ? nullptr : m_params[index];
 }
 
-CKtdParameter* CKtdCommand::addParam(const char* name, KTDValType_t type, void* buffer,
-                                     int32_t* indicator, int32_t length, KTDBindParamIO_t direction,
-                                     bool wide) {
-  if (name && *name) {
-    if (CKtdParameter* existing = findParam(name)) {
-      existing->reInitParmType(type, buffer, length, indicator, wide);
-      existing->setDirection(direction);
-      return existing;
-    }
+CKtdParameter* CKtdCommand::putParam(CKtdParameter* existing, const char* name, KTDValType_t type,
+                                     void* buffer, int32_t* indicator, int32_t length,
+                                     KTDBindParamIO_t direction, bool wide) {
+  if (existing) {
+    existing->reInitParmType(type, buffer, length, indicator, wide);
+    existing->setDirection(direction);
+    return existing;
   }
   auto* param = new CKtdParameter(this, name, type, buffer, indicator, length, direction, wide);
   m_params.push_back(param);
   return param;
+}
+
+CKtdParameter* CKtdCommand::addParam(const char* name, KTDValType_t type, void* buffer,
+                                     int32_t* indicator, int32_t length, KTDBindParamIO_t direction,
+                                     bool wide) {
+  CKtdParameter* existing = name && *name ? findParam(name) : nullptr;
+  return putParam(existing, name, type, buffer, indicator, length, direction, wide);
 }
 
 CKtdParameter* CKtdCommand::addParam(const char* name, const char* valueName,
@@ -317,6 +323,15 @@ void CKtdCommand::setAttribute(int32_t id, int32_t value) {
 }
 
 void CKtdCommand::createBinding() {
+  // The module reads as many rows of every buffer as the array size says: a
+  // parameter's own buffer or indicator words must have them (a caller's
+  // memory is the caller's to size).
+  for (const CKtdParameter* p : m_params) {
+    const bool ownMemory =
+        p->m_ownsBuffer || p->m_ownsIndicator || p->m_indicator == &p->m_embeddedIndicator;
+    if (ownMemory && p->m_rows < m_paramArraySize)
+      fail("Parameter buffers hold fewer rows than the parameter array size. ");
+  }
   std::vector<tagKTDBINDING> records;
   records.reserve(m_params.size());
   for (size_t i = 0; i < m_params.size(); ++i) {
@@ -442,12 +457,27 @@ std::string CKtdCommand::statementText() const {
   return std::string();
 }
 
-int32_t CKtdCommand::execute() {
-  if (m_whereAccessor) {
-    for (CKtdNameAccessor::Entry& e : m_whereAccessor->entries())
-      addParam(e.name.c_str(), e.type, e.value, &e.lengthOrIndicator, e.lengthOrIndicator,
-               KTDPARAM_INPUT, false);
+// Each WHERE entry has a parameter of its name, made on the first execution
+// and re-initialised on the next.  A name that comes twice (a range on one
+// column) takes the next parameter of that name, so that every marker of
+// the text has its own.
+void CKtdCommand::addWhereParams() {
+  std::vector<const CKtdParameter*> taken;
+  for (CKtdNameAccessor::Entry& e : m_whereAccessor->entries()) {
+    CKtdParameter* existing = nullptr;
+    for (CKtdParameter* p : m_params) {
+      if (!sameNameIgnoringCase(p->m_name, e.name.c_str())) continue;
+      if (std::find(taken.begin(), taken.end(), p) != taken.end()) continue;
+      existing = p;
+      break;
+    }
+    taken.push_back(putParam(existing, e.name.c_str(), e.type, e.value, &e.lengthOrIndicator,
+                             e.lengthOrIndicator, KTDPARAM_INPUT, false));
   }
+}
+
+int32_t CKtdCommand::execute() {
+  if (m_whereAccessor) addWhereParams();
   makeopen();
   if (m_textAtExecute && m_bindingStale) {
     reset();

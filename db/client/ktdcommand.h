@@ -6,7 +6,14 @@
 // (makeopen) and binds the parameters; a parameter added or re-initialised
 // afterwards, or a new parameter array size, marks the binding stale, and
 // the next execute binds again before it runs, so the module never holds a
-// released buffer.  Every failure is XKtdError (Source 3).
+// released buffer.  A parameter list is bound only when the buffer and
+// indicator words each parameter made itself hold the rows of the current
+// parameter array size (re-initialise such parameters after changing it);
+// buffers and indicator arrays a caller gives must hold them.  The table
+// and procedure names and the
+// accessors' column names go into the statement text as given, like the
+// text of a plain statement; values always travel as bound parameters.
+// Every failure is XKtdError (Source 3).
 #pragma once
 
 #include <cstdint>
@@ -111,11 +118,16 @@ class KTDCLIENT_API CKtdCommand : public CKtdBase<KTDHCM__*, const tagIKTCmd*, C
   void refuseWhileOpen() const;
   [[noreturn]] void fail(const char* text, bool isSql = false) const;
   void bindAccessor();
+  void addWhereParams();
   void setAttribute(int32_t id, int32_t value);
   std::string statementText() const;
   std::string tableText() const;
   std::string procedureText() const;
   CKtdParameter* findParam(const char* name) const;
+  // Re-initialises existing, or appends a new parameter when it is null.
+  CKtdParameter* putParam(CKtdParameter* existing, const char* name, KTDValType_t type,
+                          void* buffer, int32_t* indicator, int32_t length,
+                          KTDBindParamIO_t direction, bool wide);
 
   std::string m_text;
   int32_t m_timeout = 0;

@@ -61,6 +61,8 @@ void CKtdFieldNumber10::storeDone() {
 
 const void* CKtdFieldNumber10::traceDataPtr() { return m_buffer ? decimalRow(m_index) : nullptr; }
 
+int32_t CKtdFieldNumber10::traceValueLen() { return CKtdField::getValueLen(); }
+
 int32_t CKtdFieldNumber10::setIndex(int32_t index) {
   m_inner.setIndex(index);
   return CKtdField::setIndex(index);

@@ -4,7 +4,7 @@
 // the integer view from the decimal column and refuses a current value
 // outside the 32-bit range with "NUMBER(10) type overflow"; values written
 // through it are stored back into the decimal column, and its trace text is
-// the decimal column's.
+// the decimal column's (so tracing never reports an overflow).
 //
 // A KTDBLOB or KTDCLOB column is usually too large for the row buffer: its
 // field streams the value through the recordset module instead, in pieces
@@ -78,6 +78,7 @@ class KTDCLIENT_API CKtdFieldNumber10 : public CKtdField {
   void synchronize() const;
   void storeDone() override;
   const void* traceDataPtr() override;
+  int32_t traceValueLen() override;
 
  private:
   FDecimal_t* decimalRow(uint32_t row) const;

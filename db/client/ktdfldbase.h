@@ -137,8 +137,9 @@ class KTDCLIENT_API CKtdFldBase : public CBrother {
   // After a value was stored and before the owner hears of it: a derived
   // class whose typed view is not the stored column copies the view back.
   virtual void storeDone() {}
-  // The stored column's current row for the trace text.
+  // The stored column's current row and its length word for the trace text.
   virtual const void* traceDataPtr() { return getDataPtr(); }
+  virtual int32_t traceValueLen() { return getValueLen(); }
 
   [[noreturn]] static void illegalValueType();
   [[noreturn]] static void illegalType();

@@ -349,9 +349,12 @@ bool CKtdFldBase<I, H, O>::isTrunc() {
   return getValueLen() > getBufferLen();
 }
 
+// Every slot may rebuild the view that getDataPtr points into (the NUMBER(10)
+// field does), so the data pointer is always taken last.
 template <class I, class H, class O>
 int32_t CKtdFldBase<I, H, O>::getVal(void* destination, int32_t n) {
-  const int32_t count = n < m_bufferLen ? n : m_bufferLen;
+  const int32_t length = getBufferLen();
+  const int32_t count = n < length ? n : length;
   if (count > 0) std::memcpy(destination, getDataPtr(), count);
   return count;
 }
@@ -647,8 +650,8 @@ void CKtdFldBase<I, H, O>::setVal(const char* text) {
   if (type != KTDLPSTR && type != KTDLPWSTR && !ktdvalue::isLob(type)) illegalValueType();
   setModified(true);
   if (!text) text = "";
-  char* target = static_cast<char*>(getDataPtr());
   int32_t capacity = getBufferLen();
+  char* target = static_cast<char*>(getDataPtr());
   if (ktdvalue::isLob(type)) {
     tagKTDLOBSLOT* slot = lobSlot();
     if (!slot || !slot->data) illegalValueType();
@@ -683,7 +686,8 @@ void CKtdFldBase<I, H, O>::setVal(const char16_t* text) {
   size_t length = 0;
   while (text[length]) ++length;
   int32_t n = static_cast<int32_t>(length) + 1;
-  if (n > getBufferLen() / 2) n = getBufferLen() / 2;
+  const int32_t capacity = getBufferLen() / 2;
+  if (n > capacity) n = capacity;
   char16_t* target = static_cast<char16_t*>(getDataPtr());
   if (n > 0) {
     std::memcpy(target, text, size_t(n - 1) * sizeof(char16_t));
@@ -823,8 +827,9 @@ template <class I, class H, class O>
 void CKtdFldBase<I, H, O>::clear() {
   setModified(false);
   if (!getValPtr()) return;
-  char* p = static_cast<char*>(getDataPtr());
   const KTDValType_t type = getType();
+  const int32_t length = getBufferLen();
+  char* p = static_cast<char*>(getDataPtr());
   switch (type) {
     case KTDBYTE:
     case KTDBIT:
@@ -852,7 +857,7 @@ void CKtdFldBase<I, H, O>::clear() {
       std::memset(p, 0, 8);
       break;
     case KTDBINARY:
-      std::memset(p, 0, getBufferLen());
+      std::memset(p, 0, length);
       break;
     case KTDNUMERIC: {
       Numeric96_t zero;
@@ -862,7 +867,7 @@ void CKtdFldBase<I, H, O>::clear() {
     }
     case KTDBLOB:
     case KTDCLOB: {
-      tagKTDLOBSLOT* slot = lobSlot();
+      auto* slot = reinterpret_cast<tagKTDLOBSLOT*>(p);
       if (slot->data)
         std::memset(slot->data, 0, slot->length);
       else
@@ -927,16 +932,18 @@ const char* CKtdFldBase<I, H, O>::toTraceString() {
       break;
     }
     case KTDLPWSTR: {
+      // A text that fills its buffer has no terminator: stop at its end.
+      const int32_t room = getBufferLen() / 2;
       const char16_t* wide = reinterpret_cast<const char16_t*>(p);
       int units = 0;
-      while (units < 255 && wide[units]) ++units;
+      while (units < 255 && units < room && wide[units]) ++units;
       char narrowText[256] = {};
       if (units > 0) cpFromWide(narrowText, 255, wide, units, cpKtOem);
       std::snprintf(valTxt, size, "'%.253s'", narrowText);
       break;
     }
     case KTDBINARY: {
-      const int32_t length = getValueLen();
+      const int32_t length = traceValueLen();
       const int32_t n = length < 10 ? (length < 0 ? 0 : length) : 10;
       size_t used = 0;
       valTxt[0] = 0;
@@ -946,7 +953,7 @@ const char* CKtdFldBase<I, H, O>::toTraceString() {
     }
     case KTDDECIMAL: {
       const FDecimal value(load<FDecimal_t>(p));
-      fdecFormat(value, valTxt, size, 0, getValueLen() == 8 ? 0 : 4, false);
+      fdecFormat(value, valTxt, size, 0, traceValueLen() == 8 ? 0 : 4, false);
       break;
     }
     case KTDNUMERIC: {

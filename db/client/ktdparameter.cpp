@@ -13,7 +13,36 @@ CKtdParameter::CKtdParameter(CKtdCommand* command, const char* name, KTDValType_
   reInitParmType(type, buffer, length, indicator, wide);
 }
 
+CKtdParameter::CKtdParameter(const CKtdParameter& other)
+    : CKtdFldBase(other),
+      m_direction(other.m_direction),
+      m_valName(other.m_valName),
+      m_version(other.m_version),
+      m_fileNames(other.m_fileNames) {
+  pointSlotsAtFileNames();
+}
+
+CKtdParameter& CKtdParameter::operator=(const CKtdParameter& other) {
+  if (this != &other) {
+    CKtdFldBase::operator=(other);
+    m_direction = other.m_direction;
+    m_valName = other.m_valName;
+    m_version = other.m_version;
+    m_fileNames = other.m_fileNames;
+    pointSlotsAtFileNames();
+  }
+  return *this;
+}
+
 CKtdParameter::~CKtdParameter() = default;
+
+// Only an owned buffer was duplicated; a caller's slots stay the caller's.
+void CKtdParameter::pointSlotsAtFileNames() {
+  if (!ktdvalue::isLob(m_type) || !m_ownsBuffer) return;
+  auto* slots = static_cast<tagKTDLOBSLOT*>(m_buffer);
+  for (uint32_t r = 0; r < m_rows && r < m_fileNames.size(); ++r)
+    if (slots[r].fileName) slots[r].fileName = m_fileNames[r].c_str();
+}
 
 void CKtdParameter::reInitParmType(KTDValType_t type, void* buffer, int32_t length,
                                    int32_t* indicator, bool wide) {

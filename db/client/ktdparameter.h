@@ -19,8 +19,9 @@ extern template class KTDCLIENT_API CKtdFldBase<tagIKTCmd, KTDHCM__*, CKtdComman
 
 class KTDCLIENT_API CKtdParameter : public CKtdFldBase<tagIKTCmd, KTDHCM__*, CKtdCommand> {
  public:
-  CKtdParameter(const CKtdParameter& other) = default;
-  CKtdParameter& operator=(const CKtdParameter& other) = default;
+  // A copy's large-object slots name its own copies of the file names.
+  CKtdParameter(const CKtdParameter& other);
+  CKtdParameter& operator=(const CKtdParameter& other);
   ~CKtdParameter() override;
 
   // Re-initialises the value for the command's current parameter array
@@ -48,6 +49,7 @@ class KTDCLIENT_API CKtdParameter : public CKtdFldBase<tagIKTCmd, KTDHCM__*, CKt
 
  private:
   [[noreturn]] void streamError(const char* text) const;
+  void pointSlotsAtFileNames();
 
   KTDBindParamIO_t m_direction;
   std::string m_valName;

@@ -31,32 +31,49 @@ struct TableColumn {
   SQLINTEGER size, position;
 };
 
-// Every column of the table in one catalogue call.  Asking for one column by
-// name would take the name as a pattern ("_" matches any character), and
-// psqlODBC numbers ORDINAL_POSITION within the answer, so every column asked
-// for alone would come back as column 1.
-std::vector<TableColumn> listTableColumns(SQLHSTMT statement, std::string& table) {
-  std::vector<TableColumn> columns;
-  char name[1024] = {};
-  SQLSMALLINT type = 0;
-  SQLINTEGER size = 0, position = 0;
-  SQLLEN ind[4];
-  SQLBindCol(statement, 4, SQL_C_CHAR, name, sizeof name, &ind[0]);
-  SQLBindCol(statement, 5, SQL_C_SSHORT, &type, 0, &ind[1]);
-  SQLBindCol(statement, 7, SQL_C_SLONG, &size, 0, &ind[2]);
-  SQLBindCol(statement, 17, SQL_C_SLONG, &position, 0, &ind[3]);
-  if (SQL_SUCCEEDED(
-          SQLColumns(statement, nullptr, 0, nullptr, 0, sqlText(table), SQL_NTS, nullptr, 0)))
-    while (SQL_SUCCEEDED(SQLFetch(statement))) columns.push_back({name, type, size, position});
-  SQLFreeStmt(statement, SQL_CLOSE);
-  SQLFreeStmt(statement, SQL_UNBIND);
-  return columns;
+bool sameNameIgnoringCase(const char* a, const std::string& b) {
+  if (std::strlen(a) != b.size()) return false;
+  for (size_t i = 0; i < b.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
 }
 
 const TableColumn* findColumn(const std::vector<TableColumn>& columns, const std::string& name) {
   for (const TableColumn& column : columns)
     if (column.name == name) return &column;
   return nullptr;
+}
+
+// Every column of the table in one catalogue call, with its position in the
+// table.  Asking for one column by name would take the name as a pattern
+// ("_" matches any character).  The table name is a pattern too: only the
+// rows of the table itself are kept (letter case aside, as SQLite matches
+// names), and a column name seen again starts a table of the same name in
+// another schema, which ends the list.  Positions are counted here, since
+// the catalogue lists a table's columns in their order but psqlODBC numbers
+// ORDINAL_POSITION through the whole answer.
+std::vector<TableColumn> listTableColumns(SQLHSTMT statement, std::string& table) {
+  std::vector<TableColumn> columns;
+  char tableName[1024] = {}, name[1024] = {};
+  SQLSMALLINT type = 0;
+  SQLINTEGER size = 0;
+  SQLLEN ind[4];
+  SQLBindCol(statement, 3, SQL_C_CHAR, tableName, sizeof tableName, &ind[0]);
+  SQLBindCol(statement, 4, SQL_C_CHAR, name, sizeof name, &ind[1]);
+  SQLBindCol(statement, 5, SQL_C_SSHORT, &type, 0, &ind[2]);
+  SQLBindCol(statement, 7, SQL_C_SLONG, &size, 0, &ind[3]);
+  if (SQL_SUCCEEDED(
+          SQLColumns(statement, nullptr, 0, nullptr, 0, sqlText(table), SQL_NTS, nullptr, 0)))
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+      if (!sameNameIgnoringCase(tableName, table)) continue;
+      if (findColumn(columns, name)) break;
+      columns.push_back({name, type, size, SQLINTEGER(columns.size() + 1)});
+    }
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_UNBIND);
+  return columns;
 }
 
 }  // namespace
@@ -224,12 +241,7 @@ void KTDCommandO::DescribeTableColumns(int32_t* count) {
   SecondStatement statement;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, con()->hdbc(), &statement.handle)))
     raise(KTDErrKind::ResourceError, __LINE__);
-  int32_t n = 0;
-  if (SQL_SUCCEEDED(SQLColumns(statement.handle, nullptr, 0, nullptr, 0, sqlText(table), SQL_NTS,
-                               nullptr, 0)))
-    while (SQLFetch(statement.handle) == SQL_SUCCESS) ++n;
-  SQLFreeStmt(statement.handle, SQL_CLOSE);
-  *count = n;
+  *count = int32_t(listTableColumns(statement.handle, table).size());
 }
 
 void KTDCommandO::DescribeIndexes(bool build, bool uniqueOnly) {

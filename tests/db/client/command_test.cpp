@@ -123,6 +123,27 @@ TEST_F(CommandTest, ReinitialisedParameterIsBoundAgainBeforeExecute) {
             "closecursor 1\nclosecursor 1\n");
 }
 
+// Raising the parameter array size after a parameter made its own buffer
+// would let the module read rows the buffer does not have: binding refuses
+// it until the parameter is re-initialised for the new size.  A caller's
+// arrays are taken as they are.
+TEST_F(CommandTest, ArraySizeAboveTheBuffersRowsIsRefused) {
+  CKtdParameter* p = cmd_.addParam("a", KTDLONG, nullptr, nullptr, 0);
+  int32_t values[4] = {}, lengths[4] = {};
+  cmd_.addParam("b", KTDLONG, values, lengths, 4);
+  cmd_.execute();
+  cmd_.setParamArraySize(4);
+  EXPECT_KTD_ERROR(cmd_.execute(),
+                   "Parameter buffers hold fewer rows than the parameter array size. ", srcCommand);
+  EXPECT_EQ(lines("execute"), "execute 40 11='select 1'\n");
+  p->reInitParmType(KTDLONG, nullptr, 0, nullptr, false);
+  cmd_.execute();
+  EXPECT_EQ(lines("attr 3") + lines("bind"),
+            "attr 30=4\nattr 31=1\n"
+            "bind 2 [1 dir 1 type 0x40 len 4] [2 dir 1 type 0x40 len 4]\n"
+            "bind 2 [1 dir 1 type 0x40 len 4] [2 dir 1 type 0x40 len 4]\n");
+}
+
 struct RowAccessor : CKtdParamAccessor {
   struct Row {
     int32_t id;
@@ -189,6 +210,22 @@ TEST_F(CommandTest, TableAndProcedureTexts) {
   EXPECT_EQ(lines("execute"),
             "execute 40 11='SELECT * FROM T WHERE A = ? AND B <= ? ORDER BY A ASC'\n");
   EXPECT_EQ(lines("bind"), "bind 2 [1 dir 1 type 0x40 len 4] [2 dir 1 type 0x40 len 4]\n");
+
+  // A range on one column: each comparison has a marker and a parameter
+  // of its own, on every execution.
+  CKtdNameAccessor range;
+  range.add("A", &a, KTDLONG, 4 | 1, 4);
+  range.add("A", &b, KTDLONG, 2 | 1, 4);
+  CKtdCommand between(con_, "T");
+  between.setCmdType(KTDCMD_TABLE);
+  between.setWhereAccessor(&range);
+  between.execute();
+  between.execute();
+  EXPECT_EQ(between.getParamCount(), 2);
+  EXPECT_EQ(between.getParam(1).getValPtr(), &b);
+  EXPECT_EQ(lines("execute 40 11='SELECT * FROM T WHERE A >"),
+            "execute 40 11='SELECT * FROM T WHERE A >= ? AND A <= ?'\n"
+            "execute 40 11='SELECT * FROM T WHERE A >= ? AND A <= ?'\n");
 
   CKtdCommand proc(con_, "P");
   proc.setCmdType(KTDCMD_STORED_PROC);

@@ -3,7 +3,9 @@
 // is checked through a plain ODBC connection of its own.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,29 @@
 #include "ktderrorexpect.h"
 
 namespace {
+
+// Runs one query in psql on the PostgreSQL database of an ODBC connection
+// string (Servername, Port, Database, UID); rows come out as lines of
+// '|'-separated fields, as the sqlite3 shell prints them.
+int psqlQuery(const std::string& connString, const std::string& sql, std::string* out) {
+  std::map<std::string, std::string> keys;
+  for (size_t at = 0; at < connString.size();) {
+    size_t end = connString.find(';', at);
+    if (end == std::string::npos) end = connString.size();
+    const std::string pair = connString.substr(at, end - at);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) {
+      std::string key = pair.substr(0, eq);
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      keys[key] = pair.substr(eq + 1);
+    }
+    at = end + 1;
+  }
+  return kttest::runProgram(
+      {"/usr/bin/psql", "-X", "-q", "-A", "-t", "-h", keys["servername"], "-p", keys["port"], "-U",
+       keys["uid"], "-d", keys["database"], "-c", sql},
+      out);
+}
 
 class QueryTest : public BackendTest {
  protected:
@@ -48,8 +73,15 @@ class QueryTest : public BackendTest {
 
 TEST_P(QueryTest, BoundInsertsReachTheDatabase) {
   insert({{12, "acct"}, {3, "bank"}});
-  EXPECT_EQ(plain_->query("select t_id, t_name from fmt_names order by t_id"),
+  const std::string sql = "select t_id, t_name from fmt_names order by t_id";
+  EXPECT_EQ(plain_->query(sql),
             (std::vector<std::vector<std::string>>{{"3", "bank"}, {"12", "acct"}}));
+  // The database's own shell, which shares no code with ODBC, reads the same.
+  std::string shell;
+  const int rc = GetParam() == Backend::sqlite ? kttest::sqliteShell(connString_, sql, &shell)
+                                               : psqlQuery(connString_, sql, &shell);
+  ASSERT_EQ(rc, 0) << shell;
+  EXPECT_EQ(shell, "3|bank\n12|acct\n");
 }
 
 TEST_P(QueryTest, RecordsetReadsEveryRowThroughTheGetters) {
@@ -118,20 +150,30 @@ TEST_P(QueryTest, EmptyResultStillHasItsFields) {
   EXPECT_TRUE(rs.getFld(0).isNull());
 }
 
+// Table commands over fmt_names; two comparisons on one column (a range)
+// bind a value each.
 TEST_P(QueryTest, TableCommandWithWhereAndOrder) {
-  insert({{1, "a"}, {2, "b"}, {3, "c"}});
-  int32_t limit = 2;
-  CKtdNameAccessor where, order;
-  where.add("t_id", &limit, KTDLONG, 4 | 1, 4);
-  order.add("t_id", nullptr, KTDLONG, 4, 0);
-  CKtdCommand cmd(con_, "fmt_names");
-  cmd.setCmdType(KTDCMD_TABLE);
-  cmd.setWhereAccessor(&where);
-  cmd.setOrderAccessor(&order);
-  CKtdRecordset rs(cmd);
-  std::string seen;
-  while (rs.moveNext()) seen += rs.getFld("T_NAME").AsKTDLPSTR();
-  EXPECT_EQ(seen, "cb");
+  insert({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
+  auto names = [&](const CKtdNameAccessor& where, const CKtdNameAccessor& order) {
+    CKtdNameAccessor w = where, o = order;
+    CKtdCommand cmd(con_, "fmt_names");
+    cmd.setCmdType(KTDCMD_TABLE);
+    cmd.setWhereAccessor(&w);
+    cmd.setOrderAccessor(&o);
+    CKtdRecordset rs(cmd);
+    std::string seen;
+    while (rs.moveNext()) seen += rs.getFld("T_NAME").AsKTDLPSTR();
+    return seen;
+  };
+  int32_t low = 2, high = 3;
+  CKtdNameAccessor atLeast, range, descending, ascending;
+  atLeast.add("t_id", &low, KTDLONG, 4 | 1, 4);
+  range.add("t_id", &low, KTDLONG, 4 | 1, 4);
+  range.add("t_id", &high, KTDLONG, 2 | 1, 4);
+  descending.add("t_id", nullptr, KTDLONG, 4, 0);
+  ascending.add("t_id", nullptr, KTDLONG, 2, 0);
+  EXPECT_EQ(names(atLeast, descending), "dcb");
+  EXPECT_EQ(names(range, ascending), "bc");
 }
 
 TEST_P(QueryTest, CyrillicTextRoundTripsInCp866) {
@@ -223,7 +265,7 @@ TEST_P(QueryTest, CatalogueDescribesOfATable) {
 KT_INSTANTIATE_BACKENDS(QueryTest);
 
 // PostgreSQL functions called as procedures, over a database of their own
-// that holds the three functions the tests call.
+// that holds the functions the tests call.
 class PostgresProcedureTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -236,6 +278,10 @@ class PostgresProcedureTest : public ::testing::Test {
         "language sql");
     plain.exec(
         "create function greet(who varchar) returns varchar as 'select ''hi '' || who' "
+        "language sql");
+    plain.exec("create table calls (x integer)");
+    plain.exec(
+        "create function log_call(x integer) returns void as 'insert into calls values (x)' "
         "language sql");
     con_.setEnvironment(&env_);
     con_.setCustomConString(pg_->connString().c_str());
@@ -260,6 +306,17 @@ TEST_F(PostgresProcedureTest, FunctionCalledThroughTheProcedureText) {
   x->setVal(int32_t(41));
   cmd->execute();
   EXPECT_EQ(result->AsKTDLONG(), 42);
+}
+
+// Without a return-value parameter the text is the plain call escape, which
+// psqlODBC runs as well.
+TEST_F(PostgresProcedureTest, FunctionCalledWithoutReturnValue) {
+  auto cmd = procedure("log_call");
+  cmd->addParam("x", KTDLONG, nullptr, nullptr, 0)->setVal(int32_t(5));
+  cmd->execute();
+  std::string out;
+  ASSERT_EQ(psqlQuery(pg_->connString(), "select x from calls", &out), 0) << out;
+  EXPECT_EQ(out, "5\n");
 }
 
 TEST_F(PostgresProcedureTest, RefreshedParametersCallTheFunction) {

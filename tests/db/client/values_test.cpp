@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ktdclient.h"
@@ -169,6 +170,13 @@ TEST_F(ValueTest, TraceTexts) {
   EXPECT_STREQ(holding(KTDTIMESTAMP, btimestamp{{2, 3, 2024}, {0, 6, 5, 4}}).toTraceString(),
                "2.3.2024 4:5:6");
   EXPECT_STREQ(holding(KTDUSHORT, uint16_t(65535)).toTraceString(), "65535");
+
+  // A wide text that fills its buffer has no terminator: the trace stops at
+  // the buffer's end.
+  CKtdParameter& wide = param(KTDLPWSTR, 8);
+  const char16_t full[4] = {u'w', u'i', u'd', u'e'};
+  std::memcpy(wide.getDataPtr(), full, sizeof full);
+  EXPECT_STREQ(wide.toTraceString(), "'wide'");
 }
 
 TEST_F(ValueTest, CopiesOwnTheirMemory) {
@@ -179,6 +187,15 @@ TEST_F(ValueTest, CopiesOwnTheirMemory) {
   EXPECT_STREQ(copy.AsKTDLPSTR(), "abc");
   EXPECT_NE(copy.getValPtr(), original.getValPtr());
   EXPECT_EQ(copy.getValueLen(), 4);
+
+  // A large-object parameter's copy sends the file named in its own slot.
+  auto lob = std::make_unique<CKtdParameter>(*cmd_.addParam("lob", KTDBLOB, nullptr, nullptr, 0));
+  lob->setBlobFilename("/data/statement.pdf");
+  CKtdParameter lobCopy(*lob);
+  lob.reset();
+  const auto* slot = static_cast<const tagKTDLOBSLOT*>(lobCopy.getDataPtr());
+  EXPECT_EQ(slot->fileName, lobCopy.getBlobFilename());
+  EXPECT_STREQ(slot->fileName, "/data/statement.pdf");
 }
 
 // A NUMBER(10) field over one decimal row: reads as a 32-bit integer,
@@ -229,6 +246,29 @@ TEST_F(Number10Test, WritesReachTheDecimalColumn) {
   EXPECT_STREQ(field_.toTraceString(), "3");  // the decimal column, length 8
   indicator_ = 0;
   EXPECT_STREQ(field_.toTraceString(), "3.2500");
+}
+
+// Every access rebuilds the integer view, so reading and clearing must not
+// keep a pointer into the view across another access.
+TEST_F(Number10Test, CopiesAndClearsThroughTheIntegerView) {
+  set(-9);
+  int64_t out = 0;
+  EXPECT_EQ(field_.getVal(&out, sizeof out), 4);
+  EXPECT_EQ(static_cast<int32_t>(out), -9);
+  field_.setModified(true);
+  field_.clear();
+  EXPECT_FALSE(field_.getModified());
+  EXPECT_EQ(value_.value, 0);
+  EXPECT_EQ(indicator_, 0);
+}
+
+// The trace shows the decimal column as it is: a value the integer view
+// refuses is traced, not reported as an overflow.
+TEST_F(Number10Test, TraceOfAValueOutsideTheRange) {
+  set(2147483648LL);
+  indicator_ = 8;
+  EXPECT_STREQ(field_.toTraceString(), "2147483648");
+  EXPECT_KTD_ERROR(field_.AsKTDLONG(), "NUMBER(10) type overflow", srcRecordset);
 }
 
 }  // namespace

@@ -83,8 +83,11 @@ TEST_P(Catalogue, ATableWithoutIndexesHasNoDescription) {
 
 // Key columns are found by their exact names: a column whose name differs
 // from a key column's only where the catalogue's patterns would match ("_"
-// is any character) must not be taken for it.
+// is any character) must not be taken for it, nor the column of the same
+// name in a table whose name the table's name matches as a pattern (made
+// first and sorting first, so that it comes first in the listing).
 TEST_P(Catalogue, PrimaryKeyColumnsByExactName) {
+  conn_->exec("CREATE TABLE \"pkAt\" (a_b INTEGER)");
   conn_->exec(
       "CREATE TABLE pk_t (axb VARCHAR(3), a_b INTEGER NOT NULL, c INTEGER, PRIMARY KEY (a_b))");
   name("pk_t");
@@ -133,9 +136,23 @@ TEST_P(Catalogue, FunctionResultIsTheReturnValue) {
   EXPECT_EQ(items[1].kind, KTDPARAM_INPUT);
 }
 
+// A name that is no procedure, as every name is on SQLite (it has no stored
+// procedures), has no parameters and is no error.
+TEST_P(Catalogue, NoSuchProcedureHasNoParameters) {
+  name("no_such_proc");
+  tagKTDDESCRIBEITEM items[2] = {};
+  int32_t count = 2;
+  ASSERT_EQ(describe(2, &count, items), KTD_RC_SUCCESS);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(items[0].ordinal, 0);
+}
+
+// Only the table's own columns count, not those of a table whose name the
+// table's name matches as a pattern.
 TEST_P(Catalogue, TableColumnCount) {
-  conn_->exec("CREATE TABLE five (a INTEGER, b INTEGER, c INTEGER, d INTEGER, e INTEGER)");
-  name("five");
+  conn_->exec("CREATE TABLE five0c (a INTEGER)");
+  conn_->exec("CREATE TABLE five_c (a INTEGER, b INTEGER, c INTEGER, d INTEGER, e INTEGER)");
+  name("five_c");
   int32_t count = 0;
   ASSERT_EQ(describe(11, &count), KTD_RC_SUCCESS);
   EXPECT_EQ(count, 5);
