@@ -1,6 +1,5 @@
 #include "gatefixture.h"
 
-#include <dlfcn.h>
 #include <sqlext.h>
 
 #include <cstdlib>
@@ -8,21 +7,6 @@
 #include "os/osmodule.h"
 
 namespace gatetest {
-
-namespace {
-
-// The sanitizer build's leak checker scans, at exit, the thread-local blocks
-// of libraries that the driver manager has already unloaded (those under
-// the PostgreSQL driver) and crashes on them: the drivers stay loaded for
-// the life of the program.
-const bool kDriversStayLoaded = [] {
-  for (const char* driver : {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so",
-                             "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"})
-    dlopen(driver, RTLD_NOW | RTLD_NODELETE);
-  return true;
-}();
-
-}  // namespace
 
 const Module& module() {
   static const Module m = [] {
