@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "os/osmodule.h"
 
@@ -22,6 +24,24 @@ const char kTraceSource[] = "c\\traceinit";
 
 void* traceModule = nullptr;
 int traceRefs = 0;
+
+// The loader looks beside this module, in KTEXEDIR and on the system path;
+// of these only KTEXEDIR changes while a program runs.  Without the library
+// every first channel (each recordset of a program that keeps none open)
+// would search the disk again, some thirty system calls each time, so a
+// load that failed is tried again only once KTEXEDIR names another place.
+bool loadFailed = false;
+std::string failedExeDir;
+
+void* loadLibrary() {
+  const char* exeDir = std::getenv("KTEXEDIR");
+  const std::string where = exeDir ? exeDir : "";
+  if (loadFailed && where == failedExeDir) return nullptr;
+  void* module = osModuleLoad(kTraceLibrary);
+  loadFailed = module == nullptr;
+  failedExeDir = where;
+  return module;
+}
 
 template <typename Fn>
 Fn traceEntry(const char* name) {
@@ -52,7 +72,7 @@ void writeLine(TraceObj* obj, int line, const char* group, const char* op, const
 TraceObj* KTTraceInit(const char* channel) {
   if (!channel || !*channel) return nullptr;
   if (traceRefs++ == 0) {
-    traceModule = osModuleLoad(kTraceLibrary);
+    traceModule = loadLibrary();
     if (!traceModule) {
       traceRefs = 0;
       return nullptr;

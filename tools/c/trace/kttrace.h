@@ -2,9 +2,11 @@
 //
 // The library is loaded by name when the first channel opens and unloaded
 // when the last one is released; without it every call answers null or 0 and
-// programs simply run untraced.  A TraceObj belongs to the library: callers
-// only use its first member, the trace call, and only when the object is not
-// null:
+// programs simply run untraced.  A load that failed is not tried again until
+// KTEXEDIR names another directory, so that a program without the library
+// does not search the disk for it at every first channel.  A TraceObj
+// belongs to the library: callers only use its first member, the trace call,
+// and only when the object is not null:
 //   if (t) t->trace(t, __FILE__, __LINE__, "Group", "Op", 4, "x=%d", x);
 // The reference count and the library handle are process-wide and unlocked:
 // channels are opened and released during start-up and shut-down.
