@@ -242,7 +242,7 @@ TEST_P(Blobs, PositionedUpdateSendsTheCurrentRowsValue) {
   ASSERT_EQ(select.exec("SELECT id, body FROM docs ORDER BY id"), 3)
       << ::testing::PrintToString(updating.env.sink.messages());
   int32_t id = 0, idInd = 0;
-  tagKTDBINDING key{1, KTDPARAM_OUTPUT, {}, KTDLONG | KTDBIND_COLUMN, &id, &idInd, 0,
+  tagKTDBINDING key{1, KTDPARAM_OUTPUT, {}, uint32_t(KTDLONG) | KTDBIND_COLUMN, &id, &idInd, 0,
                     4, nullptr,         0};
   int32_t keySet = -1;
   ASSERT_EQ(t().KTDCmd_Bind(select.handle, 1, &key, &keySet), 3);
@@ -255,8 +255,9 @@ TEST_P(Blobs, PositionedUpdateSendsTheCurrentRowsValue) {
   const std::string path = file("update.bin", kttest::randomBytes(3000, 9));
   int32_t lobInd = 0;
   tagKTDLOBSLOT lob{path.c_str(), nullptr, 0, 0, {}};
-  tagKTDBINDING body{2,          KTDPARAM_INPUT, {}, KTDBLOB | KTDBIND_COLUMN, &lob, &lobInd, 0,
-                     sizeof lob, nullptr,        0};
+  tagKTDBINDING body{
+      2,          KTDPARAM_INPUT, {}, uint32_t(KTDBLOB) | KTDBIND_COLUMN, &lob, &lobInd, 0,
+      sizeof lob, nullptr,        0};
   int32_t bodySet = -1;
   ASSERT_EQ(t().KTDCmd_Bind(select.handle, 1, &body, &bodySet), 3);
   if (!pg()) {
