@@ -435,6 +435,16 @@ bool CKtdRecordset::lockingMove(int32_t result, bool buildOnNoData) {
   throw XKtdError(XKtdError::srcRecordset, "SQL Errors occured. ", GetEnvironment(), false);
 }
 
+bool CKtdRecordset::endMove(int32_t result) {
+  if ((result & 3) == 0) {
+    if (result == KTD_RC_LOCK_FAILED) m_lockState = lockFailed;
+    return false;
+  }
+  m_lockState = lockNone;
+  afterMove();
+  return true;
+}
+
 bool CKtdRecordset::moveNext() {
   makeopen();
   m_lockState = lockMoving;
@@ -460,13 +470,7 @@ bool CKtdRecordset::moveFirst() {
   m_lockState = lockMoving;
   const int32_t result = m_intf->rs.KTDRSet_MoveFirst(m_handle);
   traceMove("MoveFirst", result);
-  if ((result & 3) == 0) {
-    if (result == KTD_RC_LOCK_FAILED) m_lockState = lockFailed;
-    return false;
-  }
-  m_lockState = lockNone;
-  afterMove();
-  return true;
+  return endMove(result);
 }
 
 bool CKtdRecordset::moveLast() {
@@ -476,13 +480,7 @@ bool CKtdRecordset::moveLast() {
   m_lockState = lockMoving;
   const int32_t result = m_intf->rs.KTDRSet_MoveLast(m_handle);
   traceMove("MoveLast", result);
-  if ((result & 3) == 0) {
-    if (result == KTD_RC_LOCK_FAILED) m_lockState = lockFailed;
-    return false;
-  }
-  m_lockState = lockNone;
-  afterMove();
-  return true;
+  return endMove(result);
 }
 
 bool CKtdRecordset::move(intptr_t count, KTDOrientation_t origin) {

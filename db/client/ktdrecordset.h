@@ -259,6 +259,9 @@ class KTDCLIENT_API CKtdRecordset
   void requireScrollable() const;
   void afterMove();
   bool lockingMove(int32_t result, bool buildOnNoData);
+  // The end of a move to the first or last row: a failed one only notes a
+  // failed lock.
+  bool endMove(int32_t result);
   void deleteFields();
   void setLongOption(int32_t id, int32_t value, bool checked);
   int32_t findField(const char* name) const;
