@@ -83,6 +83,10 @@ void fetchPlain(benchmark::State& state, const std::string& cs, bool pg) {
   state.SetItemsProcessed(rows);
 }
 
+void rowCounts(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+}
+
 size_t heapInUse() { return mallinfo2().uordblks; }
 
 }  // namespace fetchbench

@@ -26,6 +26,10 @@ std::string selectFrom(const std::string& table);
 // SQLBindCol + SQLFetchScroll with kBlock rows per fetch.
 void fetchPlain(benchmark::State& state, const std::string& cs, bool pg);
 
+// The sizes every fetch benchmark runs at, 10,000 to 1,000,000 rows, timed
+// in milliseconds: BENCHMARK(...)->Apply(rowCounts).
+void rowCounts(benchmark::internal::Benchmark* b);
+
 // Bytes of the heap in use now.
 size_t heapInUse();
 
