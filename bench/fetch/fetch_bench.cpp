@@ -82,20 +82,8 @@ void BM_PostgreSQL_Plain(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(BM_SQLite_Plain)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SQLite_Module)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostgreSQL_Plain)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostgreSQL_Module)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLite_Plain)->Apply(rowCounts);
+BENCHMARK(BM_SQLite_Module)->Apply(rowCounts);
+BENCHMARK(BM_PostgreSQL_Plain)->Apply(rowCounts);
+BENCHMARK(BM_PostgreSQL_Module)->Apply(rowCounts);
 BENCHMARK_MAIN();

@@ -6,38 +6,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "plainodbc.h"
+
 namespace fetchbench {
-
-namespace {
-
-void check(SQLRETURN rc, const char* what) {
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw std::runtime_error(what);
-}
-
-}  // namespace
-
-Plain::Plain(const std::string& cs) {
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                         SQL_DRIVER_NOPROMPT),
-        "connect");
-}
-
-Plain::~Plain() {
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-}
-
-void Plain::exec(const std::string& sql) {
-  SQLHSTMT st;
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-  SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
-  SQLFreeHandle(SQL_HANDLE_STMT, st);
-  check(rc, sql.c_str());
-}
 
 std::string sqliteConnString() {
   static std::string cs = [] {
@@ -57,7 +28,7 @@ std::string tableFor(const std::string& cs, bool pg, int64_t n) {
   static std::map<std::string, bool> made;
   std::string name = "fetch_" + std::to_string(n);
   if (made[cs + name]) return name;
-  Plain p(cs);
+  PlainOdbc p(cs);
   p.exec("DROP TABLE IF EXISTS " + name);
   p.exec("CREATE TABLE " + name +
          " (id INTEGER, name VARCHAR(40), amount DECIMAL(19,4), stamp TIMESTAMP)");
@@ -81,7 +52,7 @@ std::string selectFrom(const std::string& table) {
 
 void fetchPlain(benchmark::State& state, const std::string& cs, bool pg) {
   const std::string sql = selectFrom(tableFor(cs, pg, state.range(0)));
-  Plain p(cs);
+  PlainOdbc p(cs);
   static SQLINTEGER id[kBlock];
   static char name[kBlock][41];
   static char amount[kBlock][22];
@@ -90,8 +61,7 @@ void fetchPlain(benchmark::State& state, const std::string& cs, bool pg) {
   SQLULEN got = 0;
   int64_t rows = 0;
   for (auto _ : state) {
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, p.dbc, &st);
+    SQLHSTMT st = p.statement();
     SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
     SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &got, 0);
     SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
@@ -111,6 +81,10 @@ void fetchPlain(benchmark::State& state, const std::string& cs, bool pg) {
   if (rows != state.range(0) * static_cast<int64_t>(state.iterations()))
     state.SkipWithError("wrong row count");
   state.SetItemsProcessed(rows);
+}
+
+void rowCounts(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 }
 
 size_t heapInUse() { return mallinfo2().uordblks; }

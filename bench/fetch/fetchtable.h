@@ -1,12 +1,10 @@
-// What the fetch benchmarks share: a plain ODBC connection, the databases,
-// the table of N rows of four typed columns (integer, text, decimal, time
-// stamp), the plain block-fetch loop every other reader is compared with,
-// and the heap in use, so that a reader's memory can be watched against N.
+// What the fetch benchmarks share: the databases, the table of N rows of
+// four typed columns (integer, text, decimal, time stamp), the plain
+// block-fetch loop every other reader is compared with, and the heap in use,
+// so that a reader's memory can be watched against N.
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +13,6 @@
 namespace fetchbench {
 
 constexpr int32_t kBlock = 100;
-
-// A plain ODBC connection for setting up tables and for the baseline.
-struct Plain {
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
-  explicit Plain(const std::string& cs);
-  ~Plain();
-  void exec(const std::string& sql);
-};
 
 // A SQLite file in a temporary directory of the run.
 std::string sqliteConnString();
@@ -36,6 +25,10 @@ std::string selectFrom(const std::string& table);
 
 // SQLBindCol + SQLFetchScroll with kBlock rows per fetch.
 void fetchPlain(benchmark::State& state, const std::string& cs, bool pg);
+
+// The sizes every fetch benchmark runs at, 10,000 to 1,000,000 rows, timed
+// in milliseconds: BENCHMARK(...)->Apply(rowCounts).
+void rowCounts(benchmark::internal::Benchmark* b);
 
 // Bytes of the heap in use now.
 size_t heapInUse();

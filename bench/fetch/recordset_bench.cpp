@@ -66,11 +66,5 @@ void BM_PostgreSQL_Recordset(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(BM_SQLite_Recordset)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostgreSQL_Recordset)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLite_Recordset)->Apply(rowCounts);
+BENCHMARK(BM_PostgreSQL_Recordset)->Apply(rowCounts);

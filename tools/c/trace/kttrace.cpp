@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "os/osmodule.h"
@@ -30,16 +31,18 @@ int traceRefs = 0;
 // every first channel (each recordset of a program that keeps none open)
 // would search the disk again, some thirty system calls each time, so a
 // load that failed is tried again only once KTEXEDIR names another place.
-bool loadFailed = false;
-std::string failedExeDir;
+// Holds the KTEXEDIR of the last load when that load failed.
+std::optional<std::string> failedExeDir;
 
 void* loadLibrary() {
   const char* exeDir = std::getenv("KTEXEDIR");
   const std::string where = exeDir ? exeDir : "";
-  if (loadFailed && where == failedExeDir) return nullptr;
+  if (failedExeDir == where) return nullptr;
   void* module = osModuleLoad(kTraceLibrary);
-  loadFailed = module == nullptr;
-  failedExeDir = where;
+  if (module)
+    failedExeDir.reset();
+  else
+    failedExeDir = where;
   return module;
 }
 
