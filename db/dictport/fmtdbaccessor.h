@@ -31,8 +31,6 @@
 #include "fmttable.h"
 #include "ktdclient.h"
 
-struct FmtQuery;
-
 struct FmtInsertResult {
   int32_t inserted = 0;
   int32_t failed = 0;
@@ -63,8 +61,7 @@ class FmtDbAccessor {
   std::string dialect(const std::string& sql) const;
   // Runs one statement of plain parameters and closes its command.
   void runStatement(const std::string& sql, int32_t* id);
-  // Reads the first column of the query's first row; the query, read to its
-  // end, is kept open until the next one or the accessor's end (keptQuery_).
+  // Reads the first column of the query's first row.
   int32_t readScalar(const std::string& sql, const char* failure);
 
   std::string nameWhereClause(const std::vector<std::string>& names) const;
@@ -89,11 +86,6 @@ class FmtDbAccessor {
   std::string connString_;
   std::unique_ptr<CKtdEnvironment> env_;
   std::unique_ptr<CKtdConnection> con_;
-  // The client opens its trace channels with the first recordset alive and
-  // closes them with the last, and without the trace library every opening
-  // searches for it again.  The max-id query stays open through the import
-  // so that the per-table lookups do not pay that search each time.
-  std::unique_ptr<FmtQuery> keptQuery_;
   bool oracle_ = false;
   CKtdCommand rowsCmd_;
   CKtdCommand nameCmd_;

@@ -74,12 +74,8 @@ void FmtDbAccessor::runStatement(const std::string& sql, int32_t* id) {
 
 int32_t FmtDbAccessor::readScalar(const std::string& sql, const char* failure) {
   return guarded([&] {
-    auto q = std::make_unique<FmtQuery>(open(), dialect(sql));
-    if (!q->next()) throw std::runtime_error(failure);
-    int32_t value = q->number(0);
-    while (q->next()) {
-    }
-    keptQuery_ = std::move(q);
-    return value;
+    FmtQuery q(open(), dialect(sql));
+    if (!q.next()) throw std::runtime_error(failure);
+    return q.number(0);
   });
 }

@@ -87,15 +87,15 @@ void FmtDbAccessor::insertNameRow(int32_t tableId, const FmtTableElement& table)
   flags.push((table.structure ? kFmtNameStruct : 0) | (table.temporary ? kFmtNameTemporary : 0));
   int32_t nameLength = int32_t(name.size()), ownerLength = int32_t(owner.size()),
           commentLength = int32_t(comment.size());
-  id.bind(nameCmd_, "t_id", KTDLONG);
+  id.bind(nameCmd_, "t_id");
   nameCmd_.addParam("t_name", KTDLPSTR, name.data(), &nameLength, nameLength);
   nameCmd_.addParam("t_owner", KTDLPSTR, owner.data(), &ownerLength, ownerLength);
-  cacheSize.bind(nameCmd_, "t_cachesize", KTDLONG);
-  pkIdx.bind(nameCmd_, "t_pkidx", KTDSHORT);
-  blobType.bind(nameCmd_, "t_blobtype", KTDSHORT);
-  blobLen.bind(nameCmd_, "t_bloblen", KTDLONG);
+  cacheSize.bind(nameCmd_, "t_cachesize");
+  pkIdx.bind(nameCmd_, "t_pkidx");
+  blobType.bind(nameCmd_, "t_blobtype");
+  blobLen.bind(nameCmd_, "t_bloblen");
   nameCmd_.addParam("t_comment", KTDLPSTR, comment.data(), &commentLength, commentLength);
-  flags.bind(nameCmd_, "t_flags", KTDLONG);
+  flags.bind(nameCmd_, "t_flags");
   executeRows(nameCmd_,
               "INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, T_BLOBTYPE, "
               "T_BLOBLEN, T_COMMENT, T_FLAGS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -123,15 +123,15 @@ std::map<std::u16string, int32_t> FmtDbAccessor::insertFields(int32_t tableId,
     offset += field.size;
     ids.emplace(field.name, fieldId);
   }
-  rows.id.bind(rowsCmd_, "t_id", KTDLONG);
-  rows.fmtId.bind(rowsCmd_, "t_fmtid", KTDLONG);
+  rows.id.bind(rowsCmd_, "t_id");
+  rows.fmtId.bind(rowsCmd_, "t_fmtid");
   rows.name.bind(rowsCmd_, "t_name");
-  rows.type.bind(rowsCmd_, "t_type", KTDLONG);
-  rows.size.bind(rowsCmd_, "t_size", KTDLONG);
-  rows.offset.bind(rowsCmd_, "t_offset", KTDLONG);
-  rows.outLen.bind(rowsCmd_, "t_outlen", KTDSHORT);
-  rows.decPoint.bind(rowsCmd_, "t_decpoint", KTDSHORT);
-  rows.hidden.bind(rowsCmd_, "t_hidden", KTDCHAR);
+  rows.type.bind(rowsCmd_, "t_type");
+  rows.size.bind(rowsCmd_, "t_size");
+  rows.offset.bind(rowsCmd_, "t_offset");
+  rows.outLen.bind(rowsCmd_, "t_outlen");
+  rows.decPoint.bind(rowsCmd_, "t_decpoint");
+  rows.hidden.bind(rowsCmd_, "t_hidden");
   rows.comment.bind(rowsCmd_, "t_comment");
   executeRows(rowsCmd_,
               "INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, t_offset, t_outlen, "
@@ -164,14 +164,14 @@ void FmtDbAccessor::insertKeys(int32_t tableId, const FmtTableElement& table,
     }
   }
   if (count == 0) return;
-  rows.fmtId.bind(rowsCmd_, "t_fmtid", KTDLONG);
-  rows.keyNum.bind(rowsCmd_, "t_keynum", KTDLONG);
-  rows.segNum.bind(rowsCmd_, "t_segnum", KTDLONG);
-  rows.fieldId.bind(rowsCmd_, "t_fmtfldid", KTDLONG);
-  rows.flags.bind(rowsCmd_, "t_flags", KTDSHORT);
-  rows.type.bind(rowsCmd_, "t_type", KTDLONG);
-  rows.nullValue.bind(rowsCmd_, "t_nullval", KTDLONG);
-  rows.isReal.bind(rowsCmd_, "t_isreal", KTDSHORT);
+  rows.fmtId.bind(rowsCmd_, "t_fmtid");
+  rows.keyNum.bind(rowsCmd_, "t_keynum");
+  rows.segNum.bind(rowsCmd_, "t_segnum");
+  rows.fieldId.bind(rowsCmd_, "t_fmtfldid");
+  rows.flags.bind(rowsCmd_, "t_flags");
+  rows.type.bind(rowsCmd_, "t_type");
+  rows.nullValue.bind(rowsCmd_, "t_nullval");
+  rows.isReal.bind(rowsCmd_, "t_isreal");
   rows.comment.bind(rowsCmd_, "t_comment");
   executeRows(rowsCmd_,
               "INSERT INTO FMT_KEYS (T_FMTID, T_KEYNUM, T_SEGNUM, T_FMTFLDID, T_FLAGS, T_TYPE, "

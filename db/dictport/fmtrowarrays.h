@@ -22,8 +22,10 @@ class FmtValueColumn {
     values_.clear();
     lengths_.clear();
   }
-  void bind(CKtdCommand& cmd, const char* name, KTDValType_t type) {
-    cmd.addParam(name, type, values_.data(), lengths_.data(), int32_t(sizeof(T)));
+  // Binds the column with the client's type of T.
+  void bind(CKtdCommand& cmd, const char* name) {
+    cmd.addParam(name, CKtdParameter::getKtdType(T{}), values_.data(), lengths_.data(),
+                 int32_t(sizeof(T)));
   }
 
  private:
