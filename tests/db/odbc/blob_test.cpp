@@ -17,17 +17,14 @@ using namespace gatetest;
 
 namespace {
 
-class Blobs : public OnDatabase {
+class Blobs : public OnConnection {
  protected:
   void SetUp() override {
-    OnDatabase::SetUp();
+    OnConnection::SetUp();
     if (IsSkipped()) return;
-    conn_ = std::make_unique<Conn>(cs_);
     conn_->exec(std::string("CREATE TABLE docs (id INTEGER, body ") + (pg() ? "BYTEA" : "BLOB") +
                 ", note TEXT)");
   }
-  bool pg() const { return std::string(GetParam()) == "PostgreSQL"; }
-  const tagIKTCmd& t() const { return *module().cmd; }
   std::string file(const std::string& name, const std::string& bytes) const {
     std::string path = dir_.file(name);
     kttest::writeFile(path, bytes);
@@ -84,7 +81,6 @@ class Blobs : public OnDatabase {
         << ::testing::PrintToString(conn_->env.sink.messages());
     EXPECT_EQ(storedHex(1), "616263");
   }
-  std::unique_ptr<Conn> conn_;
   kttest::TempDir dir_;
 };
 
