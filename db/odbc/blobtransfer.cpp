@@ -24,6 +24,11 @@ void blobTrace(int line, const char* op, int level, const char* format, Args... 
   odbcTrace(kSource, line, "BLOB", op, level, format, args...);
 }
 
+void traceCannotOpen(int line, const std::string& name, int error) {
+  blobTrace(line, "Error", 1, "Cannot open BLOB file \"%s\", error: %s", name.c_str(),
+            std::strerror(error));
+}
+
 bool isLobType(uint32_t type) { return type == KTDBLOB || type == KTDCLOB; }
 
 struct FileCloser {
@@ -66,8 +71,7 @@ void KTDCommandO::cancelAndRaise(KTDErrKind kind, int line) {
 }
 
 void KTDCommandO::cannotOpenLob(const std::string& name, int error) {
-  blobTrace(__LINE__, "Error", 1, "Cannot open BLOB file \"%s\", error: %s", name.c_str(),
-            std::strerror(error));
+  traceCannotOpen(__LINE__, name, error);
   cancelAndRaise(KTDErrKind::BlobCaching, __LINE__);
 }
 
@@ -199,8 +203,7 @@ void KTDCommandO::WriteBlob(int32_t column, const void* data, int32_t* length) {
   if (name.empty()) raise(KTDErrKind::BlobCaching, __LINE__);
   File f(fsFopen(name.c_str(), "ab+"));
   if (!f) {
-    blobTrace(__LINE__, "Error", 1, "Cannot open BLOB file \"%s\", error: %s", name.c_str(),
-              std::strerror(errno));
+    traceCannotOpen(__LINE__, name, errno);
     raise(KTDErrKind::BlobCaching, __LINE__);
   }
   std::fseek(f.get(), 0, SEEK_END);

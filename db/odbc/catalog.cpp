@@ -53,9 +53,12 @@ const TableColumn* findColumn(const std::vector<TableColumn>& columns, const std
 // names), and a column name seen again starts a table of the same name in
 // another schema, which ends the list.  Positions are counted here, since
 // the catalogue lists a table's columns in their order but psqlODBC numbers
-// ORDINAL_POSITION through the whole answer.
-std::vector<TableColumn> listTableColumns(SQLHSTMT statement, std::string& table) {
-  std::vector<TableColumn> columns;
+// ORDINAL_POSITION through the whole answer.  The listing takes a statement
+// of the connection's own; false when none could be had.
+bool listTableColumns(SQLHDBC connection, std::string& table, std::vector<TableColumn>* columns) {
+  SecondStatement second;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &second.handle))) return false;
+  const SQLHSTMT statement = second.handle;
   char tableName[1024] = {}, name[1024] = {};
   SQLSMALLINT type = 0;
   SQLINTEGER size = 0;
@@ -68,12 +71,10 @@ std::vector<TableColumn> listTableColumns(SQLHSTMT statement, std::string& table
           SQLColumns(statement, nullptr, 0, nullptr, 0, sqlText(table), SQL_NTS, nullptr, 0)))
     while (SQL_SUCCEEDED(SQLFetch(statement))) {
       if (!sameNameIgnoringCase(tableName, table)) continue;
-      if (findColumn(columns, name)) break;
-      columns.push_back({name, type, size, SQLINTEGER(columns.size() + 1)});
+      if (findColumn(*columns, name)) break;
+      columns->push_back({name, type, size, SQLINTEGER(columns->size() + 1)});
     }
-  SQLFreeStmt(statement, SQL_CLOSE);
-  SQLFreeStmt(statement, SQL_UNBIND);
-  return columns;
+  return true;
 }
 
 }  // namespace
@@ -212,11 +213,9 @@ void KTDCommandO::DescribeKeyColumns(int32_t* count, tagKTDDESCRIBEITEM* items, 
   SQLFreeStmt(hstmt_, SQL_CLOSE);
   if (rc != SQL_NO_DATA) raise(KTDErrKind::GeneralFault, __LINE__);
 
-  SecondStatement second;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, con()->hdbc(), &second.handle)))
+  std::vector<TableColumn> columns;
+  if (primary && !listTableColumns(con()->hdbc(), table, &columns))
     raise(KTDErrKind::ResourceError, __LINE__);
-  const std::vector<TableColumn> columns =
-      primary ? listTableColumns(second.handle, table) : std::vector<TableColumn>();
   for (size_t p = 1; p <= rows.size() && int32_t(p) <= *count; ++p) {
     Row& row = rows[p - 1];
     tagKTDDESCRIBEITEM& item = items[p - 1];
@@ -238,10 +237,9 @@ void KTDCommandO::DescribeKeyColumns(int32_t* count, tagKTDDESCRIBEITEM* items, 
 
 void KTDCommandO::DescribeTableColumns(int32_t* count) {
   std::string table = catalogTableName();
-  SecondStatement statement;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, con()->hdbc(), &statement.handle)))
-    raise(KTDErrKind::ResourceError, __LINE__);
-  *count = int32_t(listTableColumns(statement.handle, table).size());
+  std::vector<TableColumn> columns;
+  if (!listTableColumns(con()->hdbc(), table, &columns)) raise(KTDErrKind::ResourceError, __LINE__);
+  *count = int32_t(columns.size());
 }
 
 void KTDCommandO::DescribeIndexes(bool build, bool uniqueOnly) {

@@ -110,6 +110,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // Large values (ktdrsetblob.cpp): true when the driver's cursor stands on
   // the current row, so that its value is read straight from the driver.
   bool readsLobFromDriver() const;
+  // A client-side recordset whose current row is the last one fetched and
+  // keeps no local copies of large values: the row the driver stands on.
+  bool rowUnderDriverCursor() const;
   // A driver call on a large value that did not pass: "General fault. ".
   void checkLobCall(int32_t rc);
 

@@ -15,11 +15,13 @@ bool passes(int32_t rc) { return (rc & 3) != 0; }
 
 }  // namespace
 
+bool KTDRecordSetImpl::rowUnderDriverCursor() const {
+  return rowFetched_ && !allFetched_ && !blobCache_ && position_ >= cache_.VisibleRowCount();
+}
+
 bool KTDRecordSetImpl::readsLobFromDriver() const {
   if (cursorLocation_ == KTDLOCATION_SERVER) return true;
-  if (clientCmd_ == nullptr || !rowFetched_ || allFetched_ || blobCache_ ||
-      position_ < cache_.VisibleRowCount())
-    return false;
+  if (clientCmd_ == nullptr || !rowUnderDriverCursor()) return false;
   int32_t cursorType = 0;
   cmd_->KTDCmd_GetAttribute(clientCmd_, KTDPROP_CURSOR_TYPE, KTDLONG, &cursorType);
   return cursorType == 0;
@@ -52,8 +54,6 @@ void KTDRecordSetImpl::SetBlobFilename(int32_t column, const char* fileName) {
 void KTDRecordSetImpl::GetBlobFilename(int32_t column, char* buffer) {
   // A row not under the driver's cursor has its names in the module's own
   // file records, and this module makes none: the buffer stays as it is.
-  if (cursorLocation_ != KTDLOCATION_SERVER &&
-      (position_ < cache_.VisibleRowCount() || allFetched_ || !rowFetched_ || blobCache_))
-    return;
+  if (cursorLocation_ != KTDLOCATION_SERVER && !rowUnderDriverCursor()) return;
   checkLobCall(cmd_->KTDCmd_GetBlobFilename(clientCmd_, column, buffer));
 }

@@ -17,17 +17,16 @@ using namespace gatetest;
 
 namespace {
 
-class Blobs : public OnDatabase {
+constexpr const char* kInsert = "INSERT INTO docs (id, body) VALUES (?, ?)";
+
+class Blobs : public OnConnection {
  protected:
   void SetUp() override {
-    OnDatabase::SetUp();
+    OnConnection::SetUp();
     if (IsSkipped()) return;
-    conn_ = std::make_unique<Conn>(cs_);
     conn_->exec(std::string("CREATE TABLE docs (id INTEGER, body ") + (pg() ? "BYTEA" : "BLOB") +
                 ", note TEXT)");
   }
-  bool pg() const { return std::string(GetParam()) == "PostgreSQL"; }
-  const tagIKTCmd& t() const { return *module().cmd; }
   std::string file(const std::string& name, const std::string& bytes) const {
     std::string path = dir_.file(name);
     kttest::writeFile(path, bytes);
@@ -42,6 +41,13 @@ class Blobs : public OnDatabase {
     int32_t set = -1;
     EXPECT_EQ(t().KTDCmd_Bind(c.handle, 2, b, &set), 3);
     return set;
+  }
+  // Inserts row 1 with lob as its large value; the execution must pass.
+  void insertOne(tagKTDLOBSLOT lob) {
+    Cmd c(*conn_);
+    int32_t id = 1, lobInd = 0;
+    int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
+    ASSERT_EQ(c.exec(kInsert, set), 3) << ::testing::PrintToString(conn_->env.sink.messages());
   }
   // The checksum of row id's stored value, as the database's own tools see it.
   std::string storedMd5(int id) {
@@ -80,11 +86,9 @@ class Blobs : public OnDatabase {
         << ::testing::PrintToString(conn_->env.sink.messages());
     const std::string there = file("there.bin", "abc");
     lob.fileName = there.c_str();
-    ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
-        << ::testing::PrintToString(conn_->env.sink.messages());
+    ASSERT_EQ(c.exec(kInsert, set), 3) << ::testing::PrintToString(conn_->env.sink.messages());
     EXPECT_EQ(storedHex(1), "616263");
   }
-  std::unique_ptr<Conn> conn_;
   kttest::TempDir dir_;
 };
 
@@ -96,12 +100,7 @@ TEST_P(Blobs, ThreeMegabyteFileArrivesWhole) {
       SQL_SUCCEEDED(SQLGetInfo(conn_->hdbc(), SQL_NEED_LONG_DATA_LEN, need, sizeof need, nullptr)));
   EXPECT_EQ(need[0], pg() ? 'N' : 'Y');
   const std::string sent = file("big.bin", kttest::randomBytes(3 * 1024 * 1024 + 17, 7));
-  Cmd c(*conn_);
-  int32_t id = 1, lobInd = 0;
-  tagKTDLOBSLOT lob{sent.c_str(), nullptr, 0, 0, {}};
-  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
-  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
-      << ::testing::PrintToString(conn_->env.sink.messages());
+  ASSERT_NO_FATAL_FAILURE(insertOne({sent.c_str(), nullptr, 0, 0, {}}));
   EXPECT_EQ(storedMd5(1), kttest::md5sum(sent));
 }
 
@@ -121,36 +120,25 @@ TEST_P(Blobs, ParameterArraySendsEachRowsOwnValue) {
   if (!pg()) {
     // The SQLite driver takes data at execution for one row per execution
     // only; the refusal must come back as an error with its reason.
-    EXPECT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 4);
+    EXPECT_EQ(c.exec(kInsert, set), 4);
     EXPECT_TRUE(conn_->env.sink.has("sequence error"))
         << ::testing::PrintToString(conn_->env.sink.messages());
     return;
   }
-  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
-      << ::testing::PrintToString(conn_->env.sink.messages());
+  ASSERT_EQ(c.exec(kInsert, set), 3) << ::testing::PrintToString(conn_->env.sink.messages());
   EXPECT_EQ(storedMd5(10), kttest::md5sum(first));
   EXPECT_EQ(storedMd5(11), kttest::md5sum(file("r1.bin", middle)));
   EXPECT_EQ(storedMd5(12), kttest::md5sum(third));
 }
 
 TEST_P(Blobs, ElementWithNeitherFileNorDataIsNull) {
-  Cmd c(*conn_);
-  int32_t id = 1, lobInd = 0;
-  tagKTDLOBSLOT lob{};
-  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
-  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
-      << ::testing::PrintToString(conn_->env.sink.messages());
+  ASSERT_NO_FATAL_FAILURE(insertOne({}));
   EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT body IS NULL FROM docs"), pg() ? "1" : "1");
 }
 
 TEST_P(Blobs, EmptyFileIsAnEmptyValue) {
   const std::string empty = file("empty.bin", "");
-  Cmd c(*conn_);
-  int32_t id = 1, lobInd = 0;
-  tagKTDLOBSLOT lob{empty.c_str(), nullptr, 0, 0, {}};
-  int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
-  ASSERT_EQ(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), 3)
-      << ::testing::PrintToString(conn_->env.sink.messages());
+  ASSERT_NO_FATAL_FAILURE(insertOne({empty.c_str(), nullptr, 0, 0, {}}));
   EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT length(body) FROM docs"), "0");
 }
 
@@ -160,8 +148,7 @@ TEST_P(Blobs, MissingFileCancelsAndReportsBlobCachingError) {
   int32_t id = 1, lobInd = 0;
   tagKTDLOBSLOT lob{missing.c_str(), nullptr, 0, 0, {}};
   int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
-  expectCancelledAndRunsAgain(c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set), c, lob,
-                              set);
+  expectCancelledAndRunsAgain(c.exec(kInsert, set), c, lob, set);
 }
 
 // A file whose size cannot be known beforehand (a pipe) gives SQLite the
@@ -176,7 +163,7 @@ TEST_P(Blobs, FileOfAnotherSizeThanToldIsNotStoredCut) {
   int32_t id = 1, lobInd = 0;
   tagKTDLOBSLOT lob{pipe.c_str(), nullptr, 0, 0, {}};
   int32_t set = bindIdAndLob(c, &id, &lob, &lobInd);
-  const int32_t rc = c.exec("INSERT INTO docs (id, body) VALUES (?, ?)", set);
+  const int32_t rc = c.exec(kInsert, set);
   // Whatever the module read, the writer is let go.
   if (const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK); fd >= 0) {
     fcntl(fd, F_SETFL, 0);

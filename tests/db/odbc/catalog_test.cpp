@@ -12,16 +12,13 @@ using namespace gatetest;
 
 namespace {
 
-class Catalogue : public OnDatabase {
+class Catalogue : public OnConnection {
  protected:
   void SetUp() override {
-    OnDatabase::SetUp();
+    OnConnection::SetUp();
     if (IsSkipped()) return;
-    conn_ = std::make_unique<Conn>(cs_);
     cmd_ = std::make_unique<Cmd>(*conn_);
   }
-  bool pg() const { return std::string(GetParam()) == "PostgreSQL"; }
-  const tagIKTCmd& t() const { return *module().cmd; }
 
   // Names the object the next describes ask about.
   void name(std::string text) {
@@ -41,7 +38,6 @@ class Catalogue : public OnDatabase {
     return count;
   }
 
-  std::unique_ptr<Conn> conn_;
   std::unique_ptr<Cmd> cmd_;
 };
 

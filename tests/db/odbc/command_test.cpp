@@ -67,17 +67,13 @@ Row sampleRow(int32_t id) {
   return r;
 }
 
-class Commands : public OnDatabase {
+class Commands : public OnConnection {
  protected:
   void SetUp() override {
-    OnDatabase::SetUp();
+    OnConnection::SetUp();
     if (IsSkipped()) return;
-    conn_ = std::make_unique<Conn>(cs_);
     conn_->exec(kCreate);
   }
-  bool pg() const { return std::string(GetParam()) == "PostgreSQL"; }
-  const tagIKTCmd& t() const { return *module().cmd; }
-  std::unique_ptr<Conn> conn_;
 };
 
 TEST_P(Commands, EveryValueTypeRoundTrips) {

@@ -129,4 +129,10 @@ void OnDatabase::SetUp() {
   }
 }
 
+void OnConnection::SetUp() {
+  OnDatabase::SetUp();
+  if (IsSkipped()) return;
+  conn_ = std::make_unique<Conn>(cs_);
+}
+
 }  // namespace gatetest

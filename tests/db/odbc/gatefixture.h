@@ -78,6 +78,15 @@ class OnDatabase : public ::testing::TestWithParam<const char*> {
   std::unique_ptr<kttest::PgDatabase> pg_;
 };
 
+// The fresh database with the module connected to it.
+class OnConnection : public OnDatabase {
+ protected:
+  void SetUp() override;
+  bool pg() const { return std::string(GetParam()) == "PostgreSQL"; }
+  const tagIKTCmd& t() const { return *module().cmd; }
+  std::unique_ptr<Conn> conn_;
+};
+
 #define GATE_ON_BOTH_DATABASES(suite)                                                   \
   INSTANTIATE_TEST_SUITE_P(Databases, suite, ::testing::Values("SQLite", "PostgreSQL"), \
                            [](const auto& info) { return std::string(info.param); })
