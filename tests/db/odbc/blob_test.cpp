@@ -133,7 +133,7 @@ TEST_P(Blobs, ParameterArraySendsEachRowsOwnValue) {
 
 TEST_P(Blobs, ElementWithNeitherFileNorDataIsNull) {
   ASSERT_NO_FATAL_FAILURE(insertOne({}));
-  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT body IS NULL FROM docs"), pg() ? "1" : "1");
+  EXPECT_EQ(kttest::OdbcPlain(cs_).scalar("SELECT body IS NULL FROM docs"), "1");
 }
 
 TEST_P(Blobs, EmptyFileIsAnEmptyValue) {
