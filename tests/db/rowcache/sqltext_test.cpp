@@ -20,7 +20,10 @@ using sqltest::column;
 using sqltest::parameter;
 
 struct Sink : tagKTDErrorSink {
-  static void add(tagKTDErrorSink*, const tagKTDErrorInfo*) {}
+  std::vector<std::string> messages;
+  static void add(tagKTDErrorSink* s, const tagKTDErrorInfo* e) {
+    static_cast<Sink*>(s)->messages.emplace_back(e->message);
+  }
   static constexpr tagIKTDErrorSink kMethods = {&Sink::add};
   Sink() { methods = &kMethods; }
 };
@@ -29,7 +32,8 @@ using Columns = std::vector<tagKTDRSNAMEBINDING>;
 
 // What a recordset is opened with: everything the builders read.
 struct Inputs {
-  const char* table = "T";
+  const char* table = "T";                    // option 110; null: none
+  std::string statement = "SELECT * FROM T";  // the client command's text
   Columns order = {column("K1")};
   Columns requested, keys;
   const char *depTables = nullptr, *depFields = nullptr, *join = nullptr, *where = nullptr,
@@ -44,13 +48,14 @@ class Built {
  public:
   Built(const char* dbms, Inputs in) : in_(std::move(in)) {
     cmd_.dbms = dbms;
+    cmd_.sqlText = in_.statement;
     cmd_.results = {fake::ResultSet{{{"K1", KTDLONG, 4}}, {}}};
     terminate(in_.order);
     terminate(in_.requested);
     terminate(in_.keys);
     add(KTDRSOPT_CMD_INTERFACE, KTDBINARY, const_cast<tagIKTCmd*>(fake::cmdTable()));
     add(KTDRSOPT_CMD_HANDLE, KTDBINARY, &cmd_);
-    add(KTDRSOPT_TABLE_NAME, KTDLPSTR, const_cast<char*>(in_.table));
+    if (in_.table != nullptr) add(KTDRSOPT_TABLE_NAME, KTDLPSTR, const_cast<char*>(in_.table));
     add(KTDRSOPT_ORDER_BINDINGS, KTDBINARY, in_.order.data());
     add(KTDRSOPT_ORDER_BY, KTDBINARY, in_.requested.size() > 1 ? in_.requested.data() : nullptr);
     add(KTDRSOPT_PK_COLUMNS, KTDBINARY, in_.keys.data());
@@ -78,6 +83,7 @@ class Built {
   KTDRecordSetImpl& rs() { return *static_cast<KTDRecordSetImpl*>(ktd::ktdRecordSetOf(h_)); }
   KTDHRS__* handle() { return h_; }
   const tagIKTRecordSet* table() { return table_; }
+  const std::vector<std::string>& messages() const { return sink_.messages; }
 
  private:
   static void terminate(Columns& list) { list.push_back(tagKTDRSNAMEBINDING{}); }
@@ -504,6 +510,77 @@ TEST(SqlTexts, TailRangeSwapsTheBoundsOfDescendingColumns) {
   in.order = {column("K1")};
   Built plain("SQLite", in);
   EXPECT_EQ(tail(plain.rs()), " FROM T t");
+}
+
+// Options 110 and 133 over the client's statement, and what they refuse.
+TEST(SqlTexts, TableAndTailOfTheClientsStatement) {
+  struct Case {
+    std::string statement;
+    int32_t result110;
+    std::string table, message;
+    int32_t result133;
+    std::string tail;
+  } cases[] = {
+      {"SELECT a, b FROM ACCTS x WHERE x.a = 1", 3, "ACCTS x", "", 3, " FROM ACCTS t"},
+      {"select a from s.accts order by a", 3, "s.accts", "", 3, " FROM s.accts t"},
+      // A statement longer than any fixed buffer is read whole.
+      {"SELECT a" + std::string(11000, ' ') + " FROM LONGTEXT", 3, "LONGTEXT", "", 3,
+       " FROM LONGTEXT t"},
+      {"SELECT a FROM T, U", 4, "", "Invalid query: cannot build update string", 4, ""},
+      {"SELECT a FROM T GROUP BY a", 4, "", "Invalid query: cannot build update string", 4, ""},
+      {"SELECT a FROM  WHERE b = 1", 4, "", "invalid string position", 4, ""},
+      // Longer answers than the caller's buffer can hold are refused.
+      {"SELECT a FROM " + std::string(1100, 'T'), 4, "", "General fault. ", 3,
+       " FROM " + std::string(1100, 'T') + " t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement.substr(0, 40));
+    Inputs in;
+    in.table = nullptr;
+    in.statement = c.statement;
+    Built built("Oracle", in);
+    std::vector<char> answer(20000, 'x');
+    answer[1023] = 0;
+    EXPECT_EQ(built.table()->rs.KTDRSet_GetOption(built.handle(), KTDRSOPT_TABLE_NAME, KTDLPSTR,
+                                                  answer.data()),
+              c.result110);
+    if (c.result110 == 3) {
+      EXPECT_EQ(answer.data(), c.table);
+    } else {
+      EXPECT_EQ(std::string(answer.data()), std::string(1023, 'x'));  // nothing written
+      ASSERT_FALSE(built.messages().empty());
+      EXPECT_EQ(built.messages().back(), c.message);
+    }
+    EXPECT_EQ(built.table()->rs.KTDRSet_GetOption(built.handle(), KTDRSOPT_ALL_RECORDS_SQL,
+                                                  KTDLPSTR, answer.data()),
+              c.result133);
+    if (c.result133 == 3) EXPECT_EQ(answer.data(), c.tail);
+  }
+}
+
+TEST(SqlTexts, TailLongerThanTheLargestStatementIsRefused) {
+  const std::string where(10300, 'w');
+  Inputs in;
+  in.where = where.c_str();
+  Built built("SQLite", in);
+  std::vector<char> answer(20000, 'x');
+  EXPECT_EQ(built.table()->rs.KTDRSet_GetOption(built.handle(), KTDRSOPT_ALL_RECORDS_SQL, KTDLPSTR,
+                                                answer.data()),
+            4);
+  EXPECT_EQ(answer[0], 'x');
+}
+
+TEST(SqlTexts, RefreshWithoutATableFails) {
+  Inputs in;
+  in.table = nullptr;
+  in.statement = "SELECT a FROM T, U";
+  in.keys = {column("a", KTDLONG, 4, 1, 0, 0, 1)};
+  Built built("PostgreSQL", in);
+  int32_t on = 1;
+  ASSERT_EQ(
+      built.table()->rs.KTDRSet_SetOption(built.handle(), KTDRSOPT_AUTO_REFRESH, KTDLONG, &on), 3);
+  EXPECT_EQ(built.table()->KTDRSet_RefreshRecord(built.handle()), 4);
+  EXPECT_EQ(built.messages().back(), "Invalid query: cannot build update string");
 }
 
 TEST(SqlTexts, SeekParameterCounts) {
