@@ -75,7 +75,9 @@ class Built {
     table_ = static_cast<const tagIKTRecordSet*>(
         KTDGetModuleInterface("IKTRecordSet", "rowcache")->table);
     EXPECT_EQ(table_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3);
-    if (in_.lockFlags != -1) EXPECT_EQ(table_->rs.KTDRSet_Lock(h_, in_.lockFlags), 3);
+    if (in_.lockFlags != -1) {
+      EXPECT_EQ(table_->rs.KTDRSet_Lock(h_, in_.lockFlags), 3);
+    }
     int32_t empty = in_.emptyQuery ? 1 : 0;
     EXPECT_EQ(table_->rs.KTDRSet_SetOption(h_, KTDRSOPT_EMPTY_QUERY, KTDLONG, &empty), 3);
   }
@@ -554,7 +556,9 @@ TEST(SqlTexts, TableAndTailOfTheClientsStatement) {
     EXPECT_EQ(built.table()->rs.KTDRSet_GetOption(built.handle(), KTDRSOPT_ALL_RECORDS_SQL,
                                                   KTDLPSTR, answer.data()),
               c.result133);
-    if (c.result133 == 3) EXPECT_EQ(answer.data(), c.tail);
+    if (c.result133 == 3) {
+      EXPECT_EQ(answer.data(), c.tail);
+    }
   }
 }
 
