@@ -343,6 +343,21 @@ TEST(SqlTexts, AnotherDbmsGetsTheTextsWithoutSubstitutes) {
             "chr (1) ) ORDER BY t.NAME FOR UPDATE");
 }
 
+// A braced name of option 138 is an expression of its own: it stands
+// unbraced, without a substitute; other names stay as they are.
+TEST(SqlTexts, BracedColumnsStandForTheirInside) {
+  Inputs in;
+  in.requested = {column("{t.K1 + 1}", KTDLONG, 4, 1, 0, 0, 2),
+                  column("t.N", KTDLPSTR, 9, 1, 0, 0, 3)};
+  for (const char* dbms : kDbms) {
+    SCOPED_TRACE(dbms);
+    Built built(dbms, in);
+    EXPECT_EQ(built.rs().ColumnExpression("{T.k1 + 1}"), "T.k1 + 1");
+    EXPECT_EQ(built.rs().ColumnExpression("{t.other}"), "{t.other}");
+    EXPECT_EQ(built.rs().ColumnExpression("t.M"), "t.M");
+  }
+}
+
 struct LiteralCase {
   const char* what;
   uint32_t type;
