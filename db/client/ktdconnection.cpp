@@ -184,6 +184,8 @@ void CKtdConnection::setConString(const char* text) {
     m_user = parts["user id"];
     replaceSecret(m_password, parts["password"]);
     replaceSecret(m_customConString, parts["custom"]);
+    if (m_conString.empty() && m_customConString.empty() && parts.count("driver") != 0)
+      replaceSecret(m_customConString, whole);
   } else {
     replaceSecret(m_conString, whole);
   }

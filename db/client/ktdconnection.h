@@ -2,9 +2,12 @@
 // module.  The connection text is kept in four parts (data source, user,
 // password, custom driver string); setConString() parses "key=value" texts
 // (keys "dsn", "user id", "password", "custom") and takes a text without '='
-// as a data source name.  A custom string, when set, is sent alone.  Texts
-// that may hold a password are wiped when replaced or destroyed and are
-// never written anywhere but into the module's property records.
+// as a data source name.  A keyed text that names no data source and no
+// custom string but a driver ("Driver=...;...") is a driver's full
+// connection string and becomes the custom string.  A custom string, when
+// set, is sent alone.  Texts that may hold a password are wiped when
+// replaced or destroyed and are never written anywhere but into the
+// module's property records.
 //
 // cancelCurrentQuery() is the one call meant for another thread while a
 // statement of this connection executes.  A copy of an open connection shares

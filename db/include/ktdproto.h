@@ -340,6 +340,23 @@ struct tagKTDLOBSLOT {
   uint8_t pad[2];
 };
 
+// Advanced hints of a table-mode recordset (option 121).  Texts may be
+// null (no hint); the value rows are key images laid out as the order
+// bindings' offsets say.
+struct tagKTDADVHINTS {
+  const char* lockHint;  // hint of the locking read
+  int32_t fixedKeys;     // leading navigation-key columns compared by equality
+  int32_t kind;          // 1, 2 or 3
+  const void* firstValues;
+  const char* pageHint;  // hint of the page statements
+  const void* secondValues;
+  int32_t rangeMode;  // -1 full range, 0 the range below with range kind 2
+  int32_t rangeKind;  // 2: the order columns lie BETWEEN low and high values
+  const void* lowValues;
+  const char* firstLastHint;  // hint of the first/last statement
+  const void* highValues;
+};
+
 // Search record of "IKTRecordSet" slot 29.
 struct tagKTDSEARCHREC {
   int32_t column;  // 1-based

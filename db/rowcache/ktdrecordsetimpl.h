@@ -7,6 +7,16 @@
 // creation.  Keyed table mode, bookmarks, large objects, searches, local
 // filters and sorts, and editing are not built: their operations fail with
 // "The feature isn't implemented.".
+//
+// The recordset writes SQL of its own: the table of its statement (option
+// 110, found by the statement analyser), the all-records tail (option 133),
+// the refresh of a row by its key, and the lookup and page statements of
+// keyset paging, in the dialect of the connection's DBMS.  Values go as bound
+// parameters; the only literals are the additional parameters of the
+// all-records tail (quotes doubled, binary as hex digits).  The table name,
+// the hints and the fragments of options 115, 117 to 119, 121, 127, 128,
+// 138 and 145 are written into the statements as they are: they are the
+// program's own SQL, never operator input.
 #pragma once
 
 #include <array>
@@ -18,6 +28,7 @@
 #include "ktdproto.h"
 #include "ktdrecordset.h"
 #include "ktdrowcache.h"
+#include "sqlanalyse.h"
 
 // The database the connection names, by its DBMS name compared exactly.
 // SQLite and PostgreSQL are the names sqliteodbc and psqlODBC answer.
@@ -25,6 +36,11 @@ struct KTDDbmsFlags {
   bool oracle = false, sqlServer = false, pervasive = false;
   bool sqlite = false, postgres = false;
 };
+
+// The SQL the generated statements are written in: Oracle's as the module
+// has always written it, the texts that must differ on SQLite and
+// PostgreSQL, and Oracle's texts without NVL for any other DBMS.
+enum class KTDSqlDialect { oracle, sqlite, postgres, other };
 
 class KTDRecordSetImpl : public ktd::KTDRecordSet {
  public:
@@ -87,6 +103,38 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   const KTDRowCache& Cache() const { return cache_; }
   const KTDDbmsFlags& Dbms() const { return dbms_; }
 
+  // SQL texts (ktdrsetsql.cpp).  Each builder appends to out.
+  KTDSqlDialect Dialect() const;
+  // A value as SQL text; length counts the bytes of binary and text values.
+  void SqlLiteral(uint32_t type, const void* value, std::string& out, int32_t length) const;
+  // The value that stands for NULL in comparisons and ordering.
+  std::string EmptyValueLiteral(uint32_t type, int32_t size) const;
+  // A column as compared and ordered: through its NULL substitute when
+  // option 138 lists it, its inside when it is a braced expression.
+  std::string ColumnExpression(const std::string& name) const;
+  const std::string& DependentFieldsText() const;
+  // The keyset condition after (comparison 4, 8) or before (2, 16) a row;
+  // any other comparison writes nothing.
+  void BuildSeekPredicate(const std::vector<tagKTDRSNAMEBINDING>& keys, int32_t comparison,
+                          int32_t fixedKeys, std::string& out) const;
+  static int32_t SeekParamCount(const std::vector<tagKTDRSNAMEBINDING>& keys, bool equality,
+                                int32_t fixedKeys);
+  void BuildSelectSql(const std::vector<tagKTDRSNAMEBINDING>& equalKeys,
+                      const std::vector<tagKTDRSNAMEBINDING>& order, std::string& out,
+                      bool extended, const std::string& hint) const;
+  // Writes nothing when a navigation-key column has no sort direction.
+  void BuildPageSelect(const std::vector<tagKTDRSNAMEBINDING>& keys, std::string& out,
+                       int32_t fixedKeys, int32_t rangeMode, const std::string& hint,
+                       int32_t comparison, bool ascending) const;
+  // The locking read of a page's first row (lock type 2).
+  std::string LockingWrapper(const std::string& page) const;
+  void BuildAllRecordsTail(std::string& out) const;
+  // The tools condition as option 127 keeps it: "{expression}." before a
+  // column is dropped, other braces are dropped with their inside kept.
+  static std::string NormaliseToolsWhere(std::string_view text);
+  void BuildNavigationOrder();
+  const std::vector<tagKTDRSNAMEBINDING>& NavigationKey() const { return navigationKey_; }
+
  private:
   // Creation and options.
   bool applyCreationProperty(tagKTDPROPERTY& p);
@@ -95,6 +143,28 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
 
   // User commands run for the current row.
   void RunRowCommand(int32_t kind);
+
+  // The statement's table (ktdrsetrefresh.cpp): the table name in table
+  // mode, else what the analyser finds in the client command's text; no
+  // table fails with "Invalid query: cannot build update string".
+  const std::string& StatementTable();
+  std::string clientCommandText();
+  // Copies an answer of GetOption into the caller's buffer of size bytes.
+  void putText(const std::string& text, void* out, size_t size);
+
+  // Pieces of the SQL texts.
+  const std::string& builderTable() const {
+    return tableName_.empty() ? statementTableName_ : tableName_;
+  }
+  std::string columnReference(const std::string& name) const;
+  std::string notEmptyGroup(const std::vector<tagKTDRSNAMEBINDING>& list) const;
+  std::string fromList(bool extended) const;
+  void selectHead(std::string& out, bool extended, const std::string& hint) const;
+  std::string lockSuffix() const;
+  // Join, where and tools conditions and the filter text, in that order.
+  std::array<const std::string*, 4> conditionTexts() const;
+  bool anyConditionText() const;
+  std::string withParameterLiterals(const std::string& text, size_t& next) const;
 
   // Fetching and navigation.
   int32_t GetMetaInfo(KTDHCM__* command);
@@ -141,6 +211,11 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool allFetched_ = false;
   bool rowFetched_ = false;
   std::vector<tagKTDRSNAMEBINDING> orderBindings_, keyDefs_, requestedOrder_;
+  std::vector<tagKTDRSNAMEBINDING> navigationKey_, sortTextColumns_;
+  std::string statementTable_;      // option 110 as answered
+  std::string statementTableName_;  // the statement's table without its alias
+  KTDAliasMap columnAliases_;
+  mutable std::string dependentFieldsForm_;
   std::vector<std::string> keyColumnNames_;
   int32_t keyLength_ = 0;
   std::string tableName_;

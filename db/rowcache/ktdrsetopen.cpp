@@ -9,6 +9,9 @@ namespace {
 
 constexpr uint32_t kLong = KTDLONG, kText = KTDLPSTR, kPointer = KTDBINARY;
 
+// The largest answers of GetOption 110 and 133, with their terminators.
+constexpr size_t kTableNameSize = 1024, kStatementSize = 10240;
+
 bool readLong(const tagKTDPROPERTY& p, int32_t* v) {
   if (p.valueType != kLong || p.value == nullptr) return false;
   std::memcpy(v, p.value, sizeof *v);
@@ -62,6 +65,8 @@ void KTDRecordSetImpl::Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSin
   }
 
   if (cmd_ == nullptr) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 1, 0, 1, this);
+  // Kept in every mode: the page statements of a named table are built from it.
+  BuildNavigationOrder();
   if (clientCmd_ == nullptr) {
     if (connection_ == nullptr || conTable_ == nullptr || tableName_.empty())
       KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 1, 0, 1, this);
@@ -215,7 +220,7 @@ bool KTDRecordSetImpl::applyCreationProperty(tagKTDPROPERTY& p) {
       return true;
     case KTDRSOPT_TOOLS_WHERE:
       if (text == nullptr) return false;
-      toolsCondition_ = text;
+      toolsCondition_ = NormaliseToolsWhere(text);
       return taken();
     case KTDRSOPT_COLUMN_LIST:
       if (text == nullptr) return false;
@@ -320,10 +325,20 @@ void KTDRecordSetImpl::GetOption(int32_t id, uint32_t valueType, void* out) {
       if (valueType != kLong) break;
       return put(cache_.GetMarkColumn());
     case KTDRSOPT_TABLE_NAME:
-    case KTDRSOPT_ALL_RECORDS_SQL:
-      // Both need the statement analyser, which is not built.
       if (valueType != kText) break;
-      notBuilt();
+      return putText(StatementTable(), out, kTableNameSize);
+    case KTDRSOPT_ALL_RECORDS_SQL: {
+      if (valueType != kText) break;
+      // Over a client's statement the tail reads the statement's table,
+      // which the tail gives the alias t in place of its own.
+      if (tableName_.empty()) {
+        const std::string& table = StatementTable();
+        statementTableName_ = table.substr(0, table.find(' '));
+      }
+      std::string tail;
+      BuildAllRecordsTail(tail);
+      return putText(tail, out, kStatementSize);
+    }
     default:
       break;
   }
@@ -366,7 +381,7 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
       return;
     case KTDRSOPT_TOOLS_WHERE:
       if (text == nullptr) break;
-      toolsCondition_ = text;
+      toolsCondition_ = NormaliseToolsWhere(text);
       return;
     case KTDRSOPT_LOCK_TYPE:
       return isLong ? void(lockType_ = v) : refused();
@@ -409,6 +424,25 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
       break;
   }
   KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 1, 0, 1, this);
+}
+
+void KTDRecordSetImpl::BuildNavigationOrder() {
+  navigationKey_.clear();
+  auto present = [this](const tagKTDRSNAMEBINDING& b) {
+    for (const tagKTDRSNAMEBINDING& k : navigationKey_)
+      if (k.ordinal == b.ordinal) return true;
+    return false;
+  };
+  if (!sortTextColumns_.empty()) {
+    navigationKey_ = sortTextColumns_;
+    for (const tagKTDRSNAMEBINDING& b : requestedOrder_)
+      if (!present(b)) navigationKey_.push_back(b);
+  } else {
+    navigationKey_ = requestedOrder_.empty() ? orderBindings_ : requestedOrder_;
+  }
+  if (orderWithoutKeys_) return;
+  for (const tagKTDRSNAMEBINDING& b : keyDefs_)
+    if (!present(b)) navigationKey_.push_back(b);
 }
 
 void KTDRecordSetImpl::SetFilterMask(int32_t mode) {

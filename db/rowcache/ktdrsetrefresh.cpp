@@ -1,4 +1,5 @@
-// Re-reading the current row through the client's refresh command.
+// The statement's table and re-reading the current row: through the
+// client's refresh command, or through one built from the key columns.
 #include <cstring>
 
 #include "ktdmessages.h"
@@ -12,10 +13,43 @@ constexpr int32_t kRefresh = 4;
 
 }  // namespace
 
+std::string KTDRecordSetImpl::clientCommandText() {
+  // The text is read at its own length: a statement has no fixed bound.
+  int32_t size = 0;
+  if (!succeeded(cmd_->KTDCmd_GetAttribute(clientCmd_, KTDPROP_SQL_TEXT_SIZE, KTDLONG, &size)) ||
+      size < 1)
+    KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
+  std::string text(size_t(size) + 1, '\0');
+  if (!succeeded(cmd_->KTDCmd_GetAttribute(clientCmd_, KTDPROP_SQL_TEXT, KTDLPSTR, text.data())))
+    KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
+  text.resize(strnlen(text.data(), text.size()));
+  return text;
+}
+
+const std::string& KTDRecordSetImpl::StatementTable() {
+  if (clientCmd_ == nullptr) {
+    statementTable_ = tableName_;
+  } else if (statementTable_.empty()) {
+    std::string table;
+    if (sqlSplitSelect(clientCommandText(), &table)) statementTable_ = table;
+  }
+  if (statementTable_.empty()) KTD_RAISE(4, KTDMSG_NO_UPDATE_STRING, 2, 1, 2, this);
+  return statementTable_;
+}
+
+void KTDRecordSetImpl::putText(const std::string& text, void* out, size_t size) {
+  // The caller's buffer has no size: an answer longer than the module's
+  // largest texts is refused rather than written past them.
+  if (text.size() >= size) KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
 void KTDRecordSetImpl::RunRowCommand(int32_t kind) {
   KTDHCM__* command = userCmds_[size_t(kind)];
   int32_t row = clientCache_ ? position_ - 1 : 0;
   if (endFlag_ || startFlag_ || command == nullptr) return;
+  // Without a current row there is nothing to bind the parameters to.
+  if (clientCache_ && (row < 0 || row >= cache_.VisibleRowCount())) return;
   if (nullConversion_) {
     int32_t one = 1;
     cmd_->KTDCmd_SetAttribute(command, KTDPROP_NULL_CONVERSION, KTDLONG, &one);
@@ -62,8 +96,40 @@ void KTDRecordSetImpl::RefreshRecord() {
     MoveLast();
     position_ = position;
   }
-  // A refresh statement built from the key columns needs the statement's
-  // table, which only the statement analyser finds.
-  if (userCmds_[kRefresh] == nullptr && autoRefresh_ && !keyDefs_.empty()) notBuilt();
+  if (userCmds_[kRefresh] != nullptr || !autoRefresh_ || keyDefs_.empty())
+    return RunRowCommand(kRefresh);
+
+  const std::string table = StatementTable();
+  if (clientCmd_ != nullptr) sqlCollectAliases(clientCommandText(), columnAliases_, dbms_.oracle);
+  std::string text = "SELECT * FROM " + table + " WHERE ";
+  std::vector<tagKTDBINDING>& bindings = userBindings_[kRefresh];
+  for (size_t i = 0; i < keyDefs_.size(); ++i) {
+    text += (i > 0 ? " AND " : "") + keyColumnNames_[i] + " = ?";
+    tagKTDBINDING b{};
+    b.ordinal = uint32_t(i + 1);
+    b.direction = KTDPARAM_INPUT;
+    b.valueType = keyDefs_[i].valueType;
+    b.bufferLength = keyDefs_[i].length;
+    b.name = keyColumnNames_[i].c_str();
+    bindings.push_back(b);
+  }
+  // The temporary command goes again however the refresh ends.
+  struct Temporary {
+    KTDRecordSetImpl& rs;
+    KTDHCM__* command = nullptr;
+    ~Temporary() {
+      if (command != nullptr) rs.cmd_->KTDCmd_Free(command);
+      rs.userCmds_[kRefresh] = nullptr;
+      rs.userBindings_[kRefresh].clear();
+    }
+  } temporary{*this};
+  tagKTDPROPERTY props[3] = {
+      {KTDPROP_SERVER_ENCODING, KTDMODE_REQUIRED, 0, {}, KTDLONG, &serverEncoding_},
+      {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, text.data()},
+      {KTDPROP_CLIENT_ENCODING, KTDMODE_REQUIRED, 0, {}, KTDLONG, &clientEncoding_},
+  };
+  if (!succeeded(cmd_->KTDCmd_Create(connection_, &temporary.command, 3, props)))
+    KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
+  userCmds_[kRefresh] = temporary.command;
   RunRowCommand(kRefresh);
 }

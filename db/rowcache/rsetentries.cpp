@@ -34,6 +34,9 @@ int32_t innerGuard(KTDRecordSet* object, Call&& call) {
     return object->ReportError(e);
   } catch (const std::runtime_error& e) {
     return object->ReportError(XKTDrv(4, e.what(), nullptr, true));
+  } catch (const std::out_of_range& e) {
+    // A statement the analyser cannot cut ("invalid string position").
+    return object->ReportError(XKTDrv(4, e.what(), nullptr, true));
   } catch (...) {
     return object->ReportError(XKTDrv(32, KTDMSG_UNKNOWN_ERROR, 0, 2, 1, object->GetSelf(), true));
   }

@@ -89,6 +89,12 @@ TEST_F(CKtdConnectionModuleTest, OpenSendsTheConnectionTexts) {
        "con 1 mode 0 type 512 = d\ncon 2 mode 0 type 512 = u\ncon 3 mode 0 type 512 = p\n"},
       {"dsn=d;password=p", "con 1 mode 0 type 512 = d\ncon 3 mode 0 type 512 = p\n"},
       {"dsn=d;user id=u;password=p;custom=\"Driver=X\"", "con 6 mode 0 type 512 = Driver=X\n"},
+      // A driver's own connection string names no data source: it goes whole.
+      {"Driver=SQLite3;Database=/tmp/x.db",
+       "con 6 mode 0 type 512 = Driver=SQLite3;Database=/tmp/x.db\n"},
+      {"DRIVER={PostgreSQL ANSI};UID=u;PWD=p",
+       "con 6 mode 0 type 512 = DRIVER={PostgreSQL ANSI};UID=u;PWD=p\n"},
+      {"dsn=d;driver=X", "con 1 mode 0 type 512 = d\n"},
   };
   CKtdEnvironment env("fake", path().c_str());
   env.open();

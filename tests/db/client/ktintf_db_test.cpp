@@ -11,34 +11,15 @@
 
 namespace {
 
-// The recordset module as built, except that it names the table its
-// cursors read: its statement analyser, which answers that, is not built
-// yet.
-tagIKTRecordSet g_module;
-const tagIKTRecordSet* g_built = nullptr;
-decltype(tagKTDRSetSlots::KTDRSet_GetOption) g_getOption = nullptr;
-
-int32_t getOption(KTDHRS__* rs, int32_t id, uint32_t type, void* out) {
-  if (id == KTDRSOPT_TABLE_NAME && type == KTDLPSTR) {
-    std::strcpy(static_cast<char*>(out), "accts");
-    return KTD_RC_SUCCESS;
-  }
-  return g_getOption(rs, id, type, out);
-}
-
-// Installs the module with the table name, or as built.
-void installModule(bool namesTables) {
+// The recordset module as built, loaded the way the client loads it.
+void installModule() {
   static void* module = osModuleLoad((kttest::binDir() + "/librowcache.so").c_str());
   ASSERT_NE(module, nullptr) << osModuleError();
   auto entry =
       reinterpret_cast<KTDGetModuleInterface_t>(osModuleSymbol(module, "KTDGetModuleInterface"));
-  g_built = static_cast<const tagIKTRecordSet*>(entry("IKTRecordSet", "rowcache")->table);
-  g_module = *g_built;
-  g_getOption = g_module.rs.KTDRSet_GetOption;
-  g_module.rs.KTDRSet_GetOption = getOption;
   CKtdEnvironment::SetRecordsetModule(module);
-  CKtdEnvironment::SetRecordsetInterface(
-      const_cast<tagIKTRecordSet*>(namesTables ? &g_module : g_built));
+  CKtdEnvironment::SetRecordsetInterface(const_cast<tagIKTRecordSet*>(
+      static_cast<const tagIKTRecordSet*>(entry("IKTRecordSet", "rowcache")->table)));
 }
 
 class KtIntfDbTest : public BackendTest {
@@ -46,7 +27,7 @@ class KtIntfDbTest : public BackendTest {
   void SetUp() override {
     openDatabase("dbintf");
     if (IsSkipped()) return;
-    installModule(namesTables());
+    installModule();
     plain_->exec("create table accts (id integer primary key, name varchar(20))");
     plain_->exec("insert into accts (id, name) values (1, 'Petrov')");
     c_ = create("select id, name from accts order by id");
@@ -56,11 +37,10 @@ class KtIntfDbTest : public BackendTest {
   void TearDown() override { t_->ktIntfFree(c_); }
   // A cursor of its own over the test's database, not opened yet.
   HKTINTF create(const char* sql) {
-    const std::string conString = "custom=\"" + connString_ + "\"";
-    return t_->ktIntfCreate(sql, nullptr, conString.c_str(), 0, 10, KTDCURSOR_STATIC,
+    // The driver's own connection string, as unixODBC users write it.
+    return t_->ktIntfCreate(sql, nullptr, connString_.c_str(), 0, 10, KTDCURSOR_STATIC,
                             KTDLOCATION_CLIENT);
   }
-  virtual bool namesTables() const { return true; }
 
   std::string error() {
     const char* text = nullptr;
@@ -185,14 +165,13 @@ TEST_P(KtIntfDbTest, DeleteFindsTheKeyWhereverTheSelectListPutsIt) {
 
 KT_INSTANTIATE_BACKENDS(KtIntfDbTest);
 
-class KtIntfBuiltModuleTest : public KtIntfDbTest {
- protected:
-  bool namesTables() const override { return false; }
-};
-
-// The module as built cannot name the table yet: the statements refuse,
-// and its refusal is not carried into the texts of later failures.
-TEST_P(KtIntfBuiltModuleTest, StatementsRefuseWithoutATableName) {
+// A statement over two tables names no table: the statements refuse, and
+// the module's refusal is not carried into the texts of later failures.
+TEST_P(KtIntfDbTest, StatementsRefuseWithoutATableName) {
+  HKTINTF c = create("select a.id, a.name from accts a, accts b where a.id = b.id");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(t_->ktIntfOpen(c), 1);
+  std::swap(c, c_);
   std::vector<Value> row{Value(7), Value("Ivanov")};
   auto values = records(row);
   EXPECT_EQ(t_->ktIntfInsertRecord(c_, values.data()), 1);
@@ -201,8 +180,8 @@ TEST_P(KtIntfBuiltModuleTest, StatementsRefuseWithoutATableName) {
   EXPECT_EQ(t_->ktIntfGetFieldInfo(c_, 5, &info), 1);
   EXPECT_EQ(error(), "Ktd error. Invalid field index. ");
   EXPECT_EQ(rows(), "1 Petrov;");
+  std::swap(c, c_);
+  t_->ktIntfFree(c);
 }
-
-KT_INSTANTIATE_BACKENDS(KtIntfBuiltModuleTest);
 
 }  // namespace

@@ -99,6 +99,27 @@ TEST_P(QueryTest, RecordsetReadsEveryRowThroughTheGetters) {
   EXPECT_KTD_ERROR(rs.getFld("absent"), "Invalid field name. ", srcRecordset);
 }
 
+// The recordset names its statement's table, and its all-records tail
+// counts the table's rows.
+TEST_P(QueryTest, RecordsetNamesItsTableAndItsAllRecordsTail) {
+  insert({{12, "acct"}, {3, "bank"}});
+  CKtdCommand cmd(con_, "select t_id, t_name from fmt_names where t_id > 5 order by t_id");
+  CKtdRecordset rs(cmd, KTDLOCATION_CLIENT, KTDCURSOR_STATIC, 10, -1);
+  ASSERT_TRUE(rs.moveNext());
+  char table[1024];
+  EXPECT_STREQ(rs.getTableName(table), "fmt_names");
+  char tail[10240];
+  EXPECT_STREQ(rs.getAllRecordsSql(tail), " FROM fmt_names t");
+  EXPECT_EQ(plain_->scalar(std::string("SELECT count(*)") + tail), "2");
+
+  CKtdCommand joined(con_, "select a.t_id from fmt_names a, fmt_names b where a.t_id = b.t_id");
+  CKtdRecordset none(joined, KTDLOCATION_CLIENT, KTDCURSOR_STATIC, 10, -1);
+  ASSERT_TRUE(none.moveNext());
+  EXPECT_STREQ(none.getTableName(table), "");
+  env_.clearErrors();
+  EXPECT_KTD_ERROR(none.getAllRecordsSql(tail), "SQL Errors occured. ", srcRecordsetModule);
+}
+
 // A client-cache cursor keeps the rows it fetched: it moves both ways, and
 // a move past the end starts again at the first row.
 TEST_P(QueryTest, ClientCacheMovesBothWays) {

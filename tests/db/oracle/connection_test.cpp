@@ -94,7 +94,7 @@ TEST_F(OracleConnection, SessionIsSetOnceAndSeenByTheServer) {
                     "and VALUE = 'AL32UTF8'"),
             1u)
       << log;
-  EXPECT_EQ(con.getDbmsName(), "PostgreSQL");
+  EXPECT_EQ(con.getDbmsName(), "Oracle");
   if (!std::getenv("KT_TEST_PG_LOG")) GTEST_SKIP() << kNoServerLog;
   const std::string pid = backendPid(con);
   const std::string server = serverLogSince(before);

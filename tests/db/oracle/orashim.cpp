@@ -4,6 +4,8 @@
 //  - SQL_DRIVER_NAME answers "SQORA32.DLL" (KT_ORASHIM_DRIVER_NAME overrides,
 //    so the same path can also play a plain driver) and SQL_DRIVER_VER
 //    answers KT_ORASHIM_DRIVER_VER, by default a version the module accepts;
+//    SQL_DBMS_NAME answers "Oracle", as the real driver does
+//    (KT_ORASHIM_DBMS_NAME overrides);
 //  - every statement text given to SQLPrepare or SQLExecDirect is appended,
 //    one a line, to the file KT_ORASHIM_LOG names, and every parameter
 //    binding, as "ordinal C-type SQL-type size digits", to KT_ORASHIM_BINDLOG;
@@ -329,6 +331,7 @@ SHIM_EXPORT SQLRETURN SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER valu
   };
   if (item == SQL_DRIVER_NAME) return answer("KT_ORASHIM_DRIVER_NAME", "SQORA32.DLL");
   if (item == SQL_DRIVER_VER) return answer("KT_ORASHIM_DRIVER_VER", "10.02.0001");
+  if (item == SQL_DBMS_NAME) return answer("KT_ORASHIM_DBMS_NAME", "Oracle");
   return fn ? fn(dbc, item, value, size, length) : SQL_ERROR;
 }
 

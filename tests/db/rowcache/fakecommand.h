@@ -45,7 +45,8 @@ struct Command {
   int failFetchAt = -1;  // the fetch number that fails with 4
   int32_t cursorType = 0;
   const char* dbms = "PostgreSQL";
-  std::vector<std::string> executedWith;  // parameter bytes of the last execute
+  std::string sqlText = "SELECT * FROM T";  // attributes 11 and 32
+  std::vector<std::string> executedWith;    // parameter bytes of the last execute
 };
 
 inline Command* self(KTDHCM__* h) { return reinterpret_cast<Command*>(h); }
@@ -174,6 +175,14 @@ inline int32_t getAttribute(KTDHCM__* h, int32_t id, uint32_t, void* out) {
     }
     case KTDPROP_CURSOR_TYPE:
       std::memcpy(out, &self(h)->cursorType, sizeof(int32_t));
+      return 3;
+    case KTDPROP_SQL_TEXT_SIZE: {
+      const int32_t size = int32_t(self(h)->sqlText.size() + 1);
+      std::memcpy(out, &size, sizeof size);
+      return 3;
+    }
+    case KTDPROP_SQL_TEXT:
+      std::memcpy(out, self(h)->sqlText.c_str(), self(h)->sqlText.size() + 1);
       return 3;
     default:
       return 64;

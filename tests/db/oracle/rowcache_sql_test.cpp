@@ -1,0 +1,83 @@
+// The recordset module's own statements on an Oracle connection, through
+// the shim: the texts it writes are the Oracle ones, as the shim's log
+// shows, and PostgreSQL behind the shim runs them.
+#include <memory>
+
+#include "gatefixture.h"
+#include "odbcplain.h"
+#include "orafixture.h"
+#include "os/osmodule.h"
+
+using namespace gatetest;
+using namespace oratest;
+
+namespace {
+
+const tagIKTRecordSet& recordsets() {
+  static void* lib = osModuleLoad((kttest::binDir() + "/librowcache.so").c_str());
+  auto entry =
+      reinterpret_cast<KTDGetModuleInterface_t>(osModuleSymbol(lib, "KTDGetModuleInterface"));
+  return *static_cast<const tagIKTRecordSet*>(entry("IKTRecordSet", "rowcache")->table);
+}
+
+tagKTDPROPERTY pointer(int32_t id, void* value) {
+  return {id, KTDMODE_REQUIRED, 0, {}, KTDBINARY, value};
+}
+
+class OracleRecordsetSql : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KT_REQUIRE_PG();
+    db_ = std::make_unique<OraDatabase>("orarsql", true);
+    kttest::OdbcPlain plain(db_->plainConnString());
+    plain.exec("CREATE TABLE accts (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+    plain.exec("INSERT INTO accts VALUES (1, 'O''Brien'), (2, 'Petrov')");
+    conn_ = std::make_unique<Conn>(db_->shimConnString());
+    cmd_ = std::make_unique<Cmd>(*conn_);
+    ASSERT_EQ(cmd_->exec("select id, name from accts order by id"), 3);
+  }
+  void TearDown() override {
+    if (h_ != nullptr) recordsets().rs.KTDRSet_Close(h_);
+  }
+  void open(std::vector<tagKTDPROPERTY> extra) {
+    std::vector<tagKTDPROPERTY> props = {
+        pointer(KTDRSOPT_CMD_INTERFACE, const_cast<tagIKTCmd*>(module().cmd)),
+        pointer(KTDRSOPT_CMD_HANDLE, cmd_->handle), longProp(KTDPROP_CACHE_MODE, &six_)};
+    props.insert(props.end(), extra.begin(), extra.end());
+    ASSERT_EQ(recordsets().rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
+  }
+  std::unique_ptr<OraDatabase> db_;
+  std::unique_ptr<Conn> conn_;
+  std::unique_ptr<Cmd> cmd_;
+  Sink sink_;
+  int32_t six_ = 6;
+  KTDHRS__* h_ = nullptr;
+};
+
+TEST_F(OracleRecordsetSql, RefreshAndTailAreOracleTexts) {
+  tagKTDRSNAMEBINDING keys[2] = {{1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  int32_t on = 1;
+  char where[] = "t.name = ? OR t.name = ?";
+  static char quoted[] = "O'Brien", empty[] = "";
+  tagKTDBINDING params[2] = {{1, KTDPARAM_INPUT, {}, KTDLPSTR, quoted, nullptr, 0, 8, nullptr, 0},
+                             {2, KTDPARAM_INPUT, {}, KTDLPSTR, empty, nullptr, 0, 1, nullptr, 0}};
+  open({pointer(KTDRSOPT_PK_COLUMNS, keys), longProp(KTDRSOPT_AUTO_REFRESH, &on),
+        textProp(KTDRSOPT_WHERE_COND, where), pointer(KTDRSOPT_ADDITIONAL_PARAMS, &params[0]),
+        pointer(KTDRSOPT_ADDITIONAL_PARAMS, &params[1])});
+  char tail[10240] = {};
+  ASSERT_EQ(recordsets().rs.KTDRSet_GetOption(h_, KTDRSOPT_ALL_RECORDS_SQL, KTDLPSTR, tail), 3);
+  // The empty text is chr(1) on Oracle, where '' is NULL.
+  EXPECT_STREQ(tail, " FROM accts t WHERE  (t.name = 'O''Brien' OR t.name = chr(1))");
+
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  clearShimLog();
+  ASSERT_EQ(recordsets().KTDRSet_RefreshRecord(h_), 3);
+  EXPECT_EQ(countOf(shimLog(), "SELECT * FROM accts WHERE id = ?\n"), 1u) << shimLog();
+
+  Cmd count(*conn_);
+  clearShimLog();
+  ASSERT_EQ(count.exec(std::string("SELECT count(*)") + tail), 3);
+  EXPECT_EQ(countOf(shimLog(), std::string("SELECT count(*)") + tail + "\n"), 1u) << shimLog();
+}
+
+}  // namespace
