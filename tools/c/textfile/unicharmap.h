@@ -33,8 +33,9 @@ class UniCharMap {
     return e ? static_cast<unsigned char>(e) : fillByte(b);
   }
   // The program character of one UTF-16 unit of a Unicode file.
-  unsigned char unit(char16_t u) {
-    if (u >= kLow) return highUnit(u);
+  unsigned char unit(char16_t u) { return u < kLow ? shortUnit(u) : highUnit(u); }
+  // The same for a unit below U+0800, one of one- or two-byte UTF-8.
+  unsigned char shortUnit(char16_t u) {
     uint16_t e = low_[u];
     return e ? static_cast<unsigned char>(e) : fillUnit(u);
   }

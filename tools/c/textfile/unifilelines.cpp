@@ -143,15 +143,27 @@ inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, 
   const uint32_t bad = (high & ~(cont | lead)) | (cont ^ ((lead << 1) & 0xFFFF)) | stop;
   uint32_t n = static_cast<uint32_t>(__builtin_ctz(bad | 0x10000));
   if (n && (lead >> (n - 1) & 1)) --n;  // a lead whose partner is not taken
+  // The unit each position would start, worked out for all sixteen at once
+  // (p[16] is inside the buffer): the byte itself below 0x80, else the lead's
+  // five bits and the next byte's six.
+  alignas(16) uint16_t units[16];
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i zero = _mm_setzero_si128();
+  for (int half = 0; half < 2; ++half) {
+    auto widen = [&](__m128i x) {
+      return half ? _mm_unpackhi_epi8(x, zero) : _mm_unpacklo_epi8(x, zero);
+    };
+    const __m128i b0 = widen(v), b1 = widen(next);
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6),
+                                      _mm_and_si128(b1, _mm_set1_epi16(0x3F)));
+    const __m128i two = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0x7F));
+    _mm_store_si128(reinterpret_cast<__m128i*>(units + 8 * half),
+                    _mm_or_si128(_mm_and_si128(two, pair), _mm_andnot_si128(two, b0)));
+  }
   // One step per character start in the taken bytes.
   size_t k = 0;
-  for (uint32_t starts = ~cont & ((1u << n) - 1); starts; starts &= starts - 1) {
-    const uint32_t i = static_cast<uint32_t>(__builtin_ctz(starts));
-    const uint32_t b0 = p[i], b1 = p[i + 1];
-    const uint32_t two = 0u - (b0 >> 7);
-    const uint32_t u = (b0 & ~two) | (((b0 & 0x1Fu) << 6 | (b1 & 0x3Fu)) & two);
-    out[k++] = static_cast<char>(map.unit(static_cast<char16_t>(u)));
-  }
+  for (uint32_t starts = ~cont & ((1u << n) - 1); starts; starts &= starts - 1)
+    out[k++] = static_cast<char>(map.shortUnit(units[__builtin_ctz(starts)]));
   bytes = n;
   chars = k;
 }
