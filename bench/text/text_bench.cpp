@@ -1,6 +1,8 @@
 // Code-page conversion and line reading, each beside the raw library call
-// that does the same work: iconv for conversions, fgets for lines.
+// that does the same work: iconv for conversions, fgets for lines, and the
+// bare 2048-byte reads that the text file's buffer makes of the same file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -117,6 +119,26 @@ void BM_UniFileLinesOem(benchmark::State& state) { readLines(state, teKtOem); }
 BENCHMARK(BM_UniFileLinesOem);
 void BM_UniFileLinesUtf8(benchmark::State& state) { readLines(state, teUtf8); }
 BENCHMARK(BM_UniFileLinesUtf8);
+
+// The floor under the text file: its own 2048-byte reads of the same file,
+// with nothing done to the bytes.
+void readBlocks(benchmark::State& state, TextEncoding e) {
+  const std::string& path = linesFile(e);
+  std::vector<char> block(2048);
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    size_t n = 0;
+    for (ssize_t k; (k = ::read(fd, block.data(), block.size())) > 0;) n += static_cast<size_t>(k);
+    ::close(fd);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+void BM_RawReadBlocksOem(benchmark::State& state) { readBlocks(state, teKtOem); }
+BENCHMARK(BM_RawReadBlocksOem);
+void BM_RawReadBlocksUtf8(benchmark::State& state) { readBlocks(state, teUtf8); }
+BENCHMARK(BM_RawReadBlocksUtf8);
 
 void BM_RawFgetsLines(benchmark::State& state) {
   const std::string& path = linesFile(teKtOem);

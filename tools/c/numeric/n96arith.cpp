@@ -1,4 +1,7 @@
 // Engine arithmetic, rounding and comparison.
+#include <array>
+#include <type_traits>
+
 #include "numeric/n96internal.h"
 
 namespace {
@@ -61,14 +64,34 @@ bool decidedByState(const N96Value& a, const N96Value& b, N96Value* out) {
   return true;
 }
 
+// The operations the fitting needs, on a 256-bit magnitude and on one that
+// fits 128 bits, which most results do and which the machine's own
+// instructions handle.
+int bitsOf(const N96Wide& w) { return wideBits(w); }
+int bitsOf(u128 v) {
+  const uint64_t hi = static_cast<uint64_t>(v >> 64), lo = static_cast<uint64_t>(v);
+  return hi ? 128 - __builtin_clzll(hi) : lo ? 64 - __builtin_clzll(lo) : 0;
+}
+bool isZero(const N96Wide& w) { return wideIsZero(w); }
+bool isZero(u128 v) { return v == 0; }
+uint64_t divSmall(N96Wide& w, uint64_t d) { return wideDivSmall(w, d); }
+uint64_t divSmall(u128& v, uint64_t d) { return narrowDivSmall(v, d); }
+bool fitsMantissa(const N96Wide& w) { return wideFitsMantissa(w); }
+bool fitsMantissa(u128 v) { return v <= kN96MaxMagnitude; }
+void addOne(N96Wide& w) { wideMulAdd(w, 1, 1); }
+void addOne(u128& v) { ++v; }
+u128 lowOf(const N96Wide& w) { return wideLow(w); }
+u128 lowOf(u128 v) { return v; }
+
 // Divides mag by 10^k; true when a non-zero digit was lost.
-bool dropDigits(N96Wide& mag, int k) {
+template <typename Mag>
+bool dropDigits(Mag& mag, int k) {
   bool lost = false;
-  while (k > 0 && !wideIsZero(mag)) {
+  while (k > 0 && !isZero(mag)) {
     const int step = k < 19 ? k : 19;
     uint64_t divisor = 1;
     for (int i = 0; i < step; ++i) divisor *= 10;
-    lost |= wideDivSmall(mag, divisor) != 0;
+    lost |= divSmall(mag, divisor) != 0;
     k -= step;
   }
   return lost;
@@ -98,6 +121,94 @@ int compareValues(const N96Value& a, const N96Value& b) {
   return sa < 0 ? -c : c;
 }
 
+// Turns the exact result (-1)^negative * mag / 10^exponent into a value:
+// decimals are dropped, rounding half away from zero, while the mantissa needs
+// more than 96 bits or the exponent is too large.  Rounding only needs the
+// most significant dropped digit, so the digits are dropped one by one and the
+// last one decides; a round-up that no longer fits drops one more digit.
+// 10^k for k from 0 to 19.
+constexpr uint64_t kPow10[20] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull,
+                                 1000000000000000000ull,
+                                 10000000000000000000ull};
+
+// What the digit-by-digit fitting below comes to for a 128-bit magnitude
+// whose decimals suffice and whose exponent is in range: with k the fewest
+// digits whose dropping leaves at most 2^95 - 1, the value is mag / 10^k,
+// rounded up when the first dropped digit is 5 or more.  False when the
+// fitting must run itself (too few decimals, or a round-up past the range).
+bool fitShort(u128 mag, int64_t exponent, u128& out, int& dropped) {
+  if (exponent > kN96MaxExponent) return false;
+  int k = 0;
+  // 2^95 * 10^k passes 2^128 from k = 10 on, so k stops there.
+  for (u128 limit = kN96MaxMagnitude + 1; k < 10 && mag >= limit; limit *= 10) ++k;
+  if (k > exponent) return false;
+  if (k == 0) {
+    out = mag, dropped = 0;
+    return true;
+  }
+  const uint64_t rest = narrowDivSmall(mag, kPow10[k]);
+  if (rest >= 5 * kPow10[k - 1]) {
+    if (mag == kN96MaxMagnitude) return false;
+    ++mag;
+  }
+  out = mag, dropped = k;
+  return true;
+}
+
+template <typename Mag>
+N96Value fit(bool negative, Mag mag, int64_t exponent, int32_t op, const N96Value& a,
+             const N96Value& b) {
+  if constexpr (std::is_same_v<Mag, u128>) {
+    u128 m;
+    int k;
+    if (fitShort(mag, exponent, m, k)) {
+      if (k) report(gInexactHook, 0, op, a, b);
+      return N96Value{kN96Normal, static_cast<int32_t>(exponent - k), withSign(negative, m)};
+    }
+  }
+  bool dropped = false;
+  // Digits below the most significant dropped one never matter, so most of
+  // them go at once: 2^95 has 29 digits, so a value of b bits has at least
+  // floor((b - 96) * log10(2)) digits too many.
+  int64_t bulk = (static_cast<int64_t>(bitsOf(mag)) - 96) * 30103 / 100000;
+  if (exponent - kN96MaxExponent > bulk) bulk = exponent - kN96MaxExponent;
+  if (bulk > exponent) bulk = exponent;
+  if (bulk > 1) {
+    dropDigits(mag, static_cast<int>(bulk - 1));
+    exponent -= bulk - 1;
+    dropped = true;
+  }
+  while ((!fitsMantissa(mag) || exponent > kN96MaxExponent) && exponent > 0) {
+    const uint64_t digit = divSmall(mag, 10);
+    --exponent;
+    dropped = true;
+    if (digit >= 5 && fitsMantissa(mag) && exponent <= kN96MaxExponent) addOne(mag);
+  }
+  if (!fitsMantissa(mag)) {
+    report(gOverflowHook, 1, op, a, b);
+    return n96Constant(kN96NaN);
+  }
+  if (dropped) report(gInexactHook, 0, op, a, b);
+  return N96Value{kN96Normal, static_cast<int32_t>(exponent), withSign(negative, lowOf(mag))};
+}
+
 }  // namespace
 
 void n96SetHooks(N96Hook inexact, N96Hook overflow) {
@@ -109,37 +220,15 @@ int n96ReportOverflow(int32_t op, const N96Value& a, const N96Value& b) {
   return report(gOverflowHook, 1, op, a, b);
 }
 
-// Turns the exact result (-1)^negative * mag / 10^exponent into a value:
-// decimals are dropped, rounding half away from zero, while the mantissa needs
-// more than 96 bits or the exponent is too large.  Rounding only needs the
-// most significant dropped digit, so the digits are dropped one by one and the
-// last one decides; a round-up that no longer fits drops one more digit.
 N96Value n96Fit(bool negative, N96Wide mag, int64_t exponent, int32_t op, const N96Value& a,
                 const N96Value& b) {
-  bool dropped = false;
-  // Digits below the most significant dropped one never matter, so most of
-  // them go at once: 2^95 has 29 digits, so a value of b bits has at least
-  // floor((b - 96) * log10(2)) digits too many.
-  int64_t bulk = (static_cast<int64_t>(wideBits(mag)) - 96) * 30103 / 100000;
-  if (exponent - kN96MaxExponent > bulk) bulk = exponent - kN96MaxExponent;
-  if (bulk > exponent) bulk = exponent;
-  if (bulk > 1) {
-    dropDigits(mag, static_cast<int>(bulk - 1));
-    exponent -= bulk - 1;
-    dropped = true;
-  }
-  while ((!wideFitsMantissa(mag) || exponent > kN96MaxExponent) && exponent > 0) {
-    const uint64_t digit = wideDivSmall(mag, 10);
-    --exponent;
-    dropped = true;
-    if (digit >= 5 && wideFitsMantissa(mag) && exponent <= kN96MaxExponent) wideMulAdd(mag, 1, 1);
-  }
-  if (!wideFitsMantissa(mag)) {
-    report(gOverflowHook, 1, op, a, b);
-    return n96Constant(kN96NaN);
-  }
-  if (dropped) report(gInexactHook, 0, op, a, b);
-  return N96Value{kN96Normal, static_cast<int32_t>(exponent), withSign(negative, wideLow(mag))};
+  if (!mag.limb[2] && !mag.limb[3]) return fit(negative, wideLow(mag), exponent, op, a, b);
+  return fit(negative, mag, exponent, op, a, b);
+}
+
+N96Value n96Fit(bool negative, u128 mag, int64_t exponent, int32_t op, const N96Value& a,
+                const N96Value& b) {
+  return fit(negative, mag, exponent, op, a, b);
 }
 
 N96Value n96Constant(int32_t state) { return N96Value{state, 0, 0}; }
@@ -152,6 +241,13 @@ N96Value n96Add(const N96Value& a, const N96Value& b, int32_t op) {
   const N96Value& hi = a.exponent >= b.exponent ? a : b;
   const N96Value& lo = a.exponent >= b.exponent ? b : a;
   const int d = hi.exponent - lo.exponent;
+  // Up to 10^9 apart the exact sum stays below 2^126.
+  if (d <= 9) {
+    static constexpr int64_t kScale[10] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+    const __int128 sum = hi.mantissa + lo.mantissa * kScale[d];
+    return n96Fit(sum < 0, magnitude(sum), hi.exponent, op, a, b);
+  }
   int64_t exponent = hi.exponent;
   N96Wide mh = wideFrom(magnitude(hi.mantissa)), ml = wideFrom(magnitude(lo.mantissa));
   if (d <= 30) {
@@ -178,44 +274,62 @@ N96Value n96Mul(const N96Value& a, const N96Value& b, int32_t op) {
   N96Value decided;
   if (decidedByState(a, b, &decided)) return decided;
   const bool negative = (a.mantissa < 0) != (b.mantissa < 0);
-  return n96Fit(negative, wideMul(magnitude(a.mantissa), magnitude(b.mantissa)),
-                static_cast<int64_t>(a.exponent) + b.exponent, op, a, b);
+  const u128 ma = magnitude(a.mantissa), mb = magnitude(b.mantissa);
+  const int64_t exponent = static_cast<int64_t>(a.exponent) + b.exponent;
+  // Two magnitudes of 64 bits make a product of 128.
+  if (!(ma >> 64) && !(mb >> 64))
+    return n96Fit(negative,
+                  static_cast<u128>(static_cast<uint64_t>(ma)) * static_cast<uint64_t>(mb),
+                  exponent, op, a, b);
+  return n96Fit(negative, wideMul(ma, mb), exponent, op, a, b);
 }
 
-N96Value n96Div(const N96Value& a, const N96Value& b) {
-  N96Value decided;
-  if (decidedByState(a, b, &decided)) return decided;
-  if (b.mantissa == 0) return n96Constant(kN96NaN);
-  const u128 divisor = magnitude(b.mantissa);
+namespace {
+
+// The quotient of two normal values, the divisor's magnitude non-zero;
+// divmod(v, rest) answers v / divisor and sets rest to v % divisor.
+template <typename DivMod>
+N96Value divide(const N96Value& a, const N96Value& b, u128 divisor, int maxChunk, DivMod divmod) {
   const bool negative = (a.mantissa < 0) != (b.mantissa < 0);
-  u128 q = magnitude(a.mantissa) / divisor, r = magnitude(a.mantissa) % divisor;
+  u128 r;
+  u128 q = divmod(magnitude(a.mantissa), r);
   int exponent = a.exponent - b.exponent;
   // Below exponent 0 every further digit is part of the integral quotient.
   for (; exponent < 0; ++exponent) {
-    q = q * 10 + r * 10 / divisor;
-    r = r * 10 % divisor;
+    u128 rest;
+    q = q * 10 + divmod(r * 10, rest);
+    r = rest;
     if (q > kN96MaxMagnitude) {
       report(gOverflowHook, 1, kN96OpDiv, a, b);
       return n96Constant(kN96NaN);
     }
   }
-  // Nine digits at a time while they fit (r < 2^95, so r * 10^9 < 2^125);
-  // a chunk that ends the quotient leaves trailing zeros, which go again.
-  while (r != 0 && exponent + 9 <= kN96MaxExponent && q < kN96MaxMagnitude / 1000000000) {
-    const u128 scaled = r * 1000000000u;
-    q = q * 1000000000u + scaled / divisor;
-    r = scaled % divisor;
-    exponent += 9;
-    for (int i = 0; r == 0 && i < 8 && q % 10 == 0; ++i) {
+  // Up to maxChunk digits at a time while they fit (r * 10^maxChunk must fit
+  // 128 bits); a chunk that ends the quotient leaves trailing zeros, which
+  // go again.
+  // (2^95 - 1) / 10^k: a quotient below it takes k more digits.
+  static constexpr auto kRoom = [] {
+    std::array<u128, 20> room{};
+    for (int k = 0; k < 20; ++k) room[k] = kN96MaxMagnitude / kPow10[k];
+    return room;
+  }();
+  for (;;) {
+    int k = maxChunk;
+    while (k > 1 && q >= kRoom[k]) --k;
+    if (r == 0 || k == 1 || exponent + k > kN96MaxExponent) break;
+    q = q * kPow10[k] + divmod(r * kPow10[k], r);
+    exponent += k;
+    for (int i = 0; r == 0 && i < k - 1 && q % 10 == 0; ++i) {
       q /= 10;
       --exponent;
     }
   }
   for (; r != 0 && exponent < kN96MaxExponent; ++exponent) {
-    const u128 next = q * 10 + r * 10 / divisor;
+    u128 rest;
+    const u128 next = q * 10 + divmod(r * 10, rest);
     if (next > kN96MaxMagnitude) break;
     q = next;
-    r = r * 10 % divisor;
+    r = rest;
   }
   if (r != 0) {
     if (2 * r >= divisor) {
@@ -235,6 +349,28 @@ N96Value n96Div(const N96Value& a, const N96Value& b) {
   return N96Value{kN96Normal, exponent, withSign(negative, q)};
 }
 
+}  // namespace
+
+N96Value n96Div(const N96Value& a, const N96Value& b) {
+  N96Value decided;
+  if (decidedByState(a, b, &decided)) return decided;
+  if (b.mantissa == 0) return n96Constant(kN96NaN);
+  const u128 divisor = magnitude(b.mantissa);
+  // A divisor of 64 bits divides with the machine's own instruction.
+  if (!(divisor >> 64)) {
+    // r < divisor < 2^64, so r * 10^19 fits 128 bits and each chunk one divide.
+    return divide(a, b, divisor, 19, [d = static_cast<uint64_t>(divisor)](u128 v, u128& rest) {
+      rest = narrowDivSmall(v, d);
+      return v;
+    });
+  }
+  // r < 2^95, so r * 10^9 < 2^125.
+  return divide(a, b, divisor, 9, [divisor](u128 v, u128& rest) {
+    rest = v % divisor;
+    return v / divisor;
+  });
+}
+
 N96Value n96Abs(const N96Value& a) {
   if (a.state != kN96Normal) return a;
   return N96Value{kN96Normal, a.exponent, static_cast<__int128>(magnitude(a.mantissa))};
@@ -251,6 +387,9 @@ N96Value n96Round(const N96Value& a, int decimals, int method, int roundDigit) {
   if (drop > 30) {
     rest = m != 0;
     m = 0;
+  } else if (drop <= 20) {
+    rest = narrowDivSmall(m, kPow10[drop - 1]) != 0;
+    first = static_cast<unsigned>(narrowDivSmall(m, 10));
   } else {
     const u128 below = pow10(drop - 1);
     rest = m % below != 0;

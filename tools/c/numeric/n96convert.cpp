@@ -1,7 +1,9 @@
 // Engine conversions: from floating values, from text and streams, to text.
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <limits>
+#include <utility>
 
 #include "numeric/n96internal.h"
 
@@ -80,18 +82,27 @@ N96Value n96Parse(const char* text) {
   const char* begin = p;
   int64_t digits = 0, decimals = 0;
   bool point = false;
+  // Up to 38 digits the whole value fits 128 bits; 19 of them fit 64.
+  u128 mag = 0;
+  uint64_t part = 0;
   for (; isDigit(*p) || (*p == '.' && !point); ++p) {
     if (*p == '.') {
       point = true;
-    } else {
-      ++digits;
-      decimals += point;
+      continue;
     }
+    if (digits == 19) mag = part, part = 0;
+    if (digits >= 19 && digits < 38) mag = mag * 10 + static_cast<unsigned>(*p - '0');
+    if (digits < 19) part = part * 10 + static_cast<unsigned>(*p - '0');
+    ++digits;
+    decimals += point;
   }
+  if (digits <= 19) mag = part;
   const char* end = p;
   while (isBlank(*p)) ++p;
   if (digits == 0 || *p) return n96Constant(kN96NaN);
-  return fromDigits(begin, end, negative, decimals);
+  if (digits > 38) return fromDigits(begin, end, negative, decimals);
+  const N96Value none = n96Constant(kN96Null);
+  return n96Fit(negative, mag, decimals, kN96OpAssign, none, none);
 }
 
 std::istream& n96Read(std::istream& in, N96Value* out) {
@@ -134,23 +145,46 @@ std::string n96Text(const N96Value& v) {
     default:
       return "(Impossible value)";
   }
-  char digits[40];
-  int n = 0;
+  // The digits, most significant first, written from the end of the store:
+  // two at a time, 19 at a time through 64 bits.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char store[40];
+  char* const storeEnd = store + sizeof store;
+  char* d = storeEnd;
   u128 m = v.mantissa < 0 ? -static_cast<u128>(v.mantissa) : static_cast<u128>(v.mantissa);
-  do {
-    digits[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
-    m /= 10;
-  } while (m);
-  const int exponent = v.exponent > 0 ? v.exponent : 0;
-  const int total = n > exponent ? n : exponent;
-  std::string text;
-  text.reserve(static_cast<size_t>(total) + 3);
-  if (v.mantissa < 0) text += '-';
-  auto digitAt = [&](int i) { return i < total - n ? '0' : digits[total - 1 - i]; };
-  if (total == exponent) text += '0';
-  for (int i = 0; i < total; ++i) {
-    if (i == total - exponent && exponent > 0) text += '.';
-    text += digitAt(i);
+  for (;;) {
+    const bool more = m >> 64 || static_cast<uint64_t>(m) >= 10000000000000000000ull;
+    uint64_t part = more ? narrowDivSmall(m, 10000000000000000000ull)
+                         : static_cast<uint64_t>(std::exchange(m, 0));
+    char* const chunkEnd = d;
+    for (; part >= 10; part /= 100) std::memcpy(d -= 2, kPairs + 2 * (part % 100), 2);
+    if (part || d == chunkEnd) *--d = static_cast<char>('0' + part);
+    if (!more) break;
+    while (d > chunkEnd - 19) *--d = '0';
   }
+  const int n = static_cast<int>(storeEnd - d);
+  const int exponent = v.exponent > 0 ? v.exponent : 0;
+  // Sign, the integral digits or a zero, the point, zeros up to the
+  // exponent's digits, the rest of the digits.
+  std::string text(static_cast<size_t>(n > exponent ? n : exponent) + 3, '0');
+  char* t = text.data();
+  if (v.mantissa < 0) *t++ = '-';
+  if (n > exponent) {
+    std::memcpy(t, d, static_cast<size_t>(n - exponent));
+    t += n - exponent;
+    d += n - exponent;
+  } else {
+    ++t;
+  }
+  if (exponent > 0) {
+    *t++ = '.';
+    t += exponent - (storeEnd - d);  // the zeros are there already
+    std::memcpy(t, d, static_cast<size_t>(storeEnd - d));
+    t += storeEnd - d;
+  }
+  text.resize(static_cast<size_t>(t - text.data()));
   return text;
 }

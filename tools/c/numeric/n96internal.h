@@ -10,4 +10,6 @@
 // say; a and b are the operands the hooks are shown.
 N96Value n96Fit(bool negative, N96Wide mag, int64_t exponent, int32_t op, const N96Value& a,
                 const N96Value& b);
+N96Value n96Fit(bool negative, unsigned __int128 mag, int64_t exponent, int32_t op,
+                const N96Value& a, const N96Value& b);
 int n96ReportOverflow(int32_t op, const N96Value& a, const N96Value& b);

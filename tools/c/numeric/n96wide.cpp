@@ -3,25 +3,8 @@
 #include <bit>
 
 namespace {
-
 using u128 = unsigned __int128;
-
-// (hi:lo) / d with hi < d, so the quotient fits 64 bits: one divide
-// instruction where there is one, instead of a full 128-bit division.
-inline uint64_t divStep(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
-#if defined(__x86_64__)
-  uint64_t q, r;
-  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d));
-  *rem = r;
-  return q;
-#else
-  const u128 cur = (static_cast<u128>(hi) << 64) | lo;
-  *rem = static_cast<uint64_t>(cur % d);
-  return static_cast<uint64_t>(cur / d);
-#endif
 }
-
-}  // namespace
 
 N96Wide wideFrom(u128 v) {
   return N96Wide{{static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64), 0, 0}};

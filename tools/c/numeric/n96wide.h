@@ -32,3 +32,28 @@ N96Wide wideAdd(const N96Wide& a, const N96Wide& b);
 N96Wide wideSub(const N96Wide& a, const N96Wide& b);
 // The full product of two magnitudes below 2^128.
 N96Wide wideMul(unsigned __int128 a, unsigned __int128 b);
+
+// (hi:lo) / d with hi < d, so the quotient fits 64 bits: one divide
+// instruction where there is one, instead of a full 128-bit division.
+inline uint64_t divStep(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
+#if defined(__x86_64__)
+  uint64_t q, r;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d));
+  *rem = r;
+  return q;
+#else
+  const unsigned __int128 cur = (static_cast<unsigned __int128>(hi) << 64) | lo;
+  *rem = static_cast<uint64_t>(cur % d);
+  return static_cast<uint64_t>(cur / d);
+#endif
+}
+
+// v = v / d for a 128-bit v; returns the remainder.
+inline uint64_t narrowDivSmall(unsigned __int128& v, uint64_t d) {
+  const uint64_t hi = static_cast<uint64_t>(v >> 64), lo = static_cast<uint64_t>(v);
+  uint64_t rem;
+  const uint64_t qhi = hi < d ? 0 : hi / d;
+  const uint64_t qlo = divStep(hi < d ? hi : hi % d, lo, d, &rem);
+  v = (static_cast<unsigned __int128>(qhi) << 64) | qlo;
+  return rem;
+}

@@ -42,13 +42,15 @@ NumericDivByZeroHandler numericSetDivByZeroHandler(NumericDivByZeroHandler handl
   return old;
 }
 
+bool numericInexactWanted() { return gInexact && gInexact != numericIgnoreInexact; }
+
 // A handler set to null reports nothing: the operation goes on.  The
 // default inexact handler ignores its error, which is then not even built.
 int numericRaiseInexact(int32_t op, const Numeric96_t& a, const Numeric96_t& b,
                         const char* message) {
-  if (gInexact == numericIgnoreInexact) return 0;
+  if (!numericInexactWanted()) return 0;
   Numeric96InexactErr error(message, op, a, b);
-  return gInexact ? gInexact(&error) : 0;
+  return gInexact(&error);
 }
 
 int numericRaiseOverflow(int32_t op, const Numeric96_t& a, const Numeric96_t& b,

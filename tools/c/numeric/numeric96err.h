@@ -50,6 +50,10 @@ NumericOverflowHandler numericSetOverflowHandler(NumericOverflowHandler handler)
 NumericDivByZeroHandler numericSetDivByZeroHandler(NumericDivByZeroHandler handler);
 void numericRegisterHandlers();
 
+// False while the inexact handler ignores every report (the default, or
+// none), so that a report need not even be prepared.
+bool numericInexactWanted();
+
 // Build the error on the stack and call the current handler with it.
 int numericRaiseInexact(int32_t op, const Numeric96_t& a, const Numeric96_t& b,
                         const char* message);

@@ -22,6 +22,17 @@ Numeric96_t one() {
 }  // namespace
 
 void numericAdd(Numeric96_t* out, const Numeric96_t* a, const Numeric96_t* b) {
+  // Two non-zero normal values with the same decimals whose sum fits: what
+  // the engine answers, without the trip through its form.
+  if (a->state == kNumericNormal && b->state == kNumericNormal && a->exponent == b->exponent &&
+      a->exponent >= 0) {
+    const __int128 ma = numericMantissa(*a), mb = numericMantissa(*b), sum = ma + mb;
+    const __int128 max = (static_cast<__int128>(1) << 95) - 1;
+    if (ma != 0 && mb != 0 && sum <= max && sum >= -max) {
+      numericFromEngine(N96Value{kN96Normal, a->exponent, sum}, out);
+      return;
+    }
+  }
   numericFromEngine(n96Add(numericToEngine(*a), numericToEngine(*b), kN96OpAdd), out);
 }
 

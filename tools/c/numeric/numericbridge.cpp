@@ -18,6 +18,7 @@ const char* afterPrefix(const char* message) {
 }
 
 int numericOnRwInexact(const N96Error* e) {
+  if (!numericInexactWanted()) return 0;
   Numeric96_t a, b;
   numericFromEngine(e->a, &a);
   numericFromEngine(e->b, &b);

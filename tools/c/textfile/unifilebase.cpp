@@ -6,12 +6,10 @@
 #include <cstring>
 
 #include "core/utfconv.h"
-#include "lists/blockbuffer.h"
 
 namespace {
 
 constexpr size_t kMinBuffer = 2048;
-constexpr size_t kMinLine = 256;
 constexpr unsigned char CR = '\r', LF = '\n';
 
 bool completesPair(int32_t remembered, int32_t c) {
@@ -208,18 +206,15 @@ bool TUniFileBase::getCharRaw(unsigned char& c) {
     c = pushedChar_[--pushedChars_];
     return true;
   }
-  char out = '?';
   if (!teIsUnicode(encoding_)) {
     unsigned char b;
     if (!readByte(b)) return false;
-    char in = static_cast<char>(b);
-    cpConvert(program_, &out, 1, encoding_, &in, 1);
+    c = uniByteToProgram(encoding_, program_, b);
   } else {
     char16_t u;
     if (!getWideCharRaw(u)) return false;
-    if (cpFromWide(&out, 1, &u, 1, program_) != 1) out = '?';
+    c = uniUnitToProgram(program_, u);
   }
-  c = static_cast<unsigned char>(out);
   return true;
 }
 
@@ -280,50 +275,6 @@ int32_t TUniFileBase::readChars(char* buffer, int32_t n) {
   int32_t i = 0;
   for (unsigned char c; i < n && getChar(c); ++i) buffer[i] = static_cast<char>(c);
   return i;
-}
-
-char* TUniFileBase::getLine() {
-  if (!canRead()) return nullptr;
-  if (!lineBuffer(kMinLine)) {
-    fail(ENOMEM);
-    return nullptr;
-  }
-  BlockBuffer spill;
-  blkBufInit(&spill);
-  size_t n = 0;
-  bool any = false, spilled = false;
-  for (unsigned char c; getChar(c);) {
-    any = true;
-    if (c == LF) break;
-    line_[n++] = static_cast<char>(c);
-    if (n == lineCap_ - 1) {
-      if (blkBufWrite(&spill, line_, static_cast<int32_t>(n)) < 0) {
-        blkBufFree(&spill);
-        fail(ENOMEM);
-        return nullptr;
-      }
-      spilled = true;
-      n = 0;
-    }
-  }
-  if (spilled) {
-    bool ok = blkBufWrite(&spill, line_, static_cast<int32_t>(n)) >= 0;
-    size_t total = static_cast<size_t>(blkBufSize(&spill));
-    ok = ok && lineBuffer(total + 1);
-    if (ok) {
-      blkBufSeek(&spill, 0);
-      blkBufRead(&spill, line_, static_cast<int32_t>(total));
-      n = total;
-    }
-    blkBufFree(&spill);
-    if (!ok) {
-      fail(ENOMEM);
-      return nullptr;
-    }
-  }
-  line_[n] = '\0';
-  if (!any && eof_) return nullptr;
-  return line_;
 }
 
 bool TUniFileBase::rewind() {

@@ -20,9 +20,13 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/codepage.h"
 #include "textfile/textencoding.h"
+#include "textfile/unicharmap.h"
+
+class UniLineSink;
 
 class TUniFileBase {
  public:
@@ -95,6 +99,9 @@ class TUniFileBase {
   bool fail(int err);
 
  private:
+  static constexpr size_t kMinLine = 256;
+  enum class Scan { lineDone, needChar, noMemory };
+
   bool growBuffer(size_t size);
   bool refill();
   bool readByte(unsigned char& b);
@@ -109,6 +116,10 @@ class TUniFileBase {
   bool foldLineEnds(Unit& out, ReadRaw readRaw, Unget unget);
   template <typename Unit, typename WriteRaw>
   bool convertLineEnds(Unit c, WriteRaw writeRaw);
+  // The bulk line reader (unifilelines.cpp).
+  bool bulkReady();
+  size_t decodeAt(const unsigned char* p, const unsigned char* end, unsigned char& c);
+  Scan scanBuffer(UniLineSink& line, bool& any);
 
   unsigned char* buf_ = nullptr;
   size_t bufCap_ = 0, bufEnd_ = 0, bufPos_ = 0;
@@ -125,4 +136,5 @@ class TUniFileBase {
   int32_t mode_ = ufRead;
   int32_t eolStyle_;
   bool raw_ = false;
+  std::unique_ptr<UniCharMap> charMap_;  // made by the first getLine that scans
 };

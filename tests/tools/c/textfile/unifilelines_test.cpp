@@ -1,0 +1,252 @@
+// uniFileGets against the character reader it must agree with: a line is what
+// uniFileGetc delivers up to LF, and null comes only when nothing was read and
+// the file is at its end.  The reader takes whole buffers where it can, so the
+// cases put line ends, pushed-back characters and multi-byte sequences on the
+// edges of its 2048-byte buffers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kttest.h"
+#include "textfile/unifileapi.h"
+
+namespace {
+
+constexpr size_t kBuffer = 2048;
+
+struct Line {
+  std::string text;
+  bool error;
+  bool operator==(const Line& o) const { return text == o.text && error == o.error; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& l) {
+  return out << '"' << l.text << '"' << (l.error ? " (error)" : "");
+}
+
+// What the caller does between two lines: push characters back, switch the
+// raw flag, change the encoding of an 8-bit file.
+struct Between {
+  std::string pushBack;
+  int raw = -1;  // -1 leaves the flag as it is
+  int encoding = -1;
+};
+
+using Plan = std::vector<Between>;
+
+void applyBetween(TUniFile* f, const Plan& plan, size_t line) {
+  if (line >= plan.size()) return;
+  if (plan[line].raw >= 0) uniFileSetRaw(f, plan[line].raw != 0);
+  if (plan[line].encoding >= 0)
+    uniFileSetEncoding(f, static_cast<TextEncoding>(plan[line].encoding));
+  for (char c : plan[line].pushBack) uniFileUngetc(f, static_cast<unsigned char>(c));
+}
+
+// Every line of the file as readLine (false at the end) gives them, with the
+// plan carried out between lines.
+template <typename ReadLine>
+std::vector<Line> readLines(const std::string& path, TextEncoding e, CodePageId program,
+                            const Plan& plan, ReadLine readLine) {
+  TUniFile* f = uniFileOpen(path.c_str(), ufRead, e, program, false);
+  EXPECT_NE(f, nullptr);
+  std::vector<Line> lines;
+  if (!f) return lines;
+  applyBetween(f, plan, 0);
+  for (std::string text; lines.size() <= 100000 && readLine(f, text);) {
+    lines.push_back({text, uniFileError(f)});
+    applyBetween(f, plan, lines.size());
+  }
+  uniFileClose(f);
+  return lines;
+}
+
+// Lines read with uniFileGets.
+std::vector<Line> linesOf(const std::string& path, TextEncoding e, CodePageId program,
+                          const Plan& plan = {}) {
+  return readLines(path, e, program, plan, [](TUniFile* f, std::string& text) {
+    const char* line = uniFileGets(f);
+    if (line) text = line;
+    return line != nullptr;
+  });
+}
+
+// The same lines put together from uniFileGetc alone, as far as a text
+// handed back without its length can show them: up to a NUL character.
+std::vector<Line> charLinesOf(const std::string& path, TextEncoding e, CodePageId program,
+                              const Plan& plan = {}) {
+  return readLines(path, e, program, plan, [](TUniFile* f, std::string& text) {
+    text.clear();
+    bool any = false;
+    for (int c; (c = uniFileGetc(f)) != -1;) {
+      any = true;
+      if (c == '\n') break;
+      text += static_cast<char>(c);
+    }
+    text = text.substr(0, text.find('\0'));
+    return any || !f->endOfFile();
+  });
+}
+
+class UniFileLines : public ::testing::Test {
+ protected:
+  std::string path() { return dir.file("lines.txt"); }
+  kttest::TempDir dir;
+};
+
+// A line end whose two characters lie in two buffers folds into one, and a
+// single line end on the last byte of a buffer still ends its line.
+TEST_F(UniFileLines, LineEndsOnTheBufferEdge) {
+  struct Case {
+    const char* name;
+    TextEncoding e;
+    std::string head;  // the bytes before the text, counted in the buffer
+    std::string end;   // the line end put on the edge
+    size_t unit;       // bytes of one character
+  } cases[] = {
+      {"CR LF in CP866", teKtOem, "", "\r\n", 1},
+      {"LF CR in CP866", teKtOem, "", "\n\r", 1},
+      {"LF LF in CP866", teKtOem, "", "\n\n", 1},
+      {"CR LF in UTF-8", teUtf8, "\xEF\xBB\xBF", "\r\n", 1},
+      {"CR LF in UTF-16LE", teUtf16Le, "\xFF\xFE", std::string("\r\0\n\0", 4), 2},
+  };
+  for (const Case& c : cases) {
+    for (size_t split = c.unit; split < c.end.size(); split += c.unit) {
+      std::string bytes = c.head;
+      const size_t fill = kBuffer - bytes.size() - split;
+      for (size_t i = 0; i < fill / c.unit; ++i)
+        bytes += c.unit == 2 ? std::string("x\0", 2) : std::string("x");
+      bytes += c.end;
+      bytes += c.unit == 2 ? std::string("y\0", 2) : std::string("y");
+      ASSERT_EQ(bytes.find(c.end), kBuffer - split) << c.name;
+      kttest::writeFile(path(), bytes);
+      const std::vector<Line> lines = linesOf(path(), c.e, cpKtOem);
+      EXPECT_EQ(lines, charLinesOf(path(), c.e, cpKtOem)) << c.name;
+      ASSERT_GE(lines.size(), 2u) << c.name;
+      EXPECT_EQ(lines.front().text, std::string(fill / c.unit, 'x')) << c.name;
+      EXPECT_EQ(lines.back().text, "y") << c.name;
+      EXPECT_EQ(lines.size(), c.end == "\n\n" ? 3u : 2u) << c.name;
+    }
+  }
+}
+
+// After a single line end the folding reads the next character and pushes
+// it back; a character the caller pushes back then comes first, on both
+// sides of a buffer edge.
+TEST_F(UniFileLines, PushedBackCharactersAtTheBufferEdge) {
+  for (size_t at : {kBuffer - 2, kBuffer - 1, kBuffer}) {
+    std::string bytes(at - 1, 'a');
+    bytes += "\nbc\nd\n";
+    kttest::writeFile(path(), bytes);
+    const Plan plan = {{}, {"X"}, {"YZ"}};
+    const std::vector<Line> lines = linesOf(path(), teKtOem, cpKtOem, plan);
+    EXPECT_EQ(lines, charLinesOf(path(), teKtOem, cpKtOem, plan)) << at;
+    ASSERT_EQ(lines.size(), 3u) << at;
+    EXPECT_EQ(lines[0].text, std::string(at - 1, 'a'));
+    EXPECT_EQ(lines[1].text, "Xbc");
+    // The third push replaces the second, and the folding's own character
+    // stays beneath them.
+    EXPECT_EQ(lines[2].text, "Zd");
+  }
+}
+
+// UTF-16 files, sequences cut by a buffer edge, characters outside the first
+// plane and ill-formed bytes all go through the character reader.
+TEST_F(UniFileLines, TextTheCharacterReaderMustTake) {
+  struct Case {
+    const char* name;
+    TextEncoding e;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF-16BE", teUtf16Be, std::string("\xFE\xFF\x04\x1F\0\r\0\n\0z", 10), {"\x8F", "z"}},
+      {"four-byte sequence",
+       teUtf8,
+       "a\xF0\x9F\x98\x80"
+       "b\r\nc",
+       {"a", "b", "c"}},
+      {"ill-formed",
+       teUtf8,
+       "a\xC0\xAF"
+       "b\nc",
+       {"a", "b", "c"}},
+      {"line end before ill-formed",
+       teUtf8,
+       "a\n\xFF"
+       "b\n",
+       {"a", "", "b"}},
+      {"cut at the end", teUtf8, "ab\xD0", {"ab"}},
+  };
+  for (const Case& c : cases) {
+    kttest::writeFile(path(), c.bytes);
+    const std::vector<Line> lines = linesOf(path(), c.e, cpKtOem);
+    EXPECT_EQ(lines, charLinesOf(path(), c.e, cpKtOem)) << c.name;
+    std::vector<std::string> texts;
+    for (const Line& l : lines) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.lines) << c.name;
+  }
+  // Two-byte and three-byte sequences across the edge: the reader takes the
+  // cut one, the buffer scan the rest.
+  for (const std::string& seq : {std::string("\xD0\x96"), std::string("\xE2\x84\x96")}) {
+    for (size_t cut = 1; cut < seq.size(); ++cut) {
+      std::string bytes(kBuffer - cut, 'q');
+      bytes += seq + "r\n";
+      kttest::writeFile(path(), bytes);
+      const std::vector<Line> lines = linesOf(path(), teUtf8, cpKtOem);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].text,
+                std::string(kBuffer - cut, 'q') + (seq.size() == 2 ? "\x86" : "\xFC") + "r");
+      EXPECT_FALSE(lines[0].error);
+    }
+  }
+}
+
+// Random text of every kind the reader meets, in files of a few buffers,
+// read with the caller pushing characters back and switching the raw flag
+// between lines: uniFileGets always agrees with the character reader.
+TEST_F(UniFileLines, AgreesWithTheCharacterReaderOnRandomText) {
+  const std::vector<std::string> pieces = {
+      "a",         "Hello ",   "\r",       "\n",           "\r\n",         "\n\r",
+      "\x8F\xE0",  "\xD0\x9F", "\xD1\x80", "\xE2\x84\x96", "\xE2\x94\x80", "\xF0\x9F\x98\x80",
+      "\xFF",      "\x80",     "\xC3",     "\t",           "\xEF\xBB\xBF", std::string(1, '\0'),
+      "1234567890"};
+  struct Setup {
+    TextEncoding e;
+    CodePageId program;
+  } setups[] = {{teKtOem, cpKtOem}, {teKtOem, cpKtAnsi}, {teKtAnsi, cpKtOem},
+                {teUtf8, cpKtOem},  {teUtf8, cpKtAnsi},  {teUtf16Le, cpKtOem}};
+  std::mt19937 rng(1106);
+  for (const Setup& s : setups) {
+    for (int round = 0; round < 40; ++round) {
+      std::string bytes = s.e == teUtf8 && round % 2 ? "\xEF\xBB\xBF" : "";
+      while (bytes.size() < 3 * kBuffer + rng() % kBuffer) bytes += pieces[rng() % pieces.size()];
+      Plan plan(200);
+      for (Between& b : plan) {
+        if (rng() % 5 == 0)
+          b.pushBack = std::string(1 + rng() % 3, static_cast<char>('K' + rng() % 3));
+        if (rng() % 7 == 0) b.pushBack = "\r";
+        if (rng() % 6 == 0) b.raw = static_cast<int>(rng() % 2);
+        if (rng() % 9 == 0) b.encoding = static_cast<int>(rng() % 2);
+      }
+      kttest::writeFile(path(), bytes);
+      ASSERT_EQ(linesOf(path(), s.e, s.program, plan), charLinesOf(path(), s.e, s.program, plan))
+          << "encoding " << s.e << ", program " << s.program << ", round " << round;
+    }
+  }
+}
+
+// A change of encoding between lines applies from the next character read
+// from the file; the character the folding read ahead and pushed back keeps
+// the conversion it was read with.
+TEST_F(UniFileLines, EncodingChangedBetweenLines) {
+  kttest::writeFile(path(), "\xCF\n\xCF\n\xCF\n");  // П in CP1251
+  const Plan plan = {{}, {"", -1, teKtAnsi}, {"", -1, teKtOem}};
+  const std::vector<Line> lines = linesOf(path(), teKtOem, cpKtOem, plan);
+  EXPECT_EQ(lines, charLinesOf(path(), teKtOem, cpKtOem, plan));
+  std::vector<std::string> texts;
+  for (const Line& l : lines) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"\xCF", "\xCF", "\x8F"}));
+}
+
+}  // namespace

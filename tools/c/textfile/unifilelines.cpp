@@ -1,0 +1,328 @@
+// getLine: whole buffers at a time where the character reader would do no
+// more than convert each character on its own and fold line ends, one
+// character through the character reader wherever it must decide.
+//
+// The bulk scan leaves every field as the character reader would have left
+// it after the same characters: a line end whose partner is not whole in the
+// buffer is remembered and handed to getChar, and the character after a
+// single line end is read and pushed back just as the folding does.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/utfconv.h"
+#include "lists/blockbuffer.h"
+#include "textfile/unicharmap.h"
+#include "textfile/unifilebase.h"
+
+// The characters of one line: the line buffer, and the blocks it spills into
+// each time it holds capacity - 1 characters.
+class UniLineSink {
+ public:
+  UniLineSink(char* line, size_t capacity) : line_(line), capacity_(capacity) {
+    blkBufInit(&spill_);
+  }
+  ~UniLineSink() { blkBufFree(&spill_); }
+  UniLineSink(const UniLineSink&) = delete;
+  UniLineSink& operator=(const UniLineSink&) = delete;
+
+  bool put(unsigned char c) {
+    line_[n_++] = static_cast<char>(c);
+    return n_ < capacity_ - 1 || spill();
+  }
+  bool append(const unsigned char* s, size_t len) {
+    while (len) {
+      size_t k = std::min(len, capacity_ - 1 - n_);
+      std::memcpy(line_ + n_, s, k);
+      n_ += k, s += k, len -= k;
+      if (n_ == capacity_ - 1 && !spill()) return false;
+    }
+    return true;
+  }
+  // The line written in place: room characters may go to at() before
+  // advance must be told how many went there.
+  char* at() { return line_ + n_; }
+  size_t room() const { return capacity_ - 1 - n_; }
+  bool advance(size_t k) {
+    n_ += k;
+    return n_ < capacity_ - 1 || spill();
+  }
+  bool spilled() const { return spilled_; }
+  size_t count() const { return n_; }
+  // Moves the spilled blocks and the rest into the line buffer that lineBuffer
+  // grows; the count of characters, or -1 when memory runs out.
+  template <typename Grow>
+  int64_t gather(Grow grow) {
+    if (blkBufWrite(&spill_, line_, static_cast<int32_t>(n_)) < 0) return -1;
+    const int32_t total = blkBufSize(&spill_);
+    char* line = grow(static_cast<size_t>(total) + 1);
+    if (!line) return -1;
+    blkBufSeek(&spill_, 0);
+    blkBufRead(&spill_, line, total);
+    return total;
+  }
+
+ private:
+  bool spill() {
+    if (blkBufWrite(&spill_, line_, static_cast<int32_t>(n_)) < 0) return false;
+    spilled_ = true;
+    n_ = 0;
+    return true;
+  }
+
+  char* line_;
+  size_t capacity_;
+  size_t n_ = 0;
+  bool spilled_ = false;
+  BlockBuffer spill_;
+};
+
+namespace {
+
+constexpr unsigned char CR = '\r', LF = '\n';
+
+bool completesPair(unsigned char remembered, unsigned char c) {
+  return (remembered == CR && c == LF) || (remembered == LF && c == CR);
+}
+
+// Where the next CR or LF at or after p lies (end when none does).
+const unsigned char* findLineEnd(const unsigned char* p, const unsigned char* end, bool raw) {
+  const void* lf = std::memchr(p, LF, static_cast<size_t>(end - p));
+  const auto* stop = lf ? static_cast<const unsigned char*>(lf) : end;
+  if (raw) return stop;
+  const void* cr = std::memchr(p, CR, static_cast<size_t>(stop - p));
+  return cr ? static_cast<const unsigned char*>(cr) : stop;
+}
+
+// The character at p of a UTF-8 file as the character reader would deliver
+// it, and its length in bytes; 0 when the reader must take it itself: a
+// sequence not whole in the buffer, an ill-formed one, or one outside the
+// first plane, which a single unit cannot hold.
+size_t decodeUtf8(const unsigned char* p, const unsigned char* end, UniCharMap& map,
+                  unsigned char& c) {
+  const unsigned b = p[0];
+  if (b < 0x80) {
+    c = map.unit(static_cast<char16_t>(b));
+    return 1;
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    if (end - p < 2 || (p[1] & 0xC0) != 0x80) return 0;
+    c = map.unit(static_cast<char16_t>((b & 0x1F) << 6 | (p[1] & 0x3F)));
+    return 2;
+  }
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (end - p < 3 || !utf8IsLegal(p, 3)) return 0;
+    c = map.unit(static_cast<char16_t>((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)));
+    return 3;
+  }
+  return 0;
+}
+
+#if defined(__SSE2__)
+// The longest start of the 16 bytes at p (p + 16 inside the buffer) made of
+// whole one- and two-byte sequences without a line end; their characters go
+// to out in one pass that no byte of the text steers.  Sets the bytes taken
+// and the characters written (0 and 0 when the first byte does not qualify).
+inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, char* out,
+                             size_t& bytes, size_t& chars) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto mask = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+  auto all = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
+  const uint32_t high = mask(v);
+  const uint32_t cont = mask(_mm_cmpeq_epi8(_mm_and_si128(v, all(0xC0)), all(0x80)));
+  const __m128i fromC2 = _mm_sub_epi8(v, all(0xC2));
+  const uint32_t lead = mask(_mm_cmpeq_epi8(_mm_min_epu8(fromC2, all(0xDF - 0xC2)), fromC2));
+  uint32_t stop = mask(_mm_cmpeq_epi8(v, all(LF)));
+  if (!raw) stop |= mask(_mm_cmpeq_epi8(v, all(CR)));
+  // Anything else from 0x80, a continuation byte without its lead, a line end.
+  const uint32_t bad = (high & ~(cont | lead)) | (cont ^ ((lead << 1) & 0xFFFF)) | stop;
+  uint32_t n = static_cast<uint32_t>(__builtin_ctz(bad | 0x10000));
+  if (n && (lead >> (n - 1) & 1)) --n;  // a lead whose partner is not taken
+  // The unit each position would start, worked out for all sixteen at once
+  // (p[16] is inside the buffer): the byte itself below 0x80, else the lead's
+  // five bits and the next byte's six.
+  alignas(16) uint16_t units[16];
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i zero = _mm_setzero_si128();
+  for (int half = 0; half < 2; ++half) {
+    auto widen = [&](__m128i x) {
+      return half ? _mm_unpackhi_epi8(x, zero) : _mm_unpacklo_epi8(x, zero);
+    };
+    const __m128i b0 = widen(v), b1 = widen(next);
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6),
+                                      _mm_and_si128(b1, _mm_set1_epi16(0x3F)));
+    const __m128i two = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0x7F));
+    _mm_store_si128(reinterpret_cast<__m128i*>(units + 8 * half),
+                    _mm_or_si128(_mm_and_si128(two, pair), _mm_andnot_si128(two, b0)));
+  }
+  // One step per character start in the taken bytes.
+  size_t k = 0;
+  for (uint32_t starts = ~cont & ((1u << n) - 1); starts; starts &= starts - 1)
+    out[k++] = static_cast<char>(map.shortUnit(units[__builtin_ctz(starts)]));
+  bytes = n;
+  chars = k;
+}
+#endif
+
+// Where a run of characters stopped: at p, having written that many; stopped
+// when the character at p is a line end (c, its length len) or one the
+// character reader must take itself (len 0).
+struct Run {
+  const unsigned char* p;
+  size_t written;
+  bool stopped;
+  unsigned char c;
+  size_t len;
+};
+
+// Converts the characters from p into out, at most room of them, up to the
+// next line end or the next character the reader must take.  Everything the
+// loop works on stays local, which the stores of characters could not
+// overwrite.
+template <bool Utf8>
+Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map, bool raw,
+               char* out, size_t room) {
+  char* const first = out;
+  while (p < end && room) {
+#if defined(__SSE2__)
+    if constexpr (Utf8) {
+      if (end - p > 16 && room >= 16) {
+        size_t bytes, chars;
+        convertUtf8Block(p, map, raw, out, bytes, chars);
+        p += bytes, out += chars, room -= chars;
+        if (bytes) continue;
+      }
+    }
+#endif
+    unsigned char c;
+    size_t len = 1;
+    if constexpr (Utf8)
+      len = decodeUtf8(p, end, map, c);
+    else
+      c = map.byte(*p);
+    if (!len || c == LF || (c == CR && !raw))
+      return Run{p, static_cast<size_t>(out - first), true, c, len};
+    *out++ = static_cast<char>(c);
+    p += len, --room;
+  }
+  return Run{p, static_cast<size_t>(out - first), false, 0, 0};
+}
+
+}  // namespace
+
+size_t TUniFileBase::decodeAt(const unsigned char* p, const unsigned char* end, unsigned char& c) {
+  UniCharMap& map = *charMap_;
+  if (encoding_ == teUtf8) return decodeUtf8(p, end, map, c);
+  c = map.identity() ? *p : map.byte(*p);
+  return 1;
+}
+
+// True when the bulk scan may take the next characters: no character or unit
+// is pushed back, no line end is remembered for folding, and the file is an
+// 8-bit or UTF-8 one with a conversion map.
+bool TUniFileBase::bulkReady() {
+  if (pushedChars_ || (!raw_ && lastEol_)) return false;
+  if (teIsUnicode(encoding_) && (encoding_ != teUtf8 || pushedWides_)) return false;
+  if (!charMap_) charMap_.reset(new (std::nothrow) UniCharMap);
+  if (!charMap_) return false;
+  charMap_->bind(encoding_, program_);
+  return true;
+}
+
+// Scans the buffered bytes into the line.  Answers lineDone when a line end
+// was taken, needChar when the next character must go through getChar (the
+// buffer is used up, or the character or line end needs the reader's rules),
+// and noMemory when the line cannot grow.
+TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
+  if (!bulkReady()) return Scan::needChar;
+  UniCharMap& map = *charMap_;
+  const unsigned char* p = buf_ + bufPos_;
+  const unsigned char* const end = buf_ + bufEnd_;
+  const unsigned char* const start = p;
+  const bool raw = raw_;
+  // The characters before the next line end go straight into the line.
+  unsigned char c = 0;
+  size_t len = 0;
+  if (map.identity()) {
+    const unsigned char* stop = findLineEnd(p, end, raw);
+    if (!line.append(p, static_cast<size_t>(stop - p))) return Scan::noMemory;
+    p = stop;
+    if (p < end) c = *p, len = 1;
+  } else {
+    for (;;) {
+      const Run run = encoding_ == teUtf8
+                          ? convertRun<true>(p, end, map, raw, line.at(), line.room())
+                          : convertRun<false>(p, end, map, raw, line.at(), line.room());
+      p = run.p;
+      if (!line.advance(run.written)) return Scan::noMemory;
+      if (run.stopped || p == end) {
+        c = run.c, len = run.len;
+        break;
+      }
+    }
+  }
+  any = any || p > start;
+  bufPos_ = static_cast<size_t>(p - buf_);
+  if (p == end || !len) return Scan::needChar;
+  // A line end: in raw mode only LF, which ends the line as it stands.
+  p += len;
+  bufPos_ += len;
+  if (raw) {
+    any = true;
+    return Scan::lineDone;
+  }
+  unsigned char next;
+  const size_t nextLen = p < end ? decodeAt(p, end, next) : 0;
+  if (!nextLen) {
+    // The partner, if any, is for the folding to find.
+    lastEol_ = c;
+    return Scan::needChar;
+  }
+  bufPos_ += nextLen;
+  if (!completesPair(c, next)) ungetChar(next);
+  any = true;
+  return Scan::lineDone;
+}
+
+char* TUniFileBase::getLine() {
+  if (!canRead()) return nullptr;
+  if (!lineBuffer(kMinLine)) {
+    fail(ENOMEM);
+    return nullptr;
+  }
+  UniLineSink line(line_, lineCap_);
+  bool any = false;
+  for (;;) {
+    const Scan scan = scanBuffer(line, any);
+    if (scan == Scan::lineDone) break;
+    if (scan == Scan::noMemory) {
+      fail(ENOMEM);
+      return nullptr;
+    }
+    unsigned char c;
+    if (!getChar(c)) break;
+    any = true;
+    if (c == LF) break;
+    if (!line.put(c)) {
+      fail(ENOMEM);
+      return nullptr;
+    }
+  }
+  size_t n = line.count();
+  if (line.spilled()) {
+    const int64_t total = line.gather([this](size_t size) { return lineBuffer(size); });
+    if (total < 0) {
+      fail(ENOMEM);
+      return nullptr;
+    }
+    n = static_cast<size_t>(total);
+  }
+  line_[n] = '\0';
+  if (!any && eof_) return nullptr;
+  return line_;
+}
