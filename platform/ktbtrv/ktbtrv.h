@@ -2,13 +2,13 @@
 // library exports by these names.
 //
 // BTRCALL serves the default client of the calling process; BTRCALLID the
-// client named by the 16 bytes of clientId.  op is the operation (a bias of
-// 50, 100, 200, 300, 400 or 500 may be added to it), pos the 128-byte
-// position block of the open file, data and *dataLen the data buffer and its
-// length (written back by every operation), key and keyLen the key buffer
-// and its length, keyNum the key number or the open mode.  For open and
-// create the key buffer holds the file name, read up to its terminator.  The
-// result is the operation's status, 0 for success.
+// client named by the 16 bytes of clientId.  op is the operation (with a
+// lock bias of 100 to 400 or a modifier of 500 or 1000 added), pos the
+// 128-byte position block of the open file, data and *dataLen the data
+// buffer and its length (written back by every operation), key and keyLen
+// the key buffer and its length, keyNum the key number or the open mode.
+// For open and create the key buffer holds the file name, read up to its
+// terminator.  The result is the operation's status, 0 for success.
 #pragma once
 
 #include <cstdint>
