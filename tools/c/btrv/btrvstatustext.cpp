@@ -205,6 +205,10 @@ constexpr StatusRow kStatusRows[] = {
     {3030, OEM("Удаленный доступ запрещен"), ""},
 };
 static_assert(std::size(kStatusRows) == 184);
+static_assert(std::is_sorted(std::begin(kStatusRows), std::end(kStatusRows),
+                             [](const StatusRow& a, const StatusRow& b) {
+                               return a.code < b.code;
+                             }));
 
 // The library's own codes, -18 to -7, indexed by code + 18.
 constexpr const char* kOwnCodes[] = {
