@@ -23,15 +23,20 @@ function(kt_shared_library name map)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
 endfunction()
 
-# kt_test(NAME SOURCES... [LIBS ...]): a GoogleTest executable registered with
-# CTest; its tests run from the output directory so modules load beside it.
+# kt_test(NAME SOURCES... [LIBS ...] [PREFIX text]): a GoogleTest executable
+# registered with CTest, each test's name after the prefix; its tests run
+# from the output directory so modules load beside it.
 function(kt_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX" "LIBS" ${ARGN})
+  set(prefix)
+  if(T_PREFIX)
+    set(prefix TEST_PREFIX ${T_PREFIX})
+  endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE kttestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+  gtest_discover_tests(${name} ${prefix} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "KT_BIN_DIR=${KT_BIN_DIR}" DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -192,4 +192,15 @@ ScopedEnv::~ScopedEnv() {
     unsetenv(name_.c_str());
 }
 
+NoTerminalInput::NoTerminalInput() : saved_(::dup(STDIN_FILENO)) {
+  int null = ::open("/dev/null", O_RDONLY);
+  ::dup2(null, STDIN_FILENO);
+  ::close(null);
+}
+
+NoTerminalInput::~NoTerminalInput() {
+  ::dup2(saved_, STDIN_FILENO);
+  ::close(saved_);
+}
+
 }  // namespace kttest

@@ -85,6 +85,19 @@ class ScopedEnv {
   bool hadOld_ = false;
 };
 
+// Standard input read from /dev/null for the life of the object, then
+// restored: code that asks the terminal finds none.
+class NoTerminalInput {
+ public:
+  NoTerminalInput();
+  ~NoTerminalInput();
+  NoTerminalInput(const NoTerminalInput&) = delete;
+  NoTerminalInput& operator=(const NoTerminalInput&) = delete;
+
+ private:
+  int saved_;
+};
+
 // The lines of a call log that start with prefix, each with its line feed.
 std::string linesStartingWith(const std::string& log, const std::string& prefix);
 

@@ -56,5 +56,9 @@ int btrvLoadReqSettings(const char* fileName);
 int btrvReadReqIni(const char* fileName, BtrvReqSettings* settings);
 // Stores one key; always answers 0 so the walk goes on.
 int btrvReqIniKey(const char* key, const char* value, void* settings);
+// Set DSBLCNTRN and OPTLOCK of the process-wide record; answer the value
+// before.
+int32_t btrvSetNoConcurrentTrn(int32_t value);
+int32_t btrvSetOptLock(int32_t value);
 // Shut-down step of the request layer: nothing to release; answers 0.
 int btrvReqRelease();

@@ -1,6 +1,7 @@
 // The process-wide request settings and the storing of each key.
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "btrv/btrvreq.h"
 
@@ -75,6 +76,12 @@ const IntKey intKeys[] = {
 }  // namespace
 
 BtrvReqSettings* btrvReqSettings() { return &settings; }
+
+int32_t btrvSetNoConcurrentTrn(int32_t value) {
+  return std::exchange(settings.noConcurrentTrn, value);
+}
+
+int32_t btrvSetOptLock(int32_t value) { return std::exchange(settings.optLock, value); }
 
 int btrvReqIniKey(const char* key, const char* value, void* record) {
   auto* s = static_cast<BtrvReqSettings*>(record);

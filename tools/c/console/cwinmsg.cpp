@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/conhook.h"
 #include "files/fssysname.h"
 
 namespace {
@@ -16,7 +17,19 @@ int toStderr(const char* const* lines, int lineCount, const char* const*, int, i
   return defaultAnswer;
 }
 
+int titledToStderr(const char* const* lines, int lineCount, const char* const* captions,
+                   int buttonWidth, int buttonCount, int defaultAnswer, int column, int row,
+                   int style, const char* title, const char*) {
+  if (title && *title) {
+    std::fputs((fsCpToUtf8(title, cpKtOem) + "\n").c_str(), stderr);
+    std::fflush(stderr);
+  }
+  return cwinMsg(lines, lineCount, captions, buttonWidth, buttonCount, defaultAnswer, column, row,
+                 style);
+}
+
 CwinMsgFn msgHook = toStderr;
+CwinMsgTextFn msgTextHook = titledToStderr;
 
 }  // namespace
 
@@ -26,8 +39,15 @@ int cwinMsg(const char* const* lines, int lineCount, const char* const* captions
                  style);
 }
 
-CwinMsgFn cwinSetMsgHook(CwinMsgFn hook) {
-  CwinMsgFn before = msgHook;
-  msgHook = hook ? hook : toStderr;
-  return before;
+CwinMsgFn cwinSetMsgHook(CwinMsgFn hook) { return installHook(msgHook, hook, toStderr); }
+
+int cwinMsgText(const char* const* lines, int lineCount, const char* const* captions,
+                int buttonWidth, int buttonCount, int defaultAnswer, int column, int row, int style,
+                const char* title, const char* statusText) {
+  return msgTextHook(lines, lineCount, captions, buttonWidth, buttonCount, defaultAnswer, column,
+                     row, style, title, statusText);
+}
+
+CwinMsgTextFn cwinSetMsgTextHook(CwinMsgTextFn hook) {
+  return installHook(msgTextHook, hook, titledToStderr);
 }

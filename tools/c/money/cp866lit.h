@@ -51,3 +51,8 @@ consteval std::array<char, N> cp866Lit(const char (&utf8)[N]) {
   }
   return out;
 }
+
+// The converted text in static storage, for tables of text pointers:
+//   const char* t = cp866Stored<cp866Lit("Текст")>.data();
+template <auto Text>
+inline constexpr auto cp866Stored = Text;

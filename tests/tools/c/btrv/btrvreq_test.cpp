@@ -90,6 +90,20 @@ TEST(BtrvReqIniKey, TextsAreCutAndTerminated) {
   EXPECT_EQ(s.miniDumpGiven, 1);
 }
 
+TEST(BtrvReqSettings, SettersAnswerTheValueBefore) {
+  BtrvReqSettings& s = *btrvReqSettings();
+  const BtrvReqSettings saved = s;
+  s.noConcurrentTrn = 0;
+  s.optLock = 1;
+  EXPECT_EQ(btrvSetNoConcurrentTrn(1), 0);
+  EXPECT_EQ(btrvSetNoConcurrentTrn(5), 1);
+  EXPECT_EQ(s.noConcurrentTrn, 5);
+  EXPECT_EQ(btrvSetOptLock(0), 1);
+  EXPECT_EQ(btrvSetOptLock(0), 0);
+  EXPECT_EQ(s.optLock, 0);
+  s = saved;
+}
+
 TEST(BtrvCallLock, CountedAndRecursive) {
   ASSERT_EQ(btrvCallLockRefs(), 0);
   btrvCallLockInit();

@@ -1,0 +1,3 @@
+#include "console/conkeywait.h"
+
+std::atomic<ConKeyWaitFn> conKeyWaitHook{nullptr};
