@@ -1,0 +1,158 @@
+#include "btrclient.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "btrbytes.h"
+#include "btrname.h"
+#include "btrrecord.h"
+#include "btrstatus.h"
+
+namespace {
+
+// A position block names its handle: bytes 0-7 the handle's id, 8-11 this
+// magic, the rest zero.
+constexpr uint32_t kPosMagic = 0x5642544B;  // "KTBV"
+constexpr size_t kPosSize = 128;
+
+std::atomic<uint64_t> nextHandleId{1};
+
+enum Op {
+  kOpOpen = 0,
+  kOpClose = 1,
+  kOpInsert = 2,
+  kOpUpdate = 3,
+  kOpDelete = 4,
+  kOpGetEqual = 5,
+  kOpGetLast = 13,
+  kOpCreate = 14,
+  kOpStat = 15,
+  kOpGetPosition = 22,
+  kOpGetDirect = 23,
+  kOpStepNext = 24,
+  kOpStepFirst = 33,
+  kOpStepLast = 34,
+  kOpStepPrev = 35,
+  kOpUpdateChunk = 53,
+  kOpGetKeyBias = 50,
+};
+
+// Get operations 5 to 13 in their order.
+constexpr BtrStore::Nav kNavOfGet[] = {
+    BtrStore::kEqual, BtrStore::kNext,   BtrStore::kPrev,  BtrStore::kGreater, BtrStore::kGreaterEq,
+    BtrStore::kLess,  BtrStore::kLessEq, BtrStore::kFirst, BtrStore::kLast,
+};
+
+enum OpenMode { kModeExclusive = -4, kModeReadOnly = -2, kModeNormal = 0 };
+
+}  // namespace
+
+int16_t BtrClient::call(BtrCall& c) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    return dispatch(c);
+  } catch (const BtrFault& f) {
+    return f.status;
+  } catch (const std::bad_alloc&) {
+    return kBtrOutOfMemory;
+  }
+}
+
+int16_t BtrClient::dispatch(BtrCall& c) {
+  int base = c.op % 100;
+  if (c.op != base) return kBtrBadOp;
+  if (base == kOpCreate) return btrCreate(c);
+  if (!c.pos) return kBtrBadDataLength;
+  if (base == kOpOpen) return open(c);
+  if (base == kOpClose) return close(c);
+  BtrHandle* h = handleOf(c.pos);
+  if (!h) return kBtrNotOpen;
+  return onHandle(*h, c, base);
+}
+
+int16_t BtrClient::onHandle(BtrHandle& h, BtrCall& c, int base) {
+  if (base >= kOpGetEqual && base <= kOpGetLast)
+    return btrGetByKey(h, c, kNavOfGet[base - kOpGetEqual], true);
+  if (base >= kOpGetEqual + kOpGetKeyBias && base <= kOpGetLast + kOpGetKeyBias)
+    return btrGetByKey(h, c, kNavOfGet[base - kOpGetEqual - kOpGetKeyBias], false);
+  switch (base) {
+    case kOpInsert:
+      return btrInsert(h, c);
+    case kOpUpdate:
+      return btrUpdate(h, c);
+    case kOpDelete:
+      return btrDelete(h);
+    case kOpStat:
+      return btrStat(h, c);
+    case kOpGetPosition:
+      return btrGetPosition(h, c);
+    case kOpGetDirect:
+      return c.keyNum == -2 ? btrGetChunk(h, c) : btrGetDirect(h, c);
+    case kOpStepNext:
+      return btrStep(h, c, BtrStore::kStepNext);
+    case kOpStepFirst:
+      return btrStep(h, c, BtrStore::kStepFirst);
+    case kOpStepLast:
+      return btrStep(h, c, BtrStore::kStepLast);
+    case kOpStepPrev:
+      return btrStep(h, c, BtrStore::kStepPrev);
+    case kOpUpdateChunk:
+      return btrUpdateChunk(h, c);
+    default:
+      return kBtrBadOp;
+  }
+}
+
+BtrHandle* BtrClient::handleOf(const uint8_t* pos) {
+  if (le32(pos + 8) != kPosMagic) return nullptr;
+  auto it = handles_.find(le64(pos));
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+int16_t BtrClient::open(BtrCall& c) {
+  if (c.keyNum < kModeExclusive || c.keyNum > kModeNormal) return kBtrBadOp;
+  std::string name = btrNameOf(c.key);
+  if (name.empty()) return kBtrBadFileName;
+  std::string path = btrFindFile(name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
+  auto id = std::make_pair(st.st_dev, st.st_ino);
+  std::shared_ptr<BtrStore> store = stores_[id].lock();
+  if (!store) {
+    if (int16_t status = BtrStore::open(path, store)) {
+      stores_.erase(id);
+      return status;
+    }
+    stores_[id] = store;
+  }
+  uint64_t handleId = nextHandleId++;
+  BtrHandle& h = handles_[handleId];
+  h.store = std::move(store);
+  h.readOnly = c.keyNum == kModeReadOnly;
+  memset(c.pos, 0, kPosSize);
+  putLe64(c.pos, handleId);
+  putLe32(c.pos + 8, kPosMagic);
+  return kBtrOk;
+}
+
+int16_t BtrClient::close(BtrCall& c) {
+  BtrHandle* h = handleOf(c.pos);
+  if (!h) return kBtrNotOpen;
+  handles_.erase(le64(c.pos));
+  for (auto it = stores_.begin(); it != stores_.end();)
+    it = it->second.expired() ? stores_.erase(it) : std::next(it);
+  memset(c.pos, 0, 12);
+  return kBtrOk;
+}
+
+int16_t btrCreate(BtrCall& c) {
+  if (!btrHasData(c)) return kBtrBadDataLength;
+  BtrFileSpec spec;
+  if (int16_t status = btrParseSpec(c.data, *c.dataLen, false, spec)) return status;
+  std::string name = btrNameOf(c.key);
+  if (name.empty()) return kBtrBadFileName;
+  return BtrStore::create(btrFindFile(name), spec, c.keyNum != -1);
+}

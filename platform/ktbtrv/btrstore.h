@@ -1,0 +1,74 @@
+// One record-manager file as one SQLite database, reached through one
+// connection (each client holds its own connection to each file it opens).
+//
+// The database holds exactly:
+//   meta(k TEXT PRIMARY KEY, v BLOB)  "format", "file" (16 bytes), "keys"
+//                                     (16 bytes a segment), "acs" (265 bytes)
+//   rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,
+//       fixed BLOB NOT NULL, tail BLOB)
+//   k<n>(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT
+//       ROWID, indexed on pos, for every key number n
+// kb is the key's normal form (btrkeyform.h); seq orders equal values in the
+// order they were inserted (0 in keys without duplicates); pos is the
+// record's position, which is never given out twice.  Journal WAL,
+// synchronous NORMAL.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "btrspec.h"
+#include "btrsql.h"
+
+class BtrStore {
+ public:
+  // 12 when there is no such file, 30 when it is not a record-manager file.
+  static int16_t open(const std::string& path, std::shared_ptr<BtrStore>& out);
+  // Creates the file from a checked specification, replacing a file of the
+  // name only when replace is set (else 59).  The new file appears whole or
+  // not at all.
+  static int16_t create(const std::string& path, const BtrFileSpec& spec, bool replace);
+
+  ~BtrStore();
+  BtrStore(const BtrStore&) = delete;
+  BtrStore& operator=(const BtrStore&) = delete;
+
+  const BtrFileSpec& spec() const { return spec_; }
+  sqlite3* db() const { return db_; }
+
+  // One write: BEGIN IMMEDIATE, then commit or roll back.
+  void begin();
+  void commit();
+  void rollback();
+
+  // Walks over a key; every row is kb, seq, pos, ver, fixed, tail.
+  enum Nav { kFirst, kLast, kNext, kPrev, kEqual, kGreater, kGreaterEq, kLess, kLessEq };
+  BtrStmt& nav(const BtrKey& key, Nav how);
+  // Statements on one key: kb, seq of a position; the last seq of a kb;
+  // insert (kb, seq, pos); delete by pos; the number of distinct kb.
+  enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct };
+  BtrStmt& keyOp(const BtrKey& key, KeyOp op);
+
+  // Walks over the records in position order; every row is pos, ver,
+  // fixed, tail.
+  enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt };
+  BtrStmt& step(Step how);
+  // Statements on records: insert (fixed, tail) giving the new pos; update
+  // (fixed, tail, pos); delete (pos); count.
+  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount };
+  BtrStmt& recOp(RecOp op);
+
+ private:
+  static constexpr int kNavCount = 9, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
+  BtrStore(sqlite3* db, BtrFileSpec spec);
+  size_t indexOf(const BtrKey& key) const { return static_cast<size_t>(&key - spec_.keys.data()); }
+
+  sqlite3* db_;
+  BtrFileSpec spec_;
+  std::vector<std::array<BtrStmt, kNavCount + kKeyOpCount>> keyStmts_;
+  std::array<BtrStmt, kStepCount + kRecOpCount> recStmts_;
+};
