@@ -231,13 +231,16 @@ void BM_GetEqualRaw(benchmark::State& state) {
   }
 }
 
-void BM_GetNextBtrcall(benchmark::State& state) {
+// A walk through BTRCALL that starts again at its end.
+void walkBtrcall(benchmark::State& state, uint16_t first, uint16_t next) {
   Fixture& f = fixture(state);
   Btr b(f);
-  b.call(12);
+  b.call(first);
   for (auto _ : state)
-    if (b.call(6) != 0) b.call(12);
+    if (b.call(next) != 0) b.call(first);
 }
+
+void BM_GetNextBtrcall(benchmark::State& state) { walkBtrcall(state, 12, 6); }
 
 void BM_GetNextRaw(benchmark::State& state) {
   Fixture& f = fixture(state);
@@ -270,13 +273,7 @@ void BM_GetNextRaw(benchmark::State& state) {
   }
 }
 
-void BM_StepNextBtrcall(benchmark::State& state) {
-  Fixture& f = fixture(state);
-  Btr b(f);
-  b.call(33);
-  for (auto _ : state)
-    if (b.call(24) != 0) b.call(33);
-}
+void BM_StepNextBtrcall(benchmark::State& state) { walkBtrcall(state, 33, 24); }
 
 void BM_StepNextRaw(benchmark::State& state) {
   Fixture& f = fixture(state);
