@@ -55,7 +55,14 @@ int16_t btrGetChunk(BtrHandle& h, BtrCall& c) {
   BtrStmt& s = h.store->step(BtrStore::kStepAt);
   BtrReset r(s);
   if (pos == 0 || !s.bind(1, pos).step()) return kBtrBadRecordAddress;
+  bool waited;
+  if (int16_t locked = btrLockRead(h, c, pos, waited)) return locked;
+  if (waited) {
+    s.reset();
+    if (!s.bind(1, pos).step()) return kBtrBadRecordAddress;
+  }
   const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
+  h.cur.ver = s.integer(1);
   size_t fixedLen = s.size(2), total = fixedLen + s.size(3);
   if (ch.length && ch.offset >= total) return kBtrChunkOffsetTooBig;
   size_t n = std::min<size_t>(ch.length, total - std::min<size_t>(ch.offset, total));

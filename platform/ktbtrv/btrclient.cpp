@@ -30,15 +30,27 @@ enum Op {
   kOpGetLast = 13,
   kOpCreate = 14,
   kOpStat = 15,
+  kOpBegin = 19,
+  kOpEnd = 20,
+  kOpAbort = 21,
   kOpGetPosition = 22,
   kOpGetDirect = 23,
   kOpStepNext = 24,
   kOpStepFirst = 33,
   kOpStepLast = 34,
   kOpStepPrev = 35,
+  kOpStop = 25,
+  kOpUnlock = 27,
   kOpUpdateChunk = 53,
   kOpGetKeyBias = 50,
+  kOpConcurrent = 1000,
 };
+
+// The operations a lock bias may go with: the reads, and begin.
+bool takesBias(int base) {
+  return (base >= 5 && base <= 13) || base == kOpGetDirect || base == kOpStepNext ||
+         (base >= kOpStepFirst && base <= kOpStepPrev) || base == kOpBegin;
+}
 
 // Get operations 5 to 13 in their order.
 constexpr BtrStore::Nav kNavOfGet[] = {
@@ -62,9 +74,24 @@ int16_t BtrClient::call(BtrCall& c) {
 }
 
 int16_t BtrClient::dispatch(BtrCall& c) {
-  int base = c.op % 100;
-  if (c.op != base) return kBtrBadOp;
-  if (base == kOpCreate) return btrCreate(c);
+  bool concurrent = c.op >= kOpConcurrent && c.op < 2 * kOpConcurrent;
+  int rest = c.op % kOpConcurrent, base = rest % 100;
+  c.bias = rest - base;
+  if (c.op >= 2 * kOpConcurrent || c.bias > 400 || (concurrent && base != kOpBegin) ||
+      (c.bias && !takesBias(base)))
+    return kBtrBadOp;
+  switch (base) {
+    case kOpCreate:
+      return btrCreate(c);
+    case kOpBegin:
+      return begin(concurrent);
+    case kOpEnd:
+      return end(true);
+    case kOpAbort:
+      return end(false);
+    case kOpStop:
+      return stop();
+  }
   if (!c.pos) return kBtrBadDataLength;
   if (base == kOpOpen) return open(c);
   if (base == kOpClose) return close(c);
@@ -101,6 +128,8 @@ int16_t BtrClient::onHandle(BtrHandle& h, BtrCall& c, int base) {
       return btrStep(h, c, BtrStore::kStepPrev);
     case kOpUpdateChunk:
       return btrUpdateChunk(h, c);
+    case kOpUnlock:
+      return btrUnlock(h, c);
     default:
       return kBtrBadOp;
   }
@@ -122,11 +151,15 @@ int16_t BtrClient::open(BtrCall& c) {
   auto id = std::make_pair(st.st_dev, st.st_ino);
   std::shared_ptr<BtrStore> store = stores_[id].lock();
   if (!store) {
-    if (int16_t status = BtrStore::open(path, store)) {
+    int16_t status = BtrStore::open(path, trn_, store);
+    if (!status) status = store->locks().holdOpen(c.keyNum == kModeExclusive);
+    if (status) {
       stores_.erase(id);
       return status;
     }
     stores_[id] = store;
+  } else if (int16_t status = store->locks().holdOpen(c.keyNum == kModeExclusive)) {
+    return status;
   }
   uint64_t handleId = nextHandleId++;
   BtrHandle& h = handles_[handleId];
@@ -141,10 +174,38 @@ int16_t BtrClient::open(BtrCall& c) {
 int16_t BtrClient::close(BtrCall& c) {
   BtrHandle* h = handleOf(c.pos);
   if (!h) return kBtrNotOpen;
+  btrDropHandleLocks(*h);
   handles_.erase(le64(c.pos));
   for (auto it = stores_.begin(); it != stores_.end();)
     it = it->second.expired() ? stores_.erase(it) : std::next(it);
   memset(c.pos, 0, 12);
+  return kBtrOk;
+}
+
+int16_t BtrClient::begin(bool concurrent) {
+  if (trn_.active) return kBtrTransactionActive;
+  trn_.active = true;
+  trn_.exclusive = !concurrent;
+  return kBtrOk;
+}
+
+int16_t BtrClient::end(bool commit) {
+  if (!trn_.active) return kBtrNoTransaction;
+  int16_t status = kBtrOk;
+  for (auto& store : trn_.touched) {
+    int16_t st = store->endTransaction(commit && status == kBtrOk);
+    if (!status) status = st;
+  }
+  trn_ = BtrTrnState{};
+  for (auto& h : handles_) btrDropHandleLocks(h.second);
+  return status;
+}
+
+int16_t BtrClient::stop() {
+  if (trn_.active) end(false);
+  for (auto& h : handles_) btrDropHandleLocks(h.second);
+  handles_.clear();
+  stores_.clear();
   return kBtrOk;
 }
 

@@ -30,9 +30,14 @@ BtrClient& clientOf(const uint8_t* id) {
 
 int16_t serve(uint16_t op, void* pos, void* data, uint32_t* dataLen, void* key, uint8_t keyLen,
               int8_t keyNum, const uint8_t* clientId) {
-  BtrCall c{op,      static_cast<uint8_t*>(pos), static_cast<uint8_t*>(data),
-            dataLen, static_cast<uint8_t*>(key), keyLen,
-            keyNum};
+  BtrCall c{op,
+            static_cast<uint8_t*>(pos),
+            static_cast<uint8_t*>(data),
+            dataLen,
+            static_cast<uint8_t*>(key),
+            keyLen,
+            keyNum,
+            0};
   try {
     return clientOf(clientId).call(c);
   } catch (...) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "btrstore.h"
@@ -15,6 +16,7 @@ struct BtrCall {
   uint8_t* key;
   uint8_t keyLen;
   int8_t keyNum;
+  int bias;  // the lock bias of a read: 0, 100, 200, 300 or 400
 };
 
 // Where a handle stands: on a record (physical currency, which step
@@ -27,6 +29,7 @@ struct BtrCurrency {
   int key = -1;          // -1: no index currency
   std::string kb;        // the entry in that key: its normal form ...
   int64_t seq = 0;       // ... and its place among equal values
+  int64_t ver = 0;       // the record's version when this handle last saw it
 };
 
 struct BtrHandle {
@@ -36,6 +39,11 @@ struct BtrHandle {
   // Where the last chunk of this handle ended, for the next-in-record form.
   int64_t chunkPos = 0;
   uint64_t chunkEnd = 0;
+  // Record locks of this handle's locking reads: the single lock, which
+  // the next locking read or a write ends, and the multiple locks, which
+  // last until unlocked or the transaction ends.
+  int64_t singleLock = 0;
+  std::set<int64_t> multiLocks;
 };
 
 // The operations on an open file (btrread.cpp, btrwrite.cpp, btrchunk.cpp,
@@ -50,3 +58,4 @@ int16_t btrDelete(BtrHandle& h);
 int16_t btrGetChunk(BtrHandle& h, BtrCall& c);
 int16_t btrUpdateChunk(BtrHandle& h, BtrCall& c);
 int16_t btrStat(BtrHandle& h, BtrCall& c);
+int16_t btrUnlock(BtrHandle& h, BtrCall& c);

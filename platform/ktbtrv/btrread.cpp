@@ -15,43 +15,54 @@ int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) 
   if (follows && h.cur.key < 0) return kBtrBadPositioning;
   if (follows && h.cur.key != key->number) return kBtrDifferentKeyNumber;
 
-  BtrStmt& s = h.store->nav(*key, how);
-  BtrReset r(s);
   std::string probe;
-  if (follows) {
-    s.bind(1, h.cur.kb).bind(2, h.cur.seq);
-  } else if (how >= BtrStore::kEqual) {
-    btrKeyFromBuffer(*key, h.store->spec().acsMap(), c.key, probe);
-    s.bind(1, probe);
+  if (how >= BtrStore::kEqual) btrKeyFromBuffer(*key, h.store->spec().acsMap(), c.key, probe);
+  for (;;) {
+    BtrStmt& s = h.store->nav(*key, how);
+    BtrReset r(s);
+    if (follows)
+      s.bind(1, h.cur.kb).bind(2, h.cur.seq);
+    else if (how >= BtrStore::kEqual)
+      s.bind(1, probe);
+    if (!s.step()) return how == BtrStore::kEqual ? kBtrKeyNotFound : kBtrEndOfFile;
+    const uint8_t* fixed = btrFixedOf(*h.store, s, 4);
+    int16_t status = kBtrOk;
+    if (withData) {
+      bool waited;
+      if (int16_t locked = btrLockRead(h, c, s.integer(2), waited)) return locked;
+      if (waited) continue;
+      status = btrGiveRecord(*h.store, c, s, 4);
+      h.cur.pos = s.integer(2);
+      h.cur.ver = s.integer(3);
+      h.cur.present = true;
+    }
+    btrKeyValue(*key, fixed, c.key);
+    h.cur.key = key->number;
+    h.cur.kb = s.bytes(0);
+    h.cur.seq = s.integer(1);
+    return status;
   }
-  if (!s.step()) return how == BtrStore::kEqual ? kBtrKeyNotFound : kBtrEndOfFile;
-  const uint8_t* fixed = btrFixedOf(*h.store, s, 4);
-  int16_t status = kBtrOk;
-  if (withData) {
-    status = btrGiveRecord(*h.store, c, s, 4);
-    h.cur.pos = s.integer(2);
-    h.cur.present = true;
-  }
-  btrKeyValue(*key, fixed, c.key);
-  h.cur.key = key->number;
-  h.cur.kb = s.bytes(0);
-  h.cur.seq = s.integer(1);
-  return status;
 }
 
 int16_t btrStep(BtrHandle& h, BtrCall& c, BtrStore::Step how) {
   if (!btrHasData(c)) return kBtrBadDataLength;
   bool follows = how == BtrStore::kStepNext || how == BtrStore::kStepPrev;
   if (follows && !h.cur.pos) return kBtrBadPositioning;
-  BtrStmt& s = h.store->step(how);
-  BtrReset r(s);
-  if (follows) s.bind(1, h.cur.pos);
-  if (!s.step()) return kBtrEndOfFile;
-  int16_t status = btrGiveRecord(*h.store, c, s, 2);
-  h.cur.pos = s.integer(0);
-  h.cur.present = true;
-  h.cur.key = -1;
-  return status;
+  for (;;) {
+    BtrStmt& s = h.store->step(how);
+    BtrReset r(s);
+    if (follows) s.bind(1, h.cur.pos);
+    if (!s.step()) return kBtrEndOfFile;
+    bool waited;
+    if (int16_t locked = btrLockRead(h, c, s.integer(0), waited)) return locked;
+    if (waited) continue;
+    int16_t status = btrGiveRecord(*h.store, c, s, 2);
+    h.cur.pos = s.integer(0);
+    h.cur.ver = s.integer(1);
+    h.cur.present = true;
+    h.cur.key = -1;
+    return status;
+  }
 }
 
 int16_t btrGetPosition(BtrHandle& h, BtrCall& c) {
@@ -70,7 +81,14 @@ int16_t btrGetDirect(BtrHandle& h, BtrCall& c) {
   BtrStmt& s = h.store->step(BtrStore::kStepAt);
   BtrReset r(s);
   if (pos == 0 || !s.bind(1, pos).step()) return kBtrBadRecordAddress;
+  bool waited;
+  if (int16_t locked = btrLockRead(h, c, pos, waited)) return locked;
+  if (waited) {
+    s.reset();
+    if (!s.bind(1, pos).step()) return kBtrBadRecordAddress;
+  }
   const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
+  h.cur.ver = s.integer(1);
   if (key) btrKeyValue(*key, fixed, c.key);
   int16_t status = btrGiveRecord(*h.store, c, s, 2);
   h.cur.pos = pos;

@@ -26,6 +26,15 @@ int16_t btrKeyOfCall(const BtrStore& store, const BtrCall& c, const BtrKey*& key
 // (none when null rules leave the record out of it).
 void btrSetIndexCurrency(BtrHandle& h, const BtrKey& key, int64_t pos);
 
+// Locks the record a read found, as the call's lock bias asks (100 single
+// and waiting, 200 single, 300 multiple and waiting, 400 multiple): 0, 84
+// while another client holds it, 85 in another's exclusive transaction, 78
+// when a wait fails.  After a wait the record may have changed: waited
+// tells the read to look again.
+int16_t btrLockRead(BtrHandle& h, const BtrCall& c, int64_t pos, bool& waited);
+// Gives back every record lock the handle holds.
+void btrDropHandleLocks(BtrHandle& h);
+
 // A record's new image and its write (btrwrite.cpp): a new record when pos
 // is 0 (pos becomes its position), else the record at pos.  Keys change
 // only where their value does: 10 when a key may not, 5 for a second value

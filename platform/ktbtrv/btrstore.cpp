@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "btrstatus.h"
@@ -14,7 +16,13 @@
 namespace {
 
 constexpr const char* kFormat = "ktbtrv 1";
-constexpr int kBusyWaitMs = 5000;
+
+// The files this process's connections have open, with their counts.
+std::mutex inodeMutex;
+std::map<Inode, int>& openInodes() {
+  static auto* m = new std::map<Inode, int>;
+  return *m;
+}
 
 std::string keyTable(const BtrKey& key) { return "k" + std::to_string(key.number); }
 
@@ -168,19 +176,29 @@ void removeSidecars(const std::string& path) {
 
 }  // namespace
 
-int16_t BtrStore::open(const std::string& path, std::shared_ptr<BtrStore>& out) {
+int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
-  if (!S_ISREG(st.st_mode) || !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
+  if (!S_ISREG(st.st_mode)) return kBtrNotOurFile;
+  Inode inode{st.st_dev, st.st_ino};
+  std::lock_guard<std::mutex> lock(inodeMutex);
+  // Closing a descriptor of a file drops this process's POSIX locks on it,
+  // SQLite's among them: the header is read only while no connection here
+  // has the file open.
+  if (openInodes()[inode] == 0 && !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
   DbGuard g{nullptr};
   int rc = sqlite3_open_v2(path.c_str(), &g.db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
   if (rc != SQLITE_OK) return btrSqliteStatus(rc);
-  sqlite3_busy_timeout(g.db, kBusyWaitMs);
+  sqlite3_busy_timeout(g.db, btrLockWaitMs());
   BtrFileSpec spec;
   if (int16_t status = readSpec(g.db, spec)) return status;
   btrExec(g.db, "PRAGMA synchronous=NORMAL");
-  out.reset(new BtrStore(g.release(), std::move(spec)));
+  auto locks = std::make_unique<BtrLocks>(path, st.st_dev, st.st_ino, &trn);
+  out.reset(new BtrStore(g.release(), std::move(spec), trn, std::move(locks)));
+  out->inode_ = inode;
+  ++openInodes()[inode];
+  sqlite3_busy_handler(out->db_, &BtrStore::busyWait, out.get());
   return kBtrOk;
 }
 
@@ -210,19 +228,95 @@ int16_t BtrStore::create(const std::string& path, const BtrFileSpec& spec, bool 
   return status;
 }
 
-BtrStore::BtrStore(sqlite3* db, BtrFileSpec spec)
-    : db_(db), spec_(std::move(spec)), keyStmts_(spec_.keys.size()) {}
+BtrStore::BtrStore(sqlite3* db, BtrFileSpec spec, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks)
+    : db_(db),
+      spec_(std::move(spec)),
+      trn_(trn),
+      locks_(std::move(locks)),
+      keyStmts_(spec_.keys.size()) {}
 
 BtrStore::~BtrStore() {
   keyStmts_.clear();
   for (auto& s : recStmts_) s = BtrStmt();
+  std::lock_guard<std::mutex> lock(inodeMutex);
   sqlite3_close_v2(db_);
+  if (--openInodes()[inode_] == 0) openInodes().erase(inode_);
 }
 
-void BtrStore::begin() { btrExec(db_, "BEGIN IMMEDIATE"); }
-void BtrStore::commit() { btrExec(db_, "COMMIT"); }
+// Waits for another connection's write lock, polling, until the wait runs
+// out or waiting would close a cycle of this process's clients.
+int BtrStore::busyWait(void* p, int count) {
+  auto* store = static_cast<BtrStore*>(p);
+  auto now = std::chrono::steady_clock::now();
+  if (count == 0) store->busyUntil_ = now + std::chrono::milliseconds(btrLockWaitMs());
+  if (now >= store->busyUntil_ || !store->locks_->waitFor(kLockWriter)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+void BtrStore::beginImmediate() {
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  locks_->doneWaiting();
+  if ((rc & 0xFF) == SQLITE_BUSY) throw BtrFault{kBtrDeadlock};
+  if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+void BtrStore::joinTransaction() {
+  if (!joined_) trn_.touched.push_back(shared_from_this());
+  joined_ = true;
+}
+
+int16_t BtrStore::claimFile() {
+  if (!trn_.active || !trn_.exclusive)
+    return locks_->heldByOther(kLockTransaction) ? kBtrFileInUse : kBtrOk;
+  if (fileLocked_) return kBtrOk;
+  if (int16_t status = locks_->hold(kLockTransaction, false, kBtrFileInUse)) return status;
+  fileLocked_ = true;
+  joinTransaction();
+  return kBtrOk;
+}
+
+void BtrStore::begin() {
+  if (int16_t status = claimFile()) throw BtrFault{status};
+  if (!trn_.active) return beginImmediate();
+  if (!trnOpen_) {
+    beginImmediate();
+    trnOpen_ = true;
+    locks_->markHeld(kLockWriter, true);
+    joinTransaction();
+  }
+  btrExec(db_, "SAVEPOINT w");
+}
+
+void BtrStore::commit() { btrExec(db_, trn_.active ? "RELEASE w" : "COMMIT"); }
+
 void BtrStore::rollback() {
-  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (sqlite3_get_autocommit(db_)) return;
+  sqlite3_exec(db_, trnOpen_ ? "ROLLBACK TO w; RELEASE w" : "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void BtrStore::keepLocked(int64_t pos) {
+  if (!trnLocks_.insert(pos).second) locks_->drop(pos);
+}
+
+int16_t BtrStore::endTransaction(bool commit) {
+  int rc = SQLITE_OK;
+  if (trnOpen_) {
+    if (commit) {
+      sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+      rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    if (!commit || rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    trnOpen_ = false;
+    locks_->markHeld(kLockWriter, false);
+  }
+  if (fileLocked_) locks_->drop(kLockTransaction);
+  fileLocked_ = joined_ = false;
+  for (int64_t pos : trnLocks_) locks_->drop(pos);
+  trnLocks_.clear();
+  if (rc != SQLITE_OK) return btrSqliteStatus(rc);
+  return kBtrOk;
 }
 
 BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {

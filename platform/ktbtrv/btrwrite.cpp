@@ -56,17 +56,30 @@ int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) 
   return kBtrOk;
 }
 
-int16_t writeInside(BtrStore& store, int64_t& pos, BtrImage& img, std::vector<KeyChange>& keys) {
+// The version of the record at pos: 8 when it is gone, 80 when it is not
+// the one the handle saw.
+int16_t checkVersion(BtrStore& store, int64_t pos, int64_t seen) {
+  BtrStmt& s = store.step(BtrStore::kStepAt);
+  BtrReset r(s);
+  if (!s.bind(1, pos).step()) return kBtrBadPositioning;
+  return seen && s.integer(1) != seen ? kBtrChangedMeanwhile : kBtrOk;
+}
+
+int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
+                    std::vector<KeyChange>& keys) {
   const BtrFileSpec& spec = store.spec();
   const uint8_t* acs = spec.acsMap();
   std::string old;
   if (pos) {
+    if (int16_t status = checkVersion(store, pos, ver)) return status;
     BtrStmt& s = store.step(BtrStore::kStepAt);
     BtrReset r(s);
-    if (!s.bind(1, pos).step()) return kBtrBadPositioning;
+    s.bind(1, pos).step();
+    ver = s.integer(1) + 1;
     old.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), spec.recordLength);
   } else {
     numberRecord(store, img.fixed);
+    ver = 1;
   }
   const auto* rec = reinterpret_cast<const uint8_t*>(img.fixed.data());
   for (size_t i = 0; i < spec.keys.size(); ++i) {
@@ -109,6 +122,45 @@ int16_t imageOf(const BtrStore& store, const BtrCall& c, BtrImage& img) {
   return kBtrOk;
 }
 
+// An update or delete ends the handle's single lock.
+void endSingleLock(BtrHandle& h) {
+  if (h.singleLock) h.store->locks().drop(h.singleLock);
+  h.singleLock = 0;
+}
+
+// Runs one write of a record at pos (0: a new one) under its record lock:
+// 84 while another client holds it.  Inside a transaction the lock stays
+// until the transaction ends.
+template <typename Write>
+int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
+  BtrLocks& locks = store.locks();
+  if (pos)
+    if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
+  int64_t locked = pos;
+  int16_t status;
+  store.begin();
+  try {
+    status = write();
+    if (status)
+      store.rollback();
+    else
+      store.commit();
+  } catch (...) {
+    store.rollback();
+    if (locked) locks.drop(locked);
+    throw;
+  }
+  if (!locked && !status && store.inTransaction() && locks.hold(pos, false, kBtrRecordInUse) == 0)
+    locked = pos;
+  if (locked) {
+    if (!status && store.inTransaction())
+      store.keepLocked(locked);
+    else
+      locks.drop(locked);
+  }
+  return status;
+}
+
 // The shared front of insert and update.
 int16_t writeFromCall(BtrHandle& h, BtrCall& c, int64_t pos) {
   if (h.readOnly) return kBtrReadOnly;
@@ -118,6 +170,7 @@ int16_t writeFromCall(BtrHandle& h, BtrCall& c, int64_t pos) {
   BtrImage img;
   if (int16_t status = imageOf(*h.store, c, img)) return status;
   if (int16_t status = btrWriteRecord(h, pos, img, c.keyNum)) return status;
+  endSingleLock(h);
   memcpy(c.data, img.fixed.data(), img.fixed.size());
   if (key) btrKeyValue(*key, reinterpret_cast<const uint8_t*>(img.fixed.data()), c.key);
   return kBtrOk;
@@ -128,20 +181,13 @@ int16_t writeFromCall(BtrHandle& h, BtrCall& c, int64_t pos) {
 int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
   BtrStore& store = *h.store;
   std::vector<KeyChange> keys(store.spec().keys.size());
-  int64_t at = pos;
-  store.begin();
-  try {
-    if (int16_t status = writeInside(store, at, img, keys)) {
-      store.rollback();
-      return status;
-    }
-    store.commit();
-  } catch (...) {
-    store.rollback();
-    throw;
-  }
+  int64_t at = pos, ver = pos ? h.cur.ver : 0;
+  if (int16_t status =
+          underRecordLock(store, at, [&] { return writeInside(store, at, ver, img, keys); }))
+    return status;
   pos = at;
   h.cur.pos = at;
+  h.cur.ver = ver;
   h.cur.present = true;
   const BtrKey* key = keyNum >= 0 ? store.spec().key(keyNum) : nullptr;
   if (!key) return kBtrOk;
@@ -166,22 +212,18 @@ int16_t btrDelete(BtrHandle& h) {
   if (h.readOnly) return kBtrReadOnly;
   if (!h.cur.present) return kBtrBadPositioning;
   BtrStore& store = *h.store;
-  store.begin();
-  try {
+  int64_t pos = h.cur.pos;
+  int16_t status = underRecordLock(store, pos, [&]() -> int16_t {
+    if (int16_t changed = checkVersion(store, pos, h.cur.ver)) return changed;
     for (const auto& key : store.spec().keys)
-      if (int rc = store.keyOp(key, BtrStore::kDelete).bind(1, h.cur.pos).run())
+      if (int rc = store.keyOp(key, BtrStore::kDelete).bind(1, pos).run())
         throw BtrFault{btrSqliteStatus(rc)};
-    if (int rc = store.recOp(BtrStore::kRecDelete).bind(1, h.cur.pos).run())
+    if (int rc = store.recOp(BtrStore::kRecDelete).bind(1, pos).run())
       throw BtrFault{btrSqliteStatus(rc)};
-    if (sqlite3_changes(store.db()) == 0) {
-      store.rollback();
-      return kBtrBadPositioning;
-    }
-    store.commit();
-  } catch (...) {
-    store.rollback();
-    throw;
-  }
+    return kBtrOk;
+  });
+  if (status) return status;
+  endSingleLock(h);
   h.cur.present = false;
   return kBtrOk;
 }

@@ -72,10 +72,16 @@ File::~File() {
   if (opened_) close();
 }
 
+int16_t File::raw(uint16_t op, void* data, uint32_t* len, void* k, uint8_t keyLen, int8_t keyNum) {
+  if (client_.empty()) return btrCall()(op, pos, data, len, k, keyLen, keyNum);
+  return btrCallId()(op, pos, data, len, k, keyLen, keyNum,
+                     reinterpret_cast<const uint8_t*>(client_.data()));
+}
+
 int16_t File::open(const std::string& path, int8_t mode) {
   std::string name = cname(path);
   uint32_t len = 0;
-  int16_t st = btrCall()(0, pos, nullptr, &len, name.data(), uint8_t(name.size()), mode);
+  int16_t st = raw(0, nullptr, &len, name.data(), uint8_t(name.size()), mode);
   opened_ = st == 0;
   return st;
 }
@@ -83,13 +89,13 @@ int16_t File::open(const std::string& path, int8_t mode) {
 int16_t File::close() {
   opened_ = false;
   uint32_t len = 0;
-  return btrCall()(1, pos, nullptr, &len, nullptr, 0, 0);
+  return raw(1, nullptr, &len, nullptr, 0, 0);
 }
 
 int16_t File::call(uint16_t op, int8_t keyNum, uint32_t capacity) {
   if (capacity) data.resize(std::max<size_t>(capacity, data.size()));
   dataLen = capacity ? capacity : uint32_t(data.size());
-  int16_t st = btrCall()(op, pos, data.data(), &dataLen, key.data(), uint8_t(key.size()), keyNum);
+  int16_t st = raw(op, data.data(), &dataLen, key.data(), uint8_t(key.size()), keyNum);
   if (dataLen <= data.size()) data.resize(dataLen);
   return st;
 }
@@ -128,6 +134,16 @@ std::string File::stepWalk(bool forward) {
 uint32_t File::position() {
   data.assign(4, '\0');
   return call(22, 0, 4) == 0 ? le32At(data, 0) : 0;
+}
+
+std::string clientId(uint16_t n) { return std::string(12, '\0') + "bb" + le16(uint16_t(n - 1)); }
+
+int16_t clientCall(uint16_t op, const std::string& client) {
+  uint8_t pos[128] = {};
+  uint32_t len = 0;
+  if (client.empty()) return btrCall()(op, pos, nullptr, &len, nullptr, 0, 0);
+  return btrCallId()(op, pos, nullptr, &len, nullptr, 0, 0,
+                     reinterpret_cast<const uint8_t*>(client.data()));
 }
 
 std::string shell(const std::string& path, const std::string& sql) {

@@ -48,6 +48,8 @@ int16_t create(const std::string& path, const std::string& spec, int8_t keyNum =
 class File {
  public:
   File() = default;
+  // A file of the client with this 16-byte identifier (BTRCALLID).
+  explicit File(const std::string& clientId) : client_(clientId) {}
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -74,8 +76,16 @@ class File {
   uint32_t dataLen = 0;
 
  private:
+  int16_t raw(uint16_t op, void* data, uint32_t* len, void* key, uint8_t keyLen, int8_t keyNum);
+  std::string client_;
   bool opened_ = false;
 };
+
+// The identifier of client slot n as the record-access library makes it.
+std::string clientId(uint16_t n);
+// A call without a file (begin, end, abort, stop) for a client ("" the
+// default one).
+int16_t clientCall(uint16_t op, const std::string& client = "");
 
 // One statement through the sqlite3 shell on a file; its output.
 std::string shell(const std::string& path, const std::string& sql);
