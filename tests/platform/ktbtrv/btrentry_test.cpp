@@ -160,11 +160,7 @@ TEST(Clients, APositionBlockBelongsToTheClientThatOpenedIt) {
 TEST(FirstSteps, APythonScriptCreatesFillsAndWalksAFile) {
   kttest::TempDir dir;
   std::string file = dir.file("k.btr"), out;
-  ASSERT_EQ(
-      kttest::runProgram(
-          {"/usr/bin/python3", KT_FIRST_STEPS_PY, kttest::binDir() + "/libktbtrv.so", file}, &out),
-      0)
-      << out;
+  ASSERT_EQ(python({KT_FIRST_STEPS_PY, kttest::binDir() + "/libktbtrv.so", file}, &out), 0) << out;
   EXPECT_EQ(out, "-3 5 300 70000\n");
   EXPECT_EQ(shell(file, "select count(*) from rec"), "4\n");
 }

@@ -37,11 +37,10 @@ class Locks : public ::testing::Test {
   }
   // The statuses of a second process's calls (see peer.py).
   std::string peer(const std::vector<std::string>& cmds) {
-    std::vector<std::string> argv = {"/usr/bin/python3", KT_PEER_PY,
-                                     kttest::binDir() + "/libktbtrv.so", path};
-    argv.insert(argv.end(), cmds.begin(), cmds.end());
+    std::vector<std::string> args = {KT_PEER_PY, kttest::binDir() + "/libktbtrv.so", path};
+    args.insert(args.end(), cmds.begin(), cmds.end());
     std::string out;
-    EXPECT_EQ(kttest::runProgram(argv, &out), 0) << out;
+    EXPECT_EQ(python(args, &out), 0) << out;
     return out;
   }
 
@@ -271,10 +270,7 @@ TEST(LockFirstSteps, APythonScriptMeetsALockFromTwoClientsAndAProcess) {
     ASSERT_EQ(f.open(path), 0);
     ASSERT_EQ(f.insert(le32(1) + "data"), 0);
   }
-  ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", KT_LOCKS_FIRST_STEPS_PY,
-                                kttest::binDir() + "/libktbtrv.so", path},
-                               &out),
-            0)
+  ASSERT_EQ(python({KT_LOCKS_FIRST_STEPS_PY, kttest::binDir() + "/libktbtrv.so", path}, &out), 0)
       << out;
   EXPECT_EQ(out, "84 84 0\n");
 }

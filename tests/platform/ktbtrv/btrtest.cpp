@@ -146,6 +146,18 @@ int16_t clientCall(uint16_t op, const std::string& client) {
                      reinterpret_cast<const uint8_t*>(client.data()));
 }
 
+int python(const std::vector<std::string>& args, std::string* out) {
+  std::vector<std::string> argv = {"/usr/bin/python3"};
+  argv.insert(argv.end(), args.begin(), args.end());
+#ifdef KT_ASAN_RUNTIME
+  kttest::ScopedEnv preload("LD_PRELOAD", KT_ASAN_RUNTIME);
+  kttest::ScopedEnv options("ASAN_OPTIONS", "detect_leaks=0");
+  return kttest::runProgram(argv, out);
+#else
+  return kttest::runProgram(argv, out);
+#endif
+}
+
 std::string shell(const std::string& path, const std::string& sql) {
   std::string out;
   kttest::runProgram({"/usr/bin/sqlite3", path, sql}, &out);

@@ -87,6 +87,10 @@ std::string clientId(uint16_t n);
 // default one).
 int16_t clientCall(uint16_t op, const std::string& client = "");
 
+// Runs python3 with the arguments (a script and its own); its exit status,
+// with what it wrote in out.
+int python(const std::vector<std::string>& args, std::string* out);
+
 // One statement through the sqlite3 shell on a file; its output.
 std::string shell(const std::string& path, const std::string& sql);
 
