@@ -8,6 +8,7 @@
 
 #include "btrbytes.h"
 #include "btrname.h"
+#include "btrowner.h"
 #include "btrrecord.h"
 #include "btrstatus.h"
 
@@ -41,6 +42,7 @@ enum Op {
   kOpStepPrev = 35,
   kOpStop = 25,
   kOpUnlock = 27,
+  kOpSetOwner = 29,
   kOpUpdateChunk = 53,
   kOpGetKeyBias = 50,
   kOpConcurrent = 1000,
@@ -59,6 +61,22 @@ constexpr BtrStore::Nav kNavOfGet[] = {
 };
 
 enum OpenMode { kModeExclusive = -4, kModeReadOnly = -2, kModeNormal = 0 };
+
+// An open of a file with an owner: 51 without the right name, but access
+// mode 1 lets an open without a name read.
+int16_t checkOwner(BtrStore& store, const BtrCall& c, bool& readOnly) {
+  std::string record = store.ownerRecord();
+  if (record.empty()) return kBtrOk;
+  std::string name;
+  if (c.dataLen && btrOwnerName(c.data, *c.dataLen, name)) {
+    bool right = btrOwnerMatches(record, name);
+    btrForget(name);
+    return right ? kBtrOk : kBtrBadOwner;
+  }
+  if (btrOwnerMode(record) != 1) return kBtrBadOwner;
+  readOnly = true;
+  return kBtrOk;
+}
 
 }  // namespace
 
@@ -130,6 +148,8 @@ int16_t BtrClient::onHandle(BtrHandle& h, BtrCall& c, int base) {
       return btrUpdateChunk(h, c);
     case kOpUnlock:
       return btrUnlock(h, c);
+    case kOpSetOwner:
+      return btrSetOwner(h, c);
     default:
       return kBtrBadOp;
   }
@@ -161,10 +181,12 @@ int16_t BtrClient::open(BtrCall& c) {
   } else if (int16_t status = store->locks().holdOpen(c.keyNum == kModeExclusive)) {
     return status;
   }
+  bool readOnly = c.keyNum == kModeReadOnly;
+  if (int16_t status = checkOwner(*store, c, readOnly)) return status;
   uint64_t handleId = nextHandleId++;
   BtrHandle& h = handles_[handleId];
   h.store = std::move(store);
-  h.readOnly = c.keyNum == kModeReadOnly;
+  h.readOnly = readOnly;
   memset(c.pos, 0, kPosSize);
   putLe64(c.pos, handleId);
   putLe32(c.pos + 8, kPosMagic);

@@ -59,3 +59,4 @@ int16_t btrGetChunk(BtrHandle& h, BtrCall& c);
 int16_t btrUpdateChunk(BtrHandle& h, BtrCall& c);
 int16_t btrStat(BtrHandle& h, BtrCall& c);
 int16_t btrUnlock(BtrHandle& h, BtrCall& c);
+int16_t btrSetOwner(BtrHandle& h, BtrCall& c);

@@ -295,6 +295,19 @@ void BtrStore::rollback() {
   sqlite3_exec(db_, trnOpen_ ? "ROLLBACK TO w; RELEASE w" : "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
+
+void BtrStore::setOwnerRecord(const std::string& record) {
+  begin();
+  try {
+    putMeta(db_, "owner", record);
+    commit();
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
 void BtrStore::keepLocked(int64_t pos) {
   if (!trnLocks_.insert(pos).second) locks_->drop(pos);
 }

@@ -60,6 +60,10 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   sqlite3* db() const { return db_; }
 
   BtrLocks& locks() { return *locks_; }
+  // The meta record of the file's owner name ("" without one), and its
+  // first setting.
+  std::string ownerRecord();
+  void setOwnerRecord(const std::string& record);
 
   // One write: BEGIN IMMEDIATE (78 when another's write lock outlasts the
   // wait), then commit or roll back.  Inside the client's transaction the
