@@ -206,16 +206,22 @@ void BM_InsertRaw(benchmark::State& state) {
   }
 }
 
-void BM_GetEqualBtrcall(benchmark::State& state) {
+// Get-equal of scattered keys, with a lock bias or none.
+void getEqualBtrcall(benchmark::State& state, uint16_t op) {
   Fixture& f = fixture(state);
   Btr b(f);
   uint32_t i = 0;
   for (auto _ : state) {
     std::string k = keyValue(f.kind, scatter(i++, f.values));
     memcpy(b.key.data(), k.data(), k.size());
-    if (b.call(5) != 0) state.SkipWithError("get equal failed");
+    if (b.call(op) != 0) state.SkipWithError("get equal failed");
   }
 }
+
+void BM_GetEqualBtrcall(benchmark::State& state) { getEqualBtrcall(state, 5); }
+// A single lock without waiting: each read takes its record's lock and
+// gives the previous one back.
+void BM_GetEqualBias200Btrcall(benchmark::State& state) { getEqualBtrcall(state, 205); }
 
 void BM_GetEqualRaw(benchmark::State& state) {
   Fixture& f = fixture(state);
@@ -302,6 +308,7 @@ BENCHMARK(BM_InsertBtrcall)->Apply(sizes);
 BENCHMARK(BM_InsertRaw)->Apply(sizes);
 BENCHMARK(BM_GetEqualBtrcall)->Apply(sizes);
 BENCHMARK(BM_GetEqualRaw)->Apply(sizes);
+BENCHMARK(BM_GetEqualBias200Btrcall)->Apply(sizes);
 BENCHMARK(BM_GetNextBtrcall)->Apply(sizes);
 BENCHMARK(BM_GetNextRaw)->Apply(sizes);
 BENCHMARK(BM_StepNextBtrcall)->Apply(sizes);
