@@ -1,0 +1,241 @@
+#include "btrclient.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "btrbytes.h"
+#include "btrname.h"
+#include "btrowner.h"
+#include "btrrecord.h"
+#include "btrstatus.h"
+
+namespace {
+
+// A position block names its handle: bytes 0-7 the handle's id, 8-11 this
+// magic, the rest zero.
+constexpr uint32_t kPosMagic = 0x5642544B;  // "KTBV"
+constexpr size_t kPosSize = 128;
+
+std::atomic<uint64_t> nextHandleId{1};
+
+enum Op {
+  kOpOpen = 0,
+  kOpClose = 1,
+  kOpInsert = 2,
+  kOpUpdate = 3,
+  kOpDelete = 4,
+  kOpGetEqual = 5,
+  kOpGetLast = 13,
+  kOpCreate = 14,
+  kOpStat = 15,
+  kOpBegin = 19,
+  kOpEnd = 20,
+  kOpAbort = 21,
+  kOpGetPosition = 22,
+  kOpGetDirect = 23,
+  kOpStepNext = 24,
+  kOpStepFirst = 33,
+  kOpStepLast = 34,
+  kOpStepPrev = 35,
+  kOpStop = 25,
+  kOpUnlock = 27,
+  kOpSetOwner = 29,
+  kOpUpdateChunk = 53,
+  kOpGetKeyBias = 50,
+  kOpConcurrent = 1000,
+};
+
+// The operations a lock bias may go with: the reads, and begin.
+bool takesBias(int base) {
+  return (base >= 5 && base <= 13) || base == kOpGetDirect || base == kOpStepNext ||
+         (base >= kOpStepFirst && base <= kOpStepPrev) || base == kOpBegin;
+}
+
+// Get operations 5 to 13 in their order.
+constexpr BtrStore::Nav kNavOfGet[] = {
+    BtrStore::kEqual, BtrStore::kNext,   BtrStore::kPrev,  BtrStore::kGreater, BtrStore::kGreaterEq,
+    BtrStore::kLess,  BtrStore::kLessEq, BtrStore::kFirst, BtrStore::kLast,
+};
+
+enum OpenMode { kModeExclusive = -4, kModeReadOnly = -2, kModeNormal = 0 };
+
+// An open of a file with an owner: 51 without the right name, but access
+// mode 1 lets an open without a name read.
+int16_t checkOwner(BtrStore& store, const BtrCall& c, bool& readOnly) {
+  std::string record = store.ownerRecord();
+  if (record.empty()) return kBtrOk;
+  std::string name;
+  if (c.dataLen && btrOwnerName(c.data, *c.dataLen, name)) {
+    bool right = btrOwnerMatches(record, name);
+    btrForget(name);
+    return right ? kBtrOk : kBtrBadOwner;
+  }
+  if (btrOwnerMode(record) != 1) return kBtrBadOwner;
+  readOnly = true;
+  return kBtrOk;
+}
+
+}  // namespace
+
+int16_t BtrClient::call(BtrCall& c) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    return dispatch(c);
+  } catch (const BtrFault& f) {
+    return f.status;
+  } catch (const std::bad_alloc&) {
+    return kBtrOutOfMemory;
+  }
+}
+
+int16_t BtrClient::dispatch(BtrCall& c) {
+  bool concurrent = c.op >= kOpConcurrent && c.op < 2 * kOpConcurrent;
+  int rest = c.op % kOpConcurrent, base = rest % 100;
+  c.bias = rest - base;
+  if (c.op >= 2 * kOpConcurrent || c.bias > 400 || (concurrent && base != kOpBegin) ||
+      (c.bias && !takesBias(base)))
+    return kBtrBadOp;
+  switch (base) {
+    case kOpCreate:
+      return btrCreate(c);
+    case kOpBegin:
+      return begin(concurrent);
+    case kOpEnd:
+      return end(true);
+    case kOpAbort:
+      return end(false);
+    case kOpStop:
+      return stop();
+  }
+  if (!c.pos) return kBtrBadDataLength;
+  if (base == kOpOpen) return open(c);
+  if (base == kOpClose) return close(c);
+  BtrHandle* h = handleOf(c.pos);
+  if (!h) return kBtrNotOpen;
+  return onHandle(*h, c, base);
+}
+
+int16_t BtrClient::onHandle(BtrHandle& h, BtrCall& c, int base) {
+  if (base >= kOpGetEqual && base <= kOpGetLast)
+    return btrGetByKey(h, c, kNavOfGet[base - kOpGetEqual], true);
+  if (base >= kOpGetEqual + kOpGetKeyBias && base <= kOpGetLast + kOpGetKeyBias)
+    return btrGetByKey(h, c, kNavOfGet[base - kOpGetEqual - kOpGetKeyBias], false);
+  switch (base) {
+    case kOpInsert:
+      return btrInsert(h, c);
+    case kOpUpdate:
+      return btrUpdate(h, c);
+    case kOpDelete:
+      return btrDelete(h);
+    case kOpStat:
+      return btrStat(h, c);
+    case kOpGetPosition:
+      return btrGetPosition(h, c);
+    case kOpGetDirect:
+      return c.keyNum == -2 ? btrGetChunk(h, c) : btrGetDirect(h, c);
+    case kOpStepNext:
+      return btrStep(h, c, BtrStore::kStepNext);
+    case kOpStepFirst:
+      return btrStep(h, c, BtrStore::kStepFirst);
+    case kOpStepLast:
+      return btrStep(h, c, BtrStore::kStepLast);
+    case kOpStepPrev:
+      return btrStep(h, c, BtrStore::kStepPrev);
+    case kOpUpdateChunk:
+      return btrUpdateChunk(h, c);
+    case kOpUnlock:
+      return btrUnlock(h, c);
+    case kOpSetOwner:
+      return btrSetOwner(h, c);
+    default:
+      return kBtrBadOp;
+  }
+}
+
+BtrHandle* BtrClient::handleOf(const uint8_t* pos) {
+  if (le32(pos + 8) != kPosMagic) return nullptr;
+  auto it = handles_.find(le64(pos));
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+int16_t BtrClient::open(BtrCall& c) {
+  if (c.keyNum < kModeExclusive || c.keyNum > kModeNormal) return kBtrBadOp;
+  std::string name = btrNameOf(c.key);
+  if (name.empty()) return kBtrBadFileName;
+  std::string path = btrFindFile(name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
+  auto id = std::make_pair(st.st_dev, st.st_ino);
+  std::shared_ptr<BtrStore> store = stores_[id].lock();
+  if (!store) {
+    int16_t status = BtrStore::open(path, trn_, store);
+    if (!status) status = store->locks().holdOpen(c.keyNum == kModeExclusive);
+    if (status) {
+      stores_.erase(id);
+      return status;
+    }
+    stores_[id] = store;
+  } else if (int16_t status = store->locks().holdOpen(c.keyNum == kModeExclusive)) {
+    return status;
+  }
+  bool readOnly = c.keyNum == kModeReadOnly;
+  if (int16_t status = checkOwner(*store, c, readOnly)) return status;
+  uint64_t handleId = nextHandleId++;
+  BtrHandle& h = handles_[handleId];
+  h.store = std::move(store);
+  h.readOnly = readOnly;
+  memset(c.pos, 0, kPosSize);
+  putLe64(c.pos, handleId);
+  putLe32(c.pos + 8, kPosMagic);
+  return kBtrOk;
+}
+
+int16_t BtrClient::close(BtrCall& c) {
+  BtrHandle* h = handleOf(c.pos);
+  if (!h) return kBtrNotOpen;
+  btrDropHandleLocks(*h);
+  handles_.erase(le64(c.pos));
+  for (auto it = stores_.begin(); it != stores_.end();)
+    it = it->second.expired() ? stores_.erase(it) : std::next(it);
+  memset(c.pos, 0, 12);
+  return kBtrOk;
+}
+
+int16_t BtrClient::begin(bool concurrent) {
+  if (trn_.active) return kBtrTransactionActive;
+  trn_.active = true;
+  trn_.exclusive = !concurrent;
+  return kBtrOk;
+}
+
+int16_t BtrClient::end(bool commit) {
+  if (!trn_.active) return kBtrNoTransaction;
+  int16_t status = kBtrOk;
+  for (auto& store : trn_.touched) {
+    int16_t st = store->endTransaction(commit && status == kBtrOk);
+    if (!status) status = st;
+  }
+  trn_ = BtrTrnState{};
+  for (auto& h : handles_) btrDropHandleLocks(h.second);
+  return status;
+}
+
+int16_t BtrClient::stop() {
+  if (trn_.active) end(false);
+  for (auto& h : handles_) btrDropHandleLocks(h.second);
+  handles_.clear();
+  stores_.clear();
+  return kBtrOk;
+}
+
+int16_t btrCreate(BtrCall& c) {
+  if (!btrHasData(c)) return kBtrBadDataLength;
+  BtrFileSpec spec;
+  if (int16_t status = btrParseSpec(c.data, *c.dataLen, false, spec)) return status;
+  std::string name = btrNameOf(c.key);
+  if (name.empty()) return kBtrBadFileName;
+  return BtrStore::create(btrFindFile(name), spec, c.keyNum != -1);
+}

@@ -1,0 +1,39 @@
+// One client of the record manager: its open files, each behind a
+// position block, its own SQLite connection and lock file description for
+// every file it opens, its transaction and its record locks.  A client
+// serves one call at a time; distinct clients run side by side.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "btrhandle.h"
+
+class BtrClient {
+ public:
+  // Serves one call; the status is the record manager's answer.
+  int16_t call(BtrCall& c);
+
+ private:
+  int16_t dispatch(BtrCall& c);
+  int16_t open(BtrCall& c);
+  int16_t close(BtrCall& c);
+  int16_t begin(bool concurrent);
+  int16_t end(bool commit);
+  int16_t stop();
+  int16_t onHandle(BtrHandle& h, BtrCall& c, int base);
+  BtrHandle* handleOf(const uint8_t* pos);
+
+  std::mutex mutex_;
+  BtrTrnState trn_;
+  std::map<uint64_t, BtrHandle> handles_;
+  // Connections by file (device, inode), shared by this client's handles.
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<BtrStore>> stores_;
+};
+
+// Create (14) needs no client: it leaves nothing open.
+int16_t btrCreate(BtrCall& c);

@@ -1,0 +1,62 @@
+// One call's arguments, and one open file of a client with its currency.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "btrstore.h"
+
+struct BtrCall {
+  uint16_t op;
+  uint8_t* pos;
+  uint8_t* data;
+  uint32_t* dataLen;
+  uint8_t* key;
+  uint8_t keyLen;
+  int8_t keyNum;
+  int bias;  // the lock bias of a read: 0, 100, 200, 300 or 400
+};
+
+// Where a handle stands: on a record (physical currency, which step
+// operations follow) and in a key (index currency, which get-next and
+// get-previous follow).  Both survive the record's deletion, so the walks
+// go on from its neighbours.
+struct BtrCurrency {
+  int64_t pos = 0;       // 0: no record
+  bool present = false;  // false once the record was deleted here
+  int key = -1;          // -1: no index currency
+  std::string kb;        // the entry in that key: its normal form ...
+  int64_t seq = 0;       // ... and its place among equal values
+  int64_t ver = 0;       // the record's version when this handle last saw it
+};
+
+struct BtrHandle {
+  std::shared_ptr<BtrStore> store;
+  bool readOnly = false;
+  BtrCurrency cur;
+  // Where the last chunk of this handle ended, for the next-in-record form.
+  int64_t chunkPos = 0;
+  uint64_t chunkEnd = 0;
+  // Record locks of this handle's locking reads: the single lock, which
+  // the next locking read or a write ends, and the multiple locks, which
+  // last until unlocked or the transaction ends.
+  int64_t singleLock = 0;
+  std::set<int64_t> multiLocks;
+};
+
+// The operations on an open file (btrread.cpp, btrwrite.cpp, btrchunk.cpp,
+// btrstat.cpp); each returns the status and leaves nothing half done.
+int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData);
+int16_t btrStep(BtrHandle& h, BtrCall& c, BtrStore::Step how);
+int16_t btrGetPosition(BtrHandle& h, BtrCall& c);
+int16_t btrGetDirect(BtrHandle& h, BtrCall& c);
+int16_t btrInsert(BtrHandle& h, BtrCall& c);
+int16_t btrUpdate(BtrHandle& h, BtrCall& c);
+int16_t btrDelete(BtrHandle& h);
+int16_t btrGetChunk(BtrHandle& h, BtrCall& c);
+int16_t btrUpdateChunk(BtrHandle& h, BtrCall& c);
+int16_t btrStat(BtrHandle& h, BtrCall& c);
+int16_t btrUnlock(BtrHandle& h, BtrCall& c);
+int16_t btrSetOwner(BtrHandle& h, BtrCall& c);

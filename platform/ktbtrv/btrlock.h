@@ -1,0 +1,61 @@
+// Record and file locks that hold between processes and between the
+// clients of one process: open-file-description locks (F_OFD_SETLK) on a
+// sidecar "<file>-lock", one open file description per client and file, so
+// two clients of one process exclude each other as two processes do.
+//
+// A record is locked at the byte of its position; an exclusive transaction
+// holds 2^32; every open holds 2^32 + 1, shared, or exclusive for open mode
+// -4.  Waits poll until KT_BTRV_LOCK_WAIT milliseconds (default 5000) have
+// passed and then answer 78; a wait that would close a cycle of waiting
+// clients of this process answers 78 at once.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+constexpr int64_t kLockTransaction = int64_t{1} << 32;
+constexpr int64_t kLockOpen = kLockTransaction + 1;
+// Never locked in the sidecar: the wait-for graph's name for SQLite's
+// write lock of the file, held through a record-manager transaction.
+constexpr int64_t kLockWriter = kLockTransaction + 2;
+
+// How long a wait may last, from KT_BTRV_LOCK_WAIT.
+int btrLockWaitMs();
+
+class BtrLocks {
+ public:
+  // client names the holder in this process's wait-for graph.
+  BtrLocks(const std::string& file, dev_t dev, ino_t ino, const void* client);
+  ~BtrLocks();
+  BtrLocks(const BtrLocks&) = delete;
+  BtrLocks& operator=(const BtrLocks&) = delete;
+
+  // Takes one more hold on the exclusive lock at offset: 0, busy when
+  // another holds it and wait is false, 78 when a wait runs out or would
+  // close a cycle, 2 when the sidecar fails.
+  int16_t hold(int64_t offset, bool wait, int16_t busy);
+  // Gives one hold back; the lock goes with the last.
+  void drop(int64_t offset);
+  bool holds(int64_t offset) const { return holds_.count(offset) != 0; }
+  // The shared open lock (exclusive for exclusive opens): 0 or 88.
+  int16_t holdOpen(bool exclusive);
+  // Whether another open file description holds a lock on offset.
+  bool heldByOther(int64_t offset) const;
+  // Places the client in the graph as waiting for offset (the SQLite write
+  // lock); false when that closes a cycle.
+  bool waitFor(int64_t offset) const;
+  void doneWaiting() const;
+  // Marks the client as holding offset in the graph without a sidecar lock.
+  void markHeld(int64_t offset, bool held) const;
+
+ private:
+  bool tryLock(int64_t offset, short type, bool& conflict) const;
+  int fd_;
+  dev_t dev_;
+  ino_t ino_;
+  const void* client_;
+  std::map<int64_t, int> holds_;
+};

@@ -1,0 +1,357 @@
+#include "btrstore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "btrstatus.h"
+
+namespace {
+
+constexpr const char* kFormat = "ktbtrv 1";
+
+// The files this process's connections have open, with their counts.
+std::mutex inodeMutex;
+std::map<Inode, int>& openInodes() {
+  static auto* m = new std::map<Inode, int>;
+  return *m;
+}
+
+std::string keyTable(const BtrKey& key) { return "k" + std::to_string(key.number); }
+
+std::string navSql(const std::string& t, int how) {
+  static const char* const tails[] = {
+      "ORDER BY k.kb, k.seq LIMIT 1",
+      "ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
+      "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT 1",
+      "WHERE (k.kb, k.seq) < (?1, ?2) ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
+      "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1",
+      "WHERE k.kb > ?1 ORDER BY k.kb, k.seq LIMIT 1",
+      "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq LIMIT 1",
+      "WHERE k.kb < ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
+      "WHERE k.kb <= ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
+  };
+  // CROSS JOIN keeps the key table outside, so the walk follows its order.
+  return "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM " + t +
+         " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tails[how];
+}
+
+std::string keyOpSql(const std::string& t, int op) {
+  switch (op) {
+    case BtrStore::kSeqOfPos:
+      return "SELECT kb, seq FROM " + t + " WHERE pos = ?1";
+    case BtrStore::kLastSeq:
+      return "SELECT seq FROM " + t + " WHERE kb = ?1 ORDER BY seq DESC LIMIT 1";
+    case BtrStore::kInsert:
+      return "INSERT INTO " + t + "(kb, seq, pos) VALUES(?1, ?2, ?3)";
+    case BtrStore::kDelete:
+      return "DELETE FROM " + t + " WHERE pos = ?1";
+    default:
+      return "SELECT count(DISTINCT kb) FROM " + t;
+  }
+}
+
+const char* const kRecSql[] = {
+    "SELECT pos, ver, fixed, tail FROM rec ORDER BY pos LIMIT 1",
+    "SELECT pos, ver, fixed, tail FROM rec ORDER BY pos DESC LIMIT 1",
+    "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT 1",
+    "SELECT pos, ver, fixed, tail FROM rec WHERE pos < ?1 ORDER BY pos DESC LIMIT 1",
+    "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
+    "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)",
+    "UPDATE rec SET ver = ver + 1, fixed = ?1, tail = ?2 WHERE pos = ?3",
+    "DELETE FROM rec WHERE pos = ?1",
+    "SELECT count(*) FROM rec",
+};
+
+// Closes a connection unless it was handed on.
+struct DbGuard {
+  sqlite3* db;
+  ~DbGuard() { sqlite3_close_v2(db); }
+  sqlite3* release() { return std::exchange(db, nullptr); }
+};
+
+std::string metaValue(sqlite3* db, const char* k) {
+  BtrStmt s(db, "SELECT v FROM meta WHERE k = ?1");
+  s.bindText(1, k);
+  return s.step() ? s.bytes(0) : std::string();
+}
+
+void putMeta(sqlite3* db, const char* k, const std::string& v) {
+  BtrStmt s(db, "INSERT INTO meta(k, v) VALUES(?1, ?2)");
+  s.bindText(1, k).bind(2, v);
+  if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+// Reads and checks what meta says; 30 for anything but one of our files.
+int16_t readSpec(sqlite3* db, BtrFileSpec& spec) {
+  try {
+    if (metaValue(db, "format") != kFormat) return kBtrNotOurFile;
+    std::string bytes = metaValue(db, "file") + metaValue(db, "keys") + metaValue(db, "acs");
+    if (btrParseSpec(reinterpret_cast<const uint8_t*>(bytes.data()),
+                     static_cast<uint32_t>(bytes.size()), true, spec) != kBtrOk)
+      return kBtrNotOurFile;
+    for (const auto& k : spec.keys) BtrStmt(db, "SELECT kb, seq, pos FROM " + keyTable(k));
+    BtrStmt(db, "SELECT pos, ver, fixed, tail FROM rec");
+  } catch (const BtrFault& f) {
+    if (f.status == kBtrFileInUse) return f.status;
+    return kBtrNotOurFile;
+  }
+  return kBtrOk;
+}
+
+void writeSchema(sqlite3* db, const BtrFileSpec& spec) {
+  btrExec(db, "PRAGMA journal_mode=WAL");
+  btrExec(db,
+          "BEGIN;"
+          "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB);"
+          "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
+          " fixed BLOB NOT NULL, tail BLOB);");
+  for (const auto& k : spec.keys) {
+    std::string t = keyTable(k);
+    std::string sql = "CREATE TABLE " + t +
+                      "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID;"
+                      "CREATE INDEX " +
+                      t + "pos ON " + t + "(pos);";
+    btrExec(db, sql.c_str());
+  }
+  std::string all = spec.serialize();
+  size_t keys = spec.segmentCount() * kSpecSize;
+  putMeta(db, "format", kFormat);
+  putMeta(db, "file", all.substr(0, kSpecSize));
+  putMeta(db, "keys", all.substr(kSpecSize, keys));
+  if (!spec.acs.empty()) putMeta(db, "acs", spec.acs);
+  btrExec(db, "COMMIT");
+}
+
+// An SQLite file whole as its header describes it: the magic, and at least
+// as many pages as the header counts (the main file only grows at a
+// checkpoint, which writes the header too).
+bool wholeSqliteFile(const std::string& path, off_t size) {
+  unsigned char h[100];
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t got = ::pread(fd, h, sizeof h, 0);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof h) || memcmp(h, "SQLite format 3", 16) != 0) return false;
+  auto be32 = [&h](int at) {
+    return uint32_t{h[at]} << 24 | uint32_t{h[at + 1]} << 16 | uint32_t{h[at + 2]} << 8 | h[at + 3];
+  };
+  uint64_t pageSize = h[16] << 8 | h[17];
+  if (pageSize == 1) pageSize = 65536;
+  bool countValid = be32(24) == be32(92);
+  return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A file of our own beside the target, to be renamed over it when whole.
+std::string freshSibling(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+void removeSidecars(const std::string& path) {
+  ::unlink((path + "-wal").c_str());
+  ::unlink((path + "-shm").c_str());
+}
+
+}  // namespace
+
+int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
+  if (!S_ISREG(st.st_mode)) return kBtrNotOurFile;
+  Inode inode{st.st_dev, st.st_ino};
+  std::lock_guard<std::mutex> lock(inodeMutex);
+  // Closing a descriptor of a file drops this process's POSIX locks on it,
+  // SQLite's among them: the header is read only while no connection here
+  // has the file open.
+  if (openInodes()[inode] == 0 && !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
+  DbGuard g{nullptr};
+  int rc = sqlite3_open_v2(path.c_str(), &g.db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
+  if (rc != SQLITE_OK) return btrSqliteStatus(rc);
+  sqlite3_busy_timeout(g.db, btrLockWaitMs());
+  BtrFileSpec spec;
+  if (int16_t status = readSpec(g.db, spec)) return status;
+  btrExec(g.db, "PRAGMA synchronous=NORMAL");
+  auto locks = std::make_unique<BtrLocks>(path, st.st_dev, st.st_ino, &trn);
+  out.reset(new BtrStore(g.release(), std::move(spec), trn, std::move(locks)));
+  out->inode_ = inode;
+  ++openInodes()[inode];
+  sqlite3_busy_handler(out->db_, &BtrStore::busyWait, out.get());
+  return kBtrOk;
+}
+
+int16_t BtrStore::create(const std::string& path, const BtrFileSpec& spec, bool replace) {
+  if (!replace && exists(path)) return kBtrFileExists;
+  std::string fresh = freshSibling(path);
+  if (fresh.empty()) return kBtrCreateFailed;
+  int16_t status = kBtrOk;
+  {
+    DbGuard g{nullptr};
+    int rc = sqlite3_open_v2(fresh.c_str(), &g.db, SQLITE_OPEN_READWRITE, nullptr);
+    try {
+      if (rc != SQLITE_OK) throw BtrFault{kBtrCreateFailed};
+      writeSchema(g.db, spec);
+    } catch (const BtrFault& f) {
+      status = f.status == kBtrDiskFull ? kBtrDiskFull : kBtrCreateFailed;
+    }
+  }
+  if (status == kBtrOk) {
+    removeSidecars(path);
+    if (::rename(fresh.c_str(), path.c_str()) != 0) status = kBtrCreateFailed;
+  }
+  if (status != kBtrOk) {
+    ::unlink(fresh.c_str());
+    removeSidecars(fresh);
+  }
+  return status;
+}
+
+BtrStore::BtrStore(sqlite3* db, BtrFileSpec spec, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks)
+    : db_(db),
+      spec_(std::move(spec)),
+      trn_(trn),
+      locks_(std::move(locks)),
+      keyStmts_(spec_.keys.size()) {}
+
+BtrStore::~BtrStore() {
+  keyStmts_.clear();
+  for (auto& s : recStmts_) s = BtrStmt();
+  std::lock_guard<std::mutex> lock(inodeMutex);
+  sqlite3_close_v2(db_);
+  if (--openInodes()[inode_] == 0) openInodes().erase(inode_);
+}
+
+// Waits for another connection's write lock, polling, until the wait runs
+// out or waiting would close a cycle of this process's clients.
+int BtrStore::busyWait(void* p, int count) {
+  auto* store = static_cast<BtrStore*>(p);
+  auto now = std::chrono::steady_clock::now();
+  if (count == 0) store->busyUntil_ = now + std::chrono::milliseconds(btrLockWaitMs());
+  if (now >= store->busyUntil_ || !store->locks_->waitFor(kLockWriter)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+void BtrStore::beginImmediate() {
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  locks_->doneWaiting();
+  if ((rc & 0xFF) == SQLITE_BUSY) throw BtrFault{kBtrDeadlock};
+  if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+void BtrStore::joinTransaction() {
+  if (!joined_) trn_.touched.push_back(shared_from_this());
+  joined_ = true;
+}
+
+int16_t BtrStore::claimFile() {
+  if (!trn_.active || !trn_.exclusive)
+    return locks_->heldByOther(kLockTransaction) ? kBtrFileInUse : kBtrOk;
+  if (fileLocked_) return kBtrOk;
+  if (int16_t status = locks_->hold(kLockTransaction, false, kBtrFileInUse)) return status;
+  fileLocked_ = true;
+  joinTransaction();
+  return kBtrOk;
+}
+
+void BtrStore::begin() {
+  if (int16_t status = claimFile()) throw BtrFault{status};
+  if (!trn_.active) return beginImmediate();
+  if (!trnOpen_) {
+    beginImmediate();
+    trnOpen_ = true;
+    locks_->markHeld(kLockWriter, true);
+    joinTransaction();
+  }
+  btrExec(db_, "SAVEPOINT w");
+}
+
+void BtrStore::commit() { btrExec(db_, trn_.active ? "RELEASE w" : "COMMIT"); }
+
+void BtrStore::rollback() {
+  if (sqlite3_get_autocommit(db_)) return;
+  sqlite3_exec(db_, trnOpen_ ? "ROLLBACK TO w; RELEASE w" : "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
+
+void BtrStore::setOwnerRecord(const std::string& record) {
+  begin();
+  try {
+    putMeta(db_, "owner", record);
+    commit();
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
+void BtrStore::keepLocked(int64_t pos) {
+  if (!trnLocks_.insert(pos).second) locks_->drop(pos);
+}
+
+int16_t BtrStore::endTransaction(bool commit) {
+  int rc = SQLITE_OK;
+  if (trnOpen_) {
+    if (commit) {
+      sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+      rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    if (!commit || rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    trnOpen_ = false;
+    locks_->markHeld(kLockWriter, false);
+  }
+  if (fileLocked_) locks_->drop(kLockTransaction);
+  fileLocked_ = joined_ = false;
+  for (int64_t pos : trnLocks_) locks_->drop(pos);
+  trnLocks_.clear();
+  if (rc != SQLITE_OK) return btrSqliteStatus(rc);
+  return kBtrOk;
+}
+
+BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
+  BtrStmt& s = keyStmts_[indexOf(key)][how];
+  if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how));
+  return s;
+}
+
+BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {
+  BtrStmt& s = keyStmts_[indexOf(key)][kNavCount + op];
+  if (!s.prepared()) s = BtrStmt(db_, keyOpSql(keyTable(key), op));
+  return s;
+}
+
+BtrStmt& BtrStore::step(Step how) {
+  BtrStmt& s = recStmts_[how];
+  if (!s.prepared()) s = BtrStmt(db_, kRecSql[how]);
+  return s;
+}
+
+BtrStmt& BtrStore::recOp(RecOp op) {
+  BtrStmt& s = recStmts_[kStepCount + op];
+  if (!s.prepared()) s = BtrStmt(db_, kRecSql[kStepCount + op]);
+  return s;
+}

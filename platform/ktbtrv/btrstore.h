@@ -1,0 +1,124 @@
+// One record-manager file as one SQLite database, reached through one
+// connection (each client holds its own connection to each file it opens).
+//
+// The database holds exactly:
+//   meta(k TEXT PRIMARY KEY, v BLOB)  "format", "file" (16 bytes), "keys"
+//                                     (16 bytes a segment), "acs" (265 bytes)
+//   rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,
+//       fixed BLOB NOT NULL, tail BLOB)
+//   k<n>(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT
+//       ROWID, indexed on pos, for every key number n
+// kb is the key's normal form (btrkeyform.h); seq orders equal values in the
+// order they were inserted (0 in keys without duplicates); pos is the
+// record's position, which is never given out twice.  Journal WAL,
+// synchronous NORMAL.
+#pragma once
+
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "btrlock.h"
+#include "btrspec.h"
+#include "btrsql.h"
+
+class BtrStore;
+
+using Inode = std::pair<dev_t, ino_t>;
+
+// The record-manager transaction of one client, which every store of the
+// client joins at its first write inside it.  Its address names the client
+// in the wait-for graph.
+struct BtrTrnState {
+  bool active = false;
+  bool exclusive = false;
+  std::vector<std::shared_ptr<BtrStore>> touched;
+};
+
+class BtrStore : public std::enable_shared_from_this<BtrStore> {
+ public:
+  // 12 when there is no such file, 30 when it is not a record-manager file.
+  static int16_t open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out);
+  // Creates the file from a checked specification, replacing a file of the
+  // name only when replace is set (else 59).  The new file appears whole or
+  // not at all.
+  static int16_t create(const std::string& path, const BtrFileSpec& spec, bool replace);
+
+  ~BtrStore();
+  BtrStore(const BtrStore&) = delete;
+  BtrStore& operator=(const BtrStore&) = delete;
+
+  const BtrFileSpec& spec() const { return spec_; }
+  sqlite3* db() const { return db_; }
+
+  BtrLocks& locks() { return *locks_; }
+  // The meta record of the file's owner name ("" without one), and its
+  // first setting.
+  std::string ownerRecord();
+  void setOwnerRecord(const std::string& record);
+
+  // One write: BEGIN IMMEDIATE (78 when another's write lock outlasts the
+  // wait), then commit or roll back.  Inside the client's transaction the
+  // first write takes the write lock until the transaction ends (and, for
+  // an exclusive one, the file's transaction lock: 85 when another holds
+  // it) and every write is a savepoint in it.
+  void begin();
+  void commit();
+  void rollback();
+  bool inTransaction() const { return trn_.active; }
+  // Inside an exclusive transaction, takes the file's transaction lock at
+  // the first write or locking read: 0, or 85 when another holds it.
+  // Outside one, 85 when another client's exclusive transaction holds it.
+  int16_t claimFile();
+  // Keeps a hold on a record's lock until the transaction ends.
+  void keepLocked(int64_t pos);
+  // Ends the transaction here: commits with a synced WAL or rolls back, and
+  // gives back the transaction's locks; the status of the commit.
+  int16_t endTransaction(bool commit);
+
+  // Walks over a key; every row is kb, seq, pos, ver, fixed, tail.
+  enum Nav { kFirst, kLast, kNext, kPrev, kEqual, kGreater, kGreaterEq, kLess, kLessEq };
+  BtrStmt& nav(const BtrKey& key, Nav how);
+  // Statements on one key: kb, seq of a position; the last seq of a kb;
+  // insert (kb, seq, pos); delete by pos; the number of distinct kb.
+  enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct };
+  BtrStmt& keyOp(const BtrKey& key, KeyOp op);
+
+  // Walks over the records in position order; every row is pos, ver,
+  // fixed, tail.
+  enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt };
+  BtrStmt& step(Step how);
+  // Statements on records: insert (fixed, tail) giving the new pos; update
+  // (fixed, tail, pos); delete (pos); count.
+  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount };
+  BtrStmt& recOp(RecOp op);
+
+ private:
+  static constexpr int kNavCount = 9, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
+  BtrStore(sqlite3* db, BtrFileSpec spec, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
+  static int busyWait(void* store, int count);
+  void beginImmediate();
+  size_t indexOf(const BtrKey& key) const { return static_cast<size_t>(&key - spec_.keys.data()); }
+
+  sqlite3* db_;
+  BtrFileSpec spec_;
+  BtrTrnState& trn_;
+  std::unique_ptr<BtrLocks> locks_;
+  Inode inode_{};
+  void joinTransaction();
+  bool joined_ = false;         // on the transaction's list of stores
+  bool trnOpen_ = false;        // the write lock held for the transaction
+  bool fileLocked_ = false;     // the exclusive transaction's file lock held
+  std::set<int64_t> trnLocks_;  // records locked until the transaction ends
+  std::chrono::steady_clock::time_point busyUntil_;
+  std::vector<std::array<BtrStmt, kNavCount + kKeyOpCount>> keyStmts_;
+  std::array<BtrStmt, kStepCount + kRecOpCount> recStmts_;
+};

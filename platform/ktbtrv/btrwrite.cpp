@@ -1,0 +1,229 @@
+// Writing records: insert, update, delete, and the write every one of them
+// (and the chunk update) shares.
+#include <cstring>
+#include <vector>
+
+#include "btrkeyform.h"
+#include "btrrecord.h"
+#include "btrstatus.h"
+
+namespace {
+
+// The largest value of an AUTOINC segment over all records.  The key that
+// starts with the segment knows it at once; elsewhere every record is read.
+int64_t largestValue(BtrStore& store, const BtrKey& key, const BtrSegment& seg) {
+  if (&seg == &key.segments[0]) {
+    bool down = seg.flags & kSegDescending;
+    BtrStmt& s = store.nav(key, down ? BtrStore::kFirst : BtrStore::kLast);
+    BtrReset r(s);
+    return s.step() && s.size(0) >= seg.length ? btrIntegerFromForm(seg, s.blob(0)) : 0;
+  }
+  int64_t most = 0;
+  BtrStmt s(store.db(), "SELECT fixed FROM rec");
+  while (s.step())
+    if (s.size(0) == store.spec().recordLength) most = std::max(most, btrIntegerAt(seg, s.blob(0)));
+  return most;
+}
+
+// AUTOINC segments holding 0 take the largest value so far plus one.
+void numberRecord(BtrStore& store, std::string& fixed) {
+  auto* rec = reinterpret_cast<uint8_t*>(fixed.data());
+  for (const auto& key : store.spec().keys)
+    for (const auto& seg : key.segments)
+      if (seg.type == kTypeAutoinc && btrIntegerAt(seg, rec) == 0)
+        btrPutIntegerAt(seg, rec, largestValue(store, key, seg) + 1);
+}
+
+struct KeyChange {
+  bool wasIn = false, isIn = false, changed = false;
+  std::string kb;
+  int64_t seq = 0;
+};
+
+// The entry of a record in one key, written after its old one is gone.
+int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) {
+  if (k.wasIn) store.keyOp(key, BtrStore::kDelete).bind(1, pos).run();
+  if (!k.isIn) return kBtrOk;
+  k.seq = 0;
+  if (key.flags & kSegDuplicates) {
+    BtrStmt& last = store.keyOp(key, BtrStore::kLastSeq);
+    BtrReset r(last);
+    if (last.bind(1, k.kb).step()) k.seq = last.integer(0) + 1;
+  }
+  int rc = store.keyOp(key, BtrStore::kInsert).bind(1, k.kb).bind(2, k.seq).bind(3, pos).run();
+  if ((rc & 0xFF) == SQLITE_CONSTRAINT) return kBtrDuplicateKey;
+  if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
+  return kBtrOk;
+}
+
+// The version of the record at pos: 8 when it is gone, 80 when it is not
+// the one the handle saw.
+int16_t checkVersion(BtrStore& store, int64_t pos, int64_t seen) {
+  BtrStmt& s = store.step(BtrStore::kStepAt);
+  BtrReset r(s);
+  if (!s.bind(1, pos).step()) return kBtrBadPositioning;
+  return seen && s.integer(1) != seen ? kBtrChangedMeanwhile : kBtrOk;
+}
+
+int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
+                    std::vector<KeyChange>& keys) {
+  const BtrFileSpec& spec = store.spec();
+  const uint8_t* acs = spec.acsMap();
+  std::string old;
+  if (pos) {
+    if (int16_t status = checkVersion(store, pos, ver)) return status;
+    BtrStmt& s = store.step(BtrStore::kStepAt);
+    BtrReset r(s);
+    s.bind(1, pos).step();
+    ver = s.integer(1) + 1;
+    old.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), spec.recordLength);
+  } else {
+    numberRecord(store, img.fixed);
+    ver = 1;
+  }
+  const auto* rec = reinterpret_cast<const uint8_t*>(img.fixed.data());
+  for (size_t i = 0; i < spec.keys.size(); ++i) {
+    const BtrKey& key = spec.keys[i];
+    KeyChange& k = keys[i];
+    k.isIn = btrKeyFromRecord(key, acs, rec, k.kb);
+    if (pos) {
+      std::string was;
+      k.wasIn = btrKeyFromRecord(key, acs, reinterpret_cast<const uint8_t*>(old.data()), was);
+      k.changed = k.wasIn != k.isIn || (k.isIn && was != k.kb);
+      if (k.changed && !(key.flags & kSegModifiable)) return kBtrKeyNotModifiable;
+    } else {
+      k.changed = k.isIn;
+    }
+  }
+  if (pos) {
+    store.recOp(BtrStore::kRecUpdate).bind(1, img.fixed).bindOrNull(2, img.tail).bind(3, pos);
+    if (int rc = store.recOp(BtrStore::kRecUpdate).run()) throw BtrFault{btrSqliteStatus(rc)};
+  } else {
+    store.recOp(BtrStore::kRecInsert).bind(1, img.fixed).bindOrNull(2, img.tail);
+    if (int rc = store.recOp(BtrStore::kRecInsert).run()) throw BtrFault{btrSqliteStatus(rc)};
+    pos = sqlite3_last_insert_rowid(store.db());
+  }
+  for (size_t i = 0; i < spec.keys.size(); ++i)
+    if (keys[i].changed)
+      if (int16_t status = enterKey(store, spec.keys[i], pos, keys[i])) return status;
+  return kBtrOk;
+}
+
+// The record image a caller's data buffer holds: the fixed part, and the
+// rest as the tail in a file of variable-length records.
+int16_t imageOf(const BtrStore& store, const BtrCall& c, BtrImage& img) {
+  if (!btrHasData(c)) return kBtrBadDataLength;
+  const BtrFileSpec& spec = store.spec();
+  uint32_t length = *c.dataLen;
+  if (length < spec.recordLength || length > kMaxRecordBytes) return kBtrBadDataLength;
+  const char* bytes = reinterpret_cast<const char*>(c.data);
+  img.fixed.assign(bytes, spec.recordLength);
+  if (spec.variable()) img.tail.assign(bytes + spec.recordLength, length - spec.recordLength);
+  return kBtrOk;
+}
+
+// An update or delete ends the handle's single lock.
+void endSingleLock(BtrHandle& h) {
+  if (h.singleLock) h.store->locks().drop(h.singleLock);
+  h.singleLock = 0;
+}
+
+// Runs one write of a record at pos (0: a new one) under its record lock:
+// 84 while another client holds it.  Inside a transaction the lock stays
+// until the transaction ends.
+template <typename Write>
+int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
+  BtrLocks& locks = store.locks();
+  if (pos)
+    if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
+  int64_t locked = pos;
+  int16_t status;
+  store.begin();
+  try {
+    status = write();
+    if (status)
+      store.rollback();
+    else
+      store.commit();
+  } catch (...) {
+    store.rollback();
+    if (locked) locks.drop(locked);
+    throw;
+  }
+  if (!locked && !status && store.inTransaction() && locks.hold(pos, false, kBtrRecordInUse) == 0)
+    locked = pos;
+  if (locked) {
+    if (!status && store.inTransaction())
+      store.keepLocked(locked);
+    else
+      locks.drop(locked);
+  }
+  return status;
+}
+
+// The shared front of insert and update.
+int16_t writeFromCall(BtrHandle& h, BtrCall& c, int64_t pos) {
+  if (h.readOnly) return kBtrReadOnly;
+  if (pos && !h.cur.present) return kBtrBadPositioning;
+  const BtrKey* key;
+  if (int16_t status = btrKeyOfCall(*h.store, c, key)) return status;
+  BtrImage img;
+  if (int16_t status = imageOf(*h.store, c, img)) return status;
+  if (int16_t status = btrWriteRecord(h, pos, img, c.keyNum)) return status;
+  endSingleLock(h);
+  memcpy(c.data, img.fixed.data(), img.fixed.size());
+  if (key) btrKeyValue(*key, reinterpret_cast<const uint8_t*>(img.fixed.data()), c.key);
+  return kBtrOk;
+}
+
+}  // namespace
+
+int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
+  BtrStore& store = *h.store;
+  std::vector<KeyChange> keys(store.spec().keys.size());
+  int64_t at = pos, ver = pos ? h.cur.ver : 0;
+  if (int16_t status =
+          underRecordLock(store, at, [&] { return writeInside(store, at, ver, img, keys); }))
+    return status;
+  pos = at;
+  h.cur.pos = at;
+  h.cur.ver = ver;
+  h.cur.present = true;
+  const BtrKey* key = keyNum >= 0 ? store.spec().key(keyNum) : nullptr;
+  if (!key) return kBtrOk;
+  const KeyChange& k = keys[static_cast<size_t>(key - store.spec().keys.data())];
+  if (!k.isIn) {
+    h.cur.key = -1;
+  } else if (k.changed) {
+    h.cur.key = keyNum;
+    h.cur.kb = k.kb;
+    h.cur.seq = k.seq;
+  } else {
+    btrSetIndexCurrency(h, *key, at);
+  }
+  return kBtrOk;
+}
+
+int16_t btrInsert(BtrHandle& h, BtrCall& c) { return writeFromCall(h, c, 0); }
+
+int16_t btrUpdate(BtrHandle& h, BtrCall& c) { return writeFromCall(h, c, h.cur.pos); }
+
+int16_t btrDelete(BtrHandle& h) {
+  if (h.readOnly) return kBtrReadOnly;
+  if (!h.cur.present) return kBtrBadPositioning;
+  BtrStore& store = *h.store;
+  int64_t pos = h.cur.pos;
+  int16_t status = underRecordLock(store, pos, [&]() -> int16_t {
+    if (int16_t changed = checkVersion(store, pos, h.cur.ver)) return changed;
+    for (const auto& key : store.spec().keys)
+      if (int rc = store.keyOp(key, BtrStore::kDelete).bind(1, pos).run())
+        throw BtrFault{btrSqliteStatus(rc)};
+    if (int rc = store.recOp(BtrStore::kRecDelete).bind(1, pos).run())
+      throw BtrFault{btrSqliteStatus(rc)};
+    return kBtrOk;
+  });
+  if (status) return status;
+  endSingleLock(h);
+  h.cur.present = false;
+  return kBtrOk;
+}

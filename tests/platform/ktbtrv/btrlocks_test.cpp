@@ -1,0 +1,278 @@
+// Clients, transactions and record locks: between two clients of one
+// process and between two processes, against the sqlite3 shell's view of
+// what was committed.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "btrtest.h"
+
+namespace {
+
+using namespace btrtest;
+
+// Records of 8 bytes under an INTEGER key over the first four; records 1,
+// 2 and 3 at positions 1, 2 and 3; clients A and B with a file each.
+class Locks : public ::testing::Test {
+ public:
+  void SetUp() override {
+    path = dir.file("locks.btr");
+    ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(f.insert(rec(i)), 0);
+    ASSERT_EQ(a.open(path), 0);
+    ASSERT_EQ(b.open(path), 0);
+  }
+  void TearDown() override {
+    clientCall(25, A);
+    clientCall(25, B);
+  }
+  static std::string rec(int32_t k) { return le32(uint32_t(k)) + "data"; }
+  int16_t read(File& f, uint16_t op, int32_t k) { return f.get(op, 0, le32(uint32_t(k))); }
+  // Get direct (23 and its biases) at a position.
+  int16_t direct(File& f, uint16_t op, uint32_t pos) {
+    f.data = le32(pos);
+    return f.call(op, 0, 64);
+  }
+  // The statuses of a second process's calls (see peer.py).
+  std::string peer(const std::vector<std::string>& cmds) {
+    std::vector<std::string> args = {KT_PEER_PY, kttest::binDir() + "/libktbtrv.so", path};
+    args.insert(args.end(), cmds.begin(), cmds.end());
+    std::string out;
+    EXPECT_EQ(python(args, &out), 0) << out;
+    return out;
+  }
+
+  kttest::ScopedEnv wait{"KT_BTRV_LOCK_WAIT", "20"};
+  kttest::TempDir dir;
+  std::string path;
+  std::string A = clientId(1), B = clientId(2);
+  File a{A}, b{B};
+};
+
+TEST_F(Locks, TheConflictMatrixOfOneProcess) {
+  // How A comes to hold record 2, and how it lets go.
+  struct Holder {
+    const char* what;
+    std::function<void(Locks&)> take, give;
+    int16_t insert;  // B's insert meanwhile
+  } holders[] = {
+      {"single lock", [](Locks& t) { ASSERT_EQ(t.read(t.a, 205, 2), 0); },
+       [](Locks& t) { ASSERT_EQ(t.a.call(27, 0), 0); }, 0},
+      {"multiple lock", [](Locks& t) { ASSERT_EQ(t.read(t.a, 405, 2), 0); },
+       [](Locks& t) {
+         t.a.data = le32(2);
+         ASSERT_EQ(t.a.call(27, -1), 0);
+       },
+       0},
+      {"transaction write",
+       [](Locks& t) {
+         ASSERT_EQ(clientCall(1019, t.A), 0);
+         ASSERT_EQ(t.read(t.a, 5, 2), 0);
+         ASSERT_EQ(t.a.update(rec(2)), 0);
+       },
+       [](Locks& t) { ASSERT_EQ(clientCall(20, t.A), 0); }, 78},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.what);
+    h.take(*this);
+    EXPECT_EQ(read(b, 5, 2), 0) << "a plain read takes no lock";
+    EXPECT_EQ(read(b, 205, 2), 84);
+    EXPECT_EQ(read(b, 405, 2), 84);
+    EXPECT_EQ(read(b, 105, 2), 78);
+    EXPECT_EQ(read(b, 305, 2), 78);
+    EXPECT_EQ(b.data.at(0), '\0') << "a refused read gives no record";
+    ASSERT_EQ(read(b, 5, 2), 0);
+    EXPECT_EQ(b.update(rec(2)), 84);
+    ASSERT_EQ(read(b, 5, 2), 0);
+    EXPECT_EQ(b.call(4, 0), 84);
+    EXPECT_EQ(b.insert(rec(9)), h.insert);
+    if (h.insert == 0) {
+      ASSERT_EQ(b.call(4, 0), 0);
+    }
+    EXPECT_EQ(direct(b, 223, 3), 0) << "another record is free";
+    ASSERT_EQ(b.call(27, 0), 0);
+    h.give(*this);
+    EXPECT_EQ(read(b, 205, 2), 0);
+    ASSERT_EQ(b.call(27, 0), 0);
+  }
+  EXPECT_EQ(shell(path, "select count(*) from rec"), "3\n");
+}
+
+TEST_F(Locks, TheSameConflictsFromASecondProcess) {
+  ASSERT_EQ(read(a, 205, 2), 0);
+  // Get direct at position 2 with each bias, then update and delete.
+  EXPECT_EQ(peer({"23:0:4096:2", "223:0:4096:2", "423:0:4096:2", "123:0:4096:2", "323:0:4096:2",
+                  "23:0:4096:2", "3:0:8", "4:0", "223:0:4096:3"}),
+            "0 0 84 84 78 78 0 84 84 0\n");
+  ASSERT_EQ(a.call(27, 0), 0);
+  EXPECT_EQ(peer({"223:0:4096:2", "3:0:8"}), "0 0 0\n");
+  // A transaction's write holds its record and the file's write lock.
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(read(a, 5, 1), 0);
+  ASSERT_EQ(a.update(rec(1)), 0);
+  EXPECT_EQ(peer({"223:0:4096:1", "223:0:4096:3", "3:0:8", "2:0:8"}), "0 84 0 78 78\n");
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(peer({"223:0:4096:1", "3:0:8"}), "0 0 0\n");
+}
+
+TEST_F(Locks, ASingleLockEndsWithTheNextLockingReadOrAWrite) {
+  ASSERT_EQ(read(a, 205, 1), 0);
+  ASSERT_EQ(read(a, 205, 2), 0);
+  EXPECT_EQ(read(b, 205, 1), 0) << "the second locking read let record 1 go";
+  EXPECT_EQ(read(b, 205, 2), 84);
+  ASSERT_EQ(a.update(rec(2)), 0);
+  EXPECT_EQ(read(b, 205, 2), 0) << "the update let record 2 go";
+  EXPECT_EQ(a.call(27, 0), 81);
+  // Multiple locks stay until unlocked, one by one or all.
+  ASSERT_EQ(b.call(27, 0), 0);
+  ASSERT_EQ(read(a, 405, 1), 0);
+  ASSERT_EQ(read(a, 405, 2), 0);
+  ASSERT_EQ(read(a, 405, 3), 0);
+  a.data = le32(2);
+  ASSERT_EQ(a.call(27, -1), 0);
+  a.data = le32(2);
+  EXPECT_EQ(a.call(27, -1), 81);
+  EXPECT_EQ(read(b, 205, 2), 0);
+  EXPECT_EQ(read(b, 205, 1), 84);
+  ASSERT_EQ(a.call(27, -2), 0);
+  EXPECT_EQ(read(b, 205, 1), 0);
+  EXPECT_EQ(read(b, 205, 3), 0);
+  a.data = "xy";
+  EXPECT_EQ(a.call(27, -1), 22);
+}
+
+TEST_F(Locks, TransactionsBeginOnceAndEndOnce) {
+  EXPECT_EQ(clientCall(20, A), 39);
+  EXPECT_EQ(clientCall(21, A), 39);
+  ASSERT_EQ(clientCall(19, A), 0);
+  EXPECT_EQ(clientCall(19, A), 37);
+  EXPECT_EQ(clientCall(1019, A), 37);
+  ASSERT_EQ(clientCall(21, A), 0);
+  ASSERT_EQ(clientCall(1419, A), 0);
+  EXPECT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(clientCall(20, A), 39);
+  EXPECT_EQ(clientCall(119, B), 0);
+  EXPECT_EQ(clientCall(21, B), 0);
+}
+
+TEST_F(Locks, AbortLeavesTheCommittedFileAndEndMakesTheWritesVisible) {
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(a.insert(rec(7)), 0);
+  ASSERT_EQ(read(a, 5, 1), 0);
+  ASSERT_EQ(a.call(4, 0), 0);
+  EXPECT_EQ(read(a, 5, 7), 0) << "the transaction sees its own writes";
+  EXPECT_EQ(shell(path, "select group_concat(pos) from rec"), "1,2,3\n");
+  EXPECT_EQ(read(b, 5, 7), 4) << "others see what was committed";
+  ASSERT_EQ(clientCall(21, A), 0);
+  EXPECT_EQ(shell(path, "select group_concat(pos) from rec"), "1,2,3\n");
+  EXPECT_EQ(read(a, 5, 7), 4);
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(a.insert(rec(8)), 0);
+  ASSERT_EQ(read(a, 5, 1), 0);
+  ASSERT_EQ(a.call(4, 0), 0);
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(shell(path, "select count(*), sum(pos = 1) from rec"), "3|0\n")
+      << shell(path, "select pos, hex(fixed) from rec");
+  EXPECT_EQ(read(b, 5, 8), 0);
+}
+
+TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
+  ASSERT_EQ(clientCall(19, A), 0);
+  ASSERT_EQ(read(a, 5, 1), 0);
+  ASSERT_EQ(a.update(rec(1)), 0);
+  EXPECT_EQ(read(b, 5, 3), 0);
+  EXPECT_EQ(direct(b, 223, 3), 85);
+  ASSERT_EQ(read(b, 5, 3), 0);
+  EXPECT_EQ(b.update(rec(3)), 85);
+  EXPECT_EQ(peer({"223:0:4096:3", "23:0:4096:3"}), "0 85 0\n");
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(direct(b, 223, 3), 0);
+}
+
+TEST_F(Locks, ExclusiveOpensShutOthersOut) {
+  File x{clientId(3)};
+  EXPECT_EQ(x.open(path, -4), 88) << "A and B have it open";
+  ASSERT_EQ(a.close(), 0);
+  ASSERT_EQ(b.close(), 0);
+  ASSERT_EQ(x.open(path, -4), 0);
+  EXPECT_EQ(a.open(path), 88);
+  EXPECT_EQ(peer({}), "88\n");
+  ASSERT_EQ(x.close(), 0);
+  EXPECT_EQ(a.open(path), 0);
+}
+
+TEST_F(Locks, AnUpdateOfARecordChangedMeanwhileGetsEighty) {
+  ASSERT_EQ(read(a, 5, 2), 0);
+  ASSERT_EQ(read(b, 5, 2), 0);
+  ASSERT_EQ(b.update(le32(2) + "newb"), 0);
+  EXPECT_EQ(a.update(le32(2) + "newa"), 80);
+  EXPECT_EQ(a.call(4, 0), 80);
+  EXPECT_EQ(shell(path, "select cast(substr(fixed, 5) as text), ver from rec where pos = 2"),
+            "newb|2\n");
+  ASSERT_EQ(read(a, 5, 2), 0);
+  EXPECT_EQ(a.update(le32(2) + "newa"), 0);
+  EXPECT_EQ(b.update(le32(2) + "late"), 80);
+}
+
+TEST_F(Locks, StopEndsTheClient) {
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(a.insert(rec(5)), 0);
+  ASSERT_EQ(read(a, 405, 1), 0);
+  ASSERT_EQ(clientCall(25, A), 0);
+  EXPECT_EQ(read(b, 205, 1), 0);
+  EXPECT_EQ(read(b, 5, 5), 4) << "the transaction was aborted";
+  EXPECT_EQ(read(a, 5, 1), 3) << "the client's files are closed";
+  EXPECT_EQ(clientCall(20, A), 39);
+  EXPECT_EQ(clientCall(25, clientId(77)), 0) << "an unknown client is a new one";
+}
+
+TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {
+  // Each client holds one record and waits for the other's: one of them
+  // must answer 78 at once (the bound is a minute), and the other gets its
+  // record once that one lets its own go.
+  kttest::ScopedEnv wait("KT_BTRV_LOCK_WAIT", "60000");
+  kttest::TempDir dir;
+  std::string path = dir.file("cycle.btr");
+  ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+  {
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+    ASSERT_EQ(f.insert(le32(1) + "data"), 0);
+    ASSERT_EQ(f.insert(le32(2) + "data"), 0);
+  }
+  int16_t second[2] = {-1, -1};
+  std::atomic<int> holding{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      File f{clientId(uint16_t(10 + t))};
+      bool held = f.open(path) == 0 && f.get(405, 0, le32(uint32_t(1 + t))) == 0;
+      ++holding;
+      while (holding < 2) std::this_thread::yield();
+      if (!held) return;
+      second[t] = f.get(305, 0, le32(uint32_t(2 - t)));
+      if (second[t] == 78) f.call(27, -2);
+      clientCall(25, clientId(uint16_t(10 + t)));
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ((second[0] == 78) + (second[1] == 78), 1) << second[0] << " " << second[1];
+  EXPECT_EQ((second[0] == 0) + (second[1] == 0), 1) << second[0] << " " << second[1];
+}
+
+TEST(LockFirstSteps, APythonScriptMeetsALockFromTwoClientsAndAProcess) {
+  kttest::TempDir dir;
+  std::string path = dir.file("first.btr"), out;
+  ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+  {
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+    ASSERT_EQ(f.insert(le32(1) + "data"), 0);
+  }
+  ASSERT_EQ(python({KT_LOCKS_FIRST_STEPS_PY, kttest::binDir() + "/libktbtrv.so", path}, &out), 0)
+      << out;
+  EXPECT_EQ(out, "84 84 0\n");
+}
+
+}  // namespace
