@@ -54,13 +54,7 @@ int16_t btrGetChunk(BtrHandle& h, BtrCall& c) {
   if (int16_t status = parseChunk(h, pos, le32(c.data + 4), c.data + 8, ch)) return status;
   BtrStmt& s = h.store->step(BtrStore::kStepAt);
   BtrReset r(s);
-  if (pos == 0 || !s.bind(1, pos).step()) return kBtrBadRecordAddress;
-  bool waited;
-  if (int16_t locked = btrLockRead(h, c, pos, waited)) return locked;
-  if (waited) {
-    s.reset();
-    if (!s.bind(1, pos).step()) return kBtrBadRecordAddress;
-  }
+  if (int16_t status = btrStepLockedAt(h, c, s, pos)) return status;
   const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
   h.cur.ver = s.integer(1);
   size_t fixedLen = s.size(2), total = fixedLen + s.size(3);

@@ -80,13 +80,7 @@ int16_t btrGetDirect(BtrHandle& h, BtrCall& c) {
   int64_t pos = le32(c.data);
   BtrStmt& s = h.store->step(BtrStore::kStepAt);
   BtrReset r(s);
-  if (pos == 0 || !s.bind(1, pos).step()) return kBtrBadRecordAddress;
-  bool waited;
-  if (int16_t locked = btrLockRead(h, c, pos, waited)) return locked;
-  if (waited) {
-    s.reset();
-    if (!s.bind(1, pos).step()) return kBtrBadRecordAddress;
-  }
+  if (int16_t status = btrStepLockedAt(h, c, s, pos)) return status;
   const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
   h.cur.ver = s.integer(1);
   if (key) btrKeyValue(*key, fixed, c.key);

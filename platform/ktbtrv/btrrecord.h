@@ -32,6 +32,10 @@ void btrSetIndexCurrency(BtrHandle& h, const BtrKey& key, int64_t pos);
 // when a wait fails.  After a wait the record may have changed: waited
 // tells the read to look again.
 int16_t btrLockRead(BtrHandle& h, const BtrCall& c, int64_t pos, bool& waited);
+// Steps at (the store's kStepAt statement) to the record at pos and locks it
+// as btrLockRead does, stepping again after a wait: 43 when there is no
+// record there, else btrLockRead's answer.
+int16_t btrStepLockedAt(BtrHandle& h, const BtrCall& c, BtrStmt& at, int64_t pos);
 // Gives back every record lock the handle holds.
 void btrDropHandleLocks(BtrHandle& h);
 

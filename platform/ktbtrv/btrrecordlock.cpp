@@ -25,6 +25,15 @@ int16_t btrLockRead(BtrHandle& h, const BtrCall& c, int64_t pos, bool& waited) {
   return kBtrOk;
 }
 
+int16_t btrStepLockedAt(BtrHandle& h, const BtrCall& c, BtrStmt& at, int64_t pos) {
+  if (pos == 0 || !at.bind(1, pos).step()) return kBtrBadRecordAddress;
+  bool waited;
+  if (int16_t locked = btrLockRead(h, c, pos, waited)) return locked;
+  if (!waited) return kBtrOk;
+  at.reset();
+  return at.bind(1, pos).step() ? kBtrOk : kBtrBadRecordAddress;
+}
+
 void btrDropHandleLocks(BtrHandle& h) {
   BtrLocks& locks = h.store->locks();
   if (h.singleLock) locks.drop(h.singleLock);
