@@ -12,7 +12,37 @@ std::string FmtDbAccessor::nameWhereClause(const std::vector<std::string>& names
   return clause;
 }
 
+namespace {
+
+constexpr int kUtf8Page = 65001;
+
+}  // namespace
+
+// PostgreSQL refuses a whole query when one text of it has no counterpart
+// in WIN866, so the dictionary is read from it in UTF-8 and converted here:
+// the export then fails only the table that holds such a text.
 FmtTableList FmtDbAccessor::readTables(const std::vector<std::string>* names) {
+  open();
+  if (!postgres_) return readAllTables(names);
+  runStatement("SET client_encoding TO 'UTF8'", nullptr);
+  textPage_ = kUtf8Page;
+  try {
+    FmtTableList tables = readAllTables(names);
+    textPage_ = -1;
+    runStatement("SET client_encoding TO 'WIN866'", nullptr);
+    return tables;
+  } catch (...) {
+    textPage_ = -1;
+    runStatement("SET client_encoding TO 'WIN866'", nullptr);
+    throw;
+  }
+}
+
+std::string FmtDbAccessor::sentText(const std::string& oem) const {
+  return textPage_ < 0 ? oem : wideToNarrow(narrowToWide(oem), textPage_);
+}
+
+FmtTableList FmtDbAccessor::readAllTables(const std::vector<std::string>* names) {
   CKtdConnection& con = open();
   return guarded([&] {
     std::string sql =
@@ -24,29 +54,28 @@ FmtTableList FmtDbAccessor::readTables(const std::vector<std::string>* names) {
     FmtQuery q(con, dialect(sql));
     if (names)
       for (const std::string& name : *names) {
-        params.text(q.cmd, name);
+        params.text(q.cmd, sentText(name));
         missing.insert(name);
       }
 
     FmtTableList tables;
     while (q.next()) {
       auto table = std::make_shared<FmtTableElement>();
-      std::string name = q.at(0).AsKTDLPSTR();
-      table->name = narrowToWide(name);
-      table->owner = q.wide(1);
+      table->name = q.wide(0, textPage_);
+      table->owner = q.wide(1, textPage_);
       table->cacheSize = q.number(2);
       table->pkIdx = q.number(3);
       table->blobType = q.number(4);
       table->blobLen = q.number(5);
-      table->comment = q.wide(6);
+      table->comment = q.wide(6, textPage_);
       int32_t flags = q.number(7);
       table->structure = flags & kFmtNameStruct;
       table->temporary = flags & kFmtNameTemporary;
       int32_t id = q.number(8);
       readFields(id, *table);
       readKeys(id, *table);
+      missing.erase(wideToNarrow(table->name));
       tables.push_back(std::move(table));
-      missing.erase(name);
     }
     reportMissingTables(missing);
     return tables;
@@ -61,13 +90,13 @@ void FmtDbAccessor::readFields(int32_t tableId, FmtTableElement& table) {
   params.id(q.cmd, tableId);
   while (q.next()) {
     FmtFieldElement field;
-    field.name = q.wide(0);
+    field.name = q.wide(0, textPage_);
     field.type = q.number(1);
     field.size = q.number(2);
     field.outLen = q.number(3);
     field.decPoint = q.number(4);
     field.hidden = q.at(5).AsKTDCHAR() == 1;
-    field.comment = q.wide(6);
+    field.comment = q.wide(6, textPage_);
     table.fields.push_back(std::move(field));
   }
 }
@@ -95,14 +124,14 @@ void FmtDbAccessor::readKeys(int32_t tableId, FmtTableElement& table) {
       table.keys.push_back(std::move(key));
     }
     FmtSegmentElement segment;
-    segment.fieldName = q.wide(0);
+    segment.fieldName = q.wide(0, textPage_);
     segment.alternate = flags & kFmtSegAlternate;
     segment.descending = flags & kFmtSegDescending;
     segment.local = flags & kFmtSegLocal;
     segment.type = q.number(3);
     segment.nullValue = q.number(4);
     segment.isReal = q.number(5) == 0;
-    segment.comment = q.wide(6);
+    segment.comment = q.wide(6, textPage_);
     table.keys.back().segments.push_back(std::move(segment));
   }
 }
