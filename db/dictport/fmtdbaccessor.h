@@ -37,6 +37,8 @@
 #include "fmttable.h"
 #include "ktdclient.h"
 
+struct FmtQuery;
+
 struct FmtInsertResult {
   int32_t inserted = 0;
   int32_t failed = 0;
@@ -76,6 +78,11 @@ class FmtDbAccessor {
   FmtTableList readAllTables(const std::vector<std::string>* names);
   // An OEM text as the database takes it while texts go in textPage_.
   std::string sentText(const std::string& oem) const;
+  // A text column of a query as it is read in textPage_: one result column,
+  // or textWidth() of them, which readText joins again.
+  std::string textColumn(const char* column) const;
+  int32_t textWidth() const;
+  std::u16string readText(FmtQuery& q, int32_t first) const;
   void readFields(int32_t tableId, FmtTableElement& table);
   void readKeys(int32_t tableId, FmtTableElement& table);
   void reportMissingTables(const std::set<std::string>& names);

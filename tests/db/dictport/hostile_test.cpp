@@ -402,6 +402,14 @@ TEST(HostilePostgres, TextsOutsideTheCodePageAndMultiLineMessages) {
   kttest::TempDir dir;
   DictDb db(DictBackend::postgres, dir, "dicthostile");
   db.plain().exec("SET client_encoding TO 'UTF8'");
+  // Texts as long as their columns, in letters of two bytes in UTF-8.
+  std::string longComment, longField;
+  for (int i = 0; i < 128; ++i) longComment += "ж";
+  for (int i = 0; i < 127; ++i) longField += "ё";
+  db.plain().exec("insert into fmt_names values (6, 'long', '', 0, 0, 0, 0, '" + longComment +
+                  "', 0)");
+  db.plain().exec("insert into fmt_fields values (3, 6, '" + longField +
+                  "', 1, 4, 0, 10, 0, '', '" + longComment + "')");
   for (const char* sql : {
            "insert into fmt_names values (1, 'account', 'bank', 0, 0, 0, 0, 'Счета', 0)",
            "insert into fmt_fields values (1, 1, 'acc_id', 1, 4, 0, 10, 0, '', 'Номер счёта')",
@@ -424,12 +432,15 @@ TEST(HostilePostgres, TextsOutsideTheCodePageAndMultiLineMessages) {
            "*** ERROR Экспорт таблицы: euro завершен с ошибкой: Текст T_COMMENT поля sum "
            "содержит символы вне кодовой страницы OEM",
            "*** ERROR Экспорт таблицы: branch завершен с ошибкой: Текст T_COMMENT содержит",
-           "Из БД прочитано 5 таблиц, в XML успешно выгружено 2 таблиц, с ошибками 3",
+           "Из БД прочитано 6 таблиц, в XML успешно выгружено 3 таблиц, с ошибками 3",
        })
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   std::string listing;
   kttest::runProgram({"/bin/ls", out}, &listing);
-  EXPECT_EQ(listing, "account.xml\nplain.xml\nprotocol.out\n");
+  EXPECT_EQ(listing, "account.xml\nlong.xml\nplain.xml\nprotocol.out\n");
+  std::string longXml = kttest::readFile(out + "/long.xml");
+  EXPECT_NE(longXml.find("T_NAME=\"" + longField + "\""), std::string::npos) << longXml;
+  EXPECT_NE(longXml.find("T_COMMENT=\"" + longComment + "\"/>"), std::string::npos) << longXml;
   EXPECT_NE(kttest::readFile(out + "/account.xml").find("T_COMMENT=\"Номер счёта\""),
             std::string::npos);
   // The named form reads the same way.
