@@ -1,7 +1,10 @@
 #include "exportfile.h"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
+#include "files/fssysname.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
 #include "pathtext.h"
@@ -61,6 +64,11 @@ void exportWriteDocument(const FmtTableElement& table, const std::string& target
   xmlWriteDocument(document, table, cpOption);
   std::string text = wideToNarrow(document);
 
+  // A FIFO or a device of that name would block the run or swallow the table.
+  struct stat st;
+  if (::stat(fsToSysName(fileNameForm(target).c_str()).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw std::runtime_error(cp866Lit("Ошибка открытия файла ").data() + target +
+                             cp866Lit(": это не обычный файл").data());
   TUniFile* file =
       uniFileOpen(fileNameForm(target).c_str(), ufWrite, TextEncoding(cpOption), kProgramOem, true);
   if (!file) throw std::runtime_error(cp866Lit("Ошибка открытия файла ").data() + target);

@@ -302,6 +302,16 @@ TEST_F(Hostile, ProtocolReplacesWhateverHadItsName) {
   EXPECT_NE(log.find("Обработано 2 файлов, с ошибками 1. Прочитано 2 таблиц."), std::string::npos)
       << log;
   EXPECT_NE(log.find("Успешно вставлено в БД 2 таблиц"), std::string::npos) << log;
+
+  // Nor does an export write into a FIFO.
+  std::string pipe = dir_.file("account.xml");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(dictport({cs(), pipe, "account"}), 2);
+  EXPECT_NE(protocol().find("*** ERROR Экспорт таблицы: account завершен с ошибкой: Ошибка "
+                            "открытия файла " +
+                            pipe + ": это не обычный файл"),
+            std::string::npos)
+      << protocol();
 }
 
 // '/' words: switch groups unless they name something on disk.
