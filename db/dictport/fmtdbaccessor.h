@@ -9,13 +9,19 @@
 //
 // Reading returns the tables in the database's order and logs the requested
 // names it did not find ("*** ERROR Не найдены таблицы: ..."); missingCount()
-// says how many there were.
+// says how many there were.  From PostgreSQL the texts are read in UTF-8, so
+// a text that the OEM code page cannot hold reaches the caller exactly (and
+// the export can refuse that one table) instead of failing the whole query.
 //
 // Importing runs in one transaction: the truncation (DELETE FROM, so it can
 // be undone) or the max-id reads come first inside it, then each table goes
 // in under a savepoint of its own; a table that fails is rolled back to it
-// and keeps its old rows.  With truncation, a failed table rolls the whole
-// run back, truncation included, and nothing is counted as inserted.  Every
+// and keeps its old rows.  A table whose reader found a fault (fmttable.h)
+// fails before anything of it is touched.  With truncation, a failed table
+// rolls the whole run back, truncation included, and nothing is counted as
+// inserted.  When the database itself ends the transaction (the savepoint is
+// gone) or the commit fails, the first error is reported, the run is rolled
+// back and counts 0 inserted, every table failed.  Every
 // failure reaches the caller as std::runtime_error with readable text (the
 // descriptions the driver reported, joined with "; ").
 #pragma once
@@ -30,6 +36,8 @@
 
 #include "fmttable.h"
 #include "ktdclient.h"
+
+struct FmtQuery;
 
 struct FmtInsertResult {
   int32_t inserted = 0;
@@ -51,6 +59,8 @@ class FmtDbAccessor {
 
   // The readable text of a client error.
   static std::string errorText(const XKtdError& e);
+  // The description of the first error the driver listed.
+  static std::string firstErrorText(const XKtdError& e);
 
  private:
   // Runs f; a client error leaves it as std::runtime_error with its
@@ -65,6 +75,14 @@ class FmtDbAccessor {
   int32_t readScalar(const std::string& sql, const char* failure);
 
   std::string nameWhereClause(const std::vector<std::string>& names) const;
+  FmtTableList readAllTables(const std::vector<std::string>* names);
+  // An OEM text as the database takes it while texts go in textPage_.
+  std::string sentText(const std::string& oem) const;
+  // A text column of a query as it is read in textPage_: one result column,
+  // or textWidth() of them, which readText joins again.
+  std::string textColumn(const char* column) const;
+  int32_t textWidth() const;
+  std::u16string readText(FmtQuery& q, int32_t first) const;
   void readFields(int32_t tableId, FmtTableElement& table);
   void readKeys(int32_t tableId, FmtTableElement& table);
   void reportMissingTables(const std::set<std::string>& names);
@@ -87,6 +105,10 @@ class FmtDbAccessor {
   std::unique_ptr<CKtdEnvironment> env_;
   std::unique_ptr<CKtdConnection> con_;
   bool oracle_ = false;
+  bool postgres_ = false;
+  // The code page of the texts the database sends and takes: -1 the current
+  // (OEM) one; UTF-8 while the tables are read from PostgreSQL.
+  int textPage_ = -1;
   CKtdCommand rowsCmd_;
   CKtdCommand nameCmd_;
   int32_t nextFieldId_ = 1;

@@ -11,6 +11,14 @@ namespace {
 // The session's own name for the savepoint of the table being inserted.
 constexpr const char* kSavepoint = " fmt_table";
 
+// The database ended the run's transaction itself (a full disk, a lost
+// connection): the table's savepoint is gone and nothing of the run stays.
+struct FmtRunLost : std::runtime_error {
+  FmtRunLost(std::string table, const std::string& first)
+      : std::runtime_error(first), table(std::move(table)) {}
+  std::string table;
+};
+
 }  // namespace
 
 void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
@@ -29,8 +37,34 @@ void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
                                       "оставлены без изменений.")
                                  .data());
     } else {
-      guarded([&] { con.commitTrans(); });
+      try {
+        con.commitTrans();
+      } catch (const XKtdError& e) {
+        // A driver that undoes the failed commit adds its own errors after
+        // the one that counts.
+        std::string first = firstErrorText(e);
+        env_->clearErrors();
+        throw FmtRunLost("", first);
+      }
     }
+  } catch (const FmtRunLost& lost) {
+    // The first database error is the one that counts; whatever the
+    // database kept of the run is undone, and no table is stored.
+    if (con.isInTrans()) {
+      try {
+        con.rollbackTrans();
+      } catch (const XKtdError&) {
+        env_->clearErrors();
+      }
+    }
+    if (lost.table.empty())
+      ProtocolLog::printf(cp866Lit("*** ERROR Ошибка фиксации транзакции: %s").data(), lost.what());
+    else
+      ProtocolLog::printf(cp866Lit("*** ERROR Ошибка вставки таблицы %s. %s").data(),
+                          lost.table.c_str(), lost.what());
+    ProtocolLog::writeLine(
+        cp866Lit("*** ERROR Импорт отменен целиком: в БД ничего не сохранено.").data());
+    counts = {0, int32_t(tables.size())};
   } catch (...) {
     // Whatever broke the run, nothing of it is kept.
     if (con.isInTrans()) {
@@ -77,12 +111,17 @@ void FmtDbAccessor::insertOne(const FmtTableElement& table, bool truncateFirst,
   ProtocolLog::printf(cp866Lit("Вставка таблицы tableId = %-6d %s.").data(), tableId, name.c_str());
   savepoint("SAVEPOINT");
   try {
+    if (!table.fault.empty()) throw std::runtime_error(table.fault);
     if (!truncateFirst) deleteTable(name);
     insertTable(tableId, table);
   } catch (const std::exception& e) {
     std::string message = e.what();
-    savepoint("ROLLBACK TO SAVEPOINT");
-    savepoint("RELEASE SAVEPOINT");
+    try {
+      savepoint("ROLLBACK TO SAVEPOINT");
+      savepoint("RELEASE SAVEPOINT");
+    } catch (const std::runtime_error&) {
+      throw FmtRunLost(name, message);
+    }
     ++result.failed;
     ProtocolLog::printf(cp866Lit("*** ERROR Ошибка вставки таблицы %s. %s").data(), name.c_str(),
                         message.c_str());

@@ -107,15 +107,18 @@ std::map<std::u16string, int32_t> FmtDbAccessor::insertFields(int32_t tableId,
   std::map<std::u16string, int32_t> ids;
   if (table.fields.empty()) return ids;
   FieldRows rows;
-  int32_t offset = 0;
+  int64_t offset = 0;
   for (const FmtFieldElement& field : table.fields) {
+    if (offset > INT32_MAX || offset < INT32_MIN)
+      throw std::runtime_error(cp866Lit("Смещение поля не помещается в столбец T_OFFSET: ").data() +
+                               std::to_string(offset));
     int32_t fieldId = nextFieldId_++;
     rows.id.push(fieldId);
     rows.fmtId.push(tableId);
     rows.name.push(wideToNarrow(field.name));
     rows.type.push(field.type);
     rows.size.push(field.size);
-    rows.offset.push(offset);
+    rows.offset.push(int32_t(offset));
     rows.outLen.push(int16_t(field.outLen));
     rows.decPoint.push(int16_t(field.decPoint));
     rows.hidden.push(field.hidden ? 1 : 0);

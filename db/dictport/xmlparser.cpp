@@ -30,7 +30,8 @@ class CSaxContentHandler : public IXmlSaxContentHandler {
     info.depth = depth_;
     for (const XmlSaxAttribute& a : attributes)
       if (!a.localName.empty() && !a.value.empty())
-        info.attributes.push_back({cut(a.localName, kNameMax), cut(a.value, kValueMax)});
+        info.attributes.push_back(
+            {cut(a.localName, kNameMax), cut(a.value, kValueMax), a.value.size() > kValueMax});
     handler->startElement(info);
     return !handler->hasErrors();
   }

@@ -8,6 +8,12 @@
 // external DTD or entity, no schema location taken from the document
 // ("use-schema-location" can only be switched off).  Names, values and
 // messages are UTF-16; file paths are UTF-8.
+//
+// Hostile documents end in bounded time: a document type declaration is
+// refused (so no entity of a document's own can be expanded, and a limit
+// on entity expansion stands behind that), elements nested deeper than
+// kXmlSaxMaxDepth end the parse with an error, and only regular files are
+// read (a FIFO or device counts as a file that cannot be read).
 #pragma once
 
 #include <memory>
@@ -39,6 +45,9 @@ class IXmlSaxErrorHandler {
   virtual void error(int line, int column, std::u16string_view message, int code) = 0;
   virtual void fatalError(int line, int column, std::u16string_view message, int code) = 0;
 };
+
+// The deepest element nesting a document may have.
+constexpr int kXmlSaxMaxDepth = 64;
 
 // Error codes passed to the error handler.
 enum {
