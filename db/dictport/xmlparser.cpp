@@ -104,3 +104,7 @@ bool CXmlParser::addSchema(const std::u16string& namespaceUri, const std::string
 }
 
 bool CXmlParser::parseURL(const std::string& path) { return impl_->reader.parseFile(path); }
+
+bool CXmlParser::parseBytes(std::string_view bytes, const std::string& path) {
+  return impl_->reader.parseBytes(bytes, path);
+}
