@@ -12,10 +12,11 @@
 // says how many there were.
 //
 // Importing runs in one transaction: the truncation (DELETE FROM, so it can
-// be undone) or the max-id reads come first inside it, then each table goes
-// in under a savepoint of its own; a table that fails is rolled back to it
-// and keeps its old rows.  With truncation, a failed table rolls the whole
-// run back, truncation included, and nothing is counted as inserted.  Every
+// be undone) or the max-id reads and the one read of every table's name and
+// id come first inside it, then each table goes in under a savepoint of its
+// own; a table that fails is rolled back to it and keeps its old rows.  The
+// run's statements are made once and prepared once (fmtrunstatements.h).  With truncation, a failed
+// table rolls the whole run back, truncation included, and nothing is counted as inserted.  Every
 // failure reaches the caller as std::runtime_error with readable text (the
 // descriptions the driver reported, joined with "; ").
 #pragma once
@@ -30,6 +31,10 @@
 
 #include "fmttable.h"
 #include "ktdclient.h"
+
+struct FmtRunStatements;
+template <class Rows>
+struct FmtRowInsert;
 
 struct FmtInsertResult {
   int32_t inserted = 0;
@@ -59,8 +64,8 @@ class FmtDbAccessor {
   auto guarded(F&& f) -> decltype(f());
   void connect();
   std::string dialect(const std::string& sql) const;
-  // Runs one statement of plain parameters and closes its command.
-  void runStatement(const std::string& sql, int32_t* id);
+  // Runs one statement without parameters and closes its command.
+  void runStatement(const std::string& sql);
   // Reads the first column of the query's first row.
   int32_t readScalar(const std::string& sql, const char* failure);
 
@@ -70,25 +75,33 @@ class FmtDbAccessor {
   void reportMissingTables(const std::set<std::string>& names);
 
   void startRun(bool truncateFirst);
+  // The ids of every name of FMT_NAMES, read once for a run that replaces
+  // tables by name.
+  void readTableIds();
   void insertOne(const FmtTableElement& table, bool truncateFirst, FmtInsertResult& result);
-  int32_t findTableId(const std::string& name);
-  void deleteTable(const std::string& name);
-  void savepoint(const char* verb);
+  int32_t findTableId(const std::string& name) const;
+  // Deletes the rows of the name's table and returns its id (-1: none).
+  int32_t deleteTable(const std::string& name);
+  void savepoint(CKtdCommand& cmd);
   void insertTable(int32_t tableId, const FmtTableElement& table);
   void insertNameRow(int32_t tableId, const FmtTableElement& table);
   // Returns the id of each field name (the first field of a name keeps it).
   std::map<std::u16string, int32_t> insertFields(int32_t tableId, const FmtTableElement& table);
   void insertKeys(int32_t tableId, const FmtTableElement& table,
                   const std::map<std::u16string, int32_t>& fieldIds);
-  // Runs the array-bound insert of cmd's parameters and clears them.
-  void executeRows(CKtdCommand& cmd, const char* sql, uint32_t rows);
+  // Runs the insert of the current table's rows: one array-bound
+  // execution, or statements that list the rows.
+  template <class Rows>
+  void executeRows(FmtRowInsert<Rows>& insert, uint32_t count);
 
   std::string connString_;
   std::unique_ptr<CKtdEnvironment> env_;
   std::unique_ptr<CKtdConnection> con_;
   bool oracle_ = false;
-  CKtdCommand rowsCmd_;
-  CKtdCommand nameCmd_;
+  bool listRows_ = false;
+  std::unique_ptr<FmtRunStatements> run_;
+  // Name to ids of the FMT_NAMES rows, kept up to date through the run.
+  std::map<std::string, std::set<int32_t>> tableIds_;
   int32_t nextFieldId_ = 1;
   int32_t nextTableId_ = 1;
   int32_t missing_ = 0;

@@ -7,15 +7,13 @@
 
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
+#include "fmtrunstatements.h"
 #include "money/cp866lit.h"
 
 FmtDbAccessor::FmtDbAccessor(std::string connString) : connString_(std::move(connString)) {}
 
 FmtDbAccessor::~FmtDbAccessor() {
-  rowsCmd_.clearParams();
-  rowsCmd_.close();
-  nameCmd_.clearParams();
-  nameCmd_.close();
+  run_.reset();
   explicit_bzero(connString_.data(), connString_.size());
 }
 
@@ -63,11 +61,9 @@ std::string FmtDbAccessor::dialect(const std::string& sql) const {
   return out;
 }
 
-void FmtDbAccessor::runStatement(const std::string& sql, int32_t* id) {
+void FmtDbAccessor::runStatement(const std::string& sql) {
   guarded([&] {
     CKtdCommand cmd(open(), dialect(sql).c_str());
-    int32_t length = sizeof *id;
-    if (id) cmd.addParam("", KTDLONG, id, &length, length);
     cmd.execute();
   });
 }
