@@ -70,8 +70,14 @@ class FmtDbAccessor {
   int32_t readScalar(const std::string& sql, const char* failure);
 
   std::string nameWhereClause(const std::vector<std::string>& names) const;
-  void readFields(int32_t tableId, FmtTableElement& table);
-  void readKeys(int32_t tableId, FmtTableElement& table);
+  // "<keyword>column IN (ids of the tables the condition of FMT_NAMES
+  // chooses)", empty without a condition.
+  std::string tableIdsClause(const char* keyword, const std::string& column,
+                             const std::string& where) const;
+  void readFields(const std::string& where, const std::vector<std::string>* names,
+                  const std::map<int32_t, FmtTableElement*>& byId);
+  void readKeys(const std::string& where, const std::vector<std::string>* names,
+                const std::map<int32_t, FmtTableElement*>& byId);
   void reportMissingTables(const std::set<std::string>& names);
 
   void startRun(bool truncateFirst);

@@ -135,6 +135,26 @@ TEST_P(AccessorRunTest, AFailedTableLeavesItsNameToTheNext) {
   EXPECT_EQ(scalar("select count(*) from fmt_keys"), "2");
 }
 
+// The fields and keys of every table come with one query each: a read of
+// some tables gives each exactly its own rows, in its own order.
+TEST_P(AccessorRunTest, ReadsEachTableItsOwnFieldsAndKeys) {
+  insert({table(u"a", 3, 2), table(u"b", 5, 4), table(u"c", 2, 0), table(u"d", 1, 1)});
+  db_->plain().exec("update fmt_fields set t_offset = 100 - t_offset where t_fmtid = 2");
+  std::vector<std::string> names = {"d", "b", "c"};
+  FmtTableList back = FmtDbAccessor(db_->connString()).readTables(&names);
+  ASSERT_EQ(back.size(), 3u);
+  std::string seen;
+  for (const auto& t : back) {
+    seen += wideToNarrow(t->name) + ":";
+    for (const auto& f : t->fields) seen += " " + wideToNarrow(f.name);
+    for (const auto& k : t->keys)
+      for (const auto& s : k.segments) seen += " k" + wideToNarrow(s.fieldName);
+    seen += ";";
+  }
+  // b's offsets now run backwards, so its fields come the other way round.
+  EXPECT_EQ(seen, "b: f4 f3 f2 f1 f0 kf0 kf1 kf2 kf3;c: f0 f1;d: f0 kf0;");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AccessorRunTest,
                          ::testing::Values(DictBackend::sqlite, DictBackend::postgres),
                          [](const auto& info) { return dictBackendName(info.param); });
