@@ -9,6 +9,7 @@
 
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
+#include "fmtrunstatements.h"
 #include "money/cp866lit.h"
 #include "pathtext.h"
 
@@ -55,10 +56,7 @@ std::string withoutCreating(const std::string& conn) {
 FmtDbAccessor::FmtDbAccessor(std::string connString) : connString_(std::move(connString)) {}
 
 FmtDbAccessor::~FmtDbAccessor() {
-  rowsCmd_.clearParams();
-  rowsCmd_.close();
-  nameCmd_.clearParams();
-  nameCmd_.close();
+  run_.reset();
   explicit_bzero(connString_.data(), connString_.size());
 }
 
@@ -115,11 +113,9 @@ std::string FmtDbAccessor::dialect(const std::string& sql) const {
   return out;
 }
 
-void FmtDbAccessor::runStatement(const std::string& sql, int32_t* id) {
+void FmtDbAccessor::runStatement(const std::string& sql) {
   guarded([&] {
     CKtdCommand cmd(open(), dialect(sql).c_str());
-    int32_t length = sizeof *id;
-    if (id) cmd.addParam("", KTDLONG, id, &length, length);
     cmd.execute();
   });
 }

@@ -1,4 +1,7 @@
-// FmtDbAccessor: reading dictionary tables with their fields and keys.
+// FmtDbAccessor: reading dictionary tables with their fields and keys, one
+// query for each of the three tables whatever the number of tables.
+#include <map>
+
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
 #include "fmttext.h"
@@ -21,21 +24,14 @@ constexpr int kUtf8Page = 65001;
 // PostgreSQL refuses a whole query when one text of it has no counterpart
 // in WIN866, so the dictionary is read from it in UTF-8 and converted here:
 // the export then fails only the table that holds such a text.
+void FmtDbAccessor::readingInUtf8(bool on) {
+  runStatement(on ? "SET client_encoding TO 'UTF8'" : "SET client_encoding TO 'WIN866'");
+  textPage_ = on ? kUtf8Page : -1;
+}
+
 FmtTableList FmtDbAccessor::readTables(const std::vector<std::string>* names) {
   open();
-  if (!postgres_) return readAllTables(names);
-  runStatement("SET client_encoding TO 'UTF8'", nullptr);
-  textPage_ = kUtf8Page;
-  try {
-    FmtTableList tables = readAllTables(names);
-    textPage_ = -1;
-    runStatement("SET client_encoding TO 'WIN866'", nullptr);
-    return tables;
-  } catch (...) {
-    textPage_ = -1;
-    runStatement("SET client_encoding TO 'WIN866'", nullptr);
-    throw;
-  }
+  return inDatabaseTexts([&] { return readAllTables(names); });
 }
 
 std::string FmtDbAccessor::sentText(const std::string& oem) const {
@@ -63,13 +59,12 @@ std::u16string FmtDbAccessor::readText(FmtQuery& q, int32_t first) const {
 FmtTableList FmtDbAccessor::readAllTables(const std::vector<std::string>* names) {
   CKtdConnection& con = open();
   return guarded([&] {
-    std::string sql = "SELECT " + textColumn("T_NAME") + ", " + textColumn("T_OWNER") +
-                      ", T_CACHESIZE, T_PKIDX, T_BLOBTYPE, T_BLOBLEN, " + textColumn("T_COMMENT") +
-                      ", T_FLAGS, T_ID FROM FMT_NAMES";
+    std::string where = names && !names->empty() ? nameWhereClause(*names) : std::string();
     std::set<std::string> missing;
-    if (names && !names->empty()) sql += nameWhereClause(*names);
     FmtQueryParams params;
-    FmtQuery q(con, dialect(sql));
+    FmtQuery q(con, dialect("SELECT " + textColumn("T_NAME") + ", " + textColumn("T_OWNER") +
+                            ", T_CACHESIZE, T_PKIDX, T_BLOBTYPE, T_BLOBLEN, " +
+                            textColumn("T_COMMENT") + ", T_FLAGS, T_ID FROM FMT_NAMES" + where));
     if (names)
       for (const std::string& name : *names) {
         params.text(q.cmd, sentText(name));
@@ -77,6 +72,7 @@ FmtTableList FmtDbAccessor::readAllTables(const std::vector<std::string>* names)
       }
 
     FmtTableList tables;
+    std::map<int32_t, FmtTableElement*> byId;
     const int32_t w = textWidth();
     while (q.next()) {
       auto table = std::make_shared<FmtTableElement>();
@@ -90,26 +86,42 @@ FmtTableList FmtDbAccessor::readAllTables(const std::vector<std::string>* names)
       int32_t flags = q.number(3 * w + 4);
       table->structure = flags & kFmtNameStruct;
       table->temporary = flags & kFmtNameTemporary;
-      int32_t id = q.number(3 * w + 5);
-      readFields(id, *table);
-      readKeys(id, *table);
+      byId.emplace(q.number(3 * w + 5), table.get());
       missing.erase(wideToNarrow(table->name));
       tables.push_back(std::move(table));
     }
     reportMissingTables(missing);
+    if (!tables.empty()) {
+      readFields(where, names, byId);
+      readKeys(where, names, byId);
+    }
     return tables;
   });
 }
 
-void FmtDbAccessor::readFields(int32_t tableId, FmtTableElement& table) {
+// The fields and keys of every table read come with one query each for the
+// whole run, in each table's order, and go to their table by its id.  The
+// tables' own condition, when there is one, chooses the ids.
+std::string FmtDbAccessor::tableIdsClause(const char* keyword, const std::string& column,
+                                          const std::string& where) const {
+  return where.empty() ? std::string()
+                       : keyword + column + " IN (SELECT T_ID FROM FMT_NAMES" + where + ")";
+}
+
+void FmtDbAccessor::readFields(const std::string& where, const std::vector<std::string>* names,
+                               const std::map<int32_t, FmtTableElement*>& byId) {
   FmtQueryParams params;
   FmtQuery q(*con_, dialect("SELECT " + textColumn("T_NAME") +
                             ", T_TYPE, T_SIZE, T_OUTLEN, T_DECPOINT, T_HIDDEN, " +
-                            textColumn("T_COMMENT") +
-                            " FROM FMT_FIELDS WHERE T_FMTID = ? ORDER BY T_OFFSET, T_ID"));
-  params.id(q.cmd, tableId);
+                            textColumn("T_COMMENT") + ", T_FMTID FROM FMT_FIELDS" +
+                            tableIdsClause(" WHERE ", "T_FMTID", where) +
+                            " ORDER BY T_FMTID, T_OFFSET, T_ID"));
+  if (!where.empty())
+    for (const std::string& name : *names) params.text(q.cmd, sentText(name));
   const int32_t w = textWidth();
   while (q.next()) {
+    auto table = byId.find(q.number(2 * w + 5));
+    if (table == byId.end()) continue;
     FmtFieldElement field;
     field.name = readText(q, 0);
     field.type = q.number(w);
@@ -118,20 +130,27 @@ void FmtDbAccessor::readFields(int32_t tableId, FmtTableElement& table) {
     field.decPoint = q.number(w + 3);
     field.hidden = q.at(w + 4).AsKTDCHAR() == 1;
     field.comment = readText(q, w + 5);
-    table.fields.push_back(std::move(field));
+    table->second->fields.push_back(std::move(field));
   }
 }
 
-void FmtDbAccessor::readKeys(int32_t tableId, FmtTableElement& table) {
+void FmtDbAccessor::readKeys(const std::string& where, const std::vector<std::string>* names,
+                             const std::map<int32_t, FmtTableElement*>& byId) {
   FmtQueryParams params;
   FmtQuery q(*con_, dialect("SELECT " + textColumn("F.T_NAME") +
                             ", K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, " +
                             textColumn("K.T_COMMENT") +
-                            " FROM FMT_KEYS K, FMT_FIELDS F WHERE K.T_FMTID=F.T_FMTID AND "
-                            "K.T_FMTFLDID=F.T_ID AND K.T_FMTID=? ORDER BY T_KEYNUM, T_SEGNUM"));
-  params.id(q.cmd, tableId);
+                            ", K.T_FMTID FROM FMT_KEYS K, FMT_FIELDS F WHERE "
+                            "K.T_FMTID=F.T_FMTID AND K.T_FMTFLDID=F.T_ID" +
+                            tableIdsClause(" AND ", "K.T_FMTID", where) +
+                            " ORDER BY K.T_FMTID, T_KEYNUM, T_SEGNUM"));
+  if (!where.empty())
+    for (const std::string& name : *names) params.text(q.cmd, sentText(name));
   const int32_t w = textWidth();
   while (q.next()) {
+    auto found = byId.find(q.number(2 * w + 5));
+    if (found == byId.end()) continue;
+    FmtTableElement& table = *found->second;
     int32_t keyNum = q.number(w);
     int32_t flags = q.number(w + 1);
     if (table.keys.empty() || table.keys.back().keyNum != keyNum) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct XmlAttribute {
@@ -49,6 +50,9 @@ class CXmlParser {
   bool addSchema(const std::u16string& namespaceUri, const std::string& schemaPath);
   // Parses the file (a system path); true when it was read without error.
   bool parseURL(const std::string& path);
+  // Parses a document already in memory, the bytes of the file at path (a
+  // system path, named in messages, not read).
+  bool parseBytes(std::string_view bytes, const std::string& path);
 
  private:
   struct Impl;

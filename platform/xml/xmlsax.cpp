@@ -280,15 +280,20 @@ bool CXmlSaxReader::addSchema(std::u16string_view namespaceUri, const std::strin
 }
 
 bool CXmlSaxReader::parseFile(const std::string& path) {
-  CSaxBridge& bridge = impl_->bridge;
-  bridge.reset();
   std::string bytes;
-  std::u16string systemId = utf16(path);
   std::u16string problem = readWholeFile(path, bytes);
   if (!problem.empty()) {
-    bridge.reportPlain(problem + systemId, kXmlSaxUnreadable);
+    impl_->bridge.reset();
+    impl_->bridge.reportPlain(problem + utf16(path), kXmlSaxUnreadable);
     return false;
   }
+  return parseBytes(bytes, path);
+}
+
+bool CXmlSaxReader::parseBytes(std::string_view bytes, const std::string& path) {
+  CSaxBridge& bridge = impl_->bridge;
+  bridge.reset();
+  std::u16string systemId = utf16(path);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                            systemId.c_str());
   impl_->run(source);

@@ -75,6 +75,10 @@ class CXmlSaxReader {
   // True when the whole file was read without any error and no handler
   // stopped the parse.
   bool parseFile(const std::string& path);
+  // The same for a document already in memory, the bytes of the file at
+  // path (which names it in messages and is not read), under the same
+  // limits as a file.
+  bool parseBytes(std::string_view bytes, const std::string& path);
 
  private:
   struct Impl;
