@@ -2,12 +2,35 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "protocollog.h"
 
 namespace {
+
+// The benchmarks' temporary directory, removed at exit.
+struct CBenchRoot {
+  std::string path;
+  int made = 0;
+  CBenchRoot() {
+    char pattern[] = "/tmp/ktbench-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    path = pattern;
+  }
+  ~CBenchRoot() {
+    ProtocolLog::close();
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+CBenchRoot& benchRoot() {
+  static CBenchRoot root;
+  return root;
+}
 
 std::string tableXml(int t) {
   std::string x =
@@ -40,17 +63,23 @@ std::string tableXml(int t) {
 
 }  // namespace
 
+std::string benchTempDir() {
+  CBenchRoot& root = benchRoot();
+  std::string dir = root.path + "/" + std::to_string(++root.made);
+  std::filesystem::create_directory(dir);
+  return dir;
+}
+
 const CDictionary& dictionary(int tables) {
   static std::map<int, CDictionary> made;
   CDictionary& d = made[tables];
   if (d.dir.empty()) {
-    char pattern[] = "/tmp/ktbench-XXXXXX";
-    d.dir = mkdtemp(pattern);
+    d.dir = benchTempDir();
     for (int t = 0; t < tables; ++t) {
       d.files.push_back(d.dir + "/tbl" + std::to_string(t) + ".xml");
       std::ofstream(d.files.back(), std::ios::binary) << tableXml(t);
     }
-    ProtocolLog::open("/tmp/ktbench-protocol.out");
+    ProtocolLog::open(benchRoot().path + "/protocol.out");
     setenv("KTEXEDIR", KT_SCHEMA_DIR, 1);
   }
   return d;

@@ -5,16 +5,20 @@
 // and the same bytes written to one file per table).  SQLite uses a
 // temporary file; PostgreSQL runs when KT_TEST_PG names a server
 // (scripts/pg-server build/bench/dictport_bench).  The plain code sends its
-// statements whole, as dictport's commands do, or prepares them once.
-// Wall-clock time.
+// statements whole, or prepares them once, or prepares them once and runs
+// the inserts one row at a time with the same bound buffers.  Wall-clock
+// time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -48,12 +52,6 @@ std::string pgDatabase(int n) {
   return cs.replace(at, 17, "Database=" + name);
 }
 
-std::string tempDir() {
-  char pattern[] = "/tmp/ktconvXXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-  return pattern;
-}
-
 // One database per backend and size, holding the generated dictionary;
 // the export's files and their bytes.
 struct Setup {
@@ -83,14 +81,14 @@ const Setup& setup(bool pg, int n) {
   Setup& s = made[{pg, n}];
   if (!s.connString.empty()) return s;
   const CDictionary& d = dictionary(n);
-  s.connString = pg ? pgDatabase(n) : "Driver=SQLite3;Database=" + tempDir() + "/fmt.db";
+  s.connString = pg ? pgDatabase(n) : "Driver=SQLite3;Database=" + benchTempDir() + "/fmt.db";
   {
     PlainOdbc p(s.connString);
     loadDdl(p, pg);
   }
   s.tables = readXmlDirectory(d.dir, false, nullptr);
   FmtDbAccessor(s.connString).insertTables(s.tables, true, nullptr);
-  s.outDir = tempDir();
+  s.outDir = benchTempDir();
   exportTables(FmtDbAccessor(s.connString).readTables(nullptr), s.outDir, true, false, 4, nullptr);
   for (const auto& t : s.tables) {
     std::string name = wideToNarrow(t->name);
@@ -146,8 +144,14 @@ void bindText(SQLHSTMT st, int n, char* values, SQLLEN width, SQLLEN* lengths) {
                    lengths);
 }
 
+// How the plain side runs its statements: sent whole each time, prepared
+// once and executed again with whole parameter arrays, prepared once and
+// executed once per row, or (the inserts of fields and keys) as statements
+// that list a table's rows in one VALUES clause, one per row count.
+enum PlainMode { kDirect, kPrepared, kRowByRow, kListed };
+
 // A statement of the plain side: prepared once and executed again and
-// again, or, as dictport runs its statements, sent whole each time.
+// again, or sent whole each time.
 struct PlainStatement {
   PlainStatement(PlainOdbc& p, const char* text, bool prepared)
       : st(p.statement()), sql(text), prepared(prepared) {
@@ -164,6 +168,37 @@ struct PlainStatement {
   SQLHSTMT st;
   const char* sql;
   bool prepared;
+};
+
+// Statements that list n rows in one VALUES clause, prepared once for each
+// row count and bound to the first n rows of the arrays.
+class PlainListed {
+ public:
+  using BindRow = std::function<void(SQLHSTMT, SQLUSMALLINT first, int row)>;
+  PlainListed(PlainOdbc& p, std::string head, int columns, BindRow bind)
+      : p_(p), head_(std::move(head)), columns_(columns), bind_(std::move(bind)) {}
+  void execute(int rows) {
+    std::unique_ptr<PlainStatement>& st = byCount_[rows];
+    if (!st) {
+      std::string tuple = "(?";
+      for (int c = 1; c < columns_; ++c) tuple += ", ?";
+      tuple += ")";
+      std::string text = head_ + tuple;
+      for (int r = 1; r < rows; ++r) text += ", " + tuple;
+      texts_.push_back(text);
+      st = std::make_unique<PlainStatement>(p_, texts_.back().c_str(), true);
+      for (int r = 0; r < rows; ++r) bind_(*st, SQLUSMALLINT(r * columns_ + 1), r);
+    }
+    st->execute(1);
+  }
+
+ private:
+  PlainOdbc& p_;
+  std::string head_;
+  int columns_;
+  BindRow bind_;
+  std::deque<std::string> texts_;
+  std::map<int, std::unique_ptr<PlainStatement>> byCount_;
 };
 
 // The largest id of a table, 0 when it is empty.
@@ -203,7 +238,8 @@ struct PlainReplace {
   SQLLEN nts = SQL_NTS, zero = 0, foundLength = 0;
 };
 
-void importPlainOnce(const Setup& s, bool prepared, bool truncate) {
+void importPlainOnce(const Setup& s, PlainMode mode, bool truncate) {
+  const bool prepared = mode != kDirect, rowByRow = mode == kRowByRow, listed = mode == kListed;
   PlainOdbc p(s.connString);
   SQLSetConnectAttr(p.dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
   int32_t tableId = 1, fieldId = 1;
@@ -261,6 +297,32 @@ void importPlainOnce(const Setup& s, bool prepared, bool truncate) {
   bindShort(keys, 5, a.i16[0], a.len[0]);
   bindShort(keys, 8, a.i16[1], a.len[0]);
   bindText(keys, 9, &a.comment[0][0], 129, a.len[9]);
+  PlainListed listedFields(
+      p,
+      "INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, t_offset, t_outlen, "
+      "t_decpoint, t_hidden, t_comment) VALUES ",
+      10, [&](SQLHSTMT st, SQLUSMALLINT f, int r) {
+        bindInt(st, f, &a.i32[0][r], &a.len[0][r]);
+        bindInt(st, f + 1, &a.i32[1][r], &a.len[1][r]);
+        bindText(st, f + 2, a.name[r], 128, &a.len[2][r]);
+        for (int c = 2; c < 5; ++c)
+          bindInt(st, SQLUSMALLINT(f + c + 1), &a.i32[c][r], &a.len[c + 1][r]);
+        bindShort(st, f + 6, &a.i16[0][r], &a.len[6][r]);
+        bindShort(st, f + 7, &a.i16[1][r], &a.len[7][r]);
+        bindText(st, f + 8, a.hidden[r], 2, &a.len[8][r]);
+        bindText(st, f + 9, a.comment[r], 129, &a.len[9][r]);
+      });
+  PlainListed listedKeys(
+      p,
+      "INSERT INTO FMT_KEYS (T_FMTID, T_KEYNUM, T_SEGNUM, T_FMTFLDID, T_FLAGS, T_TYPE, "
+      "T_NULLVAL, T_ISREAL, T_COMMENT) VALUES ",
+      9, [&](SQLHSTMT st, SQLUSMALLINT f, int r) {
+        for (int c = 0; c < 6; ++c)
+          bindInt(st, SQLUSMALLINT(f + (c < 4 ? c : c + 1)), &a.i32[c][r], &a.len[0][r]);
+        bindShort(st, f + 4, &a.i16[0][r], &a.len[0][r]);
+        bindShort(st, f + 7, &a.i16[1][r], &a.len[0][r]);
+        bindText(st, f + 8, a.comment[r], 129, &a.len[9][r]);
+      });
 
   for (const auto& t : s.tables) {
     p.exec("SAVEPOINT fmt_table");
@@ -282,9 +344,15 @@ void importPlainOnce(const Setup& s, bool prepared, bool truncate) {
       a.hidden[r][0] = f.hidden ? 1 : 0;
       offset += f.size;
       ids.emplace(f.name, fieldId++);
-      ++r;
+      if (rowByRow)
+        fields.execute(1);
+      else
+        ++r;
     }
-    fields.execute(SQLULEN(r));
+    if (listed)
+      listedFields.execute(r);
+    else if (!rowByRow)
+      fields.execute(SQLULEN(r));
     r = 0;
     for (const auto& k : t->keys)
       for (size_t g = 0; g < k.segments.size(); ++g) {
@@ -294,30 +362,38 @@ void importPlainOnce(const Setup& s, bool prepared, bool truncate) {
         a.i16[0][r] = int16_t((k.modifiable ? 2 : 0) | (g + 1 < k.segments.size() ? 0x10 : 0));
         a.i16[1][r] = seg.isReal ? 0 : 1;
         std::strcpy(a.comment[r], wideToNarrow(seg.comment).c_str());
-        ++r;
+        if (rowByRow)
+          keys.execute(1);
+        else
+          ++r;
       }
-    keys.execute(SQLULEN(r));
+    if (listed)
+      listedKeys.execute(r);
+    else if (!rowByRow)
+      keys.execute(SQLULEN(r));
     p.exec("RELEASE SAVEPOINT fmt_table");
     ++tableId;
   }
   plainCheck(SQLEndTran(SQL_HANDLE_DBC, p.dbc, SQL_COMMIT), SQL_HANDLE_DBC, p.dbc, "commit");
 }
 
-void importPlain(benchmark::State& state, bool pg, bool prepared, bool truncate) {
+void importPlain(benchmark::State& state, bool pg, PlainMode mode, bool truncate) {
   if (skipped(state, pg)) return;
   const Setup& s = setup(pg, int(state.range(0)));
-  for (auto _ : state) importPlainOnce(s, prepared, truncate);
+  for (auto _ : state) importPlainOnce(s, mode, truncate);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // ---- Export -----------------------------------------------------------------
 
-void exportDictport(benchmark::State& state, bool pg) {
+// With validation every written file is checked against the schema.
+void exportDictport(benchmark::State& state, bool pg, bool validate) {
   if (skipped(state, pg)) return;
   const Setup& s = setup(pg, int(state.range(0)));
   for (auto _ : state) {
     ExportStats stats;
-    exportTables(FmtDbAccessor(s.connString).readTables(nullptr), s.outDir, true, false, 4, &stats);
+    exportTables(FmtDbAccessor(s.connString).readTables(nullptr), s.outDir, true, validate, 4,
+                 &stats);
     if (stats.written != int32_t(s.tables.size())) state.SkipWithError("tables lost");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -389,21 +465,31 @@ void exportPlain(benchmark::State& state, bool pg, bool prepared) {
 }
 
 void BM_ImportDictportSqlite(benchmark::State& s) { importDictport(s, false, true); }
-void BM_ImportPlainSqlite(benchmark::State& s) { importPlain(s, false, false, true); }
-void BM_ImportPlainPreparedSqlite(benchmark::State& s) { importPlain(s, false, true, true); }
+void BM_ImportPlainSqlite(benchmark::State& s) { importPlain(s, false, kDirect, true); }
+void BM_ImportPlainPreparedSqlite(benchmark::State& s) { importPlain(s, false, kPrepared, true); }
+void BM_ImportPlainRowsSqlite(benchmark::State& s) { importPlain(s, false, kRowByRow, true); }
+void BM_ImportPlainListedSqlite(benchmark::State& s) { importPlain(s, false, kListed, true); }
 void BM_ReplaceDictportSqlite(benchmark::State& s) { importDictport(s, false, false); }
-void BM_ReplacePlainSqlite(benchmark::State& s) { importPlain(s, false, false, false); }
-void BM_ReplacePlainPreparedSqlite(benchmark::State& s) { importPlain(s, false, true, false); }
-void BM_ExportDictportSqlite(benchmark::State& s) { exportDictport(s, false); }
+void BM_ReplacePlainSqlite(benchmark::State& s) { importPlain(s, false, kDirect, false); }
+void BM_ReplacePlainPreparedSqlite(benchmark::State& s) { importPlain(s, false, kPrepared, false); }
+void BM_ReplacePlainRowsSqlite(benchmark::State& s) { importPlain(s, false, kRowByRow, false); }
+void BM_ReplacePlainListedSqlite(benchmark::State& s) { importPlain(s, false, kListed, false); }
+void BM_ExportDictportSqlite(benchmark::State& s) { exportDictport(s, false, false); }
+void BM_ExportValidatingDictportSqlite(benchmark::State& s) { exportDictport(s, false, true); }
 void BM_ExportPlainSqlite(benchmark::State& s) { exportPlain(s, false, false); }
 void BM_ExportPlainPreparedSqlite(benchmark::State& s) { exportPlain(s, false, true); }
 void BM_ImportDictportPostgres(benchmark::State& s) { importDictport(s, true, true); }
-void BM_ImportPlainPostgres(benchmark::State& s) { importPlain(s, true, false, true); }
-void BM_ImportPlainPreparedPostgres(benchmark::State& s) { importPlain(s, true, true, true); }
+void BM_ImportPlainPostgres(benchmark::State& s) { importPlain(s, true, kDirect, true); }
+void BM_ImportPlainPreparedPostgres(benchmark::State& s) { importPlain(s, true, kPrepared, true); }
+void BM_ImportPlainRowsPostgres(benchmark::State& s) { importPlain(s, true, kRowByRow, true); }
 void BM_ReplaceDictportPostgres(benchmark::State& s) { importDictport(s, true, false); }
-void BM_ReplacePlainPostgres(benchmark::State& s) { importPlain(s, true, false, false); }
-void BM_ReplacePlainPreparedPostgres(benchmark::State& s) { importPlain(s, true, true, false); }
-void BM_ExportDictportPostgres(benchmark::State& s) { exportDictport(s, true); }
+void BM_ReplacePlainPostgres(benchmark::State& s) { importPlain(s, true, kDirect, false); }
+void BM_ReplacePlainPreparedPostgres(benchmark::State& s) {
+  importPlain(s, true, kPrepared, false);
+}
+void BM_ReplacePlainRowsPostgres(benchmark::State& s) { importPlain(s, true, kRowByRow, false); }
+void BM_ExportDictportPostgres(benchmark::State& s) { exportDictport(s, true, false); }
+void BM_ExportValidatingDictportPostgres(benchmark::State& s) { exportDictport(s, true, true); }
 void BM_ExportPlainPostgres(benchmark::State& s) { exportPlain(s, true, false); }
 void BM_ExportPlainPreparedPostgres(benchmark::State& s) { exportPlain(s, true, true); }
 
@@ -415,18 +501,26 @@ void BM_ExportPlainPreparedPostgres(benchmark::State& s) { exportPlain(s, true, 
 KT_CONVERT_BENCH(BM_ImportDictportSqlite);
 KT_CONVERT_BENCH(BM_ImportPlainSqlite);
 KT_CONVERT_BENCH(BM_ImportPlainPreparedSqlite);
+KT_CONVERT_BENCH(BM_ImportPlainRowsSqlite);
+KT_CONVERT_BENCH(BM_ImportPlainListedSqlite);
 KT_CONVERT_BENCH(BM_ReplaceDictportSqlite);
 KT_CONVERT_BENCH(BM_ReplacePlainSqlite);
 KT_CONVERT_BENCH(BM_ReplacePlainPreparedSqlite);
+KT_CONVERT_BENCH(BM_ReplacePlainRowsSqlite);
+KT_CONVERT_BENCH(BM_ReplacePlainListedSqlite);
 KT_CONVERT_BENCH(BM_ExportDictportSqlite);
+KT_CONVERT_BENCH(BM_ExportValidatingDictportSqlite);
 KT_CONVERT_BENCH(BM_ExportPlainSqlite);
 KT_CONVERT_BENCH(BM_ExportPlainPreparedSqlite);
 KT_CONVERT_BENCH(BM_ImportDictportPostgres);
 KT_CONVERT_BENCH(BM_ImportPlainPostgres);
 KT_CONVERT_BENCH(BM_ImportPlainPreparedPostgres);
+KT_CONVERT_BENCH(BM_ImportPlainRowsPostgres);
 KT_CONVERT_BENCH(BM_ReplaceDictportPostgres);
 KT_CONVERT_BENCH(BM_ReplacePlainPostgres);
 KT_CONVERT_BENCH(BM_ReplacePlainPreparedPostgres);
+KT_CONVERT_BENCH(BM_ReplacePlainRowsPostgres);
 KT_CONVERT_BENCH(BM_ExportDictportPostgres);
+KT_CONVERT_BENCH(BM_ExportValidatingDictportPostgres);
 KT_CONVERT_BENCH(BM_ExportPlainPostgres);
 KT_CONVERT_BENCH(BM_ExportPlainPreparedPostgres);

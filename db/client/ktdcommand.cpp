@@ -487,12 +487,16 @@ int32_t CKtdCommand::execute() {
       createBinding();
   }
   std::string text = statementText();
-  tagKTDPROPERTY props[3] = {
+  // A prepared command asks the module to prepare its text, which the
+  // module then does again only when the text changes.
+  int32_t mode = KTDEXEC_PREPARE_EXECUTE;
+  tagKTDPROPERTY props[4] = {
       {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, text.data()},
       {KTDPROP_ROWS_AFFECTED, KTDMODE_REQUIRED, 0, {}, KTDBINARY, &m_recsAffected},
       {KTDPROP_RESERVED25, KTDMODE_REQUIRED, 0, {}, KTDPROPTYPE_NONE, nullptr},
+      {KTDPROP_EXEC_MODE, KTDMODE_REQUIRED, 0, {}, KTDLONG, &mode},
   };
-  const int32_t result = m_intf->KTDCmd_Execute(m_handle, 3, props, m_bindingId);
+  const int32_t result = m_intf->KTDCmd_Execute(m_handle, m_prepared ? 4 : 3, props, m_bindingId);
   if (result != KTD_RC_NO_DATA) check(result, XKtdError::srcCommand);
   int32_t cursorType = m_cursorType;
   m_intf->KTDCmd_GetAttribute(m_handle, KTDPROP_CURSOR_TYPE, KTDLONG, &cursorType);

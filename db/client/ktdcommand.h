@@ -12,7 +12,9 @@
 // buffers and indicator arrays a caller gives must hold them.  The table
 // and procedure names and the
 // accessors' column names go into the statement text as given, like the
-// text of a plain statement; values always travel as bound parameters.
+// text of a plain statement; values always travel as bound parameters.  A
+// prepared command has the module prepare its text once and execute it
+// again while the text stays the same; the others are executed directly.
 // Every failure is XKtdError (Source 3).
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "cmdline.h"
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -13,7 +14,22 @@
 
 namespace {
 
-bool isSwitchLetter(char c) { return std::strchr("idntIDNT", c) != nullptr && c != '\0'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// '/' and one to eight letters, or "/cs:..." or "/cp:...".
+bool looksLikeSwitchGroup(const char* arg) {
+  if (std::strncmp(arg, "/cs:", 4) == 0 || std::strncmp(arg, "/cp:", 4) == 0) return true;
+  size_t n = std::strlen(arg + 1);
+  if (n == 0 || n > 8) return false;
+  for (const char* p = arg + 1; *p; ++p)
+    if (!isAsciiLetter(*p)) return false;
+  return true;
+}
+
+bool namesSomethingOnDisk(const char* arg) {
+  struct stat st;
+  return ::lstat(arg, &st) == 0;
+}
 
 void applySwitches(const char* letters, DictportArgs& args) {
   if (std::strstr(letters, "cp:") || std::strstr(letters, "cs:")) return;
@@ -54,13 +70,7 @@ std::string connStringFromSettings() {
 
 bool cmdIsSwitchGroup(const char* arg) {
   if (arg[0] == '-') return true;
-  if (arg[0] != '/') return false;
-  if (std::strncmp(arg, "/cs:", 4) == 0) return true;
-  size_t n = std::strlen(arg + 1);
-  if (n == 0 || n > 4) return false;
-  for (const char* p = arg + 1; *p; ++p)
-    if (!isSwitchLetter(*p)) return false;
-  return true;
+  return arg[0] == '/' && looksLikeSwitchGroup(arg) && !namesSomethingOnDisk(arg);
 }
 
 std::string argConnString(int argc, const char* const* argv) {
@@ -80,8 +90,11 @@ DictportArgs cmdParse(int argc, const char* const* argv) {
     } else if (!args.havePath) {
       args.xmlPath = argToOem(a);
       args.havePath = true;
+      if (consoleText(args.xmlPath) != a) args.pathOutsideCodePage = true;
     } else {
       std::string name = argToOem(a);
+      if (consoleText(name) != a && args.tableOutsideCodePage.empty())
+        args.tableOutsideCodePage = name;
       cpStrLwrDef(name.data());
       args.tables.push_back(name);
     }
@@ -124,6 +137,12 @@ std::string cmdUsageText(int cpOption) {
 std::string cmdCheck(const DictportArgs& args) {
   if (!args.havePath) return cmdUsageText(args.cpOption);
   if (args.connString.empty()) return cp866Lit("Не указана строка соединения!\n").data();
+  if (args.pathOutsideCodePage)
+    return cp866Lit("Путь ").data() + args.xmlPath +
+           cp866Lit(" содержит символы вне кодовой страницы OEM (CP866)!\n").data();
+  if (!args.tableOutsideCodePage.empty())
+    return cp866Lit("Имя таблицы ").data() + args.tableOutsideCodePage +
+           cp866Lit(" содержит символы вне кодовой страницы OEM (CP866)!\n").data();
   if (args.directoryMode && !fsExists(fileNameForm(args.xmlPath).c_str()))
     return cp866Lit("Каталог ").data() + args.xmlPath + cp866Lit(" не существует!\n").data();
   if (args.importMode && !args.directoryMode && !fsExists(fileNameForm(args.xmlPath).c_str()))

@@ -11,21 +11,22 @@
 #include "protocollog.h"
 
 void exportTableFile(const FmtTableElement& table, const std::string& xmlPath, bool directoryMode,
-                     bool validate, int cpOption) {
+                     CFmtExportValidator* validator, int cpOption) {
   std::string target = exportTargetPath(table, xmlPath, directoryMode);
-  exportWriteDocument(table, target, cpOption);
-  if (validate && !validateExportedFile(fileNameForm(target)))
+  std::string bytes = exportWriteDocument(table, target, cpOption);
+  if (validator && !validator->validate(fileNameForm(target), bytes))
     throw std::runtime_error(cp866Lit("Ошибка валидации файла ").data() + target);
 }
 
 void exportTables(const FmtTableList& tables, const std::string& xmlPath, bool directoryMode,
                   bool validate, int cpOption, ExportStats* stats) {
   ExportStats counts;
+  CFmtExportValidator validator;
   for (const auto& table : tables) {
     std::string name = wideToNarrow(table->name);
     ProtocolLog::tableStarted(name);
     try {
-      exportTableFile(*table, xmlPath, directoryMode, validate, cpOption);
+      exportTableFile(*table, xmlPath, directoryMode, validate ? &validator : nullptr, cpOption);
       ProtocolLog::tableDone(name);
       ++counts.written;
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fmtreader.h"
 #include "fmttable.h"
 
 struct ExportStats {
@@ -23,10 +24,11 @@ struct ExportStats {
 // Database failures throw std::runtime_error.
 bool exportFmtToXml(const std::vector<std::string>* names, const std::string& xmlPath,
                     const std::string& connString, bool directoryMode, bool validate, int cpOption);
-// Writes one table to its file; throws std::runtime_error with the protocol
-// text.
+// Writes one table to its file and, with a validator, checks the bytes just
+// written; throws std::runtime_error with the protocol text.
 void exportTableFile(const FmtTableElement& table, const std::string& xmlPath, bool directoryMode,
-                     bool validate, int cpOption);
-// Writes every table of the list and fills the record when it is given.
+                     CFmtExportValidator* validator, int cpOption);
+// Writes every table of the list, validating through one reader for the
+// whole list, and fills the record when it is given.
 void exportTables(const FmtTableList& tables, const std::string& xmlPath, bool directoryMode,
                   bool validate, int cpOption, ExportStats* stats);

@@ -1,18 +1,70 @@
 #include "exportfile.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
+#include "core/cpbinding.h"
+#include "exportbytes.h"
+#include "files/fssysname.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
 #include "pathtext.h"
-#include "textfile/unifileapi.h"
 #include "xmlwriter.h"
 
 namespace {
 
-// Program code page 4: the text file takes the program's text as the OEM
-// page whatever the file's own encoding.
-constexpr CodePageId kProgramOem = 4;
+enum class WriteOutcome { written, notRegular, notOpened, notWritten };
+
+// Opens the file as the text file opens one for writing (its name in the
+// OEM page, created or truncated) and writes the whole buffer.  A FIFO or a
+// device of that name would block the run or swallow the table, so an
+// existing target that is not a regular file is left alone.
+WriteOutcome writeWholeFile(const std::string& name, const std::string& bytes) {
+  std::string path = cpMapperBound() ? fsCpToUtf8(name, cpKtOem) : name;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return WriteOutcome::notRegular;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return WriteOutcome::notOpened;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+  return done == bytes.size() ? WriteOutcome::written : WriteOutcome::notWritten;
+}
+
+// The first text of the table that the OEM code page cannot hold, named by
+// its attribute and element, as "" when there is none.
+std::string textOutsideCodePage(const FmtTableElement& table) {
+  auto check = [](const std::u16string& text, const char* attribute, const std::string& where) {
+    return fitsCodePage(text) ? std::string() : attribute + where;
+  };
+  std::string found = check(table.name, "T_NAME", "");
+  if (found.empty()) found = check(table.owner, "T_OWNER", "");
+  if (found.empty()) found = check(table.comment, "T_COMMENT", "");
+  for (const FmtFieldElement& f : table.fields) {
+    if (found.empty())
+      found =
+          check(f.name, "T_NAME", std::string(cp866Lit(" поля ").data()) + wideToNarrow(f.name));
+    if (found.empty())
+      found = check(f.comment, "T_COMMENT",
+                    std::string(cp866Lit(" поля ").data()) + wideToNarrow(f.name));
+  }
+  for (const FmtKeyElement& k : table.keys)
+    for (const FmtSegmentElement& s : k.segments)
+      if (found.empty())
+        found = check(s.comment, "T_COMMENT",
+                      std::string(cp866Lit(" сегмента ключа ").data()) + std::to_string(k.keyNum) +
+                          std::string(cp866Lit(" по полю ").data()) + wideToNarrow(s.fieldName));
+  return found;
+}
 
 }  // namespace
 
@@ -25,15 +77,24 @@ std::string exportTargetPath(const FmtTableElement& table, const std::string& xm
   return makeFilePath(xmlPath, name, ".xml");
 }
 
-void exportWriteDocument(const FmtTableElement& table, const std::string& target, int cpOption) {
+std::string exportWriteDocument(const FmtTableElement& table, const std::string& target,
+                                int cpOption) {
+  std::string outside = textOutsideCodePage(table);
+  if (!outside.empty())
+    throw std::runtime_error(
+        std::string(cp866Lit("Текст ").data()) + outside +
+        std::string(cp866Lit(" содержит символы вне кодовой страницы OEM").data()));
   std::u16string document;
   xmlWriteDocument(document, table, cpOption);
-  std::string text = wideToNarrow(document);
-
-  TUniFile* file =
-      uniFileOpen(fileNameForm(target).c_str(), ufWrite, TextEncoding(cpOption), kProgramOem, true);
-  if (!file) throw std::runtime_error(cp866Lit("Ошибка открытия файла ").data() + target);
-  uniFilePrintf(file, "%s", text.c_str());
-  if (!uniFileClose(file))
+  std::string bytes;
+  bool encoded = exportEncode(wideToNarrow(document), cpOption, bytes);
+  WriteOutcome written = writeWholeFile(fileNameForm(target), bytes);
+  if (written == WriteOutcome::notRegular)
+    throw std::runtime_error(cp866Lit("Ошибка открытия файла ").data() + target +
+                             cp866Lit(": это не обычный файл").data());
+  if (written == WriteOutcome::notOpened)
+    throw std::runtime_error(cp866Lit("Ошибка открытия файла ").data() + target);
+  if (!encoded || written == WriteOutcome::notWritten)
     throw std::runtime_error(cp866Lit("Ошибка записи файла ").data() + target);
+  return bytes;
 }

@@ -9,13 +9,22 @@
 //
 // Reading returns the tables in the database's order and logs the requested
 // names it did not find ("*** ERROR Не найдены таблицы: ..."); missingCount()
-// says how many there were.
+// says how many there were.  From PostgreSQL the texts are read in UTF-8, so
+// a text that the OEM code page cannot hold reaches the caller exactly (and
+// the export can refuse that one table) instead of failing the whole query;
+// the import reads the names it may replace the same way.
 //
 // Importing runs in one transaction: the truncation (DELETE FROM, so it can
-// be undone) or the max-id reads come first inside it, then each table goes
-// in under a savepoint of its own; a table that fails is rolled back to it
-// and keeps its old rows.  With truncation, a failed table rolls the whole
-// run back, truncation included, and nothing is counted as inserted.  Every
+// be undone) or the max-id reads and the one read of every table's name and
+// id come first inside it, then each table goes in under a savepoint of its
+// own; a table that fails is rolled back to it and keeps its old rows.  The
+// run's statements are made once and prepared once (fmtrunstatements.h).  A
+// table whose reader found a fault (fmttable.h) fails before anything of it
+// is touched.  With truncation, a failed table rolls the whole run back,
+// truncation included, and nothing is counted as inserted.  When the
+// database itself ends the transaction (the savepoint is gone) or the
+// commit fails, the first error is reported, the run is rolled back and
+// counts 0 inserted, every table failed.  Every
 // failure reaches the caller as std::runtime_error with readable text (the
 // descriptions the driver reported, joined with "; ").
 #pragma once
@@ -26,10 +35,16 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fmttable.h"
 #include "ktdclient.h"
+
+struct FmtQuery;
+struct FmtRunStatements;
+template <class Rows>
+struct FmtRowInsert;
 
 struct FmtInsertResult {
   int32_t inserted = 0;
@@ -51,6 +66,8 @@ class FmtDbAccessor {
 
   // The readable text of a client error.
   static std::string errorText(const XKtdError& e);
+  // The description of the first error the driver listed.
+  static std::string firstErrorText(const XKtdError& e);
 
  private:
   // Runs f; a client error leaves it as std::runtime_error with its
@@ -59,36 +76,66 @@ class FmtDbAccessor {
   auto guarded(F&& f) -> decltype(f());
   void connect();
   std::string dialect(const std::string& sql) const;
-  // Runs one statement of plain parameters and closes its command.
-  void runStatement(const std::string& sql, int32_t* id);
+  // Runs one statement without parameters and closes its command.
+  void runStatement(const std::string& sql);
   // Reads the first column of the query's first row.
   int32_t readScalar(const std::string& sql, const char* failure);
 
   std::string nameWhereClause(const std::vector<std::string>& names) const;
-  void readFields(int32_t tableId, FmtTableElement& table);
-  void readKeys(int32_t tableId, FmtTableElement& table);
+  // Runs f while the texts go in textPage_: UTF-8 on PostgreSQL.
+  template <class F>
+  auto inDatabaseTexts(F&& f) -> decltype(f());
+  void readingInUtf8(bool on);
+  FmtTableList readAllTables(const std::vector<std::string>* names);
+  // An OEM text as the database takes it while texts go in textPage_.
+  std::string sentText(const std::string& oem) const;
+  // A text column of a query as it is read in textPage_: one result column,
+  // or textWidth() of them, which readText joins again.
+  std::string textColumn(const char* column) const;
+  int32_t textWidth() const;
+  std::u16string readText(FmtQuery& q, int32_t first) const;
+  // "<keyword>column IN (ids of the tables the condition of FMT_NAMES
+  // chooses)", empty without a condition.
+  std::string tableIdsClause(const char* keyword, const std::string& column,
+                             const std::string& where) const;
+  void readFields(const std::string& where, const std::vector<std::string>* names,
+                  const std::map<int32_t, FmtTableElement*>& byId);
+  void readKeys(const std::string& where, const std::vector<std::string>* names,
+                const std::map<int32_t, FmtTableElement*>& byId);
   void reportMissingTables(const std::set<std::string>& names);
 
   void startRun(bool truncateFirst);
+  // The ids of every name of FMT_NAMES, read once for a run that replaces
+  // tables by name.
+  void readTableIds();
   void insertOne(const FmtTableElement& table, bool truncateFirst, FmtInsertResult& result);
-  int32_t findTableId(const std::string& name);
-  void deleteTable(const std::string& name);
-  void savepoint(const char* verb);
+  int32_t findTableId(const std::string& name) const;
+  // Deletes the rows of the name's table and returns its id (-1: none).
+  int32_t deleteTable(const std::string& name);
+  void savepoint(CKtdCommand& cmd);
   void insertTable(int32_t tableId, const FmtTableElement& table);
   void insertNameRow(int32_t tableId, const FmtTableElement& table);
   // Returns the id of each field name (the first field of a name keeps it).
   std::map<std::u16string, int32_t> insertFields(int32_t tableId, const FmtTableElement& table);
   void insertKeys(int32_t tableId, const FmtTableElement& table,
                   const std::map<std::u16string, int32_t>& fieldIds);
-  // Runs the array-bound insert of cmd's parameters and clears them.
-  void executeRows(CKtdCommand& cmd, const char* sql, uint32_t rows);
+  // Runs the insert of the current table's rows: one array-bound
+  // execution, or statements that list the rows.
+  template <class Rows>
+  void executeRows(FmtRowInsert<Rows>& insert, uint32_t count);
 
   std::string connString_;
   std::unique_ptr<CKtdEnvironment> env_;
   std::unique_ptr<CKtdConnection> con_;
   bool oracle_ = false;
-  CKtdCommand rowsCmd_;
-  CKtdCommand nameCmd_;
+  bool postgres_ = false;
+  // The code page of the texts the database sends and takes: -1 the current
+  // (OEM) one; UTF-8 while the tables are read from PostgreSQL.
+  int textPage_ = -1;
+  bool listRows_ = false;
+  std::unique_ptr<FmtRunStatements> run_;
+  // Name to ids of the FMT_NAMES rows, kept up to date through the run.
+  std::map<std::string, std::set<int32_t>> tableIds_;
   int32_t nextFieldId_ = 1;
   int32_t nextTableId_ = 1;
   int32_t missing_ = 0;
@@ -102,5 +149,31 @@ auto FmtDbAccessor::guarded(F&& f) -> decltype(f()) {
     std::string text = errorText(e);
     if (env_) env_->clearErrors();
     throw std::runtime_error(text);
+  }
+}
+
+template <class F>
+auto FmtDbAccessor::inDatabaseTexts(F&& f) -> decltype(f()) {
+  if (!postgres_) return f();
+  readingInUtf8(true);
+  try {
+    if constexpr (std::is_void_v<decltype(f())>) {
+      f();
+      readingInUtf8(false);
+    } else {
+      auto result = f();
+      readingInUtf8(false);
+      return result;
+    }
+  } catch (...) {
+    // The error that ended the reading is the one that counts.
+    if (textPage_ >= 0) {
+      try {
+        readingInUtf8(false);
+      } catch (const std::exception&) {
+        textPage_ = -1;
+      }
+    }
+    throw;
   }
 }

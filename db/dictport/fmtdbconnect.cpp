@@ -2,20 +2,61 @@
 // small statements every other step runs.
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <utility>
 
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
+#include "fmtrunstatements.h"
 #include "money/cp866lit.h"
+#include "pathtext.h"
+
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The value of a key of a keyed connection string ("key=value;..."), keys
+// compared without case; empty when absent.
+std::string keyValue(const std::string& conn, const std::string& key) {
+  for (size_t at = 0; at < conn.size();) {
+    size_t end = conn.find(';', at);
+    if (end == std::string::npos) end = conn.size();
+    std::string pair = conn.substr(at, end - at);
+    size_t eq = pair.find('=');
+    if (eq != std::string::npos) {
+      size_t first = pair.find_first_not_of(' ');
+      if (lowered(pair.substr(first, eq - first)) == key) return pair.substr(eq + 1);
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+// The converter never makes a database: SQLite's driver would create a
+// missing file, so its connection strings say NoCreat, and a file that is
+// not there is named as such before the driver is asked.
+std::string withoutCreating(const std::string& conn) {
+  if (lowered(keyValue(conn, "driver")).find("sqlite") == std::string::npos) return conn;
+  std::string file = keyValue(conn, "database");
+  struct stat st;
+  if (!file.empty() && file != ":memory:" && file.rfind("file:", 0) != 0 &&
+      ::stat(file.c_str(), &st) != 0)
+    throw std::runtime_error(cp866Lit("Файл базы данных SQLite не существует: ").data() +
+                             argToOem(file));
+  return conn + (conn.empty() || conn.back() == ';' ? "" : ";") + "NoCreat=1";
+}
+
+}  // namespace
 
 FmtDbAccessor::FmtDbAccessor(std::string connString) : connString_(std::move(connString)) {}
 
 FmtDbAccessor::~FmtDbAccessor() {
-  rowsCmd_.clearParams();
-  rowsCmd_.close();
-  nameCmd_.clearParams();
-  nameCmd_.close();
+  run_.reset();
   explicit_bzero(connString_.data(), connString_.size());
 }
 
@@ -34,12 +75,15 @@ void FmtDbAccessor::connect() {
   setenv("PGCLIENTENCODING", "WIN866", 1);
   if (connString_.empty()) throw std::runtime_error(cp866Lit("Не задана строка соединения").data());
 
-  auto con = std::make_unique<CKtdConnection>(*env_, connString_.c_str(), nullptr, nullptr, 0);
-  if (!*con->getConString() && !*con->getCustomConString())
-    con->setCustomConString(connString_.c_str());
+  std::string conn = withoutCreating(connString_);
+  auto con = std::make_unique<CKtdConnection>(*env_, conn.c_str(), nullptr, nullptr, 0);
+  if (!*con->getConString() && !*con->getCustomConString()) con->setCustomConString(conn.c_str());
+  explicit_bzero(conn.data(), conn.size());
   guarded([&] {
     con->open();
-    oracle_ = con->getDbmsName() == "Oracle";
+    std::string dbms = con->getDbmsName();
+    oracle_ = dbms == "Oracle";
+    postgres_ = dbms == "PostgreSQL";
   });
   con_ = std::move(con);
 }
@@ -55,6 +99,12 @@ std::string FmtDbAccessor::errorText(const XKtdError& e) {
   return text.empty() ? std::string(e.what()) : text;
 }
 
+std::string FmtDbAccessor::firstErrorText(const XKtdError& e) {
+  const CKtdEnvironment* env = e.getEnv();
+  if (!e.IsSQL() || !env || env->getErrorCount() == 0) return e.what();
+  return env->getErrorWithoutDelete(0).getDescr();
+}
+
 std::string FmtDbAccessor::dialect(const std::string& sql) const {
   if (oracle_) return sql;
   std::string out = sql;
@@ -63,11 +113,9 @@ std::string FmtDbAccessor::dialect(const std::string& sql) const {
   return out;
 }
 
-void FmtDbAccessor::runStatement(const std::string& sql, int32_t* id) {
+void FmtDbAccessor::runStatement(const std::string& sql) {
   guarded([&] {
     CKtdCommand cmd(open(), dialect(sql).c_str());
-    int32_t length = sizeof *id;
-    if (id) cmd.addParam("", KTDLONG, id, &length, length);
     cmd.execute();
   });
 }

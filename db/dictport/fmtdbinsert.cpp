@@ -2,14 +2,20 @@
 // the removal of old rows.
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
+#include "fmtrunstatements.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
 #include "protocollog.h"
 
 namespace {
 
-// The session's own name for the savepoint of the table being inserted.
-constexpr const char* kSavepoint = " fmt_table";
+// The database ended the run's transaction itself (a full disk, a lost
+// connection): the table's savepoint is gone and nothing of the run stays.
+struct FmtRunLost : std::runtime_error {
+  FmtRunLost(std::string table, const std::string& first)
+      : std::runtime_error(first), table(std::move(table)) {}
+  std::string table;
+};
 
 }  // namespace
 
@@ -29,8 +35,34 @@ void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
                                       "оставлены без изменений.")
                                  .data());
     } else {
-      guarded([&] { con.commitTrans(); });
+      try {
+        con.commitTrans();
+      } catch (const XKtdError& e) {
+        // A driver that undoes the failed commit adds its own errors after
+        // the one that counts.
+        std::string first = firstErrorText(e);
+        env_->clearErrors();
+        throw FmtRunLost("", first);
+      }
     }
+  } catch (const FmtRunLost& lost) {
+    // The first database error is the one that counts; whatever the
+    // database kept of the run is undone, and no table is stored.
+    if (con.isInTrans()) {
+      try {
+        con.rollbackTrans();
+      } catch (const XKtdError&) {
+        env_->clearErrors();
+      }
+    }
+    if (lost.table.empty())
+      ProtocolLog::printf(cp866Lit("*** ERROR Ошибка фиксации транзакции: %s").data(), lost.what());
+    else
+      ProtocolLog::printf(cp866Lit("*** ERROR Ошибка вставки таблицы %s. %s").data(),
+                          lost.table.c_str(), lost.what());
+    ProtocolLog::writeLine(
+        cp866Lit("*** ERROR Импорт отменен целиком: в БД ничего не сохранено.").data());
+    counts = {0, int32_t(tables.size())};
   } catch (...) {
     // Whatever broke the run, nothing of it is kept.
     if (con.isInTrans()) {
@@ -48,10 +80,17 @@ void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
 }
 
 void FmtDbAccessor::startRun(bool truncateFirst) {
+  run_ =
+      std::make_unique<FmtRunStatements>(*con_, [this](const char* sql) { return dialect(sql); });
+  // SQLite's driver prepares a statement again on every execution and for
+  // every row of a parameter array; a statement listing many rows is
+  // prepared once for all of them.
+  listRows_ = con_->getDbmsName() == "SQLite";
+  tableIds_.clear();
   if (truncateFirst) {
-    runStatement("DELETE FROM FMT_NAMES", nullptr);
-    runStatement("DELETE FROM FMT_FIELDS", nullptr);
-    runStatement("DELETE FROM FMT_KEYS", nullptr);
+    runStatement("DELETE FROM FMT_NAMES");
+    runStatement("DELETE FROM FMT_FIELDS");
+    runStatement("DELETE FROM FMT_KEYS");
     nextTableId_ = 1;
     nextFieldId_ = 1;
     return;
@@ -62,12 +101,28 @@ void FmtDbAccessor::startRun(bool truncateFirst) {
   nextFieldId_ = readScalar("select nvl(max(t_id),0) from fmt_fields",
                             cp866Lit("Ошибка получения максимального ID поля таблицы FMT").data()) +
                  1;
+  readTableIds();
 }
 
-void FmtDbAccessor::savepoint(const char* verb) {
+// Read as the export reads texts, so that a name elsewhere in the
+// dictionary that the OEM code page cannot hold fails nothing: no table of
+// the run can bear it.
+void FmtDbAccessor::readTableIds() {
+  inDatabaseTexts([&] {
+    guarded([&] {
+      FmtQuery q(*con_, "select " + textColumn("t_name") + ", t_id from fmt_names");
+      while (q.next()) {
+        std::u16string name = readText(q, 0);
+        if (fitsCodePage(name)) tableIds_[wideToNarrow(name)].insert(q.number(textWidth()));
+      }
+    });
+  });
+}
+
+void FmtDbAccessor::savepoint(CKtdCommand& cmd) {
   // Oracle moves a savepoint by setting it again and has no RELEASE.
-  if (oracle_ && std::string(verb) == "RELEASE SAVEPOINT") return;
-  runStatement(std::string(verb) + kSavepoint, nullptr);
+  if (oracle_ && &cmd == &run_->releaseSavepoint) return;
+  guarded([&] { cmd.execute(); });
 }
 
 void FmtDbAccessor::insertOne(const FmtTableElement& table, bool truncateFirst,
@@ -75,14 +130,20 @@ void FmtDbAccessor::insertOne(const FmtTableElement& table, bool truncateFirst,
   int32_t tableId = nextTableId_++;
   std::string name = wideToNarrow(table.name);
   ProtocolLog::printf(cp866Lit("Вставка таблицы tableId = %-6d %s.").data(), tableId, name.c_str());
-  savepoint("SAVEPOINT");
+  savepoint(run_->setSavepoint);
+  int32_t replaced = -1;
   try {
-    if (!truncateFirst) deleteTable(name);
+    if (!table.fault.empty()) throw std::runtime_error(table.fault);
+    if (!truncateFirst) replaced = deleteTable(name);
     insertTable(tableId, table);
   } catch (const std::exception& e) {
     std::string message = e.what();
-    savepoint("ROLLBACK TO SAVEPOINT");
-    savepoint("RELEASE SAVEPOINT");
+    try {
+      savepoint(run_->rollbackToSavepoint);
+      savepoint(run_->releaseSavepoint);
+    } catch (const std::runtime_error&) {
+      throw FmtRunLost(name, message);
+    }
     ++result.failed;
     ProtocolLog::printf(cp866Lit("*** ERROR Ошибка вставки таблицы %s. %s").data(), name.c_str(),
                         message.c_str());
@@ -92,34 +153,34 @@ void FmtDbAccessor::insertOne(const FmtTableElement& table, bool truncateFirst,
           name.c_str());
     return;
   }
-  savepoint("RELEASE SAVEPOINT");
+  savepoint(run_->releaseSavepoint);
+  if (!truncateFirst) {
+    std::set<int32_t>& ids = tableIds_[name];
+    ids.erase(replaced);
+    ids.insert(tableId);
+  }
   ++result.inserted;
   ProtocolLog::printf(cp866Lit("Таблица %s вставлена успешно.").data(), name.c_str());
 }
 
-int32_t FmtDbAccessor::findTableId(const std::string& name) {
-  return guarded([&] {
-    // A name shorter than the bound width is read up to its NUL.
-    std::string value = name;
-    int32_t length = int32_t(std::max<size_t>(30, value.size()));
-    value.resize(size_t(length) + 1, '\0');
-    FmtQuery q(*con_, "select t_id from fmt_names where t_name = ?");
-    q.cmd.addParam("", KTDLPSTR, value.data(), &length, length);
-    return q.next() ? q.number(0) : -1;
-  });
+int32_t FmtDbAccessor::findTableId(const std::string& name) const {
+  // The first row of the name as an index on it returns them: the lowest id.
+  auto found = tableIds_.find(name);
+  return found == tableIds_.end() || found->second.empty() ? -1 : *found->second.begin();
 }
 
-void FmtDbAccessor::deleteTable(const std::string& name) {
+int32_t FmtDbAccessor::deleteTable(const std::string& name) {
   int32_t id = findTableId(name);
   if (id == -1) {
     ProtocolLog::printf(cp866Lit("Удаление таблицы. Таблица %s не найдена в FMT").data(),
                         name.c_str());
-    return;
+    return id;
   }
-  runStatement("delete from fmt_names where t_id = ?", &id);
-  runStatement("delete from fmt_fields where t_fmtid = ?", &id);
-  runStatement("delete from fmt_keys where t_fmtid = ?", &id);
+  run_->deleteId = id;
+  for (CKtdCommand* cmd : {&run_->deleteName, &run_->deleteFields, &run_->deleteKeys})
+    guarded([&] { cmd->execute(); });
   ProtocolLog::printf(
       cp866Lit("Удаление таблицы. Таблица %s с fmtid = %d успешно удалена из FMT").data(),
       name.c_str(), id);
+  return id;
 }

@@ -23,7 +23,10 @@ struct FmtQuery {
     return rs->moveNext();
   }
   CKtdField& at(int32_t column) { return rs->getFld(column); }
-  std::u16string wide(int32_t column) { return narrowToWide(at(column).AsKTDLPSTR()); }
+  // A text column in the code page the database sends (-1: the current one).
+  std::u16string wide(int32_t column, int page = -1) {
+    return narrowToWide(at(column).AsKTDLPSTR(), page);
+  }
   int32_t number(int32_t column) { return at(column).AsKTDLONG(); }
 
   CKtdCommand cmd;

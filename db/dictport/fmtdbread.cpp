@@ -1,4 +1,7 @@
-// FmtDbAccessor: reading dictionary tables with their fields and keys.
+// FmtDbAccessor: reading dictionary tables with their fields and keys, one
+// query for each of the three tables whatever the number of tables.
+#include <map>
+
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
 #include "fmttext.h"
@@ -12,76 +15,144 @@ std::string FmtDbAccessor::nameWhereClause(const std::vector<std::string>& names
   return clause;
 }
 
+namespace {
+
+constexpr int kUtf8Page = 65001;
+
+}  // namespace
+
+// PostgreSQL refuses a whole query when one text of it has no counterpart
+// in WIN866, so the dictionary is read from it in UTF-8 and converted here:
+// the export then fails only the table that holds such a text.
+void FmtDbAccessor::readingInUtf8(bool on) {
+  runStatement(on ? "SET client_encoding TO 'UTF8'" : "SET client_encoding TO 'WIN866'");
+  textPage_ = on ? kUtf8Page : -1;
+}
+
 FmtTableList FmtDbAccessor::readTables(const std::vector<std::string>* names) {
+  open();
+  return inDatabaseTexts([&] { return readAllTables(names); });
+}
+
+std::string FmtDbAccessor::sentText(const std::string& oem) const {
+  return textPage_ < 0 ? oem : wideToNarrow(narrowToWide(oem), textPage_);
+}
+
+// A text column's buffer holds as many bytes as the column holds letters,
+// and in UTF-8 a letter takes up to three bytes (four outside the OEM code
+// page): the text is read as two pieces of at most 64 letters, each within
+// a plain character column of 255 bytes.
+std::string FmtDbAccessor::textColumn(const char* column) const {
+  if (textPage_ < 0) return column;
+  std::string c = column;
+  return "CAST(SUBSTR(" + c + ", 1, 64) AS VARCHAR(255)), CAST(SUBSTR(" + c +
+         ", 65) AS VARCHAR(255))";
+}
+
+int32_t FmtDbAccessor::textWidth() const { return textPage_ < 0 ? 1 : 2; }
+
+std::u16string FmtDbAccessor::readText(FmtQuery& q, int32_t first) const {
+  if (textPage_ < 0) return q.wide(first);
+  return q.wide(first, textPage_) + q.wide(first + 1, textPage_);
+}
+
+FmtTableList FmtDbAccessor::readAllTables(const std::vector<std::string>* names) {
   CKtdConnection& con = open();
   return guarded([&] {
-    std::string sql =
-        "SELECT T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, T_BLOBTYPE, T_BLOBLEN, T_COMMENT, T_FLAGS, "
-        "T_ID FROM FMT_NAMES";
+    std::string where = names && !names->empty() ? nameWhereClause(*names) : std::string();
     std::set<std::string> missing;
-    if (names && !names->empty()) sql += nameWhereClause(*names);
     FmtQueryParams params;
-    FmtQuery q(con, dialect(sql));
+    FmtQuery q(con, dialect("SELECT " + textColumn("T_NAME") + ", " + textColumn("T_OWNER") +
+                            ", T_CACHESIZE, T_PKIDX, T_BLOBTYPE, T_BLOBLEN, " +
+                            textColumn("T_COMMENT") + ", T_FLAGS, T_ID FROM FMT_NAMES" + where));
     if (names)
       for (const std::string& name : *names) {
-        params.text(q.cmd, name);
+        params.text(q.cmd, sentText(name));
         missing.insert(name);
       }
 
     FmtTableList tables;
+    std::map<int32_t, FmtTableElement*> byId;
+    const int32_t w = textWidth();
     while (q.next()) {
       auto table = std::make_shared<FmtTableElement>();
-      std::string name = q.at(0).AsKTDLPSTR();
-      table->name = narrowToWide(name);
-      table->owner = q.wide(1);
-      table->cacheSize = q.number(2);
-      table->pkIdx = q.number(3);
-      table->blobType = q.number(4);
-      table->blobLen = q.number(5);
-      table->comment = q.wide(6);
-      int32_t flags = q.number(7);
+      table->name = readText(q, 0);
+      table->owner = readText(q, w);
+      table->cacheSize = q.number(2 * w);
+      table->pkIdx = q.number(2 * w + 1);
+      table->blobType = q.number(2 * w + 2);
+      table->blobLen = q.number(2 * w + 3);
+      table->comment = readText(q, 2 * w + 4);
+      int32_t flags = q.number(3 * w + 4);
       table->structure = flags & kFmtNameStruct;
       table->temporary = flags & kFmtNameTemporary;
-      int32_t id = q.number(8);
-      readFields(id, *table);
-      readKeys(id, *table);
+      byId.emplace(q.number(3 * w + 5), table.get());
+      missing.erase(wideToNarrow(table->name));
       tables.push_back(std::move(table));
-      missing.erase(name);
     }
     reportMissingTables(missing);
+    if (!tables.empty()) {
+      readFields(where, names, byId);
+      readKeys(where, names, byId);
+    }
     return tables;
   });
 }
 
-void FmtDbAccessor::readFields(int32_t tableId, FmtTableElement& table) {
+// The fields and keys of every table read come with one query each for the
+// whole run, in each table's order, and go to their table by its id.  The
+// tables' own condition, when there is one, chooses the ids.
+std::string FmtDbAccessor::tableIdsClause(const char* keyword, const std::string& column,
+                                          const std::string& where) const {
+  return where.empty() ? std::string()
+                       : keyword + column + " IN (SELECT T_ID FROM FMT_NAMES" + where + ")";
+}
+
+void FmtDbAccessor::readFields(const std::string& where, const std::vector<std::string>* names,
+                               const std::map<int32_t, FmtTableElement*>& byId) {
   FmtQueryParams params;
-  FmtQuery q(*con_,
-             dialect("SELECT T_NAME, T_TYPE, T_SIZE, T_OUTLEN, T_DECPOINT, T_HIDDEN, T_COMMENT "
-                     "FROM FMT_FIELDS WHERE T_FMTID = ? ORDER BY T_OFFSET, T_ID"));
-  params.id(q.cmd, tableId);
+  FmtQuery q(*con_, dialect("SELECT " + textColumn("T_NAME") +
+                            ", T_TYPE, T_SIZE, T_OUTLEN, T_DECPOINT, T_HIDDEN, " +
+                            textColumn("T_COMMENT") + ", T_FMTID FROM FMT_FIELDS" +
+                            tableIdsClause(" WHERE ", "T_FMTID", where) +
+                            " ORDER BY T_FMTID, T_OFFSET, T_ID"));
+  if (!where.empty())
+    for (const std::string& name : *names) params.text(q.cmd, sentText(name));
+  const int32_t w = textWidth();
   while (q.next()) {
+    auto table = byId.find(q.number(2 * w + 5));
+    if (table == byId.end()) continue;
     FmtFieldElement field;
-    field.name = q.wide(0);
-    field.type = q.number(1);
-    field.size = q.number(2);
-    field.outLen = q.number(3);
-    field.decPoint = q.number(4);
-    field.hidden = q.at(5).AsKTDCHAR() == 1;
-    field.comment = q.wide(6);
-    table.fields.push_back(std::move(field));
+    field.name = readText(q, 0);
+    field.type = q.number(w);
+    field.size = q.number(w + 1);
+    field.outLen = q.number(w + 2);
+    field.decPoint = q.number(w + 3);
+    field.hidden = q.at(w + 4).AsKTDCHAR() == 1;
+    field.comment = readText(q, w + 5);
+    table->second->fields.push_back(std::move(field));
   }
 }
 
-void FmtDbAccessor::readKeys(int32_t tableId, FmtTableElement& table) {
+void FmtDbAccessor::readKeys(const std::string& where, const std::vector<std::string>* names,
+                             const std::map<int32_t, FmtTableElement*>& byId) {
   FmtQueryParams params;
-  FmtQuery q(*con_,
-             dialect("SELECT F.T_NAME, K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, "
-                     "K.T_COMMENT FROM FMT_KEYS K, FMT_FIELDS F WHERE K.T_FMTID=F.T_FMTID AND "
-                     "K.T_FMTFLDID=F.T_ID AND K.T_FMTID=? ORDER BY T_KEYNUM, T_SEGNUM"));
-  params.id(q.cmd, tableId);
+  FmtQuery q(*con_, dialect("SELECT " + textColumn("F.T_NAME") +
+                            ", K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, " +
+                            textColumn("K.T_COMMENT") +
+                            ", K.T_FMTID FROM FMT_KEYS K, FMT_FIELDS F WHERE "
+                            "K.T_FMTID=F.T_FMTID AND K.T_FMTFLDID=F.T_ID" +
+                            tableIdsClause(" AND ", "K.T_FMTID", where) +
+                            " ORDER BY K.T_FMTID, T_KEYNUM, T_SEGNUM"));
+  if (!where.empty())
+    for (const std::string& name : *names) params.text(q.cmd, sentText(name));
+  const int32_t w = textWidth();
   while (q.next()) {
-    int32_t keyNum = q.number(1);
-    int32_t flags = q.number(2);
+    auto found = byId.find(q.number(2 * w + 5));
+    if (found == byId.end()) continue;
+    FmtTableElement& table = *found->second;
+    int32_t keyNum = q.number(w);
+    int32_t flags = q.number(w + 1);
     if (table.keys.empty() || table.keys.back().keyNum != keyNum) {
       FmtKeyElement key;
       key.keyNum = keyNum;
@@ -95,14 +166,14 @@ void FmtDbAccessor::readKeys(int32_t tableId, FmtTableElement& table) {
       table.keys.push_back(std::move(key));
     }
     FmtSegmentElement segment;
-    segment.fieldName = q.wide(0);
+    segment.fieldName = readText(q, 0);
     segment.alternate = flags & kFmtSegAlternate;
     segment.descending = flags & kFmtSegDescending;
     segment.local = flags & kFmtSegLocal;
-    segment.type = q.number(3);
-    segment.nullValue = q.number(4);
-    segment.isReal = q.number(5) == 0;
-    segment.comment = q.wide(6);
+    segment.type = q.number(w + 2);
+    segment.nullValue = q.number(w + 3);
+    segment.isReal = q.number(w + 4) == 0;
+    segment.comment = readText(q, w + 5);
     table.keys.back().segments.push_back(std::move(segment));
   }
 }

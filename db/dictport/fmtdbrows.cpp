@@ -1,30 +1,16 @@
 // FmtDbAccessor: the rows of one table, its FMT_NAMES row alone and its
 // FMT_FIELDS and FMT_KEYS rows with array-bound parameters, one execution
-// per statement.
+// per statement, or listed in VALUES clauses where the driver runs arrays
+// slowly.
+#include <algorithm>
 #include <cstring>
 
 #include "fmtdbaccessor.h"
-#include "fmtrowarrays.h"
+#include "fmtrunstatements.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
 
 namespace {
-
-constexpr int32_t kNameSlot = 128;
-constexpr int32_t kCommentSlot = 129;
-
-struct FieldRows {
-  FmtValueColumn<int32_t> id, fmtId, type, size, offset;
-  FmtTextColumn name{kNameSlot}, comment{kCommentSlot};
-  FmtValueColumn<int16_t> outLen, decPoint;
-  FmtValueColumn<char> hidden;
-};
-
-struct KeyRows {
-  FmtValueColumn<int32_t> fmtId, keyNum, segNum, fieldId, type, nullValue;
-  FmtValueColumn<int16_t> flags, isReal;
-  FmtTextColumn comment{kCommentSlot};
-};
 
 int32_t keyBits(const FmtKeyElement& key) {
   return (key.duplicates ? kFmtKeyDuplicates : 0) | (key.modifiable ? kFmtKeyModifiable : 0) |
@@ -51,71 +37,101 @@ void FmtTextColumn::push(const std::string& text) {
 }
 
 void FmtDbAccessor::insertTable(int32_t tableId, const FmtTableElement& table) {
-  rowsCmd_.setConnection(con_.get());
-  nameCmd_.setConnection(con_.get());
   insertNameRow(tableId, table);
   insertKeys(tableId, table, insertFields(tableId, table));
 }
 
-void FmtDbAccessor::executeRows(CKtdCommand& cmd, const char* sql, uint32_t rows) {
+namespace {
+
+// A failed statement starts afresh on its next execution.
+template <class Run>
+void closingOnFailure(CKtdCommand& cmd, Run run) {
   try {
-    guarded([&] {
-      cmd.setCmdText(sql);
-      cmd.setParamArraySize(rows);
-      cmd.execute();
-    });
+    run();
   } catch (...) {
     cmd.close();
     cmd.clearParams();
     throw;
   }
-  cmd.close();
-  cmd.clearParams();
+}
+
+}  // namespace
+
+template <class Rows>
+void FmtDbAccessor::executeRows(FmtRowInsert<Rows>& insert, uint32_t count) {
+  if (listRows_) {
+    for (uint32_t first = 0; first < count; first += insert.kRowsPerInsert) {
+      uint32_t n = std::min(insert.kRowsPerInsert, count - first);
+      auto& listed = insert.listed(n);
+      fmtEachColumn(listed.rows, insert.rows,
+                    [&](auto& to, auto& from, const char*) { to.copyRows(from, first, n); });
+      // A listed statement keeps its binding: on failure it only runs again.
+      guarded([&] { listed.cmd.execute(); });
+    }
+    return;
+  }
+  CKtdCommand& cmd = insert.arrayCmd;
+  closingOnFailure(cmd, [&] {
+    guarded([&] {
+      // The module keeps an array size above 1 until it is given another
+      // above 1: a command going back to single rows starts afresh.
+      if (count == 1 && cmd.getParamArraySize() > 1) cmd.close();
+      cmd.clearParams();
+      fmtEachColumn(insert.rows, insert.rows,
+                    [&](auto& column, auto&, const char* name) { column.bind(cmd, name); });
+      cmd.setParamArraySize(count);
+      cmd.execute();
+    });
+  });
 }
 
 void FmtDbAccessor::insertNameRow(int32_t tableId, const FmtTableElement& table) {
   std::string name = wideToNarrow(table.name);
   std::string owner = wideToNarrow(table.owner);
   std::string comment = wideToNarrow(table.comment);
-  FmtValueColumn<int32_t> id, cacheSize, blobLen, flags;
-  FmtValueColumn<int16_t> pkIdx, blobType;
-  id.push(tableId);
-  cacheSize.push(table.cacheSize);
-  pkIdx.push(int16_t(table.pkIdx));
-  blobType.push(int16_t(table.blobType));
-  blobLen.push(table.blobLen);
-  flags.push((table.structure ? kFmtNameStruct : 0) | (table.temporary ? kFmtNameTemporary : 0));
+  int32_t id = tableId, cacheSize = table.cacheSize, blobLen = table.blobLen,
+          flags =
+              (table.structure ? kFmtNameStruct : 0) | (table.temporary ? kFmtNameTemporary : 0);
+  int16_t pkIdx = int16_t(table.pkIdx), blobType = int16_t(table.blobType);
   int32_t nameLength = int32_t(name.size()), ownerLength = int32_t(owner.size()),
-          commentLength = int32_t(comment.size());
-  id.bind(nameCmd_, "t_id");
-  nameCmd_.addParam("t_name", KTDLPSTR, name.data(), &nameLength, nameLength);
-  nameCmd_.addParam("t_owner", KTDLPSTR, owner.data(), &ownerLength, ownerLength);
-  cacheSize.bind(nameCmd_, "t_cachesize");
-  pkIdx.bind(nameCmd_, "t_pkidx");
-  blobType.bind(nameCmd_, "t_blobtype");
-  blobLen.bind(nameCmd_, "t_bloblen");
-  nameCmd_.addParam("t_comment", KTDLPSTR, comment.data(), &commentLength, commentLength);
-  flags.bind(nameCmd_, "t_flags");
-  executeRows(nameCmd_,
-              "INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, T_BLOBTYPE, "
-              "T_BLOBLEN, T_COMMENT, T_FLAGS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              1);
+          commentLength = int32_t(comment.size()), longLength = 4, shortLength = 2;
+  CKtdCommand& cmd = run_->insertName;
+  closingOnFailure(cmd, [&] {
+    guarded([&] {
+      cmd.clearParams();
+      cmd.addParam("t_id", KTDLONG, &id, &longLength, 4);
+      cmd.addParam("t_name", KTDLPSTR, name.data(), &nameLength, nameLength);
+      cmd.addParam("t_owner", KTDLPSTR, owner.data(), &ownerLength, ownerLength);
+      cmd.addParam("t_cachesize", KTDLONG, &cacheSize, &longLength, 4);
+      cmd.addParam("t_pkidx", KTDSHORT, &pkIdx, &shortLength, 2);
+      cmd.addParam("t_blobtype", KTDSHORT, &blobType, &shortLength, 2);
+      cmd.addParam("t_bloblen", KTDLONG, &blobLen, &longLength, 4);
+      cmd.addParam("t_comment", KTDLPSTR, comment.data(), &commentLength, commentLength);
+      cmd.addParam("t_flags", KTDLONG, &flags, &longLength, 4);
+      cmd.execute();
+      cmd.clearParams();
+    });
+  });
 }
 
 std::map<std::u16string, int32_t> FmtDbAccessor::insertFields(int32_t tableId,
                                                               const FmtTableElement& table) {
   std::map<std::u16string, int32_t> ids;
   if (table.fields.empty()) return ids;
-  FieldRows rows;
-  int32_t offset = 0;
+  FmtFieldRows& rows = run_->fields.rows;
+  fmtEachColumn(rows, rows, [](auto& column, auto&, const char*) { column.clear(); });
+  int64_t offset = 0;
   for (const FmtFieldElement& field : table.fields) {
+    if (offset > INT32_MAX || offset < INT32_MIN)
+      throw std::runtime_error(cp866Lit("Смещение поля не помещается в столбец T_OFFSET: ").data() +
+                               std::to_string(offset));
     int32_t fieldId = nextFieldId_++;
     rows.id.push(fieldId);
     rows.fmtId.push(tableId);
     rows.name.push(wideToNarrow(field.name));
     rows.type.push(field.type);
     rows.size.push(field.size);
-    rows.offset.push(offset);
+    rows.offset.push(int32_t(offset));
     rows.outLen.push(int16_t(field.outLen));
     rows.decPoint.push(int16_t(field.decPoint));
     rows.hidden.push(field.hidden ? 1 : 0);
@@ -123,26 +139,14 @@ std::map<std::u16string, int32_t> FmtDbAccessor::insertFields(int32_t tableId,
     offset += field.size;
     ids.emplace(field.name, fieldId);
   }
-  rows.id.bind(rowsCmd_, "t_id");
-  rows.fmtId.bind(rowsCmd_, "t_fmtid");
-  rows.name.bind(rowsCmd_, "t_name");
-  rows.type.bind(rowsCmd_, "t_type");
-  rows.size.bind(rowsCmd_, "t_size");
-  rows.offset.bind(rowsCmd_, "t_offset");
-  rows.outLen.bind(rowsCmd_, "t_outlen");
-  rows.decPoint.bind(rowsCmd_, "t_decpoint");
-  rows.hidden.bind(rowsCmd_, "t_hidden");
-  rows.comment.bind(rowsCmd_, "t_comment");
-  executeRows(rowsCmd_,
-              "INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, t_offset, t_outlen, "
-              "t_decpoint, t_hidden, t_comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              uint32_t(table.fields.size()));
+  executeRows(run_->fields, uint32_t(table.fields.size()));
   return ids;
 }
 
 void FmtDbAccessor::insertKeys(int32_t tableId, const FmtTableElement& table,
                                const std::map<std::u16string, int32_t>& fieldIds) {
-  KeyRows rows;
+  FmtKeyRows& rows = run_->keys.rows;
+  fmtEachColumn(rows, rows, [](auto& column, auto&, const char*) { column.clear(); });
   uint32_t count = 0;
   for (const FmtKeyElement& key : table.keys) {
     for (size_t s = 0; s < key.segments.size(); ++s) {
@@ -164,17 +168,5 @@ void FmtDbAccessor::insertKeys(int32_t tableId, const FmtTableElement& table,
     }
   }
   if (count == 0) return;
-  rows.fmtId.bind(rowsCmd_, "t_fmtid");
-  rows.keyNum.bind(rowsCmd_, "t_keynum");
-  rows.segNum.bind(rowsCmd_, "t_segnum");
-  rows.fieldId.bind(rowsCmd_, "t_fmtfldid");
-  rows.flags.bind(rowsCmd_, "t_flags");
-  rows.type.bind(rowsCmd_, "t_type");
-  rows.nullValue.bind(rowsCmd_, "t_nullval");
-  rows.isReal.bind(rowsCmd_, "t_isreal");
-  rows.comment.bind(rowsCmd_, "t_comment");
-  executeRows(rowsCmd_,
-              "INSERT INTO FMT_KEYS (T_FMTID, T_KEYNUM, T_SEGNUM, T_FMTFLDID, T_FLAGS, T_TYPE, "
-              "T_NULLVAL, T_ISREAL, T_COMMENT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              count);
+  executeRows(run_->keys, count);
 }

@@ -1,9 +1,12 @@
 #include "fmthandlers.h"
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
 #include "fmtcodes.h"
+#include "fmtcolumns.h"
+#include "fmttext.h"
 #include "money/cp866lit.h"
 #include "protocollog.h"
 
@@ -12,31 +15,76 @@ namespace {
 bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // As the C library reads a long from wide text: leading white space, one
-// sign, decimal digits up to the first other character; 0 without digits,
-// the nearest bound on overflow.
-int32_t integerOf(std::u16string_view text) {
+// sign, decimal digits up to the first other character; 0 without digits.
+// Far too large values stay far too large, so that the column check below
+// refuses them.
+int64_t integerOf(std::u16string_view text) {
+  constexpr int64_t kHuge = int64_t(1) << 40;
   size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
   int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;
-  }
-  if (negative) return value > INT32_MAX ? INT32_MIN : int32_t(-value);
-  return value > INT32_MAX ? INT32_MAX : int32_t(value);
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    value = std::min(value * 10 + (text[i] - u'0'), kHuge);
+  return negative ? -value : value;
 }
 
+// The attributes of one element, read for one table: whatever cannot be
+// stored as written (a value the parser had to cut, a text longer than its
+// column or not held by the code page, an integer outside its column)
+// becomes the table's fault, naming the attribute, the element and the
+// value.
 class CAttributes {
  public:
-  explicit CAttributes(const XmlElementInfo& info) : list_(info.attributes) {}
-  std::u16string text(std::u16string_view name) const { return attributeValue(list_, name); }
-  int32_t integer(std::u16string_view name) const { return integerOf(text(name)); }
+  CAttributes(const XmlElementInfo& info, FmtTableElement& table, std::string element)
+      : list_(info.attributes), table_(table), element_(std::move(element)) {}
+
+  std::u16string text(std::u16string_view name) const {
+    const XmlAttribute* a = find(name);
+    if (!a) return {};
+    if (a->cut) fault(name, std::string(cp866Lit("значение длиннее 399 символов").data()));
+    return a->value;
+  }
+  // A text stored in a column of that many bytes.
+  std::u16string text(std::u16string_view name, int width) const {
+    std::u16string value = text(name);
+    if (!fitsCodePage(value))
+      fault(name, std::string(cp866Lit("текст \"").data()) + wideToNarrow(value) +
+                      std::string(cp866Lit("\" содержит символы вне кодовой страницы OEM").data()));
+    else if (wideToNarrow(value).size() > size_t(width))
+      fault(name, std::string(cp866Lit("текст длиннее ").data()) + std::to_string(width) +
+                      std::string(cp866Lit(" байт: ").data()) + wideToNarrow(value));
+    return value;
+  }
+  int32_t integer(std::u16string_view name, FmtColumnRange range) const {
+    std::u16string written = text(name);
+    int64_t value = integerOf(written);
+    if (value < range.min || value > range.max) {
+      fault(name, std::string(cp866Lit("значение ").data()) + wideToNarrow(written.substr(0, 40)) +
+                      std::string(cp866Lit(" вне диапазона столбца (").data()) +
+                      std::to_string(range.min) + ".." + std::to_string(range.max) + ")");
+      return 0;
+    }
+    return int32_t(value);
+  }
   bool flag(std::u16string_view name) const { return xmlBoolFromText(text(name)); }
 
  private:
   const std::vector<XmlAttribute>& list_;
+  FmtTableElement& table_;
+  std::string element_;
+
+  const XmlAttribute* find(std::u16string_view name) const {
+    for (const XmlAttribute& a : list_)
+      if (a.name == name) return &a;
+    return nullptr;
+  }
+  void fault(std::u16string_view name, const std::string& what) const {
+    if (!table_.fault.empty()) return;
+    table_.fault =
+        std::string(cp866Lit("Атрибут ").data()) + wideToNarrow(name) + element_ + ": " + what;
+  }
 };
 
 void reportBadElement(CFmtReader* reader, const char* format, const std::exception& e) {
@@ -68,18 +116,18 @@ void TableListHandler::startElement(const XmlElementInfo& info) {
 
 TableHandler::TableHandler(CFmtReader* reader, const XmlElementInfo& info)
     : FmtElementHandler(reader) {
-  CAttributes a(info);
+  CAttributes a(info, *table_, "");
   try {
     FmtTableElement& t = *table_;
-    t.name = a.text(u"T_NAME");
-    t.owner = a.text(u"T_OWNER");
-    t.cacheSize = a.integer(u"T_CACHESIZE");
-    t.pkIdx = a.integer(u"T_PKIDX");
+    t.name = a.text(u"T_NAME", kFmtTableNameWidth);
+    t.owner = a.text(u"T_OWNER", kFmtOwnerWidth);
+    t.cacheSize = a.integer(u"T_CACHESIZE", kFmtInt32);
+    t.pkIdx = a.integer(u"T_PKIDX", kFmtInt16);
     t.blobType = blobTypeByName(a.text(u"T_BLOBTYPE"));
-    t.blobLen = a.integer(u"T_BLOBLEN");
+    t.blobLen = a.integer(u"T_BLOBLEN", kFmtInt32);
     t.temporary = a.flag(u"TF_TEMPORARY");
     t.structure = a.flag(u"TF_STRUCT");
-    t.comment = a.text(u"T_COMMENT");
+    t.comment = a.text(u"T_COMMENT", kFmtCommentWidth);
   } catch (const std::runtime_error& e) {
     reportBadElement(reader_, cp866Lit("*** ERROR Ошибка разбора FMT таблицы %s").data(), e);
   }
@@ -99,19 +147,31 @@ void TableHandler::endElement(const XmlElementInfo&) {
   reader_->pop();
 }
 
+void TableHandler::addOffset(const std::u16string& field, int32_t size) {
+  if (table_->fault.empty() && (offset_ > INT32_MAX || offset_ < INT32_MIN))
+    table_->fault = std::string(cp866Lit("Смещение ").data()) + std::to_string(offset_) +
+                    std::string(cp866Lit(" поля ").data()) + wideToNarrow(field) +
+                    std::string(cp866Lit(" не помещается в столбец T_OFFSET").data());
+  offset_ += size;
+}
+
 FieldHandler::FieldHandler(CFmtReader* reader, TableHandler* parent, const XmlElementInfo& info)
     : FmtElementHandler(reader) {
-  CAttributes a(info);
+  FmtTableElement& table = parent->table();
+  CAttributes a(info, table,
+                std::string(cp866Lit(" поля ").data()) +
+                    wideToNarrow(attributeValue(info.attributes, u"T_NAME")));
   try {
     FmtFieldElement f;
-    f.name = a.text(u"T_NAME");
+    f.name = a.text(u"T_NAME", kFmtFieldNameWidth);
     f.type = fieldTypeByName(a.text(u"T_TYPE"));
-    f.size = a.integer(u"T_SIZE");
-    f.outLen = a.integer(u"T_OUTLEN");
-    f.decPoint = a.integer(u"T_DECPOINT");
+    f.size = a.integer(u"T_SIZE", kFmtInt32);
+    f.outLen = a.integer(u"T_OUTLEN", kFmtInt16);
+    f.decPoint = a.integer(u"T_DECPOINT", kFmtInt16);
     f.hidden = a.flag(u"T_HIDDEN");
-    f.comment = a.text(u"T_COMMENT");
-    parent->table().fields.push_back(std::move(f));
+    f.comment = a.text(u"T_COMMENT", kFmtCommentWidth);
+    parent->addOffset(f.name, f.size);
+    table.fields.push_back(std::move(f));
   } catch (const std::runtime_error& e) {
     reportBadElement(reader_, cp866Lit("*** ERROR Ошибка разбора поля FMT таблицы %s").data(), e);
   }
@@ -119,9 +179,9 @@ FieldHandler::FieldHandler(CFmtReader* reader, TableHandler* parent, const XmlEl
 
 FmtKeyHandler::FmtKeyHandler(CFmtReader* reader, TableHandler* parent, const XmlElementInfo& info)
     : FmtElementHandler(reader), parent_(parent) {
-  CAttributes a(info);
+  CAttributes a(info, parent->table(), std::string(cp866Lit(" ключа").data()));
   try {
-    key_.keyNum = a.integer(u"T_KEYNUM");
+    key_.keyNum = a.integer(u"T_KEYNUM", kFmtInt32);
     key_.duplicates = a.flag(u"TF_DUPLICATES");
     key_.modifiable = a.flag(u"TF_MODIFIABLE");
     key_.binary = a.flag(u"TF_BINARY");
@@ -149,7 +209,7 @@ void FmtKeyHandler::endElement(const XmlElementInfo&) {
 FmtKeySegmentHandler::FmtKeySegmentHandler(CFmtReader* reader, FmtKeyHandler* parent,
                                            const XmlElementInfo& info)
     : FmtElementHandler(reader) {
-  CAttributes a(info);
+  CAttributes a(info, parent->table(), std::string(cp866Lit(" сегмента ключа").data()));
   try {
     FmtSegmentElement s;
     s.fieldName = a.text(u"T_FIELD");
@@ -157,9 +217,9 @@ FmtKeySegmentHandler::FmtKeySegmentHandler(CFmtReader* reader, FmtKeyHandler* pa
     s.descending = a.flag(u"TF_DESCENDING");
     s.local = a.flag(u"TF_LOCAL");
     s.type = segmentTypeByName(a.text(u"T_TYPE"));
-    s.nullValue = a.integer(u"T_NULLVAL");
+    s.nullValue = a.integer(u"T_NULLVAL", kFmtInt32);
     s.isReal = a.flag(u"T_ISREAL");
-    s.comment = a.text(u"T_COMMENT");
+    s.comment = a.text(u"T_COMMENT", kFmtCommentWidth);
     parent->key().segments.push_back(std::move(s));
   } catch (const std::runtime_error& e) {
     reportBadElement(reader_,

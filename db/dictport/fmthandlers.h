@@ -3,7 +3,9 @@
 // each child element gets and pops itself at its own end tag.  The handlers
 // of Table, Field, Key and Segment read their attributes when they are
 // made; a bad type name is logged, sets the reader's error flag (which stops
-// the parse) and leaves the element out.
+// the parse) and leaves the element out.  A value that cannot be stored as
+// written becomes the fault of its table (fmttable.h), which the import then
+// refuses whole.
 #pragma once
 
 #include <memory>
@@ -55,9 +57,13 @@ class TableHandler : public FmtElementHandler {
   void startElement(const XmlElementInfo& info) override;
   void endElement(const XmlElementInfo& info) override;
   FmtTableElement& table() { return *table_; }
+  // Takes the next field's offset (the sizes before it, summed in 64 bits);
+  // one that T_OFFSET cannot hold becomes the table's fault.
+  void addOffset(const std::u16string& field, int32_t size);
 
  private:
   std::shared_ptr<FmtTableElement> table_ = std::make_shared<FmtTableElement>();
+  int64_t offset_ = 0;
 };
 
 class FieldHandler : public FmtElementHandler {
@@ -71,6 +77,7 @@ class FmtKeyHandler : public FmtElementHandler {
   void startElement(const XmlElementInfo& info) override;
   void endElement(const XmlElementInfo& info) override;
   FmtKeyElement& key() { return key_; }
+  FmtTableElement& table() { return parent_->table(); }
 
  private:
   TableHandler* parent_;

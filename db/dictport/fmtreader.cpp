@@ -54,6 +54,18 @@ bool validateExportedFile(const std::string& path) {
   return reader.validateFile(path, kFmtNamespaceUri, schema);
 }
 
+CFmtExportValidator::CFmtExportValidator() = default;
+CFmtExportValidator::~CFmtExportValidator() = default;
+
+bool CFmtExportValidator::validate(const std::string& path, std::string_view bytes) {
+  std::string schema = schemaPath();
+  if (!reader_) {
+    reader_ = std::make_unique<CFmtReader>();
+    reader_->prepareValidation(kFmtNamespaceUri, schema);
+  }
+  return reader_->validateBytes(path, bytes);
+}
+
 CFmtReader::CFmtReader() { parser_.setElementHandler(this); }
 
 CFmtReader::~CFmtReader() {
@@ -95,11 +107,14 @@ void CFmtReader::prepareValidation(const std::u16string& namespaceUri,
   parser_.addSchema(namespaceUri, fsToSysName(schemaPath.c_str()));
 }
 
-// One file's parse.  A file that fails gives back the tables it completed
-// before the failure: a half-read file must not reach the database.
-bool CFmtReader::parseOne(const std::string& path) {
+// One file's parse, from the bytes given or else read from the file.  A
+// file that fails gives back the tables it completed before the failure: a
+// half-read file must not reach the database.
+bool CFmtReader::parseOne(const std::string& path, const std::string_view* bytes) {
   size_t before = tables_.size();
-  bool ok = parser_.parseURL(fsToSysName(path.c_str())) && !errorFlag_;
+  std::string systemPath = fsToSysName(path.c_str());
+  bool parsed = bytes ? parser_.parseBytes(*bytes, systemPath) : parser_.parseURL(systemPath);
+  bool ok = parsed && !errorFlag_;
   if (!ok) tables_.resize(before);
   return ok;
 }
@@ -121,9 +136,19 @@ bool CFmtReader::validateFile(const std::string& path, const std::u16string& nam
                               const std::string& schemaPath) {
   if (path.empty() || namespaceUri.empty() || schemaPath.empty()) return false;
   prepareValidation(namespaceUri, schemaPath);
+  return validateParsed(path, nullptr);
+}
+
+bool CFmtReader::validateBytes(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return false;
+  errorFlag_ = false;
+  return validateParsed(path, &bytes);
+}
+
+bool CFmtReader::validateParsed(const std::string& path, const std::string_view* bytes) {
   ProtocolLog::printf(cp866Lit("Валидация файла %s").data(), path.c_str());
   push(std::make_unique<EmptyRootHandler>(this));
-  bool ok = parseOne(path);
+  bool ok = parseOne(path, bytes);
   pop();
   ProtocolLog::printf(ok ? cp866Lit("Валидация файла %s завершена.").data()
                          : cp866Lit("*** ERROR Валидация файла %s завершена с ошибками.").data(),

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fmttable.h"
@@ -31,6 +32,21 @@ std::u16string attributeValue(const std::vector<XmlAttribute>& attributes,
                               std::u16string_view name);
 
 class FmtElementHandler;
+class CFmtReader;
+
+// The export's checks of the files it writes, all through one reader whose
+// schema is loaded with the first file.  Each check logs and answers as
+// validateExportedFile does for the file (a missing schema throws), but
+// reads the document from the bytes the writer still holds.
+class CFmtExportValidator {
+ public:
+  CFmtExportValidator();
+  ~CFmtExportValidator();
+  bool validate(const std::string& path, std::string_view bytes);
+
+ private:
+  std::unique_ptr<CFmtReader> reader_;
+};
 
 class CFmtReader : public IWXmlElementHandler {
  public:
@@ -43,6 +59,11 @@ class CFmtReader : public IWXmlElementHandler {
                     const std::string& schemaPath);
   bool parseDirectory(const std::string& dir, const std::u16string& namespaceUri,
                       const std::string& schemaPath, FmtReadCounts* counts);
+  // Checks a document held in memory, the bytes of the file at path,
+  // against the schema of an earlier prepareValidation, with the protocol
+  // lines of validateFile.
+  bool validateBytes(const std::string& path, std::string_view bytes);
+  void prepareValidation(const std::u16string& namespaceUri, const std::string& schemaPath);
   FmtTableList takeTables() { return std::move(tables_); }
 
   void startElement(const XmlElementInfo& info) override;
@@ -63,7 +84,7 @@ class CFmtReader : public IWXmlElementHandler {
   bool errorFlag_ = false;
   FmtTableList tables_;
 
-  void prepareValidation(const std::u16string& namespaceUri, const std::string& schemaPath);
-  bool parseOne(const std::string& path);
+  bool parseOne(const std::string& path, const std::string_view* bytes = nullptr);
+  bool validateParsed(const std::string& path, const std::string_view* bytes);
   void resetToRoot();
 };

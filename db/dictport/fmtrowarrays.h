@@ -2,9 +2,13 @@
 // one value and one length per row, laid out as the client binds them (the
 // values back to back, the lengths as int32).  Text columns hold fixed slots
 // of NUL-terminated OEM text; a text that does not fit its slot is refused
-// with std::runtime_error rather than cut.
+// with std::runtime_error rather than cut.  A column can also be bound one
+// parameter per row, for a statement that lists its rows in one VALUES
+// clause; copyRows fills such a column from another.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +31,18 @@ class FmtValueColumn {
     cmd.addParam(name, CKtdParameter::getKtdType(T{}), values_.data(), lengths_.data(),
                  int32_t(sizeof(T)));
   }
+  void resize(size_t rows) {
+    values_.resize(rows);
+    lengths_.resize(rows, int32_t(sizeof(T)));
+  }
+  void bindRow(CKtdCommand& cmd, size_t row) {
+    cmd.addParam("", CKtdParameter::getKtdType(T{}), &values_[row], &lengths_[row],
+                 int32_t(sizeof(T)));
+  }
+  void copyRows(const FmtValueColumn& from, size_t first, size_t rows) {
+    std::copy_n(from.values_.begin() + ptrdiff_t(first), rows, values_.begin());
+    std::copy_n(from.lengths_.begin() + ptrdiff_t(first), rows, lengths_.begin());
+  }
 
  private:
   std::vector<T> values_;
@@ -43,6 +59,18 @@ class FmtTextColumn {
   }
   void bind(CKtdCommand& cmd, const char* name) {
     cmd.addParam(name, KTDLPSTR, slots_.data(), lengths_.data(), width_);
+  }
+  void resize(size_t rows) {
+    slots_.resize(rows * size_t(width_), '\0');
+    lengths_.resize(rows, width_);
+  }
+  void bindRow(CKtdCommand& cmd, size_t row) {
+    cmd.addParam("", KTDLPSTR, slots_.data() + row * size_t(width_), &lengths_[row], width_);
+  }
+  void copyRows(const FmtTextColumn& from, size_t first, size_t rows) {
+    std::copy_n(from.slots_.begin() + ptrdiff_t(first * size_t(width_)), rows * size_t(width_),
+                slots_.begin());
+    std::copy_n(from.lengths_.begin() + ptrdiff_t(first), rows, lengths_.begin());
   }
 
  private:

@@ -78,6 +78,10 @@ struct FmtTableElement {
   std::u16string comment;
   std::vector<FmtFieldElement> fields;
   std::vector<FmtKeyElement> keys;
+  // Why the table cannot be stored as it was written (a value outside its
+  // column, a text cut or not held by the code page), OEM text; empty when
+  // it can.  The reader keeps the first such fault of the table.
+  std::string fault;
 };
 
 using FmtTableList = std::list<std::shared_ptr<FmtTableElement>>;

@@ -30,3 +30,7 @@ std::string wideToNarrow(std::u16string_view text, int codePage) {
     throw KTException("WideCharToMultiByte");
   return out;
 }
+
+bool fitsCodePage(std::u16string_view text, int codePage) {
+  return narrowToWide(wideToNarrow(text, codePage), codePage) == text;
+}

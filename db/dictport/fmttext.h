@@ -10,3 +10,6 @@
 
 std::u16string narrowToWide(std::string_view text, int codePage = -1);
 std::string wideToNarrow(std::u16string_view text, int codePage = -1);
+// True when the text converts to the code page and back unchanged, so that
+// no character of it would be replaced.
+bool fitsCodePage(std::u16string_view text, int codePage = -1);

@@ -1,11 +1,14 @@
 #include "protocollog.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
 
 #include "files/fsname.h"
 #include "files/fssysname.h"
@@ -39,10 +42,24 @@ std::string protocolPathFor(const std::string& xmlPath, const std::string& fileN
   return fsMakePath(dir.c_str(), fileName.c_str(), nullptr);
 }
 
+// The protocol is made as a new file beside the old one and renamed over it:
+// whatever had the name before (a file with other links, a symbolic link, a
+// FIFO) is replaced as a name, never written through or waited on.
 void ProtocolLog::open(const std::string& path) {
   close();
-  logFd = ::open(fsToSysName(path.c_str()).c_str(),
-                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  std::string target = fsToSysName(path.c_str());
+  std::string fresh = target + ".XXXXXX";
+  int fd = mkostemp(fresh.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0 || ::rename(fresh.c_str(), target.c_str()) != 0) {
+      ::unlink(fresh.c_str());
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  logFd = fd;
   if (logFd < 0)
     throw std::runtime_error(cp866Lit("Ошибка открытия файла протокола path: ").data() + path);
 }
@@ -61,8 +78,20 @@ void ProtocolLog::writeLine(const char* text) {
   localtime_r(&now, &local);
   char stamp[80];
   strftime(stamp, sizeof stamp, "%H:%M:%S %d-%m-%Y", &local);
-  std::string line = formatted("%s %s", stamp, text);
-  line += "\r\n";
+  // A text's own line ends (a driver's message may hold several lines)
+  // become continuation lines, stamped and indented.
+  std::string line;
+  std::string_view rest = text;
+  bool first = true;
+  while (first || !rest.empty()) {
+    size_t end = rest.find_first_of("\r\n");
+    std::string piece(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    while (!rest.empty() && (rest[0] == '\r' || rest[0] == '\n')) rest.remove_prefix(1);
+    line += formatted(first ? "%s %s" : "%s     %s", stamp, piece.c_str());
+    line += "\r\n";
+    first = false;
+  }
   // A failed write is not reported: the protocol is a by-product of the run.
   [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());
 }

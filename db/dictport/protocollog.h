@@ -4,7 +4,9 @@
 // OEM and so is the file: bytes pass unchanged.  Lines that report a
 // failure begin with "*** ERROR".  Writing while no file is open, and a
 // failed open, throw std::runtime_error with the protocol's own message.
-// A formatted line longer than 1023 bytes is cut there.
+// A formatted line longer than 1023 bytes is cut there.  Line ends inside a
+// text become continuation lines, each stamped and indented by four blanks.
+// Every run makes its protocol as a new file that replaces the name.
 #pragma once
 
 #include <cstdio>

@@ -14,6 +14,13 @@ std::u16string cut(std::u16string_view text, size_t max) {
 
 bool isWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+// Assigns the text cut to max units, keeping the target's storage.
+void assignCut(std::u16string& to, std::u16string_view text, size_t max) {
+  to.assign(text.substr(0, max));
+}
+
+// The element records are kept from event to event, so that their texts
+// reuse their storage instead of being made anew for every element.
 class CSaxContentHandler : public IXmlSaxContentHandler {
  public:
   IWXmlElementHandler* handler = nullptr;
@@ -24,13 +31,20 @@ class CSaxContentHandler : public IXmlSaxContentHandler {
                     const std::vector<XmlSaxAttribute>& attributes) override {
     ++depth_;
     if (!handler) return true;
-    XmlElementInfo info;
+    XmlElementInfo& info = start_;
     info.tagKind = 1;
-    info.name = cut(localName, kNameMax);
+    assignCut(info.name, localName, kNameMax);
     info.depth = depth_;
-    for (const XmlSaxAttribute& a : attributes)
-      if (!a.localName.empty() && !a.value.empty())
-        info.attributes.push_back({cut(a.localName, kNameMax), cut(a.value, kValueMax)});
+    size_t kept = 0;
+    for (const XmlSaxAttribute& a : attributes) {
+      if (a.localName.empty() || a.value.empty()) continue;
+      if (kept == info.attributes.size()) info.attributes.emplace_back();
+      assignCut(info.attributes[kept].name, a.localName, kNameMax);
+      assignCut(info.attributes[kept].value, a.value, kValueMax);
+      info.attributes[kept].cut = a.value.size() > kValueMax;
+      ++kept;
+    }
+    info.attributes.resize(kept);
     handler->startElement(info);
     return !handler->hasErrors();
   }
@@ -38,10 +52,9 @@ class CSaxContentHandler : public IXmlSaxContentHandler {
   bool endElement(std::u16string_view, std::u16string_view localName) override {
     --depth_;
     if (!handler) return true;
-    XmlElementInfo info;
-    info.name = cut(localName, kNameMax);
-    info.depth = depth_;
-    handler->endElement(info);
+    assignCut(end_.name, localName, kNameMax);
+    end_.depth = depth_;
+    handler->endElement(end_);
     return !handler->hasErrors();
   }
 
@@ -56,6 +69,7 @@ class CSaxContentHandler : public IXmlSaxContentHandler {
 
  private:
   int depth_ = 0;
+  XmlElementInfo start_, end_;
 };
 
 class CSaxErrorHandler : public IXmlSaxErrorHandler {
@@ -104,3 +118,7 @@ bool CXmlParser::addSchema(const std::u16string& namespaceUri, const std::string
 }
 
 bool CXmlParser::parseURL(const std::string& path) { return impl_->reader.parseFile(path); }
+
+bool CXmlParser::parseBytes(std::string_view bytes, const std::string& path) {
+  return impl_->reader.parseBytes(bytes, path);
+}

@@ -1,6 +1,7 @@
 // The converter's XML parser: a SAX reader with a schema cache whose events
 // reach one IWXmlElementHandler.  Element and attribute names are cut to
-// 199 UTF-16 units, attribute values to 399 and error messages to 799;
+// 199 UTF-16 units, attribute values to 399 (marked as cut) and error
+// messages to 799;
 // attributes with an empty name or value are not passed on, and text made
 // only of white space is dropped.  Once the handler reports errors the
 // parse stops at the next start or end tag.
@@ -8,11 +9,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct XmlAttribute {
   std::u16string name;
   std::u16string value;
+  bool cut = false;  // the value was longer and is its first 399 units
 };
 
 struct XmlElementInfo {
@@ -47,6 +50,9 @@ class CXmlParser {
   bool addSchema(const std::u16string& namespaceUri, const std::string& schemaPath);
   // Parses the file (a system path); true when it was read without error.
   bool parseURL(const std::string& path);
+  // Parses a document already in memory, the bytes of the file at path (a
+  // system path, named in messages, not read).
+  bool parseBytes(std::string_view bytes, const std::string& path);
 
  private:
   struct Impl;

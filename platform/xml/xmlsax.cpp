@@ -3,11 +3,13 @@
 #include "xml/xmlsax.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -15,6 +17,7 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -33,15 +36,23 @@ std::u16string utf16(const std::string& utf8) {
   return std::u16string(wide.str() ? wide.str() : u"", wide.length());
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Regular files only: a FIFO or a device named like a document would block
+// the reader or never end, so the open does not wait and the kind is
+// checked.  The reason a file was not read, empty when it was.
+std::u16string readWholeFile(const std::string& path, std::string& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return u"Unable to read file ";
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return u"Not a regular file: ";
+  }
   bytes.clear();
   char chunk[65536];
   ssize_t got;
   while ((got = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, size_t(got));
   ::close(fd);
-  return got == 0;
+  return got == 0 ? u"" : u"Unable to read file ";
 }
 
 // Turns Xerces callbacks into calls on the reader's handlers and remembers
@@ -54,14 +65,30 @@ class CSaxBridge : public DefaultHandler {
   bool stopped = false;
   bool failed = false;
 
-  void reset() { stopped = failed = false; }
+  void reset() {
+    stopped = failed = false;
+    depth_ = 0;
+  }
+
+  void setDocumentLocator(const Locator* const locator) override { locator_ = locator; }
 
   void startDocument() override {
+    depth_ = 0;
     if (content && !stopped) content->startDocument();
+  }
+  // The documents read here never need a document type declaration, and its
+  // entities are the way to make a small file expand without end.
+  void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+    refuse(u"A document type declaration (DOCTYPE) is not allowed");
   }
   void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
                     const Attributes& attrs) override {
-    if (!content || stopped) return;
+    if (stopped) return;
+    if (++depth_ > kXmlSaxMaxDepth) {
+      refuse(u"Elements are nested deeper than " + depthText() + u" levels");
+      return;
+    }
+    if (!content) return;
     attributes_.clear();
     for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
       attributes_.push_back({view(attrs.getLocalName(i)), view(attrs.getValue(i))});
@@ -69,6 +96,7 @@ class CSaxBridge : public DefaultHandler {
   }
   void endElement(const XMLCh* const uri, const XMLCh* const localname,
                   const XMLCh* const) override {
+    --depth_;
     if (!content || stopped) return;
     if (!content->endElement(view(uri), view(localname))) stopped = true;
   }
@@ -92,6 +120,22 @@ class CSaxBridge : public DefaultHandler {
 
  private:
   std::vector<XmlSaxAttribute> attributes_;
+  const Locator* locator_ = nullptr;
+  int depth_ = 0;
+
+  static std::u16string depthText() {
+    std::string digits = std::to_string(kXmlSaxMaxDepth);
+    return std::u16string(digits.begin(), digits.end());
+  }
+
+  // A fatal error at the parser's place that ends the parse at once.
+  void refuse(std::u16string_view message) {
+    failed = stopped = true;
+    if (!errors || quiet) return;
+    int line = locator_ ? int(locator_->getLineNumber()) : 0;
+    int column = locator_ ? int(locator_->getColumnNumber()) : 0;
+    errors->fatalError(line, column, message, kXmlSaxMalformed);
+  }
 
   void report(const SAXParseException& e, bool fatal, int code) {
     failed = true;
@@ -119,9 +163,14 @@ struct XercesUse {
 
 }  // namespace
 
+// Entity references a document may expand in all: none of ours needs any
+// beyond the predefined ones, so this only stops a runaway expansion.
+constexpr XMLSize_t kEntityExpansionLimit = 1000;
+
 struct CXmlSaxReader::Impl {
   XercesUse xerces;
   CSaxBridge bridge;
+  SecurityManager security;
   std::unique_ptr<XMLGrammarPool> pool{new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager)};
   std::unique_ptr<SAX2XMLReader> reader{
       XMLReaderFactory::createXMLReader(XMLPlatformUtils::fgMemoryManager, pool.get())};
@@ -130,6 +179,9 @@ struct CXmlSaxReader::Impl {
     reader->setContentHandler(&bridge);
     reader->setErrorHandler(&bridge);
     reader->setEntityResolver(&bridge);
+    reader->setLexicalHandler(&bridge);
+    security.setEntityExpansionLimit(kEntityExpansionLimit);
+    reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
     reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
     reader->setFeature(XMLUni::fgXercesLoadSchema, false);
     reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
@@ -199,7 +251,7 @@ bool CXmlSaxReader::addSchema(std::u16string_view namespaceUri, const std::strin
   std::u16string uri(namespaceUri);
   impl_->dropGrammar(uri.c_str());
   std::string bytes;
-  if (!readWholeFile(path, bytes)) return false;
+  if (!readWholeFile(path, bytes).empty()) return false;
   std::u16string systemId = utf16(path);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                            systemId.c_str());
@@ -228,14 +280,20 @@ bool CXmlSaxReader::addSchema(std::u16string_view namespaceUri, const std::strin
 }
 
 bool CXmlSaxReader::parseFile(const std::string& path) {
-  CSaxBridge& bridge = impl_->bridge;
-  bridge.reset();
   std::string bytes;
-  std::u16string systemId = utf16(path);
-  if (!readWholeFile(path, bytes)) {
-    bridge.reportPlain(u"Unable to read file " + systemId, kXmlSaxUnreadable);
+  std::u16string problem = readWholeFile(path, bytes);
+  if (!problem.empty()) {
+    impl_->bridge.reset();
+    impl_->bridge.reportPlain(problem + utf16(path), kXmlSaxUnreadable);
     return false;
   }
+  return parseBytes(bytes, path);
+}
+
+bool CXmlSaxReader::parseBytes(std::string_view bytes, const std::string& path) {
+  CSaxBridge& bridge = impl_->bridge;
+  bridge.reset();
+  std::u16string systemId = utf16(path);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                            systemId.c_str());
   impl_->run(source);

@@ -8,6 +8,12 @@
 // external DTD or entity, no schema location taken from the document
 // ("use-schema-location" can only be switched off).  Names, values and
 // messages are UTF-16; file paths are UTF-8.
+//
+// Hostile documents end in bounded time: a document type declaration is
+// refused (so no entity of a document's own can be expanded, and a limit
+// on entity expansion stands behind that), elements nested deeper than
+// kXmlSaxMaxDepth end the parse with an error, and only regular files are
+// read (a FIFO or device counts as a file that cannot be read).
 #pragma once
 
 #include <memory>
@@ -40,6 +46,9 @@ class IXmlSaxErrorHandler {
   virtual void fatalError(int line, int column, std::u16string_view message, int code) = 0;
 };
 
+// The deepest element nesting a document may have.
+constexpr int kXmlSaxMaxDepth = 64;
+
 // Error codes passed to the error handler.
 enum {
   kXmlSaxInvalid = 1,     // the document breaks the schema
@@ -66,6 +75,10 @@ class CXmlSaxReader {
   // True when the whole file was read without any error and no handler
   // stopped the parse.
   bool parseFile(const std::string& path);
+  // The same for a document already in memory, the bytes of the file at
+  // path (which names it in messages and is not read), under the same
+  // limits as a file.
+  bool parseBytes(std::string_view bytes, const std::string& path);
 
  private:
   struct Impl;

@@ -86,6 +86,18 @@ TEST_F(CommandTest, ExecuteSendsTextAndReadsRowsAffected) {
   EXPECT_TRUE(error->IsSQL());
 }
 
+// A prepared command asks for prepared execution every time, so that the
+// module prepares its text once; the others ask for nothing.
+TEST_F(CommandTest, PreparedCommandAsksForPreparedExecution) {
+  CKtdCommand prepared(con_, "insert x", KTDCURSOR_FORWARD_ONLY, 0, true, 0);
+  prepared.execute();
+  prepared.execute();
+  cmd_.execute();
+  EXPECT_EQ(lines("execute"),
+            "execute 40 11='insert x' mode=11\nexecute 40 11='insert x' mode=11\n"
+            "execute 40 11='select 1'\n");
+}
+
 TEST_F(CommandTest, BindsParametersInListOrder) {
   int32_t a = 0, ia = 0;
   cmd_.addParam("a", KTDLONG, &a, &ia, 4);

@@ -98,6 +98,8 @@ int32_t cmdExecute(KTDHCM__*, int32_t count, tagKTDPROPERTY* props, int32_t id) 
     if (props[i].valueType == KTDLPSTR) line += " " + property(props[i]);
     if (props[i].id == KTDPROP_ROWS_AFFECTED) *static_cast<int32_t*>(props[i].value) = 7;
     if (props[i].id == KTDPROP_STORE_TEXT) line += " store";
+    if (props[i].id == KTDPROP_EXEC_MODE)
+      line += " mode=" + std::to_string(*static_cast<int32_t*>(props[i].value));
   }
   logLine(line);
   return g_executeResult;

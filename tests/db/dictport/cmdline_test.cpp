@@ -24,10 +24,11 @@ TEST(CommandLine, SwitchGroupsAndPaths) {
     const char* arg;
     bool isSwitch;
   } cases[] = {
-      {"-d", true},       {"/d", true},      {"/nt", true},       {"/IDNT", true},
-      {"-x", true},       {"/x", false},     {"/tmp/out", false}, {"/idnti", false},
-      {"/", false},       {"/cs:dsn", true}, {"/cp:utf8", false}, {"out.xml", false},
-      {"-cp:utf8", true},
+      {"-d", true},       {"/d", true},        {"/nt", true},         {"/IDNT", true},
+      {"-x", true},       {"/x", true},        {"/tmp/out", false},   {"/idnti", true},
+      {"/", false},       {"/cs:dsn", true},   {"/cp:utf8", true},    {"out.xml", false},
+      {"-cp:utf8", true}, {"/abcdefgh", true}, {"/abcdefghi", false}, {"/i1", false},
+      {"/tmp", false},    {"/idq", true},
   };
   for (const Case& c : cases) EXPECT_EQ(cmdIsSwitchGroup(c.arg), c.isSwitch) << c.arg;
 
@@ -52,6 +53,12 @@ TEST(CommandLine, SwitchGroupsAndPaths) {
   EXPECT_FALSE(a.importMode);
   EXPECT_EQ(a.cpOption, 4);
   EXPECT_EQ(parse({"-cp:UTF8", "f"}).cpOption, 4);
+  // Known letters of a '/' word apply, others are ignored; "/cp:" sets nothing.
+  a = parse({"/idq", "/cp:utf16le", "dir"});
+  EXPECT_TRUE(a.importMode);
+  EXPECT_TRUE(a.directoryMode);
+  EXPECT_EQ(a.xmlPath, "dir");
+  EXPECT_EQ(a.cpOption, 4);
 }
 
 TEST(CommandLine, ConnectionStringFallsBackToSettingsFile) {
@@ -80,6 +87,9 @@ TEST(CommandLine, ChecksInOrder) {
       {{"-cs:c"}, cmdUsageText(4)},
       {{"-cs:", "-cp:ktansi"}, cmdUsageText(1)},
       {{"-cs:", "f"}, oem("Не указана строка соединения!\n")},
+      {{"-cs:c", "-d", "d€"}, oem("Путь d? содержит символы вне кодовой страницы OEM (CP866)!\n")},
+      {{"-cs:c", "f", "a", "t€"},
+       oem("Имя таблицы t? содержит символы вне кодовой страницы OEM (CP866)!\n")},
       {{"-cs:c", "-d", missing.c_str()}, oem("Каталог " + missing + " не существует!\n")},
       {{"-cs:c", "-i", missing.c_str()}, oem("Файл импорта " + missing + " не существует!\n")},
       {{"-cs:c", "f"}, oem("При экспорте в файл должно быть указано имя таблицы!\n")},

@@ -9,6 +9,7 @@
 
 #include "fmtcodes.h"
 #include "fmttext.h"
+#include "kttest.h"
 #include "readertestsupport.h"
 
 using kttest::TempDir;
@@ -96,13 +97,17 @@ TEST_F(FmtReaderTest, WithoutTheSchemaReadsLeniently) {
     int32_t size;
     bool hidden;
     const char16_t* name;
+    const char* fault;  // what the table's fault names, "" for none
   } cases[] = {
-      {"T_TYPE='FT_STRING' T_SIZE='12abc' T_HIDDEN='TRUE'", 12, true, u"f"},
-      {"T_TYPE='ft_string' T_SIZE='abc' T_HIDDEN='1'", 0, false, u"f"},
-      {"T_TYPE='FT_STRING' T_SIZE=' -5' T_HIDDEN='yes'", -5, false, u"f"},
-      {"T_TYPE='FT_STRING' T_SIZE='99999999999'", INT32_MAX, false, u"f"},
-      {"T_TYPE='FT_STRING' t_name='x' T_NAME=''", 0, false, u""},
-      {"T_TYPE='FT_STRING' T_SIZE='-99999999999' t_size='1'", INT32_MIN, false, u"f"},
+      {"T_TYPE='FT_STRING' T_SIZE='12abc' T_HIDDEN='TRUE'", 12, true, u"f", ""},
+      {"T_TYPE='ft_string' T_SIZE='abc' T_HIDDEN='1'", 0, false, u"f", ""},
+      {"T_TYPE='FT_STRING' T_SIZE=' -5' T_HIDDEN='yes'", -5, false, u"f", ""},
+      {"T_TYPE='FT_STRING' T_SIZE='99999999999'", 0, false, u"f",
+       "Атрибут T_SIZE поля f: значение 99999999999 вне диапазона столбца "
+       "(-2147483648..2147483647)"},
+      {"T_TYPE='FT_STRING' t_name='x' T_NAME=''", 0, false, u"", ""},
+      {"T_TYPE='FT_STRING' T_SIZE='-99999999999' t_size='1'", 0, false, u"f",
+       "Атрибут T_SIZE поля f: значение -99999999999 вне диапазона"},
   };
   for (const Case& c : cases) {
     std::string text = std::string("<field ") + c.attrs + "/>";
@@ -117,6 +122,11 @@ TEST_F(FmtReaderTest, WithoutTheSchemaReadsLeniently) {
     EXPECT_EQ(f.hidden, c.hidden) << c.attrs;
     EXPECT_EQ(f.name, std::u16string(c.name)) << c.attrs;
     EXPECT_EQ(tables.front()->blobType, 3);
+    const std::string& fault = tables.front()->fault;
+    if (*c.fault)
+      EXPECT_EQ(fault.rfind(kttest::iconvFromUtf8("CP866", c.fault), 0), 0u) << c.attrs;
+    else
+      EXPECT_EQ(fault, "") << c.attrs;
   }
   // Another namespace, unknown elements with content, text: all passed over.
   FmtTableList tables =

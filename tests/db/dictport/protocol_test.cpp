@@ -35,6 +35,7 @@ TEST(Protocol, LinesAreStampedOemCrLfAndReplacedByTheNextRun) {
   ProtocolLog::tableStarted("account");
   ProtocolLog::tableFailed("account", kttest::iconvFromUtf8("CP866", "нет"));
   ProtocolLog::printf("%d-%s", 7, "x");
+  ProtocolLog::writeLine("driver said\nfirst\r\nsecond\rthird\n\nlast\n");
   ProtocolLog::close();
 
   std::string utf8;
@@ -43,7 +44,12 @@ TEST(Protocol, LinesAreStampedOemCrLfAndReplacedByTheNextRun) {
       "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} Экспорт таблицы: account\\.\\.\\.\r\n"
       "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} \\*\\*\\* ERROR Экспорт таблицы: account "
       "завершен с ошибкой: нет\r\n"
-      "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} 7-x\r\n");
+      "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} 7-x\r\n"
+      "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} driver said\r\n"
+      "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4}     first\r\n"
+      "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4}     second\r\n"
+      "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4}     third\r\n"
+      "\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4}     last\r\n");
   EXPECT_TRUE(std::regex_match(utf8, expected)) << utf8;
   EXPECT_THROW(ProtocolLog::open(dir.file("no/such/dir/protocol.out")), std::runtime_error);
 }

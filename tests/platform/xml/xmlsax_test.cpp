@@ -133,6 +133,50 @@ TEST_F(SaxReaderTest, RefusesSchemasThatCannotServeTheNamespace) {
   EXPECT_TRUE(rec.count("doc") == 1);  // schema errors never reach the document's handler
 }
 
+std::string nestedDocument(int depth) {
+  std::string text = "<?xml version='1.0'?>\n";
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+std::string laughs() {
+  std::string text = "<?xml version='1.0'?>\n<!DOCTYPE r [\n  <!ENTITY l0 'lol'>\n";
+  for (int i = 1; i < 10; ++i) {
+    std::string previous = "&l" + std::to_string(i - 1) + ";";
+    text += "  <!ENTITY l" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) text += previous;
+    text += "'>\n";
+  }
+  return text + "]>\n<r a='&l9;'>&l9;</r>\n";
+}
+
+// A document in memory meets the limits a file meets: no document type
+// declaration, no nesting past the limit, each ending in one fatal error.
+TEST_F(SaxReaderTest, HostileDocumentsEndAtOnceFromAFileAndFromMemory) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"entities nested ten deep", laughs(), false},
+      {"an external document type, never read", "<!DOCTYPE r SYSTEM 'r.dtd'>\n<r/>", false},
+      {"one level past the limit", nestedDocument(kXmlSaxMaxDepth + 1), false},
+      {"200,000 levels", nestedDocument(200000), false},
+      {"at the limit", nestedDocument(kXmlSaxMaxDepth), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(parse(c.text), c.ok);
+    std::vector<std::string> fromFile = rec.events;
+    rec.events.clear();
+    EXPECT_EQ(reader.parseBytes(c.text, dir.file("doc.xml")), c.ok);
+    EXPECT_EQ(rec.events, fromFile);
+    EXPECT_EQ(rec.count("fatal"), c.ok ? 0u : 1u);
+    EXPECT_EQ(rec.count("error"), 0u);
+  }
+}
+
 TEST_F(SaxReaderTest, KnowsOnlyItsTwoFeatures) {
   EXPECT_TRUE(reader.setFeature(u"schema-validation", true));
   EXPECT_TRUE(reader.setFeature(u"schema-validation", false));

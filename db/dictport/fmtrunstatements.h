@@ -1,0 +1,147 @@
+// The statements of one import run, made once on its connection and run
+// again for every table: the driver prepares each on its first execution
+// and executes it again with new parameters.  The row arrays of FMT_FIELDS
+// and FMT_KEYS live here, beside the statements that hold their addresses.
+//
+// The rows of a table go in with one array-bound execution per statement,
+// or, where the driver prepares a statement again for every row of an
+// array (SQLite's), as statements that list up to kRowsPerInsert rows in
+// one VALUES clause: one such statement per row count, bound once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "fmtrowarrays.h"
+#include "ktdclient.h"
+
+// One command per statement text, prepared unless it is one of the
+// session's own (the savepoints, which are cheap to send whole).
+struct FmtStatement : CKtdCommand {
+  FmtStatement(CKtdConnection& con, const std::string& text, bool prepared = true)
+      : CKtdCommand(con, text.c_str(), KTDCURSOR_FORWARD_ONLY, 0, prepared, 0) {}
+};
+
+// Calls f(column of a, column of b, parameter name) for every column of
+// two row sets, in statement order.
+template <class Rows, class F>
+void fmtEachColumn(Rows& a, Rows& b, F f) {
+  std::apply(
+      [&](auto... member) {
+        size_t i = 0;
+        (f(a.*member, b.*member, Rows::kNames[i++]), ...);
+      },
+      Rows::kColumns);
+}
+
+struct FmtFieldRows {
+  static constexpr int32_t kNameSlot = 128;
+  static constexpr int32_t kCommentSlot = 129;
+  FmtValueColumn<int32_t> id, fmtId, type, size, offset;
+  FmtTextColumn name{kNameSlot}, comment{kCommentSlot};
+  FmtValueColumn<int16_t> outLen, decPoint;
+  FmtValueColumn<char> hidden;
+
+  static constexpr const char* kInsert =
+      "INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, t_offset, t_outlen, "
+      "t_decpoint, t_hidden, t_comment) VALUES ";
+  static constexpr auto kColumns = std::make_tuple(
+      &FmtFieldRows::id, &FmtFieldRows::fmtId, &FmtFieldRows::name, &FmtFieldRows::type,
+      &FmtFieldRows::size, &FmtFieldRows::offset, &FmtFieldRows::outLen, &FmtFieldRows::decPoint,
+      &FmtFieldRows::hidden, &FmtFieldRows::comment);
+  static constexpr const char* kNames[] = {"t_id",     "t_fmtid",  "t_name",   "t_type",
+                                           "t_size",   "t_offset", "t_outlen", "t_decpoint",
+                                           "t_hidden", "t_comment"};
+};
+
+struct FmtKeyRows {
+  FmtValueColumn<int32_t> fmtId, keyNum, segNum, fieldId, type, nullValue;
+  FmtValueColumn<int16_t> flags, isReal;
+  FmtTextColumn comment{FmtFieldRows::kCommentSlot};
+
+  static constexpr const char* kInsert =
+      "INSERT INTO FMT_KEYS (T_FMTID, T_KEYNUM, T_SEGNUM, T_FMTFLDID, T_FLAGS, T_TYPE, "
+      "T_NULLVAL, T_ISREAL, T_COMMENT) VALUES ";
+  static constexpr auto kColumns =
+      std::make_tuple(&FmtKeyRows::fmtId, &FmtKeyRows::keyNum, &FmtKeyRows::segNum,
+                      &FmtKeyRows::fieldId, &FmtKeyRows::flags, &FmtKeyRows::type,
+                      &FmtKeyRows::nullValue, &FmtKeyRows::isReal, &FmtKeyRows::comment);
+  static constexpr const char* kNames[] = {"t_fmtid",    "t_keynum", "t_segnum",
+                                           "t_fmtfldid", "t_flags",  "t_type",
+                                           "t_nullval",  "t_isreal", "t_comment"};
+};
+
+// The VALUES clause of one row of Rows: "(?, ?, ...)".
+template <class Rows>
+std::string fmtRowMarkers() {
+  std::string markers = "(?";
+  for (size_t i = 1; i < std::tuple_size_v<decltype(Rows::kColumns)>; ++i) markers += ", ?";
+  return markers + ")";
+}
+
+// The rows of one table kind with their statements.
+template <class Rows>
+struct FmtRowInsert {
+  static constexpr uint32_t kRowsPerInsert = 64;
+
+  // A statement of n rows in one VALUES clause with its own rows, bound once.
+  struct Listed {
+    Listed(CKtdConnection& con, uint32_t n) : cmd(con, listText(n)) {
+      fmtEachColumn(rows, rows, [&](auto& column, auto&, const char*) { column.resize(n); });
+      for (uint32_t r = 0; r < n; ++r)
+        fmtEachColumn(rows, rows,
+                      [&](auto& column, auto&, const char*) { column.bindRow(cmd, r); });
+    }
+    static std::string listText(uint32_t n) {
+      std::string text = Rows::kInsert + fmtRowMarkers<Rows>();
+      for (uint32_t r = 1; r < n; ++r) text += ", " + fmtRowMarkers<Rows>();
+      return text;
+    }
+    FmtStatement cmd;
+    Rows rows;
+  };
+
+  explicit FmtRowInsert(CKtdConnection& con)
+      : connection(con), arrayCmd(con, Rows::kInsert + fmtRowMarkers<Rows>()) {}
+
+  Listed& listed(uint32_t n) {
+    std::unique_ptr<Listed>& made = byCount[n];
+    if (!made) made = std::make_unique<Listed>(connection, n);
+    return *made;
+  }
+
+  CKtdConnection& connection;
+  Rows rows;  // the rows of the current table
+  FmtStatement arrayCmd;
+  std::map<uint32_t, std::unique_ptr<Listed>> byCount;
+};
+
+struct FmtRunStatements {
+  // Texts with parameters pass through the accessor's dialect first.
+  template <class Dialect>
+  FmtRunStatements(CKtdConnection& con, Dialect dialect)
+      : setSavepoint(con, "SAVEPOINT fmt_table", false),
+        rollbackToSavepoint(con, "ROLLBACK TO SAVEPOINT fmt_table", false),
+        releaseSavepoint(con, "RELEASE SAVEPOINT fmt_table", false),
+        deleteName(con, dialect("delete from fmt_names where t_id = ?")),
+        deleteFields(con, dialect("delete from fmt_fields where t_fmtid = ?")),
+        deleteKeys(con, dialect("delete from fmt_keys where t_fmtid = ?")),
+        insertName(con, dialect("INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, "
+                                "T_PKIDX, T_BLOBTYPE, T_BLOBLEN, T_COMMENT, T_FLAGS) VALUES (?, "
+                                "?, ?, ?, ?, ?, ?, ?, ?)")),
+        fields(con),
+        keys(con) {
+    for (CKtdCommand* cmd : {&deleteName, &deleteFields, &deleteKeys})
+      cmd->addParam("", KTDLONG, &deleteId, &deleteIdLength, deleteIdLength);
+  }
+
+  FmtStatement setSavepoint, rollbackToSavepoint, releaseSavepoint;
+  FmtStatement deleteName, deleteFields, deleteKeys;
+  int32_t deleteId = 0, deleteIdLength = 4;
+  FmtStatement insertName;
+  FmtRowInsert<FmtFieldRows> fields;
+  FmtRowInsert<FmtKeyRows> keys;
+};
