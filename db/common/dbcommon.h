@@ -15,10 +15,13 @@
 //                     magnitude fits 95 bits; false when it cannot.
 //   LazyCriticalSection  a recursive lock usable from zero-initialised
 //                     static storage, set up on first entry.
+//   dbLoad            a value of type T read from a row or parameter buffer,
+//                     whose cells need not be aligned for T.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 struct tagSQL_NUMERIC_STRUCT;
@@ -27,6 +30,13 @@ bool readIniCached(const char* fileName, const char* key, char* out, size_t outS
 char* makeTempFileName();
 int sopenByMode(int mode, const char* fileName);
 bool numericFitScale(tagSQL_NUMERIC_STRUCT* value);
+
+template <class T>
+T dbLoad(const void* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 struct LazyCriticalSection {
   void init();

@@ -2,18 +2,12 @@
 
 #include <cstring>
 
+#include "dbcommon.h"
 #include "ktdrowcache.h"
 #include "ktl/datecompare.h"
 #include "numeric/numeric96.h"
 
 namespace {
-
-template <typename T>
-T load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 bool testOrder(int order, int32_t op) {
   switch (op) {
@@ -38,7 +32,7 @@ int order(T a, T b) {
 }
 
 int orderNumerics(const void* a, const void* b) {
-  Numeric96_t x = load<Numeric96_t>(a), y = load<Numeric96_t>(b);
+  Numeric96_t x = dbLoad<Numeric96_t>(a), y = dbLoad<Numeric96_t>(b);
   return numericLess(&x, &y) ? -1 : numericEqual(&x, &y) ? 0 : 1;
 }
 
@@ -65,25 +59,25 @@ bool isNumeric(uint32_t t) {
 double loadFloating(uint32_t t, const void* p) {
   switch (t) {
     case KTDBYTE:
-      return load<uint8_t>(p);
+      return dbLoad<uint8_t>(p);
     case KTDSHORT:
-      return load<int16_t>(p);
+      return dbLoad<int16_t>(p);
     case KTDLONG:
-      return load<int32_t>(p);
+      return dbLoad<int32_t>(p);
     case KTDCHAR:
-      return load<int8_t>(p);
+      return dbLoad<int8_t>(p);
     case KTDUSHORT:
-      return load<uint16_t>(p);
+      return dbLoad<uint16_t>(p);
     case KTDULONG:
-      return load<uint32_t>(p);
+      return dbLoad<uint32_t>(p);
     case KTDBIGINT:
-      return double(load<int64_t>(p));
+      return double(dbLoad<int64_t>(p));
     case KTDUBIGINT:
-      return double(load<uint64_t>(p));
+      return double(dbLoad<uint64_t>(p));
     case KTDFLOAT:
-      return load<float>(p);
+      return dbLoad<float>(p);
     default:
-      return load<double>(p);
+      return dbLoad<double>(p);
   }
 }
 
@@ -98,21 +92,22 @@ struct Integer {
 Integer loadInteger(uint32_t t, const void* p, bool charUnsigned) {
   switch (t) {
     case KTDBYTE:
-      return {false, false, load<uint8_t>(p), 0};
+      return {false, false, dbLoad<uint8_t>(p), 0};
     case KTDSHORT:
-      return {false, false, load<int16_t>(p), 0};
+      return {false, false, dbLoad<int16_t>(p), 0};
     case KTDLONG:
-      return {false, false, load<int32_t>(p), 0};
+      return {false, false, dbLoad<int32_t>(p), 0};
     case KTDCHAR:
-      return {false, false, charUnsigned ? int64_t(load<uint8_t>(p)) : int64_t(load<int8_t>(p)), 0};
+      return {false, false, charUnsigned ? int64_t(dbLoad<uint8_t>(p)) : int64_t(dbLoad<int8_t>(p)),
+              0};
     case KTDUSHORT:
-      return {false, false, load<uint16_t>(p), 0};
+      return {false, false, dbLoad<uint16_t>(p), 0};
     case KTDULONG:
-      return {true, false, 0, load<uint32_t>(p)};
+      return {true, false, 0, dbLoad<uint32_t>(p)};
     case KTDBIGINT:
-      return {false, true, load<int64_t>(p), 0};
+      return {false, true, dbLoad<int64_t>(p), 0};
     default:
-      return {true, true, 0, load<uint64_t>(p)};
+      return {true, true, 0, dbLoad<uint64_t>(p)};
   }
 }
 
@@ -144,7 +139,7 @@ int orderNumbers(uint32_t lt, const void* lp, uint32_t rt, const void* rp) {
 template <typename Unit>
 int orderTexts(const unsigned char* a, const unsigned char* b) {
   for (;; a += sizeof(Unit), b += sizeof(Unit)) {
-    Unit x = load<Unit>(a), y = load<Unit>(b);
+    Unit x = dbLoad<Unit>(a), y = dbLoad<Unit>(b);
     if (x != y) return x < y ? -1 : 1;
     if (x == 0) return 0;
   }
@@ -153,7 +148,7 @@ int orderTexts(const unsigned char* a, const unsigned char* b) {
 uint32_t normalDate(const void* p) {
   const auto* b = static_cast<const unsigned char*>(p);
   if (b[0] == 0 || b[1] == 0 || (b[2] == 0 && b[3] == 0)) return 0x00010101;  // 01.01.0001
-  return load<uint32_t>(p);
+  return dbLoad<uint32_t>(p);
 }
 
 bool compareDateTime(uint32_t lt, const unsigned char* l, uint32_t rt, const unsigned char* r,
@@ -189,7 +184,7 @@ bool ktdCompareValues(const KTDColumnDesc& left, const void* right, int32_t op,
   const auto* r = static_cast<const unsigned char*>(right);
   if (lt == KTDDOUBLE && rt == KTDNUMERIC) {
     Numeric96_t x;
-    numericFromDouble(&x, load<double>(l));
+    numericFromDouble(&x, dbLoad<double>(l));
     return testOrder(orderNumerics(&x, r), op);
   }
   if (isNumeric(lt)) {
@@ -202,11 +197,11 @@ bool ktdCompareValues(const KTDColumnDesc& left, const void* right, int32_t op,
     case KTDLPWSTR:
       return testOrder(orderTexts<uint16_t>(l, r), op);
     case KTDDECIMAL:
-      return testOrder(order(load<int64_t>(l), load<int64_t>(r)), op);
+      return testOrder(order(dbLoad<int64_t>(l), dbLoad<int64_t>(r)), op);
     case KTDNUMERIC:
       return testOrder(orderNumerics(l, r), op);
     case KTDBIT:
-      return testOrder(order(load<int8_t>(l), load<int8_t>(r)), op);
+      return testOrder(order(dbLoad<int8_t>(l), dbLoad<int8_t>(r)), op);
     case KTDDATE:
     case KTDTIME:
     case KTDTIMESTAMP:

@@ -12,18 +12,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbcommon.h"
 #include "ktdrecordsetimpl.h"
 #include "money/fdecimal_t.h"
 #include "numeric/numericformat.h"
 
 namespace {
-
-template <class T>
-T read(const void* value) {
-  T v;
-  std::memcpy(&v, value, sizeof v);
-  return v;
-}
 
 std::string format(const char* pattern, auto... values) {
   char text[128];
@@ -115,41 +109,41 @@ void KTDRecordSetImpl::SqlLiteral(uint32_t type, const void* value, std::string&
   const bool sqlite = d == KTDSqlDialect::sqlite, postgres = d == KTDSqlDialect::postgres;
   switch (type) {
     case KTDBYTE:
-      out += format("%d", int(read<uint8_t>(value)));
+      out += format("%d", int(dbLoad<uint8_t>(value)));
       return;
     case KTDSHORT:
-      out += format("%d", int(read<int16_t>(value)));
+      out += format("%d", int(dbLoad<int16_t>(value)));
       return;
     case KTDLONG:
-      out += format("%ld", long(read<int32_t>(value)));
+      out += format("%ld", long(dbLoad<int32_t>(value)));
       return;
     case KTDUSHORT:
-      out += format("%u", unsigned(read<uint16_t>(value)));
+      out += format("%u", unsigned(dbLoad<uint16_t>(value)));
       return;
     case KTDULONG:
-      out += format("%lu", static_cast<unsigned long>(read<uint32_t>(value)));
+      out += format("%lu", static_cast<unsigned long>(dbLoad<uint32_t>(value)));
       return;
     case KTDBIGINT:
-      out += format("%" PRId64, read<int64_t>(value));
+      out += format("%" PRId64, dbLoad<int64_t>(value));
       return;
     case KTDUBIGINT:
-      out += format("%" PRIu64, read<uint64_t>(value));
+      out += format("%" PRIu64, dbLoad<uint64_t>(value));
       return;
     case KTDFLOAT:
-      out += format("%f", double(read<float>(value)));
+      out += format("%f", double(dbLoad<float>(value)));
       return;
     case KTDDOUBLE:
-      out += format("%f", read<double>(value));
+      out += format("%f", dbLoad<double>(value));
       return;
     case KTDDECIMAL: {
-      const int64_t raw = read<FDecimal_t>(value).value;
+      const int64_t raw = dbLoad<FDecimal_t>(value).value;
       const uint64_t magnitude = raw >= 0 ? uint64_t(raw) : ~uint64_t(raw) + 1;
       out += format("%s%" PRIu64 ".%04" PRIu64, raw < 0 ? "-" : "", magnitude / 10000,
                     magnitude % 10000);
       return;
     }
     case KTDNUMERIC: {
-      const Numeric96_t v = read<Numeric96_t>(value);
+      const Numeric96_t v = dbLoad<Numeric96_t>(value);
       char text[64];
       if (numericFormat(&v, text, sizeof text, 0, v.exponent > 0 ? v.exponent : 0, false) >= 0)
         out += text;
@@ -165,7 +159,7 @@ void KTDRecordSetImpl::SqlLiteral(uint32_t type, const void* value, std::string&
       return;
     }
     case KTDCHAR: {
-      const unsigned c = read<uint8_t>(value);
+      const unsigned c = dbLoad<uint8_t>(value);
       // PostgreSQL keeps no zero character in a text: its empty text.
       if (postgres && c == 0)
         out += "''";
@@ -180,7 +174,7 @@ void KTDRecordSetImpl::SqlLiteral(uint32_t type, const void* value, std::string&
       return;
     }
     case KTDDATE: {
-      const uint32_t word = read<uint32_t>(value);
+      const uint32_t word = dbLoad<uint32_t>(value);
       const DateParts p = dateOf(word);
       if (sqlite)
         out += "'" + isoDate(p) + "'";
@@ -193,7 +187,7 @@ void KTDRecordSetImpl::SqlLiteral(uint32_t type, const void* value, std::string&
       return;
     }
     case KTDTIME: {
-      const TimeParts t = timeOf(read<uint32_t>(value));
+      const TimeParts t = timeOf(dbLoad<uint32_t>(value));
       if (sqlite)
         out += "'" + isoTime(t) + "'";
       else if (postgres)
@@ -204,8 +198,8 @@ void KTDRecordSetImpl::SqlLiteral(uint32_t type, const void* value, std::string&
       return;
     }
     case KTDTIMESTAMP: {
-      const DateParts p = dateOf(read<uint32_t>(value));
-      const TimeParts t = timeOf(read<uint32_t>(static_cast<const char*>(value) + 4));
+      const DateParts p = dateOf(dbLoad<uint32_t>(value));
+      const TimeParts t = timeOf(dbLoad<uint32_t>(static_cast<const char*>(value) + 4));
       if (sqlite)  // as sqliteodbc stores a bound time stamp: milliseconds always
         out += "'" + isoDate(p) + " " +
                format("%.2d:%.2d:%.2d.%.3d'", t.hour, t.minute, t.second, t.hundredths * 10);
