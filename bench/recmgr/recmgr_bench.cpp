@@ -77,10 +77,10 @@ struct Fixture {
     char tmpl[] = "/tmp/recmgr-XXXXXX";
     dir = mkdtemp(tmpl);
     path = dir + "/bench.btr";
-    std::string spec(16 + 16, '\0');
-    auto put16 = [&spec](size_t at, uint16_t v) {
-      spec[at] = char(v);
-      spec[at + 1] = char(v >> 8);
+    std::string layout(16 + 16, '\0');
+    auto put16 = [&layout](size_t at, uint16_t v) {
+      layout[at] = char(v);
+      layout[at + 1] = char(v >> 8);
     };
     put16(0, kRecordLength);
     put16(2, 4096);
@@ -88,11 +88,11 @@ struct Fixture {
     put16(16, 1);
     put16(18, kind == kInteger ? 4 : 10);
     put16(20, 0x100 | (kind == kString ? 1 : 0));
-    spec[26] = kind == kInteger ? 1 : 0;
+    layout[26] = kind == kInteger ? 1 : 0;
     uint8_t pos[128];
     std::string name = path + '\0';
-    uint32_t len = uint32_t(spec.size());
-    if (BTRCALL(14, pos, spec.data(), &len, name.data(), uint8_t(name.size()), 0) != 0)
+    uint32_t len = uint32_t(layout.size());
+    if (BTRCALL(14, pos, layout.data(), &len, name.data(), uint8_t(name.size()), 0) != 0)
       throw std::runtime_error("create failed");
     sqlite3* db;
     check(sqlite3_open(path.c_str(), &db), db);

@@ -96,14 +96,14 @@ int16_t btrUpdateChunk(BtrHandle& h, BtrCall& c) {
     if (int16_t status = parseChunk(h, pos, sub, c.data + 4, ch)) return status;
     end = uint64_t{ch.offset} + ch.length;
     if (ch.offset > total || end > kMaxRecordBytes) return kBtrChunkOffsetTooBig;
-    if (end > fixedLen && !h.store->spec().variable()) return kBtrChunkOffsetTooBig;
+    if (end > fixedLen && !h.store->layout().variable()) return kBtrChunkOffsetTooBig;
     std::string whole = img.fixed + img.tail;
     if (end > whole.size()) whole.resize(end);
     if (ch.length) memcpy(whole.data() + ch.offset, ch.pointer, ch.length);
     img.fixed = whole.substr(0, fixedLen);
     img.tail = whole.substr(fixedLen);
   }
-  const BtrKey* key = c.keyNum >= 0 ? h.store->spec().key(c.keyNum) : nullptr;
+  const BtrKey* key = c.keyNum >= 0 ? h.store->layout().key(c.keyNum) : nullptr;
   if (int16_t status = btrWriteRecord(h, pos, img, key ? key->number : -1)) return status;
   h.chunkPos = pos;
   h.chunkEnd = end;

@@ -233,9 +233,9 @@ int16_t BtrClient::stop() {
 
 int16_t btrCreate(BtrCall& c) {
   if (!btrHasData(c)) return kBtrBadDataLength;
-  BtrFileSpec spec;
-  if (int16_t status = btrParseSpec(c.data, *c.dataLen, false, spec)) return status;
+  BtrFileLayout layout;
+  if (int16_t status = btrParseLayout(c.data, *c.dataLen, false, layout)) return status;
   std::string name = btrNameOf(c.key);
   if (name.empty()) return kBtrBadFileName;
-  return BtrStore::create(btrFindFile(name), spec, c.keyNum != -1);
+  return BtrStore::create(btrFindFile(name), layout, c.keyNum != -1);
 }

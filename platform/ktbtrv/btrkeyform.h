@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "btrspec.h"
+#include "btrlayout.h"
 
 // The normal form of the key in a record; false when null rules leave the
 // record out of this key.

@@ -7,7 +7,7 @@
 #include "btrstatus.h"
 
 int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) {
-  const BtrKey* key = c.keyNum >= 0 ? h.store->spec().key(c.keyNum) : nullptr;
+  const BtrKey* key = c.keyNum >= 0 ? h.store->layout().key(c.keyNum) : nullptr;
   if (!key) return kBtrBadKeyNumber;
   if (withData && !btrHasData(c)) return kBtrBadDataLength;
   if (int16_t status = btrCheckKeyBuffer(c, *key)) return status;
@@ -16,7 +16,7 @@ int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) 
   if (follows && h.cur.key != key->number) return kBtrDifferentKeyNumber;
 
   std::string probe;
-  if (how >= BtrStore::kEqual) btrKeyFromBuffer(*key, h.store->spec().acsMap(), c.key, probe);
+  if (how >= BtrStore::kEqual) btrKeyFromBuffer(*key, h.store->layout().acsMap(), c.key, probe);
   for (;;) {
     BtrStmt& s = h.store->nav(*key, how);
     BtrReset r(s);

@@ -6,7 +6,7 @@
 #include "btrstatus.h"
 
 const uint8_t* btrFixedOf(const BtrStore& store, const BtrStmt& row, int col) {
-  if (row.size(col) != store.spec().recordLength) throw BtrFault{kBtrIoError};
+  if (row.size(col) != store.layout().recordLength) throw BtrFault{kBtrIoError};
   return row.blob(col);
 }
 
@@ -29,7 +29,7 @@ int16_t btrCheckKeyBuffer(const BtrCall& c, const BtrKey& key) {
 int16_t btrKeyOfCall(const BtrStore& store, const BtrCall& c, const BtrKey*& key) {
   key = nullptr;
   if (c.keyNum == -1) return kBtrOk;
-  if (c.keyNum >= 0) key = store.spec().key(c.keyNum);
+  if (c.keyNum >= 0) key = store.layout().key(c.keyNum);
   if (!key) return kBtrBadKeyNumber;
   return btrCheckKeyBuffer(c, *key);
 }

@@ -90,14 +90,14 @@ void putMeta(sqlite3* db, const char* k, const std::string& v) {
 }
 
 // Reads and checks what meta says; 30 for anything but one of our files.
-int16_t readSpec(sqlite3* db, BtrFileSpec& spec) {
+int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
   try {
     if (metaValue(db, "format") != kFormat) return kBtrNotOurFile;
     std::string bytes = metaValue(db, "file") + metaValue(db, "keys") + metaValue(db, "acs");
-    if (btrParseSpec(reinterpret_cast<const uint8_t*>(bytes.data()),
-                     static_cast<uint32_t>(bytes.size()), true, spec) != kBtrOk)
+    if (btrParseLayout(reinterpret_cast<const uint8_t*>(bytes.data()),
+                       static_cast<uint32_t>(bytes.size()), true, layout) != kBtrOk)
       return kBtrNotOurFile;
-    for (const auto& k : spec.keys) BtrStmt(db, "SELECT kb, seq, pos FROM " + keyTable(k));
+    for (const auto& k : layout.keys) BtrStmt(db, "SELECT kb, seq, pos FROM " + keyTable(k));
     BtrStmt(db, "SELECT pos, ver, fixed, tail FROM rec");
   } catch (const BtrFault& f) {
     if (f.status == kBtrFileInUse) return f.status;
@@ -106,14 +106,14 @@ int16_t readSpec(sqlite3* db, BtrFileSpec& spec) {
   return kBtrOk;
 }
 
-void writeSchema(sqlite3* db, const BtrFileSpec& spec) {
+void writeSchema(sqlite3* db, const BtrFileLayout& layout) {
   btrExec(db, "PRAGMA journal_mode=WAL");
   btrExec(db,
           "BEGIN;"
           "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB);"
           "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
           " fixed BLOB NOT NULL, tail BLOB);");
-  for (const auto& k : spec.keys) {
+  for (const auto& k : layout.keys) {
     std::string t = keyTable(k);
     std::string sql = "CREATE TABLE " + t +
                       "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID;"
@@ -121,12 +121,12 @@ void writeSchema(sqlite3* db, const BtrFileSpec& spec) {
                       t + "pos ON " + t + "(pos);";
     btrExec(db, sql.c_str());
   }
-  std::string all = spec.serialize();
-  size_t keys = spec.segmentCount() * kSpecSize;
+  std::string all = layout.serialize();
+  size_t keys = layout.segmentCount() * kLayoutSize;
   putMeta(db, "format", kFormat);
-  putMeta(db, "file", all.substr(0, kSpecSize));
-  putMeta(db, "keys", all.substr(kSpecSize, keys));
-  if (!spec.acs.empty()) putMeta(db, "acs", spec.acs);
+  putMeta(db, "file", all.substr(0, kLayoutSize));
+  putMeta(db, "keys", all.substr(kLayoutSize, keys));
+  if (!layout.acs.empty()) putMeta(db, "acs", layout.acs);
   btrExec(db, "COMMIT");
 }
 
@@ -191,18 +191,18 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
   if (rc != SQLITE_OK) return btrSqliteStatus(rc);
   sqlite3_busy_timeout(g.db, btrLockWaitMs());
-  BtrFileSpec spec;
-  if (int16_t status = readSpec(g.db, spec)) return status;
+  BtrFileLayout layout;
+  if (int16_t status = readLayout(g.db, layout)) return status;
   btrExec(g.db, "PRAGMA synchronous=NORMAL");
   auto locks = std::make_unique<BtrLocks>(path, st.st_dev, st.st_ino, &trn);
-  out.reset(new BtrStore(g.release(), std::move(spec), trn, std::move(locks)));
+  out.reset(new BtrStore(g.release(), std::move(layout), trn, std::move(locks)));
   out->inode_ = inode;
   ++openInodes()[inode];
   sqlite3_busy_handler(out->db_, &BtrStore::busyWait, out.get());
   return kBtrOk;
 }
 
-int16_t BtrStore::create(const std::string& path, const BtrFileSpec& spec, bool replace) {
+int16_t BtrStore::create(const std::string& path, const BtrFileLayout& layout, bool replace) {
   if (!replace && exists(path)) return kBtrFileExists;
   std::string fresh = freshSibling(path);
   if (fresh.empty()) return kBtrCreateFailed;
@@ -212,7 +212,7 @@ int16_t BtrStore::create(const std::string& path, const BtrFileSpec& spec, bool 
     int rc = sqlite3_open_v2(fresh.c_str(), &g.db, SQLITE_OPEN_READWRITE, nullptr);
     try {
       if (rc != SQLITE_OK) throw BtrFault{kBtrCreateFailed};
-      writeSchema(g.db, spec);
+      writeSchema(g.db, layout);
     } catch (const BtrFault& f) {
       status = f.status == kBtrDiskFull ? kBtrDiskFull : kBtrCreateFailed;
     }
@@ -228,12 +228,13 @@ int16_t BtrStore::create(const std::string& path, const BtrFileSpec& spec, bool 
   return status;
 }
 
-BtrStore::BtrStore(sqlite3* db, BtrFileSpec spec, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks)
+BtrStore::BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn,
+                   std::unique_ptr<BtrLocks> locks)
     : db_(db),
-      spec_(std::move(spec)),
+      layout_(std::move(layout)),
       trn_(trn),
       locks_(std::move(locks)),
-      keyStmts_(spec_.keys.size()) {}
+      keyStmts_(layout_.keys.size()) {}
 
 BtrStore::~BtrStore() {
   keyStmts_.clear();

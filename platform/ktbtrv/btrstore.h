@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "btrlayout.h"
 #include "btrlock.h"
-#include "btrspec.h"
 #include "btrsql.h"
 
 class BtrStore;
@@ -47,16 +47,16 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
  public:
   // 12 when there is no such file, 30 when it is not a record-manager file.
   static int16_t open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out);
-  // Creates the file from a checked specification, replacing a file of the
+  // Creates the file from a checked layout, replacing a file of the
   // name only when replace is set (else 59).  The new file appears whole or
   // not at all.
-  static int16_t create(const std::string& path, const BtrFileSpec& spec, bool replace);
+  static int16_t create(const std::string& path, const BtrFileLayout& layout, bool replace);
 
   ~BtrStore();
   BtrStore(const BtrStore&) = delete;
   BtrStore& operator=(const BtrStore&) = delete;
 
-  const BtrFileSpec& spec() const { return spec_; }
+  const BtrFileLayout& layout() const { return layout_; }
   sqlite3* db() const { return db_; }
 
   BtrLocks& locks() { return *locks_; }
@@ -103,13 +103,15 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
 
  private:
   static constexpr int kNavCount = 9, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
-  BtrStore(sqlite3* db, BtrFileSpec spec, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
+  BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
-  size_t indexOf(const BtrKey& key) const { return static_cast<size_t>(&key - spec_.keys.data()); }
+  size_t indexOf(const BtrKey& key) const {
+    return static_cast<size_t>(&key - layout_.keys.data());
+  }
 
   sqlite3* db_;
-  BtrFileSpec spec_;
+  BtrFileLayout layout_;
   BtrTrnState& trn_;
   std::unique_ptr<BtrLocks> locks_;
   Inode inode_{};

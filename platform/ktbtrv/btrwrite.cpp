@@ -21,14 +21,15 @@ int64_t largestValue(BtrStore& store, const BtrKey& key, const BtrSegment& seg) 
   int64_t most = 0;
   BtrStmt s(store.db(), "SELECT fixed FROM rec");
   while (s.step())
-    if (s.size(0) == store.spec().recordLength) most = std::max(most, btrIntegerAt(seg, s.blob(0)));
+    if (s.size(0) == store.layout().recordLength)
+      most = std::max(most, btrIntegerAt(seg, s.blob(0)));
   return most;
 }
 
 // AUTOINC segments holding 0 take the largest value so far plus one.
 void numberRecord(BtrStore& store, std::string& fixed) {
   auto* rec = reinterpret_cast<uint8_t*>(fixed.data());
-  for (const auto& key : store.spec().keys)
+  for (const auto& key : store.layout().keys)
     for (const auto& seg : key.segments)
       if (seg.type == kTypeAutoinc && btrIntegerAt(seg, rec) == 0)
         btrPutIntegerAt(seg, rec, largestValue(store, key, seg) + 1);
@@ -67,8 +68,8 @@ int16_t checkVersion(BtrStore& store, int64_t pos, int64_t seen) {
 
 int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
                     std::vector<KeyChange>& keys) {
-  const BtrFileSpec& spec = store.spec();
-  const uint8_t* acs = spec.acsMap();
+  const BtrFileLayout& layout = store.layout();
+  const uint8_t* acs = layout.acsMap();
   std::string old;
   if (pos) {
     if (int16_t status = checkVersion(store, pos, ver)) return status;
@@ -76,14 +77,14 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
     BtrReset r(s);
     s.bind(1, pos).step();
     ver = s.integer(1) + 1;
-    old.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), spec.recordLength);
+    old.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), layout.recordLength);
   } else {
     numberRecord(store, img.fixed);
     ver = 1;
   }
   const auto* rec = reinterpret_cast<const uint8_t*>(img.fixed.data());
-  for (size_t i = 0; i < spec.keys.size(); ++i) {
-    const BtrKey& key = spec.keys[i];
+  for (size_t i = 0; i < layout.keys.size(); ++i) {
+    const BtrKey& key = layout.keys[i];
     KeyChange& k = keys[i];
     k.isIn = btrKeyFromRecord(key, acs, rec, k.kb);
     if (pos) {
@@ -103,9 +104,9 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
     if (int rc = store.recOp(BtrStore::kRecInsert).run()) throw BtrFault{btrSqliteStatus(rc)};
     pos = sqlite3_last_insert_rowid(store.db());
   }
-  for (size_t i = 0; i < spec.keys.size(); ++i)
+  for (size_t i = 0; i < layout.keys.size(); ++i)
     if (keys[i].changed)
-      if (int16_t status = enterKey(store, spec.keys[i], pos, keys[i])) return status;
+      if (int16_t status = enterKey(store, layout.keys[i], pos, keys[i])) return status;
   return kBtrOk;
 }
 
@@ -113,12 +114,12 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
 // rest as the tail in a file of variable-length records.
 int16_t imageOf(const BtrStore& store, const BtrCall& c, BtrImage& img) {
   if (!btrHasData(c)) return kBtrBadDataLength;
-  const BtrFileSpec& spec = store.spec();
+  const BtrFileLayout& layout = store.layout();
   uint32_t length = *c.dataLen;
-  if (length < spec.recordLength || length > kMaxRecordBytes) return kBtrBadDataLength;
+  if (length < layout.recordLength || length > kMaxRecordBytes) return kBtrBadDataLength;
   const char* bytes = reinterpret_cast<const char*>(c.data);
-  img.fixed.assign(bytes, spec.recordLength);
-  if (spec.variable()) img.tail.assign(bytes + spec.recordLength, length - spec.recordLength);
+  img.fixed.assign(bytes, layout.recordLength);
+  if (layout.variable()) img.tail.assign(bytes + layout.recordLength, length - layout.recordLength);
   return kBtrOk;
 }
 
@@ -180,7 +181,7 @@ int16_t writeFromCall(BtrHandle& h, BtrCall& c, int64_t pos) {
 
 int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
   BtrStore& store = *h.store;
-  std::vector<KeyChange> keys(store.spec().keys.size());
+  std::vector<KeyChange> keys(store.layout().keys.size());
   int64_t at = pos, ver = pos ? h.cur.ver : 0;
   if (int16_t status =
           underRecordLock(store, at, [&] { return writeInside(store, at, ver, img, keys); }))
@@ -189,9 +190,9 @@ int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
   h.cur.pos = at;
   h.cur.ver = ver;
   h.cur.present = true;
-  const BtrKey* key = keyNum >= 0 ? store.spec().key(keyNum) : nullptr;
+  const BtrKey* key = keyNum >= 0 ? store.layout().key(keyNum) : nullptr;
   if (!key) return kBtrOk;
-  const KeyChange& k = keys[static_cast<size_t>(key - store.spec().keys.data())];
+  const KeyChange& k = keys[static_cast<size_t>(key - store.layout().keys.data())];
   if (!k.isIn) {
     h.cur.key = -1;
   } else if (k.changed) {
@@ -215,7 +216,7 @@ int16_t btrDelete(BtrHandle& h) {
   int64_t pos = h.cur.pos;
   int16_t status = underRecordLock(store, pos, [&]() -> int16_t {
     if (int16_t changed = checkVersion(store, pos, h.cur.ver)) return changed;
-    for (const auto& key : store.spec().keys)
+    for (const auto& key : store.layout().keys)
       if (int rc = store.keyOp(key, BtrStore::kDelete).bind(1, pos).run())
         throw BtrFault{btrSqliteStatus(rc)};
     if (int rc = store.recOp(BtrStore::kRecDelete).bind(1, pos).run())

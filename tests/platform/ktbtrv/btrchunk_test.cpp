@@ -17,7 +17,7 @@ class Chunks : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.file("chunk.btr");
-    ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100 | 0x2, 1}}, 1)), 0);
+    ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}}, 1)), 0);
     ASSERT_EQ(f.open(path), 0);
     ASSERT_EQ(f.insert(fixed + "0123456789"), 0);
     at = f.position();
@@ -138,7 +138,7 @@ TEST_F(Chunks, AFixedPartWrittenAtOffsetZeroKeepsTheTailAndMovesTheKey) {
 TEST(ChunkFiles, FixedLengthRecordsDoNotGrowAndChunksNeedACurrentRecord) {
   kttest::TempDir dir;
   std::string path = dir.file("fixed.btr");
-  ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}})), 0);
   File f;
   ASSERT_EQ(f.open(path), 0);
   std::string bytes = "zz";

@@ -17,7 +17,7 @@ class Currency : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.file("cur.btr");
-    ASSERT_EQ(create(path, spec(7, 2, {{2, 4, X | MOD, 1}, {6, 1, X | DUP | MOD, 0}})), 0);
+    ASSERT_EQ(create(path, layout(7, 2, {{2, 4, X | MOD, 1}, {6, 1, X | DUP | MOD, 0}})), 0);
     ASSERT_EQ(f.open(path), 0);
     for (auto r : {rec('A', 10, 'x'), rec('B', 20, 'y'), rec('C', 30, 'x'), rec('D', 40, 'y'),
                    rec('E', 50, 'x')})
@@ -222,7 +222,7 @@ TEST_F(Currency, KeyBuffersShorterThanTheKeyGetTwentyOne) {
 TEST(Duplicates, AKeyWithoutThemRefusesASecondValue) {
   kttest::TempDir dir;
   std::string path = dir.file("dup.btr");
-  ASSERT_EQ(create(path, spec(5, 2, {{1, 4, X | MOD, 1}, {5, 1, X, 0}})), 0);
+  ASSERT_EQ(create(path, layout(5, 2, {{1, 4, X | MOD, 1}, {5, 1, X, 0}})), 0);
   File f;
   ASSERT_EQ(f.open(path), 0);
   ASSERT_EQ(f.insert(le32(1) + "a"), 0);
@@ -246,11 +246,11 @@ TEST(NullKeys, RecordsWhoseSegmentsHoldTheNullValueStayOutOfTheKey) {
   // record out when all its segments are null, key 1 when any is.
   kttest::TempDir dir;
   std::string path = dir.file("null.btr");
-  ASSERT_EQ(create(path, spec(5, 2,
-                              {{2, 2, X | DUP | 0x8 | 0x10, 0, ' '},
-                               {4, 2, X | DUP | 0x8, 0, ' '},
-                               {2, 2, X | DUP | 0x200 | 0x10, 0, ' '},
-                               {4, 2, X | DUP | 0x200, 0, ' '}})),
+  ASSERT_EQ(create(path, layout(5, 2,
+                                {{2, 2, X | DUP | 0x8 | 0x10, 0, ' '},
+                                 {4, 2, X | DUP | 0x8, 0, ' '},
+                                 {2, 2, X | DUP | 0x200 | 0x10, 0, ' '},
+                                 {4, 2, X | DUP | 0x200, 0, ' '}})),
             0);
   File f;
   ASSERT_EQ(f.open(path), 0);
@@ -262,7 +262,7 @@ TEST(NullKeys, RecordsWhoseSegmentsHoldTheNullValueStayOutOfTheKey) {
   // Updating a record into and out of a key.
   ASSERT_EQ(f.get(5, 1, "aabb"), 0);
   EXPECT_EQ(f.update("A    "), 10);
-  ASSERT_EQ(create(path, spec(5, 1, {{2, 4, X | DUP | MOD | 0x8, 0, ' '}})), 0);
+  ASSERT_EQ(create(path, layout(5, 1, {{2, 4, X | DUP | MOD | 0x8, 0, ' '}})), 0);
   File g;
   ASSERT_EQ(g.open(path), 0);
   ASSERT_EQ(g.insert("A    "), 0);
@@ -281,7 +281,7 @@ TEST(Autoinc, ZeroBecomesTheLargestValuePlusOne) {
     SCOPED_TRACE(desc ? "descending" : "ascending");
     kttest::TempDir dir;
     std::string path = dir.file("auto.btr");
-    ASSERT_EQ(create(path, spec(5, 1, {{1, 4, uint16_t(X | desc), 15}})), 0);
+    ASSERT_EQ(create(path, layout(5, 1, {{1, 4, uint16_t(X | desc), 15}})), 0);
     File f;
     ASSERT_EQ(f.open(path), 0);
     auto insertZero = [&f](char tag) {
@@ -305,7 +305,7 @@ TEST(Autoinc, ZeroBecomesTheLargestValuePlusOne) {
 TEST(Autoinc, ASegmentThatDoesNotLeadItsKeyCountsOverAllRecords) {
   kttest::TempDir dir;
   std::string path = dir.file("auto2.btr");
-  ASSERT_EQ(create(path, spec(5, 1, {{5, 1, X | 0x10, 0}, {1, 4, X, 15}})), 0);
+  ASSERT_EQ(create(path, layout(5, 1, {{5, 1, X | 0x10, 0}, {1, 4, X, 15}})), 0);
   File f;
   ASSERT_EQ(f.open(path), 0);
   ASSERT_EQ(f.insert(le32(7) + "b"), 0);
@@ -316,7 +316,7 @@ TEST(Autoinc, ASegmentThatDoesNotLeadItsKeyCountsOverAllRecords) {
 TEST(Records, ShortBuffersAndVariableTails) {
   kttest::TempDir dir;
   std::string path = dir.file("var.btr");
-  ASSERT_EQ(create(path, spec(4, 1, {{1, 4, X, 1}}, 1)), 0);
+  ASSERT_EQ(create(path, layout(4, 1, {{1, 4, X, 1}}, 1)), 0);
   File f;
   ASSERT_EQ(f.open(path), 0);
   std::string tail = kttest::randomBytes(100, 7);
@@ -336,7 +336,7 @@ TEST(Records, ShortBuffersAndVariableTails) {
   EXPECT_EQ(f.get(12, 0, "", 104), 0);
   EXPECT_EQ(f.data, le32(1) + tail);
   // A file of fixed-length records keeps only the fixed part.
-  ASSERT_EQ(create(path, spec(4, 1, {{1, 4, X, 1}})), 0);
+  ASSERT_EQ(create(path, layout(4, 1, {{1, 4, X, 1}})), 0);
   File g;
   ASSERT_EQ(g.open(path), 0);
   ASSERT_EQ(g.insert(le32(1) + "ignored"), 0);

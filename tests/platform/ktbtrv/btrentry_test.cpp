@@ -25,7 +25,7 @@ class BadInput : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.file("bad.btr");
-    ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}}, 1)), 0);
+    ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}}, 1)), 0);
     ASSERT_EQ(f.open(path), 0);
     ASSERT_EQ(f.insert(le32(1) + "abcd"), 0);
   }
@@ -105,7 +105,7 @@ TEST_F(BadInput, RandomBuffersNeverCrashTheLibrary) {
 TEST(Clients, ThreadsAndClientsWorkSideBySide) {
   kttest::TempDir dir;
   std::string path = dir.file("mt.btr");
-  ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}})), 0);
   const int kThreads = 4, kEach = 200;
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads * 2, 0);
@@ -146,7 +146,7 @@ TEST(Clients, ThreadsAndClientsWorkSideBySide) {
 TEST(Clients, APositionBlockBelongsToTheClientThatOpenedIt) {
   kttest::TempDir dir;
   std::string path = dir.file("own.btr");
-  ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}})), 0);
   File f;
   ASSERT_EQ(f.open(path), 0);
   uint8_t other[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'b', 'b', 1, 0};

@@ -1,4 +1,4 @@
-// Files: create from a specification and its faults, open by name, stat, and
+// Files: create from a layout and its faults, open by name, stat, and
 // the SQLite layout the shell sees.
 #include <sys/stat.h>
 
@@ -14,47 +14,49 @@ namespace fs = std::filesystem;
 const uint16_t X = 0x100;
 
 // Ten-byte records, one INTEGER key over bytes 1-4.
-std::string intSpec() { return spec(10, 1, {{1, 4, X, 1}}); }
+std::string intLayout() { return layout(10, 1, {{1, 4, X, 1}}); }
 
 std::string intRecord(int32_t v) { return le32(uint32_t(v)) + "......"; }
 
-TEST(Create, RefusesBadSpecificationsAndLeavesNoFile) {
+TEST(Create, RefusesBadLayoutsAndLeavesNoFile) {
   struct Case {
     const char* what;
-    std::string spec;
+    std::string layout;
     int16_t status;
   } cases[] = {
-      {"record length 0", spec(0, 1, {{1, 4, X, 1}}), 28},
-      {"page size 100", spec(10, 1, {{1, 4, X, 1}}, 0, "", 100), 24},
-      {"page size 0", spec(10, 1, {{1, 4, X, 1}}, 0, "", 0), 24},
-      {"120 keys", spec(10, 120, {{1, 4, X, 1}}), 26},
-      {"a key without its segment", spec(10, 2, {{1, 4, X, 1}}), 22},
-      {"segment continued past the end", spec(10, 1, {{1, 4, X | 0x10, 1}}), 22},
-      {"position 0", spec(10, 1, {{0, 4, X, 1}}), 27},
-      {"segment past the record", spec(10, 1, {{8, 4, X, 1}}), 27},
-      {"segment of length 0", spec(10, 1, {{1, 0, X, 0}}), 29},
-      {"INTEGER of 3 bytes", spec(10, 1, {{1, 3, X, 1}}), 29},
-      {"FLOAT of 2 bytes", spec(10, 1, {{1, 2, X, 2}}), 29},
-      {"key longer than 255", spec(300, 1, {{1, 200, X | 0x10, 0}, {201, 56, X, 0}}), 29},
-      {"NUMERIC", spec(10, 1, {{1, 4, X, 8}}), 49},
-      {"BFLOAT", spec(10, 1, {{1, 4, X, 9}}), 49},
-      {"type 12", spec(10, 1, {{1, 4, X, 12}}), 49},
-      {"type 200", spec(10, 1, {{1, 4, X, 200}}), 49},
-      {"segments disagree on duplicates", spec(10, 1, {{1, 2, X | 0x10 | 1, 0}, {3, 2, X, 0}}), 45},
-      {"both null rules", spec(10, 1, {{1, 4, X | 0x8 | 0x200, 1}}), 45},
-      {"collating sequence on an INTEGER", spec(10, 1, {{1, 4, X | 0x20, 1}}, 0, upperAcs()), 45},
-      {"AUTOINC with duplicates", spec(10, 1, {{1, 4, X | 1, 15}}), 45},
-      {"collating sequence missing", spec(10, 1, {{1, 4, X | 0x20, 0}}), 48},
+      {"record length 0", layout(0, 1, {{1, 4, X, 1}}), 28},
+      {"page size 100", layout(10, 1, {{1, 4, X, 1}}, 0, "", 100), 24},
+      {"page size 0", layout(10, 1, {{1, 4, X, 1}}, 0, "", 0), 24},
+      {"120 keys", layout(10, 120, {{1, 4, X, 1}}), 26},
+      {"a key without its segment", layout(10, 2, {{1, 4, X, 1}}), 22},
+      {"segment continued past the end", layout(10, 1, {{1, 4, X | 0x10, 1}}), 22},
+      {"position 0", layout(10, 1, {{0, 4, X, 1}}), 27},
+      {"segment past the record", layout(10, 1, {{8, 4, X, 1}}), 27},
+      {"segment of length 0", layout(10, 1, {{1, 0, X, 0}}), 29},
+      {"INTEGER of 3 bytes", layout(10, 1, {{1, 3, X, 1}}), 29},
+      {"FLOAT of 2 bytes", layout(10, 1, {{1, 2, X, 2}}), 29},
+      {"key longer than 255", layout(300, 1, {{1, 200, X | 0x10, 0}, {201, 56, X, 0}}), 29},
+      {"NUMERIC", layout(10, 1, {{1, 4, X, 8}}), 49},
+      {"BFLOAT", layout(10, 1, {{1, 4, X, 9}}), 49},
+      {"type 12", layout(10, 1, {{1, 4, X, 12}}), 49},
+      {"type 200", layout(10, 1, {{1, 4, X, 200}}), 49},
+      {"segments disagree on duplicates", layout(10, 1, {{1, 2, X | 0x10 | 1, 0}, {3, 2, X, 0}}),
+       45},
+      {"both null rules", layout(10, 1, {{1, 4, X | 0x8 | 0x200, 1}}), 45},
+      {"collating sequence on an INTEGER", layout(10, 1, {{1, 4, X | 0x20, 1}}, 0, upperAcs()), 45},
+      {"AUTOINC with duplicates", layout(10, 1, {{1, 4, X | 1, 15}}), 45},
+      {"collating sequence missing", layout(10, 1, {{1, 4, X | 0x20, 0}}), 48},
       {"collating sequence without 0xAC",
-       spec(10, 1, {{1, 4, X | 0x20, 0}}, 0, "\xAB" + upperAcs().substr(1)), 48},
-      {"key number given twice", spec(10, 2, {{1, 4, X, 1, 0, 3}, {5, 4, X, 1, 0, 3}}, 0x400), 26},
-      {"key number 119", spec(10, 1, {{1, 4, X, 1, 0, 119}}, 0x400), 26},
-      {"a bare file specification cut short", std::string(10, '\0'), 22},
+       layout(10, 1, {{1, 4, X | 0x20, 0}}, 0, "\xAB" + upperAcs().substr(1)), 48},
+      {"key number given twice", layout(10, 2, {{1, 4, X, 1, 0, 3}, {5, 4, X, 1, 0, 3}}, 0x400),
+       26},
+      {"key number 119", layout(10, 1, {{1, 4, X, 1, 0, 119}}, 0x400), 26},
+      {"a bare file layout cut short", std::string(10, '\0'), 22},
   };
   kttest::TempDir dir;
   for (const auto& c : cases) {
     std::string path = dir.file("bad.btr");
-    EXPECT_EQ(create(path, c.spec), c.status) << c.what;
+    EXPECT_EQ(create(path, c.layout), c.status) << c.what;
     EXPECT_FALSE(fs::exists(path)) << c.what;
   }
   uint8_t pos[128] = {};
@@ -67,24 +69,24 @@ TEST(Create, RefusesBadSpecificationsAndLeavesNoFile) {
 TEST(Create, KeyNumberMinusOneKeepsAnExistingFileAndZeroReplacesIt) {
   kttest::TempDir dir;
   std::string path = dir.file("k.btr");
-  ASSERT_EQ(create(path, intSpec()), 0);
+  ASSERT_EQ(create(path, intLayout()), 0);
   {
     File f;
     ASSERT_EQ(f.open(path), 0);
     ASSERT_EQ(f.insert(intRecord(1)), 0);
   }
-  EXPECT_EQ(create(path, intSpec(), -1), 59);
+  EXPECT_EQ(create(path, intLayout(), -1), 59);
   EXPECT_EQ(shell(path, "select count(*) from rec"), "1\n");
-  EXPECT_EQ(create(path, spec(12, 1, {{1, 4, X, 1}}), 0), 0);
+  EXPECT_EQ(create(path, layout(12, 1, {{1, 4, X, 1}}), 0), 0);
   EXPECT_EQ(shell(path, "select count(*) from rec"), "0\n");
   EXPECT_EQ(shell(path, "select length(v) from meta where k = 'file'"), "16\n");
-  EXPECT_EQ(create(dir.file("no/such/dir.btr"), intSpec()), 25);
+  EXPECT_EQ(create(dir.file("no/such/dir.btr"), intLayout()), 25);
 }
 
 TEST(Create, TheFileHoldsExactlyTheDocumentedSchema) {
   kttest::TempDir dir;
   std::string path = dir.file("schema.btr");
-  ASSERT_EQ(create(path, spec(20, 2, {{1, 4, X, 1}, {5, 8, X | 0x10 | 1, 0}, {13, 4, X | 1, 3}})),
+  ASSERT_EQ(create(path, layout(20, 2, {{1, 4, X, 1}, {5, 8, X | 0x10 | 1, 0}, {13, 4, X | 1, 3}})),
             0);
   EXPECT_EQ(shell(path, "select type, name from sqlite_master order by name"),
             "table|k0\nindex|k0pos\ntable|k1\nindex|k1pos\ntable|meta\ntable|rec\n"
@@ -103,7 +105,7 @@ TEST(Create, TheFileHoldsExactlyTheDocumentedSchema) {
 TEST(Open, FindsNamesInEveryFormTheyArriveIn) {
   kttest::TempDir dir;
   std::string path = dir.file("Data File.BTR");
-  ASSERT_EQ(create(path, intSpec()), 0);
+  ASSERT_EQ(create(path, intLayout()), 0);
   std::string back = path;
   for (char& c : back)
     if (c == '/') c = '\\';
@@ -132,7 +134,7 @@ TEST(Open, AnswersNotFoundBadNameAndNotOurFile) {
                                 "create table meta(k, v); insert into meta values('format', 'x')"}),
             0);
   std::string ours = dir.file("ours.btr");
-  ASSERT_EQ(create(ours, intSpec()), 0);
+  ASSERT_EQ(create(ours, intLayout()), 0);
   {
     File f;
     ASSERT_EQ(f.open(ours), 0);
@@ -179,7 +181,7 @@ TEST(Open, AnswersNotFoundBadNameAndNotOurFile) {
 TEST(Open, ReadOnlyModeRefusesEveryWrite) {
   kttest::TempDir dir;
   std::string path = dir.file("ro.btr");
-  ASSERT_EQ(create(path, spec(10, 1, {{1, 4, X, 1}}, 1)), 0);
+  ASSERT_EQ(create(path, layout(10, 1, {{1, 4, X, 1}}, 1)), 0);
   {
     File w;
     ASSERT_EQ(w.open(path), 0);
@@ -202,8 +204,8 @@ class StatTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.file("stat.btr");
-    sp = spec(12, 2, {{1, 2, X | 0x10 | 1 | 2, 1}, {3, 2, X | 1 | 2, 1}, {5, 8, X | 0x20 | 1, 0}},
-              1, upperAcs(), 2048);
+    sp = layout(12, 2, {{1, 2, X | 0x10 | 1 | 2, 1}, {3, 2, X | 1 | 2, 1}, {5, 8, X | 0x20 | 1, 0}},
+                1, upperAcs(), 2048);
     ASSERT_EQ(create(path, sp), 0);
     ASSERT_EQ(f.open(path), 0);
     ASSERT_EQ(f.insert(le16(1) + le16(2) + "abcdefgh"), 0);
@@ -234,7 +236,7 @@ TEST_F(StatTest, GivesCountsKeyNumbersAndTheCollatingSequence) {
   EXPECT_EQ(f.key, std::string(255, 'N'));
 }
 
-TEST_F(StatTest, ARoomForTheSpecificationsOnlyLeavesTheSequenceOut) {
+TEST_F(StatTest, ARoomForTheLayoutsOnlyLeavesTheSequenceOut) {
   ASSERT_EQ(stat(64), 0);
   EXPECT_EQ(f.dataLen, 64u);
   EXPECT_EQ(f.data.substr(0, 16), sp.substr(0, 6) + le32(3) + sp.substr(10, 6));
@@ -246,7 +248,7 @@ TEST_F(StatTest, ARoomForTheSpecificationsOnlyLeavesTheSequenceOut) {
 TEST(Stat, NumberedKeysKeepTheirNumbers) {
   kttest::TempDir dir;
   std::string path = dir.file("num.btr");
-  ASSERT_EQ(create(path, spec(10, 2, {{1, 4, X, 1, 0, 3}, {5, 4, X | 1, 14, 0, 7}}, 0x400)), 0);
+  ASSERT_EQ(create(path, layout(10, 2, {{1, 4, X, 1, 0, 3}, {5, 4, X | 1, 14, 0, 7}}, 0x400)), 0);
   EXPECT_EQ(shell(path, "select name from sqlite_master where name like 'k_' order by name"),
             "k3\nk7\n");
   File f;

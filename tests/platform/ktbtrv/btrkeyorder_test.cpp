@@ -145,8 +145,8 @@ void checkOrder(const Case& c, bool fold) {
   kttest::TempDir dir;
   std::string path = dir.file("order.btr");
   uint16_t flags = uint16_t(c.flags | (fold ? ACS : 0) | (c.type == 15 ? 0 : 1));
-  ASSERT_EQ(create(path, spec(uint16_t(1 + c.length), 1, {{2, c.length, flags, c.type}}, 0,
-                              fold ? upperAcs() : "")),
+  ASSERT_EQ(create(path, layout(uint16_t(1 + c.length), 1, {{2, c.length, flags, c.type}}, 0,
+                                fold ? upperAcs() : "")),
             0);
   File f;
   ASSERT_EQ(f.open(path), 0);
@@ -183,9 +183,9 @@ TEST(KeyOrder, SegmentsOrderInTurn) {
   kttest::TempDir dir;
   std::string path = dir.file("segs.btr");
   ASSERT_EQ(
-      create(
-          path,
-          spec(10, 1, {{2, 2, X | DESC | 0x10 | 1, 1}, {4, 3, X | 0x10 | 1, 0}, {7, 4, X | 1, 3}})),
+      create(path,
+             layout(10, 1,
+                    {{2, 2, X | DESC | 0x10 | 1, 1}, {4, 3, X | 0x10 | 1, 0}, {7, 4, X | 1, 3}})),
       0);
   File f;
   ASSERT_EQ(f.open(path), 0);

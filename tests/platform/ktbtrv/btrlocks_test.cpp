@@ -17,7 +17,7 @@ class Locks : public ::testing::Test {
  public:
   void SetUp() override {
     path = dir.file("locks.btr");
-    ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
+    ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
     File f;
     ASSERT_EQ(f.open(path), 0);
     for (int i = 1; i <= 3; ++i) ASSERT_EQ(f.insert(rec(i)), 0);
@@ -235,7 +235,7 @@ TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {
   kttest::ScopedEnv wait("KT_BTRV_LOCK_WAIT", "60000");
   kttest::TempDir dir;
   std::string path = dir.file("cycle.btr");
-  ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}})), 0);
   {
     File f;
     ASSERT_EQ(f.open(path), 0);
@@ -264,7 +264,7 @@ TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {
 TEST(LockFirstSteps, APythonScriptMeetsALockFromTwoClientsAndAProcess) {
   kttest::TempDir dir;
   std::string path = dir.file("first.btr"), out;
-  ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}})), 0);
   {
     File f;
     ASSERT_EQ(f.open(path), 0);

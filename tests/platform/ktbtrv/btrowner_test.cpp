@@ -9,7 +9,7 @@ class Owner : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.file("owned.btr");
-    ASSERT_EQ(create(path, spec(8, 1, {{1, 4, 0x100, 1}})), 0);
+    ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}})), 0);
     ASSERT_EQ(f.open(path), 0);
     ASSERT_EQ(f.insert(le32(1) + "data"), 0);
   }

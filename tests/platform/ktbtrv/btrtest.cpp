@@ -41,8 +41,8 @@ uint32_t le32At(const std::string& s, size_t at) {
   return v;
 }
 
-std::string spec(uint16_t recordLength, uint16_t keys, const std::vector<Seg>& segs,
-                 uint16_t fileFlags, const std::string& acs, uint16_t pageSize) {
+std::string layout(uint16_t recordLength, uint16_t keys, const std::vector<Seg>& segs,
+                   uint16_t fileFlags, const std::string& acs, uint16_t pageSize) {
   std::string s = le16(recordLength) + le16(pageSize) + le16(keys) + le32(0) + le16(fileFlags) +
                   le16(0) + le16(0);
   for (const auto& g : segs)

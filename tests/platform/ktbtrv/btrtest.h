@@ -1,5 +1,5 @@
 // Calls into the real libktbtrv.so from build/bin, and the small fixtures the
-// record-manager tests share: specifications built field by field, one open
+// record-manager tests share: layouts built field by field, one open
 // file with its position block, and the sqlite3 shell on a file.
 #pragma once
 
@@ -25,10 +25,10 @@ struct Seg {
   uint8_t keyNumber = 0;
 };
 
-// A create buffer: file specification, segments, and the collating
+// A create buffer: file layout, segments, and the collating
 // sequence when acs is not empty (265 bytes).
-std::string spec(uint16_t recordLength, uint16_t keys, const std::vector<Seg>& segs,
-                 uint16_t fileFlags = 0, const std::string& acs = "", uint16_t pageSize = 1024);
+std::string layout(uint16_t recordLength, uint16_t keys, const std::vector<Seg>& segs,
+                   uint16_t fileFlags = 0, const std::string& acs = "", uint16_t pageSize = 1024);
 // The "CASENSEN" sequence: 0xAC, the name, ASCII letters folded to upper case.
 std::string upperAcs();
 
@@ -39,8 +39,8 @@ uint32_t le32At(const std::string& s, size_t at);
 // A name terminated as open and create read it.
 std::string cname(const std::string& path);
 
-// Creates path from a specification with key number keyNum; the status.
-int16_t create(const std::string& path, const std::string& spec, int8_t keyNum = 0);
+// Creates path from a layout with key number keyNum; the status.
+int16_t create(const std::string& path, const std::string& layout, int8_t keyNum = 0);
 
 // One open file.  Every call passes a data buffer of the given capacity (or
 // of the data's size) and a key buffer of 255 bytes; data and key hold what

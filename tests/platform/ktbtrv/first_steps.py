@@ -6,8 +6,8 @@ b.BTRCALL.argtypes = [ctypes.c_uint16, ctypes.c_void_p, ctypes.c_void_p, ctypes.
 pos, key, n = ctypes.create_string_buffer(128), ctypes.create_string_buffer(4), ctypes.c_uint32()
 def call(op, data, keybuf, keynum):
     n.value = len(data); return b.BTRCALL(op, pos, data, ctypes.byref(n), keybuf, len(keybuf), keynum)
-spec = struct.pack("<HHHIHHH", 4, 1024, 1, 0, 0, 0, 0) + struct.pack("<HHHIBBI", 1, 4, 0x100, 0, 1, 0, 0)
-assert call(14, ctypes.create_string_buffer(spec, len(spec)), ctypes.create_string_buffer(f, len(f)), 0) == 0
+layout = struct.pack("<HHHIHHH", 4, 1024, 1, 0, 0, 0, 0) + struct.pack("<HHHIBBI", 1, 4, 0x100, 0, 1, 0, 0)
+assert call(14, ctypes.create_string_buffer(layout, len(layout)), ctypes.create_string_buffer(f, len(f)), 0) == 0
 assert call(0, ctypes.create_string_buffer(0), ctypes.create_string_buffer(f, len(f)), 0) == 0
 for v in (5, -3, 300, 70000): assert call(2, ctypes.create_string_buffer(struct.pack("<i", v), 4), key, 0) == 0
 rec = ctypes.create_string_buffer(4); key.raw = struct.pack("<i", 5)

@@ -1,4 +1,4 @@
-#include "btrspec.h"
+#include "btrlayout.h"
 
 #include <cstring>
 #include <set>
@@ -6,32 +6,32 @@
 #include "btrbytes.h"
 #include "btrstatus.h"
 
-const BtrKey* BtrFileSpec::key(int number) const {
+const BtrKey* BtrFileLayout::key(int number) const {
   for (const auto& k : keys)
     if (k.number == number) return &k;
   return nullptr;
 }
 
-size_t BtrFileSpec::segmentCount() const {
+size_t BtrFileLayout::segmentCount() const {
   size_t n = 0;
   for (const auto& k : keys) n += k.segments.size();
   return n;
 }
 
-const uint8_t* BtrFileSpec::acsMap() const {
+const uint8_t* BtrFileLayout::acsMap() const {
   return acs.empty() ? nullptr : reinterpret_cast<const uint8_t*>(acs.data()) + 9;
 }
 
-std::string BtrFileSpec::serialize() const {
-  std::string out(reinterpret_cast<const char*>(head), kSpecSize);
+std::string BtrFileLayout::serialize() const {
+  std::string out(reinterpret_cast<const char*>(head), kLayoutSize);
   putLe32(reinterpret_cast<uint8_t*>(out.data()) + 6, 0);
   for (const auto& k : keys)
     for (const auto& s : k.segments) {
-      uint8_t raw[kSpecSize];
-      memcpy(raw, s.raw, kSpecSize);
+      uint8_t raw[kLayoutSize];
+      memcpy(raw, s.raw, kLayoutSize);
       putLe32(raw + 6, 0);
       raw[14] = static_cast<uint8_t>(k.number);
-      out.append(reinterpret_cast<const char*>(raw), kSpecSize);
+      out.append(reinterpret_cast<const char*>(raw), kLayoutSize);
     }
   return out + acs;
 }
@@ -97,9 +97,9 @@ bool isStringType(uint8_t type) {
 // Flags every segment of a key must agree on.
 constexpr uint16_t kKeyWideFlags = kSegDuplicates | kSegModifiable | kSegNullAll | kSegNullAny;
 
-int16_t checkSegment(const BtrFileSpec& spec, const BtrKey& key, const BtrSegment& s) {
+int16_t checkSegment(const BtrFileLayout& layout, const BtrKey& key, const BtrSegment& s) {
   if (s.length == 0) return kBtrBadKeyLength;
-  if (s.offset + s.length > spec.recordLength) return kBtrBadKeyPosition;
+  if (s.offset + s.length > layout.recordLength) return kBtrBadKeyPosition;
   if ((s.flags & kKeyWideFlags) != (key.flags & kKeyWideFlags)) return kBtrBadKeyFlags;
   if ((s.flags & kSegNullAll) && (s.flags & kSegNullAny)) return kBtrBadKeyFlags;
   if ((s.flags & kSegAcs) && !isStringType(s.type)) return kBtrBadKeyFlags;
@@ -109,29 +109,29 @@ int16_t checkSegment(const BtrFileSpec& spec, const BtrKey& key, const BtrSegmen
 
 }  // namespace
 
-int16_t btrParseSpec(const uint8_t* data, uint32_t length, bool numbered, BtrFileSpec& out) {
-  if (!data || length < kSpecSize) return kBtrBadDataLength;
-  BtrFileSpec spec{};
-  memcpy(spec.head, data, kSpecSize);
-  spec.recordLength = le16(data);
-  spec.fileFlags = le16(data + 10);
+int16_t btrParseLayout(const uint8_t* data, uint32_t length, bool numbered, BtrFileLayout& out) {
+  if (!data || length < kLayoutSize) return kBtrBadDataLength;
+  BtrFileLayout layout{};
+  memcpy(layout.head, data, kLayoutSize);
+  layout.recordLength = le16(data);
+  layout.fileFlags = le16(data + 10);
   unsigned keyCount = le16(data + 4);
-  if (spec.recordLength == 0) return kBtrBadRecordLength;
+  if (layout.recordLength == 0) return kBtrBadRecordLength;
   if (!validPageSize(le16(data + 2))) return kBtrBadPageSize;
   if (keyCount > kMaxKeyNumber + 1) return kBtrBadKeyCount;
-  numbered = numbered || (spec.fileFlags & kFileKeyNumbers);
+  numbered = numbered || (layout.fileFlags & kFileKeyNumbers);
 
-  size_t at = kSpecSize;
+  size_t at = kLayoutSize;
   bool wantsAcs = false;
   std::set<int> numbers;
   for (unsigned k = 0; k < keyCount; ++k) {
     BtrKey key{};
     for (bool more = true; more;) {
-      if (at + kSpecSize > length) return kBtrBadDataLength;
+      if (at + kLayoutSize > length) return kBtrBadDataLength;
       const uint8_t* raw = data + at;
-      at += kSpecSize;
+      at += kLayoutSize;
       BtrSegment s{};
-      memcpy(s.raw, raw, kSpecSize);
+      memcpy(s.raw, raw, kLayoutSize);
       unsigned position = le16(raw);
       s.length = le16(raw + 2);
       s.flags = le16(raw + 4);
@@ -143,7 +143,7 @@ int16_t btrParseSpec(const uint8_t* data, uint32_t length, bool numbered, BtrFil
       if (position == 0) return kBtrBadKeyPosition;
       s.offset = static_cast<uint16_t>(position - 1);
       if (int16_t st = segmentType(s.flags, raw[10], s.length, s.type)) return st;
-      if (int16_t st = checkSegment(spec, key, s)) return st;
+      if (int16_t st = checkSegment(layout, key, s)) return st;
       if (key.length + s.length > 255) return kBtrBadKeyLength;
       key.length = static_cast<uint16_t>(key.length + s.length);
       wantsAcs = wantsAcs || (s.flags & kSegAcs);
@@ -151,12 +151,12 @@ int16_t btrParseSpec(const uint8_t* data, uint32_t length, bool numbered, BtrFil
       key.segments.push_back(s);
     }
     if (key.number > kMaxKeyNumber || !numbers.insert(key.number).second) return kBtrBadKeyCount;
-    spec.keys.push_back(std::move(key));
+    layout.keys.push_back(std::move(key));
   }
   if (wantsAcs) {
     if (at + kAcsSize > length || data[at] != 0xAC) return kBtrBadAcs;
-    spec.acs.assign(reinterpret_cast<const char*>(data + at), kAcsSize);
+    layout.acs.assign(reinterpret_cast<const char*>(data + at), kAcsSize);
   }
-  out = std::move(spec);
+  out = std::move(layout);
   return kBtrOk;
 }

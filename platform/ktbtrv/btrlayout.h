@@ -1,9 +1,9 @@
-// File and key specifications: the create buffer a caller hands over, checked
+// File and key layouts: the create buffer a caller hands over, checked
 // and taken apart, and the stat buffer given back.
 //
-// The buffer is little-endian: a 16-byte file specification (record length
+// The buffer is little-endian: a 16-byte file layout (record length
 // at 0, page size at 2, number of keys at 4, record count at 6, file flags
-// at 10), one 16-byte specification per key segment (position from 1 at 0,
+// at 10), one 16-byte layout per key segment (position from 1 at 0,
 // length at 2, flags at 4, unique-value count at 6, extended type at 10,
 // null value at 11, key number at 14), and, when a segment asks for it, the
 // alternate collating sequence: 0xAC, an 8-byte name, 256 bytes of mapping.
@@ -47,7 +47,7 @@ enum BtrKeyType : uint8_t {
 
 enum : uint16_t { kFileVariable = 0x1, kFileKeyNumbers = 0x400 };
 
-constexpr size_t kSpecSize = 16;
+constexpr size_t kLayoutSize = 16;
 constexpr size_t kAcsSize = 265;
 constexpr int kMaxKeyNumber = 118;
 
@@ -57,7 +57,7 @@ struct BtrSegment {
   uint16_t flags;
   uint8_t type;  // BtrKeyType, binary segments as kTypeUnbin
   uint8_t nullValue;
-  uint8_t raw[kSpecSize];
+  uint8_t raw[kLayoutSize];
 };
 
 struct BtrKey {
@@ -67,11 +67,11 @@ struct BtrKey {
   std::vector<BtrSegment> segments;
 };
 
-struct BtrFileSpec {
-  uint8_t head[kSpecSize];
+struct BtrFileLayout {
+  uint8_t head[kLayoutSize];
   uint16_t recordLength;
   uint16_t fileFlags;
-  std::vector<BtrKey> keys;  // in the order of the specification
+  std::vector<BtrKey> keys;  // in the order of the layout
   std::string acs;           // kAcsSize bytes, or empty
 
   bool variable() const { return fileFlags & kFileVariable; }
@@ -79,7 +79,7 @@ struct BtrFileSpec {
   size_t segmentCount() const;
   // The 256-byte mapping, or null without a collating sequence.
   const uint8_t* acsMap() const;
-  // The specification as create takes it, key numbers always in byte 14
+  // The layout as create takes it, key numbers always in byte 14
   // and the counts zero.
   std::string serialize() const;
 };
@@ -87,4 +87,4 @@ struct BtrFileSpec {
 // Checks and takes apart a create buffer; returns 0 or the status that
 // names the first fault (22, 24, 26, 27, 28, 29, 45, 48, 49).  numbered
 // takes the key numbers from byte 14 whatever the file flags say.
-int16_t btrParseSpec(const uint8_t* data, uint32_t length, bool numbered, BtrFileSpec& out);
+int16_t btrParseLayout(const uint8_t* data, uint32_t length, bool numbered, BtrFileLayout& out);
