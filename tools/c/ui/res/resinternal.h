@@ -56,7 +56,12 @@ void resSetLoadState(ResLib* lib, const ResKey* key, const ResRecHeader* header)
 
 // Space of the record area, positions relative to the base.
 uint32_t resAllocate(ResLib* lib, uint32_t need);
+// Inside a journaled change the area never shrinks: the catalogue written
+// back would overwrite records the journal still names.  The space stays a
+// free block at the end until resTrimArea gives it back in a change of its
+// own.
 int resFreeExtent(ResLib* lib, uint32_t position, uint32_t length);
+int resTrimArea(ResLib* lib);
 int resAppendEntry(ResLib* lib, const ResKey* key, uint32_t position);
 // After a failed write into space taken for a record: space taken from the
 // free list goes back to it, and the catalogue the data may have overwritten
@@ -74,8 +79,9 @@ int resJournaled(ResLib* lib, Change change) {
     lib->flags &= ~kResJournaled;
     rc = change();
   }
+  if (rc == 0) rc = resLibCommitTrans(lib);
   if (rc == 0)
-    rc = resLibCommitTrans(lib);
+    rc = resTrimArea(lib);
   else
     resLibRollback(lib);
   lib->flags = (lib->flags & ~(kResWriteThrough | kResJournaled)) | saved;

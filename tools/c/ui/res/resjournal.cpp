@@ -40,14 +40,17 @@ std::string resLibJournalName(const std::string& fileName) {
 }
 
 int resLibBeginTrans(ResLib* lib) {
+  if (lib->flags & kResReadOnly) return kResWrite;
   if (lib->header.transaction) return kResTransActive;
   if (lib->fileName.empty()) return kResTrans;
   std::string journal = resLibJournalName(lib->fileName);
   resSyncCounts(lib);
   if (writeJournal(lib, journal)) {
     lib->header.transaction = 1;
+    lib->inChange = true;
     if (writeHeader(lib)) return 0;
   }
+  lib->inChange = false;
   lib->header.transaction = 0;
   fsUnlink(journal.c_str());
   return kResTrans;
@@ -61,6 +64,7 @@ int resLibCommitTrans(ResLib* lib) {
     lib->header.transaction = 1;
     return kResTrans;
   }
+  lib->inChange = false;
   return fsUnlink(resLibJournalName(lib->fileName).c_str()) == 0 ? 0 : kResTrans;
 }
 

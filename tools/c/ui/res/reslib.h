@@ -145,6 +145,7 @@ struct ResLib {
   intptr_t readArg = 0, writeArg = 0;
   ResEntryHook hook = nullptr;
   ResSink sink{};
+  bool inChange = false;  // between the start of a journaled change and its end
 };
 
 // Opening and closing.

@@ -39,7 +39,7 @@ int resFreeExtent(ResLib* lib, uint32_t position, uint32_t length) {
     blocks[next].position = position;
     blocks[next].length += length;
     if (merged >= 0) blocks.erase(blocks.begin() + merged);
-  } else if (next == blocks.size() && position + length == lib->header.areaEnd) {
+  } else if (next == blocks.size() && position + length == lib->header.areaEnd && !lib->inChange) {
     lib->header.areaEnd = position;
     if (merged >= 0) blocks.erase(blocks.begin() + merged);
   } else if (merged < 0) {
@@ -51,6 +51,23 @@ int resFreeExtent(ResLib* lib, uint32_t position, uint32_t length) {
   }
   resSyncCounts(lib);
   return 0;
+}
+
+int resTrimArea(ResLib* lib) {
+  auto& blocks = lib->freeList;
+  if (blocks.empty() || blocks.back().position + blocks.back().length != lib->header.areaEnd)
+    return 0;
+  int rc = resLibBeginTrans(lib);
+  if (rc != 0) return rc;
+  lib->header.areaEnd = blocks.back().position;
+  blocks.pop_back();
+  resSyncCounts(lib);
+  lib->flags |= kResIndexModified;
+  rc = resWriteBack(lib);
+  if (rc == 0 && !resCommitFile(lib->fd)) rc = kResIndexWrite;
+  if (rc == 0) return resLibCommitTrans(lib);
+  resLibRollback(lib);
+  return rc;
 }
 
 int resAppendEntry(ResLib* lib, const ResKey* key, uint32_t position) {
