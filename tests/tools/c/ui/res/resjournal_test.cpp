@@ -12,6 +12,35 @@ namespace {
 
 using restest::OpenLib;
 
+// A library of two records, "A" and second, and a child process that opens
+// it journaled and dies in the middle of a change.
+struct ResKilled : ::testing::Test {
+  kttest::TempDir dir;
+  std::string path = dir.file("lib.lbr"), journal = dir.file("lib.ltr");
+
+  void make(const std::string& second) {
+    OpenLib lib;
+    ASSERT_EQ(resLibOpen(lib.get(), path.c_str(), kResOpenCreate), 0);
+    ASSERT_EQ(restest::writeBytes(lib.get(), "A", 8, "alpha"), 0);
+    ASSERT_EQ(restest::writeBytes(lib.get(), second.c_str(), 8, std::string(40, second[0])), 0);
+  }
+
+  template <typename Change>
+  void killIn(Change change) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ResLib lib;
+      if (resLibOpen(&lib, path.c_str(), kResOpenWrite | kResOpenJournaled) == 0) change(&lib);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(::access(journal.c_str(), F_OK), 0);
+  }
+};
+
 // Puts data over the catalogue at the end of the area, then dies.
 int dieHalfway(ResLib* lib, void*) {
   std::string junk(300, 'k');
@@ -20,27 +49,10 @@ int dieHalfway(ResLib* lib, void*) {
   return 0;
 }
 
-TEST(ResJournal, AKilledWritersChangeIsReadFromTheJournalAndRolledBack) {
-  kttest::TempDir dir;
-  std::string path = dir.file("lib.lbr"), journal = dir.file("lib.ltr");
-  {
-    OpenLib lib;
-    ASSERT_EQ(resLibOpen(lib.get(), path.c_str(), kResOpenCreate), 0);
-    ASSERT_EQ(restest::writeBytes(lib.get(), "A", 8, "alpha"), 0);
-    ASSERT_EQ(restest::writeBytes(lib.get(), "B", 8, "beta"), 0);
-  }
+TEST_F(ResKilled, AWritersChangeIsReadFromTheJournalAndRolledBack) {
+  make("B");
   std::string before = kttest::readFile(path);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ResLib lib;
-    if (resLibOpen(&lib, path.c_str(), kResOpenWrite | kResOpenJournaled) == 0)
-      resLibWrite(&lib, "NEW", 8, nullptr, dieHalfway, -1);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  killIn([](ResLib* lib) { resLibWrite(lib, "NEW", 8, nullptr, dieHalfway, -1); });
   std::string killed = kttest::readFile(path), kept = kttest::readFile(journal);
   ASSERT_NE(killed, before);
   ASSERT_EQ(killed[17], 1);
@@ -49,7 +61,7 @@ TEST(ResJournal, AKilledWritersChangeIsReadFromTheJournalAndRolledBack) {
     OpenLib reader;
     ASSERT_EQ(resLibOpen(reader.get(), path.c_str(), flags), 0) << flags;
     EXPECT_EQ(restest::entryNames(reader.get()), "A B");
-    EXPECT_EQ(restest::loadBytes(reader.get(), "B", 8), "beta");
+    EXPECT_EQ(restest::loadBytes(reader.get(), "B", 8), std::string(40, 'B'));
     EXPECT_EQ(restest::loadBytes(reader.get(), "A", 8), "alpha");
     EXPECT_EQ(resLibExists(reader.get(), "NEW", 8), kResNotFound);
     EXPECT_EQ(resLibClose(reader.get()), 0);
@@ -64,36 +76,19 @@ TEST(ResJournal, AKilledWritersChangeIsReadFromTheJournalAndRolledBack) {
   EXPECT_NE(::access(journal.c_str(), F_OK), 0);
   EXPECT_EQ(kttest::readFile(path), before);
   EXPECT_EQ(restest::writeBytes(writer.get(), "NEW", 8, "new"), 0);
-  EXPECT_EQ(restest::loadBytes(writer.get(), "B", 8), "beta");
+  EXPECT_EQ(restest::loadBytes(writer.get(), "B", 8), std::string(40, 'B'));
 }
 
 // Called with the read argument right after a write-back: dies there.
 void dieAfterWriteBack(ResLib*, intptr_t, void*) { ::raise(SIGKILL); }
 
-TEST(ResJournal, AKilledDeletionOfTheLastRecordKeepsItsData) {
-  kttest::TempDir dir;
-  std::string path = dir.file("lib.lbr"), journal = dir.file("lib.ltr");
-  {
-    OpenLib lib;
-    ASSERT_EQ(resLibOpen(lib.get(), path.c_str(), kResOpenCreate), 0);
-    ASSERT_EQ(restest::writeBytes(lib.get(), "A", 8, "alpha"), 0);
-    ASSERT_EQ(restest::writeBytes(lib.get(), "LAST", 8, std::string(40, 'L')), 0);
-  }
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ResLib lib;
-    if (resLibOpen(&lib, path.c_str(), kResOpenWrite | kResOpenJournaled) == 0) {
-      lib.hook = dieAfterWriteBack;
-      lib.readArg = 1;
-      resLibDelete(&lib, "LAST", 8);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  ASSERT_EQ(::access(journal.c_str(), F_OK), 0);
+TEST_F(ResKilled, ADeletionOfTheLastRecordKeepsItsData) {
+  make("LAST");
+  killIn([](ResLib* lib) {
+    lib->hook = dieAfterWriteBack;
+    lib->readArg = 1;
+    resLibDelete(lib, "LAST", 8);
+  });
   for (uint32_t flags : {uint32_t{kResOpenLoad}, uint32_t{kResOpenWrite}}) {
     OpenLib lib;
     ASSERT_EQ(resLibOpen(lib.get(), path.c_str(), flags), 0);
