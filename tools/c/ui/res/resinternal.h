@@ -62,6 +62,8 @@ uint32_t resAllocate(ResLib* lib, uint32_t need);
 // own.
 int resFreeExtent(ResLib* lib, uint32_t position, uint32_t length);
 int resTrimArea(ResLib* lib);
+// The area reaches at least to end.
+void resExtendArea(ResLib* lib, uint32_t end);
 int resAppendEntry(ResLib* lib, const ResKey* key, uint32_t position);
 // After a failed write into space taken for a record: space taken from the
 // free list goes back to it, and the catalogue the data may have overwritten

@@ -98,10 +98,9 @@ int resSearch(ResLib* lib, ResKey* key) {
 
 int resReadRecHeader(ResLib* lib, int64_t position, ResRecHeader* header) {
   *header = ResRecHeader{};
-  if (::pread(lib->fd, header, sizeof *header, position) < 8) return kResRead;
+  ssize_t got = ::pread(lib->fd, header, sizeof *header, position);
   int64_t dataStart = position + resHeaderSize(*header);
-  if (header->isLong == 1 && ::pread(lib->fd, header, sizeof *header, position) < 10)
-    return kResRead;
+  if (got < dataStart - position) return kResRead;
   if (header->isLong != 1) header->sizeHigh = 0;
   if (dataStart + resDataSize(*header) > int64_t{lib->base} + lib->header.areaEnd) return kResRead;
   return ::lseek(lib->fd, dataStart, SEEK_SET) == dataStart ? 0 : kResSeek;

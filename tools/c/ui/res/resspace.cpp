@@ -70,6 +70,10 @@ int resTrimArea(ResLib* lib) {
   return rc;
 }
 
+void resExtendArea(ResLib* lib, uint32_t end) {
+  if (end > lib->header.areaEnd) lib->header.areaEnd = end;
+}
+
 int resAppendEntry(ResLib* lib, const ResKey* key, uint32_t position) {
   ResKey entry = *key;
   entry.res.position = position;

@@ -87,8 +87,7 @@ int finishRecord(ResStream* s) {
   int rc = resAppendEntry(lib, &s->key, position);
   if (rc != 0) return rc;
   s->extent = 0;  // the record owns its space now
-  lib->header.areaEnd =
-      std::max(lib->header.areaEnd, static_cast<uint32_t>(s->dataStart + size - lib->base));
+  resExtendArea(lib, static_cast<uint32_t>(s->dataStart + size - lib->base));
   return resWriteThrough(lib);
 }
 

@@ -40,8 +40,7 @@ int writeRecord(ResLib* lib, ResKey key, void* writerArg, ResWriter writer, int3
     resAbandonExtent(lib, position, taken, fromFreeList);
     return rc;
   }
-  lib->header.areaEnd = std::max(lib->header.areaEnd,
-                                 static_cast<uint32_t>(position + headerSize + lib->sink.written));
+  resExtendArea(lib, position + headerSize + static_cast<uint32_t>(lib->sink.written));
   return resWriteThrough(lib);
 }
 

@@ -98,7 +98,7 @@ TEST_F(ResKilled, ADeletionOfTheLastRecordKeepsItsData) {
   ASSERT_EQ(resLibOpen(lib.get(), path.c_str(), kResOpenWrite | kResOpenJournaled), 0);
   ASSERT_EQ(resLibDelete(lib.get(), "LAST", 8), 0);
   EXPECT_TRUE(lib->freeList.empty());
-  EXPECT_EQ(lib->header.areaEnd, 25u + 13);
+  EXPECT_EQ(uint32_t{lib->header.areaEnd}, 25u + 13);
   EXPECT_EQ(kttest::readFile(path).size(), 25u + 13 + 14);
 }
 

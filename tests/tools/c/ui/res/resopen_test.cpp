@@ -24,7 +24,7 @@ TEST_F(ResOpen, AFreshLibraryIsItsHeaderAlone) {
   OpenLib lib;
   ASSERT_EQ(resLibOpen(lib.get(), path.c_str(), kResOpenCreate), 0);
   EXPECT_EQ(kttest::readFile(path).size(), 25u);
-  EXPECT_EQ(lib->header.areaEnd, 25u);
+  EXPECT_EQ(uint32_t{lib->header.areaEnd}, 25u);
   EXPECT_EQ(resLibCount(lib.get()), 0);
   EXPECT_EQ(resLibClose(lib.get()), 0);
   EXPECT_EQ(kttest::readFile(path).size(), 25u);
@@ -119,7 +119,7 @@ TEST_F(ResOpen, ALinkedLibraryIsReadFromTheProgramsOwnFile) {
   ASSERT_EQ(resLibOpen(lib.get(), "main.lbr", kResOpenLinked | kResOpenWrite), 0);
   EXPECT_EQ(lib->base, at);
   EXPECT_EQ(restest::loadBytes(lib.get(), "linked", 0), "abc");
-  EXPECT_EQ(resLibCurrentEntry().res.position, at + 25);
+  EXPECT_EQ(uint32_t{resLibCurrentEntry().res.position}, at + 25);
   EXPECT_EQ(restest::writeBytes(lib.get(), "NEW", 8, "x"), kResWrite);
   EXPECT_EQ(resLibClose(lib.get()), 0);
   OpenLib plain;
