@@ -30,7 +30,7 @@ void CloseProtocol() {
 bool ProtocolIsOpen() { return protocolFile != nullptr; }
 
 void ProtocolWrite(std::string_view bytes) {
-  if (protocolFile) std::fwrite(bytes.data(), 1, bytes.size(), protocolFile);
+  if (protocolFile && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), protocolFile);
 }
 
 void ProtocolLine(std::string_view bytes) {

@@ -7,6 +7,13 @@
 #include "parmfixture.h"
 #include "protocol.h"
 
+// The SQLite driver keeps the settings it read through odbcinst from a data
+// source entry past disconnect; the leak checker of the sanitizer build must
+// not count them.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libsqlite3odbc.so\n";
+}
+
 using kttest::ScopedEnv;
 using parmtest::ansi;
 using parmtest::Connection;
@@ -142,6 +149,8 @@ TEST_F(ParmExec, ADataSourceNameIsLookedUpAsADsn) {
   ScopedEnv ini("ODBCINI", dir_.file("odbc.ini").c_str());
   Connection db("ParmProbe");
   ASSERT_TRUE(db.ok()) << db.message();
+  kttest::pinLoaded("sqlite3odbc");
+  kttest::pinLoaded("libodbcinst");
   CDBResultSet rows;
   EXPECT_EQ(ExecSql("SELECT N FROM T", &rows, false), 1);
   ASSERT_EQ(rows.size(), 1u);
