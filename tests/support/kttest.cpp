@@ -1,12 +1,15 @@
 #include "kttest.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -160,6 +163,24 @@ int sqliteShell(const std::string& connString, const std::string& sql, std::stri
   std::string db = connString.substr(at + key.size());
   db = db.substr(0, db.find(';'));
   return runProgram({"/usr/bin/sqlite3", db, sql}, out);
+}
+
+// Keeps the loaded library whose path holds part from being unloaded.
+void pinLoaded(const char* part) {
+  struct Search {
+    const char* part;
+    std::string path;
+  } search{part, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (!std::strstr(info->dlpi_name, s->part)) return 0;
+        s->path = info->dlpi_name;
+        return 1;
+      },
+      &search);
+  ASSERT_FALSE(search.path.empty()) << part << " is not loaded";
+  ASSERT_NE(::dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE), nullptr);
 }
 
 std::string linesStartingWith(const std::string& log, const std::string& prefix) {

@@ -98,6 +98,10 @@ class NoTerminalInput {
   int saved_;
 };
 
+// Keeps the loaded library whose path holds part from being unloaded, so
+// the leak checker of the sanitizer build can name what it keeps.
+void pinLoaded(const char* part);
+
 // The lines of a call log that start with prefix, each with its line feed.
 std::string linesStartingWith(const std::string& log, const std::string& prefix);
 

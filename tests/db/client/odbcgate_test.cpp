@@ -2,8 +2,6 @@
 // unixODBC driver manager, with SQLite and PostgreSQL.  Statements run on
 // the connection's own native handle, so transactions are seen from inside
 // the connection and checked from a second, independent one.
-#include <dlfcn.h>
-#include <link.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <stdlib.h>
@@ -27,24 +25,6 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 }
 
 namespace {
-
-// Keeps the loaded library whose path holds part from being unloaded.
-void pinLoaded(const char* part) {
-  struct Search {
-    const char* part;
-    std::string path;
-  } search{part, {}};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (!std::strstr(info->dlpi_name, s->part)) return 0;
-        s->path = info->dlpi_name;
-        return 1;
-      },
-      &search);
-  ASSERT_FALSE(search.path.empty()) << part << " is not loaded";
-  ASSERT_NE(::dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE), nullptr);
-}
 
 // Runs one statement on the connection's native ODBC handle.
 bool execNative(CKtdConnection& con, const std::string& sql) {
@@ -112,8 +92,8 @@ TEST_F(OdbcgateTest, SqliteByDataSourceName) {
   ::setenv("ODBCINI", ini.c_str(), 1);
   CKtdConnection con(env_, "ktdclient", nullptr, nullptr, 0);
   con.open();
-  pinLoaded("sqlite3odbc");
-  pinLoaded("libodbcinst");
+  kttest::pinLoaded("sqlite3odbc");
+  kttest::pinLoaded("libodbcinst");
   EXPECT_EQ(con.getDbmsName(), "SQLite");
   ::unsetenv("ODBCINI");
 }

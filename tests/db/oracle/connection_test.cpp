@@ -3,11 +3,7 @@
 // what the session is told, which driver versions are refused, and how a
 // table is looked up.  The shim's log and the server's own statement log
 // are the records of what was sent.
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "ktdclient.h"
@@ -20,21 +16,6 @@ namespace {
 
 constexpr const char* kNoServerLog =
     "KT_TEST_PG_LOG does not name the server's log (scripts/pg-server sets it)";
-
-// The bytes the server log gained since offset.
-std::string serverLogSince(std::streamoff offset) {
-  const char* path = std::getenv("KT_TEST_PG_LOG");
-  if (!path) return {};
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(offset);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::streamoff serverLogSize() {
-  struct stat st {};
-  const char* path = std::getenv("KT_TEST_PG_LOG");
-  return path && ::stat(path, &st) == 0 ? st.st_size : 0;
-}
 
 // How many lines of the server log came from the backend process pid and
 // hold "[pid] " followed by rest.  Other tests' connections write to the

@@ -1,6 +1,10 @@
 #include "orafixture.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "odbcplain.h"
@@ -58,6 +62,20 @@ void clearShimLog() {
   kttest::writeFile(registry().log, "");
   kttest::writeFile(registry().bindLog, "");
   kttest::writeFile(registry().attrLog, "");
+}
+
+std::streamoff serverLogSize() {
+  struct stat st {};
+  const char* path = std::getenv("KT_TEST_PG_LOG");
+  return path && ::stat(path, &st) == 0 ? st.st_size : 0;
+}
+
+std::string serverLogSince(std::streamoff offset) {
+  const char* path = std::getenv("KT_TEST_PG_LOG");
+  if (!path) return {};
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(offset);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 size_t countOf(const std::string& text, const std::string& needle) {

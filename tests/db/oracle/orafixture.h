@@ -4,6 +4,7 @@
 // the catalogue views and functions the Oracle paths query.
 #pragma once
 
+#include <ios>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,11 @@ std::string shimLog();
 std::string shimBindLog();
 std::string shimAttrLog();
 void clearShimLog();
+
+// The size of the server's log (KT_TEST_PG_LOG), and the bytes it gained
+// since an earlier size; 0 and "" without the log.
+std::streamoff serverLogSize();
+std::string serverLogSince(std::streamoff offset);
 
 // How often needle occurs in text.
 size_t countOf(const std::string& text, const std::string& needle);
