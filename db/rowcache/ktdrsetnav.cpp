@@ -1,5 +1,6 @@
 // Describing, binding and fetching the rows of the client's command, and
-// the moves of forward and client-cache mode.
+// the moves of forward and client-cache mode; table mode moves its window
+// (ktdrsetwindow.cpp).
 #include <algorithm>
 #include <cstring>
 
@@ -131,6 +132,7 @@ void KTDRecordSetImpl::StoreFetchedRow(int32_t row) {
 }
 
 int32_t KTDRecordSetImpl::FetchOneRow() {
+  if (tableMode_) return KTD_RC_SUCCESS;
   if (allFetched_) return KTD_RC_NO_DATA;
   ensureLayout();
   int32_t entries = cache_.AppendRow();
@@ -158,6 +160,7 @@ int32_t KTDRecordSetImpl::resultEnded(int32_t rc) {
 }
 
 int32_t KTDRecordSetImpl::MoveNext() {
+  if (tableMode_) return tableMoveNext();
   ensureLayout();
   if (!clientCache_) {
     if (allFetched_) return KTD_RC_NO_DATA;
@@ -197,6 +200,7 @@ int32_t KTDRecordSetImpl::MoveNext() {
 }
 
 int32_t KTDRecordSetImpl::MovePrev() {
+  if (tableMode_) return tableMovePrev();
   ensureLayout();
   if (!clientCache_) {
     --position_;
@@ -227,6 +231,7 @@ int32_t KTDRecordSetImpl::MovePrev() {
 }
 
 int32_t KTDRecordSetImpl::MoveFirst() {
+  if (tableMode_) return tableFirstOrLast(false);
   ensureLayout();
   if (!clientCache_) {
     position_ = 1;
@@ -252,6 +257,7 @@ int32_t KTDRecordSetImpl::MoveFirst() {
 }
 
 int32_t KTDRecordSetImpl::MoveLast() {
+  if (tableMode_) return tableFirstOrLast(true);
   ensureLayout();
   if (!clientCache_) {
     if (startFlag_)
