@@ -190,6 +190,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
     int32_t rows = 0;    // the result-column binding
     std::string text;
     bool cursorOpen = false;
+    int32_t limit = 0;  // the rows asked for, bound on SQLite
   };
   // Closes a statement's cursor when it has one: SQLite's driver cancels a
   // running statement of the whole connection on every close.

@@ -1,8 +1,8 @@
 // The statements of table mode on their own driver commands: made on the
 // connection on first use, their placeholders bound in the order the text
 // holds them (key values, the range of the order columns, the additional
-// parameters), then executed asking for a number of rows.  Key values are
-// always bound, never written into the text.
+// parameters, on SQLite the row limit), then executed asking for a number
+// of rows.  Key values are always bound, never written into the text.
 #include <strings.h>
 
 #include <cstring>
@@ -96,6 +96,8 @@ void KTDRecordSetImpl::bindSearchParameters(Statement& s, KeySource values,
   for (const tagKTDBINDING& p : additionalParams_)
     bindings.push_back(input(next(), p.valueType & ~uint32_t(KTDBIND_COLUMN | KTDBIND_REBIND),
                              p.data, nullptr, p.bufferLength));
+  if (Dialect() == KTDSqlDialect::sqlite)
+    bindings.push_back(input(next(), KTDLONG, &s.limit, nullptr, sizeof s.limit));
 
   s.params = -1;
   if (bindings.empty()) return;
@@ -127,22 +129,24 @@ bool KTDRecordSetImpl::OpenSearchCommand(Statement& s, const std::string& text, 
     if (!succeeded(cmd_->KTDCmd_CloseCursor(s.handle, 1)))
       KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
   }
+  s.limit = maxRows;
   bindSearchParameters(s, values, keys, firstValues, secondValues, hintKind, cond);
   // An empty text (a navigation column without a direction) is a statement
   // that cannot run: the driver would run its previous text instead.
   bool ran = false;
   if (!text.empty()) {
     int32_t rows = maxRows;
+    // SQLite's driver reads a whole result when it executes it, and keeps a
+    // statement cut short by a row limit running after its cursor closes
+    // (the next close then interrupts every later statement of the
+    // connection): on SQLite the limit is the statement's own, bound last.
+    const bool sqlite = Dialect() == KTDSqlDialect::sqlite;
+    const std::string sql = sqlite ? text + " LIMIT ?" : text;
     tagKTDPROPERTY props[2] = {
-        {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, const_cast<char*>(text.c_str())},
+        {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, const_cast<char*>(sql.c_str())},
         {KTDPROP_MAX_ROWS, KTDMODE_REQUIRED, 0, {}, KTDLONG, &rows},
     };
-    // SQLite's driver keeps a statement cut short by a row limit running
-    // after its cursor closes, and the next close then interrupts every
-    // later statement of the connection; SQLite reads rows only as they are
-    // fetched, so it needs no limit.
-    const int32_t count = Dialect() == KTDSqlDialect::sqlite ? 1 : 2;
-    ran = succeeded(cmd_->KTDCmd_Execute(s.handle, count, props, s.params));
+    ran = succeeded(cmd_->KTDCmd_Execute(s.handle, sqlite ? 1 : 2, props, s.params));
   }
   s.cursorOpen = true;
   if (ran) return true;

@@ -1,8 +1,8 @@
 // Table mode on real databases, through odbcgate: the keyed paging window
 // read forward and back against the plain ODBC query "... order by k", its
 // shifts, the filter text, Reset and option 103 on an open window, the
-// failures of page statements, and the number of statements a walk costs
-// in the PostgreSQL server log.
+// failures of page statements and of fetches, and the number of statements
+// a walk costs in the PostgreSQL server log.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -354,6 +354,54 @@ TEST_P(Window, NullKeyCellIsRefused) {
     EXPECT_EQ(rs_->rs.KTDRSet_MovePrev(h_), 4);
   }
   EXPECT_TRUE(sink_.has("Null in key")) << testing::PrintToString(sink_.messages());
+}
+
+// odbcgate's command table with a fetch that fails once its turn comes,
+// counted over every fetch of the table.
+struct FailingFetch {
+  static inline int countdown = -1;
+  static int32_t fetch(KTDHCM__* cmd, int32_t accessor, int32_t orientation, int32_t offset,
+                       int32_t* rows) {
+    if (countdown >= 0 && countdown-- == 0) return 4;
+    return module().cmd->KTDCmd_Fetch(cmd, accessor, orientation, offset, rows);
+  }
+  static const tagIKTCmd* table() {
+    static tagIKTCmd t = [] {
+      tagIKTCmd copy = *module().cmd;
+      copy.KTDCmd_Fetch = fetch;
+      return copy;
+    }();
+    return &t;
+  }
+};
+
+TEST_P(Window, FailedFetchesOfAPage) {
+  fill(20);
+  open("t", {column("k", KTDLONG, 4, 1, 0, 0, 1)}, 2, 2);
+  props_[0] = pointer(KTDRSOPT_CMD_INTERFACE, FailingFetch::table());
+  ASSERT_EQ(rs_->rs.KTDRSet_Close(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  sink_.errors.clear();
+  // The shift reads 5, then fails on 6: the row it stood on stays, alone.
+  FailingFetch::countdown = 1;
+  EXPECT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 4);
+  EXPECT_TRUE(sink_.errors.empty()) << testing::PrintToString(sink_.messages());
+  EXPECT_EQ(impl().Position(), 1);
+  EXPECT_EQ(impl().WindowStart(), 0);
+  EXPECT_EQ(impl().WindowEnd(), 0);
+  EXPECT_EQ(intField(1), 4);
+  EXPECT_EQ(walk(rs_->rs.KTDRSet_MoveNext, nullptr, 1, 2), (std::vector<std::string>{"5", "6"}));
+
+  // A first page that fails leaves no rows and no columns.
+  FailingFetch::countdown = 1;
+  EXPECT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 4);
+  int32_t columns = -1;
+  ASSERT_EQ(rs_->rs.KTDRSet_GetFieldCount(h_, &columns), 3);
+  EXPECT_EQ(columns, 0);
+  EXPECT_EQ(rs_->rs.KTDRSet_IsEOF(h_), 3);
+  FailingFetch::countdown = -1;
+  EXPECT_EQ(walk(rs_->rs.KTDRSet_MoveNext, nullptr, 1, 2), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_P(Window, PendingLockIsNotBuiltYet) {
