@@ -73,10 +73,11 @@ void keyedCursor(benchmark::State& state, const std::string& cs) {
   state.SetItemsProcessed(rows);
 }
 
-void plainPages(benchmark::State& state, const std::string& cs, bool pg) {
+void plainPages(benchmark::State& state, const std::string& cs) {
   const std::string table = tableFor(cs, state.range(0));
-  // SQLite takes its row limit in the statement, as the recordset gives it.
-  const std::string limit = pg ? "" : " LIMIT ?";
+  // The row limit is the statement's own, as the recordset writes it for
+  // SQLite and PostgreSQL.
+  const std::string limit = " LIMIT ?";
   const std::string first = "SELECT /*+FIRST_ROWS */ t.* FROM " + table + " t ORDER BY t.k" + limit;
   const std::string next =
       "SELECT /*+FIRST_ROWS */ t.* FROM " + table + " t WHERE  (t.k > ?) ORDER BY t.k" + limit;
@@ -93,13 +94,9 @@ void plainPages(benchmark::State& state, const std::string& cs, bool pg) {
         plainCheck(SQLBindParameter(s, param++, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                                     &lastKey, 4, &keyInd),
                    SQL_HANDLE_STMT, s, "bind key");
-      if (pg)
-        plainCheck(SQLSetStmtAttr(s, SQL_ATTR_MAX_ROWS, SQLPOINTER(SQLULEN(wanted)), 0),
-                   SQL_HANDLE_STMT, s, "max rows");
-      else
-        plainCheck(SQLBindParameter(s, param, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                    &wanted, 4, &keyInd),
-                   SQL_HANDLE_STMT, s, "bind limit");
+      plainCheck(SQLBindParameter(s, param, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                  &wanted, 4, &keyInd),
+                 SQL_HANDLE_STMT, s, "bind limit");
       const std::string& sql = firstPage ? first : next;
       plainCheck(SQLExecDirect(s, (SQLCHAR*)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT, s, sql);
       plainCheck(SQLBindCol(s, 1, SQL_C_SLONG, &k, 4, &kInd), SQL_HANDLE_STMT, s, "bind k");
@@ -130,14 +127,14 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 void BM_SQLite_KeyedCursor(benchmark::State& s) { keyedCursor(s, sqliteConnString()); }
-void BM_SQLite_PlainPages(benchmark::State& s) { plainPages(s, sqliteConnString(), false); }
+void BM_SQLite_PlainPages(benchmark::State& s) { plainPages(s, sqliteConnString()); }
 void BM_PostgreSQL_KeyedCursor(benchmark::State& s) {
   if (pgConnString().empty()) return s.SkipWithError("KT_TEST_PG not set");
   keyedCursor(s, pgConnString());
 }
 void BM_PostgreSQL_PlainPages(benchmark::State& s) {
   if (pgConnString().empty()) return s.SkipWithError("KT_TEST_PG not set");
-  plainPages(s, pgConnString(), true);
+  plainPages(s, pgConnString());
 }
 
 }  // namespace

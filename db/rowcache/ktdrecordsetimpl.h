@@ -190,7 +190,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
     int32_t rows = 0;    // the result-column binding
     std::string text;
     bool cursorOpen = false;
-    int32_t limit = 0;  // the rows asked for, bound on SQLite
+    int32_t limit = 0;  // the rows asked for, when the statement binds them
   };
   // Closes a statement's cursor when it has one: SQLite's driver cancels a
   // running statement of the whole connection on every close.
@@ -227,6 +227,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   int32_t tableFirstOrLast(bool last);
   int32_t tableMoveNext();
   int32_t tableMovePrev();
+  int32_t moveInWindow(intptr_t count, int32_t origin);
   // The part of MoveNext (forward) or MovePrev inside the window: a result,
   // or kShift when the move leaves the window.  stepped: the position has
   // moved already (after a move past either end).
@@ -260,6 +261,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void bindSearchParameters(Statement& s, KeySource values,
                             const std::vector<tagKTDRSNAMEBINDING>& keys, const void* firstValues,
                             const void* secondValues, int32_t hintKind, int32_t cond);
+  // Whether a search statement carries its row limit as "LIMIT ?".
+  bool ownsRowLimit() const;
   // The cache column of a key column: by name, else by its ordinal.
   const KTDColumnDesc* keyColumn(const tagKTDRSNAMEBINDING& key) const;
 

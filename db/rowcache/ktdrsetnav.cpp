@@ -2,6 +2,7 @@
 // the moves of forward and client-cache mode; table mode moves its window
 // (ktdrsetwindow.cpp).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "ktdmessages.h"
@@ -288,6 +289,7 @@ int32_t KTDRecordSetImpl::MoveLast() {
 
 int32_t KTDRecordSetImpl::Move(intptr_t count, int32_t origin) {
   rowFetched_ = false;
+  if (tableMode_) return moveInWindow(count, origin);
   if (cursorLocation_ == KTDLOCATION_CLIENT) {
     if (!clientCache_) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
     switch (origin) {
@@ -331,6 +333,20 @@ int32_t KTDRecordSetImpl::Move(intptr_t count, int32_t origin) {
       KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
   }
   if (!succeeded(rc)) KTD_RAISE_QUIET(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
+  return KTD_RC_SUCCESS;
+}
+
+// A table is not fetched row by row: a move goes only as far as the rows
+// of the window, and a position outside them leaves the current row as it
+// was.
+int32_t KTDRecordSetImpl::moveInWindow(intptr_t count, int32_t origin) {
+  if (origin == KTDMOVE_BOOKMARK) notBuilt();  // bookmarks
+  if (origin != KTDMOVE_RELATIVE && origin != KTDMOVE_ABSOLUTE)
+    KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
+  const int64_t target = origin == KTDMOVE_RELATIVE ? int64_t(position_) + count : count;
+  if (endFlag_ || startFlag_ || target < 1 || target > INT32_MAX || !windowHolds(int32_t(target)))
+    return KTD_RC_NO_DATA;
+  position_ = int32_t(target);
   return KTD_RC_SUCCESS;
 }
 

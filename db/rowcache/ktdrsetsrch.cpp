@@ -1,8 +1,16 @@
 // The statements of table mode on their own driver commands: made on the
 // connection on first use, their placeholders bound in the order the text
 // holds them (key values, the range of the order columns, the additional
-// parameters, on SQLite the row limit), then executed asking for a number
-// of rows.  Key values are always bound, never written into the text.
+// parameters, on SQLite and PostgreSQL the row limit), then executed asking
+// for a number of rows.  Key values are always bound, never written into
+// the text.
+//
+// The drivers of SQLite and PostgreSQL read a whole result when they
+// execute it, whatever row limit they are given (sqliteodbc also keeps a
+// statement cut short by one running after its cursor closes, and the next
+// close then interrupts every later statement of the connection): there the
+// limit is the statement's own "LIMIT ?", so that a page costs its rows and
+// not the rest of the table.
 #include <strings.h>
 
 #include <cstring>
@@ -32,6 +40,10 @@ bool seekComparison(int32_t cond) {
 }
 
 }  // namespace
+
+bool KTDRecordSetImpl::ownsRowLimit() const {
+  return Dialect() == KTDSqlDialect::sqlite || Dialect() == KTDSqlDialect::postgres;
+}
 
 const KTDColumnDesc* KTDRecordSetImpl::keyColumn(const tagKTDRSNAMEBINDING& key) const {
   const std::vector<KTDColumnDesc>& columns = cache_.Columns();
@@ -96,8 +108,7 @@ void KTDRecordSetImpl::bindSearchParameters(Statement& s, KeySource values,
   for (const tagKTDBINDING& p : additionalParams_)
     bindings.push_back(input(next(), p.valueType & ~uint32_t(KTDBIND_COLUMN | KTDBIND_REBIND),
                              p.data, nullptr, p.bufferLength));
-  if (Dialect() == KTDSqlDialect::sqlite)
-    bindings.push_back(input(next(), KTDLONG, &s.limit, nullptr, sizeof s.limit));
+  if (ownsRowLimit()) bindings.push_back(input(next(), KTDLONG, &s.limit, nullptr, sizeof s.limit));
 
   s.params = -1;
   if (bindings.empty()) return;
@@ -136,17 +147,21 @@ bool KTDRecordSetImpl::OpenSearchCommand(Statement& s, const std::string& text, 
   bool ran = false;
   if (!text.empty()) {
     int32_t rows = maxRows;
-    // SQLite's driver reads a whole result when it executes it, and keeps a
-    // statement cut short by a row limit running after its cursor closes
-    // (the next close then interrupts every later statement of the
-    // connection): on SQLite the limit is the statement's own, bound last.
-    const bool sqlite = Dialect() == KTDSqlDialect::sqlite;
-    const std::string sql = sqlite ? text + " LIMIT ?" : text;
+    const bool limited = ownsRowLimit();
     tagKTDPROPERTY props[2] = {
-        {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, const_cast<char*>(sql.c_str())},
+        {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, nullptr},
         {KTDPROP_MAX_ROWS, KTDMODE_REQUIRED, 0, {}, KTDLONG, &rows},
     };
-    ran = succeeded(cmd_->KTDCmd_Execute(s.handle, sqlite ? 1 : 2, props, s.params));
+    std::string sql = text;
+    if (limited) {
+      // Before a lock suffix, which PostgreSQL wants last.
+      const std::string lock = lockSuffix();
+      const bool locked = !lock.empty() && sql.size() >= lock.size() &&
+                          sql.compare(sql.size() - lock.size(), lock.size(), lock) == 0;
+      sql.insert(locked ? sql.size() - lock.size() : sql.size(), " LIMIT ?");
+    }
+    props[0].value = sql.data();
+    ran = succeeded(cmd_->KTDCmd_Execute(s.handle, limited ? 1 : 2, props, s.params));
   }
   s.cursorOpen = true;
   if (ran) return true;

@@ -404,6 +404,22 @@ TEST_P(Window, FailedFetchesOfAPage) {
   EXPECT_EQ(walk(rs_->rs.KTDRSet_MoveNext, nullptr, 1, 2), (std::vector<std::string>{"1", "2"}));
 }
 
+// Move goes only as far as the window: a table is not fetched row by row.
+TEST_P(Window, MoveStaysInsideTheWindow) {
+  fill(30);
+  openOnK(2, 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  EXPECT_EQ(rs_->rs.KTDRSet_Move(h_, 3, KTDMOVE_RELATIVE), 3);
+  EXPECT_EQ(intField(1), 4);
+  EXPECT_EQ(rs_->rs.KTDRSet_Move(h_, 6, KTDMOVE_ABSOLUTE), 3);
+  EXPECT_EQ(intField(1), 6);
+  EXPECT_EQ(rs_->rs.KTDRSet_Move(h_, 7, KTDMOVE_ABSOLUTE), 256);
+  EXPECT_EQ(rs_->rs.KTDRSet_Move(h_, -6, KTDMOVE_RELATIVE), 256);
+  EXPECT_EQ(intField(1), 6);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  EXPECT_EQ(intField(1), 7);
+}
+
 TEST_P(Window, PendingLockIsNotBuiltYet) {
   fill(3);
   openOnK(2, 2);
