@@ -1,12 +1,17 @@
-// The recordset of the module, over a command the client executed.
+// The recordset of the module, over a command the client executed or over a
+// table by key.
 //
 // Forward mode (cursor option 8 not 6) reads rows straight from the driver
 // into a cache of one two-row page; client-cache mode keeps every fetched
-// row in the row cache, appended through a staging row.  The driver is
-// reached only through the command and connection tables handed over at
-// creation.  Keyed table mode, bookmarks, large objects, searches, local
-// filters and sorts, and editing are not built: their operations fail with
-// "The feature isn't implemented.".
+// row in the row cache, appended through a staging row.  Table mode (no
+// command, but a connection, its table and a table name) keeps a window of
+// page size x maximum pages rows of the table, read by generated page
+// statements ordered by the navigation key, and shifts it when a move
+// leaves it.  The driver is reached only through the command and connection
+// tables handed over at creation.  Bookmarks, large objects of rows behind
+// the driver's cursor, searches, locks, local filters and sorts, and editing
+// are not built: their operations fail with "The feature isn't
+// implemented.".
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -99,6 +104,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   virtual void ConvertValue(const KTDColumnDesc& source, KTDColumnDesc& target, int32_t mode);
 
   bool ClientCacheMode() const { return clientCache_; }
+  bool TableMode() const { return tableMode_; }
+  int32_t WindowStart() const { return windowStart_; }
+  int32_t WindowEnd() const { return windowEnd_; }
   int32_t Position() const { return position_; }
   const KTDRowCache& Cache() const { return cache_; }
   const KTDDbmsFlags& Dbms() const { return dbms_; }
@@ -134,6 +142,15 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   static std::string NormaliseToolsWhere(std::string_view text);
   void BuildNavigationOrder();
   const std::vector<tagKTDRSNAMEBINDING>& NavigationKey() const { return navigationKey_; }
+  // The lowest and highest key images of the order bindings (ktdrsetkeys.cpp).
+  void BuildKeyRangeBounds();
+  const std::vector<unsigned char>& LowBounds() const { return lowBounds_; }
+  const std::vector<unsigned char>& HighBounds() const { return highBounds_; }
+  // The hint of the locking read (kind 1) or of the page statements.
+  std::string GetHintText(int32_t kind) const;
+  // The generated statements of table mode, in the order Close frees them.
+  enum StatementSlot : size_t { kPrevPage, kNextPage, kFirstLast, kKeySearch, kLock, kSlots };
+  const std::string& StatementText(StatementSlot slot) const { return statements_[slot].text; }
 
  private:
   // Creation and options.
@@ -165,6 +182,94 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   std::array<const std::string*, 4> conditionTexts() const;
   bool anyConditionText() const;
   std::string withParameterLiterals(const std::string& text, size_t& next) const;
+
+  // A driver command of table mode with its accessor ids and last text.
+  struct Statement {
+    KTDHCM__* handle = nullptr;
+    int32_t params = 0;  // the parameter binding
+    int32_t rows = 0;    // the result-column binding
+    std::string text;
+    bool cursorOpen = false;
+    int32_t limit = 0;  // the rows asked for, when the statement binds them
+  };
+  // Closes a statement's cursor when it has one: SQLite's driver cancels a
+  // running statement of the whole connection on every close.
+  void closeCursor(Statement& s);
+  // What a page text was last built from: rebuilt when any of it changes.
+  struct PageInputs {
+    int32_t fixedKeys = 0, kind = 0, lockFlags = -1;
+    std::string hint, tools, filter;
+    bool operator==(const PageInputs&) const = default;
+  };
+  // Where the values of a search's key placeholders come from: a key image
+  // laid out by the columns' offsets, or a row of the cache; and how many
+  // leading key columns the text compares by equality alone.
+  struct KeySource {
+    const unsigned char* image = nullptr;
+    int32_t row = -1;
+    int32_t fixedKeys = 0;
+  };
+
+  // Table-mode navigation (ktdrsetwindow.cpp).
+  int32_t windowCapacity() const;
+  void changeWindowPages(int32_t pages);
+  // IsEOF and IsBOF, with the end or the start flag.
+  int32_t endTest(bool flag) const;
+  void CloseStatementCursors();
+  void ensureWindowRows();
+  bool windowHolds(int32_t position) const {
+    return windowStart_ >= 0 && position >= 1 && position - 1 >= windowStart_ &&
+           position - 1 <= windowEnd_;
+  }
+  const tagKTDADVHINTS* hints() const { return static_cast<const tagKTDADVHINTS*>(advHints_); }
+  void refusePendingLock();
+  bool continueFromFoundRow();
+  int32_t tableFirstOrLast(bool last);
+  int32_t tableMoveNext();
+  int32_t tableMovePrev();
+  int32_t moveInWindow(intptr_t count, int32_t origin);
+  // The part of MoveNext (forward) or MovePrev inside the window: a result,
+  // or kShift when the move leaves the window.  stepped: the position has
+  // moved already (after a move past either end).
+  static constexpr int32_t kShift = -1;
+  int32_t stepInWindow(bool forward, bool stepped);
+  // The window a shift that reads nothing goes back to.
+  struct WindowMark {
+    int32_t start, end;
+    bool heldApart, continueFromFound;
+  };
+  WindowMark markWindow() const;
+  void restoreWindow(const WindowMark& mark);
+  // Rebuilds a page text when its inputs changed; comparison 4 or 2.
+  void preparePageText(StatementSlot slot, PageInputs& inputs, int32_t comparison);
+  // Fetches rows of a statement into cache rows from first on (step 1 or
+  // -1), at most limit of them, and answers how many came.  A failed fetch
+  // restores the saved row as the window, or clears the cache, and raises
+  // 4/1001 without notifying.
+  int32_t readPage(Statement& s, int32_t first, int32_t step, int32_t limit, bool restoreOnFailure);
+
+  // Search statements (ktdrsetsrch.cpp).  The statement runs with its
+  // placeholders bound in their order in the text; false when it fails
+  // without a lock type (with one, 4/1001 is raised).
+  bool OpenSearchCommand(Statement& s, const std::string& text, KeySource values,
+                         const std::vector<tagKTDRSNAMEBINDING>& keys, int32_t maxRows,
+                         const void* firstValues, const void* secondValues, int32_t hintKind,
+                         int32_t cond);
+  bool OpenRowSearchCommand(Statement& s, const std::string& text, int32_t row,
+                            const std::vector<tagKTDRSNAMEBINDING>& keys, int32_t maxRows,
+                            int32_t hintKind, int32_t cond);
+  void bindSearchParameters(Statement& s, KeySource values,
+                            const std::vector<tagKTDRSNAMEBINDING>& keys, const void* firstValues,
+                            const void* secondValues, int32_t hintKind, int32_t cond);
+  // Whether a search statement carries its row limit as "LIMIT ?".
+  bool ownsRowLimit() const;
+  // The cache column of a key column: by name, else by its ordinal.
+  const KTDColumnDesc* keyColumn(const tagKTDRSNAMEBINDING& key) const;
+
+  // The current row kept across a move that may fail (ktdrsetlock.cpp).
+  bool LockRow(int32_t row);
+  void SaveCurrentRow();
+  void RestoreSavedRow();
 
   // Fetching and navigation.
   int32_t GetMetaInfo(KTDHCM__* command);
@@ -250,6 +355,17 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool backgroundFetch_ = false;
   bool option144_ = false;
   int32_t repairNullData_ = 0;
+  bool tableMode_ = false;
+  int32_t windowStart_ = -1, windowEnd_ = -1;
+  std::array<Statement, kSlots> statements_;
+  KTDHCM__* currentRowCmd_ = nullptr;
+  PageInputs nextInputs_, prevInputs_;
+  std::vector<unsigned char> lowBounds_, highBounds_;
+  std::vector<unsigned char> savedRow_;
+  bool rowSaved_ = false;
+  std::vector<unsigned char> foundRow_;
+  bool heldApart_ = false, continueFromFound_ = false;
+  bool resetPending_ = false;
   std::vector<unsigned char> staging_;
   // Large-object slots stay at fixed addresses while the driver holds them.
   std::vector<tagKTDLOBSLOT> lobSlots_;

@@ -1,6 +1,8 @@
 // Describing, binding and fetching the rows of the client's command, and
-// the moves of forward and client-cache mode.
+// the moves of forward and client-cache mode; table mode moves its window
+// (ktdrsetwindow.cpp).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "ktdmessages.h"
@@ -131,6 +133,7 @@ void KTDRecordSetImpl::StoreFetchedRow(int32_t row) {
 }
 
 int32_t KTDRecordSetImpl::FetchOneRow() {
+  if (tableMode_) return KTD_RC_SUCCESS;
   if (allFetched_) return KTD_RC_NO_DATA;
   ensureLayout();
   int32_t entries = cache_.AppendRow();
@@ -158,6 +161,7 @@ int32_t KTDRecordSetImpl::resultEnded(int32_t rc) {
 }
 
 int32_t KTDRecordSetImpl::MoveNext() {
+  if (tableMode_) return tableMoveNext();
   ensureLayout();
   if (!clientCache_) {
     if (allFetched_) return KTD_RC_NO_DATA;
@@ -197,6 +201,7 @@ int32_t KTDRecordSetImpl::MoveNext() {
 }
 
 int32_t KTDRecordSetImpl::MovePrev() {
+  if (tableMode_) return tableMovePrev();
   ensureLayout();
   if (!clientCache_) {
     --position_;
@@ -227,6 +232,7 @@ int32_t KTDRecordSetImpl::MovePrev() {
 }
 
 int32_t KTDRecordSetImpl::MoveFirst() {
+  if (tableMode_) return tableFirstOrLast(false);
   ensureLayout();
   if (!clientCache_) {
     position_ = 1;
@@ -252,6 +258,7 @@ int32_t KTDRecordSetImpl::MoveFirst() {
 }
 
 int32_t KTDRecordSetImpl::MoveLast() {
+  if (tableMode_) return tableFirstOrLast(true);
   ensureLayout();
   if (!clientCache_) {
     if (startFlag_)
@@ -282,6 +289,7 @@ int32_t KTDRecordSetImpl::MoveLast() {
 
 int32_t KTDRecordSetImpl::Move(intptr_t count, int32_t origin) {
   rowFetched_ = false;
+  if (tableMode_) return moveInWindow(count, origin);
   if (cursorLocation_ == KTDLOCATION_CLIENT) {
     if (!clientCache_) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
     switch (origin) {
@@ -325,6 +333,20 @@ int32_t KTDRecordSetImpl::Move(intptr_t count, int32_t origin) {
       KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
   }
   if (!succeeded(rc)) KTD_RAISE_QUIET(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
+  return KTD_RC_SUCCESS;
+}
+
+// A table is not fetched row by row: a move goes only as far as the rows
+// of the window, and a position outside them leaves the current row as it
+// was.
+int32_t KTDRecordSetImpl::moveInWindow(intptr_t count, int32_t origin) {
+  if (origin == KTDMOVE_BOOKMARK) notBuilt();  // bookmarks
+  if (origin != KTDMOVE_RELATIVE && origin != KTDMOVE_ABSOLUTE)
+    KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
+  const int64_t target = origin == KTDMOVE_RELATIVE ? int64_t(position_) + count : count;
+  if (endFlag_ || startFlag_ || target < 1 || target > INT32_MAX || !windowHolds(int32_t(target)))
+    return KTD_RC_NO_DATA;
+  position_ = int32_t(target);
   return KTD_RC_SUCCESS;
 }
 

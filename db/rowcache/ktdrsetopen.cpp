@@ -1,4 +1,6 @@
 // The recordset's creation, options, reset, close and end tests.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ktdmessages.h"
@@ -11,6 +13,9 @@ constexpr uint32_t kLong = KTDLONG, kText = KTDLPSTR, kPointer = KTDBINARY;
 
 // The largest answers of GetOption 110 and 133, with their terminators.
 constexpr size_t kTableNameSize = 1024, kStatementSize = 10240;
+
+// The page limit of a table-mode window given none.
+constexpr int32_t kDefaultPageLimit = 100;
 
 bool readLong(const tagKTDPROPERTY& p, int32_t* v) {
   if (p.valueType != kLong || p.value == nullptr) return false;
@@ -70,16 +75,24 @@ void KTDRecordSetImpl::Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSin
   if (clientCmd_ == nullptr) {
     if (connection_ == nullptr || conTable_ == nullptr || tableName_.empty())
       KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 1, 0, 1, this);
-    notBuilt();  // keyed paging over a table comes with its own window
-  }
-  if (clientCache_) {
+    tableMode_ = clientCache_ = true;
+    cursorLocation_ = KTDLOCATION_CLIENT;
     cache_.SetIndexMode(true);
-    // Every fetched row stays: the cache grows as far as the result goes.
-    cache_.SetPageLimit(-1);
+    // No page limit (the client's -1) would leave the window without rows.
+    if (cache_.PageLimit() < 1) cache_.SetPageLimit(kDefaultPageLimit);
+    windowStart_ = windowEnd_ = -1;
+    // A full-range first page starts from these before any reset.
+    BuildKeyRangeBounds();
+  } else {
+    if (clientCache_) {
+      cache_.SetIndexMode(true);
+      // Every fetched row stays: the cache grows as far as the result goes.
+      cache_.SetPageLimit(-1);
+    }
+    cmd_->KTDCmd_GetAttribute(clientCmd_, KTDPROP_CON_HANDLE, KTDPROPTYPE_HANDLE, &connection_);
+    cmd_->KTDCmd_GetAttribute(clientCmd_, KTDPROP_CON_INTERFACE, KTDPROPTYPE_HANDLE, &conTable_);
   }
 
-  cmd_->KTDCmd_GetAttribute(clientCmd_, KTDPROP_CON_HANDLE, KTDPROPTYPE_HANDLE, &connection_);
-  cmd_->KTDCmd_GetAttribute(clientCmd_, KTDPROP_CON_INTERFACE, KTDPROPTYPE_HANDLE, &conTable_);
   char dbms[1024] = {};
   if (conTable_ != nullptr && connection_ != nullptr)
     conTable_->KTDCon_GetAttribute(connection_, KTDPROP_DBMS_NAME, KTDLPSTR, dbms);
@@ -90,6 +103,7 @@ void KTDRecordSetImpl::Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSin
   dbms_.sqlite = std::strcmp(dbms, "SQLite") == 0;
   dbms_.postgres = std::strcmp(dbms, "PostgreSQL") == 0;
   opened_ = true;
+  if (tableMode_) return;
 
   if (!clientCache_) {
     cache_.SetPageLimit(1);
@@ -368,6 +382,7 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
       if (!isLong) break;
       if (v > cache_.PageLimit() && cache_.PageLimit() >= 0) return cache_.SetPageLimit(v);
       if (v < 1) break;
+      if (tableMode_) return changeWindowPages(v);
       // Without a keyed window the position simply stays on its row.
       cache_.SetPageLimit(clientCache_ ? -1 : v);
       return;
@@ -408,6 +423,12 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
     case KTDRSOPT_FILTER:
       if (isLong) return SetFilterMask(v);
       if (text == nullptr) return refused();
+      if (tableMode_) {
+        // The filter is a condition of the page statements: the window reloads.
+        textFragments_[0] = text;
+        windowStart_ = windowEnd_ = position_ = -1;
+        return;
+      }
       if (clientCache_) notBuilt();  // filter expressions
       return;
     case KTDRSOPT_SORT:
@@ -426,25 +447,6 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
   KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 1, 0, 1, this);
 }
 
-void KTDRecordSetImpl::BuildNavigationOrder() {
-  navigationKey_.clear();
-  auto present = [this](const tagKTDRSNAMEBINDING& b) {
-    for (const tagKTDRSNAMEBINDING& k : navigationKey_)
-      if (k.ordinal == b.ordinal) return true;
-    return false;
-  };
-  if (!sortTextColumns_.empty()) {
-    navigationKey_ = sortTextColumns_;
-    for (const tagKTDRSNAMEBINDING& b : requestedOrder_)
-      if (!present(b)) navigationKey_.push_back(b);
-  } else {
-    navigationKey_ = requestedOrder_.empty() ? orderBindings_ : requestedOrder_;
-  }
-  if (orderWithoutKeys_) return;
-  for (const tagKTDRSNAMEBINDING& b : keyDefs_)
-    if (!present(b)) navigationKey_.push_back(b);
-}
-
 void KTDRecordSetImpl::SetFilterMask(int32_t mode) {
   if (!clientCache_) return;
   unsigned char* current = position_ >= 1 ? cache_.RowAt(position_ - 1) : nullptr;
@@ -457,25 +459,105 @@ void KTDRecordSetImpl::SetFilterMask(int32_t mode) {
   position_ = at >= 0 ? at + 1 : 1;
 }
 
-void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t) {
-  if (order != nullptr) notBuilt();  // other result sets of a multi-recordset
+void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t resultSet) {
+  resetPending_ = false;
+  if (order == nullptr && tableMode_) {
+    // The current row stays as the only row of the window.
+    resetPending_ = true;
+    if (windowStart_ != -1 && windowEnd_ != -1 && windowHolds(position_))
+      windowStart_ = windowEnd_ = position_ - 1;
+    else
+      windowStart_ = windowEnd_ = position_ = -1;
+    return;
+  }
   allFetched_ = false;
   cache_.Clear();
   endFlag_ = startFlag_ = true;
   position_ = -1;
   rebind_ = true;
-  GetMetaInfo(clientCmd_);
+  if (order == nullptr) return void(GetMetaInfo(clientCmd_));
+
+  // Another result set: new order columns, no rows, no cached texts.
+  for (auto& [id, binding] : accessors_) binding.conversion = nullptr;
+  orderBindings_.clear();
+  CloseStatementCursors();
+  currentRowCmd_ = nullptr;
+  Statement& keySearch = statements_[kKeySearch];
+  closeCursor(keySearch);
+  keySearch.text.clear();
+  appendList(orderBindings_, order);
+  resultSet_ = resultSet;
+  BuildNavigationOrder();
+  statements_[kNextPage].text.clear();
+  statements_[kPrevPage].text.clear();
+  windowStart_ = windowEnd_ = -1;
+  continueFromFound_ = false;
+  BuildKeyRangeBounds();
+  // A command's columns are described again at once; a table's by its
+  // first page.
+  if (!tableMode_) GetMetaInfo(clientCmd_);
 }
 
-// The client command and the user commands are the client's: they are
-// forgotten, never freed.
-void KTDRecordSetImpl::Close() { userCmds_.fill(nullptr); }
+// The free function of each statement the recordset made; the client
+// command and the user commands are the client's: forgotten, never freed.
+void KTDRecordSetImpl::Close() {
+  CloseStatementCursors();
+  for (Statement& s : statements_) {
+    if (s.handle != nullptr) cmd_->KTDCmd_Free(s.handle);
+    s.handle = nullptr;
+  }
+  currentRowCmd_ = nullptr;
+  userCmds_.fill(nullptr);
+}
 
-int32_t KTDRecordSetImpl::IsEOF() { return endFlag_ ? KTD_RC_SUCCESS : KTD_RC_FALSE; }
-int32_t KTDRecordSetImpl::IsBOF() { return startFlag_ ? KTD_RC_SUCCESS : KTD_RC_FALSE; }
+// A table-mode window keeps its current row when the page limit changes:
+// the position moves in proportion, the window is clamped to the new
+// capacity, and its rows stay where the new positions name them.
+void KTDRecordSetImpl::changeWindowPages(int32_t pages) {
+  const int32_t m = cache_.PageLimit();
+  if (windowStart_ == -1 || windowEnd_ == -1 || windowStart_ > windowEnd_ ||
+      !windowHolds(position_)) {
+    windowStart_ = windowEnd_ = position_ = -1;
+    return cache_.SetPageLimit(pages);
+  }
+  const int32_t n = cache_.PageSize() * pages;
+  const float scaled = std::ceil(float(position_) * float(n) / float(m));
+  const int32_t t = int32_t(scaled);
+  const int32_t q = t > n ? n : t;
+  const int32_t d = position_ - q;
+  cache_.RotateIndex(d);
+  windowStart_ = std::max(windowStart_ - d, 0);
+  windowEnd_ = std::min(windowEnd_ - d, n - 1);
+  position_ = q;
+  if (pages >= m) return cache_.SetPageLimit(pages);
+  // Freed pages take their rows with them: the window's rows go back in at
+  // their positions once the cache has its new size.
+  std::vector<std::vector<unsigned char>> rows;
+  for (int32_t i = windowStart_; i <= windowEnd_; ++i) {
+    const unsigned char* row = cache_.RowAt(i);
+    rows.emplace_back(row, row + cache_.RowSize());
+  }
+  cache_.SetPageLimit(pages);
+  ensureWindowRows();
+  for (int32_t i = windowStart_; i <= windowEnd_; ++i)
+    cache_.PutRow(i, rows[size_t(i - windowStart_)].data());
+}
 
-void KTDRecordSetImpl::GetRecCount(int32_t* count) { *count = cache_.VisibleRowCount(); }
+int32_t KTDRecordSetImpl::IsEOF() { return endTest(endFlag_); }
+int32_t KTDRecordSetImpl::IsBOF() { return endTest(startFlag_); }
 
+int32_t KTDRecordSetImpl::endTest(bool flag) const {
+  if (flag) return KTD_RC_SUCCESS;
+  if (!tableMode_ || (cachingFind_ && heldApart_)) return KTD_RC_FALSE;
+  if (windowEnd_ == -1) return KTD_RC_SUCCESS;
+  return windowHolds(position_) ? KTD_RC_FALSE : KTD_RC_SUCCESS;
+}
+
+void KTDRecordSetImpl::GetRecCount(int32_t* count) {
+  const int32_t rows = cache_.VisibleRowCount();
+  // A table is not counted: a window with rows says "unknown".
+  *count = tableMode_ ? (rows != 0 ? -1 : 0) : rows;
+}
 int32_t KTDRecordSetImpl::Lock(int32_t flags) {
   if (flags & KTDLOCK_TABLE) notBuilt();
   lockFlags_ = flags;

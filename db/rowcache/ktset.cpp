@@ -5,6 +5,7 @@
 
 #include "ktdrecordsetimpl.h"
 #include "ktdrvmgr.h"
+#include "ktmset.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ class KTSet : public ktd::KTDDrv {
  public:
   KTSet() : KTDDrv("rowcache", 1, 0, 1) {}
 
-  // Multi-recordsets are not built yet: asking for one fails the create
-  // entry with "Memory allocation error." (-1).
-  ktd::KTDMultiRecordSet* NewMultiRecordSet(ktd::KTDDRV__*, int32_t) override { return nullptr; }
+  ktd::KTDMultiRecordSet* NewMultiRecordSet(ktd::KTDDRV__* parent, int32_t) override {
+    return new (std::nothrow) KTDMultiRecordSetImpl(FromHandle(parent));
+  }
   ktd::KTDRecordSet* NewRecordSet(ktd::KTDDRV__* parent, int32_t) override {
     return new (std::nothrow) KTDRecordSetImpl(FromHandle(parent));
   }

@@ -2,6 +2,7 @@
 // the shim: the texts it writes are the Oracle ones, as the shim's log
 // shows, and PostgreSQL behind the shim runs them.
 #include <memory>
+#include <vector>
 
 #include "gatefixture.h"
 #include "odbcplain.h"
@@ -78,6 +79,56 @@ TEST_F(OracleRecordsetSql, RefreshAndTailAreOracleTexts) {
   clearShimLog();
   ASSERT_EQ(count.exec(std::string("SELECT count(*)") + tail), 3);
   EXPECT_EQ(countOf(shimLog(), std::string("SELECT count(*)") + tail + "\n"), 1u) << shimLog();
+}
+
+// The page statements of table mode: first, next, previous and last
+// pages, written as Oracle reads them and run by PostgreSQL behind the shim
+// with the keys bound (odbcgate hands Oracle a bound text as to_char(?)).
+TEST_F(OracleRecordsetSql, PageStatementsAreOracleTexts) {
+  kttest::OdbcPlain plain(db_->plainConnString());
+  plain.exec("INSERT INTO accts VALUES (3, 'Sidorov'), (4, 'Ivanov'), (5, 'Petrov')");
+  tagKTDRSNAMEBINDING keys[3] = {
+      {2, KTDLPSTR, 21, 0, 0, 2, "name"}, {1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  int32_t pageSize = 2, maxPages = 1;
+  char table[] = "accts";
+  std::vector<tagKTDPROPERTY> props = {
+      pointer(KTDRSOPT_CMD_INTERFACE, const_cast<tagIKTCmd*>(module().cmd)),
+      pointer(KTDRSOPT_CON_HANDLE, conn_->handle),
+      pointer(KTDRSOPT_CON_INTERFACE, const_cast<tagIKTCon*>(module().con)),
+      textProp(KTDRSOPT_TABLE_NAME, table),
+      pointer(KTDRSOPT_PK_COLUMNS, keys),
+      longProp(KTDRSOPT_PAGE_SIZE, &pageSize),
+      longProp(KTDRSOPT_MAX_PAGES, &maxPages)};
+  ASSERT_EQ(recordsets().rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
+  clearShimLog();
+  std::vector<int32_t> ids;
+  while (recordsets().rs.KTDRSet_MoveNext(h_) == 3) {
+    int32_t id = 0, ind = 0;
+    ASSERT_EQ(recordsets().rs.KTDRSet_GetFieldValue(h_, 1, KTDLONG, &id, 4, &ind), 3);
+    ids.push_back(id);
+  }
+  // Names descending, ties by id: Sidorov 3, Petrov 2 and 5, O'Brien 1, Ivanov 4.
+  EXPECT_EQ(ids, (std::vector<int32_t>{3, 2, 5, 1, 4}));
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveLast(h_), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MovePrev(h_), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MovePrev(h_), 3);
+  const std::string log = shimLog();
+  EXPECT_EQ(countOf(log, "SELECT /*+FIRST_ROWS */ t.* FROM accts t ORDER BY t.name DESC, t.id\n"),
+            1u)
+      << log;
+  EXPECT_EQ(countOf(log,
+                    "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.name < to_char(?) OR "
+                    "t.name = to_char(?) AND (t.id > ?)) ORDER BY t.name DESC, t.id\n"),
+            4u)
+      << log;
+  EXPECT_EQ(countOf(log, "SELECT /*+FIRST_ROWS */ t.* FROM accts t ORDER BY t.name, t.id DESC\n"),
+            1u)
+      << log;
+  EXPECT_EQ(countOf(log,
+                    "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.name > to_char(?) OR "
+                    "t.name = to_char(?) AND (t.id < ?)) ORDER BY t.name, t.id DESC\n"),
+            1u)
+      << log;
 }
 
 }  // namespace

@@ -152,8 +152,6 @@ TEST_F(Recordset, CreationFailures) {
       {"no command table", {location}, 64, "Invalid parameters."},
       {"neither a command nor a connection", {cmdTable, location}, 64, "Invalid parameters."},
       {"a connection without a table name", {cmdTable, con, conTable}, 64, "Invalid parameters."},
-      // Keyed paging over a table is not built: it fails as such.
-      {"table mode", {cmdTable, con, conTable, name}, 4, "The feature isn't implemented."},
   };
   for (auto& c : cases) {
     sink.got.clear();
@@ -165,6 +163,13 @@ TEST_F(Recordset, CreationFailures) {
     // The handle written before the open step names a destroyed object.
     h = nullptr;
   }
+  // With all three a table opens in table mode, before any statement runs.
+  std::vector<tagKTDPROPERTY> tableMode = {cmdTable, con, conTable, name};
+  sink.got.clear();
+  ASSERT_EQ(table->rs.KTDRSet_Create(&h, int32_t(tableMode.size()), tableMode.data(), &sink), 3);
+  EXPECT_TRUE(sink.got.empty());
+  EXPECT_EQ(table->rs.KTDRSet_Close(h), 3);
+  h = nullptr;
   // A statement without result columns cannot be read.
   cmd.results = {fake::ResultSet{}};
   EXPECT_EQ(create(false), 4);

@@ -1,5 +1,5 @@
 // The records the SQL builders read, made in one line each: a named column
-// of a key or order list, and a bound parameter.
+// of a key or order list, a bound parameter and a creation property.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +32,14 @@ inline tagKTDBINDING parameter(uint32_t type, const void* value, int32_t length,
   b.indicator = indicator;
   b.bufferLength = length;
   return b;
+}
+
+// Creation properties: a pointer and a text.
+inline tagKTDPROPERTY pointerProp(int32_t id, const void* value) {
+  return {id, KTDMODE_REQUIRED, 0, {}, KTDBINARY, const_cast<void*>(value)};
+}
+inline tagKTDPROPERTY textProp(int32_t id, const char* value) {
+  return {id, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, const_cast<char*>(value)};
 }
 
 }  // namespace sqltest
