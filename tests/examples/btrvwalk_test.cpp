@@ -1,0 +1,86 @@
+// The walk of a record-manager file run as a user would: over a file made
+// straight through libktbtrv.so, and without a record manager.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ktbtrv/ktbtrv.h"
+#include "kttest.h"
+
+namespace {
+
+std::string btrvwalk() { return kttest::testBinDir() + "/btrvwalk"; }
+
+std::string le16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); }
+
+// One INTEGER key over 4-byte records: 5, -3, 300, 70000 at positions 1-4.
+void makeFile(const std::string& path) {
+  void* lib = dlopen((kttest::binDir() + "/libktbtrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto call = reinterpret_cast<BtrCallFn>(dlsym(lib, "BTRCALL"));
+  ASSERT_NE(call, nullptr);
+  uint8_t pos[128] = {};
+  std::string name = path + '\0';
+  std::string layout = le16(4) + le16(1024) + le16(1) + le32(0) + le16(0) + le16(0) + le16(0) +
+                       le16(1) + le16(4) + le16(0x100) + le32(0) + char(1) + char(0) + le16(0) +
+                       char(0) + char(0);
+  uint32_t len = uint32_t(layout.size());
+  ASSERT_EQ(call(14, pos, layout.data(), &len, name.data(), uint8_t(name.size()), 0), 0);
+  len = 0;
+  ASSERT_EQ(call(0, pos, nullptr, &len, name.data(), uint8_t(name.size()), 0), 0);
+  char key[4];
+  for (int32_t v : {5, -3, 300, 70000}) {
+    std::string rec = le32(uint32_t(v));
+    len = 4;
+    ASSERT_EQ(call(2, pos, rec.data(), &len, key, 4, 0), 0);
+  }
+  len = 0;
+  ASSERT_EQ(call(1, pos, nullptr, &len, nullptr, 0, 0), 0);
+  dlclose(lib);
+}
+
+TEST(BtrvWalk, PrintsEveryRecordInKeyOrderAndTheEnd) {
+  kttest::TempDir dir;
+  const std::string path = dir.file("k.btr");
+  makeFile(path);
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({btrvwalk(), path, "0"}, &out), 0) << out;
+  EXPECT_EQ(out,
+            "2 fdffffff\n"
+            "1 05000000\n"
+            "3 2c010000\n"
+            "4 70110100\n"
+            "status 9 Конец файла\n");
+}
+
+TEST(BtrvWalk, FailsWithTheStatusOfTheOpen) {
+  kttest::TempDir dir;
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({btrvwalk(), dir.file("missing.btr"), "0"}, &out), 1);
+  EXPECT_EQ(out, "status 12 Файл не найден\n");
+  {
+    kttest::ScopedEnv none("KT_BTRV_REQUESTER", "/nonexistent.so");
+    EXPECT_EQ(kttest::runProgram({btrvwalk(), dir.file("missing.btr"), "0"}, &out), 1);
+    EXPECT_EQ(out, "status 20 Менеджер записей не активен\n");
+  }
+  const std::string path = dir.file("k.btr");
+  makeFile(path);
+  EXPECT_EQ(kttest::runProgram({btrvwalk(), path, "3"}, &out), 1);
+  EXPECT_EQ(out, "status 6 Неверный номер ключа\n");
+}
+
+TEST(BtrvWalk, RefusesABadCommandLine) {
+  std::string out;
+  for (const auto& args :
+       {std::vector<std::string>{btrvwalk()}, std::vector<std::string>{btrvwalk(), "f"},
+        std::vector<std::string>{btrvwalk(), "f", "x"},
+        std::vector<std::string>{btrvwalk(), "f", "1000"}}) {
+    EXPECT_EQ(kttest::runProgram(args, &out), 2);
+    EXPECT_NE(out.find("usage: btrvwalk FILE KEY-NUMBER"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
