@@ -16,12 +16,17 @@ std::string btrvwalk() { return kttest::testBinDir() + "/btrvwalk"; }
 std::string le16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
 std::string le32(uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); }
 
+// The record manager's entry, loaded once and kept, as a program keeps it.
+BtrCallFn btrCall() {
+  static void* const lib =
+      dlopen((kttest::binDir() + "/libktbtrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  return lib ? reinterpret_cast<BtrCallFn>(dlsym(lib, "BTRCALL")) : nullptr;
+}
+
 // One INTEGER key over 4-byte records: 5, -3, 300, 70000 at positions 1-4.
 void makeFile(const std::string& path) {
-  void* lib = dlopen((kttest::binDir() + "/libktbtrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto call = reinterpret_cast<BtrCallFn>(dlsym(lib, "BTRCALL"));
-  ASSERT_NE(call, nullptr);
+  const BtrCallFn call = btrCall();
+  ASSERT_NE(call, nullptr) << dlerror();
   uint8_t pos[128] = {};
   std::string name = path + '\0';
   std::string layout = le16(4) + le16(1024) + le16(1) + le32(0) + le16(0) + le16(0) + le16(0) +
@@ -39,10 +44,19 @@ void makeFile(const std::string& path) {
   }
   len = 0;
   ASSERT_EQ(call(1, pos, nullptr, &len, nullptr, 0, 0), 0);
-  dlclose(lib);
 }
 
-TEST(BtrvWalk, PrintsEveryRecordInKeyOrderAndTheEnd) {
+// The program finds the record manager through its run path.  Under the
+// sanitizers their dlopen stands between the program and the loader, which
+// then reads the sanitizer's run path instead: the program is told where
+// the library lies.
+class BtrvWalk : public testing::Test {
+#ifdef KT_SANITIZED
+  kttest::ScopedEnv exeDir{"KTEXEDIR", kttest::binDir().c_str()};
+#endif
+};
+
+TEST_F(BtrvWalk, PrintsEveryRecordInKeyOrderAndTheEnd) {
   kttest::TempDir dir;
   const std::string path = dir.file("k.btr");
   makeFile(path);
@@ -56,7 +70,7 @@ TEST(BtrvWalk, PrintsEveryRecordInKeyOrderAndTheEnd) {
             "status 9 Конец файла\n");
 }
 
-TEST(BtrvWalk, FailsWithTheStatusOfTheOpen) {
+TEST_F(BtrvWalk, FailsWithTheStatusOfTheOpen) {
   kttest::TempDir dir;
   std::string out;
   EXPECT_EQ(kttest::runProgram({btrvwalk(), dir.file("missing.btr"), "0"}, &out), 1);
@@ -72,7 +86,7 @@ TEST(BtrvWalk, FailsWithTheStatusOfTheOpen) {
   EXPECT_EQ(out, "status 6 Неверный номер ключа\n");
 }
 
-TEST(BtrvWalk, RefusesABadCommandLine) {
+TEST_F(BtrvWalk, RefusesABadCommandLine) {
   std::string out;
   for (const auto& args :
        {std::vector<std::string>{btrvwalk()}, std::vector<std::string>{btrvwalk(), "f"},
