@@ -18,48 +18,10 @@
 #include "btrv/btrvtrn.h"
 #include "btrv/trnlog.h"
 #include "console/toolssleep.h"
-#include "gatefixture.h"
-#include "layerscope.h"
+#include "filelayer.h"
 #include "statuscases.h"
 
 namespace {
-
-// One open file of the recording requester, the trace double's log and the
-// settings each test may change put back afterwards.
-class BtrvFileLayer : public BtrvGate {
- protected:
-  void SetUp() override {
-    BtrvGate::SetUp();
-    btrvFileListInit();
-    scope.emplace(dir.file("trace.log"));
-  }
-  void TearDown() override {
-    btrvCloseAll();
-    scope.reset();
-    btrvFileListDone();
-    BtrvGate::TearDown();
-  }
-
-  BtrvFile* open(const char* name = "acct.btr", int32_t mode = 0, int32_t keyNum = 0,
-                 const char* owner = nullptr) {
-    BtrvFile* file = nullptr;
-    EXPECT_EQ(btrvOpen(&file, name, mode, 64, 16, keyNum, nullptr, nullptr, owner, nullptr), 0);
-    return file;
-  }
-  // "op=<op> keynum=<n>" of each call, in order.
-  std::vector<std::string> sent() const {
-    std::vector<std::string> out;
-    for (const std::string& line : calls()) {
-      int op = 0, keyNum = 0;
-      if (std::sscanf(line.c_str(), "%*s op=%d keynum=%d", &op, &keyNum) == 2)
-        out.push_back("op=" + std::to_string(op) + " keynum=" + std::to_string(keyNum));
-    }
-    return out;
-  }
-  std::vector<std::string> log() const { return scope->log(); }
-
-  std::optional<LayerScope> scope;
-};
 
 TEST(BtrvOpCode, SplitsIntoBaseBiasAndModifiers) {
   struct Case {
