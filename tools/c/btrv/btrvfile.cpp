@@ -36,11 +36,10 @@ bool fixedPartRead(const BtrvFile* file, int32_t base, uint32_t dataLen) {
          static_cast<int64_t>(dataLen) >= file->fixedLen;
 }
 
-int32_t requesterCall(BtrvFile* file, BtrvOp op, void* data, uint32_t* dataLen, bool trnBias) {
+int32_t requesterCall(BtrvFile* file, BtrvOp op, const BtrvCallArgs& args, bool trnBias) {
   const BtrvOpParts parts = btrvSplitOp(op);
   const int32_t trn = trnBias ? btrvTrnLockBias(file, op) : 0;
   const BtrvOp sent = parts.base + (trn != 0 ? trn : parts.bias) + parts.modifiers;
-  const int32_t keyNum = btrvMapKeyNum(file->keyNum, op);
   const BtrvReqSettings* settings = btrvReqSettings();
   int32_t tries = settings->opRepCount;
   BtrvThreadStatus* st = btrvStatus();
@@ -49,9 +48,9 @@ int32_t requesterCall(BtrvFile* file, BtrvOp op, void* data, uint32_t* dataLen, 
                           ? static_cast<void*>(file->name)
                           : static_cast<void*>(file);
     st->lastOp = parts.base;
-    int32_t status = btrvCall(sent, file->pos, data, dataLen, file->key,
-                              static_cast<int32_t>(file->keyLen), keyNum, file->slot);
-    if (status == kStatusShortBuffer && fixedPartRead(file, parts.base, *dataLen))
+    int32_t status = btrvCall(sent, file->pos, args.data, args.dataLen, args.key,
+                              static_cast<int32_t>(args.keyLen), args.keyNum, file->slot);
+    if (status == kStatusShortBuffer && fixedPartRead(file, parts.base, *args.dataLen))
       status = 0;
     else if (status != 0)
       btrvSetFailName(file->name);
@@ -63,10 +62,16 @@ int32_t requesterCall(BtrvFile* file, BtrvOp op, void* data, uint32_t* dataLen, 
   }
 }
 
+// A call with the file's own buffers and its mapped key number.
+int32_t fileCall(BtrvFile* file, BtrvOp op, void* data, uint32_t* dataLen, bool trnBias) {
+  return requesterCall(
+      file, op, {data, dataLen, file->key, file->keyLen, btrvMapKeyNum(file->keyNum, op)}, trnBias);
+}
+
 // Get position into the saved position, not into the record buffer.
 int32_t getPosition(BtrvFile* file) {
   uint32_t len = sizeof file->savedPos;
-  return requesterCall(file, kOpGetPosition, &file->savedPos, &len, true);
+  return fileCall(file, kOpGetPosition, &file->savedPos, &len, true);
 }
 
 bool rejected(BtrvFile* file) {
@@ -115,6 +120,32 @@ int32_t btrvNoFile(BtrvOp op) {
   return kStatusNotOpen;
 }
 
+int32_t btrvFileCallWith(BtrvFile* file, BtrvOp op, const BtrvCallArgs& args) {
+  return requesterCall(file, op, args, true);
+}
+
+int32_t btrvRefuseNamed(BtrvOp op, int32_t status, const char* name) {
+  BtrvThreadStatus* st = btrvStatus();
+  st->lastOp = op;
+  st->lastStatus = status;
+  btrvSetFailName(name);
+  st->currentFile = st->failName;
+  return status;
+}
+
+int32_t btrvNamedCall(BtrvOp op, const char* name, void* pos, const BtrvCallArgs& args,
+                      uint16_t slot) {
+  BtrvThreadStatus* st = btrvStatus();
+  st->lastOp = op;
+  st->currentFile = const_cast<char*>(name);
+  const int32_t status = btrvCall(op, pos, args.data, args.dataLen, args.key,
+                                  static_cast<int32_t>(args.keyLen), args.keyNum, slot);
+  st->lastStatus = status;
+  if (status != 0) btrvSetFailName(name);
+  btrvLogLastOp("btrvfile", __LINE__, 0);
+  return status;
+}
+
 void btrvLogLastOp(const char* unit, int32_t line, uint8_t mode) {
   TrnLogRec rec;
   btrvFillLogRec(&rec, line, mode);
@@ -126,7 +157,7 @@ int32_t btrvDoOpBias(BtrvFile* file, BtrvOp op, bool trnBias) {
   if (!file) return btrvNoFile(op);
   file = btrvResolveAlias(file);
   if (file->kind != BTRV_KIND_FILE) return btrvStatus()->lastStatus;
-  return requesterCall(file, op, file->data, &file->dataLen, trnBias);
+  return fileCall(file, op, file->data, &file->dataLen, trnBias);
 }
 
 int32_t btrvDoOp(BtrvFile* file, BtrvOp op) { return btrvDoOpBias(file, op, true); }

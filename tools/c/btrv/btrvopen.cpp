@@ -18,14 +18,8 @@ constexpr int32_t kNotAllocated = -2;
 constexpr size_t kMinBuffer = 4;
 constexpr size_t kOwnerMax = 8;
 
-// An open that never reached the record manager.
 int32_t refuse(int32_t status, const char* name) {
-  BtrvThreadStatus* st = btrvStatus();
-  st->lastOp = kBtrvOpOpen;
-  st->lastStatus = status;
-  btrvSetFailName(name);
-  st->currentFile = st->failName;
-  return status;
+  return btrvRefuseNamed(kBtrvOpOpen, status, name);
 }
 
 // The object with its buffers behind it: data (unless the caller gave

@@ -16,11 +16,13 @@
 
 #include "btrv/btrvcalllock.h"
 #include "btrv/btrvfile.h"
+#include "btrv/btrvmaint.h"
 #include "btrv/btrvreq.h"
 #include "btrv/btrvthread.h"
 #include "btrv/trnlog.h"
 #include "console/toolssleep.h"
 #include "console/waitind.h"
+#include "intfile.h"
 #include "kttest.h"
 #include "layerscope.h"
 
@@ -29,14 +31,6 @@ namespace {
 // Records of 8 bytes: an INTEGER key, then 4 bytes of payload.
 const int32_t kValues[] = {5, -3, 300, 70000, 12, 7, -8, 1};
 
-std::string le16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); }
-
-int32_t valueOf(const BtrvFile* file) {
-  int32_t v;
-  std::memcpy(&v, file->data, sizeof v);
-  return v;
-}
 std::string payloadOf(const BtrvFile* file) {
   return std::string(static_cast<const char*>(file->data) + 4, 4);
 }
@@ -54,20 +48,12 @@ int outsideRange(BtrvFile* file) {
 
 class BtrvNav : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    btrvCallLockInit();
-    btrvFileListInit();
-    setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    unsetenv("KT_BTRV_REQUESTER");
-    btrvFileListDone();
-    btrvCallLockDone();
-  }
+  static void SetUpTestSuite() { takeRecordManager(); }
+  static void TearDownTestSuite() { dropRecordManager(); }
   void SetUp() override {
     scope.emplace(dir.file("trace.log"));
     path = dir.file("k.btr");
-    ASSERT_EQ(create(path), 0);
+    ASSERT_EQ(createIntFile(path, 8), 0);
     file = open();
     ASSERT_NE(file, nullptr);
     for (int32_t v : kValues) ASSERT_EQ(insert(file, v, "okay"), 0);
@@ -79,15 +65,6 @@ class BtrvNav : public testing::Test {
     scope.reset();
   }
 
-  static int32_t create(const std::string& name) {
-    std::string layout = le16(8) + le16(1024) + le16(1) + le32(0) + le16(0) + le16(0) + le16(0) +
-                         le16(1) + le16(4) + le16(0x102) + le32(0) + char(1) + char(0) + le16(0) +
-                         char(0) + char(0);
-    uint8_t pos[128] = {};
-    uint32_t len = uint32_t(layout.size());
-    return btrvCall(14, pos, layout.data(), &len, const_cast<char*>(name.c_str()),
-                    int32_t(name.size() + 1), 0, 0);
-  }
   BtrvFile* open(uint16_t slot = 0, BtrvFileTest filter = nullptr,
                  BtrvFileTest rangeLimit = nullptr) {
     BtrvFile* f = nullptr;
@@ -100,10 +77,6 @@ class BtrvNav : public testing::Test {
     std::memcpy(static_cast<char*>(f->data) + 4, payload, 4);
     f->dataLen = 8;
     return btrvDoOp(f, 2);
-  }
-  static int32_t getEqual(BtrvFile* f, int32_t v, BtrvOp op = 5) {
-    std::memcpy(f->key, le32(uint32_t(v)).data(), 4);
-    return btrvGet(f, op);
   }
   // Reads the record of the value and writes it back with a new payload.
   static int32_t rewrite(BtrvFile* f, int32_t v, const char* payload) {
@@ -125,10 +98,8 @@ class BtrvNav : public testing::Test {
   }
   // The key order as the sqlite3 shell reads it, as values.
   std::vector<int32_t> shellOrder() const {
-    std::string out;
-    kttest::runProgram({"/usr/bin/sqlite3", path, "select pos from k0 order by kb, seq"}, &out);
     std::vector<int32_t> values;
-    std::istringstream in(out);
+    std::istringstream in(shell(path, "select pos from k0 order by kb, seq"));
     for (int pos; in >> pos;) values.push_back(kValues[pos - 1]);
     return values;
   }
@@ -155,9 +126,7 @@ class BtrvNav : public testing::Test {
 };
 
 TEST_F(BtrvNav, InsertsGoToTheFileTheShellReads) {
-  std::string out;
-  kttest::runProgram({"/usr/bin/sqlite3", path, "select count(*) from rec"}, &out);
-  EXPECT_EQ(out, "8\n");
+  EXPECT_EQ(shell(path, "select count(*) from rec"), "8\n");
   int32_t end = 0;
   EXPECT_EQ(walk(file, 12, 6, &end), shellOrder());
   EXPECT_EQ(end, 9);
@@ -461,3 +430,58 @@ TEST_F(BtrvNav, TwoThreadsKeepTheirOwnStatusesAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(BtrvNav, CountsStatesAndRecreatesAFileEmpty) {
+  uint32_t count = 0;
+  EXPECT_EQ(btrvRecordCount(file, &count), 0);
+  EXPECT_EQ(count, 8u);
+  int32_t fixed = 0, segments = 0;
+  uint32_t bufLen = 0, longest = 0;
+  uint8_t variable = 9;
+  EXPECT_EQ(btrvStatKeys(&fixed, &bufLen, &segments, file->pos, 0, &longest, &variable, 1024), 0);
+  EXPECT_EQ(fixed, 8);
+  EXPECT_EQ(bufLen, 8u);
+  EXPECT_EQ(segments, 1);
+  EXPECT_EQ(longest, 4u);
+  EXPECT_EQ(variable, 0);
+  unsigned char spec[48] = {};
+  EXPECT_EQ(btrvStatEx(file, spec, 1), 0);
+  EXPECT_EQ(spec[0], 8);
+  const std::string copy = dir.file("copy.btr");
+  EXPECT_EQ(btrvRecreateFile(path.c_str(), copy.c_str(), nullptr), 0);
+  EXPECT_EQ(shell(copy, "select count(*) from rec"), "0\n");
+  EXPECT_EQ(shell(copy, "select count(*) from sqlite_master where name = 'k0'"), "1\n");
+  EXPECT_EQ(shell(path, "select count(*) from rec"), "8\n");
+  BtrvFile* empty = nullptr;
+  ASSERT_EQ(btrvOpen(&empty, copy.c_str(), 0, 8, 4, 0, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(btrvRecordCount(empty, &count), 0);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(btrvRecreateFile(dir.file("none.btr").c_str(), nullptr, nullptr), 12);
+  EXPECT_EQ(btrvLastFileName(), dir.file("none.btr"));
+}
+
+TEST_F(BtrvNav, APoppedStateReturnsToTheRecordRangeAndCallbacks) {
+  std::memcpy(file->key2, le32(0).data(), 4);
+  std::memcpy(file->key3, le32(300).data(), 4);
+  file->rangeLimit = outsideRange;
+  file->filter = rejectOdd;
+  ASSERT_EQ(getEqual(file, 300), 0);
+  BtrvStateStack stack = nullptr;
+  ASSERT_EQ(btrvPushState(&stack, file, 1, 1), 0);
+  ASSERT_EQ(btrvPushState(&stack, file, 0, 0), 0);
+  std::memcpy(file->key2, le32(uint32_t(-100)).data(), 4);
+  file->rangeLimit = nullptr;
+  file->filter = nullptr;
+  file->keyNum = -1;
+  EXPECT_EQ(btrvPopState(&stack, file, 0), 0);
+  EXPECT_EQ(file->filter, rejectOdd);
+  ASSERT_EQ(btrvGet(file, 12), 0);
+  EXPECT_EQ(valueOf(file), 12);  // the first even record in the range
+  EXPECT_EQ(btrvPopState(&stack, file, 1), 0);
+  EXPECT_EQ(stack, nullptr);
+  EXPECT_EQ(valueOf(file), 300);
+  EXPECT_EQ(file->keyNum, 0);
+  EXPECT_EQ(btrvGet(file, 7), 0);  // back from 300: currency is there again
+  EXPECT_EQ(valueOf(file), 12);
+  EXPECT_EQ(btrvPopState(&stack, file, 1), -1);
+}
