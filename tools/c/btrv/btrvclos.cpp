@@ -2,6 +2,7 @@
 // leaves the list.
 #include <string>
 
+#include "btrv/btrvblob.h"
 #include "btrv/btrvfileop.h"
 #include "btrv/btrvthread.h"
 
@@ -16,6 +17,7 @@ int32_t btrvCloseEx(BtrvFile** ref) {
   BtrvFile* file = *ref;
   BtrvThreadStatus* st = btrvStatus();
   int32_t status = 0;
+  if (file->blob) btrvBlobClose(file);  // what a writing stream holds is kept
   if (file->kind == BTRV_KIND_FILE) {
     st->lastOp = kOpClose;
     st->currentFile = file->name;
@@ -27,6 +29,7 @@ int32_t btrvCloseEx(BtrvFile** ref) {
   }
   btrvSetFailName(file->name);
   st->currentFile = st->failName;
+  delete file->blob;
   btrvFreeFile(file);
   *ref = nullptr;
   return status;

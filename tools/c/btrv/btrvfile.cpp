@@ -2,6 +2,7 @@
 // lock bias, key-number mapping, lock retries and its log line.
 #include <cstring>
 
+#include "btrv/btrvblob.h"
 #include "btrv/btrvfileop.h"
 #include "btrv/btrvreq.h"
 #include "btrv/btrvthread.h"
@@ -157,6 +158,19 @@ int32_t btrvDoOpBias(BtrvFile* file, BtrvOp op, bool trnBias) {
   if (!file) return btrvNoFile(op);
   file = btrvResolveAlias(file);
   if (file->kind != BTRV_KIND_FILE) return btrvStatus()->lastStatus;
+  if (file->blob) {
+    // The tail belongs to the stream: an update writes the fixed part only,
+    // an insert starts an empty complete blob.
+    const auto fixed = static_cast<uint32_t>(file->fixedLen);
+    const int32_t base = btrvSplitOp(op).base;
+    if (base == kOpUpdate) return btrvBlobPutChunk(file, 0, fixed, file->data);
+    if (base == kOpInsert) {
+      auto* header = static_cast<unsigned char*>(file->data) + fixed;
+      std::memset(header, 0, kBtrvBlobHeaderLen);
+      header[0] = kBtrvBlobComplete;
+      file->dataLen = fixed + kBtrvBlobHeaderLen;
+    }
+  }
   return fileCall(file, op, file->data, &file->dataLen, trnBias);
 }
 

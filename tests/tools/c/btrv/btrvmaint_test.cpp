@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "btrv/btrvblob.h"
 #include "btrv/btrvfile.h"
 #include "filelayer.h"
 
@@ -92,3 +93,27 @@ TEST_F(BtrvMaintenance, TheSqlBackEndIsAbsent) {
 
 }  // namespace
 
+namespace {
+
+TEST_F(BtrvMaintenance, AFileWithAStreamWritesItsFixedPartAndStartsEmptyBlobs) {
+  BtrvFile* file = open();
+  BtrvBlobState state{};
+  state.mode = kBtrvBlobClosed;
+  file->blob = &state;
+  file->fixedLen = 8;
+  std::memset(file->data, 'x', 30);
+  EXPECT_EQ(btrvDoOp(file, 2), 0);
+  EXPECT_EQ(sent().back(), "op=2 keynum=0");
+  EXPECT_NE(lastCall().find("datalen=22"), std::string::npos) << lastCall();
+  const auto* data = static_cast<const unsigned char*>(file->data);
+  EXPECT_EQ(data[8], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data) + 9, 13), std::string(13, '\0'));
+  EXPECT_EQ(data[22], 'x');
+  file->keyNum = -1;
+  EXPECT_EQ(btrvDoOp(file, 3), 0);
+  EXPECT_EQ(sent().back(), "op=53 keynum=0");  // a chunk of the fixed part
+  EXPECT_NE(lastCall().find("datalen=24"), std::string::npos) << lastCall();
+  file->blob = nullptr;
+}
+
+}  // namespace
