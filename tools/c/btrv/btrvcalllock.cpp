@@ -1,30 +1,19 @@
 #include "btrv/btrvcalllock.h"
 
-#include <mutex>
-#include <new>
+#include "btrv/btrvsharedlock.h"
 
 namespace {
 
-alignas(std::recursive_mutex) unsigned char lockStore[sizeof(std::recursive_mutex)];
-int32_t lockRefs = 0;
-
-std::recursive_mutex& callLock() {
-  return *std::launder(reinterpret_cast<std::recursive_mutex*>(lockStore));
-}
+constinit BtrvSharedLock callLock;
 
 }  // namespace
 
-void btrvCallLockInit() {
-  if (lockRefs++ == 0) new (lockStore) std::recursive_mutex;
-}
+void btrvCallLockInit() { callLock.init(); }
 
-void btrvCallLockDone() {
-  if (lockRefs <= 0) return;
-  if (--lockRefs == 0) callLock().~recursive_mutex();
-}
+void btrvCallLockDone() { callLock.done(); }
 
-int32_t btrvCallLockRefs() { return lockRefs; }
+int32_t btrvCallLockRefs() { return callLock.refs(); }
 
-void btrvCallLockEnter() { callLock().lock(); }
+void btrvCallLockEnter() { callLock.enter(); }
 
-void btrvCallLockLeave() { callLock().unlock(); }
+void btrvCallLockLeave() { callLock.leave(); }

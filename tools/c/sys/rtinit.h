@@ -7,9 +7,9 @@
 // reverse order of the steps, interleaved with the destructors of other
 // static objects as their registration was.  The last step is the start
 // block: a reference on the code-page binding, the lock table, the thread
-// slot, a reference on the record-access call lock, the request settings
-// from "ktreq.ini" and the random seed; its exit step releases them in the
-// reverse order.
+// slot, references on the record-access status blocks, open-file list lock
+// and call lock, the request settings from "ktreq.ini" and the random seed;
+// its exit step releases them in the reverse order.
 //
 // Before the start block come a first reference on the code-page binding,
 // the application parameters and the default decimal handlers.

@@ -5,7 +5,9 @@
 
 #include "app/apparams.h"
 #include "btrv/btrvcalllock.h"
+#include "btrv/btrvfile.h"
 #include "btrv/btrvreq.h"
+#include "btrv/btrvthread.h"
 #include "core/cpbinding.h"
 #include "numeric/numeric96err.h"
 #include "sys/rtinit.h"
@@ -18,6 +20,8 @@ bool started = false;
 void startBlockEnd() {
   btrvReqRelease();
   btrvCallLockDone();
+  btrvFileListDone();
+  btrvStatusDone();
   sysTlsFree();
   sysDoneLocks();
   cpUnbindMapper();
@@ -27,6 +31,8 @@ void startBlock() {
   cpBindMapper();
   sysInitLocks();
   sysTlsAlloc();
+  btrvStatusInit();
+  btrvFileListInit();
   btrvCallLockInit();
   btrvLoadReqSettings(nullptr);
   std::srand(static_cast<unsigned>(std::time(nullptr)));

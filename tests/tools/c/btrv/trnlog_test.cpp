@@ -9,12 +9,11 @@
 
 #include "kttest.h"
 #include "statuscases.h"
+#include "tracelines.h"
 
 namespace {
 
-// The operation log written through the trace library's test double
-// (tests/tools/c/trace), whose file shows each trace call as
-//   trace <channel>|<source>|<line>|<group>|<operation>|<level>|<text>
+// The operation log written through the trace library's test double.
 class TrnLog : public testing::Test {
  protected:
   void SetUp() override {
@@ -26,15 +25,7 @@ class TrnLog : public testing::Test {
     unsetenv("KTTRACE_DOUBLE_LOG");
     unsetenv("KTTRACE_DOUBLE_ANALISE");
   }
-  // The log's own lines: the trace binding's and the library's are left out.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    std::ifstream f(dir.file("trace.log"));
-    for (std::string line; std::getline(f, line);)
-      if (line.rfind("trace ", 0) == 0 && line.find("KTTrace") == std::string::npos)
-        out.push_back(line.substr(6));
-    return out;
-  }
+  std::vector<std::string> lines() const { return traceLines(dir.file("trace.log")); }
   std::string lastLine() const {
     auto all = lines();
     return all.empty() ? "" : all.back();

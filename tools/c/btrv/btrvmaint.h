@@ -1,0 +1,63 @@
+// File maintenance of the file layer: record counts, creation and empty
+// re-creation, owners, unlocking, key statistics, the navigation state
+// saved and restored, and whether a file exists.
+//
+// Every operation leaves its status in the calling thread's block, the
+// file's name (the given name without a file) as the failure name when it
+// fails, and one line in the operation log with the file's mode byte (0
+// without a file).  Memory files answer 0 for counts (0 records), owners
+// and unlocking.
+//
+// btrvRecordCount: stat (15), the count at offset 6 of the specification.
+// btrvSetOwner: the owner (at most 8 characters) goes as data and key
+// buffer, the access mode as key number; it is never logged.
+// btrvRecreateFile: opens the file read-only with the owner, stats it, closes
+// it and creates the new name (the same when null) from that specification
+// with key number 0, which replaces a file there: an empty copy.
+// btrvCreate: create (14) from the caller's specification.
+// btrvStatEx: stat into the caller's buffer, (segments + 1) x 16 bytes.
+// btrvStatKeys: stat of an open position block into 2265 bytes: the fixed
+// length, the buffer length (fixed length, plus the extra for a file of
+// variable-length records, which also sets the variable flag), the number
+// of key segments and the longest key.
+// btrvUnlock: key number -1 unlocks the record at the position (4 bytes of
+// data), other numbers (-2: all) send no data.
+// btrvPushState keeps key buffers 2 and 3, the key length and number and
+// both callbacks, and with withRecord the record and the saved position
+// (taken first when takePosition is set); -1 when memory is short, with
+// the file unchanged.  btrvPopState puts them back and, with withRecord,
+// reads the saved record again (or clears the saved position when it was
+// 0) and restores the record bytes; -1 on an empty stack.
+// btrvPathExists: a "btrv:" name (any case) exists when it opens read-only
+// (mode -2, key number -1), without asking the file system; any other name
+// when the system can reach it.  btrvCanOpen: 1 when a non-empty name
+// opens read-only.
+#pragma once
+
+#include <cstdint>
+
+struct BtrvFile;
+struct BtrvState;
+
+// The top of a stack of saved states; null when empty.
+typedef BtrvState* BtrvStateStack;
+
+int32_t btrvRecordCount(BtrvFile* file, uint32_t* count);
+int32_t btrvSetOwner(BtrvFile* file, const char* owner, int32_t accessMode);
+int32_t btrvRecreateFile(const char* name, const char* newName, const char* owner);
+int32_t btrvCreate(const char* name, void* spec, uint32_t* dataLen, int32_t keyNum);
+int32_t btrvStatEx(BtrvFile* file, void* buffer, int32_t segments);
+int32_t btrvStatKeys(int32_t* fixedLen, uint32_t* bufLen, int32_t* segments, void* pos,
+                     uint16_t slot, uint32_t* longestKey, uint8_t* variableFlag, uint32_t extra);
+int32_t btrvUnlock(BtrvFile* file, int32_t keyNum, int32_t position);
+int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file, int withRecord, int takePosition);
+int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file, int withRecord);
+int btrvPathExists(const char* name);
+int btrvCanOpen(const char* name);
+
+// The entries of an SQL back end, which this system does not have: no
+// file is an SQL file, none has an SQL order, no client is switched.
+int btrvIsSqlFile(const BtrvFile* file);
+int32_t btrvGetSqlOrder(const BtrvFile* file, void** description);
+void btrvFreeSqlOrder(void* description);
+int32_t btrvSwitchClient(uint16_t slot);
