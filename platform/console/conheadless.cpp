@@ -1,9 +1,11 @@
 #include "console/conheadless.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -21,8 +23,9 @@ void writeDump(const std::string& path, const char* variable, const std::string&
 }  // namespace
 
 HeadlessConsole::HeadlessConsole(ConSize size, ConSize maxSize, std::string textDump,
-                                 std::string attrDump)
+                                 std::string attrDump, std::deque<ConScriptItem> script)
     : ConsoleBackend(size, maxSize),
+      script_(std::move(script)),
       textDump_(std::move(textDump)),
       attrDump_(std::move(attrDump)) {}
 
@@ -31,7 +34,46 @@ void HeadlessConsole::writeDumps() const {
   writeDump(attrDump_, "KTCON_DUMP_ATTR", conDumpAttr(*this));
 }
 
+bool HeadlessConsole::feed(uint32_t ms) {
+  while (!script_.empty()) {
+    ConScriptItem& item = script_.front();
+    switch (item.kind) {
+      case ConScriptItem::Kind::events:
+        for (const ConEvent& event : item.events) inject(event, false);
+        break;
+      case ConScriptItem::Kind::resize: {
+        ConEvent event{};
+        event.kind = ConEventKind::resize;
+        event.size = setSize(item.size);
+        inject(event, false);
+        break;
+      }
+      case ConScriptItem::Kind::tick: {
+        const uint32_t used = ms == kConInfinite ? item.ms : std::min(item.ms, ms);
+        now_ += used;
+        item.ms -= used;
+        if (item.ms == 0) script_.pop_front();
+        return true;
+      }
+      case ConScriptItem::Kind::sleep: {
+        const timespec pause{static_cast<time_t>(item.ms / 1000),
+                             static_cast<long>(item.ms % 1000) * 1000000};
+        nanosleep(&pause, nullptr);
+        script_.pop_front();
+        continue;
+      }
+      case ConScriptItem::Kind::control:
+        postControl(item.control);
+        break;
+    }
+    script_.pop_front();
+    return true;
+  }
+  return false;
+}
+
 void HeadlessConsole::waitInput(uint32_t ms, bool blocking) {
+  if (feed(ms)) return;
   if (blocking) starve("a wait for input that nothing can answer");
   if (ms == kConInfinite || idle_ + ms >= kConIdleLimitMs) starve("no input for 10^7 virtual ms");
   now_ += ms;

@@ -56,9 +56,17 @@ std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
         stderr);
     return std::make_unique<NullConsole>();
   }
-  if (const auto spec = conParseHeadless(value))
+  if (const auto spec = conParseHeadless(value)) {
+    std::deque<ConScriptItem> script;
+    std::string bad;
+    if (!conParseKeyScript(environment("KTCON_KEYS"), script, bad)) {
+      std::fprintf(stderr, "KTCON_KEYS: \"%s\" is not a key, text or step of a key script\n",
+                   bad.c_str());
+      std::exit(2);
+    }
     return std::make_unique<HeadlessConsole>(spec->size, spec->maxSize, environment("KTCON_DUMP"),
-                                             environment("KTCON_DUMP_ATTR"));
+                                             environment("KTCON_DUMP_ATTR"), std::move(script));
+  }
   std::fprintf(stderr,
                "KTCON: \"%s\" names no console (expected headless:COLSxROWS[:MAXCxMAXR], each "
                "number 1 to %d)\n",

@@ -2,7 +2,10 @@
 //   headless:COLSxROWS[:MAXCxMAXR]  the headless back end (each number 1 to
 //                                   1000, the maximum no smaller than the
 //                                   size; by default the size), dumping to
-//                                   KTCON_DUMP and KTCON_DUMP_ATTR;
+//                                   KTCON_DUMP and KTCON_DUMP_ATTR, its
+//                                   input from the key script KTCON_KEYS
+//                                   (a script that does not parse is
+//                                   refused as below);
 //   unset or empty                  the null console, announced by one line
 //                                   on standard error.
 // Any other value is refused with one line on standard error naming it, and

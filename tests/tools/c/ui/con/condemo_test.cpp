@@ -1,6 +1,7 @@
 // condemo on the headless back end: what a user of the port sees, with
 // the iconv program reading the screen dumps.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ class Condemo : public testing::Test {
  protected:
   // Runs condemo with KTCON (null: unset) and the dumps into the test's
   // directory; answers the exit status, the output in out.
-  int run(const char* ktcon, std::vector<std::string> args, std::string* out = nullptr) {
+  int run(const char* ktcon, std::vector<std::string> args, std::string* out = nullptr,
+          const char* keys = nullptr) {
     kttest::ScopedEnv console("KTCON", ktcon);
+    kttest::ScopedEnv script("KTCON_KEYS", keys);
     kttest::ScopedEnv text("KTCON_DUMP", dump().c_str());
     kttest::ScopedEnv attr("KTCON_DUMP_ATTR", attrDump().c_str());
     args.insert(args.begin(), kttest::testBinDir() + "/condemo");
@@ -184,6 +187,108 @@ TEST_F(Condemo, WithoutAScreenTheNullConsole) {
   EXPECT_NE(out.find("console: "), std::string::npos) << out;
   EXPECT_EQ(run(nullptr, {"getkey"}, &out), 3);  // no input will come: as if it were closed
   EXPECT_NE(out.find("console: close and no handler took it; exit 3"), std::string::npos) << out;
+}
+
+// Reads the codes of a key script with condemo keys; the exit status too.
+struct KeysRun {
+  int status;
+  std::string printed;
+};
+
+class CondemoKeys : public Condemo {
+ protected:
+  KeysRun keys(const char* script, std::vector<std::string> options = {}) {
+    options.insert(options.begin(), "keys");
+    std::string out;
+    const int status = run("headless:80x25", options, &out, script);
+    // Standard output and error come together: the starvation line left out.
+    const std::string starved = "headless console: ";
+    std::string printed;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end == out.npos ? end : end - at + 1);
+      if (line.compare(0, starved.size(), starved) != 0) printed += line;
+      at = end == out.npos ? out.size() : end + 1;
+    }
+    return {status, printed};
+  }
+};
+
+TEST_F(CondemoKeys, KeysWithModifiersFoldedAndAltPad) {
+  const KeysRun r = keys("C-S-F1 A-S-F1 C-A-F1 C-F1 A-F7 C-A-F7 AltPad(1,2,8) \"a\"");
+  EXPECT_EQ(r.printed, "762 762 762 350 366 768 128 97\n");
+  EXPECT_EQ(r.status, 97);
+}
+
+TEST_F(CondemoKeys, MouseCodes) {
+  const KeysRun r = keys("Press(5,5,L) Release(5,5) DblClick(5,5) Wheel(-120) Wheel(120)");
+  EXPECT_EQ(r.printed, "513 515 520 515 511 521\n");
+  EXPECT_EQ(r.status, 97);
+}
+
+TEST_F(CondemoKeys, ScriptsAsTables) {
+  struct Case {
+    const char* script;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"Esc Enter Tab S-Tab BS C-BS Space", "27 13 9 271 8 127 32\n"},
+      {"F1 F10 F11 F12 S-F1 C-F10 A-F12", "315 324 389 390 340 359 396\n"},
+      {"Up Down Left Right Home End PgUp PgDn Ins Del",
+       "328 336 331 333 327 335 329 337 338 339\n"},
+      {"C-Up C-Home A-PgDn C-Ins", "397 375 417 402\n"},
+      {"A-A A-Z A-0 A-1 C-A C-Z C-2 C-6", "286 300 385 376 1 26 259 30\n"},
+      {"\"Hi!\" \"Привет\"", "72 105 33 143 224 168 162 165 226\n"},
+      {"Num(on) Pad0 Pad9 PadDot Num(off) Pad7 PadStar PadPlus PadMinus PadSlash",
+       "48 57 46 327 42 43 45 47\n"},
+      {"AltPad(1,0,0,5) AltPad(0,3,1,5) AltPad(2,5,6) \"x\"", "237 59 120\n"},
+      {"Press(1,1,L) Tick(600) Release(1,1)", "513 514 514 514 515\n"},
+      {"Press(1,1,R) Tick(600) Release(1,1)", "517 518\n"},
+      {"Press(1,1,L) Move(2,1) Move(2,1) Move(3,2) Release(3,2)", "513 516 516 515\n"},
+      {"Press(1,1,L) \"a\" Release(1,1) \"b\"", "513 515 98\n"},
+      {"Resize(100,30) \"z\"", "122\n"},
+      {"Tick(5000) Esc", "27\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const KeysRun r = keys(c.script);
+    EXPECT_EQ(r.printed, c.printed);
+    EXPECT_EQ(r.status, 97);
+  }
+}
+
+TEST_F(CondemoKeys, CountEndsTheReading) {
+  const KeysRun r = keys("F1 F2 F3", {"--count", "2"});
+  EXPECT_EQ(r.printed, "315 316\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CondemoKeys, TheKeyMapDecidesWithItsSwitchKey) {
+  char cwd[4096];
+  ASSERT_EQ(getcwd(cwd, sizeof cwd), cwd);
+  kttest::writeFile(dir_.file("fs32.ini"), "MASK=4\nVIRTKEY=32\nSHIFT=4\n");
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  const KeysRun withMap = keys("A C-Space A Caps(on) 1 A", {"--keymap"});
+  const KeysRun without = keys("A C-Space", {});
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(withMap.printed, "97 228 49 148\n");  // a, ф, 1 (Caps Lock leaves digits), Ф
+  EXPECT_EQ(without.printed, "97 259\n");
+}
+
+TEST_F(CondemoKeys, AnUnknownTokenStopsAtOpen) {
+  std::string out;
+  EXPECT_EQ(run("headless:80x25", {"keys"}, &out, "Esc Bogus(1)"), 2);
+  EXPECT_EQ(out, "KTCON_KEYS: \"Bogus(1)\" is not a key, text or step of a key script\n");
+}
+
+TEST_F(CondemoKeys, TheQueueKeepsSixtyFour) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "0\n"}, {"10", "10\n"}, {"64", "64\n"}, {"70", "64\n"}};
+  for (const auto& [pushes, printed] : cases) {
+    std::string out;
+    EXPECT_EQ(run("headless:80x25", {"keyqueue", pushes}, &out), 0);
+    EXPECT_EQ(out, printed);
+  }
 }
 
 }  // namespace
