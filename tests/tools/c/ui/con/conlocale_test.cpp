@@ -30,14 +30,17 @@ class LocaleGuard : public testing::Test {
   static void TearDownTestSuite() { delete dir_; }
   void SetUp() override {
     if (!available_) GTEST_SKIP() << "localedef cannot make ru_RU.UTF-8 here";
+    // LOCPATH only while the locale loads: glibc's newlocale keeps a copy
+    // of it that it never frees.
     setenv("LOCPATH", dir_->path().c_str(), 1);
-    ASSERT_NE(setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr);
+    const bool loaded = setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(loaded);
   }
   void TearDown() override {
     while (conLocaleRestore(LC_NUMERIC)) {
     }
     setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
   }
 
   static kttest::TempDir* dir_;
