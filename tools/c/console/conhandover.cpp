@@ -3,9 +3,25 @@
 #include <termios.h>
 #include <unistd.h>
 
-void conSuspend() {}
+namespace {
 
-void conReopen() {}
+ConHandoverFn suspendHook = nullptr;
+ConHandoverFn reopenHook = nullptr;
+
+}  // namespace
+
+void conSuspend() {
+  if (suspendHook) suspendHook();
+}
+
+void conReopen() {
+  if (reopenHook) reopenHook();
+}
+
+void conSetHandoverHooks(ConHandoverFn suspend, ConHandoverFn reopen) {
+  suspendHook = suspend;
+  reopenHook = reopen;
+}
 
 void conWaitEsc() {
   if (!isatty(STDIN_FILENO)) return;

@@ -1,12 +1,15 @@
 // cp866Lit: turns a UTF-8 string literal into its CP866 bytes at compile time,
 // so the runtime's Russian messages stay readable in the source while the
-// program holds them in the suite's OEM layout.  It knows ASCII and the
-// Russian alphabet (Ё and ё included); any other character stops compilation.
+// program holds them in the suite's OEM layout.  It knows ASCII, the
+// Russian alphabet (Ё and ё included) and the block and box-drawing
+// characters of 0xB0-0xDF; any other character stops compilation.
 // The result is a zero-padded array that holds a terminated text.
 #pragma once
 
 #include <array>
 #include <cstddef>
+
+#include "codepage/cpgtables.h"
 
 namespace cp866detail {
 
@@ -21,6 +24,8 @@ consteval unsigned char fromCodePoint(char32_t c) {
   if (c >= 0x440 && c <= 0x44F) return static_cast<unsigned char>(0xE0 + (c - 0x440));
   if (c == 0x401) return 0xF0;
   if (c == 0x451) return 0xF1;
+  for (int b = 0xB0; b <= 0xDF; ++b)
+    if (cpgTable866[b - 0x80] == c) return static_cast<unsigned char>(b);
   unsupportedCharacter();
   return 0;
 }
@@ -38,6 +43,9 @@ consteval std::array<char, N> cp866Lit(const char (&utf8)[N]) {
     if (b >= 0xC0 && b < 0xE0) {
       c = b & 0x1F;
       len = 2;
+    } else if (b >= 0xE0 && b < 0xF0) {
+      c = b & 0x0F;
+      len = 3;
     } else if (b >= 0x80) {
       cp866detail::unsupportedCharacter();
     }

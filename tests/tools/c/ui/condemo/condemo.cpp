@@ -1,0 +1,124 @@
+// condemo [--fill CH ATTR] SUB ARGS: opens the console, fills it when asked,
+// runs one sub-command and prints its results on standard output.
+//   open MODE     conOpen(MODE); prints "<ScreenMode> <cols> <rows>"
+//   cursor SHAPE  conSetCursorShape(SHAPE); prints conGetCursor's code
+//   draw SCRIPT   runs "OP ARG ...; ..." (see demodraw.h)
+//   getkey        prints the code conGetKey answers
+//   keys [--keymap] [--count N]
+//                 reads codes by keyRead (after conLoadKeyMap(32, 4, 3) with
+//                 --keymap) until N codes or the input ends, and at exit,
+//                 whatever ends it, prints them on one line
+//   keyqueue N    pushes N codes and prints how many keyPop gives back
+// Every sub-command but open opens with -1 (the size as found).  Bad
+// arguments print the usage and exit with 2.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "demoargs.h"
+#include "demodraw.h"
+#include "ui/con/concursor.h"
+#include "ui/con/coninput.h"
+#include "ui/con/conkeymap.h"
+#include "ui/con/conopen.h"
+#include "ui/con/conoutput.h"
+#include "ui/con/constate.h"
+#include "ui/con/keyqueue.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: condemo [--fill CH ATTR] SUB ARGS\n"
+    "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
+    "  keys [--keymap] [--count N] | keyqueue N\n"
+    "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
+
+std::vector<int> keysRead;
+
+void printKeysRead() {
+  const char* blank = "";
+  for (const int code : keysRead) {
+    std::printf("%s%d", blank, code);
+    blank = " ";
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+struct Fill {
+  bool wanted = false;
+  uint8_t ch = 0;
+  uint8_t attr = 0;
+};
+
+void openConsole(int mode, const Fill& fill) {
+  conOpen(mode);
+  if (fill.wanted) conFillScreen(fill.ch, fill.attr);
+}
+
+void readKeys(const std::vector<std::string>& options, const Fill& fill) {
+  bool keymap = false;
+  long count = -1;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i] == "--keymap") {
+      keymap = true;
+    } else if (options[i] == "--count" && i + 1 < options.size()) {
+      count = demoNumber(options[++i]);
+      if (count < 0) throw DemoUsage("negative count");
+    } else {
+      throw DemoUsage("unknown keys option: " + options[i]);
+    }
+  }
+  openConsole(-1, fill);
+  if (keymap) conLoadKeyMap(32, 4, 3);
+  std::atexit(printKeysRead);
+  while (count < 0 || static_cast<long>(keysRead.size()) < count) keysRead.push_back(keyRead());
+}
+
+int run(std::vector<std::string> args) {
+  Fill fill;
+  if (args.size() >= 3 && args[0] == "--fill") {
+    fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};
+    args.erase(args.begin(), args.begin() + 3);
+  }
+  if (args.size() == 2 && args[0] == "open") {
+    const int mode = conOpen(static_cast<int>(demoNumber(args[1])));
+    if (fill.wanted) conFillScreen(fill.ch, fill.attr);
+    std::printf("%d %d %d\n", mode, conState().cols, conState().rows);
+  } else if (args.size() == 2 && args[0] == "cursor") {
+    const int shape = static_cast<int>(demoNumber(args[1]));
+    openConsole(-1, fill);
+    conSetCursorShape(shape);
+    std::printf("%d\n", conGetCursor(nullptr, nullptr));
+  } else if (args.size() == 2 && args[0] == "draw") {
+    openConsole(-1, fill);
+    demoDraw(args[1]);
+  } else if (!args.empty() && args[0] == "keys") {
+    readKeys({args.begin() + 1, args.end()}, fill);
+  } else if (args.size() == 2 && args[0] == "keyqueue") {
+    const long pushes = demoNumber(args[1]);
+    for (long i = 0; i < pushes; ++i) keyPush(static_cast<int>(1000 + i));
+    int popped = 0;
+    while (keyPop()) ++popped;
+    std::printf("%d\n", popped);
+  } else if (args.size() == 1 && args[0] == "getkey") {
+    openConsole(-1, fill);
+    std::printf("%d\n", conGetKey());
+  } else {
+    throw DemoUsage("no such sub-command");
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run({argv + 1, argv + argc});
+  } catch (const DemoUsage& bad) {
+    std::fprintf(stderr, "condemo: %s\n%s", bad.what(), kUsage);
+    return 2;
+  }
+}

@@ -1,0 +1,68 @@
+#include "ui/con/concells.h"
+
+#include <algorithm>
+
+void cellsFill(ConCell* cells, int n, uint8_t ch, uint8_t attr) {
+  std::fill_n(cells, std::max(n, 0), ConCell{ch, attr});
+}
+
+void cellsSetAttr(ConCell* cells, int n, uint8_t attr) {
+  for (int i = 0; i < n; ++i) cells[i].attr = attr;
+}
+
+void cellsFromText(ConCell* cells, int n, const char* text, uint8_t attr) {
+  int i = 0;
+  for (; i < n && text && text[i]; ++i) cells[i] = {static_cast<uint8_t>(text[i]), attr};
+  cellsFill(cells + i, n - i, ' ', attr);
+}
+
+void cellsOverlayAttr(ConCell* cells, int n, const char* attrs) {
+  for (int i = 0; i < n && attrs && attrs[i]; ++i) {
+    const auto attr = static_cast<uint8_t>(attrs[i]);
+    if (attr != kAttrKeep) cells[i].attr = attr;
+  }
+}
+
+int strLenNoTilde(const char* text) {
+  int length = 0;
+  for (; text && *text; ++text)
+    if (*text != '~') ++length;
+  return length;
+}
+
+namespace {
+
+// Renders a text with its "~" marks from cell `at` up to `end`, starting
+// in the normal attribute; answers the cell after the last written and
+// leaves the attribute in force in `current`.
+int renderMarked(const char* text, ConCell* cells, int at, int end, uint8_t normalAttr,
+                 uint8_t hotAttr, uint8_t& current) {
+  current = normalAttr;
+  for (; text && *text && at < end; ++text) {
+    if (*text == '~')
+      current = current == normalAttr ? hotAttr : normalAttr;
+    else
+      cells[at++] = {static_cast<uint8_t>(*text), current};
+  }
+  return at;
+}
+
+}  // namespace
+
+void cellsRenderHot(const char* text, const char* right, ConCell* cells, int n, int indent,
+                    uint8_t normalAttr, uint8_t hotAttr) {
+  if (n <= 0) return;
+  const int lead = std::clamp(indent, 0, n);
+  cellsFill(cells, lead, ' ', normalAttr);
+  uint8_t current = normalAttr;
+  int at = renderMarked(text, cells, lead, n, normalAttr, hotAttr, current);
+  if (at < n && right) {
+    const int rightLength = strLenNoTilde(right);
+    if (rightLength + lead < n - lead) {
+      const int start = std::max(at, n - lead - rightLength);
+      cellsFill(cells + at, start - at, ' ', current);
+      at = renderMarked(right, cells, start, n, normalAttr, hotAttr, current);
+    }
+  }
+  cellsFill(cells + at, n - at, ' ', current);
+}
