@@ -140,8 +140,10 @@ BENCHMARK(BM_RawReadBlocksOem);
 void BM_RawReadBlocksUtf8(benchmark::State& state) { readBlocks(state, teUtf8); }
 BENCHMARK(BM_RawReadBlocksUtf8);
 
-void BM_RawFgetsLines(benchmark::State& state) {
-  const std::string& path = linesFile(teKtOem);
+// fgets over the same file's bytes: the CP866 file, and the UTF-8 file
+// with its longer lines of the same characters.
+void fgetsLines(benchmark::State& state, TextEncoding e) {
+  const std::string& path = linesFile(e);
   char buf[256];
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -152,6 +154,10 @@ void BM_RawFgetsLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 2000);
 }
+
+void BM_RawFgetsLines(benchmark::State& state) { fgetsLines(state, teKtOem); }
 BENCHMARK(BM_RawFgetsLines);
+void BM_RawFgetsLinesUtf8(benchmark::State& state) { fgetsLines(state, teUtf8); }
+BENCHMARK(BM_RawFgetsLinesUtf8);
 
 }  // namespace

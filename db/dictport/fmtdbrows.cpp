@@ -26,14 +26,29 @@ int32_t segmentBits(const FmtSegmentElement& segment) {
 
 }  // namespace
 
-void FmtTextColumn::push(const std::string& text) {
-  if (text.size() >= size_t(width_))
-    throw std::runtime_error(cp866Lit("Текст длиннее ").data() + std::to_string(width_ - 1) +
+namespace {
+
+void checkSlot(const std::string& text, int32_t width) {
+  if (text.size() >= size_t(width))
+    throw std::runtime_error(cp866Lit("Текст длиннее ").data() + std::to_string(width - 1) +
                              cp866Lit(" байт: ").data() + text);
+}
+
+}  // namespace
+
+void FmtTextColumn::push(const std::string& text) {
+  checkSlot(text, width_);
   size_t at = slots_.size();
   slots_.resize(at + size_t(width_), '\0');
   std::memcpy(slots_.data() + at, text.data(), text.size());
   lengths_.push_back(width_);
+}
+
+void FmtTextColumn::set(size_t row, const std::string& text) {
+  checkSlot(text, width_);
+  char* slot = slots_.data() + row * size_t(width_);
+  std::memcpy(slot, text.data(), text.size());
+  std::memset(slot + text.size(), 0, size_t(width_) - text.size());
 }
 
 void FmtDbAccessor::insertTable(int32_t tableId, const FmtTableElement& table) {
@@ -85,33 +100,21 @@ void FmtDbAccessor::executeRows(FmtRowInsert<Rows>& insert, uint32_t count) {
   });
 }
 
+// The row's buffers stay bound to the statement for the whole run: a
+// failure only runs it again with the next table's values.
 void FmtDbAccessor::insertNameRow(int32_t tableId, const FmtTableElement& table) {
-  std::string name = wideToNarrow(table.name);
-  std::string owner = wideToNarrow(table.owner);
-  std::string comment = wideToNarrow(table.comment);
-  int32_t id = tableId, cacheSize = table.cacheSize, blobLen = table.blobLen,
-          flags =
-              (table.structure ? kFmtNameStruct : 0) | (table.temporary ? kFmtNameTemporary : 0);
-  int16_t pkIdx = int16_t(table.pkIdx), blobType = int16_t(table.blobType);
-  int32_t nameLength = int32_t(name.size()), ownerLength = int32_t(owner.size()),
-          commentLength = int32_t(comment.size()), longLength = 4, shortLength = 2;
-  CKtdCommand& cmd = run_->insertName;
-  closingOnFailure(cmd, [&] {
-    guarded([&] {
-      cmd.clearParams();
-      cmd.addParam("t_id", KTDLONG, &id, &longLength, 4);
-      cmd.addParam("t_name", KTDLPSTR, name.data(), &nameLength, nameLength);
-      cmd.addParam("t_owner", KTDLPSTR, owner.data(), &ownerLength, ownerLength);
-      cmd.addParam("t_cachesize", KTDLONG, &cacheSize, &longLength, 4);
-      cmd.addParam("t_pkidx", KTDSHORT, &pkIdx, &shortLength, 2);
-      cmd.addParam("t_blobtype", KTDSHORT, &blobType, &shortLength, 2);
-      cmd.addParam("t_bloblen", KTDLONG, &blobLen, &longLength, 4);
-      cmd.addParam("t_comment", KTDLPSTR, comment.data(), &commentLength, commentLength);
-      cmd.addParam("t_flags", KTDLONG, &flags, &longLength, 4);
-      cmd.execute();
-      cmd.clearParams();
-    });
-  });
+  FmtNameRow& row = run_->nameRow;
+  row.id.set(0, tableId);
+  row.name.set(0, wideToNarrow(table.name));
+  row.owner.set(0, wideToNarrow(table.owner));
+  row.cacheSize.set(0, table.cacheSize);
+  row.pkIdx.set(0, int16_t(table.pkIdx));
+  row.blobType.set(0, int16_t(table.blobType));
+  row.blobLen.set(0, table.blobLen);
+  row.comment.set(0, wideToNarrow(table.comment));
+  row.flags.set(0,
+                (table.structure ? kFmtNameStruct : 0) | (table.temporary ? kFmtNameTemporary : 0));
+  guarded([&] { run_->insertName.execute(); });
 }
 
 std::map<std::u16string, int32_t> FmtDbAccessor::insertFields(int32_t tableId,

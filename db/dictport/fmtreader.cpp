@@ -1,12 +1,16 @@
 #include "fmtreader.h"
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "files/fsdir.h"
 #include "files/fsexe.h"
 #include "files/fsname.h"
 #include "files/fssysname.h"
+#include "fmtcanonical.h"
 #include "fmthandlers.h"
+#include "fmtschema.h"
 #include "fmttext.h"
 #include "fmtxmlns.h"
 #include "money/cp866lit.h"
@@ -23,6 +27,12 @@ std::string schemaPath() {
 }
 
 std::u16string namespaceFor(bool validate) { return validate ? kFmtNamespaceUri : u""; }
+
+bool isShippedSchema(const std::string& systemPath) {
+  std::ifstream in(systemPath, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text == fmtShippedSchema();
+}
 
 }  // namespace
 
@@ -66,7 +76,15 @@ bool CFmtExportValidator::validate(const std::string& path, std::string_view byt
   return reader_->validateBytes(path, bytes);
 }
 
-CFmtReader::CFmtReader() { parser_.setElementHandler(this); }
+// Files in the exporter's own form are read without the general parser
+// while nothing is checked or the schema is the shipped one, which they
+// are known to meet.
+CFmtReader::CFmtReader() {
+  parser_.setElementHandler(this);
+  parser_.setShortcut([this](std::string_view bytes, IXmlSaxContentHandler& content) {
+    return canonicalReads_ ? canonical_.read(bytes, content) : CXmlSaxReader::Shortcut::declined;
+  });
+}
 
 CFmtReader::~CFmtReader() {
   parser_.setElementHandler(nullptr);
@@ -102,9 +120,11 @@ void CFmtReader::error(int line, int column, const std::u16string& message, int 
 void CFmtReader::prepareValidation(const std::u16string& namespaceUri,
                                    const std::string& schemaPath) {
   if (namespaceUri.empty()) return;
+  std::string systemPath = fsToSysName(schemaPath.c_str());
   parser_.setFeature(u"schema-validation", true);
   parser_.setFeature(u"use-schema-location", false);
-  parser_.addSchema(namespaceUri, fsToSysName(schemaPath.c_str()));
+  canonicalReads_ = parser_.addSchema(namespaceUri, systemPath) &&
+                    namespaceUri == kFmtNamespaceUri && isShippedSchema(systemPath);
 }
 
 // One file's parse, from the bytes given or else read from the file.  A

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fmtcanonical.h"
 #include "fmttable.h"
 #include "xmlparser.h"
 
@@ -83,6 +84,10 @@ class CFmtReader : public IWXmlElementHandler {
   std::vector<std::unique_ptr<FmtElementHandler>> stack_;
   bool errorFlag_ = false;
   FmtTableList tables_;
+  // Documents in the exporter's form skip the general parser (see
+  // fmtcanonical.h): true until a schema other than the shipped one is set.
+  bool canonicalReads_ = true;
+  CFmtCanonicalReader canonical_;
 
   bool parseOne(const std::string& path, const std::string_view* bytes = nullptr);
   bool validateParsed(const std::string& path, const std::string_view* bytes);

@@ -4,7 +4,8 @@
 // of NUL-terminated OEM text; a text that does not fit its slot is refused
 // with std::runtime_error rather than cut.  A column can also be bound one
 // parameter per row, for a statement that lists its rows in one VALUES
-// clause; copyRows fills such a column from another.
+// clause; copyRows fills such a column from another.  set writes one row of a
+// column sized by resize, in place, so that a binding made once stays valid.
 #pragma once
 
 #include <algorithm>
@@ -39,6 +40,7 @@ class FmtValueColumn {
     cmd.addParam("", CKtdParameter::getKtdType(T{}), &values_[row], &lengths_[row],
                  int32_t(sizeof(T)));
   }
+  void set(size_t row, T value) { values_[row] = value; }
   void copyRows(const FmtValueColumn& from, size_t first, size_t rows) {
     std::copy_n(from.values_.begin() + ptrdiff_t(first), rows, values_.begin());
     std::copy_n(from.lengths_.begin() + ptrdiff_t(first), rows, lengths_.begin());
@@ -53,6 +55,8 @@ class FmtTextColumn {
  public:
   explicit FmtTextColumn(int32_t width) : width_(width) {}
   void push(const std::string& text);
+  // Writes the text into the slot of a row made by resize.
+  void set(size_t row, const std::string& text);
   void clear() {
     slots_.clear();
     lengths_.clear();

@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 
+#include "fmtcolumns.h"
 #include "fmtrowarrays.h"
 #include "ktdclient.h"
 
@@ -72,6 +73,22 @@ struct FmtKeyRows {
   static constexpr const char* kNames[] = {"t_fmtid",    "t_keynum", "t_segnum",
                                            "t_fmtfldid", "t_flags",  "t_type",
                                            "t_nullval",  "t_isreal", "t_comment"};
+};
+
+// The FMT_NAMES row of the current table: one row, bound once for the run.
+struct FmtNameRow {
+  FmtValueColumn<int32_t> id, cacheSize, blobLen, flags;
+  FmtValueColumn<int16_t> pkIdx, blobType;
+  FmtTextColumn name{kFmtTableNameWidth + 1}, owner{kFmtOwnerWidth + 1},
+      comment{FmtFieldRows::kCommentSlot};
+
+  static constexpr auto kColumns =
+      std::make_tuple(&FmtNameRow::id, &FmtNameRow::name, &FmtNameRow::owner,
+                      &FmtNameRow::cacheSize, &FmtNameRow::pkIdx, &FmtNameRow::blobType,
+                      &FmtNameRow::blobLen, &FmtNameRow::comment, &FmtNameRow::flags);
+  static constexpr const char* kNames[] = {"t_id",        "t_name",    "t_owner",
+                                           "t_cachesize", "t_pkidx",   "t_blobtype",
+                                           "t_bloblen",   "t_comment", "t_flags"};
 };
 
 // The VALUES clause of one row of Rows: "(?, ?, ...)".
@@ -136,12 +153,17 @@ struct FmtRunStatements {
         keys(con) {
     for (CKtdCommand* cmd : {&deleteName, &deleteFields, &deleteKeys})
       cmd->addParam("", KTDLONG, &deleteId, &deleteIdLength, deleteIdLength);
+    fmtEachColumn(nameRow, nameRow, [&](auto& column, auto&, const char* name) {
+      column.resize(1);
+      column.bind(insertName, name);
+    });
   }
 
   FmtStatement setSavepoint, rollbackToSavepoint, releaseSavepoint;
   FmtStatement deleteName, deleteFields, deleteKeys;
   int32_t deleteId = 0, deleteIdLength = 4;
   FmtStatement insertName;
+  FmtNameRow nameRow;
   FmtRowInsert<FmtFieldRows> fields;
   FmtRowInsert<FmtKeyRows> keys;
 };

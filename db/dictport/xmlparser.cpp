@@ -119,6 +119,10 @@ bool CXmlParser::addSchema(const std::u16string& namespaceUri, const std::string
 
 bool CXmlParser::parseURL(const std::string& path) { return impl_->reader.parseFile(path); }
 
+void CXmlParser::setShortcut(CXmlSaxReader::ShortcutReader reader) {
+  impl_->reader.setShortcut(std::move(reader));
+}
+
 bool CXmlParser::parseBytes(std::string_view bytes, const std::string& path) {
   return impl_->reader.parseBytes(bytes, path);
 }

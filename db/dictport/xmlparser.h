@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/xmlsax.h"
+
 struct XmlAttribute {
   std::u16string name;
   std::u16string value;
@@ -53,6 +55,8 @@ class CXmlParser {
   // Parses a document already in memory, the bytes of the file at path (a
   // system path, named in messages, not read).
   bool parseBytes(std::string_view bytes, const std::string& path);
+  // A reader asked first for every document (see CXmlSaxReader).
+  void setShortcut(CXmlSaxReader::ShortcutReader reader);
 
  private:
   struct Impl;

@@ -334,6 +334,7 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction, char* literal)
           if (b.conv.toDatabase)
             b.conv.toDatabase(cx, moduleRow, b.elementSize, &moduleIndicator, data, b.clientLength,
                               &clientIndicator);
+          if (moduleIndicator == SQL_NULL_DATA) inputsMadeNull_ = true;
           traceParameter(b, data, literal);
         }
       } else if (moduleIndicator == SQL_NULL_DATA) {
@@ -355,17 +356,26 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction, char* literal)
 
 void KTDCommandO::MoveParamsIn(std::vector<std::string>* literals) {
   const bool withLiterals = traceMode_ == 1 || traceMode_ == 2;
+  inputsMadeNull_ = false;
   auto range = bindings_.equal_range(currentParamSet_);
   for (auto it = range.first; it != range.second; ++it) {
+    if (!withLiterals) {
+      MoveValues(it->second, kToDatabase);
+      continue;
+    }
     char literal[256] = {};
-    MoveValues(it->second, kToDatabase, withLiterals ? literal : nullptr);
-    if (withLiterals && literals) literals->emplace_back(literal);
+    MoveValues(it->second, kToDatabase, literal);
+    if (literals) literals->emplace_back(literal);
   }
 }
 
+// An input parameter takes back only the NULL its conversion made of it (an
+// empty date): the driver writes neither its value nor its length.
 void KTDCommandO::CopyOutParams() {
   auto range = bindings_.equal_range(currentParamSet_);
-  for (auto it = range.first; it != range.second; ++it) MoveValues(it->second, kFromDatabase);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second.ioType != SQL_PARAM_INPUT || inputsMadeNull_)
+      MoveValues(it->second, kFromDatabase);
 }
 
 void KTDCommandO::FreeStmt(int flags) {

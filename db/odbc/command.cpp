@@ -291,7 +291,7 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
   if (textGiven && newText != sqlText_) sqlText_ = newText;
   if (!executeNow) return KTD_RC_SUCCESS;
 
-  sqlText_ = WrapNationalParams(accessorId, sqlText_);
+  if (HasNationalParams(accessorId)) sqlText_ = WrapNationalParams(accessorId, sqlText_);
   FreeStmt(1);
   if (accessorId != currentParamSet_) {
     if (currentParamSet_ != -1) FreeStmt(4);

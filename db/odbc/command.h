@@ -95,6 +95,8 @@ class KTDCommandO : public KTDCmdBase {
   // The statement text with the national input parameters of the set
   // wrapped in to_char(); markers in quotes and comments are left alone.
   std::string WrapNationalParams(int32_t accessorId, const std::string& text) const;
+  // True when the set has a national input parameter to wrap.
+  bool HasNationalParams(int32_t accessorId) const;
   // Maps an ODBC return code: success 3, no data 256, else "General fault.".
   int32_t CheckRc(SQLRETURN rc);
   // The statement text with each marker outside quotes replaced by the next
@@ -171,6 +173,8 @@ class KTDCommandO : public KTDCmdBase {
   std::string sqlText_;
   std::string preparedText_;  // the text the statement holds prepared
   int32_t currentParamSet_ = -1;
+  // Set by MoveParamsIn when a conversion sent a value as NULL (an empty date).
+  bool inputsMadeNull_ = false;
   int32_t currentColumnSet_ = -1;
   SQLULEN rowsFetched_ = 0;
   bool rowsCounter_ = true;  // false when the driver refused the counter

@@ -14,21 +14,30 @@ bool endsName(char c) {
   return std::strchr(" \t\r\n,;().<>=!:+-*/%|\\#$^&~[]{}?", c) != nullptr && c != '\0';
 }
 
+bool wrapsNational(const OdbcBinding& b) {
+  return b.ordinal != 0 && b.sqlType == SQL_WVARCHAR && b.ioType == SQL_PARAM_INPUT &&
+         b.clientLength < 2000;
+}
+
 }  // namespace
 
+bool KTDCommandO::HasNationalParams(int32_t accessorId) const {
+  auto range = bindings_.equal_range(accessorId);
+  for (auto it = range.first; it != range.second; ++it)
+    if (wrapsNational(it->second)) return true;
+  return false;
+}
+
 std::string KTDCommandO::WrapNationalParams(int32_t accessorId, const std::string& text) const {
+  if (!HasNationalParams(accessorId)) return text;
   std::vector<bool> wrap;
-  bool any = false;
   auto range = bindings_.equal_range(accessorId);
   for (auto it = range.first; it != range.second; ++it) {
     const OdbcBinding& b = it->second;
     if (b.ordinal == 0) continue;
     if (wrap.size() < b.ordinal) wrap.resize(b.ordinal, false);
-    bool on = b.sqlType == SQL_WVARCHAR && b.ioType == SQL_PARAM_INPUT && b.clientLength < 2000;
-    wrap[b.ordinal - 1] = on;
-    any = any || on;
+    wrap[b.ordinal - 1] = wrapsNational(b);
   }
-  if (!any) return text;
 
   std::string s = text;
   bool inQuote = false;

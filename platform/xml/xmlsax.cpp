@@ -170,6 +170,7 @@ constexpr XMLSize_t kEntityExpansionLimit = 1000;
 struct CXmlSaxReader::Impl {
   XercesUse xerces;
   CSaxBridge bridge;
+  ShortcutReader shortcut;
   SecurityManager security;
   std::unique_ptr<XMLGrammarPool> pool{new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager)};
   std::unique_ptr<SAX2XMLReader> reader{
@@ -290,9 +291,15 @@ bool CXmlSaxReader::parseFile(const std::string& path) {
   return parseBytes(bytes, path);
 }
 
+void CXmlSaxReader::setShortcut(ShortcutReader reader) { impl_->shortcut = std::move(reader); }
+
 bool CXmlSaxReader::parseBytes(std::string_view bytes, const std::string& path) {
   CSaxBridge& bridge = impl_->bridge;
   bridge.reset();
+  if (impl_->shortcut && bridge.content) {
+    const Shortcut taken = impl_->shortcut(bytes, *bridge.content);
+    if (taken != Shortcut::declined) return taken == Shortcut::read;
+  }
   std::u16string systemId = utf16(path);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                            systemId.c_str());

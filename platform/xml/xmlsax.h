@@ -16,6 +16,7 @@
 // read (a FIFO or device counts as a file that cannot be read).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,15 @@ class CXmlSaxReader {
   // path (which names it in messages and is not read), under the same
   // limits as a file.
   bool parseBytes(std::string_view bytes, const std::string& path);
+
+  // How a shortcut took a document: not at all (before any event), read
+  // without error, or stopped by the content handler.
+  enum class Shortcut { declined, read, stopped };
+  // A reader of its own for documents it recognises, asked first by every
+  // parse: it hands such a document's events to the content handler as
+  // the parse would, and declines every other document.  Empty: none.
+  using ShortcutReader = std::function<Shortcut(std::string_view, IXmlSaxContentHandler&)>;
+  void setShortcut(ShortcutReader reader);
 
  private:
   struct Impl;

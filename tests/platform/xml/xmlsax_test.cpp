@@ -187,3 +187,29 @@ TEST_F(SaxReaderTest, KnowsOnlyItsTwoFeatures) {
 }
 
 }  // namespace
+
+// A shortcut answers first: what it takes never reaches Xerces (a broken
+// document it reads counts as read), what it declines is parsed as ever.
+TEST_F(SaxReaderTest, AShortcutTakesOrDeclinesADocumentBeforeTheParse) {
+  std::string_view seen;
+  CXmlSaxReader::Shortcut answer = CXmlSaxReader::Shortcut::read;
+  reader.setShortcut([&](std::string_view bytes, IXmlSaxContentHandler& content) {
+    seen = bytes;
+    if (answer != CXmlSaxReader::Shortcut::declined) content.startDocument();
+    return answer;
+  });
+  const std::string broken = "<list><item></list>";
+  EXPECT_TRUE(reader.parseBytes(broken, "b.xml"));
+  EXPECT_EQ(seen, broken);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"doc"}));
+
+  rec.events.clear();
+  answer = CXmlSaxReader::Shortcut::stopped;
+  EXPECT_FALSE(reader.parseBytes(broken, "b.xml"));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"doc"}));
+
+  rec.events.clear();
+  answer = CXmlSaxReader::Shortcut::declined;
+  EXPECT_FALSE(reader.parseBytes(broken, "b.xml"));
+  EXPECT_EQ(rec.count("fatal"), 1u);
+}
