@@ -413,7 +413,12 @@ TEST_F(BtCoreGate, AnEndAnsweredMinus7AbortsAndTheDepthDropsOnce) {
   EXPECT_EQ(sentLast(), "op=21 keynum=0");
   EXPECT_EQ(db.trnDepth, 1);
   EXPECT_EQ(db.lastOp, 21);
-  EXPECT_EQ(host.back().code, kKtlMsgAbortTrn);
+  // The host hears the end, then the abort.
+  host.erase(host.begin(), host.end() - 4);
+  EXPECT_EQ(host[0].op, 20);
+  EXPECT_EQ(host[1].code, kKtlMsgEndTrn);
+  EXPECT_EQ(host[2].op, 21);
+  EXPECT_EQ(host[3].code, kKtlMsgAbortTrn);
   // A failed begin changes neither depth nor bias.
   btSetPreHook(nullptr);
   answer("37");
@@ -483,6 +488,21 @@ TEST_F(BtCoreGate, OpenSendsOwnerAndNameAndAGoodCloseKeepsTheLastError) {
   EXPECT_EQ(db.lastOp, 15);
   EXPECT_NE(lastCall().find("op=1 "), std::string::npos) << lastCall();
   EXPECT_EQ(BtOpenFileEx(nullptr, 0, "acct", nullptr, 0, false, nullptr), nullptr);
+}
+
+intptr_t hostHasEveryFile(int32_t code, void*) { return code == kKtlMsgFileExists; }
+
+TEST_F(BtCoreGate, AFoundNameLongerThanTheNameFieldAnswers11WithoutACall) {
+  ktlSetHostMessageHook(hostHasEveryFile);
+  const std::string name = "/" + std::string(PATH_MAX, 'n') + ".dbt";
+  EXPECT_EQ(btOpenTableFile(&db, name.c_str(), nullptr, 0), nullptr);
+  EXPECT_EQ(db.lastStatus, 11);
+  EXPECT_TRUE(calls().empty());
+  const std::string fits = "/" + std::string(PATH_MAX - 6, 'n');
+  char out[PATH_MAX];
+  EXPECT_EQ(btDbtName(out, name.c_str(), nullptr, 0), 0);
+  EXPECT_EQ(btDbtName(out, fits.c_str(), nullptr, 0), 1);
+  EXPECT_EQ(std::string(out), fits + ".dbt");
 }
 
 // An allocator that fails from its n-th request on.

@@ -71,6 +71,10 @@ int32_t btEndTransaction(BtDatabase* db) {
   if (!db) return -1;
   const int32_t status = send(db, kOpEnd);
   if (status == kEndAborts) {
+    db->lastOp = kOpEnd;
+    db->lastStatus = status;
+    btTraceOp(db, __LINE__);
+    ktlHostMessage(kKtlMsgEndTrn, nullptr);
     btAbortTransaction(db);
     return kEndAborts;
   }
