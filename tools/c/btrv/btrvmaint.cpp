@@ -10,6 +10,7 @@
 
 #include "btrv/btrvfile.h"
 #include "btrv/btrvfileop.h"
+#include "btrv/btrvreq.h"
 #include "btrv/btrvthread.h"
 #include "files/fsapi.h"
 
@@ -73,6 +74,14 @@ int32_t btrvRecordCount(BtrvFile* file, uint32_t* count) {
   const int32_t status = btrvFileCallWith(file, kOpStat, {spec, &len, key, sizeof key, 0});
   if (status == 0 && count) *count = u32At(spec + 6);
   return status;
+}
+
+int32_t btrvRecordCount(BtrvFile* file, uint32_t* count, int32_t) {
+  return btrvRecordCount(file, count);
+}
+
+int32_t btrvRecordCountBySetting(BtrvFile* file, uint32_t* count) {
+  return btrvRecordCount(file, count, btrvReqSettings()->getRecCount);
 }
 
 int32_t btrvSetOwner(BtrvFile* file, const char* owner, int32_t accessMode) {
@@ -172,6 +181,10 @@ int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file, int withRecord, int
   return 0;
 }
 
+int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file) {
+  return btrvPushState(stack, file, 0, 0);
+}
+
 int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file, int withRecord) {
   if (!stack || !*stack || !file) return -1;
   BtrvState* state = *stack;
@@ -195,6 +208,8 @@ int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file, int withRecord) {
   std::free(state);
   return status;
 }
+
+int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file) { return btrvPopState(stack, file, 0); }
 
 int btrvCanOpen(const char* name) {
   if (!name || !*name) return 0;
@@ -220,3 +235,19 @@ int32_t btrvGetSqlOrder(const BtrvFile*, void** description) {
 void btrvFreeSqlOrder(void*) {}
 
 int32_t btrvSwitchClient(uint16_t) { return 0; }
+
+int32_t btrvSqlKind(const BtrvFile*) { return 0; }
+
+int btrvHasSqlBackEnd(const BtrvFile*) { return 0; }
+
+void* btrvSqlConnection() { return nullptr; }
+
+void* btrvSqlEnvironment() { return nullptr; }
+
+void* btrvScriptRecordset(void*) { return nullptr; }
+
+int btrvAttachScriptRecordset(void*, void*) { return 1; }
+
+int32_t btrvPrepareMassOp(BtrvFile*) { return 0; }
+
+void btrvFinishMassOp(BtrvFile*) {}

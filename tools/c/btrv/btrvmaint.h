@@ -9,6 +9,9 @@
 // and unlocking.
 //
 // btrvRecordCount: stat (15), the count at offset 6 of the specification.
+// The form with a key number, and btrvRecordCountBySetting, which takes
+// its key number from GETRECCOUNT, count the same way: the stat counts the
+// whole file whatever key is named.
 // btrvSetOwner: the owner (at most 8 characters) goes as data and key
 // buffer, the access mode as key number; it is never logged.
 // btrvRecreateFile: opens the file read-only with the owner, stats it, closes
@@ -25,7 +28,8 @@
 // btrvPushState keeps key buffers 2 and 3, the key length and number and
 // both callbacks, and with withRecord the record and the saved position
 // (taken first when takePosition is set); -1 when memory is short, with
-// the file unchanged.  btrvPopState puts them back and, with withRecord,
+// the file unchanged.  The forms without withRecord keep no record.
+// btrvPopState puts them back and, with withRecord,
 // reads the saved record again (or clears the saved position when it was
 // 0) and restores the record bytes; -1 on an empty stack.
 // btrvPathExists: a "btrv:" name (any case) exists when it opens read-only
@@ -43,6 +47,8 @@ struct BtrvState;
 typedef BtrvState* BtrvStateStack;
 
 int32_t btrvRecordCount(BtrvFile* file, uint32_t* count);
+int32_t btrvRecordCount(BtrvFile* file, uint32_t* count, int32_t keyNum);
+int32_t btrvRecordCountBySetting(BtrvFile* file, uint32_t* count);
 int32_t btrvSetOwner(BtrvFile* file, const char* owner, int32_t accessMode);
 int32_t btrvRecreateFile(const char* name, const char* newName, const char* owner);
 int32_t btrvCreate(const char* name, void* spec, uint32_t* dataLen, int32_t keyNum);
@@ -51,13 +57,26 @@ int32_t btrvStatKeys(int32_t* fixedLen, uint32_t* bufLen, int32_t* segments, voi
                      uint16_t slot, uint32_t* longestKey, uint8_t* variableFlag, uint32_t extra);
 int32_t btrvUnlock(BtrvFile* file, int32_t keyNum, int32_t position);
 int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file, int withRecord, int takePosition);
+int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file);
 int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file, int withRecord);
+int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file);
 int btrvPathExists(const char* name);
 int btrvCanOpen(const char* name);
 
 // The entries of an SQL back end, which this system does not have: no
-// file is an SQL file, none has an SQL order, no client is switched.
+// file is an SQL file, none has an SQL order or a back end (kind 0), no
+// client is switched; there are no connection or environment handles; a
+// script recordset object has no recordset, and attaching one answers 1;
+// preparing a mass operation answers 0 and completing it does nothing.
 int btrvIsSqlFile(const BtrvFile* file);
 int32_t btrvGetSqlOrder(const BtrvFile* file, void** description);
 void btrvFreeSqlOrder(void* description);
 int32_t btrvSwitchClient(uint16_t slot);
+int32_t btrvSqlKind(const BtrvFile* file);
+int btrvHasSqlBackEnd(const BtrvFile* file);
+void* btrvSqlConnection();
+void* btrvSqlEnvironment();
+void* btrvScriptRecordset(void* object);
+int btrvAttachScriptRecordset(void* object, void* recordset);
+int32_t btrvPrepareMassOp(BtrvFile* file);
+void btrvFinishMassOp(BtrvFile* file);

@@ -9,6 +9,7 @@
 
 #include "btrv/btrvblob.h"
 #include "btrv/btrvfile.h"
+#include "btrv/btrvreq.h"
 #include "filelayer.h"
 
 namespace {
@@ -89,6 +90,33 @@ TEST_F(BtrvMaintenance, TheSqlBackEndIsAbsent) {
   EXPECT_EQ(order, nullptr);
   btrvFreeSqlOrder(order);
   EXPECT_EQ(btrvSwitchClient(3), 0);
+  EXPECT_EQ(btrvSqlKind(file), 0);
+  EXPECT_EQ(btrvHasSqlBackEnd(file), 0);
+  EXPECT_EQ(btrvSqlConnection(), nullptr);
+  EXPECT_EQ(btrvSqlEnvironment(), nullptr);
+  EXPECT_EQ(btrvScriptRecordset(&order), nullptr);
+  EXPECT_EQ(btrvAttachScriptRecordset(&order, nullptr), 1);
+  const size_t before = calls().size();
+  EXPECT_EQ(btrvPrepareMassOp(file), 0);
+  btrvFinishMassOp(file);
+  EXPECT_EQ(calls().size(), before);
+}
+
+// Every form of the count sends key number 0, whatever key it is given or
+// GETRECCOUNT names.
+TEST_F(BtrvMaintenance, EveryRecordCountStatsWithKeyZero) {
+  BtrvFile* file = open();
+  const int32_t saved = btrvReqSettings()->getRecCount;
+  btrvReqSettings()->getRecCount = 3;
+  uint32_t count = 7;
+  EXPECT_EQ(btrvRecordCount(file, &count, 2), 0);
+  EXPECT_EQ(sent().back(), "op=15 keynum=0");
+  EXPECT_EQ(btrvRecordCountBySetting(file, &count), 0);
+  EXPECT_EQ(sent().back(), "op=15 keynum=0");
+  btrvReqSettings()->getRecCount = saved;
+  answer("3");
+  EXPECT_EQ(btrvRecordCountBySetting(file, &count), 3);
+  EXPECT_EQ(count, 0u);
 }
 
 }  // namespace

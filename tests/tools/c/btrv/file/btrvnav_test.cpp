@@ -435,6 +435,9 @@ TEST_F(BtrvNav, CountsStatesAndRecreatesAFileEmpty) {
   uint32_t count = 0;
   EXPECT_EQ(btrvRecordCount(file, &count), 0);
   EXPECT_EQ(count, 8u);
+  count = 0;
+  EXPECT_EQ(btrvRecordCount(file, &count, 1), 0);
+  EXPECT_EQ(count, 8u);
   int32_t fixed = 0, segments = 0;
   uint32_t bufLen = 0, longest = 0;
   uint8_t variable = 9;
@@ -468,12 +471,12 @@ TEST_F(BtrvNav, APoppedStateReturnsToTheRecordRangeAndCallbacks) {
   ASSERT_EQ(getEqual(file, 300), 0);
   BtrvStateStack stack = nullptr;
   ASSERT_EQ(btrvPushState(&stack, file, 1, 1), 0);
-  ASSERT_EQ(btrvPushState(&stack, file, 0, 0), 0);
+  ASSERT_EQ(btrvPushState(&stack, file), 0);
   std::memcpy(file->key2, le32(uint32_t(-100)).data(), 4);
   file->rangeLimit = nullptr;
   file->filter = nullptr;
   file->keyNum = -1;
-  EXPECT_EQ(btrvPopState(&stack, file, 0), 0);
+  EXPECT_EQ(btrvPopState(&stack, file), 0);
   EXPECT_EQ(file->filter, rejectOdd);
   ASSERT_EQ(btrvGet(file, 12), 0);
   EXPECT_EQ(valueOf(file), 12);  // the first even record in the range

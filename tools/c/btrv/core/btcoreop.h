@@ -1,0 +1,23 @@
+// Inside the core: one call of a table's operation with the buffers the
+// caller chooses, with the retries, the trace and event 0 of btDoOp; the
+// trace record sent to the host after each call.
+#pragma once
+
+#include <cstdint>
+
+#include "btrv/core/btcore.h"
+
+struct BtCall {
+  BtrvOp op;
+  int32_t bias;
+  void* data;
+  uint32_t* dataLen;
+  void* key;
+  int32_t keyLen;
+  int32_t keyNum;  // sent as it is
+};
+
+int32_t btCallTable(BtTable* table, const BtCall& call);
+// Message 112 with the database's last operation and status; line names
+// the call site.
+void btTraceOp(const BtDatabase* db, int32_t line);

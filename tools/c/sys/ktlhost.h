@@ -1,0 +1,36 @@
+// What the record-access library asks of the script host: one replaceable
+// host-message hook, and the file search whose existence test asks the host
+// first.
+//
+// ktlHostMessage (code, data) hands a message to the hook and answers what
+// it answers; without a hook (none is installed until the interpreter runs)
+// nothing is sent and the answer is 0.  Messages: 70 an error event of a
+// database opened for the host, 112 an operation record (TrnLogRec), 113
+// begin, 114 end and 115 abort of a transaction, 181 "does this file
+// exist?" with the name.
+//
+// ktlFindFileHost (out, name, directory list, default extension, try the
+// plain name first): fsSearchPath where a candidate exists when the host
+// says so (message 181 answers non-zero), when the disk holds it, or when
+// its directory holds one name that matches it in any case; out gets the
+// name found, in the case the disk holds it.  1 when found, else 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int32_t kKtlMsgHostError = 70;
+inline constexpr int32_t kKtlMsgOperation = 112;
+inline constexpr int32_t kKtlMsgBeginTrn = 113;
+inline constexpr int32_t kKtlMsgEndTrn = 114;
+inline constexpr int32_t kKtlMsgAbortTrn = 115;
+inline constexpr int32_t kKtlMsgFileExists = 181;
+
+typedef intptr_t (*KtlHostMessageFn)(int32_t code, void* data);
+
+// Installs the hook (null removes it); answers the one before.
+KtlHostMessageFn ktlSetHostMessageHook(KtlHostMessageFn hook);
+intptr_t ktlHostMessage(int32_t code, void* data);
+
+int ktlFindFileHost(std::string& out, const char* name, const char* dirList, const char* defExt,
+                    bool tryPlainName);
