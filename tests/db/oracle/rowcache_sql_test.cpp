@@ -131,4 +131,37 @@ TEST_F(OracleRecordsetSql, PageStatementsAreOracleTexts) {
       << log;
 }
 
+// With lock type 0 the row lock writes Oracle's FOR UPDATE itself; the
+// table lock is Oracle's LOCK TABLE, which PostgreSQL behind the shim
+// refuses outside a transaction.
+TEST_F(OracleRecordsetSql, LockStatementsAreOracleTexts) {
+  tagKTDRSNAMEBINDING keys[2] = {{1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  int32_t pageSize = 10, maxPages = 1, lockType = 0;
+  char table[] = "accts";
+  std::vector<tagKTDPROPERTY> props = {
+      pointer(KTDRSOPT_CMD_INTERFACE, const_cast<tagIKTCmd*>(module().cmd)),
+      pointer(KTDRSOPT_CON_HANDLE, conn_->handle),
+      pointer(KTDRSOPT_CON_INTERFACE, const_cast<tagIKTCon*>(module().con)),
+      textProp(KTDRSOPT_TABLE_NAME, table),
+      pointer(KTDRSOPT_PK_COLUMNS, keys),
+      longProp(KTDRSOPT_PAGE_SIZE, &pageSize),
+      longProp(KTDRSOPT_MAX_PAGES, &maxPages),
+      longProp(KTDRSOPT_LOCK_TYPE, &lockType)};
+  ASSERT_EQ(recordsets().rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  clearShimLog();
+  ASSERT_EQ(module().con->KTDCon_BeginTrans(conn_->handle), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_Lock(h_, 1), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 3) << testing::PrintToString(sink_.messages());
+  ASSERT_EQ(module().con->KTDCon_CommitTrans(conn_->handle), 3);
+  EXPECT_EQ(recordsets().rs.KTDRSet_Lock(h_, KTDLOCK_TABLE), 512);
+  const std::string log = shimLog();
+  EXPECT_EQ(countOf(log,
+                    "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  ( t.id = ? ) FOR UPDATE "
+                    "NOWAIT\n"),
+            1u)
+      << log;
+  EXPECT_EQ(countOf(log, "LOCK TABLE accts IN EXCLUSIVE MODE\n"), 1u) << log;
+}
+
 }  // namespace
