@@ -9,7 +9,7 @@
 // statements ordered by the navigation key, and shifts it when a move
 // leaves it.  The driver is reached only through the command and connection
 // tables handed over at creation.  Bookmarks, large objects of rows behind
-// the driver's cursor, KeyFind, Oracle's locking read of a page (lock type
+// the driver's cursor, Oracle's locking read of a page (lock type
 // 2), local filters and sorts, and editing are not built: their operations
 // fail with "The feature isn't implemented.".
 //
@@ -273,6 +273,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // Fetches a search statement's row into the middle of the window, which
   // becomes the window alone and the current row; 256 when none comes.
   int32_t takeFoundRow(Statement& s);
+  // The window row KeyFind may take: a hit its edge rows admit, not on the
+  // edge the scan came from; -1 when the window cannot prove the answer.
+  int32_t keyFindInWindow(int32_t cond, const unsigned char* values);
   std::vector<KTDColumnDesc> searchKeys(const std::vector<tagKTDRSNAMEBINDING>& keys,
                                         const unsigned char* values);
   // The cache column of a key column: by name, else by its ordinal.

@@ -1,5 +1,6 @@
 // The searches of table mode: Find by columns of the client's choice and
-// a condition, PKFind by the key definitions.  A search first looks in the
+// a condition, PKFind by the key definitions, KeyFind by the navigation
+// key and a condition.  A search first looks in the
 // cached window; when the answer cannot be proven there it runs a search
 // statement with the key values bound, makes the row it finds the window
 // and the current row, and carries out a pending lock on it.  A search
@@ -39,6 +40,7 @@ void KTDRecordSetImpl::startSearch() {
   endFlag_ = startFlag_ = false;
   currentRowCmd_ = nullptr;
   CloseStatementCursors();
+  closeCursor(statements_[kKeySearch]);
   SaveCurrentRow();
 }
 
@@ -149,4 +151,88 @@ int32_t KTDRecordSetImpl::Find(int32_t count, const tagKTDSEARCHREC* records, in
   const int32_t rc = takeFoundRow(s);
   CloseStatementCursors();
   return rc == KTD_RC_SUCCESS ? ApplyPendingLock() : rc;
+}
+
+int32_t KTDRecordSetImpl::keyFindInWindow(int32_t cond, const unsigned char* values) {
+  const int32_t first = windowStart_, last = windowEnd_;
+  if (last - first + 1 < (cond == KTDFIND_EQUAL ? 1 : 2)) return -1;
+  const std::vector<KTDColumnDesc> keys = searchKeys(navigationKey_, values);
+  auto holds = [&](int32_t row, int32_t op) { return cache_.FindRow(keys, op, row, row) >= 0; };
+  // An edge row shows first whether the window can hold the answer.
+  bool possible = true;
+  switch (cond) {
+    case KTDFIND_EQUAL:
+      possible = holds(first, KTDOP_LT) && holds(last, KTDOP_GE);
+      break;
+    case KTDFIND_LESS:
+    case KTDFIND_LESS_EQUAL:
+      possible = holds(first, cond);
+      break;
+    case KTDFIND_GREATER:
+    case KTDFIND_GREATER_EQUAL:
+      possible = holds(last, cond);
+      break;
+    default:
+      break;
+  }
+  if (!possible) return -1;
+  const bool backward = (cond & 0x12) != 0;
+  const int32_t hit =
+      backward ? cache_.FindRow(keys, cond, last, first) : cache_.FindRow(keys, cond, first, last);
+  // A hit on the edge the scan came from may have its answer beyond it.
+  if (hit < 0 || (backward && hit == last) || ((cond & 0x0d) != 0 && hit == first)) return -1;
+  return hit;
+}
+
+int32_t KTDRecordSetImpl::KeyFind(int32_t cond, const void* keyValues) {
+  if (!tableMode_) return kNotInQueryMode;
+  startSearch();
+  const auto* values = static_cast<const unsigned char*>(keyValues);
+  const bool cacheFirst = cacheSearchable(true);
+  resetPending_ = false;
+  if (cacheFirst) {
+    if (const int32_t hit = keyFindInWindow(cond, values); hit >= 0) {
+      heldApart_ = false;
+      position_ = hit + 1;
+      return ApplyPendingLock();
+    }
+  }
+
+  ktdTrace(__FILE__, __LINE__, "Recordset", "Search", 4, "KeyFind: using search SQL");
+  const int32_t n = windowCapacity();
+  const bool backward = (cond & 0x12) != 0;
+  const int32_t maxRows = cond == KTDFIND_EQUAL ? 1 : n;
+  int32_t start = backward ? n - 1 : n / 2;
+  if (cond == KTDFIND_GREATER || cond == KTDFIND_GREATER_EQUAL) start = 0;
+  const tagKTDADVHINTS* h = hints();
+  KeySource source;
+  source.image = values;
+  source.fixedKeys = h != nullptr ? h->fixedKeys : 0;
+  const int32_t kind = h != nullptr ? h->kind : 0;
+  Statement& s = statements_[kKeySearch];
+  s.text.clear();
+  BuildPageSelect(navigationKey_, s.text, source.fixedKeys, kind,
+                  GetHintText(cond == KTDFIND_EQUAL ? 1 : 2), cond, !backward);
+  if (!OpenSearchCommand(s, s.text, source, navigationKey_, maxRows, h ? h->firstValues : nullptr,
+                         h ? h->secondValues : nullptr, kind, cond)) {
+    if (lockType_ == 0) lockFlags_ = -1;
+    return KTD_RC_LOCK_FAILED;
+  }
+  GetMetaInfo(s.handle);
+  ensureWindowRows();
+  const int32_t got = readPage(s, start, backward ? -1 : 1, twoPageMode_ ? 1 : maxRows, true);
+  if (got == 0) {
+    closeCursor(s);
+    return KTD_RC_NO_DATA;
+  }
+  heldApart_ = continueFromFound_ = false;
+  windowStart_ = backward ? start - got + 1 : start;
+  windowEnd_ = backward ? start : start + got - 1;
+  position_ = start + 1;
+  // A single row leaves the result open for the moves that follow.
+  if (got == 1)
+    currentRowCmd_ = s.handle;
+  else
+    closeCursor(s);
+  return locksAfterPageRead() ? ApplyPendingLock() : KTD_RC_SUCCESS;
 }

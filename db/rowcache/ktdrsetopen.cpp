@@ -604,5 +604,4 @@ void KTDRecordSetImpl::CancelEdit(int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::Update(int32_t, const int32_t*) { notBuilt(); }
 void KTDRecordSetImpl::AddNew(int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::Delete() { notBuilt(); }
-int32_t KTDRecordSetImpl::KeyFind(int32_t, const void*) { notBuilt(); }
 void KTDRecordSetImpl::SetData(int32_t, const int32_t*) { notBuilt(); }

@@ -1,7 +1,8 @@
-// Searches of table mode on real databases: PKFind and Find answer from the
-// window when it holds the row and by a search statement otherwise, checked
-// against plain SQL; a search that finds nothing leaves the recordset where
-// it was, and a pending lock is carried out on the row found.
+// Searches of table mode on real databases: PKFind, Find and KeyFind
+// answer from the window when it holds the row and by a search statement
+// otherwise, checked against plain SQL; a search that finds nothing leaves
+// the recordset where it was, and a pending lock is carried out on the row
+// found.
 #include <string>
 #include <vector>
 
@@ -84,6 +85,48 @@ TEST_P(Searches, FindByEveryConditionAgainstPlainSql) {
   EXPECT_EQ(intField(1), 2);
   EXPECT_EQ(find(KTDFIND_GREATER, 100), 256);
   EXPECT_EQ(intField(1), 2);
+}
+
+TEST_P(Searches, KeyFindByEveryConditionAgainstPlainSql) {
+  struct Case {
+    int32_t cond;
+    const char* op;
+    int32_t key;
+    bool fromWindow;
+  };
+  // From row 1 with the window at 1..30.  A hit on the edge the scan came
+  // from, or an edge row that rules the window out, goes to the table.
+  const Case cases[] = {
+      {KTDFIND_EQUAL, "=", 20, true},   {KTDFIND_EQUAL, "=", 50, false},
+      {KTDFIND_EQUAL, "=", 1, false},   {KTDFIND_GREATER, ">", 10, true},
+      {KTDFIND_GREATER, ">", 0, false}, {KTDFIND_GREATER_EQUAL, ">=", 95, false},
+      {KTDFIND_LESS, "<", 50, false},   {KTDFIND_LESS_EQUAL, "<=", 25, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.op << " " << c.key);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+    // The window keeps the names it read; the table now has others.
+    plain_->exec("update t set name = 'new'");
+    int32_t key = c.key;
+    ASSERT_EQ(rs_->rs.KTDRSet_KeyFind(h_, c.cond, &key), 3)
+        << testing::PrintToString(sink_.messages());
+    const bool backward = (c.cond & 0x12) != 0;
+    EXPECT_EQ(std::to_string(intField(1)),
+              plain_->scalar(std::string(backward ? "select max(k)" : "select min(k)") +
+                             " from t where k " + c.op + " " + std::to_string(c.key)));
+    EXPECT_EQ(textField(2) != "new", c.fromWindow);
+    plain_->exec("update t set name = 'n' || k");
+    // Navigation goes on from the row found.
+    const int32_t found = intField(1);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    EXPECT_EQ(intField(1), found + 1);
+  }
+  int32_t missing = 1000;
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  EXPECT_EQ(rs_->rs.KTDRSet_KeyFind(h_, KTDFIND_EQUAL, &missing), 256);
+  EXPECT_EQ(intField(1), 1);
+  EXPECT_EQ(rs_->rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER_EQUAL, &missing), 256);
+  EXPECT_EQ(intField(1), 1);
 }
 
 TEST_P(Searches, FoundRowIsLockedWhenALockIsPending) {
