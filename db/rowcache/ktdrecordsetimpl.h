@@ -9,9 +9,9 @@
 // statements ordered by the navigation key, and shifts it when a move
 // leaves it.  The driver is reached only through the command and connection
 // tables handed over at creation.  Bookmarks, large objects of rows behind
-// the driver's cursor, searches, locks, local filters and sorts, and editing
-// are not built: their operations fail with "The feature isn't
-// implemented.".
+// the driver's cursor, Oracle's locking read of a page (lock type
+// 2), local filters and sorts, and editing are not built: their operations
+// fail with "The feature isn't implemented.".
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -263,11 +263,42 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
                             const void* secondValues, int32_t hintKind, int32_t cond);
   // Whether a search statement carries its row limit as "LIMIT ?".
   bool ownsRowLimit() const;
+  // Searches (ktdrsetfind.cpp).  Every search starts by leaving the ends,
+  // closing the cursors and saving the current row; the window is searched
+  // only while the current row lies in it (and, for the key searches, no
+  // reset is pending).  The keys of a cache test point into the caller's
+  // key values.
+  void startSearch();
+  bool cacheSearchable(bool honourReset) const;
+  // Fetches a search statement's row into the middle of the window, which
+  // becomes the window alone and the current row; 256 when none comes.
+  int32_t takeFoundRow(Statement& s);
+  // The window row KeyFind may take: a hit its edge rows admit, not on the
+  // edge the scan came from; -1 when the window cannot prove the answer.
+  int32_t keyFindInWindow(int32_t cond, const unsigned char* values);
+  std::vector<KTDColumnDesc> searchKeys(const std::vector<tagKTDRSNAMEBINDING>& keys,
+                                        const unsigned char* values);
   // The cache column of a key column: by name, else by its ordinal.
   const KTDColumnDesc* keyColumn(const tagKTDRSNAMEBINDING& key) const;
+  // Binds a key column's cell of a row image as the next input; a NULL
+  // cell is "Null in key".
+  void appendRowKey(std::vector<tagKTDBINDING>& bindings, const tagKTDRSNAMEBINDING& key,
+                    unsigned char* row);
 
-  // The current row kept across a move that may fail (ktdrsetlock.cpp).
+  // Row and table locks and the current row kept across a move that may
+  // fail (ktdrsetlock.cpp).  LockRow carries out the pending lock flags on
+  // a cache row (or the held-apart found row), or on the table: false when
+  // the lock is not had.  ApplyPendingLock locks the current row, or puts
+  // the saved row back and answers 512.
   bool LockRow(int32_t row);
+  int32_t ApplyPendingLock();
+  KTDHCM__* newLockCommand();
+  std::string lockText(const std::string& table, bool tableLock) const;
+  static std::string writeLockText(const std::string& table);
+  // After a page read the pending request is carried out on the new
+  // current row, except where the page statement itself took it (lock
+  // type 0 on Oracle and the DBMSs whose drivers write the syntax).
+  bool locksAfterPageRead() const;
   void SaveCurrentRow();
   void RestoreSavedRow();
 

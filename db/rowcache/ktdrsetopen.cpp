@@ -559,8 +559,8 @@ void KTDRecordSetImpl::GetRecCount(int32_t* count) {
   *count = tableMode_ ? (rows != 0 ? -1 : 0) : rows;
 }
 int32_t KTDRecordSetImpl::Lock(int32_t flags) {
-  if (flags & KTDLOCK_TABLE) notBuilt();
   lockFlags_ = flags;
+  if ((flags & KTDLOCK_TABLE) != 0 && !LockRow(0)) return KTD_RC_LOCK_FAILED;
   return KTD_RC_SUCCESS;
 }
 
@@ -604,7 +604,4 @@ void KTDRecordSetImpl::CancelEdit(int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::Update(int32_t, const int32_t*) { notBuilt(); }
 void KTDRecordSetImpl::AddNew(int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::Delete() { notBuilt(); }
-int32_t KTDRecordSetImpl::Find(int32_t, const tagKTDSEARCHREC*, int32_t, int32_t) { notBuilt(); }
-int32_t KTDRecordSetImpl::PKFind(const void*, bool) { notBuilt(); }
-int32_t KTDRecordSetImpl::KeyFind(int32_t, const void*) { notBuilt(); }
 void KTDRecordSetImpl::SetData(int32_t, const int32_t*) { notBuilt(); }

@@ -54,6 +54,18 @@ const KTDColumnDesc* KTDRecordSetImpl::keyColumn(const tagKTDRSNAMEBINDING& key)
   return nullptr;
 }
 
+void KTDRecordSetImpl::appendRowKey(std::vector<tagKTDBINDING>& bindings,
+                                    const tagKTDRSNAMEBINDING& key, unsigned char* row) {
+  const KTDColumnDesc* c = keyColumn(key);
+  if (c == nullptr || row == nullptr) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
+  int32_t indicator = 0;
+  std::memcpy(&indicator, row + c->lenInd, sizeof indicator);
+  if (indicator == KTD_IND_NULL) KTD_RAISE(4, KTDMSG_NULL_IN_KEY, 2, 1, 2, this);
+  const uint32_t type = c->type | (c->wide ? uint32_t(KTDBIND_NATIONAL) : 0u);
+  bindings.push_back(input(uint32_t(bindings.size() + 1), type, row + c->value,
+                           reinterpret_cast<int32_t*>(row + c->lenInd), c->size));
+}
+
 void KTDRecordSetImpl::bindSearchParameters(Statement& s, KeySource values,
                                             const std::vector<tagKTDRSNAMEBINDING>& keys,
                                             const void* firstValues, const void* secondValues,
@@ -66,15 +78,7 @@ void KTDRecordSetImpl::bindSearchParameters(Statement& s, KeySource values,
       bindings.push_back(input(next(), k.valueType, at, nullptr, k.length));
       return;
     }
-    const KTDColumnDesc* c = keyColumn(k);
-    unsigned char* row = cache_.RowAt(values.row);
-    if (c == nullptr || row == nullptr) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
-    int32_t indicator = 0;
-    std::memcpy(&indicator, row + c->lenInd, sizeof indicator);
-    if (indicator == KTD_IND_NULL) KTD_RAISE(4, KTDMSG_NULL_IN_KEY, 2, 1, 2, this);
-    const uint32_t type = c->type | (c->wide ? uint32_t(KTDBIND_NATIONAL) : 0u);
-    bindings.push_back(
-        input(next(), type, row + c->value, reinterpret_cast<int32_t*>(row + c->lenInd), c->size));
+    appendRowKey(bindings, k, cache_.RowAt(values.row));
   };
 
   if (!emptyQuery_) {

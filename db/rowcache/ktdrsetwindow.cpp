@@ -53,9 +53,15 @@ void KTDRecordSetImpl::ensureWindowRows() {
     if (cache_.AppendRow() < 0) KTD_RAISE(4, KTDMSG_NO_MEMORY, 2, 1, 0, this);
 }
 
-// Row locks come with the locking statements of their own.
+bool KTDRecordSetImpl::locksAfterPageRead() const {
+  const KTDSqlDialect dialect = Dialect();
+  return lockType_ == 1 || dialect == KTDSqlDialect::sqlite || dialect == KTDSqlDialect::postgres ||
+         (lockType_ == 2 && !dbms_.oracle);
+}
+
+// Oracle's locking read of a page's first row (lock type 2) is not built.
 void KTDRecordSetImpl::refusePendingLock() {
-  if (lockFlags_ != -1) notBuilt();
+  if (lockFlags_ != -1 && lockType_ == 2 && !locksAfterPageRead()) notBuilt();
 }
 
 bool KTDRecordSetImpl::continueFromFoundRow() {
@@ -140,7 +146,7 @@ int32_t KTDRecordSetImpl::tableFirstOrLast(bool last) {
     position_ = 1;
   }
   if (got == 0) return KTD_RC_NO_DATA;
-  if (lockType_ == 1 && !LockRow(position_ - 1)) {
+  if (locksAfterPageRead() && !LockRow(position_ - 1)) {
     RestoreSavedRow();
     return KTD_RC_LOCK_FAILED;
   }
@@ -191,8 +197,7 @@ int32_t KTDRecordSetImpl::stepInWindow(bool forward, bool stepped) {
   if (!windowHolds(position_)) return KTD_RC_NO_DATA;
   SaveCurrentRow();
   if (!stepped) position_ += forward ? 1 : -1;
-  if (stepped || windowHolds(position_))
-    return LockRow(position_ - 1) ? KTD_RC_SUCCESS : KTD_RC_LOCK_FAILED;
+  if (stepped || windowHolds(position_)) return ApplyPendingLock();
   return kShift;
 }
 
@@ -267,7 +272,7 @@ int32_t KTDRecordSetImpl::tableMoveNext() {
     windowStart_ = 0;
     windowEnd_ = kept + got - 1;
   }
-  if (lockType_ == 1 && !LockRow(kept)) {
+  if (locksAfterPageRead() && !LockRow(kept)) {
     RestoreSavedRow();
     return KTD_RC_LOCK_FAILED;
   }
@@ -328,7 +333,7 @@ int32_t KTDRecordSetImpl::tableMovePrev() {
     windowStart_ = fill - got + 1;
     windowEnd_ = cache_.VisibleRowCount() - 1;
   }
-  if (lockType_ == 1 && !LockRow(fill)) {
+  if (locksAfterPageRead() && !LockRow(fill)) {
     RestoreSavedRow();
     return KTD_RC_LOCK_FAILED;
   }

@@ -1,8 +1,8 @@
 // Keyed cursors and table-mode recordsets end to end, through odbcgate and
 // rowcache on SQLite and PostgreSQL: every row forward and back in the
 // order plain ODBC reads with "... order by k", through the plain function
-// table and through CKtdRecordset, and the key sets of a table-mode
-// recordset switched by SwitchRecordset.
+// table and through CKtdRecordset, the key sets of a table-mode recordset
+// switched by SwitchRecordset, and its searches and locks.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +118,66 @@ TEST_P(KeyedTest, TableModeRecordsetSwitchesKeySets) {
   EXPECT_THROW(rs.SwitchRecordset(7, false), XKtdError);
   rs.SwitchRecordset(-1, false);
   EXPECT_EQ(both(rs).first, reference("select k from t order by k"));
+}
+
+// Whether a statement runs on a connection.
+bool runs(CKtdConnection& connection, const char* text) {
+  try {
+    CKtdCommand command(connection, text);
+    return (command.execute() & 3) != 0;
+  } catch (const XKtdError&) {
+    return false;
+  }
+}
+
+// PKFind, KeyFind and Find by columns land where plain SQL says; a row
+// another connection holds refuses Lock(1) and the move, which stays on
+// its row; a lock held keeps the other connection out until commit.
+TEST_P(KeyedTest, TableModeRecordsetSearchesAndLocks) {
+  const bool pg = GetParam() == Backend::postgres;
+  char table[] = "t";
+  tagKTDRSNAMEBINDING primary[] = {keyColumn("k", 1, KTDLONG, 4), {}};
+  tagKTDRSNAMEBINDING record[] = {keyColumn("k", 1, KTDLONG, 4),
+                                  keyColumn("grp", 2, KTDLONG, 4),
+                                  keyColumn("name", 3, KTDLPSTR, 21),
+                                  {}};
+  CKtdRecordset rs(con_, table, primary, nullptr, record, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, 3, false, 5, nullptr);
+  ASSERT_TRUE(rs.moveFirst());
+  int32_t key = 40;
+  ASSERT_TRUE(rs.PKFind(&key, true));
+  EXPECT_EQ(rs.getFld("k").AsKTDLONG(), 40);
+  key = 50;
+  ASSERT_TRUE(rs.KeyFind(&key, KTDFIND_GREATER));
+  EXPECT_EQ(rs.getFld("k").AsKTDLONG(), 51);
+  key = 1000;
+  EXPECT_FALSE(rs.PKFind(&key, true));
+  EXPECT_EQ(rs.getFld("k").AsKTDLONG(), 51);
+
+  CKtdConnection other;
+  other.setEnvironment(&env_);
+  const std::string otherString = pg ? connString_ : connString_ + ";Timeout=1";
+  other.setCustomConString(otherString.c_str());
+  other.open();
+  if (pg) {
+    other.beginTrans();
+    ASSERT_TRUE(runs(other, "select * from t where k = 52 for update"));
+    con_.beginTrans();
+    rs.Lock(1);
+    EXPECT_FALSE(rs.moveNext());
+    EXPECT_EQ(rs.getFld("k").AsKTDLONG(), 51);
+    con_.rollbackTrans();
+    other.commitTrans();
+  }
+  con_.beginTrans();
+  rs.Lock(0);
+  ASSERT_TRUE(rs.moveNext());
+  EXPECT_EQ(rs.getFld("k").AsKTDLONG(), 52);
+  const char* write =
+      pg ? "select * from t where k = 52 for update nowait" : "insert into t values (100, 0, 'x')";
+  EXPECT_FALSE(runs(other, write));
+  con_.commitTrans();
+  EXPECT_TRUE(runs(other, write));
 }
 
 KT_INSTANTIATE_BACKENDS(KeyedTest);

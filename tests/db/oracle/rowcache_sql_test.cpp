@@ -47,11 +47,28 @@ class OracleRecordsetSql : public ::testing::Test {
     props.insert(props.end(), extra.begin(), extra.end());
     ASSERT_EQ(recordsets().rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
   }
+  // A table-mode recordset over accts by the keys.
+  void openTable(tagKTDRSNAMEBINDING* keys, int32_t pageSize, int32_t maxPages,
+                 std::vector<tagKTDPROPERTY> extra = {}) {
+    pageSize_ = pageSize;
+    maxPages_ = maxPages;
+    std::vector<tagKTDPROPERTY> props = {
+        pointer(KTDRSOPT_CMD_INTERFACE, const_cast<tagIKTCmd*>(module().cmd)),
+        pointer(KTDRSOPT_CON_HANDLE, conn_->handle),
+        pointer(KTDRSOPT_CON_INTERFACE, const_cast<tagIKTCon*>(module().con)),
+        textProp(KTDRSOPT_TABLE_NAME, table_),
+        pointer(KTDRSOPT_PK_COLUMNS, keys),
+        longProp(KTDRSOPT_PAGE_SIZE, &pageSize_),
+        longProp(KTDRSOPT_MAX_PAGES, &maxPages_)};
+    props.insert(props.end(), extra.begin(), extra.end());
+    ASSERT_EQ(recordsets().rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
+  }
   std::unique_ptr<OraDatabase> db_;
   std::unique_ptr<Conn> conn_;
   std::unique_ptr<Cmd> cmd_;
   Sink sink_;
-  int32_t six_ = 6;
+  int32_t six_ = 6, pageSize_ = 0, maxPages_ = 0;
+  char table_[6] = "accts";
   KTDHRS__* h_ = nullptr;
 };
 
@@ -89,17 +106,7 @@ TEST_F(OracleRecordsetSql, PageStatementsAreOracleTexts) {
   plain.exec("INSERT INTO accts VALUES (3, 'Sidorov'), (4, 'Ivanov'), (5, 'Petrov')");
   tagKTDRSNAMEBINDING keys[3] = {
       {2, KTDLPSTR, 21, 0, 0, 2, "name"}, {1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
-  int32_t pageSize = 2, maxPages = 1;
-  char table[] = "accts";
-  std::vector<tagKTDPROPERTY> props = {
-      pointer(KTDRSOPT_CMD_INTERFACE, const_cast<tagIKTCmd*>(module().cmd)),
-      pointer(KTDRSOPT_CON_HANDLE, conn_->handle),
-      pointer(KTDRSOPT_CON_INTERFACE, const_cast<tagIKTCon*>(module().con)),
-      textProp(KTDRSOPT_TABLE_NAME, table),
-      pointer(KTDRSOPT_PK_COLUMNS, keys),
-      longProp(KTDRSOPT_PAGE_SIZE, &pageSize),
-      longProp(KTDRSOPT_MAX_PAGES, &maxPages)};
-  ASSERT_EQ(recordsets().rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
+  openTable(keys, 2, 1);
   clearShimLog();
   std::vector<int32_t> ids;
   while (recordsets().rs.KTDRSet_MoveNext(h_) == 3) {
@@ -129,6 +136,29 @@ TEST_F(OracleRecordsetSql, PageStatementsAreOracleTexts) {
                     "t.name = to_char(?) AND (t.id < ?)) ORDER BY t.name, t.id DESC\n"),
             1u)
       << log;
+}
+
+// With lock type 0 the row lock writes Oracle's FOR UPDATE itself; the
+// table lock is Oracle's LOCK TABLE, which PostgreSQL behind the shim
+// refuses outside a transaction.
+TEST_F(OracleRecordsetSql, LockStatementsAreOracleTexts) {
+  tagKTDRSNAMEBINDING keys[2] = {{1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  int32_t lockType = 0;
+  openTable(keys, 10, 1, {longProp(KTDRSOPT_LOCK_TYPE, &lockType)});
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  clearShimLog();
+  ASSERT_EQ(module().con->KTDCon_BeginTrans(conn_->handle), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_Lock(h_, 1), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 3) << testing::PrintToString(sink_.messages());
+  ASSERT_EQ(module().con->KTDCon_CommitTrans(conn_->handle), 3);
+  EXPECT_EQ(recordsets().rs.KTDRSet_Lock(h_, KTDLOCK_TABLE), 512);
+  const std::string log = shimLog();
+  EXPECT_EQ(countOf(log,
+                    "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  ( t.id = ? ) FOR UPDATE "
+                    "NOWAIT\n"),
+            1u)
+      << log;
+  EXPECT_EQ(countOf(log, "LOCK TABLE accts IN EXCLUSIVE MODE\n"), 1u) << log;
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+// Row and table locks of table mode on real databases: a row or a table
+// another connection holds refuses a lock asked for without waiting (the
+// move answers 512 and the recordset stays on its row), a lock the
+// recordset holds keeps the other connection out until the transaction
+// ends, and the locking texts each database is sent.  Nothing waits: the
+// other side asks with NOWAIT (PostgreSQL) or a busy timeout of 0 (SQLite).
+#include <string>
+#include <vector>
+
+#include "windowfixture.h"
+
+namespace {
+
+using namespace windowtest;
+
+class Locks : public Window {
+ protected:
+  void SetUp() override {
+    Window::SetUp();
+    if (IsSkipped()) return;
+    fill(4);
+    other_ = std::make_unique<gatetest::Conn>(noWait(cs_));
+  }
+  void TearDown() override {
+    Window::TearDown();
+    if (other_ != nullptr) module().con->KTDCon_RollbackTrans(other_->handle);
+  }
+  // A connection string whose SQLite connection gives up at once on a
+  // database another connection writes.
+  std::string noWait(const std::string& cs) const { return pg() ? cs : cs + ";Timeout=1"; }
+  static void begin(const gatetest::Conn& c) {
+    ASSERT_EQ(module().con->KTDCon_BeginTrans(c.handle), 3);
+  }
+  static void commit(const gatetest::Conn& c) {
+    ASSERT_EQ(module().con->KTDCon_CommitTrans(c.handle), 3);
+  }
+  // Holds row k on the other connection, in its transaction.
+  void holdRow(int k) {
+    begin(*other_);
+    const std::string sql = pg() ? "select * from t where k = " + std::to_string(k) + " for update"
+                                 : "insert into t values (100, 'held')";
+    ASSERT_EQ(gatetest::Cmd(*other_).exec(sql), 3);
+  }
+  // Whether the other connection can change row k now.
+  bool otherCanWrite(int k) {
+    const std::string sql =
+        pg() ? "select * from t where k = " + std::to_string(k) + " for update nowait"
+             : "update t set name = name where k = " + std::to_string(k);
+    return gatetest::Cmd(*other_).exec(sql) == 3;
+  }
+  // Whether the other connection can write the table now (a row lock of
+  // PostgreSQL's with NOWAIT still waits for the table).
+  bool otherCanWriteTable() {
+    if (!pg()) return otherCanWrite(1);
+    begin(*other_);
+    const bool can = gatetest::Cmd(*other_).exec("lock table t in row exclusive mode nowait") == 3;
+    rollback(*other_);
+    return can;
+  }
+  std::string lockText() { return impl().StatementText(KTDRecordSetImpl::kLock); }
+  // The recordsets opened from now on use a connection of their own that
+  // does not wait on SQLite either.
+  gatetest::Conn& mine() {
+    mine_ = std::make_unique<gatetest::Conn>(noWait(cs_));
+    on_ = mine_.get();
+    return *mine_;
+  }
+  // A refused lock has aborted PostgreSQL's transaction.
+  static void rollback(const gatetest::Conn& c) {
+    ASSERT_EQ(module().con->KTDCon_RollbackTrans(c.handle), 3);
+  }
+
+  std::unique_ptr<gatetest::Conn> other_, mine_;
+};
+
+// Where the move lands: inside the window, or across its edge by a shift.
+struct Landing {
+  const char* name;
+  int32_t pageSize, maxPages, lockType;
+};
+const Landing kLandings[] = {
+    {"inside the window", 10, 3, 1},
+    {"inside the window, lock type 0", 10, 3, 0},
+    {"by a shift", 1, 2, 1},
+    {"by a shift, lock type 0", 1, 2, 0},
+};
+
+TEST_P(Locks, HeldRowRefusesANoWaitMoveAndKeepsThePreviousRow) {
+  gatetest::Conn& own = mine();
+  for (const Landing& l : kLandings) {
+    SCOPED_TRACE(l.name);
+    int32_t lockType = l.lockType;
+    openOnK(l.pageSize, l.maxPages, {gatetest::longProp(KTDRSOPT_LOCK_TYPE, &lockType)});
+    holdRow(3);
+    begin(own);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 1), 3);
+    EXPECT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 512) << testing::PrintToString(sink_.messages());
+    EXPECT_EQ(intField(1), 2);
+    EXPECT_EQ(rs_->rs.KTDRSet_IsEOF(h_), 4);
+    rollback(own);
+    // The request is used up: the next move does not lock.
+    EXPECT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    EXPECT_EQ(intField(1), 3);
+    commit(*other_);
+    plain_->exec("delete from t where k = 100");
+  }
+}
+
+TEST_P(Locks, LockedRowKeepsTheOtherConnectionOutUntilCommit) {
+  for (int32_t lockType : {0, 1}) {
+    SCOPED_TRACE(lockType);
+    openOnK(10, 3, {gatetest::longProp(KTDRSOPT_LOCK_TYPE, &lockType)});
+    begin(*conn_);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+    ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 0), 3);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    EXPECT_EQ(intField(1), 2);
+    EXPECT_FALSE(otherCanWrite(2));
+    // SQLite locks the database, PostgreSQL only the row.
+    EXPECT_EQ(otherCanWrite(3), pg());
+    commit(*conn_);
+    EXPECT_TRUE(otherCanWrite(2));
+  }
+}
+
+TEST_P(Locks, LockedRowIsReadAgainUnderTheLock) {
+  openOnK(10, 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  plain_->exec("update t set name = 'changed' where k = 2");
+  plain_->exec("delete from t where k = 3");
+  begin(*conn_);
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 0), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  EXPECT_EQ(textField(2), "changed");
+  // A row the database no longer returns still counts as locked.
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 0), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  EXPECT_EQ(intField(1), 3);
+  commit(*conn_);
+}
+
+TEST_P(Locks, LockingTextsOfEachDatabase) {
+  struct Case {
+    int32_t lockType, flags;
+    const char *sqlite, *postgres;
+  };
+  const Case cases[] = {
+      {1, 0, "SELECT /*+FIRST_ROWS */ t.* FROM t t WHERE  ( t.k = ? )",
+       "SELECT /*+FIRST_ROWS */ t.* FROM t t WHERE  ( t.k = ? ) FOR UPDATE"},
+      {1, 1, "SELECT /*+FIRST_ROWS */ t.* FROM t t WHERE  ( t.k = ? )",
+       "SELECT /*+FIRST_ROWS */ t.* FROM t t WHERE  ( t.k = ? ) FOR UPDATE NOWAIT"},
+      {0, 1, "SELECT /*+FIRST_ROWS */ t.* FROM t t WHERE  ( t.k = ? )",
+       "SELECT /*+FIRST_ROWS */ t.* FROM t t WHERE  ( t.k = ? ) FOR UPDATE NOWAIT"},
+      {1, KTDLOCK_TABLE, "DELETE FROM t WHERE 1=0", "LOCK TABLE t IN EXCLUSIVE MODE"},
+      {0, KTDLOCK_TABLE | 1, "DELETE FROM t WHERE 1=0", "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lock type " << c.lockType << " flags " << c.flags);
+    int32_t lockType = c.lockType;
+    openOnK(10, 3, {gatetest::longProp(KTDRSOPT_LOCK_TYPE, &lockType)});
+    begin(*conn_);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+    ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, c.flags), 3) << testing::PrintToString(sink_.messages());
+    if ((c.flags & KTDLOCK_TABLE) == 0) {
+      ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    }
+    EXPECT_EQ(lockText(), pg() ? c.postgres : c.sqlite);
+    commit(*conn_);
+  }
+}
+
+TEST_P(Locks, TableLock) {
+  openOnK(10, 3);
+  begin(*conn_);
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, KTDLOCK_TABLE | 1), 3)
+      << testing::PrintToString(sink_.messages());
+  EXPECT_FALSE(otherCanWriteTable());
+  // The table lock takes no row: the recordset has none yet.
+  EXPECT_EQ(rs_->rs.KTDRSet_IsEOF(h_), 3);
+  commit(*conn_);
+  EXPECT_TRUE(otherCanWriteTable());
+
+  // A table the other connection holds is refused without waiting.
+  gatetest::Conn& own = mine();
+  openOnK(10, 3);
+  holdRow(1);
+  begin(own);
+  EXPECT_EQ(rs_->rs.KTDRSet_Lock(h_, KTDLOCK_TABLE | 1), 512);
+  rollback(own);
+  commit(*other_);
+  // Outside a transaction PostgreSQL refuses LOCK TABLE.
+  if (pg()) {
+    EXPECT_EQ(rs_->rs.KTDRSet_Lock(h_, KTDLOCK_TABLE | 1), 512);
+  }
+}
+
+TEST_P(Locks, NullKeyOfTheRowToLock) {
+  plain_->exec("create table n (k varchar(10), v integer)");
+  plain_->exec("insert into n values (null, 1), ('a', 2)");
+  open("n", {column("k", KTDLPSTR, 11, 1, 0, 0, 1)}, 10, 1);
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 0), 3);
+  // The NULL row is the first row on SQLite and the last on PostgreSQL.
+  EXPECT_EQ(pg() ? rs_->rs.KTDRSet_MoveLast(h_) : rs_->rs.KTDRSet_MoveFirst(h_), 4);
+  EXPECT_TRUE(sink_.has("Null in key")) << testing::PrintToString(sink_.messages());
+}
+
+GATE_ON_BOTH_DATABASES(Locks);
+
+}  // namespace
