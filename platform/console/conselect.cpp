@@ -36,16 +36,17 @@ std::string environment(const char* name) {
 
 }  // namespace
 
-std::optional<ConHeadlessSpec> conParseHeadless(const std::string& value) {
+std::optional<ConHeadlessGeometry> conParseHeadless(const std::string& value) {
   if (value.compare(0, sizeof kHeadless - 1, kHeadless) != 0) return std::nullopt;
   std::size_t pos = sizeof kHeadless - 1;
-  ConHeadlessSpec spec{};
-  if (!parseSize(value, pos, spec.size)) return std::nullopt;
-  spec.maxSize = spec.size;
-  if (pos < value.size() && !parseSize(value, ++pos, spec.maxSize)) return std::nullopt;
+  ConHeadlessGeometry geometry{};
+  if (!parseSize(value, pos, geometry.size)) return std::nullopt;
+  geometry.maxSize = geometry.size;
+  if (pos < value.size() && !parseSize(value, ++pos, geometry.maxSize)) return std::nullopt;
   if (pos != value.size()) return std::nullopt;
-  if (spec.maxSize.cols < spec.size.cols || spec.maxSize.rows < spec.size.rows) return std::nullopt;
-  return spec;
+  if (geometry.maxSize.cols < geometry.size.cols || geometry.maxSize.rows < geometry.size.rows)
+    return std::nullopt;
+  return geometry;
 }
 
 std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
@@ -56,7 +57,7 @@ std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
         stderr);
     return std::make_unique<NullConsole>();
   }
-  if (const auto spec = conParseHeadless(value)) {
+  if (const auto geometry = conParseHeadless(value)) {
     std::deque<ConScriptItem> script;
     std::string bad;
     if (!conParseKeyScript(environment("KTCON_KEYS"), script, bad)) {
@@ -64,7 +65,8 @@ std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
                    bad.c_str());
       std::exit(2);
     }
-    return std::make_unique<HeadlessConsole>(spec->size, spec->maxSize, environment("KTCON_DUMP"),
+    return std::make_unique<HeadlessConsole>(geometry->size, geometry->maxSize,
+                                             environment("KTCON_DUMP"),
                                              environment("KTCON_DUMP_ATTR"), std::move(script));
   }
   std::fprintf(stderr,

@@ -21,8 +21,8 @@
 std::unique_ptr<ConsoleBackend> conBackendFromEnvironment();
 
 // The sizes of a headless value, or nothing when it is malformed.
-struct ConHeadlessSpec {
+struct ConHeadlessGeometry {
   ConSize size;
   ConSize maxSize;
 };
-std::optional<ConHeadlessSpec> conParseHeadless(const std::string& value);
+std::optional<ConHeadlessGeometry> conParseHeadless(const std::string& value);

@@ -42,11 +42,11 @@ TEST(ConsoleSelect, HeadlessValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    const auto spec = conParseHeadless(c.value);
-    ASSERT_EQ(spec.has_value(), c.valid);
+    const auto geometry = conParseHeadless(c.value);
+    ASSERT_EQ(geometry.has_value(), c.valid);
     if (!c.valid) continue;
-    EXPECT_EQ(spec->size, c.size);
-    EXPECT_EQ(spec->maxSize, c.maxSize);
+    EXPECT_EQ(geometry->size, c.size);
+    EXPECT_EQ(geometry->maxSize, c.maxSize);
   }
 }
 
