@@ -242,6 +242,11 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void restoreWindow(const WindowMark& mark);
   // Rebuilds a page text when its inputs changed; comparison 4 or 2.
   void preparePageText(StatementSlot slot, PageInputs& inputs, int32_t comparison);
+  // Opens the page statement of a shift from the key of cache row `row`,
+  // asking for `wanted` rows, and describes its columns.  A refused
+  // statement drops the lock flags of lock type 0 and answers null.
+  Statement* openPageStatement(StatementSlot slot, PageInputs& inputs, int32_t comparison,
+                               int32_t row, int32_t wanted);
   // Fetches rows of a statement into cache rows from first on (step 1 or
   // -1), at most limit of them, and answers how many came.  A failed fetch
   // restores the saved row as the window, or clears the cache, and raises

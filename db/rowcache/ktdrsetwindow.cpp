@@ -154,6 +154,23 @@ int32_t KTDRecordSetImpl::tableFirstOrLast(bool last) {
   return KTD_RC_SUCCESS;
 }
 
+KTDRecordSetImpl::Statement* KTDRecordSetImpl::openPageStatement(StatementSlot slot,
+                                                                 PageInputs& inputs,
+                                                                 int32_t comparison, int32_t row,
+                                                                 int32_t wanted) {
+  preparePageText(slot, inputs, comparison);
+  Statement& s = statements_[slot];
+  const int32_t kind = hints() != nullptr ? hints()->kind : 0;
+  if (!OpenRowSearchCommand(s, s.text, row, navigationKey_, wanted, kind, comparison)) {
+    if (lockType_ == 0) lockFlags_ = -1;
+    return nullptr;
+  }
+  cmd_->KTDCmd_CloseCursor(s.handle, 0);
+  GetMetaInfo(s.handle);
+  ensureLayout();
+  return &s;
+}
+
 void KTDRecordSetImpl::preparePageText(StatementSlot slot, PageInputs& inputs, int32_t comparison) {
   const tagKTDADVHINTS* h = hints();
   PageInputs now;
@@ -241,16 +258,10 @@ int32_t KTDRecordSetImpl::tableMoveNext() {
   }
   cache_.RotateIndex(dropped);
   ShiftUndo undo{cache_, position_, dropped, before};
-  preparePageText(kNextPage, nextInputs_, KTDFIND_GREATER);
-  Statement& s = statements_[kNextPage];
-  const int32_t kind = hints() != nullptr ? hints()->kind : 0;
-  if (!OpenRowSearchCommand(s, s.text, kept - 1, navigationKey_, wanted, kind, KTDFIND_GREATER)) {
-    if (lockType_ == 0) lockFlags_ = -1;
-    return KTD_RC_LOCK_FAILED;
-  }
-  cmd_->KTDCmd_CloseCursor(s.handle, 0);
-  GetMetaInfo(s.handle);
-  ensureLayout();
+  Statement* const page =
+      openPageStatement(kNextPage, nextInputs_, KTDFIND_GREATER, kept - 1, wanted);
+  if (page == nullptr) return KTD_RC_LOCK_FAILED;
+  Statement& s = *page;
   undo.armed = false;
   windowStart_ = windowEnd_ = 0;
   int32_t limit = cache_.VisibleRowCount() - kept;
@@ -305,17 +316,10 @@ int32_t KTDRecordSetImpl::tableMovePrev() {
   }
   cache_.RotateIndex(-rotation);
   ShiftUndo undo{cache_, position_, -rotation, before};
-  preparePageText(kPrevPage, prevInputs_, KTDFIND_LESS);
-  Statement& s = statements_[kPrevPage];
-  const int32_t kind = hints() != nullptr ? hints()->kind : 0;
   const int32_t wanted = twoPageMode_ ? 3 : fill + 1;
-  if (!OpenRowSearchCommand(s, s.text, fill + 1, navigationKey_, wanted, kind, KTDFIND_LESS)) {
-    if (lockType_ == 0) lockFlags_ = -1;
-    return KTD_RC_LOCK_FAILED;
-  }
-  cmd_->KTDCmd_CloseCursor(s.handle, 0);
-  GetMetaInfo(s.handle);
-  ensureLayout();
+  Statement* const page = openPageStatement(kPrevPage, prevInputs_, KTDFIND_LESS, fill + 1, wanted);
+  if (page == nullptr) return KTD_RC_LOCK_FAILED;
+  Statement& s = *page;
   undo.armed = false;
   const int32_t limit = twoPageMode_ ? std::min(fill + 1, 2) : fill + 1;
   const int32_t got = readPage(s, fill, -1, limit, true);
