@@ -5,6 +5,7 @@
 // row; forward mode keeps no rows, so it stays flat as N grows.
 #include <string>
 
+#include "clientconnection.h"
 #include "fetchtable.h"
 #include "ktdclient.h"
 
@@ -16,15 +17,7 @@ void fetchThroughRecordset(benchmark::State& state, const std::string& cs, bool 
   const std::string sql = selectFrom(tableFor(cs, pg, state.range(0)));
   CKtdEnvironment env("odbcgate", "odbcgate.dll");
   CKtdConnection con;
-  try {
-    env.open();
-    con.setEnvironment(&env);
-    con.setCustomConString(cs.c_str());
-    con.open();
-  } catch (const XKtdError& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  if (!openClient(state, env, con, cs)) return;
   int64_t rows = 0;
   for (auto _ : state) {
     CKtdCommand cmd(con, sql.c_str());

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "clientconnection.h"
 #include "ktdclient.h"
 #include "plainodbc.h"
 
@@ -51,14 +52,7 @@ void keyedCursor(benchmark::State& state, const std::string& cs) {
   const std::string table = tableFor(cs, state.range(0));
   CKtdEnvironment env("odbcgate", "odbcgate.dll");
   CKtdConnection con;
-  try {
-    env.open();
-    con.setEnvironment(&env);
-    con.setCustomConString(cs.c_str());
-    con.open();
-  } catch (const XKtdError& e) {
-    return state.SkipWithError(e.what());
-  }
+  if (!openClient(state, env, con, cs)) return;
   int64_t rows = 0;
   for (auto _ : state) {
     CKtdCommand cmd(con, table.c_str());
