@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr BtrvOp kOpGetDirect = 23;
-constexpr BtrvOp kOpUpdateChunk = 53;
 constexpr int32_t kChunkKey = -2;
 constexpr int32_t kBeyondEnd = 103;
 constexpr uint32_t kRandomChunk = 0x80000001;
@@ -103,7 +101,7 @@ int32_t resetBlob(BtrvFile* file, BtrvBlobState* b, uint8_t kind) {
 
 int32_t btrvBlobGetChunk(BtrvFile* file, uint32_t offset, uint32_t length, void* to,
                          uint32_t* got) {
-  if (!file) return btrvNoFile(kOpGetDirect);
+  if (!file) return btrvNoFile(kBtrvOpGetDirect);
   file = btrvResolveAlias(file);
   unsigned char request[kGetChunkLen];
   put32(request, static_cast<uint32_t>(file->savedPos));
@@ -114,7 +112,7 @@ int32_t btrvBlobGetChunk(BtrvFile* file, uint32_t offset, uint32_t length, void*
   put64(request + 20, reinterpret_cast<uintptr_t>(to));
   uint32_t len = std::max(length, kGetChunkLen);
   int32_t status =
-      btrvFileCallWith(file, kOpGetDirect, {request, &len, file->key, file->keyLen, kChunkKey});
+      btrvFileCallWith(file, kBtrvOpGetDirect, {request, &len, file->key, file->keyLen, kChunkKey});
   if (status == kBeyondEnd) {
     status = 0;
     len = 0;
@@ -124,7 +122,7 @@ int32_t btrvBlobGetChunk(BtrvFile* file, uint32_t offset, uint32_t length, void*
 }
 
 int32_t btrvBlobPutChunk(BtrvFile* file, uint32_t offset, uint32_t length, const void* from) {
-  if (!file) return btrvNoFile(kOpUpdateChunk);
+  if (!file) return btrvNoFile(kBtrvOpUpdateChunk);
   file = btrvResolveAlias(file);
   unsigned char request[kPutChunkLen];
   put32(request, kRandomChunk);
@@ -133,19 +131,20 @@ int32_t btrvBlobPutChunk(BtrvFile* file, uint32_t offset, uint32_t length, const
   put32(request + 12, length);
   put64(request + 16, reinterpret_cast<uintptr_t>(from));
   uint32_t len = kPutChunkLen;
-  return btrvFileCallWith(file, kOpUpdateChunk,
+  return btrvFileCallWith(file, kBtrvOpUpdateChunk,
                           {request, &len, file->key, file->keyLen, std::max(file->keyNum, 0)});
 }
 
 int32_t btrvBlobTruncateAt(BtrvFile* file, uint32_t offset) {
-  if (!file) return btrvNoFile(kOpUpdateChunk);
+  if (!file) return btrvNoFile(kBtrvOpUpdateChunk);
   file = btrvResolveAlias(file);
   unsigned char request[8];
   put32(request, kTruncateChunk);
   put32(request + 4, offset);
   uint32_t len = sizeof request;
-  const int32_t status = btrvFileCallWith(
-      file, kOpUpdateChunk, {request, &len, file->key, file->keyLen, std::max(file->keyNum, 0)});
+  const int32_t status =
+      btrvFileCallWith(file, kBtrvOpUpdateChunk,
+                       {request, &len, file->key, file->keyLen, std::max(file->keyNum, 0)});
   return status == kBeyondEnd ? 0 : status;
 }
 

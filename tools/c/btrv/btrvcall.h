@@ -42,9 +42,24 @@
 
 typedef int32_t BtrvOp;
 
+// The record manager's operation codes this layer sends by name.
 inline constexpr BtrvOp kBtrvOpOpen = 0;
+inline constexpr BtrvOp kBtrvOpClose = 1;
+inline constexpr BtrvOp kBtrvOpInsert = 2;
+inline constexpr BtrvOp kBtrvOpUpdate = 3;
+inline constexpr BtrvOp kBtrvOpDelete = 4;
 inline constexpr BtrvOp kBtrvOpCreate = 14;
+inline constexpr BtrvOp kBtrvOpStat = 15;
+inline constexpr BtrvOp kBtrvOpBegin = 19;
+inline constexpr BtrvOp kBtrvOpEnd = 20;
+inline constexpr BtrvOp kBtrvOpAbort = 21;
+inline constexpr BtrvOp kBtrvOpGetPosition = 22;
+inline constexpr BtrvOp kBtrvOpGetDirect = 23;
 inline constexpr BtrvOp kBtrvOpStop = 25;
+inline constexpr BtrvOp kBtrvOpUnlock = 27;
+inline constexpr BtrvOp kBtrvOpSetOwner = 29;
+inline constexpr BtrvOp kBtrvOpUpdateChunk = 53;
+inline constexpr BtrvOp kBtrvOpConcurrentBegin = 1019;
 inline constexpr BtrvOp kBtrvOpNotePosition = -2;
 
 inline constexpr uint16_t kBtrvDefaultClient = 0;

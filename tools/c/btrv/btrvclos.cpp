@@ -6,11 +6,7 @@
 #include "btrv/btrvfileop.h"
 #include "btrv/btrvthread.h"
 
-namespace {
-
-constexpr BtrvOp kOpClose = 1;
-
-}  // namespace
+namespace {}  // namespace
 
 int32_t btrvCloseEx(BtrvFile** ref) {
   if (!ref || !*ref || !btrvFirstOpenFile()) return 0;
@@ -19,10 +15,10 @@ int32_t btrvCloseEx(BtrvFile** ref) {
   int32_t status = 0;
   if (file->blob) btrvBlobClose(file);  // what a writing stream holds is kept
   if (file->kind == BTRV_KIND_FILE) {
-    st->lastOp = kOpClose;
+    st->lastOp = kBtrvOpClose;
     st->currentFile = file->name;
     uint32_t len = 0;
-    status = btrvCall(kOpClose, file->pos, nullptr, &len, nullptr, 0, 0, file->slot);
+    status = btrvCall(kBtrvOpClose, file->pos, nullptr, &len, nullptr, 0, 0, file->slot);
     st->lastStatus = status;
     if (status != 0) btrvSetFailName(file->name);
     btrvLogLastOp("btrvclos", __LINE__, file->openMode);
@@ -49,7 +45,7 @@ int32_t btrvCloseAll() {
   }
   if (result != 0) {
     BtrvThreadStatus* st = btrvStatus();
-    st->lastOp = kOpClose;
+    st->lastOp = kBtrvOpClose;
     st->lastStatus = result;
     btrvSetFailName(failed.c_str());
     st->currentFile = st->failName;

@@ -18,13 +18,6 @@ constexpr int32_t kStatusDeadlock = 78;
 constexpr int32_t kStatusRecordInUse = 84;
 constexpr int32_t kStatusFileInUse = 85;
 constexpr int32_t kStatusRejected = 80;
-constexpr BtrvOp kOpInsert = 2;
-constexpr BtrvOp kOpUpdate = 3;
-constexpr BtrvOp kOpClose = 1;
-constexpr BtrvOp kOpCreate = 14;
-constexpr BtrvOp kOpGetPosition = 22;
-constexpr BtrvOp kOpGetDirect = 23;
-constexpr BtrvOp kOpUnlock = 27;
 
 bool lockConflict(int32_t status) {
   return status == kStatusDeadlock || status == kStatusRecordInUse || status == kStatusFileInUse;
@@ -33,7 +26,7 @@ bool lockConflict(int32_t status) {
 // A read of a file with the variable flag asks for the fixed part only: a
 // longer record is no fault.
 bool fixedPartRead(const BtrvFile* file, int32_t base, uint32_t dataLen) {
-  return base != kOpInsert && base != kOpUpdate && file->variableFlag &&
+  return base != kBtrvOpInsert && base != kBtrvOpUpdate && file->variableFlag &&
          static_cast<int64_t>(dataLen) >= file->fixedLen;
 }
 
@@ -45,7 +38,7 @@ int32_t requesterCall(BtrvFile* file, BtrvOp op, const BtrvCallArgs& args, bool 
   int32_t tries = settings->opRepCount;
   BtrvThreadStatus* st = btrvStatus();
   for (;;) {
-    st->currentFile = parts.base == kOpClose || parts.base == kOpCreate
+    st->currentFile = parts.base == kBtrvOpClose || parts.base == kBtrvOpCreate
                           ? static_cast<void*>(file->name)
                           : static_cast<void*>(file);
     st->lastOp = parts.base;
@@ -72,7 +65,7 @@ int32_t fileCall(BtrvFile* file, BtrvOp op, void* data, uint32_t* dataLen, bool 
 // Get position into the saved position, not into the record buffer.
 int32_t getPosition(BtrvFile* file) {
   uint32_t len = sizeof file->savedPos;
-  return fileCall(file, kOpGetPosition, &file->savedPos, &len, true);
+  return fileCall(file, kBtrvOpGetPosition, &file->savedPos, &len, true);
 }
 
 bool rejected(BtrvFile* file) {
@@ -93,11 +86,11 @@ int32_t btrvMapKeyNum(int32_t keyNum, BtrvOp op) {
   int32_t base = btrvSplitOp(op).base;
   if (base >= 55) base -= 50;
   switch (base) {
-    case kOpInsert:
-    case kOpUpdate:
+    case kBtrvOpInsert:
+    case kBtrvOpUpdate:
       return keyNum == -10 ? -1 : 0;
-    case kOpGetDirect:
-    case kOpUnlock:
+    case kBtrvOpGetDirect:
+    case kBtrvOpUnlock:
       return keyNum == -10 ? -1 : keyNum;
     default:
       return 0;
@@ -163,8 +156,8 @@ int32_t btrvDoOpBias(BtrvFile* file, BtrvOp op, bool trnBias) {
     // an insert starts an empty complete blob.
     const auto fixed = static_cast<uint32_t>(file->fixedLen);
     const int32_t base = btrvSplitOp(op).base;
-    if (base == kOpUpdate) return btrvBlobPutChunk(file, 0, fixed, file->data);
-    if (base == kOpInsert) {
+    if (base == kBtrvOpUpdate) return btrvBlobPutChunk(file, 0, fixed, file->data);
+    if (base == kBtrvOpInsert) {
       auto* header = static_cast<unsigned char*>(file->data) + fixed;
       std::memset(header, 0, kBtrvBlobHeaderLen);
       header[0] = kBtrvBlobComplete;
@@ -184,20 +177,20 @@ int32_t btrvGetOp(BtrvFile* file, BtrvOp op) {
 }
 
 int32_t btrvGetPos(BtrvFile* file) {
-  if (!file) return btrvNoFile(kOpGetPosition);
+  if (!file) return btrvNoFile(kBtrvOpGetPosition);
   file = btrvResolveAlias(file);
   if (file->kind != BTRV_KIND_FILE) return btrvStatus()->lastStatus;
   return getPosition(file);
 }
 
 int32_t btrvGetDirectBias(BtrvFile* file, int32_t bias, bool trnBias) {
-  if (!file) return btrvNoFile(kOpGetDirect + bias);
+  if (!file) return btrvNoFile(kBtrvOpGetDirect + bias);
   file = btrvResolveAlias(file);
   unsigned char first[sizeof file->savedPos];
   std::memcpy(first, file->data, sizeof first);
   std::memcpy(file->data, &file->savedPos, sizeof first);
   btrvResetDataLen(file);
-  const int32_t status = btrvDoOpBias(file, kOpGetDirect + bias, trnBias);
+  const int32_t status = btrvDoOpBias(file, kBtrvOpGetDirect + bias, trnBias);
   if (status != 0) std::memcpy(file->data, first, sizeof first);
   return status;
 }
@@ -219,7 +212,7 @@ int32_t btrvGetDirectChecked(BtrvFile* file) {
   file = btrvResolveAlias(file);
   if (!rejected(file)) return 0;
   BtrvThreadStatus* st = btrvStatus();
-  st->lastOp = kOpGetDirect;
+  st->lastOp = kBtrvOpGetDirect;
   st->lastStatus = kStatusRejected;
   st->currentFile = file;
   btrvSetFailName(file->name);

@@ -17,10 +17,6 @@
 namespace {
 
 constexpr int32_t kStatusBadName = 11;
-constexpr BtrvOp kOpCreate = 14;
-constexpr BtrvOp kOpStat = 15;
-constexpr BtrvOp kOpUnlock = 27;
-constexpr BtrvOp kOpSetOwner = 29;
 constexpr size_t kSpecBytes = 2185;
 constexpr size_t kKeyStatBytes = 2265;
 constexpr size_t kStatKeyBytes = 80;
@@ -65,13 +61,13 @@ struct BtrvState {
 
 int32_t btrvRecordCount(BtrvFile* file, uint32_t* count) {
   if (count) *count = 0;
-  if (!file) return btrvNoFile(kOpStat);
+  if (!file) return btrvNoFile(kBtrvOpStat);
   file = btrvResolveAlias(file);
   if (!servesRequests(file)) return 0;
   unsigned char spec[kSpecBytes] = {};
   char key[kStatKeyBytes] = {};
   uint32_t len = sizeof spec;
-  const int32_t status = btrvFileCallWith(file, kOpStat, {spec, &len, key, sizeof key, 0});
+  const int32_t status = btrvFileCallWith(file, kBtrvOpStat, {spec, &len, key, sizeof key, 0});
   if (status == 0 && count) *count = u32At(spec + 6);
   return status;
 }
@@ -85,19 +81,19 @@ int32_t btrvRecordCountBySetting(BtrvFile* file, uint32_t* count) {
 }
 
 int32_t btrvSetOwner(BtrvFile* file, const char* owner, int32_t accessMode) {
-  if (!file) return btrvNoFile(kOpSetOwner);
+  if (!file) return btrvNoFile(kBtrvOpSetOwner);
   file = btrvResolveAlias(file);
   if (!servesRequests(file)) return 0;
   OwnerText data(owner), key(owner);
-  return btrvFileCallWith(file, kOpSetOwner,
+  return btrvFileCallWith(file, kBtrvOpSetOwner,
                           {data.text, &data.length, key.text, key.length, accessMode});
 }
 
 int32_t btrvCreate(const char* name, void* spec, uint32_t* dataLen, int32_t keyNum) {
-  if (!name) return btrvRefuseNamed(kOpCreate, kStatusBadName, nullptr);
+  if (!name) return btrvRefuseNamed(kBtrvOpCreate, kStatusBadName, nullptr);
   unsigned char pos[128] = {};
   uint32_t none = 0;
-  return btrvNamedCall(kOpCreate, name, pos,
+  return btrvNamedCall(kBtrvOpCreate, name, pos,
                        {spec, dataLen ? dataLen : &none, const_cast<char*>(name),
                         static_cast<uint32_t>(std::strlen(name) + 1), keyNum},
                        kBtrvDefaultClient);
@@ -111,18 +107,18 @@ int32_t btrvRecreateFile(const char* name, const char* newName, const char* owne
   unsigned char spec[kSpecBytes] = {};
   char key[kStatKeyBytes] = {};
   uint32_t len = sizeof spec;
-  status = btrvFileCallWith(file, kOpStat, {spec, &len, key, sizeof key, 0});
+  status = btrvFileCallWith(file, kBtrvOpStat, {spec, &len, key, sizeof key, 0});
   btrvClose(&file);
   if (status != 0) return status;
   return btrvCreate(newName ? newName : name, spec, &len, 0);
 }
 
 int32_t btrvStatEx(BtrvFile* file, void* buffer, int32_t segments) {
-  if (!file) return btrvNoFile(kOpStat);
+  if (!file) return btrvNoFile(kBtrvOpStat);
   file = btrvResolveAlias(file);
   char key[kStatExKeyBytes] = {};
   uint32_t len = static_cast<uint32_t>(std::max(segments + 1, 1)) * kSegmentBytes;
-  return btrvFileCallWith(file, kOpStat, {buffer, &len, key, sizeof key, 0});
+  return btrvFileCallWith(file, kBtrvOpStat, {buffer, &len, key, sizeof key, 0});
 }
 
 int32_t btrvStatKeys(int32_t* fixedLen, uint32_t* bufLen, int32_t* segments, void* pos,
@@ -131,7 +127,7 @@ int32_t btrvStatKeys(int32_t* fixedLen, uint32_t* bufLen, int32_t* segments, voi
   char key[kStatKeyBytes] = {};
   uint32_t len = sizeof spec;
   const int32_t status =
-      btrvNamedCall(kOpStat, nullptr, pos, {spec, &len, key, sizeof key, 0}, slot);
+      btrvNamedCall(kBtrvOpStat, nullptr, pos, {spec, &len, key, sizeof key, 0}, slot);
   if (status != 0) return status;
   const uint16_t recordLen = u16At(spec);
   const uint16_t keys = u16At(spec + 4);
@@ -156,12 +152,13 @@ int32_t btrvStatKeys(int32_t* fixedLen, uint32_t* bufLen, int32_t* segments, voi
 }
 
 int32_t btrvUnlock(BtrvFile* file, int32_t keyNum, int32_t position) {
-  if (!file) return btrvNoFile(kOpUnlock);
+  if (!file) return btrvNoFile(kBtrvOpUnlock);
   file = btrvResolveAlias(file);
   if (!servesRequests(file)) return 0;
   uint32_t len = keyNum == -1 ? sizeof position : 0;
   return btrvFileCallWith(
-      file, kOpUnlock, {keyNum == -1 ? &position : nullptr, &len, file->key, file->keyLen, keyNum});
+      file, kBtrvOpUnlock,
+      {keyNum == -1 ? &position : nullptr, &len, file->key, file->keyLen, keyNum});
 }
 
 int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file, int withRecord, int takePosition) {

@@ -19,7 +19,6 @@ constexpr int32_t kStatusNotOpen = 3;
 constexpr int32_t kStatusBadName = 11;
 constexpr int32_t kStatusBadHandle = -14;
 constexpr int32_t kNotAllocated = -2;
-constexpr BtrvOp kOpClose = 1;
 constexpr size_t kMinBuffer = 4;
 constexpr size_t kOwnerMax = 8;
 constexpr uint32_t kLeastExtra = 512;
@@ -116,7 +115,7 @@ void finish(BtrvFile* file, const char* name, size_t nameLen, int32_t mode, uint
 // failure stays the thread's.
 void closeAgain(void* pos, uint16_t slot, int32_t status, const char* name) {
   uint32_t len = 0;
-  btrvCall(kOpClose, pos, nullptr, &len, nullptr, 0, 0, slot);
+  btrvCall(kBtrvOpClose, pos, nullptr, &len, nullptr, 0, 0, slot);
   refuse(status, name);
 }
 

@@ -8,8 +8,6 @@
 namespace {
 
 const char kUnknown[] = "Unknown";
-constexpr int32_t kOpClose = 1;
-constexpr int32_t kOpCreate = 14;
 
 // The block itself is reached through a plain pointer, which stays
 // readable while the thread's objects are destroyed; the owner frees it as
@@ -95,7 +93,7 @@ const char* btrvLastFileName() {
   const BtrvThreadStatus* st = btrvStatus();
   if (st->lastStatus != 0) return st->failName;
   if (!st->currentFile) return kUnknown;
-  if (st->lastOp == kOpClose || st->lastOp == kOpCreate)
+  if (st->lastOp == kBtrvOpClose || st->lastOp == kBtrvOpCreate)
     return static_cast<const char*>(st->currentFile);
   const char* name = static_cast<const BtrvFile*>(st->currentFile)->name;
   return name ? name : kUnknown;

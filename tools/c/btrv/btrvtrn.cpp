@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr BtrvOp kOpBegin = 19;
-constexpr BtrvOp kOpEnd = 20;
-constexpr BtrvOp kOpAbort = 21;
 constexpr BtrvOp kConcurrent = 1000;
 
 bool takesBias(int32_t base) {
@@ -41,52 +38,52 @@ int32_t btrvBeginTransaction(int32_t mode, uint16_t slot) {
   BtrvThreadStatus* st = btrvStatus();
   const int32_t biasBefore = st->lockBias;
   st->lockBias = 0;
-  BtrvOp sent = kOpBegin + mode;
+  BtrvOp sent = kBtrvOpBegin + mode;
   if (mode >= kConcurrent) {
     const int32_t rest = mode - kConcurrent;
     if (btrvReqSettings()->noConcurrentTrn == 0) {
       st->lockBias = rest;
-      sent = kConcurrent + kOpBegin;
+      sent = kConcurrent + kBtrvOpBegin;
     } else {
-      sent = kOpBegin + rest;
+      sent = kBtrvOpBegin + rest;
     }
   }
-  const int32_t status = transactionCall(kOpBegin, sent, slot);
+  const int32_t status = transactionCall(kBtrvOpBegin, sent, slot);
   if (status != 0) {
     st->lockBias = biasBefore;
     return status;
   }
   trnLogBeginTransaction();
   st->inTransaction = 1;
-  btrvNotifyOp(kOpBegin, slot);
+  btrvNotifyOp(kBtrvOpBegin, slot);
   return 0;
 }
 
 int32_t btrvBeginTran(int32_t mode) { return btrvBeginTransaction(mode, kBtrvDefaultClient); }
 
 int32_t btrvEndTransaction(uint16_t slot) {
-  const int32_t status = transactionCall(kOpEnd, kOpEnd, slot);
+  const int32_t status = transactionCall(kBtrvOpEnd, kBtrvOpEnd, slot);
   BtrvThreadStatus* st = btrvStatus();
   if (status != 0) {
     btrvAbortTransaction(slot);
-    st->lastOp = kOpEnd;
+    st->lastOp = kBtrvOpEnd;
     st->lastStatus = status;
     return status;
   }
   st->inTransaction = 0;
   trnLogEndTransaction(0);
-  btrvNotifyOp(kOpEnd, slot);
+  btrvNotifyOp(kBtrvOpEnd, slot);
   return 0;
 }
 
 int32_t btrvEndTran() { return btrvEndTransaction(kBtrvDefaultClient); }
 
 int32_t btrvAbortTransaction(uint16_t slot) {
-  const int32_t status = transactionCall(kOpAbort, kOpAbort, slot);
+  const int32_t status = transactionCall(kBtrvOpAbort, kBtrvOpAbort, slot);
   if (status != 0) return status;
   btrvStatus()->inTransaction = 0;
   trnLogEndTransaction(1);
-  btrvNotifyOp(kOpAbort, slot);
+  btrvNotifyOp(kBtrvOpAbort, slot);
   return 0;
 }
 

@@ -11,14 +11,6 @@ namespace {
 constexpr int32_t kNoTable = 3;
 constexpr int32_t kBadKeyNum = 6;
 constexpr int32_t kShortBuffer = 22;
-constexpr BtrvOp kOpInsert = 2;
-constexpr BtrvOp kOpUpdate = 3;
-constexpr BtrvOp kOpDelete = 4;
-constexpr BtrvOp kOpGetPosition = 22;
-constexpr BtrvOp kOpGetDirect = 23;
-constexpr BtrvOp kOpUnlock = 27;
-constexpr BtrvOp kOpSetOwner = 29;
-constexpr BtrvOp kOpUpdateChunk = 53;
 constexpr uint32_t kRandomChunk = 0x80000001;
 constexpr uint32_t kChunkRequestLen = 24;
 constexpr int32_t kTailHeaderLen = 14;
@@ -74,7 +66,7 @@ int32_t updateFixedPart(BtTable* t, int32_t keyNum) {
   put32(request + 12, uint32_t(t->fixedLen), 4);
   put32(request + 16, reinterpret_cast<uintptr_t>(t->record), 8);
   uint32_t len = sizeof request;
-  return btCallTable(t, {kOpUpdateChunk, 0, request, &len, t->key, t->keyLen, keyNum});
+  return btCallTable(t, {kBtrvOpUpdateChunk, 0, request, &len, t->key, t->keyLen, keyNum});
 }
 
 }  // namespace
@@ -128,7 +120,7 @@ int32_t btGet(BtTable* t, BtrvOp op, int32_t bias) {
     t->keyNum = 0;
   }
   unsigned char head[4] = {};
-  const bool direct = op == kOpGetDirect;
+  const bool direct = op == kBtrvOpGetDirect;
   if (direct) {
     std::memcpy(head, t->record, sizeof head);
     std::memcpy(t->record, &t->savedPos, sizeof head);
@@ -143,7 +135,7 @@ int32_t btGet(BtTable* t, BtrvOp op, int32_t bias) {
 int32_t btGetDirect(BtTable* t, int32_t position, int32_t bias) {
   if (!t) return kNoTable;
   if (position != 0) t->savedPos = position;
-  return btGet(t, kOpGetDirect, bias);
+  return btGet(t, kBtrvOpGetDirect, bias);
 }
 
 int32_t btGetPosition(BtTable* t, int32_t* position) {
@@ -151,7 +143,7 @@ int32_t btGetPosition(BtTable* t, int32_t* position) {
   unsigned char at[4] = {};
   uint32_t len = sizeof at;
   const int32_t status =
-      btCallTable(t, {kOpGetPosition, 0, at, &len, t->key, t->keyLen, sentKey(t)});
+      btCallTable(t, {kBtrvOpGetPosition, 0, at, &len, t->key, t->keyLen, sentKey(t)});
   if (status == 0) {
     std::memcpy(&t->savedPos, at, sizeof at);
     if (position) *position = t->savedPos;
@@ -164,10 +156,10 @@ int32_t btWrite(BtTable* t, BtrvOp op, int32_t length) {
   const int32_t keyNum = t->keyNum;
   if (t->db->noCurrencyChange) t->keyNum = 0;
   int32_t status = 0;
-  if (t->blob && op == kOpUpdate) {
+  if (t->blob && op == kBtrvOpUpdate) {
     status = keyAllowed(t) ? updateFixedPart(t, sentKey(t)) : refuse(t, op, kBadKeyNum);
   } else {
-    if (t->blob && op == kOpInsert) {
+    if (t->blob && op == kBtrvOpInsert) {
       auto* header = static_cast<unsigned char*>(t->record) + t->fixedLen;
       std::memset(header, 0, kTailHeaderLen);
       header[0] = kTailComplete;
@@ -180,13 +172,13 @@ int32_t btWrite(BtTable* t, BtrvOp op, int32_t length) {
   return status;
 }
 
-int32_t btDelete(BtTable* t) { return btDoOp(kOpDelete, t, 0); }
+int32_t btDelete(BtTable* t) { return btDoOp(kBtrvOpDelete, t, 0); }
 
 int32_t btUnlock(BtTable* t, int32_t keyNum, int32_t position) {
   if (!t) return kNoTable;
   uint32_t len = keyNum == -1 ? sizeof position : 0;
   return btCallTable(
-      t, {kOpUnlock, 0, keyNum == -1 ? &position : nullptr, &len, t->key, t->keyLen, keyNum});
+      t, {kBtrvOpUnlock, 0, keyNum == -1 ? &position : nullptr, &len, t->key, t->keyLen, keyNum});
 }
 
 int32_t btSetOwner(BtTable* t, const char* owner) {
@@ -199,7 +191,7 @@ int32_t btSetOwner(BtTable* t, const char* owner) {
   if (owner) std::memcpy(data, owner, strnlen(owner, 8));
   std::memcpy(key, data, sizeof key);
   uint32_t len = sizeof data;
-  const int32_t status = btCallTable(t, {kOpSetOwner, 0, data, &len, key, sizeof key, 1});
+  const int32_t status = btCallTable(t, {kBtrvOpSetOwner, 0, data, &len, key, sizeof key, 1});
   explicit_bzero(data, sizeof data);
   explicit_bzero(key, sizeof key);
   return status;

@@ -10,9 +10,6 @@ namespace {
 
 constexpr int32_t kBadName = 11;
 constexpr int32_t kNotFound = 12;
-constexpr BtrvOp kOpOpen = 0;
-constexpr BtrvOp kOpClose = 1;
-constexpr BtrvOp kOpStat = 15;
 constexpr uint32_t kStatBytes = 2185;
 constexpr int32_t kDefaultRoom = 1024;
 constexpr int32_t kMaxRecordBuffer = 65535;
@@ -54,7 +51,7 @@ void undoOpen(BtTable* t) {
   BtDatabase* db = t->db;
   const int32_t status = db->lastStatus, op = db->lastOp;
   uint32_t len = 0;
-  btrvCallEx(kOpClose, t->pos, nullptr, &len, nullptr, 0, 0, db->slot, &db->clientId);
+  btrvCallEx(kBtrvOpClose, t->pos, nullptr, &len, nullptr, 0, 0, db->slot, &db->clientId);
   db->lastStatus = status;
   db->lastOp = op;
   db->current = nullptr;
@@ -68,9 +65,9 @@ int32_t openRaw(BtTable* t, const char* owner, int32_t mode) {
   const size_t n = owner ? strnlen(owner, 8) : 0;
   std::memcpy(data, owner ? owner : "", n);
   uint32_t len = n ? uint32_t(n + 1) : 0;
-  db->lastOp = kOpOpen;
+  db->lastOp = kBtrvOpOpen;
   db->current = t;
-  db->lastStatus = btrvCallEx(kOpOpen, t->pos, data, &len, t->name,
+  db->lastStatus = btrvCallEx(kBtrvOpOpen, t->pos, data, &len, t->name,
                               int32_t(std::strlen(t->name) + 1), mode, db->slot, &db->clientId);
   explicit_bzero(data, sizeof data);
   btTraceOp(db, __LINE__);
@@ -96,7 +93,7 @@ int32_t BtStatus(BtTable* t, void** buffer) {
   }
   char key[255] = {};
   uint32_t len = kStatBytes;
-  const int32_t status = btCallTable(t, {kOpStat, 0, *buffer, &len, key, sizeof key, 0});
+  const int32_t status = btCallTable(t, {kBtrvOpStat, 0, *buffer, &len, key, sizeof key, 0});
   if (status != 0) {
     db->release(*buffer);
     *buffer = nullptr;
@@ -187,7 +184,7 @@ int32_t btCloseTableFile(BtTable* t) {
   BtDatabase* db = t->db;
   const int32_t status = db->lastStatus, op = db->lastOp;
   uint32_t len = 0;
-  const int32_t closed = btCallTable(t, {kOpClose, 0, nullptr, &len, t->key, t->keyLen, 0});
+  const int32_t closed = btCallTable(t, {kBtrvOpClose, 0, nullptr, &len, t->key, t->keyLen, 0});
   if (closed == 0) {
     db->lastStatus = status;
     db->lastOp = op;

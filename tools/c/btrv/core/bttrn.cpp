@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr BtrvOp kOpBegin = 19;
-constexpr BtrvOp kOpEnd = 20;
-constexpr BtrvOp kOpAbort = 21;
-constexpr BtrvOp kOpConcurrentBegin = 1019;
-constexpr BtrvOp kOpCreate = 14;
 constexpr int32_t kConcurrentModes = 1000;
 constexpr int32_t kEndAborts = -7;
 
@@ -50,16 +45,16 @@ int32_t finish(BtDatabase* db, BtrvOp op, int32_t status, int32_t message) {
 int32_t btBeginTransaction(BtDatabase* db, int32_t mode) {
   if (!db) return -1;
   int32_t bias = 0;
-  BtrvOp op = kOpBegin + mode;
+  BtrvOp op = kBtrvOpBegin + mode;
   if (mode > kConcurrentModes) {
     if (btrvReqSettings()->noConcurrentTrn == 0) {
-      op = kOpConcurrentBegin;
+      op = kBtrvOpConcurrentBegin;
       bias = mode - kConcurrentModes;
     } else {
-      op = kOpBegin + (mode - kConcurrentModes);
+      op = kBtrvOpBegin + (mode - kConcurrentModes);
     }
   }
-  const int32_t status = keep(db, kOpBegin, send(db, op));
+  const int32_t status = keep(db, kBtrvOpBegin, send(db, op));
   if (status != 0) return status;
   ++db->trnDepth;
   db->trnLockBias = bias;
@@ -69,33 +64,33 @@ int32_t btBeginTransaction(BtDatabase* db, int32_t mode) {
 
 int32_t btEndTransaction(BtDatabase* db) {
   if (!db) return -1;
-  const int32_t status = send(db, kOpEnd);
+  const int32_t status = send(db, kBtrvOpEnd);
   if (status == kEndAborts) {
-    db->lastOp = kOpEnd;
+    db->lastOp = kBtrvOpEnd;
     db->lastStatus = status;
     btTraceOp(db, __LINE__);
     ktlHostMessage(kKtlMsgEndTrn, nullptr);
     btAbortTransaction(db);
     return kEndAborts;
   }
-  return finish(db, kOpEnd, status, kKtlMsgEndTrn);
+  return finish(db, kBtrvOpEnd, status, kKtlMsgEndTrn);
 }
 
 int32_t btAbortTransaction(BtDatabase* db) {
   if (!db) return -1;
-  return finish(db, kOpAbort, send(db, kOpAbort), kKtlMsgAbortTrn);
+  return finish(db, kBtrvOpAbort, send(db, kBtrvOpAbort), kKtlMsgAbortTrn);
 }
 
 int32_t btCreateTableFile(BtDatabase* db, const char* name, void* spec, uint32_t specLen) {
   if (!db) return -1;
   if (db->sqlMode) {
     db->current = nullptr;
-    db->lastOp = kOpCreate;
+    db->lastOp = kBtrvOpCreate;
     db->lastStatus = -1;
     return -1;
   }
   uint8_t pos[128] = {};
-  return keep(db, kOpCreate, send(db, kOpCreate, pos, spec, &specLen, name));
+  return keep(db, kBtrvOpCreate, send(db, kBtrvOpCreate, pos, spec, &specLen, name));
 }
 
 int32_t btCreateFileStandalone(void* table, void* spec, uint32_t* specLen) {
@@ -103,8 +98,8 @@ int32_t btCreateFileStandalone(void* table, void* spec, uint32_t* specLen) {
   BtDatabase db;
   btInitDatabase(&db);
   uint32_t none = 0;
-  db.lastOp = kOpCreate;
-  db.lastStatus = btrvCall(kOpCreate, t->pos, spec, specLen ? specLen : &none, t->name,
+  db.lastOp = kBtrvOpCreate;
+  db.lastStatus = btrvCall(kBtrvOpCreate, t->pos, spec, specLen ? specLen : &none, t->name,
                            int32_t(std::strlen(t->name) + 1), 0, kBtrvDefaultClient);
   if (db.lastStatus != 0) btReportError(&db, kBtEventStatus, nullptr);
   return db.lastStatus;
