@@ -238,9 +238,10 @@ struct PlainReplace {
   SQLLEN nts = SQL_NTS, zero = 0, foundLength = 0;
 };
 
-void importPlainOnce(const Setup& s, PlainMode mode, bool truncate) {
+void importPlainOnce(const Setup& s, bool pg, PlainMode mode, bool truncate) {
   const bool prepared = mode != kDirect, rowByRow = mode == kRowByRow, listed = mode == kListed;
   PlainOdbc p(s.connString);
+  if (!pg) p.exec("PRAGMA temp_store = MEMORY");  // as dictport keeps its journals
   SQLSetConnectAttr(p.dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
   int32_t tableId = 1, fieldId = 1;
   if (truncate) {
@@ -380,7 +381,7 @@ void importPlainOnce(const Setup& s, PlainMode mode, bool truncate) {
 void importPlain(benchmark::State& state, bool pg, PlainMode mode, bool truncate) {
   if (skipped(state, pg)) return;
   const Setup& s = setup(pg, int(state.range(0)));
-  for (auto _ : state) importPlainOnce(s, mode, truncate);
+  for (auto _ : state) importPlainOnce(s, pg, mode, truncate);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -104,6 +104,8 @@ class FmtDbAccessor {
                 const std::map<int32_t, FmtTableElement*>& byId);
   void reportMissingTables(const std::set<std::string>& names);
 
+  // On SQLite: the journals of savepoints and statements stay in memory.
+  void keepJournalsInMemory();
   void startRun(bool truncateFirst);
   // The ids of every name of FMT_NAMES, read once for a run that replaces
   // tables by name.

@@ -24,6 +24,7 @@ void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
   ProtocolLog::writeLine(cp866Lit("Начало процедуры вставки таблиц в БД.").data());
   CKtdConnection& con = open();
   FmtInsertResult counts;
+  keepJournalsInMemory();
   guarded([&] { con.beginTrans(); });
   try {
     startRun(truncateFirst);
@@ -77,6 +78,21 @@ void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
   if (result) *result = counts;
   ProtocolLog::printf(cp866Lit("Импортировано %d таблиц. С ошибками %d.").data(), counts.inserted,
                       counts.failed);
+}
+
+// SQLite moves the journal of the savepoints to a temporary file once it has
+// grown past 64 KiB, and from then on writes there, a system call each,
+// every page that a later table's savepoint or statement of many rows
+// changes; a table's savepoint holds a few pages, which memory keeps for
+// nothing.  The setting is the connection's own and is made before the
+// transaction; without it the run is only slower.
+void FmtDbAccessor::keepJournalsInMemory() {
+  if (con_->getDbmsName() != "SQLite") return;
+  try {
+    CKtdCommand(*con_, "PRAGMA temp_store = MEMORY").execute();
+  } catch (const XKtdError&) {
+    env_->clearErrors();
+  }
 }
 
 void FmtDbAccessor::startRun(bool truncateFirst) {
