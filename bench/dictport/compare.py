@@ -13,9 +13,10 @@ tools taking turns:
 - import: `dictport /id` (validating every file) and `peer.py import`, each
   into an empty dictionary.
 
-Wall-clock seconds (min / median / max) and the peak resident memory of each
-process are printed as Markdown rows; the ratio is the median against the
-peer's.  Everything is made in one temporary directory, removed at the end.
+Wall-clock seconds (min / median / max), the median CPU seconds (user and
+system) and the peak resident memory of each process are printed as Markdown
+rows; the ratios are the medians against the peer's, of wall-clock and of CPU
+time.  Everything is made in one temporary directory, removed at the end.
 """
 import os
 import shutil
@@ -62,7 +63,7 @@ def empty_dictionary(path):
 
 
 def run(argv, cwd):
-    """Runs a program; returns (seconds, peak resident kB)."""
+    """Runs a program; returns (seconds, peak resident kB, CPU seconds)."""
     start = time.perf_counter()
     child = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
@@ -70,7 +71,7 @@ def run(argv, cwd):
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         raise SystemExit("%s failed with %d" % (" ".join(argv), child.returncode))
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def fresh_dir(path):
@@ -117,12 +118,15 @@ def compare(build, n, runs, tmp):
             results[name].append(run(argv(), tmp))
     rows = []
     for job, name, _ in jobs:
-        times = sorted(s for s, _ in results[name])
-        peak = max(k for _, k in results[name]) / 1024
-        base = statistics.median(s for s, _ in results["peer.py " + job])
-        rows.append("| %s | %s | %s | %.2f / %.2f / %.2f | %.0f | %.2f |" % (
-            job, "{:,}".format(n), name, times[0], statistics.median(times), times[-1], peak,
-            statistics.median(times) / base))
+        times = sorted(s for s, _, _ in results[name])
+        cpu = statistics.median(c for _, _, c in results[name])
+        peak = max(k for _, k, _ in results[name]) / 1024
+        peer = results["peer.py " + job]
+        base = statistics.median(s for s, _, _ in peer)
+        base_cpu = statistics.median(c for _, _, c in peer)
+        rows.append("| %s | %s | %s | %.2f / %.2f / %.2f | %.2f | %.0f | %.2f / %.2f |" % (
+            job, "{:,}".format(n), name, times[0], statistics.median(times), times[-1], cpu,
+            peak, statistics.median(times) / base, cpu / base_cpu))
     return rows
 
 
@@ -133,8 +137,9 @@ def main():
         runs, args = int(args[1]), args[2:]
     build = os.path.abspath(args[0]) if args else os.path.join(ROOT, "build")
     sizes = [int(a) for a in args[1:]] or [200, 2000, 20000]
-    print("| job | N | program | seconds min / median / max | peak MB | against the peer |")
-    print("| --- | --- | --- | --- | --- | --- |")
+    print("| job | N | program | seconds min / median / max | CPU s | peak MB "
+          "| against the peer (wall / CPU) |")
+    print("| --- | --- | --- | --- | --- | --- | --- |")
     for n in sizes:
         tmp = tempfile.mkdtemp(prefix="ktdictcmp-")
         try:
