@@ -3,6 +3,7 @@
 #include <list>
 #include <utility>
 
+#include "process/extapp.h"
 #include "ui/app/appseams.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool procWatchAdd(intptr_t handle, int waitMode, bool terminateAtEnd, ProcWatchF
 void procWatchPoll() {
   if (std::exchange(polling, true)) return;
   for (auto entry = watched.begin(); entry != watched.end();) {
-    const int answer = appSeams.extAppWait(entry->handle, 0, entry->waitMode);
+    const int answer = extAppWait(entry->handle, 0, entry->waitMode != 0);
     if (answer == kStillRunning) {
       ++entry;
       continue;
@@ -53,7 +54,7 @@ void procWatchPoll() {
 
 void procWatchKillAll() {
   for (const Watched& entry : watched)
-    if (entry.terminateAtEnd) appSeams.extAppTerminate(entry.handle);
+    if (entry.terminateAtEnd) extAppTerminate(entry.handle, 0, false);
 }
 
 void procWatchDone() {

@@ -10,9 +10,11 @@
 
 namespace {
 
-int condemo(std::vector<std::string> args, std::string* out) {
-  kttest::ScopedEnv console("KTCON", "headless:80x25");
-  kttest::ScopedEnv keys("KTCON_KEYS", "Esc");
+int condemo(std::vector<std::string> args, std::string* out, const char* keys = "Esc",
+            const char* screen = "headless:80x25", const char* dump = nullptr) {
+  kttest::ScopedEnv console("KTCON", screen);
+  kttest::ScopedEnv script("KTCON_KEYS", keys);
+  kttest::ScopedEnv text("KTCON_DUMP", dump);
   args.insert(args.begin(), kttest::testBinDir() + "/condemo");
   return kttest::runProgram(args, out);
 }
@@ -72,6 +74,91 @@ TEST(CondemoApp, AnAbnormalEndKeepsItsBufferedOutputAndExitsThree) {
     SCOPED_TRACE(c.level);
     std::string out;
     EXPECT_EQ(condemo({"abort", c.level, c.code}, &out), c.status);
+    EXPECT_EQ(out, c.printed);
+  }
+}
+
+const char kPressAnyKey[] = "Нажмите любую клавишу для завершения программы...";
+
+TEST(CondemoFrame, AScreenBelow80x25IsRefusedAfterAKey) {
+  for (const char* screen : {"headless:79x25", "headless:80x24"}) {
+    SCOPED_TRACE(screen);
+    std::string out;
+    EXPECT_EQ(condemo({"app"}, &out, "\"x\"", screen), 255);
+    EXPECT_EQ(
+        out, std::string("\nМинимальный размер экрана должен быть 80х25!\n") + kPressAnyKey + "\n");
+  }
+}
+
+TEST(CondemoFrame, TheVersionSwitchPrintsTheVersionAfterAKey) {
+  std::string out;
+  EXPECT_EQ(condemo({"app", "/?"}, &out, "\"x\""), 255);
+  EXPECT_EQ(out, std::string("\n\nДемо\nВерсия: 1.02.003.4 \n\n ") + kPressAnyKey + "\n");
+}
+
+TEST(CondemoFrame, TheStartScreenShowsTheTitleAndTheVersionCentred) {
+  kttest::TempDir dir;
+  const std::string dump = dir.file("dump");
+  std::string out;
+  EXPECT_EQ(condemo({"app"}, &out, "", "headless:80x25", dump.c_str()), 97);  // dumped waiting
+  std::vector<std::string> rows;
+  std::string row;
+  for (char c : kttest::readFile(dump)) {
+    if (c != '\n') {
+      row += c;
+    } else {
+      rows.push_back(row);
+      row.clear();
+    }
+  }
+  ASSERT_EQ(rows.size(), 25u);
+  std::string fill;
+  for (int i = 0; i < 38; ++i) fill += "░";
+  EXPECT_EQ(rows[11], fill + "Демо" + fill);
+  EXPECT_EQ(rows[13].find("Версия: 1.02.003.4 ░"), 30 * std::string("░").size());
+  EXPECT_EQ(rows[0].substr(0, 3), "░");
+}
+
+TEST(CondemoFrame, EscEndsCleanlyAndTheControlEventsEndOrInterrupt) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    int status;
+  };
+  const Case cases[] = {
+      {{"app"}, "Esc", 0},
+      {{"app", "/M", "/b"}, "\"x\" Esc", 0},
+      {{"app"}, "Close", 3},
+      {{"app"}, "\"x\" Close Esc", 3},
+      {{"app", "--work"}, "Break Tick(500) Esc", 0},  // no terminal: the question answers no
+      {{"app", "--work"}, "Close", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string out;
+    EXPECT_EQ(condemo(c.args, &out, c.keys), c.status) << out;
+  }
+}
+
+TEST(CondemoRun, ProgramsAndTheirResults) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {{"run", "/bin/sh", "-c \"exit 7\""}, "7\n"},
+      {{"run", "--type", "2", "/bin/sh", "-c", "\"exit 9\""}, "9\n"},
+      {{"run", "--timeout", "0", "--type", "0", "/bin/sleep", "30"}, "259\n"},
+      {{"run", "/no/such/program"}, "-1\n"},
+      {{"runwait", "/bin/true"}, "0\n"},
+      {{"runwait", "/bin/sh", "-c \"exit 1\""}, "-1\n"},
+      {{"runwait", "/bin/sh", "-c \"exit 0\""}, "0\n"},
+      {{"runwait", "missing-program"}, "-1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::string out;
+    EXPECT_EQ(condemo(c.args, &out), 0);
     EXPECT_EQ(out, c.printed);
   }
 }

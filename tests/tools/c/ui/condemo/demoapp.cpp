@@ -8,11 +8,18 @@
 
 #include "core/ktexception.h"
 #include "demoargs.h"
+#include "files/fssysname.h"
+#include "money/cp866lit.h"
 #include "numeric/numeric96err.h"
+#include "process/extapp.h"
+#include "ui/app/appbreak.h"
 #include "ui/app/appexit.h"
+#include "ui/app/appopen.h"
+#include "ui/app/apprunwait.h"
 #include "ui/app/conmainrun.h"
 #include "ui/app/exitproc.h"
 #include "ui/app/ktrtl.h"
+#include "ui/con/coninput.h"
 
 namespace {
 
@@ -83,6 +90,73 @@ void procZero() { std::printf("zero\n"); }
   appExit(static_cast<int>(demoNumber(args[1])), static_cast<int>(demoNumber(args[2])));
 }
 
+constexpr int kEsc = 27;
+bool working = false;
+
+int frameBody(int, char**) {
+  AppVersionRecord record{};
+  std::snprintf(record.title, sizeof record.title, "%s", cp866Lit("Демо").data());
+  const uint16_t version[] = {1, 2, 3, 4};
+  std::copy(std::begin(version), std::end(version), record.version);
+  verSetRecord(record);
+  appOpen(0, nullptr, 0, nullptr, nullptr);
+  if (!working) {
+    while (conGetKey() != kEsc) {
+    }
+    return 0;
+  }
+  for (;;) {
+    brkCheckExit();
+    if (conPollInput(100) == kEsc) return 0;
+  }
+}
+
+int runFrame(const std::vector<std::string>& args, char* program) {
+  std::vector<std::string> words(args.begin() + 1, args.end());
+  if (!words.empty() && words[0] == "--work") {
+    working = true;
+    words.erase(words.begin());
+  }
+  std::vector<char*> argv{program};
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return conMainRun(static_cast<int>(argv.size() - 1), argv.data(), frameBody, 0);
+}
+
+// The words from first on joined by blanks, in the suite's OEM layout.
+std::string argumentText(const std::vector<std::string>& args, std::size_t first) {
+  std::string text;
+  for (std::size_t i = first; i < args.size(); ++i) text += (i > first ? " " : "") + args[i];
+  return fsUtf8ToCp(text, cpKtOem);
+}
+
+int runProgram(const std::vector<std::string>& args) {
+  uint32_t timeout = kExtAppInfinite;
+  int type = 1;
+  std::size_t at = 1;
+  for (; at + 1 < args.size() && args[at].rfind("--", 0) == 0; at += 2) {
+    if (args[at] == "--timeout")
+      timeout = static_cast<uint32_t>(demoNumber(args[at + 1]));
+    else if (args[at] == "--type")
+      type = static_cast<int>(demoNumber(args[at + 1]));
+    else
+      throw DemoUsage("unknown run option: " + args[at]);
+  }
+  if (at >= args.size()) throw DemoUsage("run takes a program");
+  const std::string program = fsUtf8ToCp(args[at], cpKtOem);
+  const intptr_t handle =
+      extAppRun(program.c_str(), argumentText(args, at + 1).c_str(), false, false, -1, -1, type);
+  std::printf("%d\n", handle < 0 ? -1 : extAppWait(handle, timeout, false));
+  return 0;
+}
+
+int runWait(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw DemoUsage("runwait takes a program");
+  const std::string program = fsUtf8ToCp(args[1], cpKtOem);
+  std::printf("%d\n", extAppRunWait(program.c_str(), argumentText(args, 2).c_str(), false));
+  return 0;
+}
+
 }  // namespace
 
 bool demoAppCommand(const std::vector<std::string>& args, int* exitCode) {
@@ -94,6 +168,12 @@ bool demoAppCommand(const std::vector<std::string>& args, int* exitCode) {
     *exitCode = throwFromBody(args, program);
   else if (args[0] == "abort")
     abortWith(args);
+  else if (args[0] == "app")
+    *exitCode = runFrame(args, program);
+  else if (args[0] == "run")
+    *exitCode = runProgram(args);
+  else if (args[0] == "runwait")
+    *exitCode = runWait(args);
   else
     return false;
   return true;
