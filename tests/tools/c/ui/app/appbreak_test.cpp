@@ -30,6 +30,7 @@ class Breaks : public testing::Test {
     asked = 0;
     answer = 0;
     before_ = msgSetAskHook(askHook);
+    conBackend();  // made here, so a death test's child says nothing about it
     ctrlBrkInit();
   }
   void TearDown() override {
