@@ -45,6 +45,14 @@ int procSpawnRedirected(const char* program, const char* args, int outFd, int in
 // Null when the result does not fit procPathMax bytes.
 char* procFindInPath(char* buffer, const char* name);
 
+// The argument vector in system texts: the program found along PATH and
+// the split argument text, or, without a program, the shell with the
+// command line.  False when a text cannot be converted or a bare name was
+// not found (a bare name is never taken from the working directory).
+bool procBuildArgv(const char* program, const char* args, std::vector<std::string>& argv);
+// A wait status as a result: the exit code, 128 + the signal, else -1.
+int procExitCode(int status);
+
 // Splits a command line as Windows programs do: blanks and tabs separate;
 // double quotes group (a doubled quote inside them is a quote); 2n
 // backslashes before a quote are n backslashes, 2n + 1 are n and a

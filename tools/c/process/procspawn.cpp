@@ -12,12 +12,7 @@
 #include "process/process.h"
 #include "textfile/unifileapi.h"
 
-namespace {
-
-// The argument vector in system texts: the program found along PATH and
-// the split argument text, or the shell with the command line.  False when
-// a text cannot be converted or a bare name was not found.
-bool buildArgv(const char* program, const char* args, std::vector<std::string>& argv) {
+bool procBuildArgv(const char* program, const char* args, std::vector<std::string>& argv) {
   try {
     std::string line = args ? fsToSysText(args) : "";
     if (!program) {
@@ -36,17 +31,19 @@ bool buildArgv(const char* program, const char* args, std::vector<std::string>& 
   }
 }
 
-int exitCode(int status) {
+int procExitCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
 
+namespace {
+
 int waitChild(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
-  return exitCode(status);
+  return procExitCode(status);
 }
 
 // Forks and execs; the child's standard input and output become inFd and
@@ -104,7 +101,7 @@ void writeAll(int fd, const char* p, size_t n) {
 int procRunPiped(const char* program, const char* args, int outFd, int inFd, bool echo,
                  TUniFile* outFile) {
   std::vector<std::string> argv;
-  if (!buildArgv(program, args, argv)) return -1;
+  if (!procBuildArgv(program, args, argv)) return -1;
   if (outFd < 0 && !outFile && inFd < 0) {
     pid_t pid = startChild(argv, -1, -1);
     return pid < 0 ? -1 : waitChild(pid);

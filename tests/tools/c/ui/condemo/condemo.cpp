@@ -9,6 +9,7 @@
 //                 --keymap) until N codes or the input ends, and at exit,
 //                 whatever ends it, prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
+//   exitorder, throw, abort: the application core (see demoapp.h)
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "demoapp.h"
 #include "demoargs.h"
 #include "demodraw.h"
 #include "ui/con/concursor.h"
@@ -32,6 +34,7 @@ const char kUsage[] =
     "usage: condemo [--fill CH ATTR] SUB ARGS\n"
     "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
     "  keys [--keymap] [--count N] | keyqueue N\n"
+    "  exitorder [LIMIT] | throw KIND [VALUE] | abort LEVEL CODE\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -77,6 +80,7 @@ void readKeys(const std::vector<std::string>& options, const Fill& fill) {
 }
 
 int run(std::vector<std::string> args) {
+  if (int code = 0; demoAppCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

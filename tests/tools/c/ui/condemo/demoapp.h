@@ -1,0 +1,25 @@
+// condemo's sub-commands of the application core:
+//   exitorder [LIMIT]  registers A (5), B (5, after A), C (-1) and D (0),
+//                      runs the exit procedures up to LIMIT (9999) and
+//                      prints the calls
+//   throw KIND [VALUE] throws (int, str, null, std, kt, num, other) from a
+//                      body run by conMainRun and exits with its result
+//   abort LEVEL CODE   registers procedures of priority -1 and 0 that
+//                      print their names, prints "ending" and calls appExit
+//   app [--work] [SWITCH...]
+//                      a console program on the frame (title "Демо",
+//                      version 1.2.3.4, no library) that waits for Esc, or
+//                      with --work polls for it and for a confirmed break
+//   run [--timeout MS] [--type T] PROGRAM [ARGS...]
+//                      starts the program (type 1 unless given) and prints
+//                      what waiting for it (MS, else until it ends) answers
+//   runwait PROGRAM [ARGS...]
+//                      prints extAppRunWait's answer
+// The ARGS words are joined by blanks into the program's argument text.
+// Answers false when the words are none of these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool demoAppCommand(const std::vector<std::string>& args, int* exitCode);

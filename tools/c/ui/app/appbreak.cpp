@@ -1,0 +1,92 @@
+#include "ui/app/appbreak.h"
+
+#include <atomic>
+#include <utility>
+
+#include "console/msgbox.h"
+#include "money/cp866lit.h"
+#include "ui/app/appexit.h"
+#include "ui/app/appseams.h"
+#include "ui/con/coninput.h"
+#include "ui/hostseam.h"
+
+namespace {
+
+constexpr int kEventBreak = 4;
+constexpr int kAskNoWithEsc = 27;
+const auto kConfirmBreak = cp866Lit("Вы действительно хотите прервать работу?");
+
+std::atomic<bool> breakFlag{false};
+std::atomic<bool> breaksEnabled{false};
+bool handlerInstalled = false;
+bool confirming = false;
+BrkCallbackFn breakCallback = nullptr;
+BrkConfirmFn confirmCallback = nullptr;
+
+}  // namespace
+
+void ctrlBrkInit() {
+  if (!hostTermAttached() && !appServerMode()) {
+    conSetControlHandler(ctrlBrkHandler);
+    handlerInstalled = true;
+  }
+  ctrlBrkEnable();
+}
+
+void ctrlBrkDone() {
+  ctrlBrkDisable();
+  if (!std::exchange(handlerInstalled, false)) return;
+  conSetControlHandler(nullptr);
+}
+
+void ctrlBrkEnable() {
+  breakFlag = false;
+  breaksEnabled = !hostTermAttached();
+}
+
+void ctrlBrkDisable() {
+  breakFlag = false;
+  breaksEnabled = false;
+}
+
+bool ctrlBrkEnabled() { return breaksEnabled; }
+
+bool ctrlBrkHandler(ConControl event) {
+  if (event == ConControl::ctrlC || event == ConControl::ctrlBreak) {
+    ctrlBrkSignal();
+    return true;
+  }
+  appExit(-1, kCloseExitCode);
+}
+
+void ctrlBrkSignal() {
+  if (breaksEnabled) brkRaise();
+}
+
+void brkRaise() {
+  breakFlag = true;
+  appSeams.notifyBroadcastId(kEventBreak);
+  if (breakCallback) breakCallback();
+}
+
+void brkSet() { breakFlag = true; }
+void brkClear() { breakFlag = false; }
+bool brkTest() { return breakFlag; }
+void brkSetCallback(BrkCallbackFn callback) { breakCallback = callback; }
+
+bool brkConfirm() {
+  if (!breakFlag.exchange(false) || confirming) return false;
+  confirming = true;
+  const bool yes = msgAsk(kConfirmBreak.data(), kAskNoWithEsc, -1, -1) == 1;
+  if (confirmCallback) confirmCallback(yes);
+  confirming = false;
+  return yes;
+}
+
+BrkConfirmFn brkSetConfirmCallback(BrkConfirmFn callback) {
+  return std::exchange(confirmCallback, callback);
+}
+
+void brkCheckExit() {
+  if (brkConfirm()) appExit(0, kBreakExitCode);
+}

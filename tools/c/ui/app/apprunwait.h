@@ -1,0 +1,12 @@
+// Running an external program and waiting for it under Ctrl-Break.
+//
+// extAppRunWait (program, arguments, terminal flag) starts the program in
+// a session of its own (process/extapp.h) and waits for it a second at a
+// time; between the steps the console's control events are handled (a
+// Ctrl-Break sets the break flag, a close ends the program) and a break
+// the user confirms (brkConfirm) terminates the program.  Answers 0 when the program ended with
+// exit code 0, -1 when it ended with any other code, could not be started or could not be waited
+// for, and -2 after a confirmed break.
+#pragma once
+
+int extAppRunWait(const char* program, const char* args, bool terminal);

@@ -1,0 +1,105 @@
+#include "ui/app/ktrtl.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/apparams.h"
+#include "btrv/btrvcalllock.h"
+#include "btrv/btrvfile.h"
+#include "btrv/btrvthread.h"
+#include "money/inwords.h"
+#include "numeric/numeric96.h"
+#include "trace/kttrace.h"
+#include "ui/app/appseams.h"
+#include "ui/app/exitproc.h"
+#include "ui/con/coninput.h"
+#include "ui/hostseam.h"
+
+namespace {
+
+const char kSource[] = "c\\conapp";
+
+int startCount = 0;
+int firstResult = 0;
+int32_t userNumber = 0;
+TraceObj* toolsTrace = nullptr;
+TraceObj* mdbTrace = nullptr;
+
+void traceStep(const char* op, const char* text) {
+  if (toolsTrace) toolsTrace->trace(toolsTrace, kSource, __LINE__, "ToolsTrace", op, 4, "%s", text);
+}
+
+void useOlderDecimalConverters() {
+  const char* value = appParamGet("USE_OLD_DB_CONVERT");
+  if (value && (value[0] == 'Y' || value[0] == 'y')) numericSetPortableMode(0);
+}
+
+int firstStart() {
+  userNumber = static_cast<int32_t>(getpid());
+  appSeams.toolsSettingsInit();
+  btrvStatusInit();
+  btrvFileListInit();
+  btrvCallLockInit();
+  exitListInit();
+  inWordsInit("locale.ini");
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  tzset();
+  hostPublishScreenApi();
+  conSetIdleProc(appSeams.notifyTick);
+  if (const int panels = appSeams.PanelInit()) return panels;
+  const int result = appSeams.bappInit();
+  toolsTrace = KTTraceInit("ToolsTrace");
+  mdbTrace = KTTraceInit("MdbOp");
+  traceStep("Init", "KTRTLInit()");
+  useOlderDecimalConverters();
+  return result;
+}
+
+void lastDone() {
+  inWordsDone();
+  appSeams.bappDone();
+  appSeams.PanelDone();
+  traceStep("Release", "KTRTLDone()");
+  rtlReleaseToolsTrace();
+  KTTraceRelease(mdbTrace);
+  mdbTrace = nullptr;
+  exitListDone();
+  btrvCallLockDone();
+  btrvFileListDone();
+  btrvStatusDone();
+}
+
+}  // namespace
+
+int KTRTLInit() {
+  if (startCount++ == 0) firstResult = firstStart();
+  return firstResult;
+}
+
+int KTRTLDone() {
+  if (startCount == 0) return 0;
+  if (--startCount == 0) lastDone();
+  return 0;
+}
+
+void KTRTLDoneModule(intptr_t key) {
+  if (key != 0) exitListRemoveKey(key);
+  KTRTLDone();
+}
+
+void KTRTLDoneAll() {
+  if (startCount == 0) return;
+  startCount = 1;
+  KTRTLDone();
+}
+
+int32_t rtlUserNumber() { return userNumber; }
+TraceObj* rtlToolsTrace() { return toolsTrace; }
+TraceObj* rtlMdbTrace() { return mdbTrace; }
+
+void rtlReleaseToolsTrace() {
+  KTTraceRelease(toolsTrace);
+  toolsTrace = nullptr;
+}
