@@ -65,11 +65,13 @@ const char* mdbStructName(const MdbTemplate* t) {
 
 void mdbTraceRecordset(const char* name, const MdbTemplate* t, const MdbRecordset* rs,
                        int32_t result) {
+  if (!rtMdbOpChannel()) return;
   mdbTrace("mdb", groupOf(name), "$0", "%s: struct=%s rs=%p result=%d", name, mdbStructName(t),
            static_cast<const void*>(rs), result);
 }
 
 void mdbTraceOp(const char* name, const MdbCursor* c, int32_t result) {
+  if (!rtMdbOpChannel()) return;
   mdbTrace("mdb", groupOf(name), "$0", "%s: struct=%s rs=%p rec=%p result=%d", name,
            mdbStructName(c->rs->t), static_cast<const void*>(c->rs),
            static_cast<const void*>(c->current), result);

@@ -346,3 +346,93 @@ TEST_F(Cache, TheTraceDumpsThePrimaryKeyAfterEachChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handler that answers one event with a given answer, and 0 otherwise.
+struct Refusal {
+  int32_t event;
+  int32_t answer;
+  int32_t stage;  // the stage the synchronisation stops at, 0 when it goes on
+};
+
+Refusal refusal;
+int32_t refuseOne(int32_t event, void*, intptr_t) {
+  return event == refusal.event ? refusal.answer : 0;
+}
+
+// A precache callback that changes each record's Sum after its insert.
+int32_t raiseSums(int32_t event, void* data, intptr_t) {
+  if (event != BMDB_PRECACHE_AFTER_INS) return 0;
+  int64_t sum;
+  std::memcpy(&sum, static_cast<char*>(data) + 16, 8);
+  sum += 1;
+  std::memcpy(static_cast<char*>(data) + 16, &sum, 8);
+  return kBmdbChangedBuffer;
+}
+
+class CacheStages : public Cache, public testing::WithParamInterface<Refusal> {};
+
+// Memory holds one record of each kind: Ann deleted, Bob changed, Cid as
+// read, and a new one (-1, first in key 0).
+TEST_P(CacheStages, EachHandlerStopsAtItsStage) {
+  refusal = GetParam();
+  ASSERT_EQ(btrvPrecacheMemFile(mem, false), 0);
+  ASSERT_EQ(findByName("Ann"), 0);
+  ASSERT_EQ(btrvDoOp(mem, 4), 0);
+  ASSERT_EQ(findByName("Bob"), 0);
+  ASSERT_EQ(write(mem, 3, {2, "Bob", 222}), 0);
+  ASSERT_EQ(write(mem, 2, {0, "New", 9}), 0);
+  const int32_t result = btrvSyncMemFile(mem, false, refuseOne);
+  int32_t status = 0;
+  const int32_t stage = bmdbGetSyncError(&status);
+  if (refusal.stage != 0) {
+    EXPECT_EQ(result, refusal.answer);
+    EXPECT_EQ(stage, refusal.stage);
+    EXPECT_EQ(status, refusal.answer);
+  } else {
+    // The end handler's answer is the result, with no stage.
+    EXPECT_EQ(result, refusal.event == BMDB_SYNC_END ? refusal.answer : 0);
+    EXPECT_EQ(stage, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, CacheStages,
+    testing::Values(Refusal{BMDB_SYNC_BEGIN, 55, 2}, Refusal{BMDB_SYNC_BEFORE_DEL, 55, 11},
+                    Refusal{BMDB_SYNC_AFTER_DEL, 55, 13}, Refusal{BMDB_SYNC_BEFORE_INS, 55, 15},
+                    Refusal{BMDB_SYNC_AFTER_INS, 55, 18}, Refusal{BMDB_SYNC_BEFORE_UPD, 55, 8},
+                    Refusal{BMDB_SYNC_AFTER_UPD, 55, 10}, Refusal{BMDB_SYNC_NO_ACTION, 55, 14},
+                    Refusal{BMDB_SYNC_BEFORE_UPD, kBmdbSkip, 0}, Refusal{BMDB_SYNC_END, 55, 0}));
+
+TEST_F(Cache, SkippedRecordsStayUnwrittenAndAChangedBufferIsKept) {
+  refusal = {BMDB_SYNC_BEFORE_UPD, kBmdbSkip, 0};
+  ASSERT_EQ(btrvPrecacheMemFile(mem, false, raiseSums, 0), 0);
+  EXPECT_EQ(walk(mem), "1:Ann:101 2:Bob:201 3:Cid:301 ");
+  // The raised sums count as changes, which the handler skips.
+  ASSERT_EQ(btrvSyncMemFile(mem, false, refuseOne), 0);
+  EXPECT_EQ(sqlite("select hex(substr(fixed, 17, 1)) from rec order by pos"), "64\nC8\n2C\n");
+  refusal = {0, 0, 0};
+  ASSERT_EQ(btrvSyncMemFile(mem, false, refuseOne), 0);
+  EXPECT_EQ(sqlite("select hex(substr(fixed, 17, 1)) from rec order by pos"), "65\nC9\n2D\n");
+}
+
+// Only the records the memory file's filter accepts take part.
+int rejectBob(BtrvFile* f) { return std::memcmp(static_cast<char*>(f->data) + 4, "Bob", 3) == 0; }
+
+TEST_F(Cache, AFilteredSyncAndConfirmLeaveRejectedRecordsAlone) {
+  ASSERT_EQ(btrvPrecacheMemFile(mem, false), 0);
+  ASSERT_EQ(findByName("Ann"), 0);
+  ASSERT_EQ(write(mem, 3, {1, "Ann", 1}), 0);
+  ASSERT_EQ(findByName("Bob"), 0);
+  ASSERT_EQ(write(mem, 3, {2, "Bob", 2}), 0);
+  mem->filter = rejectBob;
+  ASSERT_EQ(btrvSyncMemFile(mem, false, nullptr, 0, true), 0);
+  EXPECT_EQ(sqlite("select hex(substr(fixed, 17, 1)) from rec order by pos"), "01\nC8\n2C\n");
+  ASSERT_EQ(btrvConfirmMemFile(mem, true), 0);
+  mem->filter = nullptr;
+  ASSERT_EQ(btrvSyncMemFile(mem, false), 0);
+  EXPECT_EQ(sqlite("select hex(substr(fixed, 17, 1)) from rec order by pos"), "01\n02\n2C\n");
+}
+
+}  // namespace

@@ -123,7 +123,8 @@ DictLoad build(const DictFileRec& head, const std::vector<DictFieldRec>& fieldRe
                  static_cast<uint8_t>(f.viewScrol[0] == 0)};
     offset = static_cast<uint16_t>(offset + f.size);
   }
-  std::memcpy(bytes + segmentsAt, segments.data(), segments.size() * sizeof(DictSegment));
+  if (!segments.empty())
+    std::memcpy(bytes + segmentsAt, segments.data(), segments.size() * sizeof(DictSegment));
   *desc = {texts + name,
            texts + owner,
            texts + comment,

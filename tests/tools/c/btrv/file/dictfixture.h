@@ -47,6 +47,10 @@ class DictFixture : public testing::Test {
   std::string pydict(const std::string& name, const std::string& json) {
     const std::string path = dir.file(name);
     std::string out;
+#ifdef KT_ASAN_RUNTIME
+    kttest::ScopedEnv preload("LD_PRELOAD", KT_ASAN_RUNTIME);
+    kttest::ScopedEnv options("ASAN_OPTIONS", "detect_leaks=0");
+#endif
     EXPECT_EQ(kttest::runProgram({"/usr/bin/python3", KT_DICTWRITER_PY,
                                   kttest::binDir() + "/libktbtrv.so", path, json},
                                  &out),
