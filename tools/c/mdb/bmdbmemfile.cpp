@@ -39,10 +39,23 @@ int32_t position(BtrvFile* file, int32_t* pos) { return mdbGetPosition(cursorOf(
 
 void freeBinding(void* binding) { std::free(binding); }
 
+// Whether the file is still on the open-file list: the bound file may have
+// been closed first (btrvCloseAll closes the newest file first).
+bool stillOpen(const BtrvFile* file) {
+  for (const BtrvFile* f = btrvFirstOpenFile(); f; f = f->older)
+    if (f == file) return true;
+  return false;
+}
+
 void close(BtrvFile* file) {
   MdbCursor* c = cursorOf(file);
   if (!c) return;
-  if (btrvMemFileBinding(file)) btrvUnassignMemFile(file);
+  if (BtrvFile* bound = btrvMemFileBinding(file)) {
+    if (stillOpen(bound))
+      btrvUnassignMemFile(file);
+    else
+      bmdbUnassign(c->rs);
+  }
   mdbDeleteRecordsetEx(c->rs, bmdbFreePosition, freeBinding);
   mdbCursorFree(c);
   std::memset(file->pos, 0, sizeof file->pos);

@@ -330,6 +330,13 @@ TEST_F(Cache, BindingsAliasClearAndPurge) {
   EXPECT_STREQ(btrvFailNameBuf(), "empty");
 }
 
+TEST_F(Cache, TheBoundFileMayCloseBeforeItsMemoryFile) {
+  ASSERT_EQ(btrvPrecacheMemFile(mem, false), 0);
+  ASSERT_EQ(btrvClose(&file), 0);
+  EXPECT_EQ(btrvClose(&mem), 0);
+  EXPECT_EQ(mem, nullptr);
+}
+
 TEST_F(Cache, TheTraceDumpsThePrimaryKeyAfterEachChange) {
   ASSERT_EQ(write(mem, 2, {0, "Ann", 1}), 0);
   std::vector<std::string> mdb;
