@@ -4,9 +4,8 @@
 
 #include "btrv/btrvblob.h"
 #include "btrv/btrvfileop.h"
+#include "btrv/btrvmemkind.h"
 #include "btrv/btrvthread.h"
-
-namespace {}  // namespace
 
 int32_t btrvCloseEx(BtrvFile** ref) {
   if (!ref || !*ref || !btrvFirstOpenFile()) return 0;
@@ -22,6 +21,10 @@ int32_t btrvCloseEx(BtrvFile** ref) {
     st->lastStatus = status;
     if (status != 0) btrvSetFailName(file->name);
     btrvLogLastOp("btrvclos", __LINE__, file->openMode);
+  } else if (file->kind == BTRV_KIND_MEMORY) {
+    if (const BtrvMemoryOps* ops = btrvMemoryOps()) ops->close(file);
+    st->lastOp = kBtrvOpClose;
+    st->lastStatus = 0;
   }
   btrvSetFailName(file->name);
   st->currentFile = st->failName;

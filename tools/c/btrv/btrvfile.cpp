@@ -4,6 +4,7 @@
 
 #include "btrv/btrvblob.h"
 #include "btrv/btrvfileop.h"
+#include "btrv/btrvmemkind.h"
 #include "btrv/btrvreq.h"
 #include "btrv/btrvthread.h"
 #include "btrv/btrvtrn.h"
@@ -66,6 +67,18 @@ int32_t fileCall(BtrvFile* file, BtrvOp op, void* data, uint32_t* dataLen, bool 
 int32_t getPosition(BtrvFile* file) {
   uint32_t len = sizeof file->savedPos;
   return fileCall(file, kBtrvOpGetPosition, &file->savedPos, &len, true);
+}
+
+// The memory cursor's current record identifier into the saved position.
+int32_t memoryPosition(BtrvFile* file) {
+  const BtrvMemoryOps* ops = btrvMemoryOps();
+  BtrvThreadStatus* st = btrvStatus();
+  if (!ops) return st->lastStatus;
+  st->currentFile = file;
+  st->lastOp = kBtrvOpGetPosition;
+  st->lastStatus = ops->position(file, &file->savedPos);
+  if (st->lastStatus != 0) btrvSetFailName(file->name);
+  return st->lastStatus;
 }
 
 bool rejected(BtrvFile* file) {
@@ -150,6 +163,7 @@ void btrvLogLastOp(const char* unit, int32_t line, uint8_t mode) {
 int32_t btrvDoOpBias(BtrvFile* file, BtrvOp op, bool trnBias) {
   if (!file) return btrvNoFile(op);
   file = btrvResolveAlias(file);
+  if (file->kind == BTRV_KIND_MEMORY) return btrvMemoryOp(file, op);
   if (file->kind != BTRV_KIND_FILE) return btrvStatus()->lastStatus;
   if (file->blob) {
     // The tail belongs to the stream: an update writes the fixed part only,
@@ -179,6 +193,7 @@ int32_t btrvGetOp(BtrvFile* file, BtrvOp op) {
 int32_t btrvGetPos(BtrvFile* file) {
   if (!file) return btrvNoFile(kBtrvOpGetPosition);
   file = btrvResolveAlias(file);
+  if (file->kind == BTRV_KIND_MEMORY) return memoryPosition(file);
   if (file->kind != BTRV_KIND_FILE) return btrvStatus()->lastStatus;
   return getPosition(file);
 }

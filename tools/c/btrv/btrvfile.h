@@ -26,8 +26,9 @@
 // non-zero status copies the file's name into the failure name.  On 78,
 // 84 and 85 the call is tried OPREPCOUNT times in all, OPSLEEPTIME ms
 // apart (toolsSleep), and the last status is returned; OPREPCOUNT 0 or
-// below tries without end.  Only requester files are served here; other
-// kinds answer the thread's last status.
+// below tries without end.  A memory file (kind 1) is served by the
+// memory database (btrvmemkind.h); other kinds answer the thread's last
+// status.
 //
 // btrvGetRecord (file, op, break callback) navigates: the reverse flag
 // swaps directions (6/7, 12/13, 24/35, 33/34, 56/57, 62/63); with a range

@@ -32,6 +32,31 @@
 // btrvPopState puts them back and, with withRecord,
 // reads the saved record again (or clears the saved position when it was
 // 0) and restores the record bytes; -1 on an empty stack.
+// btrvCreateFromDict: creates the file from a dictionary structure: the
+// structure's record length, page size and file flags, one key per run of
+// segments ending without the continuation flag, each segment at its
+// field's offset + 1 with its length, flags, type and null value, and the
+// collating sequence "CASENSEN" (upper case of the OEM code page) when a
+// segment asks for one; key number 0 replaces a file there.  The structure
+// is read from the named dictionary file, or through the dictionary
+// manager's list when none is named.  An empty file name answers 11, a
+// structure not found -12, more segments than a specification holds 26,
+// all without a call; a failure leaves the structure name as the failure
+// name.
+// btrvFillKeyLimits fills a buffer with the lowest (limit below 0) or
+// highest (above 0) value of the key through the structure of the file's
+// name (btrv/dict/dict.h, dictKeyLimits).  Without a buffer it takes the
+// record for a negative key number, else key buffer 2, 1 or 3 by the
+// limit's sign; without a length (null or -1) the buffer length for a
+// negative key number, else the key length, and the length used goes back
+// through the pointer.  Limit 0, a structure not found and memory files
+// give a cleared buffer.  Answers 0 or dictKeyLimits' answer.
+// btrvGetKeySegments describes the segments of the file's current key from
+// its structure: alias "t", the structure's name as table, the field's
+// name, the descending flag and the field's place in the data buffer, in
+// one allocation freed by btrvFreeKeySegments.  Answers the number of
+// segments; 0 and a null description for a negative key number, a
+// structure not found or a key without segments; -1 when memory is short.
 // btrvPathExists: a "btrv:" name (any case) exists when it opens read-only
 // (mode -2, key number -1), without asking the file system; any other name
 // when the system can reach it.  btrvCanOpen: 1 when a non-empty name
@@ -60,6 +85,32 @@ int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file, int withRecord, int
 int32_t btrvPushState(BtrvStateStack* stack, BtrvFile* file);
 int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file, int withRecord);
 int32_t btrvPopState(BtrvStateStack* stack, BtrvFile* file);
+struct BtrvKeyLimits {
+  BtrvFile* file;
+  void* buffer;     // null: the file's buffer for the key and limit
+  int32_t* length;  // null or -1: the buffer's length; the length used
+  int32_t keyNum;
+  int32_t limit;  // below 0 lowest, above 0 highest, 0 cleared
+};
+
+struct BtrvKeySegment {
+  const char* alias;
+  const char* table;
+  const char* field;
+  uint8_t descending;
+  void* value;  // the field's bytes in the file's data buffer
+};
+
+struct BtrvKeyPath {
+  BtrvKeySegment* items;
+  int32_t count;
+  int32_t zero;
+};
+
+int32_t btrvCreateFromDict(const char* structName, const char* dictionary, const char* fileName);
+int32_t btrvFillKeyLimits(const BtrvKeyLimits* request);
+int32_t btrvGetKeySegments(BtrvFile* file, BtrvKeyPath** path);
+void btrvFreeKeySegments(BtrvKeyPath* path);
 int btrvPathExists(const char* name);
 int btrvCanOpen(const char* name);
 

@@ -8,7 +8,8 @@
 // static objects as their registration was.  The last step is the start
 // block: a reference on the code-page binding, the lock table, the thread
 // slot, references on the record-access status blocks, open-file list lock
-// and call lock, the request settings from "ktreq.ini" and the random seed;
+// and call lock, the request settings from "ktreq.ini", the memory
+// database's trace channel "MdbOp" and the random seed;
 // its exit step releases them in the reverse order.
 //
 // Before the start block come a first reference on the code-page binding,

@@ -10,6 +10,7 @@
 #include "btrv/btrvthread.h"
 #include "core/cpbinding.h"
 #include "numeric/numeric96err.h"
+#include "sys/mdbop.h"
 #include "sys/rtinit.h"
 #include "sys/sysservices.h"
 
@@ -18,6 +19,7 @@ namespace {
 bool started = false;
 
 void startBlockEnd() {
+  rtMdbOpClose();
   btrvReqRelease();
   btrvCallLockDone();
   btrvFileListDone();
@@ -35,6 +37,7 @@ void startBlock() {
   btrvFileListInit();
   btrvCallLockInit();
   btrvLoadReqSettings(nullptr);
+  rtMdbOpOpen();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   std::atexit(startBlockEnd);
 }
