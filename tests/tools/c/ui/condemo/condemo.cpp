@@ -9,6 +9,7 @@
 //                 --keymap) until N codes or the input ends, and at exit,
 //                 whatever ends it, prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
+//   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "demoargs.h"
 #include "demodraw.h"
+#include "demotools.h"
 #include "ui/con/concursor.h"
 #include "ui/con/coninput.h"
 #include "ui/con/conkeymap.h"
@@ -32,6 +34,8 @@ const char kUsage[] =
     "usage: condemo [--fill CH ATTR] SUB ARGS\n"
     "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
     "  keys [--keymap] [--count N] | keyqueue N\n"
+    "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
+    "  helpresolve NAME ID | dbtname --tooldir DIR NAME\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -105,6 +109,7 @@ int run(std::vector<std::string> args) {
   } else if (args.size() == 1 && args[0] == "getkey") {
     openConsole(-1, fill);
     std::printf("%d\n", conGetKey());
+  } else if (demoToolsCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }
