@@ -3,17 +3,20 @@
 #include <cstdlib>
 
 #include "console/conhandover.h"
+#include "console/msgbox.h"
 #include "console/toolssleep.h"
 #include "ui/con/concursor.h"
 #include "ui/con/conglyphs.h"
 #include "ui/con/consleep.h"
 #include "ui/con/constate.h"
+#include "ui/panel/uialloc.h"
 
 namespace {
 
 constexpr int kModeKeep = -1;
 
 ToolsSleepFn sleepBeforeOpen = nullptr;
+UiOutOfMemoryFn outOfMemoryBeforeOpen = nullptr;
 
 ConSize sizeOfMode(int mode) {
   if (mode & 0x100) return {80, 28};
@@ -49,6 +52,7 @@ void conInit(int cols, int rows) {
   if (!s.open) {
     backend.open();
     sleepBeforeOpen = toolsSetSleepHook(conSleep);
+    outOfMemoryBeforeOpen = uiSetOutOfMemoryHook(uiOutOfMemoryOnConsole);
   }
   s.open = true;
   s.cursorAtOpen = backend.cursor();
@@ -91,6 +95,7 @@ void conClose() {
   if (s.sizeSet) conBackend().setSize(s.sizeAtOpen);
   conSetHandoverHooks(nullptr, nullptr);
   toolsSetSleepHook(sleepBeforeOpen);
+  uiSetOutOfMemoryHook(outOfMemoryBeforeOpen);
   s.open = false;
   s.sizeSet = false;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ui/panel/panel.h"
 #include "ui/tools/panelscope.h"
 
 namespace {
@@ -17,10 +18,9 @@ int noRegistry(const HelpQuery&, char* file, std::size_t size, int32_t*) {
   return kHelpNoRegistry;
 }
 
-constexpr uint32_t kStyleMenu = 0x1000000;
-constexpr uint32_t kStyleQuickSearch = 0x2000000;
-constexpr uint32_t kStyleMarking = 0x4000000;
-constexpr uint32_t kStyleItemCursor = 0x8000000;
+// Of a scroll panel.
+constexpr uint32_t kStyleQuickSearch = kStyleListInner;
+constexpr uint32_t kStyleMarking = kStyleBrowserInner;
 
 }  // namespace
 
@@ -61,8 +61,17 @@ int helpResolve(void*, char* file, std::size_t size, int32_t* page) {
   if (ctxName && ctxName[0]) {
     return helpLookupHook({2, 2, ctxName, 0, nullptr, ctxId, 0}, file, size, page);
   }
-  if (!panelGetModal()) return kHelpNothing;
-  return helpLookupHook({1, 1, nullptr, 0, nullptr, -1, helpVariant}, file, size, page);
+  Panel* panel = panelGetModal();
+  if (!panel || (panel->style & kStyleMenu)) return kHelpNothing;
+  const int32_t current =
+      panel->currentField ? static_cast<int32_t>(panel->currentField - panel->fields) : -1;
+  HelpQuery query{
+      1,       1,          panel->resourceFile, panelHelpKind(panel->style), panel->resourceName,
+      current, helpVariant};
+  const int status = helpLookupHook(query, file, size, page);
+  if (status == 0 || current < 0) return status;
+  query.field = -1;  // the panel's own entry
+  return helpLookupHook(query, file, size, page);
 }
 
 int32_t panelHelpKind(uint32_t style) {

@@ -8,11 +8,14 @@
 //
 // helpResolve (ignored, file, size, page) answers 0 with the file name (into
 // size bytes) and the page, 1 when there is nothing to resolve (no name and
-// no current modal panel), else a record-manager status: a name of ":" and
-// a file gives that file with the identifier as page, with no look-up;
-// another name, or the modal panel, is looked up in the help registry
+// no current modal panel, or a menu panel), else a record-manager status: a
+// name of ":" and a file gives that file with the identifier as page, with
+// no look-up; another name (its source and the identifier as field), or the
+// modal panel (its library, help kind, resource name and current field, then
+// the field -1 for the panel's own entry), is looked up in the help registry
 // through helpLookupHook, by default absent (status 12, file not found).  A
-// file name that does not fit answers -1 with the buffer emptied.
+// file name that does not fit answers -1 with the buffer emptied.  The last
+// menu command's help comes with the menus.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@
 //                 whatever ends it, prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
+//   links, uicolor, colorset, panelmode: demopanel.h
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "demoargs.h"
 #include "demodraw.h"
+#include "demopanel.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
 #include "ui/con/coninput.h"
@@ -36,6 +38,8 @@ const char kUsage[] =
     "  keys [--keymap] [--count N] | keyqueue N\n"
     "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
     "  helpresolve NAME ID | dbtname --tooldir DIR NAME\n"
+    "  links grid C R | links row N | uicolor FLAGS ELEMENT WORD | colorset TABLE SET\n"
+    "  panelmode M1 M2\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -110,6 +114,7 @@ int run(std::vector<std::string> args) {
     openConsole(-1, fill);
     std::printf("%d\n", conGetKey());
   } else if (demoToolsCommand(args)) {
+  } else if (demoPanelCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

@@ -1,4 +1,5 @@
-// condemo's tools commands, run as a user runs them.
+// condemo's commands of the registries, the tools and the panel data
+// model, run as a user runs them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +45,14 @@ TEST(CondemoTools, CommandsPrintWhatTheToolsAnswer) {
       {{"dbtname", "--tooldir", "/opt/kt/", "accts.dat"}, "/opt/kt/accts.dat\n"},
       {{"dbtname", "--tooldir", "/" + std::string(250, 'd'), "accts"},
        "the name does not fit in 260 bytes\n"},
+      {{"links", "row", "2"}, "0 1 1 1 1\n1 0 0 0 0\n"},
+      {{"links", "grid", "2", "2"}, "0 3 1 2 2\n1 0 2 3 3\n2 1 3 0 0\n3 2 0 1 1\n"},
+      {{"uicolor", "0x0100", "5", "0x0300"}, "0x20\n"},
+      {{"uicolor", "3", "4", "0"}, "0x04\n"},
+      {{"colorset", "0", "5"}, "1e 17 1f 1f 20 30 30 4f 0e 17 17 1e 1c 1a 1d 17 1b 19 18\n"},
+      {{"colorset", "2", "1"}, "07 87 40 40 20 70 70 57 00 40 20 00 00 00 00 00 00 00 00\n"},
+      {{"panelmode", "2", "0"}, "restored\n"},
+      {{"panelmode", "1", "2"}, "0x05 0x05 0x05 0x08 0x05 0x08 0x03 0x15 0x18\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));

@@ -6,9 +6,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/fssysname.h"
 #include "kttest.h"
+#include "ui/panel/panelext.h"
+#include "ui/panel/panelnew.h"
 #include "ui/tools/helpctx.h"
 #include "ui/tools/panelscope.h"
 #include "ui/tools/reskinds.h"
@@ -235,6 +238,40 @@ TEST(HelpContext, ResolvingTheContext) {
   EXPECT_EQ(page, 44);
   helpLookupHook = before;
   helpCtxSet(nullptr, 0);
+}
+
+std::vector<int32_t> fieldsAsked;
+int notFoundForFields(const HelpQuery& query, char* file, std::size_t, int32_t* page) {
+  fieldsAsked.push_back(query.field);
+  if (query.field >= 0) return 4;
+  std::strcpy(file, query.resourceName);
+  *page = query.resourceKind;
+  return 0;
+}
+
+TEST(HelpContext, TheModalPanelsFieldThenItsOwnEntry) {
+  Panel* panel = panelNew(0, 2, 0, 0, 0, 20, 5, 0, kNoField, 0);
+  panelAddItem(panel, kFieldInput, 0, 0, 5, 0, 0, 5, 1, 0);
+  panelAddItem(panel, kFieldInput, 0, 0, 5, 0, 1, 5, 1, 0);
+  char name[] = "PANEL1";
+  panel->resourceName = name;
+  panel->currentField = &panel->fields[1];
+  panel->style = 0x4000000;  // marking: help kind 12
+  panelSetModal(panel);
+  helpCtxSet(nullptr, 0);
+  const HelpLookupFn before = helpLookupHook;
+  helpLookupHook = notFoundForFields;
+  char file[32];
+  int32_t page = 0;
+  EXPECT_EQ(helpResolve(nullptr, file, sizeof file, &page), 0);
+  EXPECT_EQ(fieldsAsked, (std::vector<int32_t>{1, -1}));
+  EXPECT_STREQ(file, "PANEL1");
+  EXPECT_EQ(page, 12);
+  panel->style = kStyleMenu;
+  EXPECT_EQ(helpResolve(nullptr, file, sizeof file, &page), kHelpNothing);
+  helpLookupHook = before;
+  panelSetModal(nullptr);
+  panelFree(panel);
 }
 
 TEST(HelpContext, ScopesPutThePreviousContextBack) {
