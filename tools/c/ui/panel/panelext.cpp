@@ -93,3 +93,7 @@ void panelFree(Panel* panel) {
   panelFreeExt(panel);
   uiFree(panel);
 }
+
+void panelFreeCaptions(Panel* panel) {
+  if (panel->ext) ringClear(&panel->ext->captions, freeCaption);
+}

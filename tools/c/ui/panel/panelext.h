@@ -24,5 +24,7 @@ void panelEnsureFieldAtt(Panel* panel);
 void panelFreeFieldAtt(Panel* panel);
 void panelFreeFieldData(Panel* panel, int index);
 void panelFree(Panel* panel);
+// The keyed captions removed and freed.
+void panelFreeCaptions(Panel* panel);
 // The owned texts of one record freed and cleared.
 void fieldAttFreeTexts(FieldAtt* att);

@@ -11,6 +11,7 @@
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
 //   links, uicolor, colorset, panelmode: demopanel.h
+//   panel: demoengine.h
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
 #include <cstdio>
@@ -20,6 +21,7 @@
 
 #include "demoargs.h"
 #include "demodraw.h"
+#include "demoengine.h"
 #include "demopanel.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
@@ -39,7 +41,7 @@ const char kUsage[] =
     "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
     "  helpresolve NAME ID | dbtname --tooldir DIR NAME\n"
     "  links grid C R | links row N | uicolor FLAGS ELEMENT WORD | colorset TABLE SET\n"
-    "  panelmode M1 M2\n"
+    "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -115,6 +117,7 @@ int run(std::vector<std::string> args) {
     std::printf("%d\n", conGetKey());
   } else if (demoToolsCommand(args)) {
   } else if (demoPanelCommand(args)) {
+  } else if (demoEngineCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

@@ -62,6 +62,46 @@ TEST(CondemoTools, CommandsPrintWhatTheToolsAnswer) {
   }
 }
 
+TEST(CondemoTools, APanelOpensOverTheScreenAndClosesOffIt) {
+  kttest::TempDir dir;
+  const std::string dump = dir.file("dump");
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv text("KTCON_DUMP", dump.c_str());
+  const std::string condemo = kttest::testBinDir() + "/condemo";
+  const std::vector<std::string> panel = {
+      condemo,       "panel",        "10 5 50 15 0x0200", "F:3:3:4:8:1:7:9: OK ",
+      "T:Заголовок", "L:2:1:0:метка"};
+  auto rows = [&] {
+    std::vector<std::string> lines;
+    std::string all = kttest::readFile(dump), line;
+    for (char c : all) {
+      if (c == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return lines;
+  };
+  std::string out;
+  {
+    kttest::ScopedEnv keys("KTCON_KEYS", "");
+    EXPECT_EQ(kttest::runProgram(panel, &out), 97) << out;  // waiting for the key
+  }
+  std::vector<std::string> screen = rows();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_NE(screen[5].find(" Заголовок "), std::string::npos);
+  EXPECT_NE(screen[6].find("│ метка"), std::string::npos);
+  EXPECT_NE(screen[10].find("▀▀▀▀▀▀▀▀"), std::string::npos);
+  {
+    kttest::ScopedEnv keys("KTCON_KEYS", "Esc");
+    EXPECT_EQ(kttest::runProgram(panel, &out), 0) << out;
+    EXPECT_EQ(out, "27\n");
+  }
+  for (const std::string& line : rows()) EXPECT_EQ(line, std::string(80, ' '));  // closed again
+}
+
 TEST(CondemoTools, BadArgumentsShowTheUsage) {
   const DemoRun run = condemo("headless:80x25", {"timer", "500", "0", "100"});
   EXPECT_EQ(run.status, 2);
