@@ -11,7 +11,7 @@
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
 //   links, uicolor, colorset, panelmode: demopanel.h
-//   panel: demoengine.h
+//   panel, status, waitwin, progress: demoengine.h
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
 #include <cstdio>
@@ -42,6 +42,7 @@ const char kUsage[] =
     "  helpresolve NAME ID | dbtname --tooldir DIR NAME\n"
     "  links grid C R | links row N | uicolor FLAGS ELEMENT WORD | colorset TABLE SET\n"
     "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
+    "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;

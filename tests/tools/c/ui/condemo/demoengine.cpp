@@ -8,6 +8,9 @@
 #include "ui/con/conopen.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/panelopen.h"
+#include "ui/engine/progress.h"
+#include "ui/engine/statline.h"
+#include "ui/engine/waitwin.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
 
@@ -91,7 +94,26 @@ void runPanel(const std::vector<std::string>& args) {
 bool demoEngineCommand(const std::vector<std::string>& args) {
   if (args.size() >= 2 && args[0] == "panel") {
     runPanel(args);
-    return true;
+  } else if (args.size() == 2 && args[0] == "status") {
+    const std::string text = oem(args[1]);
+    conOpen(-1);
+    statLineSetText(text.c_str());
+    std::printf("%d\n", keyRead());
+  } else if (args.size() == 2 && args[0] == "waitwin") {
+    const std::string text = oem(args[1]);
+    conOpen(-1);
+    Panel* panel = waitWinOpen(text.c_str(), "");
+    std::printf("%d\n", keyRead());
+    waitWinClose(panel);
+  } else if (args.size() >= 3 && args[0] == "progress") {
+    conOpen(-1);
+    for (std::size_t i = 1; i + 1 < args.size(); ++i)
+      progressStart(static_cast<int32_t>(demoNumber(args[i])), 0, "");
+    progressStep(static_cast<int32_t>(demoNumber(args.back())));
+    std::printf("%d\n", keyRead());
+    while (progressDepth() > 0) progressEnd();
+  } else {
+    return false;
   }
-  return false;
+  return true;
 }

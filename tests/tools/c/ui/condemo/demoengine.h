@@ -7,6 +7,11 @@
 //   F:kind:x:y:w:h:type:len:text     a field holding the text
 //   T:text                           the title
 //   S:text                           the status text (kept with the panel)
+//   status TEXT          the status line shows the text; one key is read
+//   waitwin TEXT         a wait window with the text; one key is read
+//   progress TOTAL... COUNT
+//                        one progress level per TOTAL (-1 indefinite), the
+//                        innermost stepped to COUNT; one key is read
 // Answers false for another command.
 #pragma once
 

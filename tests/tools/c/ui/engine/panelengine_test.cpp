@@ -6,6 +6,7 @@
 
 #include "console/conheadless.h"
 #include "console/msgbox.h"
+#include "screenfixture.h"
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
@@ -29,13 +30,10 @@ int keepBox(int, const char* text) {
   return 27;
 }
 
-class Engine : public testing::Test {
+class Engine : public ScreenTest {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25});
-    backend_ = backend.get();
-    conInstallBackend(std::move(backend));
-    conOpen(-1);
+    ScreenTest::SetUp();
     // A pattern, so that what a panel leaves behind shows.
     for (int y = 0; y < 25; ++y)
       for (int x = 0; x < 80; ++x) {
@@ -48,20 +46,8 @@ class Engine : public testing::Test {
   }
   void TearDown() override {
     msgHandlerDone();
-    conClose();
+    ScreenTest::TearDown();
   }
-  ConCell cell(int x, int y) const { return backend_->grid()[y * 80 + x]; }
-  std::string row(int y, int x, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(cell(x + i, y).ch);
-    return s;
-  }
-  // Every cell, character and attribute, as bytes.
-  std::string screen() const {
-    const auto& grid = backend_->grid();
-    return std::string(reinterpret_cast<const char*>(grid.data()), grid.size() * sizeof(ConCell));
-  }
-  HeadlessConsole* backend_ = nullptr;
 };
 
 TEST_F(Engine, EveryOpenAndCloseGivesTheScreenBack) {
