@@ -12,6 +12,7 @@
 #include "ui/con/conframe.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
+#include "ui/engine/captions.h"
 #include "ui/panel/colorset.h"
 
 namespace {
@@ -24,6 +25,25 @@ struct SavedScreen {
   int x1, y1, x2, y2;  // the rectangle kept
   std::vector<ConCell> cells;
 };
+
+void drawTitle(Panel* panel, const char* title, uint8_t attr) {
+  const int span = panel->x2 - panel->x1;
+  const int room = span - 3;
+  std::string text(title, strnlen(title, static_cast<std::size_t>(room - 2)));
+  const int length = static_cast<int>(std::strlen(title));
+  int cells = length + 2;
+  if (length + 2 > room) {
+    if (room > 5) text.replace(text.size() - 3, 3, "...");
+    cells = room;
+  }
+  const int offset = (span - cells + 1) / 2;
+  if (offset <= 1) return;
+  const int x = panel->x1 + offset;
+  conFillRect(x, panel->y1, x + cells - 1, panel->y1, ' ', attr);
+  const uint8_t before = conSetTextAttr(attr);
+  conWriteText(x + 1, panel->y1, text.c_str());
+  conSetTextAttr(before);
+}
 
 bool shadowFits(const Panel* p) {
   return !(p->style & kStyleNoShadow) && p->x2 + 2 < conState().cols &&
@@ -118,20 +138,6 @@ void cwinDrawBox(Panel* panel, const char* title) {
   if (panel->y2 > panel->y1 && kind != 0)
     conDrawFrame(kind, attr, panel->x1, panel->y1, panel->x2, panel->y2);
   const int span = panel->x2 - panel->x1;
-  if (!title || !*title || span <= 5) return;
-  const int room = span - 3;
-  std::string text(title, strnlen(title, static_cast<std::size_t>(room - 2)));
-  const int length = static_cast<int>(std::strlen(title));
-  int cells = length + 2;
-  if (length + 2 > room) {
-    if (room > 5) text.replace(text.size() - 3, 3, "...");
-    cells = room;
-  }
-  const int offset = (span - cells + 1) / 2;
-  if (offset <= 1) return;
-  const int x = panel->x1 + offset;
-  conFillRect(x, panel->y1, x + cells - 1, panel->y1, ' ', attr);
-  const uint8_t before = conSetTextAttr(attr);
-  conWriteText(x + 1, panel->y1, text.c_str());
-  conSetTextAttr(before);
+  if (title && *title && span > 5) drawTitle(panel, title, attr);
+  panelRedrawCaptions(panel);
 }

@@ -7,6 +7,7 @@
 #include "demoargs.h"
 #include "ui/con/conopen.h"
 #include "ui/con/keyqueue.h"
+#include "ui/engine/captions.h"
 #include "ui/engine/panelopen.h"
 #include "ui/engine/progress.h"
 #include "ui/engine/statline.h"
@@ -45,7 +46,7 @@ void runPanel(const std::vector<std::string>& args) {
     const char kind = args[i].empty() ? 0 : args[i][0];
     if (kind == 'F') ++fields;
     if (kind == 'L' || kind == 'B') ++labels;
-    if (std::string("LBFTS").find(kind) == std::string::npos || args[i].size() < 2 ||
+    if (std::string("LBFKTS").find(kind) == std::string::npos || args[i].size() < 2 ||
         args[i][1] != ':')
       throw DemoUsage("unknown item: " + args[i]);
   }
@@ -76,6 +77,12 @@ void runPanel(const std::vector<std::string>& args) {
                     static_cast<uint8_t>(number(p[5])), texts.back().data(), length, number(p[1]),
                     number(p[2]), number(p[3]), number(p[4]), kNoField, kNoField, kNoField,
                     kNoField, 0);
+    } else if (item[0] == 'K') {
+      const auto p = parts(item.substr(2), 4);
+      const int key = number(p[0]);
+      if (panelAddCaption(panel, key, number(p[1]), number(p[2]) != 0, true) != 0)
+        throw DemoUsage("a caption key twice: " + p[0]);
+      panelSetCaptionText(panel, key, oem(p[3]).c_str());
     } else {
       texts.push_back(oem(item.substr(2)));
       (item[0] == 'T' ? panel->title : panel->statusText) = texts.back().c_str();

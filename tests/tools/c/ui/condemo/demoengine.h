@@ -5,6 +5,7 @@
 //   L:x:y:word:text                  a text label
 //   B:x:y:w:h:frame                  a box label
 //   F:kind:x:y:w:h:type:len:text     a field holding the text
+//   K:key:width:right:text           a shown frame caption
 //   T:text                           the title
 //   S:text                           the status text (kept with the panel)
 //   status TEXT          the status line shows the text; one key is read

@@ -10,6 +10,7 @@
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
+#include "ui/engine/captions.h"
 #include "ui/engine/paneldraw.h"
 #include "ui/engine/panelopen.h"
 #include "ui/engine/savedscreen.h"
@@ -139,6 +140,54 @@ TEST_F(Engine, TitlesLabelsAndButtonsWhereThePartPutsThem) {
   EXPECT_EQ(row(10, 13, 9), std::string(9, ' '));
   panelClose(panel);
   panelFree(panel);
+}
+
+TEST_F(Engine, CaptionsSitInTheBottomFrameRowByTheirKey) {
+  struct Case {
+    uint32_t flags;
+    int32_t key, width;
+    bool right;
+    int column;
+    const char* drawn;  // empty: nothing drawn
+    const char* hidden;
+  };
+  const Case cases[] = {
+      {0x0200, -2, 5, false, 52,
+       "\xB4"
+       "ab   \xC3",
+       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4"},
+      {0x0100, 3, 4, true, 13, "\xB5  ab\xC6", "\xCD\xCD\xCD\xCD\xCD\xCD"},
+      {0x0300, 1, 1, false, 11,
+       "\xDB"
+       "a\xDB",
+       "\xDB\xDB\xDB"},
+      {0x0000, 2, 3, false, 12, " ab  ", "     "},
+      {0xFE00, 2, 3, false, 12, "", ""},  // marked shown, not drawn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << " " << c.key);
+    Panel* panel = panelNew(c.flags, 0, 0, 10, 5, 60, 15, 0, kNoField, 0);
+    ASSERT_EQ(panelAddCaption(panel, c.key, c.width, c.right, true), 0);
+    EXPECT_EQ(panelAddCaption(panel, c.key, 1, false, true), -1);
+    panelSetCaptionText(panel, c.key, "ab");
+    const std::string before = row(15, c.column, c.width + 2);
+    ASSERT_EQ(panelOpen(panel, 1), 0);
+    const std::string drawn = row(15, c.column, c.width + 2);
+    if (*c.drawn) {
+      EXPECT_EQ(drawn, c.drawn);
+    } else {
+      EXPECT_EQ(drawn, row(15, c.column, c.width + 2));
+      EXPECT_EQ(captionFind(&panel->ext->captions, c.key)->shown, 1);
+    }
+    panelHideCaption(panel, c.key);
+    if (*c.hidden) {
+      EXPECT_EQ(row(15, c.column, c.width + 2), c.hidden);
+    }
+    panelShowCaption(panel, 99);  // unknown: nothing
+    panelClose(panel);
+    EXPECT_EQ(row(15, c.column, c.width + 2), before);
+    panelFree(panel);
+  }
 }
 
 TEST_F(Engine, TheFocusStartsOnTheNextSelectableField) {
