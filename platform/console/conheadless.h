@@ -33,6 +33,8 @@ class HeadlessConsole : public ConsoleBackend {
   uint64_t tickMs() const override { return now_; }
 
   int beeps() const { return beeps_; }
+  // A sleep of the program: virtual time moves on, the script is untouched.
+  void sleep(uint32_t ms) { now_ += ms; }
   void writeDumps() const;
 
  protected:

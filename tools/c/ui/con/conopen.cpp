@@ -3,13 +3,20 @@
 #include <cstdlib>
 
 #include "console/conhandover.h"
+#include "console/msgbox.h"
+#include "console/toolssleep.h"
 #include "ui/con/concursor.h"
 #include "ui/con/conglyphs.h"
+#include "ui/con/consleep.h"
 #include "ui/con/constate.h"
+#include "ui/panel/uialloc.h"
 
 namespace {
 
 constexpr int kModeKeep = -1;
+
+ToolsSleepFn sleepBeforeOpen = nullptr;
+UiOutOfMemoryFn outOfMemoryBeforeOpen = nullptr;
 
 ConSize sizeOfMode(int mode) {
   if (mode & 0x100) return {80, 28};
@@ -42,7 +49,11 @@ int conScreenModeOf(int rows) {
 void conInit(int cols, int rows) {
   ConsoleState& s = conState();
   ConsoleBackend& backend = conBackend();
-  if (!s.open) backend.open();
+  if (!s.open) {
+    backend.open();
+    sleepBeforeOpen = toolsSetSleepHook(conSleep);
+    outOfMemoryBeforeOpen = uiSetOutOfMemoryHook(uiOutOfMemoryOnConsole);
+  }
   s.open = true;
   s.cursorAtOpen = backend.cursor();
   s.sizeAtOpen = backend.size();
@@ -83,6 +94,8 @@ void conClose() {
   s.rowBuffer.clear();
   if (s.sizeSet) conBackend().setSize(s.sizeAtOpen);
   conSetHandoverHooks(nullptr, nullptr);
+  toolsSetSleepHook(sleepBeforeOpen);
+  uiSetOutOfMemoryHook(outOfMemoryBeforeOpen);
   s.open = false;
   s.sizeSet = false;
 }

@@ -13,7 +13,9 @@
 // The first open registers a close at process exit, so a program that ends
 // without conClose still leaves the console as it found it (and a headless
 // console writes its dumps).  While open, handing the console to a child
-// program (conSuspend/conReopen of the runtime) releases and resumes it.
+// program (conSuspend/conReopen of the runtime) releases and resumes it,
+// toolsSleep pauses on the console's clock (consleep.h) and the
+// out-of-memory message shows on the console (uialloc.h).
 #pragma once
 
 inline constexpr int kScreenMode25 = 3;

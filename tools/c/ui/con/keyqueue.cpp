@@ -2,19 +2,17 @@
 
 #include "ui/con/coninput.h"
 #include "ui/con/constate.h"
+#include "ui/msg/msghandler.h"
 
 namespace {
-
-constexpr int kMsgWait = 3;
-constexpr int kMsgKeyRead = 4;
-constexpr int kMsgKeyDone = 5;
-constexpr int kRegistryOff = -2;
 
 int ring[kKeyRingSize];
 int readAt = 0, writeAt = 0, count = 0;
 int pushedBack = 0;
 
-int sendMessage(int, const void*, int) { return kRegistryOff; }
+int sendMessage(int32_t code, const void* object, intptr_t data) {
+  return msgSend(code, const_cast<void*>(object), data);
+}
 
 int fold(int code) {
   const int flags = conGetModFlags();
@@ -37,7 +35,7 @@ bool append(int code) {
 int readKey(bool poll) {
   KeyMsg msg{2, pushedBack, pushedBack, 0, 0, pushedBack, 0};
   const int data = poll ? 1 : 0;
-  if (!poll) sendMessage(kMsgWait, "R", 0);
+  if (!poll) sendMessage(kMsgKeyWait, "R", 0);
   if (poll) msg.flags |= kKeyPollFlag;
   if (sendMessage(kMsgKeyRead, &msg, data) == 1) {
     conSetScanCode(msg.scan);
@@ -54,7 +52,7 @@ int readKey(bool poll) {
     msg.scan = conGetScanCode();
     msg.flags = conGetModFlags();
   }
-  if (!poll) sendMessage(kMsgWait, "", 0);
+  if (!poll) sendMessage(kMsgKeyWait, "", 0);
   sendMessage(kMsgKeyDone, &msg, data);
   if (poll) conSetModFlags(conGetModFlags() & ~kKeyPollFlag);
   return msg.key;

@@ -18,8 +18,8 @@
 // with an empty ring a waiting keyGetEx, else keyPop; then message 3 "" and
 // message 5.  keyPoll the same without message 3, with the flag 0x800 in
 // the message's modifier flags and the data word 1, reading with keyGetEx
-// (0); the port's 0x800 is cleared afterwards.  The message registry is not
-// part of this program yet: every message answers -2 (registry off).
+// (0); the port's 0x800 is cleared afterwards.  The messages go to the
+// message handler registry (ui/msg/msghandler.h).
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,9 @@
 //                 whatever ends it, prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 //   exitorder, throw, abort: the application core (see demoapp.h)
+//   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
+//   links, uicolor, colorset, panelmode: demopanel.h
+//   panel, status, waitwin, progress: demoengine.h
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
 #include <cstdio>
@@ -20,6 +23,9 @@
 #include "demoapp.h"
 #include "demoargs.h"
 #include "demodraw.h"
+#include "demoengine.h"
+#include "demopanel.h"
+#include "demotools.h"
 #include "ui/con/concursor.h"
 #include "ui/con/coninput.h"
 #include "ui/con/conkeymap.h"
@@ -35,6 +41,11 @@ const char kUsage[] =
     "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
     "  keys [--keymap] [--count N] | keyqueue N\n"
     "  exitorder [LIMIT] | throw KIND [VALUE] | abort LEVEL CODE\n"
+    "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
+    "  helpresolve NAME ID | dbtname --tooldir DIR NAME\n"
+    "  links grid C R | links row N | uicolor FLAGS ELEMENT WORD | colorset TABLE SET\n"
+    "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
+    "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -109,6 +120,9 @@ int run(std::vector<std::string> args) {
   } else if (args.size() == 1 && args[0] == "getkey") {
     openConsole(-1, fill);
     std::printf("%d\n", conGetKey());
+  } else if (demoToolsCommand(args)) {
+  } else if (demoPanelCommand(args)) {
+  } else if (demoEngineCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

@@ -1,0 +1,99 @@
+#include "ui/engine/paneldraw.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ui/con/concells.h"
+#include "ui/con/conoutput.h"
+#include "ui/engine/savedscreen.h"
+#include "ui/panel/colorset.h"
+#include "ui/panel/panelmut.h"
+
+namespace {
+
+constexpr uint8_t kButtonUnder = 0xDF;
+constexpr uint8_t kButtonRight = 0xDC;
+
+// A text in width cells from (x, y): "~" marks hot letters.
+void drawText(int x, int y, const char* text, int width, uint8_t attr, uint8_t hot) {
+  if (width <= 0) return;
+  std::vector<ConCell> cells(static_cast<std::size_t>(width));
+  if (std::strchr(text, '~')) {
+    cellsRenderHot(text, nullptr, cells.data(), width, 0, attr, hot);
+  } else {
+    cellsFromText(cells.data(), width, text, attr);
+  }
+  conWriteRun(x, y, width, cells.data());
+}
+
+const char* valueText(const PanelField* field) {
+  return field->value ? static_cast<const char*>(field->value) : "";
+}
+
+void drawValue(int x, int y, const PanelField* f, uint32_t flags, int element) {
+  drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color),
+           uiColorEx(flags, kElemHotKey, f->color));
+}
+
+}  // namespace
+
+void panelRedrawLabels(Panel* panel) {
+  for (int i = 0; i < panel->labelCount; ++i) {
+    const PanelLabel& l = panel->labels[i];
+    if (l.marker != kLabelBoxMarker || l.boxWidth == 0) continue;
+    const int x = panel->x1 + l.boxX, y = panel->y1 + l.boxY;
+    const uint8_t attr = uiColor(panel->flags, kElemBackground, l.attr);
+    boxFill(x, y, x + l.boxWidth - 1, y + l.boxHeight - 1, attr, l.frame);
+  }
+  for (int i = 0; i < panel->labelCount; ++i) {
+    const PanelLabel& l = panel->labels[i];
+    if (l.marker == kLabelBoxMarker || !l.text) continue;
+    const int length = panelLabelLength(l);
+    int column = l.x;
+    const uint32_t align = (l.attr >> kLabelAlignShift) & 3;
+    if (align == 1) column = panel->x2 - panel->x1 - length;
+    if (align >= 2) column = l.x + (panel->x2 - panel->x1 - l.x - length + 1) / 2;
+    const uint8_t attr = uiColor(panel->flags, kElemLabel, l.attr);
+    drawText(panel->x1 + column, panel->y1 + l.y, l.text, length, attr,
+             uiColorEx(panel->flags, kElemHotKey, l.attr));
+  }
+}
+
+void fieldDrawButton(int x, int y, const PanelField* f, uint32_t flags, int element, bool pressed) {
+  const uint8_t background = uiColor(flags, kElemBackground, f->color);
+  const uint8_t hot = uiColorEx(flags, kElemHotKey, f->color);
+  if (pressed) {
+    conFillRect(x, y, x + f->width, y + 1, ' ', background);
+    drawText(x + 1, y, valueText(f), f->width, uiColor(flags, element, f->color), hot);
+    return;
+  }
+  drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color), hot);
+  const auto shadow = static_cast<uint8_t>(background & 0xF0);
+  std::vector<ConCell> under(static_cast<std::size_t>(f->width));
+  cellsFill(under.data(), f->width, kButtonUnder, shadow);
+  conWriteRun(x + 1, y + 1, f->width, under.data());
+  const ConCell right{kButtonRight, shadow};
+  conWriteRun(x + f->width, y, 1, &right);
+}
+
+void panelDrawField(Panel* panel, PanelField* f) {
+  if (f->width == 0 || f->height == 0) return;
+  const int x = panel->x1 + f->x, y = panel->y1 + f->y;
+  if (f->state & kStateDisabled) return drawValue(x, y, f, panel->flags, kElemLabel);
+  switch (f->kind & kKindMask) {
+    case kFieldInput:
+    case kFieldItem:
+    case kFieldScrollText:
+      return drawValue(x, y, f, panel->flags, kElemInput);
+    case kFieldColorItem:
+      return drawValue(x, y, f, panel->flags, kElemColorItem);
+    case kFieldButton:
+      return fieldDrawButton(x, y, f, panel->flags, kElemButton, false);
+    default:
+      return;
+  }
+}
+
+void panelRedrawFields(Panel* panel) {
+  for (int i = 0; i < panel->fieldCount; ++i) panelDrawField(panel, &panel->fields[i]);
+}

@@ -1,0 +1,23 @@
+// Drawing a panel's labels and fields.
+//
+// Boxes first (fill in element 0 of the label's word, and the frame when it
+// has a kind), then texts in element 1: at x, or ending just inside the
+// right frame (alignment 1), or centred between x and the right frame (2
+// and 3).  Fields by kind at (x1 + x, y1 + y), fields of width or height 0
+// skipped: disabled ones in element 1; kind 1, 2 and 5 in element 10; 7 in
+// element 7; 3 a button (element 5) with its shadow: DFh under it from one
+// cell right, DCh after it, black on the panel background; pressed, the
+// button and shadow rows blanked and the text one cell right.  Values are
+// drawn as texts; "~" marks hot letters in the hot-key colour.  Editor
+// windows (kinds 4, 6, 8) and list cells (15) draw nothing here.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/panel/panel.h"
+
+void panelRedrawLabels(Panel* panel);
+void panelRedrawFields(Panel* panel);
+void panelDrawField(Panel* panel, PanelField* field);
+void fieldDrawButton(int x, int y, const PanelField* field, uint32_t panelFlags, int element,
+                     bool pressed);

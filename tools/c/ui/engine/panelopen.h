@@ -1,0 +1,29 @@
+// Opening and closing a panel.
+//
+// panelOpen (panel, mode: 0 no screen save, > 0 save, < 0 save and grow the
+// box): a panel whose x2 or y2 is not below the screen's width or height is
+// refused with "Размеры консольного окна недостаточны для отображения
+// панели %s" (its resource name) through msgBoxf and -1, with no message to
+// the registry; a menu panel opens by panelShowMenu.  Otherwise items of
+// value type 27 become not selectable (when no list style bit is set),
+// message 5001 goes out, the focus is set, the panel is shown and its
+// labels and fields drawn, and 5002 follows (its data -1, and the answer
+// -1, when showing failed).
+// panelShow (panel, mode): the drawing part: an extension of its own when
+// the panel has none, the screen saved (mode != 0), the box, the framed
+// title and, unless style 0x8000, the shadow.
+// panelInitFocus: the first and last selectable fields and the current one.
+// panelClose: 5003, the screen given back, attachments, captions and a
+// separate extension freed, then 5004, whose answer it returns.  Menu
+// panels close by panelCloseMenu, without messages.
+#pragma once
+
+#include "ui/panel/panel.h"
+
+int panelOpen(Panel* panel, int mode);
+int panelShow(Panel* panel, int mode);
+int panelShowMenu(Panel* panel);
+void panelInitFocus(Panel* panel);
+int panelClose(Panel* panel);
+void panelCloseMenu(Panel* panel);
+int panelCloseFree(Panel* panel);

@@ -1,0 +1,56 @@
+// The link to a remote terminal: the seam behind every entry of the
+// terminal channel (conterm.h).  A real link would carry the requests to
+// the terminal's extension module "KTEXTT" ("$KTEXTT" for the asynchronous
+// channel) and bring the replies back; this system has no terminal program
+// to talk to, so the only link is the null one, whose every answer means
+// "no terminal attached".  termLinkInstall puts another in place (null
+// puts the null link back) and answers the one before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TermInfo {
+  int32_t recordVersion;    // layout version of this record: 1
+  int32_t terminalVersion;  // version of the terminal program
+  int32_t attached;         // non-zero when a remote terminal is attached
+  int32_t flags;            // capability bits of the terminal-side services
+};
+
+struct TermServerVersion {
+  int32_t words[3];
+};
+static_assert(sizeof(TermServerVersion) == 12, "the server version is three words");
+
+inline constexpr std::size_t kTermVersionRecordSize = 150;
+
+// The terminal's application object; none exists here.
+struct TermApp;
+
+typedef void (*TermAsyncFn)(int32_t requestCode, const void* body, void* reply);
+
+class TerminalLink {
+ public:
+  virtual ~TerminalLink() = default;
+  virtual void* allocRequest(std::size_t size, const char* module, int32_t procedure) = 0;
+  // The reply (owned by the link, valid until the next request) and its size
+  // in *size; null when the request failed, *size then left alone.
+  virtual void* call(void* request, int32_t* size) = 0;
+  virtual void freeRequest(void* request) = 0;
+  virtual void registerAsync(const char* table, TermAsyncFn handler) = 0;
+  virtual void unregisterAsync(const char* table) = 0;
+  virtual bool postNamed(const void* body, std::size_t size, const char* channel, int32_t kind,
+                         int32_t flags) = 0;
+  virtual TermApp* app() = 0;
+  virtual void info(TermInfo* info) = 0;
+  virtual bool operatorStub() = 0;
+  virtual void serverVersion(TermServerVersion* version) = 0;
+  virtual bool versionRecord(unsigned char* record) = 0;
+  virtual int screenSize(int* cols, int* rows, int* mode) = 0;
+  virtual int screenRelease() = 0;
+  virtual int inputState(int32_t bits, int on) = 0;
+  virtual bool debugAttached() = 0;
+};
+
+TerminalLink& termLink();
+TerminalLink* termLinkInstall(TerminalLink* link);
