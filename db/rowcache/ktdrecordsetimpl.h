@@ -9,9 +9,8 @@
 // statements ordered by the navigation key, and shifts it when a move
 // leaves it.  The driver is reached only through the command and connection
 // tables handed over at creation.  Bookmarks, large objects of rows behind
-// the driver's cursor, Oracle's locking read of a page (lock type
-// 2), local filters and sorts, and editing are not built: their operations
-// fail with "The feature isn't implemented.".
+// the driver's cursor, local filters and sorts, and editing are not built:
+// their operations fail with "The feature isn't implemented.".
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -190,7 +189,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
     int32_t rows = 0;    // the result-column binding
     std::string text;
     bool cursorOpen = false;
-    int32_t limit = 0;  // the rows asked for, when the statement binds them
+    int32_t limit = 0;      // the rows asked for, when the statement binds them
+    bool prepared = false;  // executed as a prepared statement
   };
   // Closes a statement's cursor when it has one: SQLite's driver cancels a
   // running statement of the whole connection on every close.
@@ -209,6 +209,17 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
     int32_t row = -1;
     int32_t fixedKeys = 0;
   };
+  // What the key search text was last built from: the hints, the hint text
+  // of the condition, the tools and filter texts, with lock type 0 the lock
+  // flags, the layout of the condition's placeholders (equality, range
+  // only, seek) and the navigation key's bindings.
+  struct KeySearchInputs {
+    int32_t fixedKeys = 0, kind = 0, lockFlags = -1, layout = -1;
+    const void *first = nullptr, *second = nullptr;
+    std::string hint, tools, filter;
+    std::vector<unsigned char> order;
+    bool operator==(const KeySearchInputs&) const = default;
+  };
 
   // Table-mode navigation (ktdrsetwindow.cpp).
   int32_t windowCapacity() const;
@@ -222,7 +233,6 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
            position - 1 <= windowEnd_;
   }
   const tagKTDADVHINTS* hints() const { return static_cast<const tagKTDADVHINTS*>(advHints_); }
-  void refusePendingLock();
   bool continueFromFoundRow();
   int32_t tableFirstOrLast(bool last);
   int32_t tableMoveNext();
@@ -260,6 +270,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
                          const std::vector<tagKTDRSNAMEBINDING>& keys, int32_t maxRows,
                          const void* firstValues, const void* secondValues, int32_t hintKind,
                          int32_t cond);
+  // Executes a bound search text asking for maxRows rows.
+  bool runSearchText(Statement& s, const std::string& text, int32_t maxRows);
   bool OpenRowSearchCommand(Statement& s, const std::string& text, int32_t row,
                             const std::vector<tagKTDRSNAMEBINDING>& keys, int32_t maxRows,
                             int32_t hintKind, int32_t cond);
@@ -281,6 +293,16 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // The window row KeyFind may take: a hit its edge rows admit, not on the
   // edge the scan came from; -1 when the window cannot prove the answer.
   int32_t keyFindInWindow(int32_t cond, const unsigned char* values);
+  // The key search text for a condition, rebuilt only when its inputs
+  // changed, and the copy of the key values it is bound to.
+  KeySource prepareKeySearch(int32_t cond, const unsigned char* values);
+  // Caching find (ktdrsetfound.cpp): the search statement's row into the
+  // found-row buffer, held apart from the window; 256 when none comes.
+  int32_t holdFoundRow(Statement& s);
+  // A pending lock on the held-apart row; 512 puts the buffer back.
+  int32_t lockFoundRow();
+  // The found-row image while it is held apart, else null.
+  const unsigned char* heldFoundRow() const;
   std::vector<KTDColumnDesc> searchKeys(const std::vector<tagKTDRSNAMEBINDING>& keys,
                                         const unsigned char* values);
   // The cache column of a key column: by name, else by its ordinal.
@@ -297,7 +319,15 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // the saved row back and answers 512.
   bool LockRow(int32_t row);
   int32_t ApplyPendingLock();
-  KTDHCM__* newLockCommand();
+  // The lock command made anew; syntaxInText: the text carries its own
+  // FOR UPDATE, which the driver must not append again.
+  KTDHCM__* newLockCommand(bool syntaxInText = false);
+  // Oracle's locking read of a page (lock type 2, ktdrsetlockread.cpp):
+  // the first row of the page text read under FOR UPDATE before the page
+  // runs; false when the lock is not had.  Nothing to do answers true.
+  bool LockingPageRead(const std::string& page, KeySource values,
+                       const std::vector<tagKTDRSNAMEBINDING>& keys, const void* firstValues,
+                       const void* secondValues, int32_t hintKind, int32_t cond);
   std::string lockText(const std::string& table, bool tableLock) const;
   static std::string writeLockText(const std::string& table);
   // After a page read the pending request is carried out on the new
@@ -312,6 +342,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void ensureLayout();
   void BindRow(KTDHCM__* command, int32_t* accessorId, int32_t row, bool keep, bool full);
   void StoreFetchedRow(int32_t row);
+  // Added columns carry no database value.
+  void clearAddedColumns(unsigned char* image) const;
   int32_t FetchOneRow();
   int32_t resultEnded(int32_t rc);
   int32_t fetch(int32_t orientation, int32_t count, int32_t* obtained = nullptr);
@@ -401,6 +433,13 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool rowSaved_ = false;
   std::vector<unsigned char> foundRow_;
   bool heldApart_ = false, continueFromFound_ = false;
+  struct HeldRow {
+    std::vector<unsigned char> row;
+    bool heldApart = false, continueFromFound = false;
+  } heldBefore_;  // the found-row buffer before the last search held a row
+  KeySearchInputs keySearchInputs_;
+  int32_t keySearchCond_ = 0;
+  std::vector<unsigned char> keySearchValues_;
   bool resetPending_ = false;
   std::vector<unsigned char> staging_;
   // Large-object slots stay at fixed addresses while the driver holds them.

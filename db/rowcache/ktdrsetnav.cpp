@@ -125,10 +125,14 @@ void KTDRecordSetImpl::rebindForwardRow() {
   if (!succeeded(rc)) KTD_RAISE_QUIET(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
 }
 
+void KTDRecordSetImpl::clearAddedColumns(unsigned char* image) const {
+  for (const KTDColumnDesc& c : cache_.Columns())
+    if (c.added) std::memset(image + c.value, 0, size_t(ktdTypeSize(c.type, c.size)));
+}
+
 void KTDRecordSetImpl::StoreFetchedRow(int32_t row) {
   if (!clientCache_) return;
-  for (const KTDColumnDesc& c : cache_.Columns())
-    if (c.added) std::memset(staging_.data() + c.value, 0, size_t(ktdTypeSize(c.type, c.size)));
+  clearAddedColumns(staging_.data());
   if (!cache_.PutRow(row, staging_.data())) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
 }
 

@@ -161,4 +161,80 @@ TEST_F(OracleRecordsetSql, LockStatementsAreOracleTexts) {
   EXPECT_EQ(countOf(log, "LOCK TABLE accts IN EXCLUSIVE MODE\n"), 1u) << log;
 }
 
+// Lock type 2: before a page statement runs, the first row of its page is
+// read under FOR UPDATE, written as Oracle reads it (the driver adds no
+// second FOR UPDATE).  PostgreSQL behind the shim knows no ROWNUM and
+// refuses the read: the lock is not had, the move answers 512 and the
+// recordset stays where it was.
+TEST_F(OracleRecordsetSql, LockingReadOfAPageIsTheOracleText) {
+  tagKTDRSNAMEBINDING keys[2] = {{1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  int32_t lockType = 2;
+  openTable(keys, 1, 2, {longProp(KTDRSOPT_LOCK_TYPE, &lockType)});
+  ASSERT_EQ(module().con->KTDCon_BeginTrans(conn_->handle), 3);
+  clearShimLog();
+  ASSERT_EQ(recordsets().rs.KTDRSet_Lock(h_, 1), 3);
+  EXPECT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 512);
+  EXPECT_EQ(recordsets().rs.KTDRSet_IsEOF(h_), 3);
+  ASSERT_EQ(module().con->KTDCon_RollbackTrans(conn_->handle), 3);
+  // The request is used up.
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(module().con->KTDCon_BeginTrans(conn_->handle), 3);
+  // The window holds rows 1 and 2: the next move shifts it.
+  ASSERT_EQ(recordsets().rs.KTDRSet_Lock(h_, 0), 3);
+  EXPECT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 512);
+  int32_t id = 0, ind = 0;
+  ASSERT_EQ(recordsets().rs.KTDRSet_GetFieldValue(h_, 1, KTDLONG, &id, 4, &ind), 3);
+  EXPECT_EQ(id, 2);
+  ASSERT_EQ(module().con->KTDCon_RollbackTrans(conn_->handle), 3);
+  const std::string log = shimLog();
+  EXPECT_EQ(countOf(log,
+                    "SELECT * FROM (SELECT /*+FIRST_ROWS */ t.* FROM accts t ORDER BY t.id) "
+                    "WHERE ROWNUM < 2 FOR UPDATE\n"),
+            1u)
+      << log;
+  EXPECT_EQ(countOf(log,
+                    "SELECT * FROM (SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.id > ?) "
+                    "ORDER BY t.id) WHERE ROWNUM < 2 FOR UPDATE\n"),
+            1u)
+      << log;
+}
+
+// KeyFind prepares its statement once and executes it again while its
+// inputs stay; a new tools condition makes a new text.
+TEST_F(OracleRecordsetSql, KeyFindPreparesItsStatementOnce) {
+  kttest::OdbcPlain plain(db_->plainConnString());
+  plain.exec("INSERT INTO accts VALUES (3, 'Sidorov'), (4, 'Ivanov'), (5, 'Petrov')");
+  tagKTDRSNAMEBINDING keys[2] = {{1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  openTable(keys, 1, 2);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  clearShimLog();
+  auto keyFind = [this](int32_t key) {
+    EXPECT_EQ(recordsets().rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER, &key), 3)
+        << testing::PrintToString(sink_.messages());
+    int32_t id = 0, ind = 0;
+    EXPECT_EQ(recordsets().rs.KTDRSet_GetFieldValue(h_, 1, KTDLONG, &id, 4, &ind), 3);
+    return id;
+  };
+  // Each key lies beyond the window the search before it left.
+  EXPECT_EQ(keyFind(2), 3);
+  EXPECT_EQ(keyFind(4), 5);
+  EXPECT_EQ(keyFind(1), 2);
+  char tools[] = "t.id <> 5";
+  recordsets().rs.KTDRSet_SetOption(h_, KTDRSOPT_TOOLS_WHERE, KTDLPSTR, tools);
+  EXPECT_EQ(keyFind(1), 2);
+  int32_t four = 4;
+  EXPECT_EQ(recordsets().rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER, &four), 256);
+  const std::string log = shimLog();
+  EXPECT_EQ(
+      countOf(log, "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.id > ?) ORDER BY t.id\n"),
+      1u)
+      << log;
+  EXPECT_EQ(countOf(log,
+                    "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.id > ?) AND  (t.id <> 5) "
+                    "ORDER BY t.id\n"),
+            1u)
+      << log;
+}
+
 }  // namespace
