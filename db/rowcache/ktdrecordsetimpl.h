@@ -9,8 +9,8 @@
 // statements ordered by the navigation key, and shifts it when a move
 // leaves it.  The driver is reached only through the command and connection
 // tables handed over at creation.  Bookmarks, large objects of rows behind
-// the driver's cursor, local filters and sorts, and editing are not built:
-// their operations fail with "The feature isn't implemented.".
+// the driver's cursor and local filters and sorts are not built: their
+// operations fail with "The feature isn't implemented.".
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,65 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void SaveCurrentRow();
   void RestoreSavedRow();
 
+  // Changing rows (ktdrsetedit.cpp): the edit state machine.
+  void requireClientCache();
+  static std::vector<int32_t> columnList(const int32_t* columns);
+  // Query mode: every row of the result into the cache, the position kept.
+  void fetchRemainingRows();
+  void PrepareEditRow();
+  // The accessor's values into cache row target, tracking changes against
+  // the reference row (-1: none).
+  void WriteRow(int32_t accessorId, const std::vector<int32_t>& columns, int32_t target,
+                int32_t reference);
+  void repairNullIndicator(KTDColumnDesc& binding, const KTDColumnDesc& cell);
+  // A view of a cell of a row image to write into, sized as its slot.
+  bool writableCell(unsigned char* row, int32_t column, KTDColumnDesc& cell) const;
+  void StampTimestamps();
+  void RebindRow();
+  // The driver's positioned update or insert of the executed command's row.
+  int32_t positionedChange(bool add);
+  // A move writes a pending change first.
+  void writePendingChange();
+  // The Oracle sequence name goes into the identity text: a plain name only.
+  void checkSequenceName();
+
+  // Writing a change (ktdrsetupdate.cpp).  Column numbers are 0-based
+  // cache columns; a list holds 1-based numbers, empty for all.
+  std::vector<int32_t> statementColumns(const std::vector<int32_t>& list) const;
+  bool comparesKeysOnly() const;
+  bool isKeyName(const std::string& name) const;
+  std::string baseName(const std::string& name) const;
+  std::vector<int32_t> whereColumns() const;
+  std::vector<int32_t> setColumns(const std::vector<int32_t>& list) const;
+  // The columns an INSERT writes from the new row.
+  std::vector<int32_t> insertColumns(const std::vector<int32_t>& list,
+                                     const unsigned char* row) const;
+  // A new row of a query: every cell NULL.
+  void clearRow(int32_t position);
+  void CollectNullColumns();
+  void BuildUpdateSql(const std::vector<int32_t>& list);
+  void appendCell(std::vector<tagKTDBINDING>& bindings, int32_t column, unsigned char* row) const;
+  // The parameters of the generated statement: row A the new values (the
+  // current row for a delete), row B the row as read.
+  std::vector<tagKTDBINDING> statementParams(const std::vector<int32_t>& list, unsigned char* rowA,
+                                             unsigned char* rowB);
+  const KTDColumnDesc* columnNamed(const char* name) const;
+  // The cells of the rows behind a user command's named bindings.
+  void attachCells(std::vector<tagKTDBINDING>& bindings, unsigned char* rowA, unsigned char* rowB);
+  // The UPDATE template reduced to the changed columns, and its bindings.
+  std::string expandUpdateTemplate(const std::string& text,
+                                   std::vector<tagKTDBINDING>& bindings) const;
+  std::string commandText(KTDHCM__* command);
+  // 3 written, 256 no row, -4 nothing to run; other failures raise.
+  int32_t ExecuteRowChange(int32_t accessorId, const std::vector<int32_t>& list);
+  int32_t ExecuteGeneratedUpdate(int32_t accessorId, const std::vector<int32_t>& list);
+  KTDHCM__* newStatementCommand();
+  int32_t changeWritten(int32_t rc, KTDHCM__* command, const std::string& text, bool generated);
+  // The cache and the position after a change written.
+  void followChange();
+  std::string identityText() const;
+  void FetchIdentity();
+
   // Fetching and navigation.
   int32_t GetMetaInfo(KTDHCM__* command);
   void ensureLayout();
@@ -442,6 +502,11 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   std::vector<unsigned char> keySearchValues_;
   bool resetPending_ = false;
   std::vector<unsigned char> staging_;
+  // Editing: state 0 none, 1 edit, 2 add; the edit row and the row as read
+  // (-1: none) are cache positions; columns are 0-based.
+  int32_t editState_ = 0, editAccessor_ = 0, editRow_ = -1, referenceRow_ = -1;
+  std::set<int32_t> changedColumns_, nullColumns_, setBound_;
+  std::string updateText_;
   // Large-object slots stay at fixed addresses while the driver holds them.
   std::vector<tagKTDLOBSLOT> lobSlots_;
 };

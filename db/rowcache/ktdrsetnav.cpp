@@ -165,6 +165,7 @@ int32_t KTDRecordSetImpl::resultEnded(int32_t rc) {
 }
 
 int32_t KTDRecordSetImpl::MoveNext() {
+  writePendingChange();
   if (tableMode_) return tableMoveNext();
   ensureLayout();
   if (!clientCache_) {
@@ -205,6 +206,7 @@ int32_t KTDRecordSetImpl::MoveNext() {
 }
 
 int32_t KTDRecordSetImpl::MovePrev() {
+  writePendingChange();
   if (tableMode_) return tableMovePrev();
   ensureLayout();
   if (!clientCache_) {
@@ -236,6 +238,7 @@ int32_t KTDRecordSetImpl::MovePrev() {
 }
 
 int32_t KTDRecordSetImpl::MoveFirst() {
+  writePendingChange();
   if (tableMode_) return tableFirstOrLast(false);
   ensureLayout();
   if (!clientCache_) {
@@ -262,6 +265,7 @@ int32_t KTDRecordSetImpl::MoveFirst() {
 }
 
 int32_t KTDRecordSetImpl::MoveLast() {
+  writePendingChange();
   if (tableMode_) return tableFirstOrLast(true);
   ensureLayout();
   if (!clientCache_) {

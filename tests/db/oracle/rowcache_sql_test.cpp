@@ -1,6 +1,7 @@
 // The recordset module's own statements on an Oracle connection, through
 // the shim: the texts it writes are the Oracle ones, as the shim's log
 // shows, and PostgreSQL behind the shim runs them.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -235,6 +236,44 @@ TEST_F(OracleRecordsetSql, KeyFindPreparesItsStatementOnce) {
                     "ORDER BY t.id\n"),
             1u)
       << log;
+}
+
+// The generated changes of a query recordset as Oracle reads them: the
+// WHERE names the whole row as read.  A sequence name that is not a plain
+// name is refused before anything runs.
+TEST_F(OracleRecordsetSql, ChangesAreOracleTexts) {
+  int32_t client = 1, keyColumn = 0;
+  char sequence[] = "accts_seq; drop table accts";
+  open({longProp(KTDPROP_CURSOR_LOCATION, &client), longProp(KTDPROP_AUTOINC_FIELD, &keyColumn),
+        textProp(KTDPROP_SEQUENCE_NAME, sequence)});
+  struct Row {
+    int32_t id, idInd;
+    char name[21];
+    int32_t nameInd;
+  } row{};
+  tagKTDRSETBINDING b[2] = {{1, KTDLONG, 4, offsetof(Row, id), offsetof(Row, idInd)},
+                            {2, KTDLPSTR, 21, offsetof(Row, name), offsetof(Row, nameInd)}};
+  int32_t id = 0;
+  ASSERT_EQ(recordsets().rs.KTDRSet_AddAccessor(h_, 2, b, &row, &id), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  clearShimLog();
+  ASSERT_EQ(recordsets().rs.KTDRSet_Edit(h_, id), 3);
+  row = {1, 4, "Smith", 5};
+  ASSERT_EQ(recordsets().rs.KTDRSet_Update(h_, id, nullptr), 3)
+      << testing::PrintToString(sink_.messages());
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_Delete(h_), 3) << testing::PrintToString(sink_.messages());
+  ASSERT_EQ(recordsets().rs.KTDRSet_AddNew(h_, id), 3);
+  row = {3, 4, "Kuznetsov", 9};
+  EXPECT_EQ(recordsets().rs.KTDRSet_Update(h_, id, nullptr), 4);
+  const std::string log = shimLog();
+  // odbcgate hands Oracle a bound text as to_char(?).
+  EXPECT_EQ(countOf(log, "UPDATE accts SET name=to_char(?) WHERE id=? AND name=to_char(?)\n"), 1u)
+      << log;
+  EXPECT_EQ(countOf(log, "DELETE FROM accts WHERE id=? AND name=to_char(?)\n"), 1u) << log;
+  EXPECT_EQ(countOf(log, "INSERT INTO"), 0u) << log;
+  kttest::OdbcPlain plain(db_->plainConnString());
+  EXPECT_EQ(plain.scalar("select string_agg(name, ',' order by id) from accts"), "Smith");
 }
 
 }  // namespace
