@@ -6,50 +6,25 @@
 // the last key read, row by row into bound columns, until a page is empty.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <map>
-#include <stdexcept>
 #include <string>
 
 #include "clientconnection.h"
+#include "keyedtable.h"
 #include "ktdclient.h"
 #include "plainodbc.h"
 
 namespace {
 
+using keyedbench::pgConnString;
+using keyedbench::sqliteConnString;
+using keyedbench::tableFor;
+
 constexpr int32_t kPage = 100;
 // What a shift of a full window reads: all but the third kept.
 constexpr int32_t kShift = kPage - (kPage - 2 * kPage / 3);
 
-std::string sqliteConnString() {
-  static std::string cs = [] {
-    char dir[] = "/tmp/ktkeyedXXXXXX";
-    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
-    return std::string("Driver=SQLite3;Database=") + dir + "/keyed.db";
-  }();
-  return cs;
-}
-
-std::string pgConnString() {
-  const char* v = std::getenv("KT_TEST_PG");
-  return v ? v : "";
-}
-
-std::string tableFor(const std::string& cs, int64_t n) {
-  static std::map<std::string, bool> made;
-  const std::string name = "keyed_" + std::to_string(n);
-  if (made[cs + name]) return name;
-  PlainOdbc p(cs);
-  p.exec("DROP TABLE IF EXISTS " + name);
-  p.exec("CREATE TABLE " + name + " (k INTEGER PRIMARY KEY, name VARCHAR(40))");
-  p.exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-         std::to_string(n) + ") INSERT INTO " + name + " SELECT x, 'account ' || x FROM c");
-  made[cs + name] = true;
-  return name;
-}
-
 void keyedCursor(benchmark::State& state, const std::string& cs) {
-  const std::string table = tableFor(cs, state.range(0));
+  const std::string table = tableFor(cs, "keyed", state.range(0));
   CKtdEnvironment env("odbcgate", "odbcgate.dll");
   CKtdConnection con;
   if (!openClient(state, env, con, cs)) return;
@@ -68,7 +43,7 @@ void keyedCursor(benchmark::State& state, const std::string& cs) {
 }
 
 void plainPages(benchmark::State& state, const std::string& cs) {
-  const std::string table = tableFor(cs, state.range(0));
+  const std::string table = tableFor(cs, "keyed", state.range(0));
   // The row limit is the statement's own, as the recordset writes it for
   // SQLite and PostgreSQL.
   const std::string limit = " LIMIT ?";

@@ -284,6 +284,10 @@ int32_t KTDCommandO::Execute(int32_t count, tagKTDPROPERTY* props, int32_t acces
   // A prepared statement is prepared again only when its text changes.
   const std::string& candidate = textGiven ? newText : sqlText_;
   if (prepareNow && (!executeNow || (prepared_ && candidate != preparedText_))) {
+    // A cancel leaves the driver manager believing the cursor closed, so a
+    // close after it never reaches the driver: psqlODBC then refuses to
+    // prepare on the result it still holds.
+    FreeStmt(1);
     if (!SQL_SUCCEEDED(SQLPrepare(hstmt_, sqlChars(candidate), SQL_NTS)))
       raise(KTDErrKind::GeneralFault, __LINE__);
     preparedText_ = candidate;

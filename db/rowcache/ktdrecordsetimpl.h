@@ -9,9 +9,8 @@
 // statements ordered by the navigation key, and shifts it when a move
 // leaves it.  The driver is reached only through the command and connection
 // tables handed over at creation.  Bookmarks, large objects of rows behind
-// the driver's cursor, Oracle's locking read of a page (lock type
-// 2), local filters and sorts, and editing are not built: their operations
-// fail with "The feature isn't implemented.".
+// the driver's cursor and local filters and sorts are not built: their
+// operations fail with "The feature isn't implemented.".
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -27,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,7 +190,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
     int32_t rows = 0;    // the result-column binding
     std::string text;
     bool cursorOpen = false;
-    int32_t limit = 0;  // the rows asked for, when the statement binds them
+    int32_t limit = 0;      // the rows asked for, when the statement binds them
+    bool prepared = false;  // executed as a prepared statement
   };
   // Closes a statement's cursor when it has one: SQLite's driver cancels a
   // running statement of the whole connection on every close.
@@ -209,6 +210,17 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
     int32_t row = -1;
     int32_t fixedKeys = 0;
   };
+  // What the key search text was last built from: the hints, the hint text
+  // of the condition, the tools and filter texts, with lock type 0 the lock
+  // flags, the layout of the condition's placeholders (equality, range
+  // only, seek) and the navigation key's bindings.
+  struct KeySearchInputs {
+    int32_t fixedKeys = 0, kind = 0, lockFlags = -1, layout = -1;
+    const void *first = nullptr, *second = nullptr;
+    std::string hint, tools, filter;
+    std::vector<unsigned char> order;
+    bool operator==(const KeySearchInputs&) const = default;
+  };
 
   // Table-mode navigation (ktdrsetwindow.cpp).
   int32_t windowCapacity() const;
@@ -222,7 +234,6 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
            position - 1 <= windowEnd_;
   }
   const tagKTDADVHINTS* hints() const { return static_cast<const tagKTDADVHINTS*>(advHints_); }
-  void refusePendingLock();
   bool continueFromFoundRow();
   int32_t tableFirstOrLast(bool last);
   int32_t tableMoveNext();
@@ -260,6 +271,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
                          const std::vector<tagKTDRSNAMEBINDING>& keys, int32_t maxRows,
                          const void* firstValues, const void* secondValues, int32_t hintKind,
                          int32_t cond);
+  // Executes a bound search text asking for maxRows rows.
+  bool runSearchText(Statement& s, const std::string& text, int32_t maxRows);
   bool OpenRowSearchCommand(Statement& s, const std::string& text, int32_t row,
                             const std::vector<tagKTDRSNAMEBINDING>& keys, int32_t maxRows,
                             int32_t hintKind, int32_t cond);
@@ -281,6 +294,16 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // The window row KeyFind may take: a hit its edge rows admit, not on the
   // edge the scan came from; -1 when the window cannot prove the answer.
   int32_t keyFindInWindow(int32_t cond, const unsigned char* values);
+  // The key search text for a condition, rebuilt only when its inputs
+  // changed, and the copy of the key values it is bound to.
+  KeySource prepareKeySearch(int32_t cond, const unsigned char* values);
+  // Caching find (ktdrsetfound.cpp): the search statement's row into the
+  // found-row buffer, held apart from the window; 256 when none comes.
+  int32_t holdFoundRow(Statement& s);
+  // A pending lock on the held-apart row; 512 puts the buffer back.
+  int32_t lockFoundRow();
+  // The found-row image while it is held apart, else null.
+  const unsigned char* heldFoundRow() const;
   std::vector<KTDColumnDesc> searchKeys(const std::vector<tagKTDRSNAMEBINDING>& keys,
                                         const unsigned char* values);
   // The cache column of a key column: by name, else by its ordinal.
@@ -297,7 +320,15 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // the saved row back and answers 512.
   bool LockRow(int32_t row);
   int32_t ApplyPendingLock();
-  KTDHCM__* newLockCommand();
+  // The lock command made anew; syntaxInText: the text carries its own
+  // FOR UPDATE, which the driver must not append again.
+  KTDHCM__* newLockCommand(bool syntaxInText = false);
+  // Oracle's locking read of a page (lock type 2, ktdrsetlockread.cpp):
+  // the first row of the page text read under FOR UPDATE before the page
+  // runs; false when the lock is not had.  Nothing to do answers true.
+  bool LockingPageRead(const std::string& page, KeySource values,
+                       const std::vector<tagKTDRSNAMEBINDING>& keys, const void* firstValues,
+                       const void* secondValues, int32_t hintKind, int32_t cond);
   std::string lockText(const std::string& table, bool tableLock) const;
   static std::string writeLockText(const std::string& table);
   // After a page read the pending request is carried out on the new
@@ -307,11 +338,72 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void SaveCurrentRow();
   void RestoreSavedRow();
 
+  // Changing rows (ktdrsetedit.cpp): the edit state machine.
+  void requireClientCache();
+  static std::vector<int32_t> columnList(const int32_t* columns);
+  // Query mode: every row of the result into the cache, the position kept.
+  void fetchRemainingRows();
+  void PrepareEditRow();
+  // The accessor's values into cache row target, tracking changes against
+  // the reference row (-1: none).
+  void WriteRow(int32_t accessorId, const std::vector<int32_t>& columns, int32_t target,
+                int32_t reference);
+  void repairNullIndicator(KTDColumnDesc& binding, const KTDColumnDesc& cell);
+  // A view of a cell of a row image to write into, sized as its slot.
+  bool writableCell(unsigned char* row, int32_t column, KTDColumnDesc& cell) const;
+  void StampTimestamps();
+  void RebindRow();
+  // The driver's positioned update or insert of the executed command's row.
+  int32_t positionedChange(bool add);
+  // A move writes a pending change first.
+  void writePendingChange();
+  // The Oracle sequence name goes into the identity text: a plain name only.
+  void checkSequenceName();
+
+  // Writing a change (ktdrsetupdate.cpp).  Column numbers are 0-based
+  // cache columns; a list holds 1-based numbers, empty for all.
+  std::vector<int32_t> statementColumns(const std::vector<int32_t>& list) const;
+  bool comparesKeysOnly() const;
+  bool isKeyName(const std::string& name) const;
+  std::string baseName(const std::string& name) const;
+  std::vector<int32_t> whereColumns() const;
+  std::vector<int32_t> setColumns(const std::vector<int32_t>& list) const;
+  // The columns an INSERT writes from the new row.
+  std::vector<int32_t> insertColumns(const std::vector<int32_t>& list,
+                                     const unsigned char* row) const;
+  // A new row of a query: every cell NULL.
+  void clearRow(int32_t position);
+  void CollectNullColumns();
+  void BuildUpdateSql(const std::vector<int32_t>& list);
+  void appendCell(std::vector<tagKTDBINDING>& bindings, int32_t column, unsigned char* row) const;
+  // The parameters of the generated statement: row A the new values (the
+  // current row for a delete), row B the row as read.
+  std::vector<tagKTDBINDING> statementParams(const std::vector<int32_t>& list, unsigned char* rowA,
+                                             unsigned char* rowB);
+  const KTDColumnDesc* columnNamed(const char* name) const;
+  // The cells of the rows behind a user command's named bindings.
+  void attachCells(std::vector<tagKTDBINDING>& bindings, unsigned char* rowA, unsigned char* rowB);
+  // The UPDATE template reduced to the changed columns, and its bindings.
+  std::string expandUpdateTemplate(const std::string& text,
+                                   std::vector<tagKTDBINDING>& bindings) const;
+  std::string commandText(KTDHCM__* command);
+  // 3 written, 256 no row, -4 nothing to run; other failures raise.
+  int32_t ExecuteRowChange(int32_t accessorId, const std::vector<int32_t>& list);
+  int32_t ExecuteGeneratedUpdate(int32_t accessorId, const std::vector<int32_t>& list);
+  KTDHCM__* newStatementCommand();
+  int32_t changeWritten(int32_t rc, KTDHCM__* command, const std::string& text, bool generated);
+  // The cache and the position after a change written.
+  void followChange();
+  std::string identityText() const;
+  void FetchIdentity();
+
   // Fetching and navigation.
   int32_t GetMetaInfo(KTDHCM__* command);
   void ensureLayout();
   void BindRow(KTDHCM__* command, int32_t* accessorId, int32_t row, bool keep, bool full);
   void StoreFetchedRow(int32_t row);
+  // Added columns carry no database value.
+  void clearAddedColumns(unsigned char* image) const;
   int32_t FetchOneRow();
   int32_t resultEnded(int32_t rc);
   int32_t fetch(int32_t orientation, int32_t count, int32_t* obtained = nullptr);
@@ -401,8 +493,20 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool rowSaved_ = false;
   std::vector<unsigned char> foundRow_;
   bool heldApart_ = false, continueFromFound_ = false;
+  struct HeldRow {
+    std::vector<unsigned char> row;
+    bool heldApart = false, continueFromFound = false;
+  } heldBefore_;  // the found-row buffer before the last search held a row
+  KeySearchInputs keySearchInputs_;
+  int32_t keySearchCond_ = 0;
+  std::vector<unsigned char> keySearchValues_;
   bool resetPending_ = false;
   std::vector<unsigned char> staging_;
+  // Editing: state 0 none, 1 edit, 2 add; the edit row and the row as read
+  // (-1: none) are cache positions; columns are 0-based.
+  int32_t editState_ = 0, editAccessor_ = 0, editRow_ = -1, referenceRow_ = -1;
+  std::set<int32_t> changedColumns_, nullColumns_, setBound_;
+  std::string updateText_;
   // Large-object slots stay at fixed addresses while the driver holds them.
   std::vector<tagKTDLOBSLOT> lobSlots_;
 };

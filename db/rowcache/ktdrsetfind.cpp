@@ -5,6 +5,8 @@
 // statement with the key values bound, makes the row it finds the window
 // and the current row, and carries out a pending lock on it.  A search
 // that finds nothing leaves the window and the position as they were.
+#include <algorithm>
+
 #include "ktdcompare.h"
 #include "ktdmessages.h"
 #include "ktdrecordsetimpl.h"
@@ -71,9 +73,17 @@ int32_t KTDRecordSetImpl::PKFind(const void* keyValues, bool tryCache) {
   BuildPageSelect(keyDefs_, s.text, 0, 0, GetHintText(1), KTDFIND_EQUAL, true);
   KeySource source;
   source.image = values;
+  s.prepared = true;
   if (!OpenSearchCommand(s, s.text, source, keyDefs_, 1, nullptr, nullptr, 0, KTDFIND_EQUAL)) {
     if (lockType_ == 0) lockFlags_ = -1;
     return KTD_RC_LOCK_FAILED;
+  }
+  if (cachingFind_) {
+    GetMetaInfo(s.handle);
+    ensureWindowRows();
+    if (const int32_t rc = holdFoundRow(s); rc != KTD_RC_SUCCESS) return rc;
+    currentRowCmd_ = s.handle;
+    return lockFoundRow();
   }
   const int32_t rc = takeFoundRow(s);
   if (rc != KTD_RC_SUCCESS) return rc;
@@ -205,21 +215,21 @@ int32_t KTDRecordSetImpl::KeyFind(int32_t cond, const void* keyValues) {
   int32_t start = backward ? n - 1 : n / 2;
   if (cond == KTDFIND_GREATER || cond == KTDFIND_GREATER_EQUAL) start = 0;
   const tagKTDADVHINTS* h = hints();
-  KeySource source;
-  source.image = values;
-  source.fixedKeys = h != nullptr ? h->fixedKeys : 0;
-  const int32_t kind = h != nullptr ? h->kind : 0;
   Statement& s = statements_[kKeySearch];
-  s.text.clear();
-  BuildPageSelect(navigationKey_, s.text, source.fixedKeys, kind,
-                  GetHintText(cond == KTDFIND_EQUAL ? 1 : 2), cond, !backward);
+  const KeySource source = prepareKeySearch(cond, values);
   if (!OpenSearchCommand(s, s.text, source, navigationKey_, maxRows, h ? h->firstValues : nullptr,
-                         h ? h->secondValues : nullptr, kind, cond)) {
+                         h ? h->secondValues : nullptr, keySearchInputs_.kind, cond)) {
     if (lockType_ == 0) lockFlags_ = -1;
     return KTD_RC_LOCK_FAILED;
   }
   GetMetaInfo(s.handle);
   ensureWindowRows();
+  if (cachingFind_) {
+    // The first row found is held apart; the window stays as it was.
+    const int32_t rc = holdFoundRow(s);
+    closeCursor(s);
+    return rc == KTD_RC_SUCCESS ? lockFoundRow() : rc;
+  }
   const int32_t got = readPage(s, start, backward ? -1 : 1, twoPageMode_ ? 1 : maxRows, true);
   if (got == 0) {
     closeCursor(s);
@@ -235,4 +245,42 @@ int32_t KTDRecordSetImpl::KeyFind(int32_t cond, const void* keyValues) {
   else
     closeCursor(s);
   return locksAfterPageRead() ? ApplyPendingLock() : KTD_RC_SUCCESS;
+}
+
+KTDRecordSetImpl::KeySource KTDRecordSetImpl::prepareKeySearch(int32_t cond,
+                                                               const unsigned char* values) {
+  const tagKTDADVHINTS* h = hints();
+  KeySearchInputs now;
+  now.fixedKeys = h != nullptr ? h->fixedKeys : 0;
+  now.kind = h != nullptr ? h->kind : 0;
+  now.first = h != nullptr ? h->firstValues : nullptr;
+  now.second = h != nullptr ? h->secondValues : nullptr;
+  now.hint = GetHintText(cond == KTDFIND_EQUAL ? 1 : 2);
+  now.tools = toolsCondition_;
+  now.filter = textFragments_[0];
+  now.lockFlags = lockType_ == 0 ? lockFlags_ : -1;
+  now.layout = cond == KTDFIND_EQUAL ? 0 : now.kind == 2 && (cond & 0x18) != 0 ? 1 : 2;
+  size_t length = 0;
+  for (const tagKTDRSNAMEBINDING& k : navigationKey_) {
+    length = std::max(length, size_t(std::max(k.offset + k.length, 0)));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&k);
+    now.order.insert(now.order.end(), bytes, bytes + sizeof k);
+  }
+  Statement& s = statements_[kKeySearch];
+  s.prepared = true;
+  // The prepared text serves while what it was built from stays; another
+  // condition of the same layout only needs another text.
+  if (s.text.empty() || !(now == keySearchInputs_) || cond != keySearchCond_) {
+    keySearchInputs_ = std::move(now);
+    keySearchCond_ = cond;
+    keySearchValues_.assign(length, 0);
+    s.text.clear();
+    BuildPageSelect(navigationKey_, s.text, keySearchInputs_.fixedKeys, keySearchInputs_.kind,
+                    keySearchInputs_.hint, cond, (cond & 0x12) == 0);
+  }
+  std::copy(values, values + keySearchValues_.size(), keySearchValues_.begin());
+  KeySource source;
+  source.image = keySearchValues_.data();
+  source.fixedKeys = keySearchInputs_.fixedKeys;
+  return source;
 }

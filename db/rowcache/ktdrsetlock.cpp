@@ -52,11 +52,13 @@ std::string KTDRecordSetImpl::writeLockText(const std::string& table) {
   return "DELETE FROM " + table + " WHERE 1=0";
 }
 
-KTDHCM__* KTDRecordSetImpl::newLockCommand() {
+KTDHCM__* KTDRecordSetImpl::newLockCommand(bool syntaxInText) {
   Statement& s = statements_[kLock];
   if (s.handle != nullptr) cmd_->KTDCmd_Free(s.handle);
   s = Statement{};
-  int32_t server = serverEncoding_, client = clientEncoding_, flags = lockFlags_;
+  int32_t server = serverEncoding_, client = clientEncoding_;
+  // The driver reads the table bit as "append no FOR UPDATE".
+  int32_t flags = syntaxInText ? lockFlags_ | int32_t(KTDLOCK_TABLE) : lockFlags_;
   tagKTDPROPERTY props[3] = {
       {KTDPROP_SERVER_ENCODING, KTDMODE_REQUIRED, 0, {}, KTDLONG, &server},
       {KTDPROP_CLIENT_ENCODING, KTDMODE_REQUIRED, 0, {}, KTDLONG, &client},

@@ -125,10 +125,14 @@ void KTDRecordSetImpl::rebindForwardRow() {
   if (!succeeded(rc)) KTD_RAISE_QUIET(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
 }
 
+void KTDRecordSetImpl::clearAddedColumns(unsigned char* image) const {
+  for (const KTDColumnDesc& c : cache_.Columns())
+    if (c.added) std::memset(image + c.value, 0, size_t(ktdTypeSize(c.type, c.size)));
+}
+
 void KTDRecordSetImpl::StoreFetchedRow(int32_t row) {
   if (!clientCache_) return;
-  for (const KTDColumnDesc& c : cache_.Columns())
-    if (c.added) std::memset(staging_.data() + c.value, 0, size_t(ktdTypeSize(c.type, c.size)));
+  clearAddedColumns(staging_.data());
   if (!cache_.PutRow(row, staging_.data())) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
 }
 
@@ -161,6 +165,7 @@ int32_t KTDRecordSetImpl::resultEnded(int32_t rc) {
 }
 
 int32_t KTDRecordSetImpl::MoveNext() {
+  writePendingChange();
   if (tableMode_) return tableMoveNext();
   ensureLayout();
   if (!clientCache_) {
@@ -201,6 +206,7 @@ int32_t KTDRecordSetImpl::MoveNext() {
 }
 
 int32_t KTDRecordSetImpl::MovePrev() {
+  writePendingChange();
   if (tableMode_) return tableMovePrev();
   ensureLayout();
   if (!clientCache_) {
@@ -232,6 +238,7 @@ int32_t KTDRecordSetImpl::MovePrev() {
 }
 
 int32_t KTDRecordSetImpl::MoveFirst() {
+  writePendingChange();
   if (tableMode_) return tableFirstOrLast(false);
   ensureLayout();
   if (!clientCache_) {
@@ -258,6 +265,7 @@ int32_t KTDRecordSetImpl::MoveFirst() {
 }
 
 int32_t KTDRecordSetImpl::MoveLast() {
+  writePendingChange();
   if (tableMode_) return tableFirstOrLast(true);
   ensureLayout();
   if (!clientCache_) {

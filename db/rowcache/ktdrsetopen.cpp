@@ -599,9 +599,3 @@ void KTDRecordSetImpl::GetBookmark(void**) { notBuilt(); }
 void KTDRecordSetImpl::AddRefBookmark(void*) { notBuilt(); }
 void KTDRecordSetImpl::ReleaseBookmark(void*) { notBuilt(); }
 int32_t KTDRecordSetImpl::MoveToBookmark(void*) { notBuilt(); }
-void KTDRecordSetImpl::Edit(int32_t) { notBuilt(); }
-void KTDRecordSetImpl::CancelEdit(int32_t) { notBuilt(); }
-int32_t KTDRecordSetImpl::Update(int32_t, const int32_t*) { notBuilt(); }
-void KTDRecordSetImpl::AddNew(int32_t) { notBuilt(); }
-int32_t KTDRecordSetImpl::Delete() { notBuilt(); }
-void KTDRecordSetImpl::SetData(int32_t, const int32_t*) { notBuilt(); }

@@ -144,28 +144,33 @@ bool KTDRecordSetImpl::OpenSearchCommand(Statement& s, const std::string& text, 
     if (!succeeded(cmd_->KTDCmd_CloseCursor(s.handle, 1)))
       KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
   }
-  s.limit = maxRows;
   bindSearchParameters(s, values, keys, firstValues, secondValues, hintKind, cond);
+  return runSearchText(s, text, maxRows);
+}
+
+bool KTDRecordSetImpl::runSearchText(Statement& s, const std::string& text, int32_t maxRows) {
+  s.limit = maxRows;
   // An empty text (a navigation column without a direction) is a statement
   // that cannot run: the driver would run its previous text instead.
   bool ran = false;
   if (!text.empty()) {
-    int32_t rows = maxRows;
-    const bool limited = ownsRowLimit();
-    tagKTDPROPERTY props[2] = {
-        {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, nullptr},
-        {KTDPROP_MAX_ROWS, KTDMODE_REQUIRED, 0, {}, KTDLONG, &rows},
-    };
+    int32_t rows = maxRows, mode = KTDEXEC_PREPARE_EXECUTE;
     std::string sql = text;
-    if (limited) {
+    if (ownsRowLimit()) {
       // Before a lock suffix, which PostgreSQL wants last.
       const std::string lock = lockSuffix();
       const bool locked = !lock.empty() && sql.size() >= lock.size() &&
                           sql.compare(sql.size() - lock.size(), lock.size(), lock) == 0;
       sql.insert(locked ? sql.size() - lock.size() : sql.size(), " LIMIT ?");
     }
-    props[0].value = sql.data();
-    ran = succeeded(cmd_->KTDCmd_Execute(s.handle, limited ? 1 : 2, props, s.params));
+    std::vector<tagKTDPROPERTY> props = {
+        {KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, sql.data()}};
+    if (!ownsRowLimit())
+      props.push_back({KTDPROP_MAX_ROWS, KTDMODE_REQUIRED, 0, {}, KTDLONG, &rows});
+    // A search that runs one text again and again has the driver prepare
+    // it once and execute it until the text changes.
+    if (s.prepared) props.push_back({KTDPROP_EXEC_MODE, KTDMODE_REQUIRED, 0, {}, KTDLONG, &mode});
+    ran = succeeded(cmd_->KTDCmd_Execute(s.handle, int32_t(props.size()), props.data(), s.params));
   }
   s.cursorOpen = true;
   if (ran) return true;

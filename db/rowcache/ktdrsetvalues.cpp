@@ -103,10 +103,13 @@ void KTDRecordSetImpl::DeleteAccessor(int32_t accessorId) { accessors_.erase(acc
 int32_t KTDRecordSetImpl::GetData(int32_t accessorId) {
   auto [first, last] = accessors_.equal_range(accessorId);
   if (first == last) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
-  if (endFlag_ || startFlag_ || (clientCache_ && position_ < 1)) return KTD_RC_NO_DATA;
-  int32_t skip = 0;
-  const unsigned char* row = cache_.VisibleRow(currentRow(), &skip);
-  if (row == nullptr || skip != 0) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
+  const unsigned char* row = heldFoundRow();
+  if (row == nullptr) {
+    if (endFlag_ || startFlag_ || (clientCache_ && position_ < 1)) return KTD_RC_NO_DATA;
+    int32_t skip = 0;
+    row = cache_.VisibleRow(currentRow(), &skip);
+    if (row == nullptr || skip != 0) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
+  }
   KTDColumnDesc cell;
   for (auto it = first; it != last; ++it) {
     KTDColumnDesc& binding = it->second;
@@ -123,7 +126,9 @@ void KTDRecordSetImpl::GetFieldCount(int32_t* count) { *count = int32_t(cache_.C
 void KTDRecordSetImpl::GetFieldValue(int32_t column, uint32_t valueType, void* buffer,
                                      int32_t bufferLength, int32_t* lengthOrIndicator) {
   KTDColumnDesc cell;
-  if (!cache_.GetCell(currentRow(), column - 1, &cell))
+  const unsigned char* held = heldFoundRow();
+  if (held != nullptr ? !cache_.CellView(held, column - 1, &cell)
+                      : !cache_.GetCell(currentRow(), column - 1, &cell))
     KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
   KTDColumnDesc target;
   target.type = valueType;

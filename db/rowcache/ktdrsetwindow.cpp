@@ -59,11 +59,6 @@ bool KTDRecordSetImpl::locksAfterPageRead() const {
          (lockType_ == 2 && !dbms_.oracle);
 }
 
-// Oracle's locking read of a page's first row (lock type 2) is not built.
-void KTDRecordSetImpl::refusePendingLock() {
-  if (lockFlags_ != -1 && lockType_ == 2 && !locksAfterPageRead()) notBuilt();
-}
-
 bool KTDRecordSetImpl::continueFromFoundRow() {
   if (!heldApart_ && !continueFromFound_) return false;
   if (foundRow_.size() != size_t(cache_.RowSize()) || !cache_.PutRow(0, foundRow_.data()))
@@ -99,7 +94,6 @@ int32_t KTDRecordSetImpl::readPage(Statement& s, int32_t first, int32_t step, in
 }
 
 int32_t KTDRecordSetImpl::tableFirstOrLast(bool last) {
-  refusePendingLock();
   endFlag_ = startFlag_ = heldApart_ = continueFromFound_ = false;
   CloseStatementCursors();
   currentRowCmd_ = nullptr;
@@ -124,6 +118,8 @@ int32_t KTDRecordSetImpl::tableFirstOrLast(bool last) {
   s.text.clear();
   BuildPageSelect(keys, s.text, 0, type, hint, comparison, !last);
   const int32_t n = windowCapacity();
+  if (!LockingPageRead(s.text, values, keys, low, high, type, comparison))
+    return KTD_RC_LOCK_FAILED;
   if (!OpenSearchCommand(s, s.text, values, keys, n, low, high, type, comparison)) {
     if (lockType_ == 0) lockFlags_ = -1;
     return KTD_RC_LOCK_FAILED;
@@ -160,7 +156,14 @@ KTDRecordSetImpl::Statement* KTDRecordSetImpl::openPageStatement(StatementSlot s
                                                                  int32_t wanted) {
   preparePageText(slot, inputs, comparison);
   Statement& s = statements_[slot];
-  const int32_t kind = hints() != nullptr ? hints()->kind : 0;
+  const tagKTDADVHINTS* h = hints();
+  const int32_t kind = h != nullptr ? h->kind : 0;
+  KeySource from;
+  from.row = row;
+  from.fixedKeys = h != nullptr ? h->fixedKeys : 0;
+  if (!LockingPageRead(s.text, from, navigationKey_, h ? h->firstValues : nullptr,
+                       h ? h->secondValues : nullptr, kind, comparison))
+    return nullptr;
   if (!OpenRowSearchCommand(s, s.text, row, navigationKey_, wanted, kind, comparison)) {
     if (lockType_ == 0) lockFlags_ = -1;
     return nullptr;
@@ -230,7 +233,6 @@ void KTDRecordSetImpl::restoreWindow(const WindowMark& mark) {
 }
 
 int32_t KTDRecordSetImpl::tableMoveNext() {
-  refusePendingLock();
   const WindowMark mark = markWindow();
   continueFromFoundRow();
   // After a move before the first row the next one stands on it.
@@ -291,7 +293,6 @@ int32_t KTDRecordSetImpl::tableMoveNext() {
 }
 
 int32_t KTDRecordSetImpl::tableMovePrev() {
-  refusePendingLock();
   const WindowMark mark = markWindow();
   // After a move past the last row the next one stands on it.
   const bool stepped = !continueFromFoundRow() && endFlag_;

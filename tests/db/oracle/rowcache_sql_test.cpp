@@ -1,6 +1,7 @@
 // The recordset module's own statements on an Oracle connection, through
 // the shim: the texts it writes are the Oracle ones, as the shim's log
 // shows, and PostgreSQL behind the shim runs them.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,120 @@ TEST_F(OracleRecordsetSql, LockStatementsAreOracleTexts) {
             1u)
       << log;
   EXPECT_EQ(countOf(log, "LOCK TABLE accts IN EXCLUSIVE MODE\n"), 1u) << log;
+}
+
+// Lock type 2: before a page statement runs, the first row of its page is
+// read under FOR UPDATE, written as Oracle reads it (the driver adds no
+// second FOR UPDATE).  PostgreSQL behind the shim knows no ROWNUM and
+// refuses the read: the lock is not had, the move answers 512 and the
+// recordset stays where it was.
+TEST_F(OracleRecordsetSql, LockingReadOfAPageIsTheOracleText) {
+  tagKTDRSNAMEBINDING keys[2] = {{1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  int32_t lockType = 2;
+  openTable(keys, 1, 2, {longProp(KTDRSOPT_LOCK_TYPE, &lockType)});
+  ASSERT_EQ(module().con->KTDCon_BeginTrans(conn_->handle), 3);
+  clearShimLog();
+  ASSERT_EQ(recordsets().rs.KTDRSet_Lock(h_, 1), 3);
+  EXPECT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 512);
+  EXPECT_EQ(recordsets().rs.KTDRSet_IsEOF(h_), 3);
+  ASSERT_EQ(module().con->KTDCon_RollbackTrans(conn_->handle), 3);
+  // The request is used up.
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(module().con->KTDCon_BeginTrans(conn_->handle), 3);
+  // The window holds rows 1 and 2: the next move shifts it.
+  ASSERT_EQ(recordsets().rs.KTDRSet_Lock(h_, 0), 3);
+  EXPECT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 512);
+  int32_t id = 0, ind = 0;
+  ASSERT_EQ(recordsets().rs.KTDRSet_GetFieldValue(h_, 1, KTDLONG, &id, 4, &ind), 3);
+  EXPECT_EQ(id, 2);
+  ASSERT_EQ(module().con->KTDCon_RollbackTrans(conn_->handle), 3);
+  const std::string log = shimLog();
+  EXPECT_EQ(countOf(log,
+                    "SELECT * FROM (SELECT /*+FIRST_ROWS */ t.* FROM accts t ORDER BY t.id) "
+                    "WHERE ROWNUM < 2 FOR UPDATE\n"),
+            1u)
+      << log;
+  EXPECT_EQ(countOf(log,
+                    "SELECT * FROM (SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.id > ?) "
+                    "ORDER BY t.id) WHERE ROWNUM < 2 FOR UPDATE\n"),
+            1u)
+      << log;
+}
+
+// KeyFind prepares its statement once and executes it again while its
+// inputs stay; a new tools condition makes a new text.
+TEST_F(OracleRecordsetSql, KeyFindPreparesItsStatementOnce) {
+  kttest::OdbcPlain plain(db_->plainConnString());
+  plain.exec("INSERT INTO accts VALUES (3, 'Sidorov'), (4, 'Ivanov'), (5, 'Petrov')");
+  tagKTDRSNAMEBINDING keys[2] = {{1, KTDLONG, 4, 0, 0, 1, "id"}, {}};
+  openTable(keys, 1, 2);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  clearShimLog();
+  auto keyFind = [this](int32_t key) {
+    EXPECT_EQ(recordsets().rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER, &key), 3)
+        << testing::PrintToString(sink_.messages());
+    int32_t id = 0, ind = 0;
+    EXPECT_EQ(recordsets().rs.KTDRSet_GetFieldValue(h_, 1, KTDLONG, &id, 4, &ind), 3);
+    return id;
+  };
+  // Each key lies beyond the window the search before it left.
+  EXPECT_EQ(keyFind(2), 3);
+  EXPECT_EQ(keyFind(4), 5);
+  EXPECT_EQ(keyFind(1), 2);
+  char tools[] = "t.id <> 5";
+  recordsets().rs.KTDRSet_SetOption(h_, KTDRSOPT_TOOLS_WHERE, KTDLPSTR, tools);
+  EXPECT_EQ(keyFind(1), 2);
+  int32_t four = 4;
+  EXPECT_EQ(recordsets().rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER, &four), 256);
+  const std::string log = shimLog();
+  EXPECT_EQ(
+      countOf(log, "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.id > ?) ORDER BY t.id\n"),
+      1u)
+      << log;
+  EXPECT_EQ(countOf(log,
+                    "SELECT /*+FIRST_ROWS */ t.* FROM accts t WHERE  (t.id > ?) AND  (t.id <> 5) "
+                    "ORDER BY t.id\n"),
+            1u)
+      << log;
+}
+
+// The generated changes of a query recordset as Oracle reads them: the
+// WHERE names the whole row as read.  A sequence name that is not a plain
+// name is refused before anything runs.
+TEST_F(OracleRecordsetSql, ChangesAreOracleTexts) {
+  int32_t client = 1, keyColumn = 0;
+  char sequence[] = "accts_seq; drop table accts";
+  open({longProp(KTDPROP_CURSOR_LOCATION, &client), longProp(KTDPROP_AUTOINC_FIELD, &keyColumn),
+        textProp(KTDPROP_SEQUENCE_NAME, sequence)});
+  struct Row {
+    int32_t id, idInd;
+    char name[21];
+    int32_t nameInd;
+  } row{};
+  tagKTDRSETBINDING b[2] = {{1, KTDLONG, 4, offsetof(Row, id), offsetof(Row, idInd)},
+                            {2, KTDLPSTR, 21, offsetof(Row, name), offsetof(Row, nameInd)}};
+  int32_t id = 0;
+  ASSERT_EQ(recordsets().rs.KTDRSet_AddAccessor(h_, 2, b, &row, &id), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+  clearShimLog();
+  ASSERT_EQ(recordsets().rs.KTDRSet_Edit(h_, id), 3);
+  row = {1, 4, "Smith", 5};
+  ASSERT_EQ(recordsets().rs.KTDRSet_Update(h_, id, nullptr), 3)
+      << testing::PrintToString(sink_.messages());
+  ASSERT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(recordsets().rs.KTDRSet_Delete(h_), 3) << testing::PrintToString(sink_.messages());
+  ASSERT_EQ(recordsets().rs.KTDRSet_AddNew(h_, id), 3);
+  row = {3, 4, "Kuznetsov", 9};
+  EXPECT_EQ(recordsets().rs.KTDRSet_Update(h_, id, nullptr), 4);
+  const std::string log = shimLog();
+  // odbcgate hands Oracle a bound text as to_char(?).
+  EXPECT_EQ(countOf(log, "UPDATE accts SET name=to_char(?) WHERE id=? AND name=to_char(?)\n"), 1u)
+      << log;
+  EXPECT_EQ(countOf(log, "DELETE FROM accts WHERE id=? AND name=to_char(?)\n"), 1u) << log;
+  EXPECT_EQ(countOf(log, "INSERT INTO"), 0u) << log;
+  kttest::OdbcPlain plain(db_->plainConnString());
+  EXPECT_EQ(plain.scalar("select string_agg(name, ',' order by id) from accts"), "Smith");
 }
 
 }  // namespace

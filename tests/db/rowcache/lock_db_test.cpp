@@ -2,9 +2,12 @@
 // another connection holds refuses a lock asked for without waiting (the
 // move answers 512 and the recordset stays on its row), a lock the
 // recordset holds keeps the other connection out until the transaction
-// ends, and the locking texts each database is sent.  Nothing waits: the
-// other side asks with NOWAIT (PostgreSQL) or a busy timeout of 0 (SQLite).
+// ends, and the locking texts each database is sent.  Nothing waits on
+// the clock: the other side asks with NOWAIT (PostgreSQL) or a busy timeout
+// of 0 (SQLite), and a lock that waits is seen waiting by the server.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "windowfixture.h"
@@ -83,6 +86,9 @@ const Landing kLandings[] = {
     {"inside the window, lock type 0", 10, 3, 0},
     {"by a shift", 1, 2, 1},
     {"by a shift, lock type 0", 1, 2, 0},
+    // Off Oracle lock type 2 locks the row after the read, as 1 does.
+    {"inside the window, lock type 2", 10, 3, 2},
+    {"by a shift, lock type 2", 1, 2, 2},
 };
 
 TEST_P(Locks, HeldRowRefusesANoWaitMoveAndKeepsThePreviousRow) {
@@ -206,6 +212,94 @@ TEST_P(Locks, NullKeyOfTheRowToLock) {
   EXPECT_TRUE(sink_.has("Null in key")) << testing::PrintToString(sink_.messages());
 }
 
+TEST_P(Locks, TableLockOfAQueryRecordset) {
+  begin(*conn_);
+  gatetest::Cmd query(*conn_);
+  ASSERT_EQ(query.exec("select k, name from t"), 3);
+  int32_t six = 6;
+  std::vector<tagKTDPROPERTY> props = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
+                                       pointer(KTDRSOPT_CMD_HANDLE, query.handle),
+                                       gatetest::longProp(KTDPROP_CACHE_MODE, &six)};
+  ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, KTDLOCK_TABLE | 1), 3)
+      << testing::PrintToString(sink_.messages());
+  EXPECT_EQ(lockText(), pg() ? "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT" : "DELETE FROM t WHERE 1=0");
+  EXPECT_FALSE(otherCanWriteTable());
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  EXPECT_EQ(intField(1), 1);
+  commit(*conn_);
+  EXPECT_TRUE(otherCanWriteTable());
+}
+
+// Caching find: the lock is taken on the held-apart row by its key; a lock
+// not had puts back the row held before.
+TEST_P(Locks, HeldApartFoundRowIsLockedByItsKey) {
+  gatetest::Conn& own = mine();
+  openOnK(10, 3);
+  int32_t on = 1, key = 2;
+  rs_->rs.KTDRSet_SetOption(h_, KTDRSOPT_CACHING_FIND, KTDLONG, &on);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_PKFind(h_, &key, false), 3);
+  holdRow(3);
+  begin(own);
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 1), 3);
+  key = 3;
+  EXPECT_EQ(rs_->rs.KTDRSet_PKFind(h_, &key, false), 512);
+  EXPECT_EQ(intField(1), 2);
+  rollback(own);
+  commit(*other_);
+  plain_->exec("delete from t where k = 100");
+
+  begin(own);
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 0), 3);
+  key = 3;
+  ASSERT_EQ(rs_->rs.KTDRSet_PKFind(h_, &key, false), 3);
+  EXPECT_EQ(intField(1), 3);
+  EXPECT_FALSE(otherCanWrite(3));
+  // SQLite locks the database, PostgreSQL only the row.
+  EXPECT_EQ(otherCanWrite(1), pg());
+  rollback(own);
+  // Navigation goes on from the held row.
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  EXPECT_EQ(intField(1), 4);
+}
+
 GATE_ON_BOTH_DATABASES(Locks);
+
+// A lock asked for with waiting waits for the other connection's commit:
+// the move runs on a thread of its own, the server shows its backend
+// waiting for a lock, and then the other connection commits.
+class LockWaits : public Locks {};
+
+TEST_P(LockWaits, WaitingLockIsHadOnceTheOtherConnectionCommits) {
+  gatetest::Conn& own = mine();
+  openOnK(10, 3);
+  holdRow(2);
+  begin(own);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 0), 3);
+  std::atomic<bool> moved{false};
+  int32_t rc = 0;
+  std::thread mover([&] {
+    rc = rs_->rs.KTDRSet_MoveNext(h_);
+    moved = true;
+  });
+  const std::string waiting =
+      "select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+      "and datname = current_database()";
+  while (!moved && plain_->scalar(waiting) != "1") {
+  }
+  EXPECT_FALSE(moved) << "the move did not wait";
+  commit(*other_);
+  mover.join();
+  EXPECT_EQ(rc, 3) << testing::PrintToString(sink_.messages());
+  EXPECT_EQ(intField(1), 2);
+  EXPECT_FALSE(otherCanWrite(2));
+  rollback(own);
+  EXPECT_TRUE(otherCanWrite(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, LockWaits, ::testing::Values("PostgreSQL"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -423,7 +423,10 @@ TEST_F(Recordset, ResetAndOptions) {
   EXPECT_EQ(table->rs.KTDRSet_GetOption(h, KTDRSOPT_ADDITIONAL_PARAM_COUNT, KTDLONG, &v), 3);
   EXPECT_EQ(v, 0);
   EXPECT_EQ(table->KTDRSet_SetUserCmd(h, 5, nullptr, nullptr), 3);
-  EXPECT_EQ(table->rs.KTDRSet_Edit(h, 0), 4);
+  // A change pending refuses another add.
+  EXPECT_EQ(table->rs.KTDRSet_Edit(h, 0), 3);
+  EXPECT_EQ(table->rs.KTDRSet_AddNew(h, 0), 4);
+  EXPECT_EQ(table->rs.KTDRSet_CancelEdit(h, 0), 3);
 }
 
 TEST_F(Recordset, RefreshRecordRereadsTheCurrentRow) {

@@ -3,6 +3,8 @@
 // otherwise, checked against plain SQL; a search that finds nothing leaves
 // the recordset where it was, and a pending lock is carried out on the row
 // found.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,132 @@ TEST_P(Searches, FoundRowIsLockedWhenALockIsPending) {
   EXPECT_EQ(module().con->KTDCon_CommitTrans(conn_->handle), 3);
 }
 
+// The key search runs its statement again with new values, a new text
+// for another condition, and a text built anew when what it was built from
+// changes: every answer is the table's.
+TEST_P(Searches, KeyFindFollowsItsChangingInputs) {
+  auto keyFind = [this](int32_t cond, int32_t key) {
+    EXPECT_EQ(rs_->rs.KTDRSet_KeyFind(h_, cond, &key), 3)
+        << testing::PrintToString(sink_.messages());
+    return intField(1);
+  };
+  // Keys beyond the window go to the table.
+  EXPECT_EQ(keyFind(KTDFIND_GREATER, 60), 61);
+  EXPECT_EQ(keyFind(KTDFIND_GREATER, 80), 81);
+  const std::string greater = impl().StatementText(KTDRecordSetImpl::kKeySearch);
+  EXPECT_EQ(keyFind(KTDFIND_LESS, 50), 49);
+  EXPECT_NE(impl().StatementText(KTDRecordSetImpl::kKeySearch), greater);
+  EXPECT_EQ(keyFind(KTDFIND_GREATER, 70), 71);
+  EXPECT_EQ(impl().StatementText(KTDRecordSetImpl::kKeySearch), greater);
+  EXPECT_EQ(keyFind(KTDFIND_EQUAL, 90), 90);
+  EXPECT_EQ(keyFind(KTDFIND_EQUAL, 45), 45);
+  // A tools condition changes the answer of the same search.
+  char odd[] = "t.k - (t.k / 2) * 2 = 0";
+  rs_->rs.KTDRSet_SetOption(h_, KTDRSOPT_TOOLS_WHERE, KTDLPSTR, odd);
+  EXPECT_EQ(keyFind(KTDFIND_GREATER, 70), 72);
+  EXPECT_EQ(keyFind(KTDFIND_GREATER, 60), 62);
+  char none[] = "";
+  rs_->rs.KTDRSet_SetOption(h_, KTDRSOPT_TOOLS_WHERE, KTDLPSTR, none);
+  EXPECT_EQ(keyFind(KTDFIND_GREATER, 60), 61);
+}
+
+TEST_P(Searches, KeyFindOfLockTypeZeroFollowsThePendingLock) {
+  int32_t lockType = 0;
+  openOnK(10, 3, {gatetest::longProp(KTDRSOPT_LOCK_TYPE, &lockType)});
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  int32_t key = 60;
+  ASSERT_EQ(rs_->rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER, &key), 3);
+  const std::string plain = impl().StatementText(KTDRecordSetImpl::kKeySearch);
+  begin();
+  ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, 0), 3);
+  // Beyond the window of rows 61 to 90.
+  key = 95;
+  ASSERT_EQ(rs_->rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER, &key), 3);
+  EXPECT_EQ(intField(1), 96);
+  const std::string locking = impl().StatementText(KTDRecordSetImpl::kKeySearch);
+  // SQLite takes its write lock after the read.
+  EXPECT_EQ(locking, pg() ? plain + " FOR UPDATE" : plain);
+  EXPECT_EQ(module().con->KTDCon_CommitTrans(conn_->handle), 3);
+}
+
+// Caching find: the found row is held apart, the window stays, the row is
+// read from the buffer and navigation goes on after it.
+TEST_P(Searches, CachingFindHoldsTheFoundRowApart) {
+  int32_t on = 1;
+  rs_->rs.KTDRSet_SetOption(h_, KTDRSOPT_CACHING_FIND, KTDLONG, &on);
+  struct Case {
+    const char* name;
+    bool byPrimaryKey;
+    int32_t key, found;
+  };
+  const Case cases[] = {{"PKFind", true, 77, 77}, {"KeyFind", false, 77, 78}};
+  auto search = [this](const Case& c, int32_t key) {
+    return c.byPrimaryKey ? pkFind(key, false) : rs_->rs.KTDRSet_KeyFind(h_, KTDFIND_GREATER, &key);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+    ASSERT_EQ(search(c, c.key), 3) << testing::PrintToString(sink_.messages());
+    EXPECT_EQ(impl().WindowStart(), 0);
+    EXPECT_EQ(impl().WindowEnd(), 29);
+    EXPECT_EQ(impl().Position(), 1);
+    EXPECT_EQ(intField(1), c.found);
+    EXPECT_EQ(textField(2), "n" + std::to_string(c.found));
+    EXPECT_EQ(rs_->rs.KTDRSet_IsEOF(h_), 4);
+    int32_t k = 0, ind = 0;
+    tagKTDRSETBINDING b{1, KTDLONG, 4, 0, 4};
+    char buffer[8] = {};
+    int32_t accessor = 0;
+    rs_->rs.KTDRSet_AddAccessor(h_, 1, &b, buffer, &accessor);
+    ASSERT_EQ(rs_->rs.KTDRSet_GetData(h_, accessor), 3);
+    std::memcpy(&k, buffer, 4);
+    std::memcpy(&ind, buffer + 4, 4);
+    EXPECT_EQ(k, c.found);
+    // Nothing found: the held row stays.
+    EXPECT_EQ(search(c, 1000), 256);
+    EXPECT_EQ(intField(1), c.found);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    EXPECT_EQ(intField(1), c.found + 1);
+  }
+}
+
 GATE_ON_BOTH_DATABASES(Searches);
+
+// The prefix of a large value kept in the row (BLOB caching) comes with a
+// found row.
+class LargeValueSearches : public Window {};
+
+TEST_P(LargeValueSearches, FoundRowCarriesThePrefixOfItsLargeValue) {
+  // SQLite's driver describes a long value only by that declared type.
+  plain_->exec(std::string("create table b (k integer primary key, data ") +
+               (pg() ? "bytea" : "longvarbinary") + ")");
+  plain_->exec(pg() ? "insert into b values (1, 'abcdefghijkl'::bytea), (2, 'mnopqrstuvwx'::bytea)"
+                    : "insert into b values (1, cast('abcdefghijkl' as blob)), "
+                      "(2, cast('mnopqrstuvwx' as blob))");
+  int32_t limit = 8, cache = 1;
+  open("b", {column("k", KTDLONG, 4, 1, 0, 0, 1)}, 10, 1,
+       {gatetest::longProp(KTDRSOPT_BLOB_LIMIT, &limit),
+        gatetest::longProp(KTDRSOPT_BLOB_CACHE, &cache)});
+  auto prefix = [this] {
+    char data[16] = {};
+    int32_t length = 0;
+    rs_->rs.KTDRSet_GetFieldValue(h_, 2, KTDBLOB, data, sizeof data, &length);
+    return std::string(data, size_t(std::clamp(length, 0, 16)));
+  };
+  int32_t key = 2;
+  ASSERT_EQ(rs_->rs.KTDRSet_PKFind(h_, &key, false), 3) << testing::PrintToString(sink_.messages());
+  EXPECT_EQ(prefix(), "mnopqrst");
+  key = 1;
+  ASSERT_EQ(rs_->rs.KTDRSet_KeyFind(h_, KTDFIND_EQUAL, &key), 3);
+  EXPECT_EQ(prefix(), "abcdefgh");
+  // The row held apart carries it too.
+  int32_t on = 1;
+  rs_->rs.KTDRSet_SetOption(h_, KTDRSOPT_CACHING_FIND, KTDLONG, &on);
+  key = 2;
+  ASSERT_EQ(rs_->rs.KTDRSet_PKFind(h_, &key, false), 3);
+  EXPECT_EQ(prefix(), "mnopqrst");
+}
+
+GATE_ON_BOTH_DATABASES(LargeValueSearches);
 
 }  // namespace

@@ -1,0 +1,299 @@
+// Changing rows on real databases: Edit, AddNew and Delete written through
+// generated statements and user commands, in table mode and in query mode,
+// read back with plain SQL; a move writes a pending change first; added
+// rows of a query get their generated key.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "windowfixture.h"
+
+namespace {
+
+using namespace windowtest;
+
+// The client's row buffer: a key and a name with their indicators.
+struct Buffer {
+  int32_t k = 0, kInd = 0;
+  char name[21] = {};
+  int32_t nameInd = 0;
+  void set(int32_t key, const char* text) {
+    k = key;
+    kInd = 4;
+    std::snprintf(name, sizeof name, "%s", text);
+    nameInd = int32_t(std::strlen(name));
+  }
+};
+
+// Where the recordset reads its rows from.
+enum class Mode { table, query };
+struct Reader {
+  const char* name;
+  Mode mode;
+};
+const Reader kReaders[] = {{"table mode", Mode::table}, {"query mode", Mode::query}};
+
+class Edits : public Window {
+ protected:
+  void SetUp() override {
+    Window::SetUp();
+    if (IsSkipped()) return;
+    fill(5);
+  }
+  // An accessor of both columns over buf_.
+  int32_t accessor() {
+    tagKTDRSETBINDING b[2] = {{1, KTDLONG, 4, offsetof(Buffer, k), offsetof(Buffer, kInd)},
+                              {2, KTDLPSTR, 21, offsetof(Buffer, name), offsetof(Buffer, nameInd)}};
+    int32_t id = 0;
+    EXPECT_EQ(rs_->rs.KTDRSet_AddAccessor(h_, 2, b, &buf_, &id), 3);
+    return id;
+  }
+  // A client-cache recordset over an executed query.
+  void openQuery(const std::string& sql, std::vector<tagKTDPROPERTY> extra = {}) {
+    query_ = std::make_unique<gatetest::Cmd>(*conn_);
+    ASSERT_EQ(query_->exec(sql), 3);
+    props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
+              pointer(KTDRSOPT_CMD_HANDLE, query_->handle),
+              gatetest::longProp(KTDPROP_CACHE_MODE, &six_),
+              gatetest::longProp(KTDPROP_CURSOR_LOCATION, &client_)};
+    props_.insert(props_.end(), extra.begin(), extra.end());
+    ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3)
+        << testing::PrintToString(sink_.messages());
+  }
+  // Table t by its key, or a query of it in key order.
+  void openAs(const Reader& r) {
+    if (r.mode == Mode::table)
+      openOnK(10, 3);
+    else
+      openQuery("select k, name from t order by k");
+  }
+  // Opened as r, on row n, with the accessor's id.
+  int32_t openOnRow(const Reader& r, int n) {
+    openAs(r);
+    const int32_t id = accessor();
+    EXPECT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+    for (int i = 1; i < n; ++i) EXPECT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    return id;
+  }
+  void closeRecordset() {
+    rs_->rs.KTDRSet_Close(h_);
+    h_ = nullptr;
+  }
+  std::vector<std::string> names(const std::string& table = "t") {
+    std::vector<std::string> out;
+    for (const auto& row : plain_->query("select k, name from " + table + " order by k"))
+      out.push_back(row[0] + " " + row[1]);
+    return out;
+  }
+  // Rows 1..5 named n1..n5, with one changed.
+  static std::vector<std::string> rowsWith(int changed, const std::string& name) {
+    std::vector<std::string> out;
+    for (int k = 1; k <= 5; ++k)
+      out.push_back(std::to_string(k) + " " + (k == changed ? name : "n" + std::to_string(k)));
+    return out;
+  }
+  int32_t update(int32_t id) { return rs_->rs.KTDRSet_Update(h_, id, nullptr); }
+  std::string messages() { return testing::PrintToString(sink_.messages()); }
+
+  Buffer buf_;
+  std::unique_ptr<gatetest::Cmd> query_;
+  int32_t six_ = 6, client_ = 1;
+};
+
+TEST_P(Edits, EditWritesOnlyTheEditedRow) {
+  for (const Reader& r : kReaders) {
+    SCOPED_TRACE(r.name);
+    plain_->exec("update t set name = 'n' || k");
+    const int32_t id = openOnRow(r, 2);
+    ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3) << messages();
+    buf_.set(2, "edited");
+    ASSERT_EQ(update(id), 3) << messages();
+    EXPECT_EQ(names(), rowsWith(2, "edited"));
+    EXPECT_EQ(textField(2), "edited");
+    EXPECT_EQ(intField(1), 2);
+    // The recordset goes on from the edited row.
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    EXPECT_EQ(intField(1), 3);
+    closeRecordset();
+  }
+}
+
+TEST_P(Edits, AddNewInsertsOneRow) {
+  for (const Reader& r : kReaders) {
+    SCOPED_TRACE(r.name);
+    plain_->exec("delete from t where k > 5");
+    const int32_t id = openOnRow(r, 1);
+    ASSERT_EQ(rs_->rs.KTDRSet_AddNew(h_, id), 3) << messages();
+    buf_.set(10, "added");
+    ASSERT_EQ(update(id), 3) << messages();
+    EXPECT_EQ(plain_->scalar("select count(*) from t"), "6");
+    EXPECT_EQ(plain_->scalar("select name from t where k = 10"), "added");
+    EXPECT_EQ(intField(1), 10);
+    EXPECT_EQ(textField(2), "added");
+    closeRecordset();
+  }
+}
+
+TEST_P(Edits, DeleteRemovesTheCurrentRow) {
+  for (const Reader& r : kReaders) {
+    SCOPED_TRACE(r.name);
+    openOnRow(r, 2);
+    const std::string before = plain_->scalar("select count(*) from t");
+    const int32_t gone = intField(1);
+    ASSERT_EQ(rs_->rs.KTDRSet_Delete(h_), 3) << messages();
+    EXPECT_EQ(plain_->scalar("select count(*) from t where k = " + std::to_string(gone)), "0");
+    EXPECT_EQ(std::stoi(plain_->scalar("select count(*) from t")), std::stoi(before) - 1);
+    closeRecordset();
+  }
+}
+
+TEST_P(Edits, QueryWhereComparesTheWholeRowWithNullsAndAliases) {
+  plain_->exec("create table p (k integer primary key, name varchar(20), note varchar(20))");
+  plain_->exec("insert into p values (1, 'a', null), (2, 'b', 'x')");
+  openQuery("select k, name as nm, note from p order by k");
+  const int32_t id = accessor();
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+  buf_.set(1, "changed");
+  ASSERT_EQ(update(id), 3) << messages();
+  EXPECT_EQ(names("p"), (std::vector<std::string>{"1 changed", "2 b"}));
+  // A row changed behind the recordset's back no longer matches: 256.
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  plain_->exec("update p set note = 'y' where k = 2");
+  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+  buf_.set(2, "lost");
+  EXPECT_EQ(update(id), 256);
+  EXPECT_EQ(names("p"), (std::vector<std::string>{"1 changed", "2 b"}));
+  // The change is over.
+  EXPECT_EQ(rs_->rs.KTDRSet_AddNew(h_, id), 3) << messages();
+  rs_->rs.KTDRSet_CancelEdit(h_, id);
+}
+
+TEST_P(Edits, UnchangedEditWritesNothing) {
+  int32_t keysOnly = 0;
+  openOnK(10, 3, {gatetest::longProp(KTDRSOPT_PASSIVE_CONTROL, &keysOnly)});
+  const int32_t id = accessor();
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  plain_->exec("update t set name = 'other' where k = 1");
+  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+  buf_.set(1, "n1");
+  ASSERT_EQ(update(id), 3) << messages();
+  EXPECT_EQ(names(), rowsWith(1, "other"));
+  // With the keys alone in the WHERE a change overwrites the other's.
+  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+  buf_.set(1, "mine");
+  ASSERT_EQ(update(id), 3) << messages();
+  EXPECT_EQ(names(), rowsWith(1, "mine"));
+}
+
+TEST_P(Edits, MoveWritesThePendingChangeFirst) {
+  for (const Reader& r : kReaders) {
+    SCOPED_TRACE(r.name);
+    plain_->exec("update t set name = 'n' || k");
+    const int32_t id = openOnRow(r, 1);
+    ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+    buf_.set(1, "moved");
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3) << messages();
+    EXPECT_EQ(intField(1), 2);
+    EXPECT_EQ(names(), rowsWith(1, "moved"));
+    closeRecordset();
+  }
+}
+
+TEST_P(Edits, CancelledAddLeavesTheRecordsetOnItsRow) {
+  for (const Reader& r : kReaders) {
+    SCOPED_TRACE(r.name);
+    const int32_t id = openOnRow(r, 2);
+    ASSERT_EQ(rs_->rs.KTDRSet_AddNew(h_, id), 3);
+    // A second change while one is pending is refused.
+    EXPECT_EQ(rs_->rs.KTDRSet_AddNew(h_, id), 4);
+    rs_->rs.KTDRSet_CancelEdit(h_, id);
+    EXPECT_EQ(intField(1), 2);
+    EXPECT_EQ(plain_->scalar("select count(*) from t"), "5");
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+    EXPECT_EQ(intField(1), 3);
+    closeRecordset();
+  }
+}
+
+TEST_P(Edits, ForwardRecordsetIsReadOnly) {
+  query_ = std::make_unique<gatetest::Cmd>(*conn_);
+  ASSERT_EQ(query_->exec("select k, name from t"), 3);
+  int32_t forward = 8;
+  props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
+            pointer(KTDRSOPT_CMD_HANDLE, query_->handle),
+            gatetest::longProp(KTDPROP_CACHE_MODE, &forward)};
+  ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3);
+  const int32_t id = accessor();
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  EXPECT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 4);
+  EXPECT_TRUE(sink_.has("Can't update read-only recordset")) << messages();
+}
+
+// An added row of a query gets the key the database made for it.
+TEST_P(Edits, AddedRowGetsItsGeneratedKey) {
+  plain_->exec(pg() ? "create table g (k serial primary key, name varchar(20))"
+                    : "create table g (k integer primary key, name varchar(20))");
+  plain_->exec("insert into g (name) values ('first')");
+  int32_t keyColumn = 0;
+  openQuery("select k, name from g", {gatetest::longProp(KTDPROP_AUTOINC_FIELD, &keyColumn)});
+  tagKTDRSETBINDING b = {2, KTDLPSTR, 21, offsetof(Buffer, name), offsetof(Buffer, nameInd)};
+  int32_t id = 0;
+  ASSERT_EQ(rs_->rs.KTDRSet_AddAccessor(h_, 1, &b, &buf_, &id), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_AddNew(h_, id), 3);
+  buf_.set(0, "second");
+  ASSERT_EQ(update(id), 3) << messages();
+  EXPECT_EQ(plain_->scalar("select k from g where name = 'second'"), "2");
+  EXPECT_EQ(intField(1), 2);
+}
+
+// An UPDATE template: the section keeps the terms of the changed columns.
+TEST_P(Edits, UpdateTemplateKeepsTheChangedColumns) {
+  plain_->exec(
+      "create table m (k integer primary key, a varchar(10), b varchar(10), "
+      "c varchar(10))");
+  plain_->exec("insert into m values (1, 'a1', 'b1', 'c1')");
+  openQuery("select k, a, b, c from m");
+  tagKTDRSETBINDING binding[1] = {{3, KTDLPSTR, 11, 0, 0}};
+  struct Row {
+    char b[11];
+    int32_t ind;
+  } row{};
+  binding[0].valueOffset = offsetof(Row, b);
+  binding[0].indicatorOffset = offsetof(Row, ind);
+  int32_t id = 0;
+  ASSERT_EQ(rs_->rs.KTDRSet_AddAccessor(h_, 1, binding, &row, &id), 3);
+  gatetest::Cmd templ(*conn_);
+  const std::string sql = "update m set{{a = ?, b = ?, c = ?}} where k = ?";
+  tagKTDPROPERTY store[2] = {windowtest::text(KTDPROP_SQL_TEXT, sql.c_str()),
+                             {KTDPROP_STORE_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLONG, nullptr}};
+  ASSERT_EQ(module().cmd->KTDCmd_Execute(templ.handle, 2, store, -1), 3);
+  tagKTDBINDING params[5] = {};
+  const char* columns[4] = {"a", "b", "c", "k"};
+  for (int i = 0; i < 4; ++i) {
+    params[i].ordinal = uint32_t(i + 1);
+    params[i].direction = KTDPARAM_INPUT;
+    params[i].name = columns[i];
+    params[i].version = i < 3 ? 3 : 1;
+  }
+  rs_->KTDRSet_SetUserCmd(h_, 1, params, templ.handle);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+  std::snprintf(row.b, sizeof row.b, "b2");
+  row.ind = 2;
+  ASSERT_EQ(update(id), 3) << messages();
+  EXPECT_EQ(plain_->query("select a, b, c from m")[0],
+            (std::vector<std::string>{"a1", "b2", "c1"}));
+  // The command keeps its template.
+  char kept[128] = {};
+  ASSERT_EQ(module().cmd->KTDCmd_GetAttribute(templ.handle, KTDPROP_SQL_TEXT, KTDLPSTR, kept), 3);
+  EXPECT_EQ(std::string(kept), sql);
+}
+
+GATE_ON_BOTH_DATABASES(Edits);
+
+}  // namespace
