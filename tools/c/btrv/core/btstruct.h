@@ -27,8 +27,9 @@
 //
 // A dictionary-mode table (BtStrucTable) is a BtTable that knows its
 // structure, whether it has a current record, and its field bindings.
-// Reads that succeed set the current-record flag; end of file on a fetch
-// and tblReset clear it; a fetch without a current record reads the first
+// Writes and keyed gets first take the bound variables into the record;
+// reads that succeed fill them and set the current-record flag; end of
+// file on a fetch and tblReset clear it; a fetch without a current record reads the first
 // (6) or last (7) record.  tblGetByKey builds the key from the record: for
 // each segment of the table's key with a field, the smaller of segment and
 // field size from the field, the position moved by the segment size;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "btrv/core/btfield.h"
 #include "btrv/core/btstruct.h"
 
 namespace {
@@ -11,10 +12,13 @@ constexpr int32_t kEndOfFile = 9;
 
 BtTable* plain(BtStrucTable* t) { return &t->table; }
 
-void emptyBindings(BtStrucTable* t) { ringInit(&t->bindings, RING_NOT_OWNER, 0); }
-
+// A successful read sets the current-record flag and fills the bound
+// variables.
 int32_t afterRead(BtStrucTable* t, int32_t status) {
-  if (status == 0) t->hasCurrent = 1;
+  if (status == 0) {
+    t->hasCurrent = 1;
+    fldPullBound(t);
+  }
   return status;
 }
 
@@ -51,15 +55,14 @@ BtStrucTable* tblOpenStruct(BtDatabase* db, BtStruct* s, int32_t mode, int32_t k
       BtOpenFileEx(db, sizeof(BtStrucTable), fileName ? fileName : s->name,
                    s->owner[0] ? s->owner : db->owner, mode, blobWanted, &stat));
   if (t) {
+    fldInitBindings(t);
     BtMismatch mismatch;
     if (!db->sqlMode && StrucCheckFile(&mismatch, plain(t), s, stat, false) != 0) {
-      emptyBindings(t);
       btCloseTableFile(plain(t));
       t = nullptr;
     } else {
       t->table.keyNum = keyNum;
       ringAppend(&s->tables, t);
-      emptyBindings(t);
       t->strucP = s;
       t->hasCurrent = 0;
       StrucClearRecord(s, t->table.record, t->table.recordSize);
@@ -82,7 +85,7 @@ BtStrucTable* tblOpen(BtDatabase* db, const char* structName, int32_t mode, int3
 int32_t tblDetach(BtStrucTable* t) {
   if (!t) return -1;
   if (t->strucP) ringRemove(&t->strucP->tables, t);
-  emptyBindings(t);
+  fldUnbindAll(t);
   return btCloseTableFile(plain(t));
 }
 
@@ -104,6 +107,7 @@ int32_t tblFetch(BtStrucTable* t, BtrvOp op) {
 
 int32_t tblGetByKey(BtStrucTable* t, BtrvOp op) {
   if (!t) return -1;
+  fldPushBound(t);
   tblBuildKey(t);
   return afterRead(t, btGet(plain(t), op, 0));
 }
@@ -125,7 +129,10 @@ int32_t tblGetPos(BtStrucTable* t, int32_t* position) {
 
 int32_t tblWrite(BtStrucTable* t, BtrvOp op, int32_t length) {
   if (!t) return -1;
-  return afterRead(t, btWrite(plain(t), op, length));
+  fldPushBound(t);
+  const int32_t status = btWrite(plain(t), op, length);
+  if (status == 0) t->hasCurrent = 1;
+  return status;
 }
 
 int32_t tblDelete(BtStrucTable* t) {

@@ -84,6 +84,18 @@ class BtApi : public testing::Test {
   std::optional<LayerScope> scope;
 };
 
+// Python with a script that loads libktbtrv.so: under the sanitizers their
+// runtime must come first, and the C++ runtime with it.
+inline int runPython(const std::vector<std::string>& args, std::string* out) {
+  std::vector<std::string> argv = {"/usr/bin/python3"};
+  argv.insert(argv.end(), args.begin(), args.end());
+#ifdef KT_ASAN_RUNTIME
+  kttest::ScopedEnv preload("LD_PRELOAD", KT_ASAN_RUNTIME);
+  kttest::ScopedEnv options("ASAN_OPTIONS", "detect_leaks=0");
+#endif
+  return kttest::runProgram(argv, out);
+}
+
 inline std::string hexOf(const void* p, size_t n) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;

@@ -134,9 +134,9 @@ TEST_F(BtCreate, PythonSeesFlag0x400AndTheKeyNumbersInByte14OfEachKeySpec) {
   createFile(db);
   btCloseDatabase(db);
   std::string out;
-  EXPECT_EQ(kttest::runProgram({"/usr/bin/python3", KT_BTAPI_SCRIPTS "/statkeys.py",
-                                kttest::binDir() + "/libktbtrv.so", dir.file("acct.dbt")},
-                               &out),
+  EXPECT_EQ(runPython({KT_BTAPI_SCRIPTS "/statkeys.py", kttest::binDir() + "/libktbtrv.so",
+                       dir.file("acct.dbt")},
+                      &out),
             0)
       << out;
   EXPECT_EQ(out, "flags 0x400\nkeys 3 4 4\n");

@@ -289,9 +289,10 @@ TEST_F(BtLogin, LoopTablesWalksTheFileRecordsInNameOrderEvenWhenTheProcedureMove
   EXPECT_EQ(bshLoopTables(db, walkOne, reinterpret_cast<intptr_t>(&all)), 0);
   EXPECT_EQ(all.names, (std::vector<std::string>{"acct", "bank", "zeta"}));
   const BshTableInfo& bank = all.infos[1];
-  EXPECT_EQ(bank.id, 2);
-  EXPECT_EQ(bank.flags, 0x0101);
-  EXPECT_EQ(bank.maxVarLen, 500);
+  // Packed fields are read into values before the comparisons bind them.
+  EXPECT_EQ(int32_t(bank.id), 2);
+  EXPECT_EQ(int32_t(bank.flags), 0x0101);
+  EXPECT_EQ(uint16_t(bank.maxVarLen), 500);
   EXPECT_STREQ(bank.contents, "banks");
   Walk two{{}, {}, db, 2};
   EXPECT_EQ(bshLoopTables(db, walkOne, reinterpret_cast<intptr_t>(&two)), 0);
@@ -310,7 +311,7 @@ TEST_F(BtLogin, LoopTablesSignExtendsTheFileFlags) {
   Walk w{{}, {}, db, 99};
   EXPECT_EQ(bshLoopTables(db, walkOne, reinterpret_cast<intptr_t>(&w)), 0);
   ASSERT_EQ(w.infos.size(), 1u);
-  EXPECT_EQ(w.infos[0].flags, int32_t(int16_t(0x8001)));
+  EXPECT_EQ(int32_t(w.infos[0].flags), int32_t(int16_t(0x8001)));
   btCloseDatabase(db);
 }
 
