@@ -36,7 +36,7 @@ TEST_F(BtStructs, SegmentsAreNumberedByKeyAndByte53FixesAKeysNumber) {
   EXPECT_EQ(StrucRecordLength(s), 44);
   EXPECT_EQ(StrucMaxKeyLength(s), 24);
   EXPECT_EQ(s->fields[3].offset, 28);
-  EXPECT_EQ(s->views[3].scale, 2);
+  EXPECT_EQ(uint16_t(s->views[3].scale), 2);  // a packed field, read by value
   btCloseDatabase(db);
 }
 
