@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "btapifixture.h"
 #include "btrv/core/btapi.h"
@@ -127,6 +128,40 @@ TEST_F(BtFields, TextWritesStoreWhatPythonPacks) {
   EXPECT_EQ(stored(7, 70000), "0503DA07\n");
   EXPECT_EQ(stored(8, 70000), "001E2D0D\n");
   EXPECT_EQ(stored(10, 70000), "5A\n");
+}
+
+// Caller values of one type written into fields of another class, per
+// dictionary version.
+struct NumberWrite {
+  int32_t index, callerType;
+  std::string value;  // the caller's bytes
+  const char* pack;
+};
+
+TEST_F(BtFields, NumberWritesOfEachClassStoreWhatPythonPacks) {
+  open(1);
+  const double d127 = 12.7, d25 = 2.5;
+  const int32_t l = 70000;
+  const int16_t i = -3;
+  const auto bytes = [](const auto& v) {
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+  };
+  const std::vector<NumberWrite> cases = {
+      {0, 1, bytes(l), "h:4464"},    {1, 1, bytes(l), "i:70000"},   {2, 4, bytes(d25), "f:2.5"},
+      {3, 4, bytes(d127), "d:12.7"}, {5, 4, bytes(d127), "q:12.7"}, {13, 4, bytes(d25), "q:2.5"},
+      {10, 0, bytes(i), "B:253"},
+  };
+  std::string items;
+  for (const auto& c : cases) {
+    ASSERT_GE(BtPutField(t, c.index, c.value.data(), c.callerType), 0) << c.pack;
+    items += std::string(items.empty() ? "" : ";") + c.pack;
+  }
+  std::string expected = pythonPack(items) + ";";
+  for (const auto& c : cases) {
+    const size_t semi = expected.find(';');
+    EXPECT_EQ(field(c.index), expected.substr(0, semi)) << c.pack;
+    expected.erase(0, semi + 1);
+  }
 }
 
 TEST_F(BtFields, ReadsAsTextByTheConversionTable) {
