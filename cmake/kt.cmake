@@ -51,3 +51,17 @@ function(kt_static_library name)
     set(${name}_SCOPE INTERFACE PARENT_SCOPE)
   endif()
 endfunction()
+
+# kt_python_loads_ktbtrv(TARGET): the test runs Python scripts that load
+# libktbtrv.so.  Under the sanitizers their runtime must come first in
+# Python, and the C++ runtime with it so exceptions find their way: the
+# test gets both paths as KT_ASAN_RUNTIME for LD_PRELOAD.
+function(kt_python_loads_ktbtrv target)
+  if(KT_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
+                    OUTPUT_VARIABLE stdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+    target_compile_definitions(${target} PRIVATE KT_ASAN_RUNTIME="${asan} ${stdcxx}")
+  endif()
+endfunction()

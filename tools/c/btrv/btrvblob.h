@@ -2,9 +2,10 @@
 // for it (btrvOpenWithStat) read and written as one byte stream, a blob,
 // moved through the tail area of the record buffer in chunks.
 //
-// Tail layout at the fixed length F: kind (1 complete, 2 being written),
-// size (u32), type, 8 zero bytes; the blob's bytes from F + 14.  Every
-// chunk goes by its offset from the record's start.
+// The stream is the engine of blobstream.h over the file layer's chunk
+// operations.  Tail layout at the fixed length F: kind (1 complete, 2 being
+// written), size (u32), type, 8 zero bytes; the blob's bytes from F + 14.
+// Every chunk goes by its offset from the record's start.
 //
 // btrvBlobOpen (file, mode) opens the stream on the current record: 0
 // read, 1 write, 2 read-write.  Reading opens the blob there when its
@@ -29,27 +30,8 @@
 
 #include <cstdint>
 
+#include "btrv/blobstream.h"
 #include "btrv/btrvfile.h"
-
-inline constexpr int32_t kBtrvBlobRead = 0;
-inline constexpr int32_t kBtrvBlobWrite = 1;
-inline constexpr int32_t kBtrvBlobReadWrite = 2;
-inline constexpr int32_t kBtrvBlobClosed = 3;
-inline constexpr uint8_t kBtrvBlobComplete = 1;
-inline constexpr uint8_t kBtrvBlobBeingWritten = 2;
-inline constexpr uint32_t kBtrvBlobHeaderLen = 14;
-
-struct BtrvBlobState {
-  int32_t mode;
-  uint8_t header[kBtrvBlobHeaderLen];
-  int32_t capacity;  // bytes of the tail area: buffer length - fixed length
-  unsigned char* start;
-  unsigned char* loadedEnd;
-  unsigned char* current;
-  uint32_t bufferOffset;  // blob offset of start
-  uint8_t dirty;
-  uint8_t needsFill;  // the tail area must be loaded before use
-};
 
 // Opens the file and states its layout: buffer length = fixed length, plus
 // the extra (512 or more as given, else 1024) for a file of variable-length

@@ -9,6 +9,12 @@
 // begin, 114 end and 115 abort of a transaction, 181 "does this file
 // exist?" with the name.
 //
+// btHostErrorProc is the error procedure of a database opened for the host:
+// it hands (database, event, data) to the host as message 70 and answers
+// what the host answers; event 4 (a structure that does not fit its file)
+// goes only while the calling thread's mismatch-report flag is set, else
+// the answer is 0.  The flag starts clear in every thread.
+//
 // ktlFindFileHost (out, name, directory list, default extension, try the
 // plain name first): fsSearchPath where a candidate exists when the host
 // says so (message 181 answers non-zero), when the disk holds it, or when
@@ -28,9 +34,23 @@ inline constexpr int32_t kKtlMsgFileExists = 181;
 
 typedef intptr_t (*KtlHostMessageFn)(int32_t code, void* data);
 
+struct BtDatabase;
+inline constexpr int32_t kKtlMismatchEvent = 4;
+
+// The data of message 70.
+struct KtlHostError {
+  BtDatabase* db;
+  int32_t event;
+  void* data;
+};
+
 // Installs the hook (null removes it); answers the one before.
 KtlHostMessageFn ktlSetHostMessageHook(KtlHostMessageFn hook);
 intptr_t ktlHostMessage(int32_t code, void* data);
+
+// Sets the calling thread's mismatch-report flag; answers the old one.
+bool ktlSetMismatchReport(bool on);
+int32_t btHostErrorProc(BtDatabase* db, int32_t event, void* data);
 
 int ktlFindFileHost(std::string& out, const char* name, const char* dirList, const char* defExt,
                     bool tryPlainName);

@@ -62,6 +62,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "btrv/blobstream.h"
 #include "btrv/btrvcall.h"
 #include "lists/ringlist.h"
 
@@ -113,10 +114,10 @@ struct BtMismatch {
   int32_t expectedLen, foundLen, expectedType, foundType, expectedFlags, foundFlags;
 };
 
-// The tail stream of a table of variable-length records; closed at open.
-struct BtBlobState {
-  int32_t mode;
-};
+// The blob stream of a table of variable-length records opened with a
+// blob: the engine's state over the record buffer's variable part, closed
+// at open (btdatabase.h).
+using BtBlobState = BtrvBlobState;
 
 struct BtDatabase {
   BtErrorProc errorProc;
@@ -175,8 +176,11 @@ int32_t btDefaultErrorProc(BtDatabase* db, int32_t event, void* data);
 void btRetrySleep(const void* ms);
 // Sets the database to its defaults: the default procedure, zero-filled
 // allocation and its release, the report flag on, dictionary version 1,
-// the default client; everything else zero.
+// the default client, an empty structure list; everything else zero.
 void btInitDatabase(BtDatabase* db);
+// The default allocator (zero-filled) and its release.
+void* btDefaultAlloc(size_t bytes);
+void btDefaultRelease(void* p);
 
 int32_t btReportError(BtDatabase* db, int32_t event, void* data);
 bool btErrorDialogOff(BtDatabase* db, int32_t status);

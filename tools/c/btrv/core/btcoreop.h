@@ -14,7 +14,8 @@ struct BtCall {
   uint32_t* dataLen;
   void* key;
   int32_t keyLen;
-  int32_t keyNum;  // sent as it is
+  int32_t keyNum;      // sent as it is
+  int32_t passed = 0;  // a status that counts as 0 with no bytes moved (none: 0)
 };
 
 int32_t btCallTable(BtTable* table, const BtCall& call);

@@ -1,11 +1,13 @@
 // The database record: defaults, error events and their mask, the last
 // error, and the names of table files.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "btrv/core/btcore.h"
+#include "btrv/core/btstruct.h"
 #include "console/toolssleep.h"
 #include "sys/ktlhost.h"
 
@@ -13,8 +15,6 @@ namespace {
 
 constexpr uint32_t kDefaultRetrySleepMs = 500;
 constexpr int32_t kLockedStatus = 85;
-
-void* zeroedAlloc(size_t bytes) { return std::calloc(1, bytes); }
 
 // Cuts the text to the field, always terminated.
 void setText(char* out, size_t size, const char* text) {
@@ -26,6 +26,9 @@ void setText(char* out, size_t size, const char* text) {
 bool maskable(int32_t status) { return status >= 0 && status <= kBtMaxMaskedStatus; }
 
 }  // namespace
+
+void* btDefaultAlloc(size_t bytes) { return std::calloc(1, bytes); }
+void btDefaultRelease(void* p) { std::free(p); }
 
 int32_t btDefaultErrorProc(BtDatabase* db, int32_t event, void* data) {
   switch (event) {
@@ -59,9 +62,9 @@ void btRetrySleep(const void* ms) {
 void btInitDatabase(BtDatabase* db) {
   std::memset(db, 0, sizeof *db);
   db->errorProc = btDefaultErrorProc;
-  db->alloc = zeroedAlloc;
-  db->release = std::free;
-  ringInit(&db->structs, 0, 0);
+  db->alloc = btDefaultAlloc;
+  db->release = btDefaultRelease;
+  ringInit(&db->structs, RING_NOT_OWNER, int32_t(offsetof(BtStruct, link)));
   db->reportErrors = 1;
   db->dictVersion = 1;
   db->slot = kBtrvDefaultClient;

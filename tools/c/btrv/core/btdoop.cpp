@@ -11,10 +11,6 @@ namespace {
 constexpr int32_t kNoTable = 3;
 constexpr int32_t kBadKeyNum = 6;
 constexpr int32_t kShortBuffer = 22;
-constexpr uint32_t kRandomChunk = 0x80000001;
-constexpr uint32_t kChunkRequestLen = 24;
-constexpr int32_t kTailHeaderLen = 14;
-constexpr uint8_t kTailComplete = 1;
 
 bool locked(int32_t status) { return status == 84 || status == 85; }
 
@@ -53,18 +49,10 @@ int32_t refuse(BtTable* t, BtrvOp op, int32_t status) {
   return status;
 }
 
-void put32(unsigned char* at, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 // The fixed part of the current record as one chunk (the tail stays).
 int32_t updateFixedPart(BtTable* t, int32_t keyNum) {
-  unsigned char request[kChunkRequestLen];
-  put32(request, kRandomChunk, 4);
-  put32(request + 4, 1, 4);
-  put32(request + 8, 0, 4);
-  put32(request + 12, uint32_t(t->fixedLen), 4);
-  put32(request + 16, reinterpret_cast<uintptr_t>(t->record), 8);
+  unsigned char request[kBlobPutChunkLen];
+  blobPutRequest(request, 0, uint32_t(t->fixedLen), t->record);
   uint32_t len = sizeof request;
   return btCallTable(t, {kBtrvOpUpdateChunk, 0, request, &len, t->key, t->keyLen, keyNum});
 }
@@ -100,6 +88,10 @@ int32_t btCallTable(BtTable* t, const BtCall& c) {
     db->lastStatus = 0;
   }
   if (t->blob && status == kShortBuffer && *c.dataLen >= uint32_t(t->fixedLen)) status = 0;
+  if (c.passed != 0 && status == c.passed) {
+    status = 0;
+    *c.dataLen = 0;
+  }
   db->lastStatus = status;
   if (status != 0) btReportError(db, kBtEventStatus, nullptr);
   return status;
@@ -161,9 +153,9 @@ int32_t btWrite(BtTable* t, BtrvOp op, int32_t length) {
   } else {
     if (t->blob && op == kBtrvOpInsert) {
       auto* header = static_cast<unsigned char*>(t->record) + t->fixedLen;
-      std::memset(header, 0, kTailHeaderLen);
-      header[0] = kTailComplete;
-      length = kTailHeaderLen;
+      std::memset(header, 0, kBtrvBlobHeaderLen);
+      header[0] = kBtrvBlobComplete;
+      length = kBtrvBlobHeaderLen;
     }
     if (length >= 0) t->dataLen = uint32_t(t->fixedLen + length);
     status = btDoOp(op, t, 0);

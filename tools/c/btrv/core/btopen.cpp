@@ -17,7 +17,6 @@ constexpr size_t kSpecStart = 16;
 constexpr size_t kSegmentBytes = 16;
 constexpr uint16_t kSegmentContinues = 0x10;
 constexpr uint16_t kVariableRecords = 0x1;
-constexpr int32_t kTailHeaderLen = 14;
 
 uint16_t u16At(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -145,7 +144,7 @@ BtTable* BtOpenFileEx(BtDatabase* db, size_t objectSize, const char* name, const
   const bool withBlob = s.variable && blobWanted;
   // Room for the first 4 bytes a get direct uses, and for a tail header.
   const size_t recordRoom = std::max<size_t>(
-      {size_t(temp.recordSize), 4, withBlob ? size_t(s.fixedLen) + kTailHeaderLen : 0});
+      {size_t(temp.recordSize), 4, withBlob ? size_t(s.fixedLen) + kBtrvBlobHeaderLen : 0});
   const size_t head = std::max(objectSize, sizeof(BtTable));
   const size_t blobAt = (head + recordRoom + size_t(s.keyLen) + alignof(BtBlobState) - 1) /
                         alignof(BtBlobState) * alignof(BtBlobState);
@@ -165,7 +164,7 @@ BtTable* BtOpenFileEx(BtDatabase* db, size_t objectSize, const char* name, const
   t->key = bytes + head + recordRoom;
   if (withBlob) {
     t->blob = reinterpret_cast<BtBlobState*>(bytes + blobAt);
-    t->blob->mode = 0;
+    blobStateInit(t->blob, static_cast<unsigned char*>(t->record), t->recordSize, t->fixedLen);
   }
   db->current = t;
   if (stat)
