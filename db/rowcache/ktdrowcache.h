@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,12 @@ class KTDRowCache {
   bool IsVisible(int32_t physicalRow) const;
   int32_t VisibleRowCount() const;
   int32_t RowIndexByAddress(const void* address) const;
+  // The position of a physical row: its index entry in index mode (from a
+  // map rebuilt after the index changes), itself otherwise; -1 when the
+  // row is not reachable.
+  int32_t PositionOfRow(int32_t physicalRow) const;
+  // The physical number of a row image; -1 outside the pages.
+  int32_t PhysicalRowOf(const unsigned char* row) const { return physicalRowOf(row); }
   void RebuildIndex();
   void RotateIndex(int32_t count);
   void MoveIndexEntryToEnd(int32_t position);
@@ -83,6 +90,12 @@ class KTDRowCache {
   int32_t physicalRowOf(const unsigned char* row) const;
   void fillView(const unsigned char* row, int32_t column, KTDCellDesc* view) const;
   int32_t findMarkColumn() const;
+  void indexChanged() { positionsValid_ = false; }
+
+  // Pages by their start address, so that a row's number is found at once.
+  std::map<uintptr_t, int32_t> pageStarts_;
+  mutable std::vector<int32_t> positions_;
+  mutable bool positionsValid_ = false;
 
   std::vector<KTDColumnDesc> columns_;
   std::vector<std::unique_ptr<unsigned char[]>> pages_;

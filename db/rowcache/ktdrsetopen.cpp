@@ -43,6 +43,7 @@ void appendList(std::vector<Record>& to, const Record* list) {
 KTDRecordSetImpl::KTDRecordSetImpl(ktd::KTDBaseDrv* parent) : KTDRecordSet(parent, 2) {}
 
 KTDRecordSetImpl::~KTDRecordSetImpl() {
+  closeBookmarks();
   if (counted_) ktdTraceRelease();
 }
 
@@ -83,6 +84,7 @@ void KTDRecordSetImpl::Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSin
     windowStart_ = windowEnd_ = -1;
     // A full-range first page starts from these before any reset.
     BuildKeyRangeBounds();
+    openBookmarks();
   } else {
     if (clientCache_) {
       cache_.SetIndexMode(true);
@@ -460,6 +462,7 @@ void KTDRecordSetImpl::SetFilterMask(int32_t mode) {
 }
 
 void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t resultSet) {
+  DeleteBlobFiles();
   resetPending_ = false;
   if (order == nullptr && tableMode_) {
     // The current row stays as the only row of the window.
@@ -501,6 +504,9 @@ void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t resultSet) {
 // The free function of each statement the recordset made; the client
 // command and the user commands are the client's: forgotten, never freed.
 void KTDRecordSetImpl::Close() {
+  DeleteBlobFiles();
+  if (lobStatement_ != nullptr) cmd_->KTDCmd_Free(lobStatement_);
+  lobStatement_ = nullptr;
   CloseStatementCursors();
   for (Statement& s : statements_) {
     if (s.handle != nullptr) cmd_->KTDCmd_Free(s.handle);
@@ -595,10 +601,6 @@ void KTDRecordSetImpl::SetUserCmd(int32_t kind, tagKTDBINDING* bindings, KTDHCM_
 }
 
 // Operations of parts of the module that are not built.
-void KTDRecordSetImpl::GetBookmark(void**) { notBuilt(); }
-void KTDRecordSetImpl::AddRefBookmark(void*) { notBuilt(); }
-void KTDRecordSetImpl::ReleaseBookmark(void*) { notBuilt(); }
-int32_t KTDRecordSetImpl::MoveToBookmark(void*) { notBuilt(); }
 void KTDRecordSetImpl::Edit(int32_t) { notBuilt(); }
 void KTDRecordSetImpl::CancelEdit(int32_t) { notBuilt(); }
 int32_t KTDRecordSetImpl::Update(int32_t, const int32_t*) { notBuilt(); }
