@@ -10,9 +10,11 @@
 // leaves it.  The driver is reached only through the command and connection
 // tables handed over at creation.  Large values of any row are read
 // into temporary files (or kept as prefixes in the row) and bookmarks come
-// back to rows in client-cache and table mode.  Oracle's locking read of a
-// page (lock type 2), local filters and sorts, and editing are not built:
-// their operations fail with "The feature isn't implemented.".
+// back to rows in client-cache and table mode.  A client-cache recordset
+// filters, sorts and searches its cached rows itself, and may read one row
+// ahead on a thread of its own.  Oracle's locking read of a page (lock
+// type 2) and editing are not built: their operations fail with "The
+// feature isn't implemented.".
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -26,11 +28,14 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ktdbookmarks.h"
@@ -104,6 +109,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   int32_t FindText(const char* text) override;
 
   virtual void SetFilterMask(int32_t mode);
+  // Local filter and sort texts (ktdrsetfilter.cpp).
+  void SetFilterText(const char* text);
+  void SetSortText(const char* text);
   // Moves one value between cells or a cell and a client buffer; mode 2
   // keeps the chosen conversion in the target for the next call.
   virtual void ConvertValue(const KTDColumnDesc& source, KTDColumnDesc& target, int32_t mode);
@@ -138,6 +146,14 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // standing on the row into a row image.
   void FetchBlobPrefixInto(unsigned char* row, KTDHCM__* command);
   const bm_manager* Bookmarks() const { return bookmarks_.get(); }
+
+  // The background prefetch thread (ktdrsetprefetch.cpp).
+  void EnterSection() override;
+  void LeaveSection() override;
+  // Waits until the thread has read ahead `runs` times in all or has
+  // ended; the number of reads ahead so far.
+  int64_t WaitPrefetch(int64_t runs);
+  bool PrefetchEnded();
 
   // SQL texts (ktdrsetsql.cpp).  Each builder appends to out.
   KTDSqlDialect Dialect() const;
@@ -365,6 +381,11 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // large values not compared), its parameters bound on the row's cells.
   // Its columns are numbered as the row's.
   std::string rowSelectText(int32_t row, std::vector<tagKTDBINDING>& bindings);
+  // The current row's physical number, -1 without one, and the position
+  // of that row among the visible rows (1 when it is hidden; both end
+  // flags when no row is visible).
+  int32_t rememberedRow() const;
+  void returnToRow(int32_t physicalRow);
   // The table-mode key of the current row as bookmarks hold it, and the
   // registry made by a table-mode Open and gone with the recordset
   // (ktdrsetbookmark.cpp).
@@ -454,4 +475,14 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   KTDHCM__* lobStatement_ = nullptr;  // the generated read of query mode
   int32_t lobStatementBind_ = -1;
   std::unique_ptr<bm_manager> bookmarks_;
+  // The prefetch thread and the lock every entry takes while it can run.
+  bool prefetchWanted() const;
+  void startPrefetch();
+  void stopPrefetch();
+  void prefetchLoop();
+  std::recursive_mutex section_;
+  std::condition_variable_any prefetchWake_, prefetchDone_;
+  std::thread prefetch_;
+  bool prefetchStop_ = false, prefetchEnded_ = false, inPrefetch_ = false;
+  int64_t prefetchRuns_ = 0;
 };

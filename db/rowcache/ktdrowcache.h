@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "coldesc.h"
@@ -70,6 +71,25 @@ class KTDRowCache {
                   int32_t last) const;
   void Clear();
 
+  // Local filter and sort (ktdrowsort.cpp).  ApplyFilter hides (status 4)
+  // the normal rows the expression rejects and shows again the hidden rows
+  // it accepts; other statuses never change.  False, with nothing changed,
+  // when a text that is not empty does not compile; an empty text shows
+  // every hidden row.  FindByExpression answers the first index position
+  // from first to last (downwards when last < first) whose row satisfies
+  // the text, -1 when none does or the text does not compile.
+  bool ApplyFilter(std::string_view text);
+  int32_t FindByExpression(std::string_view text, int32_t first, int32_t last) const;
+  // A sort text "Name DESC, Id": names exact, DESC and ASC in any case, a
+  // trailing comma accepted.  SetSort keeps the previous sort when the text
+  // does not parse; an empty text ends the sort in physical order.  The
+  // sort is stable and moves index entries only; rows a filter shows again
+  // come back at their sorted place, after the rows equal to them.
+  void SetSort(std::string_view text);
+  bool ParseSortSpec(std::string_view text, std::vector<KTDColumnDesc>& key) const;
+  void ApplySort(const std::vector<KTDColumnDesc>& key);
+  const std::vector<KTDColumnDesc>& SortKey() const { return sortKey_; }
+
   int32_t RowSize() const { return rowSize_; }
   int32_t PageSize() const { return pageSize_; }
   int32_t PageLimit() const { return pageLimit_; }
@@ -91,6 +111,10 @@ class KTDRowCache {
   void fillView(const unsigned char* row, int32_t column, KTDCellDesc* view) const;
   int32_t findMarkColumn() const;
   void indexChanged() { positionsValid_ = false; }
+  // Row x before row y under the sort key.
+  bool sortsBefore(const unsigned char* x, const unsigned char* y) const;
+
+  std::vector<KTDColumnDesc> sortKey_;
 
   // Pages by their start address, so that a row's number is found at once.
   std::map<uintptr_t, int32_t> pageStarts_;

@@ -48,7 +48,10 @@ KTDColumnDesc KTDRecordSetImpl::lobCell(int32_t column) {
   return cell;
 }
 
-void KTDRecordSetImpl::DeleteBlobFiles() { lobFiles_.DeleteAll(); }
+void KTDRecordSetImpl::DeleteBlobFiles() {
+  // The thread's read ahead is no move of the user's.
+  if (!inPrefetch_) lobFiles_.DeleteAll();
+}
 
 void KTDRecordSetImpl::FetchBlobPrefixInto(unsigned char* row, KTDHCM__* command) {
   const std::vector<KTDColumnDesc>& columns = cache_.Columns();

@@ -78,6 +78,7 @@ int32_t KTDRecordSetImpl::GetMetaInfo(KTDHCM__* command) {
     BindRow(command, &accessorId_, 0, false, true);
     rebind_ = false;
   }
+  startPrefetch();
   return count;
 }
 
@@ -359,9 +360,4 @@ int32_t KTDRecordSetImpl::MoreResults() {
   GetMetaInfo(clientCmd_);
   rebind_ = true;
   return KTD_RC_SUCCESS;
-}
-
-int32_t KTDRecordSetImpl::FindText(const char*) {
-  if (!clientCache_) return KTD_RC_NOT_AVAILABLE;
-  notBuilt();  // filter expressions
 }

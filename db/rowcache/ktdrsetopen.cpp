@@ -43,6 +43,7 @@ void appendList(std::vector<Record>& to, const Record* list) {
 KTDRecordSetImpl::KTDRecordSetImpl(ktd::KTDBaseDrv* parent) : KTDRecordSet(parent, 2) {}
 
 KTDRecordSetImpl::~KTDRecordSetImpl() {
+  stopPrefetch();
   closeBookmarks();
   if (counted_) ktdTraceRelease();
 }
@@ -425,18 +426,10 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
     case KTDRSOPT_FILTER:
       if (isLong) return SetFilterMask(v);
       if (text == nullptr) return refused();
-      if (tableMode_) {
-        // The filter is a condition of the page statements: the window reloads.
-        textFragments_[0] = text;
-        windowStart_ = windowEnd_ = position_ = -1;
-        return;
-      }
-      if (clientCache_) notBuilt();  // filter expressions
-      return;
+      return SetFilterText(text);
     case KTDRSOPT_SORT:
       if (text == nullptr) return refused();
-      if (clientCache_) notBuilt();  // local sort
-      return;
+      return SetSortText(text);
     case KTDRSOPT_SPEC_FIELD:
       if (!isLong) return refused();
       cache_.SetMarkColumn(v);
@@ -451,14 +444,9 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
 
 void KTDRecordSetImpl::SetFilterMask(int32_t mode) {
   if (!clientCache_) return;
-  unsigned char* current = position_ >= 1 ? cache_.RowAt(position_ - 1) : nullptr;
+  const int32_t row = rememberedRow();
   if (!cache_.SetStatusFilter(mode)) return;
-  if (cache_.VisibleRowCount() == 0) {
-    endFlag_ = startFlag_ = true;
-    return;
-  }
-  int32_t at = current != nullptr ? cache_.RowIndexByAddress(current) : -1;
-  position_ = at >= 0 ? at + 1 : 1;
+  returnToRow(row);
 }
 
 void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t resultSet) {
@@ -504,6 +492,7 @@ void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t resultSet) {
 // The free function of each statement the recordset made; the client
 // command and the user commands are the client's: forgotten, never freed.
 void KTDRecordSetImpl::Close() {
+  stopPrefetch();
   DeleteBlobFiles();
   if (lobStatement_ != nullptr) cmd_->KTDCmd_Free(lobStatement_);
   lobStatement_ = nullptr;

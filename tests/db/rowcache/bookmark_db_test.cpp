@@ -18,16 +18,8 @@ using namespace windowtest;
 
 class Bookmarks : public Window {
  protected:
-  void openQuery(int32_t cursorLocation = 1, int32_t cacheMode = 6) {
-    command_ = std::make_unique<gatetest::Cmd>(*conn_);
-    ASSERT_EQ(command_->exec("select k, name from t order by k"), 3);
-    location_ = cursorLocation;
-    cacheMode_ = cacheMode;
-    props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
-              pointer(KTDRSOPT_CMD_HANDLE, command_->handle),
-              gatetest::longProp(KTDPROP_CACHE_MODE, &cacheMode_),
-              gatetest::longProp(KTDPROP_CURSOR_LOCATION, &location_)};
-    ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3);
+  void openQuery(int32_t location = 1, int32_t cacheMode = 6) {
+    Window::openQuery("select k, name from t order by k", {}, location, cacheMode);
   }
   void* bookmark() {
     void* b = nullptr;
@@ -38,9 +30,6 @@ class Bookmarks : public Window {
     ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
     while (intField(1) != key) ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
   }
-
-  std::unique_ptr<gatetest::Cmd> command_;
-  int32_t location_ = 1, cacheMode_ = 6;
 };
 
 TEST_P(Bookmarks, ClientCacheComesBackToTheRow) {
@@ -80,8 +69,6 @@ TEST_P(Bookmarks, ForwardAndServerCursorsRefuseTheMove) {
   fill(3);
   for (auto [location, mode] : {std::pair{1, 5}, std::pair{0, 6}}) {
     SCOPED_TRACE(testing::Message() << "location " << location << " mode " << mode);
-    if (h_ != nullptr) rs_->rs.KTDRSet_Close(h_);
-    h_ = nullptr;
     openQuery(location, mode);
     ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
     void* b = bookmark();
@@ -132,9 +119,8 @@ TEST_P(Bookmarks, TableModeItemsAreCountedPerKey) {
   EXPECT_EQ(rs_->rs.KTDRSet_ReleaseBookmark(h_, kept), 3);
   EXPECT_TRUE(registry.Contains(kept));
 
-  // After a reset there is no current row and no bookmark.
-  ASSERT_EQ(rs_->rs.KTDRSet_Reset(h_, nullptr, 0), 3);
-  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  EXPECT_EQ(rs_->rs.KTDRSet_ReleaseBookmark(h_, kept), 3);
+  EXPECT_EQ(registry.LiveItems(), 0);
 }
 
 TEST_P(Bookmarks, LiveItemsOutliveTheRecordset) {

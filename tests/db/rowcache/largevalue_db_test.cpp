@@ -68,17 +68,8 @@ class LargeValue : public Window {
   }
   uint32_t lobType() const { return pg() ? KTDBLOB : KTDCLOB; }
 
-  // A client-cache recordset over a client cursor on the statement.
   void openQuery(std::vector<tagKTDPROPERTY> extra = {}) {
-    command_ = std::make_unique<gatetest::Cmd>(*conn_);
-    ASSERT_EQ(command_->exec("select id, name, body from d order by id"), 3);
-    props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
-              pointer(KTDRSOPT_CMD_HANDLE, command_->handle),
-              gatetest::longProp(KTDPROP_CACHE_MODE, &six_),
-              gatetest::longProp(KTDPROP_CURSOR_LOCATION, &one_)};
-    props_.insert(props_.end(), extra.begin(), extra.end());
-    ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3)
-        << testing::PrintToString(sink_.messages());
+    Window::openQuery("select id, name, body from d order by id", std::move(extra));
   }
   void openTable(std::vector<tagKTDPROPERTY> extra = {}) {
     open("d", {column("id", KTDLONG, 4, 1, 0, 0, 1)}, 2, 3, std::move(extra));
@@ -125,8 +116,6 @@ class LargeValue : public Window {
 
   kttest::TempDir tmpDir_;
   std::unique_ptr<kttest::ScopedEnv> tmp_;
-  std::unique_ptr<gatetest::Cmd> command_;
-  int32_t six_ = 6, one_ = 1;
 };
 
 TEST_P(LargeValue, FileModeReadsEveryRowInPiecesInBothModes) {
