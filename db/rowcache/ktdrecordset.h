@@ -16,6 +16,10 @@ class KTDRecordSet : public KTDErrorHandler {
  public:
   using KTDErrorHandler::KTDErrorHandler;
   void* GetSelf() override { return this; }
+  // Around every entry but Close: a recordset whose own thread can run
+  // takes its lock here (none by default).
+  virtual void EnterSection() {}
+  virtual void LeaveSection() {}
 
   virtual void Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSink* sink) = 0;
   virtual void Reset(tagKTDRSNAMEBINDING* order, int32_t count) = 0;

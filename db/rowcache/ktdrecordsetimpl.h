@@ -8,9 +8,13 @@
 // page size x maximum pages rows of the table, read by generated page
 // statements ordered by the navigation key, and shifts it when a move
 // leaves it.  The driver is reached only through the command and connection
-// tables handed over at creation.  Bookmarks, large objects of rows behind
-// the driver's cursor and local filters and sorts are not built: their
-// operations fail with "The feature isn't implemented.".
+// tables handed over at creation.  Large values of any row are read
+// into temporary files (or kept as prefixes in the row) and bookmarks come
+// back to rows in client-cache and table mode.  A client-cache recordset
+// filters, sorts and searches its cached rows itself, and may read one row
+// ahead on a thread of its own.  Rows are edited, added and deleted by
+// generated statements or the driver's positioned operations; the
+// generated statements write no large values.
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -24,12 +28,18 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ktdbookmarks.h"
+#include "ktdlobfiles.h"
 #include "ktdproto.h"
 #include "ktdrecordset.h"
 #include "ktdrowcache.h"
@@ -99,6 +109,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   int32_t FindText(const char* text) override;
 
   virtual void SetFilterMask(int32_t mode);
+  // Local filter and sort texts (ktdrsetfilter.cpp).
+  void SetFilterText(const char* text);
+  void SetSortText(const char* text);
   // Moves one value between cells or a cell and a client buffer; mode 2
   // keeps the chosen conversion in the target for the next call.
   virtual void ConvertValue(const KTDColumnDesc& source, KTDColumnDesc& target, int32_t mode);
@@ -110,6 +123,37 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   int32_t Position() const { return position_; }
   const KTDRowCache& Cache() const { return cache_; }
   const KTDDbmsFlags& Dbms() const { return dbms_; }
+  // Large values (ktdrsetblob.cpp).  The file records of the current row
+  // and the 1-based columns written since they were last deleted, which a
+  // generated change binds; every move, search, reset, close and written
+  // change deletes them.
+  KTDLobFiles& LobFiles() { return lobFiles_; }
+  const std::set<int32_t>& WrittenLobColumns() const { return lobFiles_.Written(); }
+  void DeleteBlobFiles();
+  // Copies a column's value from a command standing on (or, unless it is
+  // the current-row command, fetched onto) its row: into the buffer with
+  // value prefixes, else into the column's temporary file.
+  void CacheBlobToFile(KTDHCM__* command, int32_t* accessorId, int32_t column, void* buffer,
+                       int32_t* length);
+  // The key image of a cache row: the key definitions' values at their
+  // offsets, then one length word per column ordinal up to the largest;
+  // *indicators points at the words.
+  std::vector<unsigned char> BuildKeyImage(int32_t row,
+                                           const std::vector<tagKTDRSNAMEBINDING>& keys,
+                                           unsigned char** indicators);
+  // With value prefixes kept in the row (option 131 and a limit), reads the
+  // prefix of the row's large value, the last column, from the command
+  // standing on the row into a row image.
+  void FetchBlobPrefixInto(unsigned char* row, KTDHCM__* command);
+  const bm_manager* Bookmarks() const { return bookmarks_.get(); }
+
+  // The background prefetch thread (ktdrsetprefetch.cpp).
+  void EnterSection() override;
+  void LeaveSection() override;
+  // Waits until the thread has read ahead `runs` times in all or has
+  // ended; the number of reads ahead so far.
+  int64_t WaitPrefetch(int64_t runs);
+  bool PrefetchEnded();
 
   // SQL texts (ktdrsetsql.cpp).  Each builder appends to out.
   KTDSqlDialect Dialect() const;
@@ -418,6 +462,30 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool rowUnderDriverCursor() const;
   // A driver call on a large value that did not pass: "General fault. ".
   void checkLobCall(int32_t rc);
+  KTDColumnDesc lobCell(int32_t column);
+  int32_t readCachedPrefix(int32_t column, void* buffer, int32_t* length);
+  // Reads the current row's value through a table-mode statement: the
+  // current-row command, or a primary-key search of the row.
+  void cacheTableRowValue(int32_t column, void* buffer, int32_t* length);
+  // Query mode: the current row read again by a SELECT of its values.
+  void cacheQueryRowValue(int32_t column, void* buffer, int32_t* length);
+  // The SELECT of a cache row by its values (NULL cells as NULL tests,
+  // large values not compared), its parameters bound on the row's cells.
+  // Its columns are numbered as the row's.
+  std::string rowSelectText(int32_t row, std::vector<tagKTDBINDING>& bindings);
+  // The current row's physical number, -1 without one, and the position
+  // of that row among the visible rows (1 when it is hidden; both end
+  // flags when no row is visible).
+  int32_t rememberedRow() const;
+  void returnToRow(int32_t physicalRow);
+  // The table-mode key of the current row as bookmarks hold it, and the
+  // registry made by a table-mode Open and gone with the recordset
+  // (ktdrsetbookmark.cpp).
+  std::vector<unsigned char> bookmarkKey();
+  // The bytes of a key image's value area.
+  static size_t keyValueSize(const std::vector<tagKTDRSNAMEBINDING>& keys);
+  void openBookmarks();
+  void closeBookmarks();
 
   const tagIKTCmd* cmd_ = nullptr;
   KTDHCM__* clientCmd_ = nullptr;
@@ -509,4 +577,18 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   std::string updateText_;
   // Large-object slots stay at fixed addresses while the driver holds them.
   std::vector<tagKTDLOBSLOT> lobSlots_;
+  KTDLobFiles lobFiles_;
+  KTDHCM__* lobStatement_ = nullptr;  // the generated read of query mode
+  int32_t lobStatementBind_ = -1;
+  std::unique_ptr<bm_manager> bookmarks_;
+  // The prefetch thread and the lock every entry takes while it can run.
+  bool prefetchWanted() const;
+  void startPrefetch();
+  void stopPrefetch();
+  void prefetchLoop();
+  std::recursive_mutex section_;
+  std::condition_variable_any prefetchWake_, prefetchDone_;
+  std::thread prefetch_;
+  bool prefetchStop_ = false, prefetchEnded_ = false, inPrefetch_ = false;
+  int64_t prefetchRuns_ = 0;
 };

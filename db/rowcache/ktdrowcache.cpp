@@ -64,7 +64,10 @@ void KTDRowCache::SetPageLimit(int32_t limit) {
   bool lowers = limit >= 0 && (pageLimit_ < 0 || limit <= pageLimit_);
   pageLimit_ = limit;
   if (!lowers || pages_.size() <= size_t(limit)) return;
+  for (size_t p = size_t(limit); p < pages_.size(); ++p)
+    pageStarts_.erase(reinterpret_cast<uintptr_t>(pages_[p].get()));
   pages_.resize(size_t(limit));
+  indexChanged();
   // Rows of the freed pages are gone: nothing may address them any more.
   rowCount_ = int32_t(std::min<int64_t>(rowCount_, int64_t(limit) * pageSize_));
   std::erase_if(index_, [this](unsigned char* row) { return physicalRowOf(row) < 0; });
@@ -84,6 +87,7 @@ int KTDRowCache::AddPage() {
   unsigned char* page = new (std::nothrow) unsigned char[bytes]();
   if (page == nullptr) return -1;
   pages_.emplace_back(page);
+  pageStarts_.emplace(reinterpret_cast<uintptr_t>(page), int32_t(pages_.size() - 1));
   if (indexMode_) index_.reserve(index_.size() + size_t(pageSize_));
   return 1;
 }
@@ -96,6 +100,10 @@ int32_t KTDRowCache::AppendRow() {
   ++rowCount_;
   if (!indexMode_) return rowCount_;
   index_.push_back(RowAddress(previous));
+  if (positionsValid_) {
+    positions_.resize(size_t(rowCount_), -1);
+    positions_[size_t(previous)] = int32_t(index_.size() - 1);
+  }
   return int32_t(index_.size());
 }
 
@@ -105,6 +113,7 @@ int32_t KTDRowCache::RemoveRow(int32_t position) {
     if (indexMode_) {
       auto it = std::find(index_.begin(), index_.end(), RowAddress(rowCount_ - 1));
       if (it != index_.end()) index_.erase(it);
+      indexChanged();
     }
     return --rowCount_;
   }
@@ -112,6 +121,7 @@ int32_t KTDRowCache::RemoveRow(int32_t position) {
   if (row != nullptr) SetRowStatus(row, KTDROW_REMOVED);
   if (!indexMode_) return rowCount_;
   if (row != nullptr) index_.erase(index_.begin() + position);
+  indexChanged();
   return int32_t(index_.size());
 }
 
@@ -198,28 +208,39 @@ int32_t KTDRowCache::VisibleRowCount() const {
 }
 
 int32_t KTDRowCache::RowIndexByAddress(const void* address) const {
-  const auto* row = static_cast<const unsigned char*>(address);
-  if (indexMode_) {
-    auto it = std::find(index_.begin(), index_.end(), row);
-    return it == index_.end() ? -1 : int32_t(it - index_.begin());
-  }
-  return physicalRowOf(row);
+  const int32_t r = physicalRowOf(static_cast<const unsigned char*>(address));
+  return indexMode_ ? PositionOfRow(r) : r;
 }
 
 int32_t KTDRowCache::physicalRowOf(const unsigned char* row) const {
   if (rowSize_ <= 0) return -1;
-  uintptr_t a = reinterpret_cast<uintptr_t>(row);
-  for (size_t p = 0; p < pages_.size(); ++p) {
-    uintptr_t start = reinterpret_cast<uintptr_t>(pages_[p].get());
-    if (a < start || a > start + uintptr_t(pageSize_ - 1) * uintptr_t(rowSize_)) continue;
-    if ((a - start) % uintptr_t(rowSize_) != 0) return -1;
-    return int32_t((a - start) / uintptr_t(rowSize_) + p * size_t(pageSize_));
+  const uintptr_t a = reinterpret_cast<uintptr_t>(row);
+  auto it = pageStarts_.upper_bound(a);
+  if (it == pageStarts_.begin()) return -1;
+  --it;
+  const uintptr_t start = it->first;
+  if (a > start + uintptr_t(pageSize_ - 1) * uintptr_t(rowSize_)) return -1;
+  if ((a - start) % uintptr_t(rowSize_) != 0) return -1;
+  return int32_t((a - start) / uintptr_t(rowSize_) + size_t(it->second) * size_t(pageSize_));
+}
+
+int32_t KTDRowCache::PositionOfRow(int32_t physicalRow) const {
+  if (physicalRow < 0 || physicalRow >= rowCount_) return -1;
+  if (!indexMode_) return physicalRow;
+  if (!positionsValid_) {
+    positions_.assign(size_t(rowCount_), -1);
+    for (size_t i = 0; i < index_.size(); ++i) {
+      const int32_t r = physicalRowOf(index_[i]);
+      if (r >= 0 && r < rowCount_) positions_[size_t(r)] = int32_t(i);
+    }
+    positionsValid_ = true;
   }
-  return -1;
+  return positions_[size_t(physicalRow)];
 }
 
 void KTDRowCache::RebuildIndex() {
   index_.clear();
+  indexChanged();
   if (!indexMode_) return;
   for (int32_t r = 0; r < rowCount_; ++r)
     if (IsVisible(r)) index_.push_back(RowAddress(r));
@@ -230,6 +251,7 @@ void KTDRowCache::RotateIndex(int32_t count) {
   int64_t n = int64_t(index_.size());
   int64_t shift = ((int64_t(count) % n) + n) % n;
   std::rotate(index_.begin(), index_.begin() + shift, index_.end());
+  indexChanged();
 }
 
 void KTDRowCache::MoveIndexEntryToEnd(int32_t position) {
@@ -237,6 +259,7 @@ void KTDRowCache::MoveIndexEntryToEnd(int32_t position) {
   unsigned char* row = index_[size_t(position)];
   index_.erase(index_.begin() + position);
   index_.push_back(row);
+  indexChanged();
 }
 
 void KTDRowCache::MoveLastIndexEntry(int32_t position) {
@@ -244,6 +267,7 @@ void KTDRowCache::MoveLastIndexEntry(int32_t position) {
   unsigned char* row = index_.back();
   index_.pop_back();
   index_.insert(index_.begin() + position, row);
+  indexChanged();
 }
 
 int32_t KTDRowCache::findMarkColumn() const {
@@ -287,6 +311,8 @@ int32_t KTDRowCache::FindRow(const std::vector<KTDColumnDesc>& keys, int32_t op,
 
 void KTDRowCache::Clear() {
   pages_.clear();
+  pageStarts_.clear();
+  indexChanged();
   columns_.clear();
   index_.clear();
   rowCount_ = 0;

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "coldesc.h"
@@ -54,6 +56,12 @@ class KTDRowCache {
   bool IsVisible(int32_t physicalRow) const;
   int32_t VisibleRowCount() const;
   int32_t RowIndexByAddress(const void* address) const;
+  // The position of a physical row: its index entry in index mode (from a
+  // map rebuilt after the index changes), itself otherwise; -1 when the
+  // row is not reachable.
+  int32_t PositionOfRow(int32_t physicalRow) const;
+  // The physical number of a row image; -1 outside the pages.
+  int32_t PhysicalRowOf(const unsigned char* row) const { return physicalRowOf(row); }
   void RebuildIndex();
   void RotateIndex(int32_t count);
   void MoveIndexEntryToEnd(int32_t position);
@@ -62,6 +70,25 @@ class KTDRowCache {
   int32_t FindRow(const std::vector<KTDColumnDesc>& keys, int32_t op, int32_t first,
                   int32_t last) const;
   void Clear();
+
+  // Local filter and sort (ktdrowsort.cpp).  ApplyFilter hides (status 4)
+  // the normal rows the expression rejects and shows again the hidden rows
+  // it accepts; other statuses never change.  False, with nothing changed,
+  // when a text that is not empty does not compile; an empty text shows
+  // every hidden row.  FindByExpression answers the first index position
+  // from first to last (downwards when last < first) whose row satisfies
+  // the text, -1 when none does or the text does not compile.
+  bool ApplyFilter(std::string_view text);
+  int32_t FindByExpression(std::string_view text, int32_t first, int32_t last) const;
+  // A sort text "Name DESC, Id": names exact, DESC and ASC in any case, a
+  // trailing comma accepted.  SetSort keeps the previous sort when the text
+  // does not parse; an empty text ends the sort in physical order.  The
+  // sort is stable and moves index entries only; rows a filter shows again
+  // come back at their sorted place, after the rows equal to them.
+  void SetSort(std::string_view text);
+  bool ParseSortSpec(std::string_view text, std::vector<KTDColumnDesc>& key) const;
+  void ApplySort(const std::vector<KTDColumnDesc>& key);
+  const std::vector<KTDColumnDesc>& SortKey() const { return sortKey_; }
 
   int32_t RowSize() const { return rowSize_; }
   int32_t PageSize() const { return pageSize_; }
@@ -83,6 +110,16 @@ class KTDRowCache {
   int32_t physicalRowOf(const unsigned char* row) const;
   void fillView(const unsigned char* row, int32_t column, KTDCellDesc* view) const;
   int32_t findMarkColumn() const;
+  void indexChanged() { positionsValid_ = false; }
+  // Row x before row y under the sort key.
+  bool sortsBefore(const unsigned char* x, const unsigned char* y) const;
+
+  std::vector<KTDColumnDesc> sortKey_;
+
+  // Pages by their start address, so that a row's number is found at once.
+  std::map<uintptr_t, int32_t> pageStarts_;
+  mutable std::vector<int32_t> positions_;
+  mutable bool positionsValid_ = false;
 
   std::vector<KTDColumnDesc> columns_;
   std::vector<std::unique_ptr<unsigned char[]>> pages_;

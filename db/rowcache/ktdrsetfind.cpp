@@ -39,6 +39,7 @@ std::vector<KTDColumnDesc> KTDRecordSetImpl::searchKeys(
 }
 
 void KTDRecordSetImpl::startSearch() {
+  DeleteBlobFiles();
   endFlag_ = startFlag_ = false;
   currentRowCmd_ = nullptr;
   CloseStatementCursors();
@@ -102,6 +103,7 @@ int32_t KTDRecordSetImpl::takeFoundRow(Statement& s) {
     CloseStatementCursors();
     return succeeded(rc) ? KTD_RC_NO_DATA : rc;
   }
+  FetchBlobPrefixInto(staging_.data(), s.handle);
   StoreFetchedRow(middle);
   heldApart_ = continueFromFound_ = false;
   windowStart_ = windowEnd_ = middle;
@@ -111,6 +113,7 @@ int32_t KTDRecordSetImpl::takeFoundRow(Statement& s) {
 
 int32_t KTDRecordSetImpl::Find(int32_t count, const tagKTDSEARCHREC* records, int32_t,
                                int32_t cond) {
+  DeleteBlobFiles();
   if (!tableMode_) {
     // A query's rows are all at hand: the search only starts them over.
     MoveLast();

@@ -110,6 +110,7 @@ bool KTDRecordSetImpl::LockRow(int32_t row) {
     BindRow(command, &s.rows, row, false, true);
     int32_t got = 0;
     if (succeeded(cmd_->KTDCmd_Fetch(command, s.rows, KTDFETCH_NEXT, 1, &got)) && got > 0) {
+      FetchBlobPrefixInto(staging_.data(), command);
       if (heldApart_)
         std::memcpy(foundRow_.data(), staging_.data(), foundRow_.size());
       else

@@ -32,6 +32,8 @@ int32_t KTDRecordSetImpl::fetch(int32_t orientation, int32_t count, int32_t* obt
   int32_t got = 0;
   int32_t rc = cmd_->KTDCmd_Fetch(clientCmd_, accessorId_, orientation, count, &got);
   if (obtained != nullptr) *obtained = got;
+  if (succeeded(rc))
+    FetchBlobPrefixInto(clientCache_ ? staging_.data() : cache_.RowAddress(0), clientCmd_);
   return rc;
 }
 
@@ -76,6 +78,7 @@ int32_t KTDRecordSetImpl::GetMetaInfo(KTDHCM__* command) {
     BindRow(command, &accessorId_, 0, false, true);
     rebind_ = false;
   }
+  startPrefetch();
   return count;
 }
 
@@ -86,9 +89,6 @@ void KTDRecordSetImpl::BindRow(KTDHCM__* command, int32_t* accessorId, int32_t r
   const std::vector<KTDColumnDesc>& columns = cache_.Columns();
   size_t n = columns.size();
   if (!full && tableColumnCount_ > 0) n = std::min(n, size_t(tableColumnCount_));
-  size_t lobs = size_t(std::count_if(columns.begin(), columns.begin() + ptrdiff_t(n),
-                                     [](const KTDColumnDesc& c) { return isLob(c.type); }));
-  lobSlots_.assign(std::max<size_t>(32, lobs), tagKTDLOBSLOT{});
   unsigned char* base;
   if (clientCache_) {
     staging_.resize(size_t(cache_.RowSize()));
@@ -97,17 +97,12 @@ void KTDRecordSetImpl::BindRow(KTDHCM__* command, int32_t* accessorId, int32_t r
     base = cache_.RowAddress(row);
   }
   std::vector<tagKTDBINDING> bindings;
-  size_t slot = 0;
   for (size_t i = 0; i < n; ++i) {
     const KTDColumnDesc& c = columns[i];
-    // Added columns are the client's own: the database has no value for them.
-    if (c.added || (isLob(c.type) && c.size == 0)) continue;
-    tagKTDBINDING b = columnBinding(c, base);
-    if (isLob(c.type)) {
-      lobSlots_[slot] = {nullptr, b.data, c.size, 0, {}};
-      b.data = &lobSlots_[slot++];
-    }
-    bindings.push_back(b);
+    // Added columns are the client's own: the database has no value for
+    // them.  Large values are read after the fetch (FetchBlobPrefixInto).
+    if (c.added || isLob(c.type)) continue;
+    bindings.push_back(columnBinding(c, base));
   }
   int32_t rc = cmd_->KTDCmd_Bind(command, int32_t(bindings.size()),
                                  bindings.empty() ? nullptr : bindings.data(), accessorId);
@@ -119,7 +114,8 @@ void KTDRecordSetImpl::BindRow(KTDHCM__* command, int32_t* accessorId, int32_t r
 void KTDRecordSetImpl::rebindForwardRow() {
   unsigned char* row = cache_.RowAddress(0);
   std::vector<tagKTDBINDING> bindings;
-  for (const KTDColumnDesc& c : cache_.Columns()) bindings.push_back(columnBinding(c, row));
+  for (const KTDColumnDesc& c : cache_.Columns())
+    if (!c.added && !isLob(c.type)) bindings.push_back(columnBinding(c, row));
   int32_t rc =
       cmd_->KTDCmd_Bind(clientCmd_, int32_t(bindings.size()), bindings.data(), &accessorId_);
   if (!succeeded(rc)) KTD_RAISE_QUIET(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
@@ -166,6 +162,7 @@ int32_t KTDRecordSetImpl::resultEnded(int32_t rc) {
 
 int32_t KTDRecordSetImpl::MoveNext() {
   writePendingChange();
+  DeleteBlobFiles();
   if (tableMode_) return tableMoveNext();
   ensureLayout();
   if (!clientCache_) {
@@ -207,6 +204,7 @@ int32_t KTDRecordSetImpl::MoveNext() {
 
 int32_t KTDRecordSetImpl::MovePrev() {
   writePendingChange();
+  DeleteBlobFiles();
   if (tableMode_) return tableMovePrev();
   ensureLayout();
   if (!clientCache_) {
@@ -239,6 +237,7 @@ int32_t KTDRecordSetImpl::MovePrev() {
 
 int32_t KTDRecordSetImpl::MoveFirst() {
   writePendingChange();
+  DeleteBlobFiles();
   if (tableMode_) return tableFirstOrLast(false);
   ensureLayout();
   if (!clientCache_) {
@@ -266,6 +265,7 @@ int32_t KTDRecordSetImpl::MoveFirst() {
 
 int32_t KTDRecordSetImpl::MoveLast() {
   writePendingChange();
+  DeleteBlobFiles();
   if (tableMode_) return tableFirstOrLast(true);
   ensureLayout();
   if (!clientCache_) {
@@ -296,6 +296,7 @@ int32_t KTDRecordSetImpl::MoveLast() {
 }
 
 int32_t KTDRecordSetImpl::Move(intptr_t count, int32_t origin) {
+  DeleteBlobFiles();
   rowFetched_ = false;
   if (tableMode_) return moveInWindow(count, origin);
   if (cursorLocation_ == KTDLOCATION_CLIENT) {
@@ -307,13 +308,11 @@ int32_t KTDRecordSetImpl::Move(intptr_t count, int32_t origin) {
       case KTDMOVE_ABSOLUTE:
         position_ = int32_t(count);
         break;
-      case KTDMOVE_BOOKMARK: {
+      case KTDMOVE_BOOKMARK:
         // A client-cache bookmark is 1 + the row's physical number.
-        const unsigned char* row =
-            count >= 1 && count <= INT32_MAX ? cache_.RowAddress(int32_t(count - 1)) : nullptr;
-        position_ = 1 + (row != nullptr ? cache_.RowIndexByAddress(row) : -1);
+        position_ =
+            1 + (count >= 1 && count <= INT32_MAX ? cache_.PositionOfRow(int32_t(count - 1)) : -1);
         break;
-      }
       default:
         KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
     }
@@ -348,7 +347,7 @@ int32_t KTDRecordSetImpl::Move(intptr_t count, int32_t origin) {
 // of the window, and a position outside them leaves the current row as it
 // was.
 int32_t KTDRecordSetImpl::moveInWindow(intptr_t count, int32_t origin) {
-  if (origin == KTDMOVE_BOOKMARK) notBuilt();  // bookmarks
+  if (origin == KTDMOVE_BOOKMARK) return MoveToBookmark(reinterpret_cast<void*>(count));
   if (origin != KTDMOVE_RELATIVE && origin != KTDMOVE_ABSOLUTE)
     KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
   const int64_t target = origin == KTDMOVE_RELATIVE ? int64_t(position_) + count : count;
@@ -369,9 +368,4 @@ int32_t KTDRecordSetImpl::MoreResults() {
   GetMetaInfo(clientCmd_);
   rebind_ = true;
   return KTD_RC_SUCCESS;
-}
-
-int32_t KTDRecordSetImpl::FindText(const char*) {
-  if (!clientCache_) return KTD_RC_NOT_AVAILABLE;
-  notBuilt();  // filter expressions
 }

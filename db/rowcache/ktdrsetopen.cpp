@@ -43,6 +43,8 @@ void appendList(std::vector<Record>& to, const Record* list) {
 KTDRecordSetImpl::KTDRecordSetImpl(ktd::KTDBaseDrv* parent) : KTDRecordSet(parent, 2) {}
 
 KTDRecordSetImpl::~KTDRecordSetImpl() {
+  stopPrefetch();
+  closeBookmarks();
   if (counted_) ktdTraceRelease();
 }
 
@@ -83,6 +85,7 @@ void KTDRecordSetImpl::Open(int32_t count, tagKTDPROPERTY* props, tagKTDErrorSin
     windowStart_ = windowEnd_ = -1;
     // A full-range first page starts from these before any reset.
     BuildKeyRangeBounds();
+    openBookmarks();
   } else {
     if (clientCache_) {
       cache_.SetIndexMode(true);
@@ -423,18 +426,10 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
     case KTDRSOPT_FILTER:
       if (isLong) return SetFilterMask(v);
       if (text == nullptr) return refused();
-      if (tableMode_) {
-        // The filter is a condition of the page statements: the window reloads.
-        textFragments_[0] = text;
-        windowStart_ = windowEnd_ = position_ = -1;
-        return;
-      }
-      if (clientCache_) notBuilt();  // filter expressions
-      return;
+      return SetFilterText(text);
     case KTDRSOPT_SORT:
       if (text == nullptr) return refused();
-      if (clientCache_) notBuilt();  // local sort
-      return;
+      return SetSortText(text);
     case KTDRSOPT_SPEC_FIELD:
       if (!isLong) return refused();
       cache_.SetMarkColumn(v);
@@ -449,17 +444,13 @@ void KTDRecordSetImpl::SetOption(int32_t id, uint32_t valueType, void* value) {
 
 void KTDRecordSetImpl::SetFilterMask(int32_t mode) {
   if (!clientCache_) return;
-  unsigned char* current = position_ >= 1 ? cache_.RowAt(position_ - 1) : nullptr;
+  const int32_t row = rememberedRow();
   if (!cache_.SetStatusFilter(mode)) return;
-  if (cache_.VisibleRowCount() == 0) {
-    endFlag_ = startFlag_ = true;
-    return;
-  }
-  int32_t at = current != nullptr ? cache_.RowIndexByAddress(current) : -1;
-  position_ = at >= 0 ? at + 1 : 1;
+  returnToRow(row);
 }
 
 void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t resultSet) {
+  DeleteBlobFiles();
   resetPending_ = false;
   if (order == nullptr && tableMode_) {
     // The current row stays as the only row of the window.
@@ -501,6 +492,10 @@ void KTDRecordSetImpl::Reset(tagKTDRSNAMEBINDING* order, int32_t resultSet) {
 // The free function of each statement the recordset made; the client
 // command and the user commands are the client's: forgotten, never freed.
 void KTDRecordSetImpl::Close() {
+  stopPrefetch();
+  DeleteBlobFiles();
+  if (lobStatement_ != nullptr) cmd_->KTDCmd_Free(lobStatement_);
+  lobStatement_ = nullptr;
   CloseStatementCursors();
   for (Statement& s : statements_) {
     if (s.handle != nullptr) cmd_->KTDCmd_Free(s.handle);
@@ -593,9 +588,3 @@ void KTDRecordSetImpl::SetUserCmd(int32_t kind, tagKTDBINDING* bindings, KTDHCM_
   if (bindings != nullptr) appendList(userBindings_[size_t(kind)], bindings);
   userCmds_[size_t(kind)] = command;
 }
-
-// Operations of parts of the module that are not built.
-void KTDRecordSetImpl::GetBookmark(void**) { notBuilt(); }
-void KTDRecordSetImpl::AddRefBookmark(void*) { notBuilt(); }
-void KTDRecordSetImpl::ReleaseBookmark(void*) { notBuilt(); }
-int32_t KTDRecordSetImpl::MoveToBookmark(void*) { notBuilt(); }

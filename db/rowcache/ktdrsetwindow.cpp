@@ -87,6 +87,7 @@ int32_t KTDRecordSetImpl::readPage(Statement& s, int32_t first, int32_t step, in
       }
       KTD_RAISE_QUIET(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
     }
+    FetchBlobPrefixInto(staging_.data(), s.handle);
     StoreFetchedRow(row);
     ++count;
   }

@@ -79,9 +79,18 @@ int32_t create(KTDHRS__** out, Open&& open) {
   });
 }
 
+// A recordset with a thread of its own runs each entry under its lock.
 template <class Call>
 int32_t borrowed(KTDHRS__* handle, Call&& call) {
-  return onHandle(handle, false, call);
+  return onHandle(handle, false, [&](KTDRecordSet* r) {
+    struct Section {
+      KTDRecordSet* r;
+      ~Section() { r->LeaveSection(); }
+    };
+    r->EnterSection();
+    Section held{r};
+    return call(r);
+  });
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_P(LargeValues, FieldReadsTheValueInPieces) {
 }
 
 // Each row's value, read in pieces through the field of a recordset while
-// the driver's cursor stands on that row.
+// the driver's cursor stands on that row, and an earlier row's again.
 TEST_P(LargeValues, RecordsetFieldReadsEachRowsValueInPieces) {
   const char* column = pg() ? "body" : "note";
   const KTDValType_t type = pg() ? KTDBLOB : KTDCLOB;
@@ -181,17 +181,14 @@ TEST_P(LargeValues, RecordsetFieldReadsEachRowsValueInPieces) {
       EXPECT_TRUE(back == expected) << "the pieces differ from what was sent";
     }
     if (kind.cursor == KTDCURSOR_FORWARD_ONLY) continue;
-    // A row the cache holds behind the driver's cursor: the module keeps no
-    // copies of large values, and says so.
+    // A row the cache holds behind the driver's cursor: its value comes
+    // through a temporary file of the module, in the same pieces.
     ASSERT_TRUE(rs.movePrev());
-    char piece[16];
-    EXPECT_KTD_ERROR(rs.getFld(1).read(piece, sizeof piece), "SQL Errors occured. ",
-                     srcRecordsetModule);
-    bool said = false;
-    for (int32_t i = 0; i < env_.getErrorCount(); ++i)
-      said = said || std::string(env_.getErrorWithoutDelete(i).getDescr()) ==
-                         "The feature isn't implemented.";
-    EXPECT_TRUE(said);
+    std::string back, buffer(65536, '\0');
+    for (int32_t n; (n = rs.getFld(1).read(buffer.data(), int32_t(buffer.size()))) > 0;)
+      back.append(buffer, 0, size_t(n));
+    EXPECT_EQ(back.size(), sent.front().size());
+    EXPECT_TRUE(back == sent.front()) << "the earlier row's value differs from what was sent";
   }
 }
 

@@ -283,8 +283,11 @@ TEST_F(Recordset, ClientCacheMoves) {
   EXPECT_EQ(table->rs.KTDRSet_Move(h, 1, 7), 64);
   EXPECT_EQ(table->rs.KTDRSet_MoveFirst(h), 3);
   EXPECT_EQ(longAt(1), 10);
-  EXPECT_EQ(table->KTDRSet_FindText(h, "T_ID = 1"), 4);
-  EXPECT_STREQ(sink.got.back().message, "The feature isn't implemented.");
+  // FindText answers 3 whether it finds a row or not.
+  EXPECT_EQ(table->KTDRSet_FindText(h, "T_ID = 1"), 3);
+  EXPECT_EQ(longAt(1), 10);
+  EXPECT_EQ(table->KTDRSet_FindText(h, "T_ID > 15"), 3);
+  EXPECT_EQ(longAt(1), 20);
 }
 
 TEST_F(Recordset, ClientCacheMoveLastAfterReadingOneByOne) {
@@ -567,7 +570,7 @@ TEST_F(Recordset, TextCodePageIsThatOfEachRecordset) {
   EXPECT_EQ(table->rs.KTDRSet_Close(ansi), 3);
 }
 
-TEST_F(Recordset, ForwardModeIgnoresFilterAndSortTexts) {
+TEST_F(Recordset, FilterAndSortTextsIgnoredInForwardModeAndSortedInClientCache) {
   ASSERT_EQ(create(false), 3);
   char text[] = "T_ID";
   EXPECT_EQ(table->rs.KTDRSet_SetOption(h, KTDRSOPT_FILTER, KTDLPSTR, text), 3);
@@ -575,8 +578,11 @@ TEST_F(Recordset, ForwardModeIgnoresFilterAndSortTexts) {
   EXPECT_TRUE(sink.got.empty());
   EXPECT_EQ(table->rs.KTDRSet_Close(h), 3);
   ASSERT_EQ(create(true), 3);
-  EXPECT_EQ(table->rs.KTDRSet_SetOption(h, KTDRSOPT_SORT, KTDLPSTR, text), 4);
-  EXPECT_STREQ(sink.got.back().message, "The feature isn't implemented.");
+  char descending[] = "T_ID DESC";
+  EXPECT_EQ(table->rs.KTDRSet_SetOption(h, KTDRSOPT_SORT, KTDLPSTR, descending), 3);
+  EXPECT_TRUE(sink.got.empty());
+  ASSERT_EQ(table->rs.KTDRSet_MoveFirst(h), 3);
+  EXPECT_EQ(longAt(1), 30);
 }
 
 }  // namespace

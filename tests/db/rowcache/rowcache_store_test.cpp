@@ -161,6 +161,30 @@ TEST(RowCacheLookup, RowIndexByAddress) {
   }
 }
 
+// The map from physical rows to index positions follows every change of
+// the index; hidden and removed rows have no position.
+TEST(RowCacheLookup, PositionOfRowFollowsTheIndex) {
+  Cache c(6, true);
+  EXPECT_EQ(c.cache.PositionOfRow(4), 4);
+  c.cache.RotateIndex(2);
+  EXPECT_EQ(c.cache.PositionOfRow(4), 2);
+  EXPECT_EQ(c.cache.PositionOfRow(0), 4);
+  c.setStatus(3, KTDROW_HIDDEN);
+  c.cache.RebuildIndex();
+  EXPECT_EQ(c.cache.PositionOfRow(3), -1);
+  EXPECT_EQ(c.cache.PositionOfRow(4), 3);
+  c.cache.RemoveRow(0);
+  EXPECT_EQ(c.cache.PositionOfRow(0), -1);
+  EXPECT_EQ(c.cache.PositionOfRow(1), 0);
+  // A row appended after the map was built gets its place at once.
+  c.cache.AppendRow();
+  EXPECT_EQ(c.cache.PositionOfRow(6), 4);
+  EXPECT_EQ(c.cache.RowIndexByAddress(c.cache.RowAddress(6)), 4);
+  for (int32_t outside : {-1, 7, 100}) EXPECT_EQ(c.cache.PositionOfRow(outside), -1);
+  EXPECT_EQ(c.cache.PhysicalRowOf(c.cache.RowAddress(5)), 5);
+  EXPECT_EQ(c.cache.PhysicalRowOf(c.cache.RowAddress(5) + 1), -1);
+}
+
 TEST(RowCacheVisibility, HiddenRowsOutsideIndexMode) {
   Cache c(6);
   c.setStatus(1, KTDROW_HIDDEN);

@@ -67,6 +67,24 @@ class Window : public gatetest::OnConnection {
   void openOnK(int32_t pageSize, int32_t maxPages, std::vector<tagKTDPROPERTY> extra = {}) {
     open("t", {column("k", KTDLONG, 4, 1, 0, 0, 1)}, pageSize, maxPages, std::move(extra));
   }
+  // A recordset over the executed statement, by default a client-cache
+  // recordset over a client cursor.
+  void openQuery(const std::string& sql, std::vector<tagKTDPROPERTY> extra = {},
+                 int32_t location = 1, int32_t cacheMode = 6) {
+    if (h_ != nullptr) rs_->rs.KTDRSet_Close(h_);
+    h_ = nullptr;
+    command_ = std::make_unique<gatetest::Cmd>(*conn_);
+    ASSERT_EQ(command_->exec(sql), 3);
+    location_ = location;
+    cacheMode_ = cacheMode;
+    props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
+              pointer(KTDRSOPT_CMD_HANDLE, command_->handle),
+              gatetest::longProp(KTDPROP_CACHE_MODE, &cacheMode_),
+              gatetest::longProp(KTDPROP_CURSOR_LOCATION, &location_)};
+    props_.insert(props_.end(), extra.begin(), extra.end());
+    ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3)
+        << testing::PrintToString(sink_.messages());
+  }
   KTDRecordSetImpl& impl() { return *static_cast<KTDRecordSetImpl*>(ktd::ktdRecordSetOf(h_)); }
 
   int32_t intField(int32_t column) {
@@ -115,7 +133,9 @@ class Window : public gatetest::OnConnection {
   std::string table_;
   int32_t pageSize_ = 10, maxPages_ = 3;
   KTDHRS__* h_ = nullptr;
-  gatetest::Conn* on_ = nullptr;  // the recordset's connection when not conn_
+  gatetest::Conn* on_ = nullptr;            // the recordset's connection when not conn_
+  std::unique_ptr<gatetest::Cmd> command_;  // the statement of openQuery
+  int32_t location_ = 1, cacheMode_ = 6;
 };
 
 }  // namespace windowtest
