@@ -5,8 +5,8 @@
 // search that finds nothing, or whose lock is not had, leaves the buffer
 // and its flags as they were.
 //
-// With BLOB caching (options 130 and 131) the prefix of a large value
-// comes with the row itself: the fetch binds it into the row's slot.
+// With BLOB caching (options 130 and 131) the prefix of a large value is
+// read into the held row right after its fetch.
 #include "ktdrecordsetimpl.h"
 
 namespace {
@@ -24,6 +24,7 @@ int32_t KTDRecordSetImpl::holdFoundRow(Statement& s) {
     CloseStatementCursors();
     return succeeded(rc) ? KTD_RC_NO_DATA : rc;
   }
+  FetchBlobPrefixInto(staging_.data(), s.handle);
   heldBefore_ = {foundRow_, heldApart_, continueFromFound_};
   clearAddedColumns(staging_.data());
   foundRow_ = staging_;
