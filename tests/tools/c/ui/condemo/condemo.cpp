@@ -6,11 +6,13 @@
 //   getkey        prints the code conGetKey answers
 //   keys [--keymap] [--count N]
 //                 reads codes by keyRead (after conLoadKeyMap(32, 4, 3) with
-//                 --keymap) until N codes or the input ends, and at exit,
-//                 whatever ends it, prints them on one line
+//                 --keymap) until N codes or the input ends, shows the codes
+//                 read so far on the top row, and at exit, whatever ends it,
+//                 closes the console and prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,14 +38,23 @@ const char kUsage[] =
 
 std::vector<int> keysRead;
 
+std::string keysReadLine() {
+  std::string line;
+  for (const int code : keysRead) line += (line.empty() ? "" : " ") + std::to_string(code);
+  return line;
+}
+
 void printKeysRead() {
-  const char* blank = "";
-  for (const int code : keysRead) {
-    std::printf("%s%d", blank, code);
-    blank = " ";
-  }
-  std::printf("\n");
+  conClose();
+  std::printf("%s\n", keysReadLine().c_str());
   std::fflush(stdout);
+}
+
+void showKeysRead() {
+  std::string line = keysReadLine();
+  line.resize(std::max<std::size_t>(line.size(), conState().cols), ' ');
+  conSetTextAttr(0x07);
+  conWriteText(0, 0, line.c_str());
 }
 
 struct Fill {
@@ -73,7 +84,10 @@ void readKeys(const std::vector<std::string>& options, const Fill& fill) {
   openConsole(-1, fill);
   if (keymap) conLoadKeyMap(32, 4, 3);
   std::atexit(printKeysRead);
-  while (count < 0 || static_cast<long>(keysRead.size()) < count) keysRead.push_back(keyRead());
+  while (count < 0 || static_cast<long>(keysRead.size()) < count) {
+    keysRead.push_back(keyRead());
+    showKeysRead();
+  }
 }
 
 int run(std::vector<std::string> args) {
