@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kFlags = TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CTRLC |
-                       TERMKEY_FLAG_NOSTART;
+constexpr int kFlags =
+    TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CTRLC | TERMKEY_FLAG_NOSTART;
 constexpr uint64_t kDoubleClickMs = 500;
 constexpr int kWheelStep = 120;
 
@@ -36,23 +36,40 @@ struct SymName {
   const char* name;
 };
 constexpr SymName kSyms[] = {
-    {TERMKEY_SYM_BACKSPACE, "BS"},    {TERMKEY_SYM_DEL, "BS"},
-    {TERMKEY_SYM_TAB, "Tab"},         {TERMKEY_SYM_ENTER, "Enter"},
-    {TERMKEY_SYM_ESCAPE, "Esc"},      {TERMKEY_SYM_SPACE, "Space"},
-    {TERMKEY_SYM_UP, "Up"},           {TERMKEY_SYM_DOWN, "Down"},
-    {TERMKEY_SYM_LEFT, "Left"},       {TERMKEY_SYM_RIGHT, "Right"},
-    {TERMKEY_SYM_INSERT, "Ins"},      {TERMKEY_SYM_DELETE, "Del"},
-    {TERMKEY_SYM_HOME, "Home"},       {TERMKEY_SYM_FIND, "Home"},
-    {TERMKEY_SYM_END, "End"},         {TERMKEY_SYM_SELECT, "End"},
-    {TERMKEY_SYM_PAGEUP, "PgUp"},     {TERMKEY_SYM_PAGEDOWN, "PgDn"},
-    {TERMKEY_SYM_KP0, "Pad0"},        {TERMKEY_SYM_KP1, "Pad1"},
-    {TERMKEY_SYM_KP2, "Pad2"},        {TERMKEY_SYM_KP3, "Pad3"},
-    {TERMKEY_SYM_KP4, "Pad4"},        {TERMKEY_SYM_KP5, "Pad5"},
-    {TERMKEY_SYM_KP6, "Pad6"},        {TERMKEY_SYM_KP7, "Pad7"},
-    {TERMKEY_SYM_KP8, "Pad8"},        {TERMKEY_SYM_KP9, "Pad9"},
-    {TERMKEY_SYM_KPENTER, "Enter"},   {TERMKEY_SYM_KPPLUS, "PadPlus"},
-    {TERMKEY_SYM_KPMINUS, "PadMinus"}, {TERMKEY_SYM_KPMULT, "PadStar"},
-    {TERMKEY_SYM_KPDIV, "PadSlash"},  {TERMKEY_SYM_KPPERIOD, "PadDot"},
+    {TERMKEY_SYM_BACKSPACE, "BS"},
+    {TERMKEY_SYM_DEL, "BS"},
+    {TERMKEY_SYM_TAB, "Tab"},
+    {TERMKEY_SYM_ENTER, "Enter"},
+    {TERMKEY_SYM_ESCAPE, "Esc"},
+    {TERMKEY_SYM_SPACE, "Space"},
+    {TERMKEY_SYM_UP, "Up"},
+    {TERMKEY_SYM_DOWN, "Down"},
+    {TERMKEY_SYM_LEFT, "Left"},
+    {TERMKEY_SYM_RIGHT, "Right"},
+    {TERMKEY_SYM_INSERT, "Ins"},
+    {TERMKEY_SYM_DELETE, "Del"},
+    {TERMKEY_SYM_HOME, "Home"},
+    {TERMKEY_SYM_FIND, "Home"},
+    {TERMKEY_SYM_END, "End"},
+    {TERMKEY_SYM_SELECT, "End"},
+    {TERMKEY_SYM_PAGEUP, "PgUp"},
+    {TERMKEY_SYM_PAGEDOWN, "PgDn"},
+    {TERMKEY_SYM_KP0, "Pad0"},
+    {TERMKEY_SYM_KP1, "Pad1"},
+    {TERMKEY_SYM_KP2, "Pad2"},
+    {TERMKEY_SYM_KP3, "Pad3"},
+    {TERMKEY_SYM_KP4, "Pad4"},
+    {TERMKEY_SYM_KP5, "Pad5"},
+    {TERMKEY_SYM_KP6, "Pad6"},
+    {TERMKEY_SYM_KP7, "Pad7"},
+    {TERMKEY_SYM_KP8, "Pad8"},
+    {TERMKEY_SYM_KP9, "Pad9"},
+    {TERMKEY_SYM_KPENTER, "Enter"},
+    {TERMKEY_SYM_KPPLUS, "PadPlus"},
+    {TERMKEY_SYM_KPMINUS, "PadMinus"},
+    {TERMKEY_SYM_KPMULT, "PadStar"},
+    {TERMKEY_SYM_KPDIV, "PadSlash"},
+    {TERMKEY_SYM_KPPERIOD, "PadDot"},
     {TERMKEY_SYM_KPCOMMA, "PadDot"},
 };
 
@@ -111,8 +128,52 @@ ConTermDecoder::~ConTermDecoder() { termkey_destroy(tk_); }
 
 int ConTermDecoder::waitMs() const { return termkey_get_waittime(tk_); }
 
-void ConTermDecoder::push(const char* bytes, std::size_t count, uint64_t nowMs,
+// libtermkey 0.22 calls through a wild pointer for a CSI sequence with an
+// intermediate byte (CSI % S, CSI SP S), and takes bytes from 0x80 and C0
+// controls inside one as part of it; none of them belongs to a key.  Such
+// bytes inside a CSI sequence become '0', which leaves a harmless unknown
+// sequence; bytes from 0x80 that are not UTF-8 (a C1 CSI among them) are
+// dropped.  The state carries over from one read to the next.
+std::string ConTermDecoder::scrub(const char* bytes, std::size_t count) {
+  std::string clean;
+  clean.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (inCsi_) {
+      const bool final = b >= 0x40 && b <= 0x7E;
+      clean += final || (b >= 0x30 && b <= 0x3F) ? static_cast<char>(b) : '0';
+      inCsi_ = !final;
+      continue;
+    }
+    if (afterEsc_) {
+      afterEsc_ = false;
+      if (b == '[') {
+        inCsi_ = true;
+        clean += '[';
+        continue;
+      }
+    }
+    if (utf8Need_ > 0 && (b & 0xC0) == 0x80) {
+      --utf8Need_;
+      clean += static_cast<char>(b);
+      continue;
+    }
+    utf8Need_ = 0;
+    if (b >= 0xC2 && b <= 0xF4)
+      utf8Need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    else if (b >= 0x80)
+      continue;
+    afterEsc_ = b == 0x1B;
+    clean += static_cast<char>(b);
+  }
+  return clean;
+}
+
+void ConTermDecoder::push(const char* raw, std::size_t rawCount, uint64_t nowMs,
                           std::vector<ConEvent>& out) {
+  const std::string clean = scrub(raw, rawCount);
+  const char* bytes = clean.data();
+  std::size_t count = clean.size();
   while (count > 0) {
     const std::size_t took = termkey_push_bytes(tk_, bytes, count);
     if (took == 0 || took == static_cast<std::size_t>(-1)) {

@@ -19,7 +19,8 @@
 // the US or Russian layout types, keys the table does not know, and every
 // other report (cursor position, mode reports, strings, unknown CSI) are
 // dropped.  Broken or overlong sequences are taken apart by libtermkey's
-// bounded buffer and never hold input back.
+// bounded buffer and never hold input back; bytes libtermkey would
+// mishandle are made harmless before it sees them.
 //
 // A terminal cannot tell: key releases (the up events are made here),
 // the lock states, real scan codes (ours are the keys' usual ones), and
@@ -55,12 +56,15 @@ class ConTermDecoder {
   void finish(uint64_t nowMs, std::vector<ConEvent>& out);
 
  private:
+  std::string scrub(const char* bytes, std::size_t count);
   void drain(uint64_t nowMs, std::vector<ConEvent>& out);
   void translate(const void* key, uint64_t nowMs, std::vector<ConEvent>& out);
   void mouse(const void* key, uint64_t nowMs, std::vector<ConEvent>& out);
 
   TermKey* tk_;
   bool partial_ = false;
+  bool afterEsc_ = false, inCsi_ = false;
+  int utf8Need_ = 0;
   uint32_t held_ = 0;  // mouse buttons down
   int lastLeftX_ = -1, lastLeftY_ = -1;
   uint64_t lastLeftMs_ = 0;

@@ -55,9 +55,9 @@ class ConTermFrame {
   std::vector<ConCell> shown_;
   ConSize size_{0, 0};
   ConSize terminal_{0, 0};
-  int atX_ = -1, atY_ = -1;  // the terminal's cursor, -1 when not known
+  int atX_ = -1, atY_ = -1;   // the terminal's cursor, -1 when not known
   bool wrapPending_ = false;  // at atX_, atY_ only for the next glyph
-  int attr_ = -1;            // the colours in force, -1 when not known
-  int cursorShown_ = -1;     // 0 hidden, 1 shown, -1 not known
-  int cursorBlock_ = -1;     // 0 underline, 1 block, -1 not known
+  int attr_ = -1;             // the colours in force, -1 when not known
+  int cursorShown_ = -1;      // 0 hidden, 1 shown, -1 not known
+  int cursorBlock_ = -1;      // 0 underline, 1 block, -1 not known
 };

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kTaken[] = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT,
+constexpr int kFatal[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
                           SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr int kFatalCount = sizeof kFatal / sizeof kFatal[0];
 

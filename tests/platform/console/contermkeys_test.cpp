@@ -33,7 +33,10 @@ TEST(TerminalKeys, SequencesGiveTheirWindowsKeys) {
       {"Shift+F1", "\x1b[1;2P", 112, 59, 0, S},
       {"Ctrl+F5", "\x1b[15;5~", 116, 63, 0, C},
       {"Alt+Shift+F12", "\x1b[24;4~", 123, 88, 0, S | A},
-      {"Alt+a", "\x1b" "a", 'A', 30, 'a', A},
+      {"Alt+a",
+       "\x1b"
+       "a",
+       'A', 30, 'a', A},
       {"Shift+Tab", "\x1b[Z", 9, 15, 9, S},
       {"Backspace", "\x7f", 8, 14, 8, 0},
       {"Ctrl+Backspace", "\x08", 8, 14, 127, C},
@@ -88,13 +91,13 @@ TEST(TerminalKeys, SequencesGiveTheirWindowsKeys) {
 
 TEST(TerminalKeys, WhatNoKeyTypesIsDropped) {
   const std::string cases[] = {
-      "\xe2\x82\xac",                  // the euro sign: no key of either layout
-      "\x1b[99x",                      // an unknown CSI
-      "\x1b[13;5R",                    // a cursor position report
-      "\x1b]0;title\x07",              // a string
-      "\x1b[25~",                      // F13 and above
-      std::string("\xff\xfe"),         // not UTF-8
-      "\x1b[<70;1;1M",                 // a mouse button we do not know
+      "\xe2\x82\xac",           // the euro sign: no key of either layout
+      "\x1b[99x",               // an unknown CSI
+      "\x1b[?1049;1$y",         // a mode report
+      "\x1b]0;title\x07",       // a string
+      "\x1b[25~",               // F13 and above
+      std::string("\xff\xfe"),  // not UTF-8
+      "\x1b[<70;1;1M",          // a mouse button we do not know
   };
   for (const std::string& bytes : cases) {
     ConTermDecoder decoder("xterm-256color");
@@ -179,8 +182,7 @@ TEST(TerminalMouse, ReportsBecomeWindowsMouseEvents) {
       {"wheel towards", "\x1b[<65;2;2M", 1080, 1, 1, 0xFF88u << 16, kConMouseWheeled, 0},
       {"Ctrl+left press", "\x1b[<16;9;9M", 1090, 8, 8, 1, 0, C},
       {"release", "\x1b[<0;9;9m", 1100, 8, 8, 0, 0, 0},
-      {"second press on the cell within 500 ms", "\x1b[<0;9;9M", 1590, 8, 8, 1, kConDoubleClick,
-       0},
+      {"second press on the cell within 500 ms", "\x1b[<0;9;9M", 1590, 8, 8, 1, kConDoubleClick, 0},
       {"release", "\x1b[<0;9;9m", 1600, 8, 8, 0, 0, 0},
       {"a third press starts anew", "\x1b[<0;9;9M", 1700, 8, 8, 1, 0, 0},
       {"release", "\x1b[<0;9;9m", 1710, 8, 8, 0, 0, 0},

@@ -15,10 +15,9 @@ TEST(TerminalColours, WindowsAttributesBecomeSgrParameters) {
     const char* linuxConsole;
   };
   const Case cases[] = {
-      {0x07, "37;40", "22;37;40"},    {0x1F, "97;44", "1;37;44"},
-      {0x4E, "93;41", "1;33;41"},     {0x9C, "91;104", "1;31;44"},
-      {0x00, "30;40", "22;30;40"},    {0x21, "34;42", "22;34;42"},
-      {0x35, "36;46", "22;36;46"},    {0xF8, "90;107", "1;30;47"},
+      {0x07, "37;40", "22;37;40"}, {0x1F, "97;44", "1;37;44"},  {0x4E, "93;41", "1;33;41"},
+      {0x9C, "91;104", "1;31;44"}, {0x00, "30;40", "22;30;40"}, {0x21, "34;42", "22;34;42"},
+      {0x35, "35;46", "22;35;46"}, {0xF8, "90;107", "1;30;47"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attr));
@@ -87,8 +86,8 @@ TEST_F(Frame, TheCursorShowsItsShapeAndMovesAfterTheCells) {
 TEST_F(Frame, InvalidatedOrResizedFramesRepaintWhole) {
   render();
   frame_.invalidate();
-  EXPECT_EQ(render().substr(0, 10), "\x1b[0m\x1b[H\x1b[2J");
-  EXPECT_EQ(render({5, 2}).substr(0, 10), "\x1b[0m\x1b[H\x1b[2J");
+  EXPECT_EQ(render().substr(0, 11), "\x1b[0m\x1b[H\x1b[2J");
+  EXPECT_EQ(render({5, 2}).substr(0, 11), "\x1b[0m\x1b[H\x1b[2J");
 }
 
 TEST(TerminalColoursLinux, ABrightForegroundIsBoldAndTurnsOff) {

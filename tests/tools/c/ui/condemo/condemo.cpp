@@ -3,7 +3,7 @@
 //   open MODE     conOpen(MODE); prints "<ScreenMode> <cols> <rows>"
 //   cursor SHAPE  conSetCursorShape(SHAPE); prints conGetCursor's code
 //   draw SCRIPT   runs "OP ARG ...; ..." (see demodraw.h)
-//   getkey        prints the code conGetKey answers
+//   getkey        closes the console after conGetKey and prints its code
 //   keys [--keymap] [--count N]
 //                 reads codes by keyRead (after conLoadKeyMap(32, 4, 3) with
 //                 --keymap) until N codes or the input ends, shows the codes
@@ -118,7 +118,9 @@ int run(std::vector<std::string> args) {
     std::printf("%d\n", popped);
   } else if (args.size() == 1 && args[0] == "getkey") {
     openConsole(-1, fill);
-    std::printf("%d\n", conGetKey());
+    const int code = conGetKey();
+    conClose();
+    std::printf("%d\n", code);
   } else {
     throw DemoUsage("no such sub-command");
   }
