@@ -76,42 +76,71 @@ constexpr SymName kSyms[] = {
 // The pad's 5 without Num Lock (CSI E, SS3 E): Clear.
 constexpr ConPhysKey kClear{12, 76, false};
 
-void pressAndRelease(const ConPhysKey& key, uint8_t ch, uint32_t control,
-                     std::vector<ConEvent>& out) {
-  ConEvent e{};
-  e.kind = ConEventKind::key;
+void press(const ConPhysKey& key, uint8_t ch, uint32_t control, std::vector<ConEvent>& out) {
   if (key.enhanced) control |= kConEnhanced;
+  ConEvent& e = out.emplace_back();
+  e.kind = ConEventKind::key;
   e.key = {true, 1, key.vk, key.scan, ch, control};
-  out.push_back(e);
-  e.key.down = false;
-  out.push_back(e);
 }
 
-void namedKey(const char* name, uint32_t control, std::vector<ConEvent>& out) {
-  const auto key = conKeyByName(name);
-  if (!key) return;
+// The keys by name and the typed characters of the two layouts, looked
+// up once: the decoder's per-key work is then a table read.
+struct Tables {
+  ConPhysKey sym[TERMKEY_N_SYMS] = {};
+  bool hasSym[TERMKEY_N_SYMS] = {};
+  ConPhysKey function[13] = {};
+  ConPhysKey bs{}, enter{};
+  static constexpr char32_t kTypedLimit = 0x480;  // ASCII to the end of Cyrillic
+  ConTypedChar typed[kTypedLimit] = {};
+  uint16_t scan[kTypedLimit] = {};
+
+  Tables() {
+    for (const SymName& s : kSyms) {
+      sym[s.sym] = *conKeyByName(s.name);
+      hasSym[s.sym] = true;
+    }
+    for (int n = 1; n <= 12; ++n) function[n] = *conKeyByName("F" + std::to_string(n));
+    bs = sym[TERMKEY_SYM_BACKSPACE];
+    enter = sym[TERMKEY_SYM_ENTER];
+    for (char32_t c = 0; c < kTypedLimit; ++c) {
+      typed[c] = conTypeChar(c);
+      scan[c] = conScanOfVk(typed[c].vk);
+    }
+  }
+  ConPhysKey keyOf(char32_t c, ConTypedChar& t) const {
+    t = c < kTypedLimit ? typed[c] : conTypeChar(c);
+    return {t.vk, c < kTypedLimit ? scan[c] : conScanOfVk(t.vk), false};
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+void physicalKey(const ConPhysKey& key, uint32_t control, std::vector<ConEvent>& out) {
   uint32_t locks = 0;
-  if (key->vk >= 96 && key->vk <= 105) locks = kConNumLock;  // the pad sent a digit
-  pressAndRelease(*key, conKeyChar(*key, control & kConShift, control & kConLeftCtrl, locks),
-                  control | locks, out);
+  if (key.vk >= 96 && key.vk <= 105) locks = kConNumLock;  // the pad sent a digit
+  press(key, conKeyChar(key, control & kConShift, control & kConLeftCtrl, locks), control | locks,
+        out);
 }
 
 void unicodeKey(long codepoint, uint32_t control, std::vector<ConEvent>& out) {
   const bool ctrl = control & kConLeftCtrl;
-  if (ctrl && codepoint == 'h') return namedKey("BS", control, out);
-  if (ctrl && codepoint == 'j') return namedKey("Enter", control, out);
+  if (ctrl && codepoint == 'h') return physicalKey(tables().bs, control, out);
+  if (ctrl && codepoint == 'j') return physicalKey(tables().enter, control, out);
   if (codepoint < 0 || codepoint > 0x10FFFF) return;
-  const ConTypedChar typed = conTypeChar(static_cast<char32_t>(codepoint));
+  ConTypedChar typed;
+  const ConPhysKey key = tables().keyOf(static_cast<char32_t>(codepoint), typed);
   if (!typed.vk) return;
   if (typed.shift) control |= kConShift;
-  const ConPhysKey key{typed.vk, conScanOfVk(typed.vk), false};
   uint8_t ch = typed.oem;
   if (ctrl) {
     const uint8_t base = codepoint < 0x80 ? static_cast<uint8_t>(codepoint) : 0;
     ch = base >= '@' && base <= '_' ? base & 0x1F : base >= 'a' && base <= 'z' ? base & 0x1F : 0;
     if (codepoint == ' ') ch = ' ';
   }
-  pressAndRelease(key, ch, control, out);
+  press(key, ch, control, out);
 }
 
 }  // namespace
@@ -134,14 +163,25 @@ int ConTermDecoder::waitMs() const { return termkey_get_waittime(tk_); }
 // bytes inside a CSI sequence become '0', which leaves a harmless unknown
 // sequence; bytes from 0x80 that are not UTF-8 (a C1 CSI among them) are
 // dropped.  The state carries over from one read to the next.
-std::string ConTermDecoder::scrub(const char* bytes, std::size_t count) {
-  std::string clean;
-  clean.reserve(count);
+std::size_t ConTermDecoder::scrub(const char* bytes, std::size_t count) {
+  if (clean_.size() < count) clean_.resize(count);
+  char* clean = clean_.data();
+  std::size_t n = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    if (!inCsi_ && !afterEsc_ && utf8Need_ == 0) {
+      // The common case, a run of plain ASCII, copied whole.
+      std::size_t end = i;
+      while (end < count && static_cast<unsigned char>(bytes[end]) < 0x80 && bytes[end] != 0x1B)
+        ++end;
+      std::memcpy(clean + n, bytes + i, end - i);
+      n += end - i;
+      i = end;
+      if (i == count) break;
+    }
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (inCsi_) {
       const bool final = b >= 0x40 && b <= 0x7E;
-      clean += final || (b >= 0x30 && b <= 0x3F) ? static_cast<char>(b) : '0';
+      clean[n++] = final || (b >= 0x30 && b <= 0x3F) ? static_cast<char>(b) : '0';
       inCsi_ = !final;
       continue;
     }
@@ -149,13 +189,13 @@ std::string ConTermDecoder::scrub(const char* bytes, std::size_t count) {
       afterEsc_ = false;
       if (b == '[') {
         inCsi_ = true;
-        clean += '[';
+        clean[n++] = '[';
         continue;
       }
     }
     if (utf8Need_ > 0 && (b & 0xC0) == 0x80) {
       --utf8Need_;
-      clean += static_cast<char>(b);
+      clean[n++] = static_cast<char>(b);
       continue;
     }
     utf8Need_ = 0;
@@ -164,16 +204,15 @@ std::string ConTermDecoder::scrub(const char* bytes, std::size_t count) {
     else if (b >= 0x80)
       continue;
     afterEsc_ = b == 0x1B;
-    clean += static_cast<char>(b);
+    clean[n++] = static_cast<char>(b);
   }
-  return clean;
+  return n;
 }
 
 void ConTermDecoder::push(const char* raw, std::size_t rawCount, uint64_t nowMs,
                           std::vector<ConEvent>& out) {
-  const std::string clean = scrub(raw, rawCount);
-  const char* bytes = clean.data();
-  std::size_t count = clean.size();
+  std::size_t count = scrub(raw, rawCount);
+  const char* bytes = clean_.data();
   while (count > 0) {
     const std::size_t took = termkey_push_bytes(tk_, bytes, count);
     if (took == 0 || took == static_cast<std::size_t>(-1)) {
@@ -212,18 +251,15 @@ void ConTermDecoder::translate(const void* raw, uint64_t nowMs, std::vector<ConE
       break;
     case TERMKEY_TYPE_KEYSYM:
       if (key.code.sym == TERMKEY_SYM_BEGIN) {
-        pressAndRelease(kClear, 0, control, out);
+        press(kClear, 0, control, out);
         break;
       }
-      for (const SymName& s : kSyms)
-        if (s.sym == key.code.sym) {
-          namedKey(s.name, control, out);
-          break;
-        }
+      if (key.code.sym > 0 && key.code.sym < TERMKEY_N_SYMS && tables().hasSym[key.code.sym])
+        physicalKey(tables().sym[key.code.sym], control, out);
       break;
     case TERMKEY_TYPE_FUNCTION:
       if (key.code.number >= 1 && key.code.number <= 12)
-        namedKey(("F" + std::to_string(key.code.number)).c_str(), control, out);
+        physicalKey(tables().function[key.code.number], control, out);
       break;
     case TERMKEY_TYPE_MOUSE:
       mouse(&key, nowMs, out);

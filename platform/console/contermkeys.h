@@ -15,14 +15,14 @@
 //     delta of +120 (away from the user) or -120; cells count from 0; a
 //     second left press on one cell within 500 ms is a double click;
 //   - bracketed paste arrives as typed characters.
-// Each key gives a key-down and a key-up event.  Characters that no key of
+// Each key gives a key-down event.  Characters that no key of
 // the US or Russian layout types, keys the table does not know, and every
 // other report (cursor position, mode reports, strings, unknown CSI) are
 // dropped.  Broken or overlong sequences are taken apart by libtermkey's
 // bounded buffer and never hold input back; bytes libtermkey would
 // mishandle are made harmless before it sees them.
 //
-// A terminal cannot tell: key releases (the up events are made here),
+// A terminal cannot tell: key releases (no up events come),
 // the lock states, real scan codes (ours are the keys' usual ones), and
 // Ctrl+digit without CSI u.
 #pragma once
@@ -56,7 +56,8 @@ class ConTermDecoder {
   void finish(uint64_t nowMs, std::vector<ConEvent>& out);
 
  private:
-  std::string scrub(const char* bytes, std::size_t count);
+  // The bytes made safe into clean_; answers their count.
+  std::size_t scrub(const char* bytes, std::size_t count);
   void drain(uint64_t nowMs, std::vector<ConEvent>& out);
   void translate(const void* key, uint64_t nowMs, std::vector<ConEvent>& out);
   void mouse(const void* key, uint64_t nowMs, std::vector<ConEvent>& out);
@@ -65,6 +66,7 @@ class ConTermDecoder {
   bool partial_ = false;
   bool afterEsc_ = false, inCsi_ = false;
   int utf8Need_ = 0;
+  std::vector<char> clean_;
   uint32_t held_ = 0;  // mouse buttons down
   int lastLeftX_ = -1, lastLeftY_ = -1;
   uint64_t lastLeftMs_ = 0;

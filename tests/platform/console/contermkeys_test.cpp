@@ -76,11 +76,10 @@ TEST(TerminalKeys, SequencesGiveTheirWindowsKeys) {
     SCOPED_TRACE(c.what);
     ConTermDecoder decoder("xterm-256color");
     const auto events = decode(decoder, c.bytes);
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 1u);
     const ConKeyEvent& down = events[0].key;
     EXPECT_EQ(events[0].kind, ConEventKind::key);
     EXPECT_TRUE(down.down);
-    EXPECT_FALSE(events[1].key.down);
     EXPECT_EQ(down.vk, c.vk);
     EXPECT_EQ(down.scan, c.scan);
     EXPECT_EQ(down.ch, c.ch);
@@ -108,10 +107,10 @@ TEST(TerminalKeys, WhatNoKeyTypesIsDropped) {
 TEST(TerminalKeys, APasteIsTypedCharacters) {
   ConTermDecoder decoder("xterm-256color");
   const auto events = decode(decoder, "\x1b[200~hi\r\x1b[201~");
-  ASSERT_EQ(events.size(), 6u);
+  ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].key.ch, 'h');
-  EXPECT_EQ(events[2].key.ch, 'i');
-  EXPECT_EQ(events[4].key.vk, 13);
+  EXPECT_EQ(events[1].key.ch, 'i');
+  EXPECT_EQ(events[2].key.vk, 13);
 }
 
 TEST(TerminalKeys, ALoneEscapeWaitsForTheRestThenIsEsc) {
@@ -121,14 +120,14 @@ TEST(TerminalKeys, ALoneEscapeWaitsForTheRestThenIsEsc) {
   EXPECT_GT(decoder.waitMs(), 0);
   std::vector<ConEvent> out;
   decoder.finish(0, out);
-  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].key.vk, 27);
   EXPECT_EQ(out[0].key.control, 0u);
   EXPECT_FALSE(decoder.partial());
   // A sequence split across two reads is one key.
   EXPECT_TRUE(decode(decoder, "\x1b[1;").empty());
   const auto f1 = decode(decoder, "5P");
-  ASSERT_EQ(f1.size(), 2u);
+  ASSERT_EQ(f1.size(), 1u);
   EXPECT_EQ(f1[0].key.vk, 112);
   EXPECT_EQ(f1[0].key.control, C);
 }
@@ -141,7 +140,7 @@ TEST(TerminalKeys, BrokenAndOverlongSequencesNeverHoldInputBack) {
   if (decoder.partial()) decoder.finish(0, rest);
   events.insert(events.end(), rest.begin(), rest.end());
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events[events.size() - 2].key.ch, 'q');
+  EXPECT_EQ(events.back().key.ch, 'q');
 
   // Random bytes: the decoder ends, and only keys and mouse events come.
   const std::string noise = kttest::randomBytes(200000, 44);
@@ -158,7 +157,7 @@ TEST(TerminalKeys, BrokenAndOverlongSequencesNeverHoldInputBack) {
   }
   EXPECT_FALSE(random.partial());
   const auto after = decode(random, "z");
-  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].key.ch, 'z');
 }
 
