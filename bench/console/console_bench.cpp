@@ -124,10 +124,23 @@ BENCHMARK(BM_FrameChangedCells)
 // 10^6 bytes of what a terminal sends: letters, Cyrillic, Enter, function
 // and navigation keys with modifiers, Alt+letter, SGR mouse reports.
 std::string inputBytes() {
-  const char* pieces[] = {"hello ",      "\xd0\x9f\xd1\x80\xd0\xb8", "\r",          "\x1bOP",
-                          "\x1b[1;5P",   "\x1b[15;2~",               "\x1b[A",      "\x1b[1;5D",
-                          "\x1b" "a",    "\x1b[<0;12;7M",            "\x1b[<0;12;7m", "\x1b[<64;3;3M",
-                          "\x7f",        "\x1b[3~",                  "\t",          "\x1b[Z"};
+  const char* pieces[] = {"hello ",
+                          "\xd0\x9f\xd1\x80\xd0\xb8",
+                          "\r",
+                          "\x1bOP",
+                          "\x1b[1;5P",
+                          "\x1b[15;2~",
+                          "\x1b[A",
+                          "\x1b[1;5D",
+                          "\x1b"
+                          "a",
+                          "\x1b[<0;12;7M",
+                          "\x1b[<0;12;7m",
+                          "\x1b[<64;3;3M",
+                          "\x7f",
+                          "\x1b[3~",
+                          "\t",
+                          "\x1b[Z"};
   std::string bytes;
   for (std::size_t i = 0; bytes.size() < 1000000; ++i)
     bytes += pieces[(i * 7 + i / 16) % (sizeof pieces / sizeof pieces[0])];
@@ -164,9 +177,9 @@ void BM_TermkeyAlone(benchmark::State& state) {
   const std::string bytes = inputBytes();
   std::size_t keys = 0;
   for (auto _ : state) {
-    TermKey* tk = termkey_new_abstract("xterm-256color", TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_UTF8 |
-                                                              TERMKEY_FLAG_CTRLC |
-                                                              TERMKEY_FLAG_NOSTART);
+    TermKey* tk =
+        termkey_new_abstract("xterm-256color", TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_UTF8 |
+                                                   TERMKEY_FLAG_CTRLC | TERMKEY_FLAG_NOSTART);
     termkey_hook_terminfo_getstr(tk, sameTerminfo, nullptr);
     termkey_start(tk);
     keys = 0;

@@ -157,7 +157,9 @@ TEST_F(TerminalDemo, EveryWayOutRestoresTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start("--fill 0x23 0x1F keys --count 1", "KTCON=ansi");
+    // (The sanitizer build's own fault handler would end the program
+    // before ours could run.)
+    start("--fill 0x23 0x1F keys --count 1", "KTCON=ansi ASAN_OPTIONS=handle_segv=0");
     ASSERT_TRUE(waitScreen("####")) << screen();
     const pid_t program = pid();
     ASSERT_GT(program, 0);
@@ -169,6 +171,32 @@ TEST_F(TerminalDemo, EveryWayOutRestoresTheTerminal) {
     tmux({"kill-server"});
     unlink(dir_.file("pid").c_str());
   }
+}
+
+TEST_F(TerminalDemo, WithoutKtconATerminalOfAKnownTypeIsUsedAndDumbIsNot) {
+  start("--fill 0x23 0x1F keys --count 1", "-u KTCON");
+  ASSERT_TRUE(waitScreen("####")) << screen();
+  tmux({"send-keys", "x"});
+  expectRestored("0");
+
+  start("getkey", "-u KTCON TERM=dumb");
+  expectRestored("3");
+  EXPECT_NE(file("err").find("console: the terminal type \"dumb\" (TERM) is not known"),
+            std::string::npos)
+      << file("err");
+}
+
+TEST_F(TerminalDemo, ReleaseLendsTheTerminalCookedAndResumeRepaints) {
+  start("--fill 0x23 0x1F release", "KTCON=ansi");
+  ASSERT_TRUE(waitScreen("released")) << screen();
+  EXPECT_EQ(screen().find("####"), std::string::npos) << screen();
+  EXPECT_EQ(ttySettings(), file("before"));
+  tmux({"send-keys", "go", "Enter"});
+  ASSERT_TRUE(waitScreen("####")) << screen();
+  EXPECT_NE(ttySettings(), file("before"));
+  tmux({"send-keys", "F1"});
+  expectRestored("0");
+  EXPECT_NE(screen().find("315\n"), std::string::npos) << screen();
 }
 
 TEST_F(TerminalDemo, AResizeIsCode500AndTheScreenFollowsTheTerminal) {

@@ -10,6 +10,9 @@
 //                 read so far on the top row, and at exit, whatever ends it,
 //                 closes the console and prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
+//   release       lends the console as to a child program (conRelease),
+//                 prints "released", reads one line from standard input,
+//                 takes the console back (conResume), then works as getkey
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
 #include <algorithm>
@@ -33,7 +36,7 @@ namespace {
 const char kUsage[] =
     "usage: condemo [--fill CH ATTR] SUB ARGS\n"
     "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
-    "  keys [--keymap] [--count N] | keyqueue N\n"
+    "  keys [--keymap] [--count N] | keyqueue N | release\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -116,8 +119,16 @@ int run(std::vector<std::string> args) {
     int popped = 0;
     while (keyPop()) ++popped;
     std::printf("%d\n", popped);
-  } else if (args.size() == 1 && args[0] == "getkey") {
+  } else if (args.size() == 1 && (args[0] == "getkey" || args[0] == "release")) {
     openConsole(-1, fill);
+    if (args[0] == "release") {
+      conRelease();
+      std::printf("released\n");
+      std::fflush(stdout);
+      char line[256];
+      if (!std::fgets(line, sizeof line, stdin)) return 1;
+      conResume();
+    }
     const int code = conGetKey();
     conClose();
     std::printf("%d\n", code);
