@@ -67,7 +67,9 @@ TEST(ConsoleSelect, AnsiValues) {
     SCOPED_TRACE(c.value);
     const auto size = conParseAnsi(c.value);
     ASSERT_EQ(size.has_value(), c.valid);
-    if (c.valid) EXPECT_EQ(*size, c.size);
+    if (c.valid) {
+      EXPECT_EQ(*size, c.size);
+    }
   }
 }
 

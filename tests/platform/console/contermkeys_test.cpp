@@ -152,7 +152,9 @@ TEST(TerminalKeys, BrokenAndOverlongSequencesNeverHoldInputBack) {
     if (random.partial()) random.finish(at, out);
     for (const ConEvent& e : out) {
       ASSERT_TRUE(e.kind == ConEventKind::key || e.kind == ConEventKind::mouse);
-      if (e.kind == ConEventKind::mouse) ASSERT_GE(e.mouse.x, 0);
+      if (e.kind == ConEventKind::mouse) {
+        ASSERT_GE(e.mouse.x, 0);
+      }
     }
   }
   EXPECT_FALSE(random.partial());

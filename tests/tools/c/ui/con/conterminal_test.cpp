@@ -87,7 +87,9 @@ class TerminalDemo : public testing::Test {
     ASSERT_TRUE(waitScreen("KT-DONE")) << screen();
     EXPECT_EQ(file("status"), std::string(status) + "\n") << file("err");
     EXPECT_EQ(file("before"), file("after"));
-    if (!resized) EXPECT_EQ(screen().find("####"), std::string::npos) << screen();
+    if (!resized) {
+      EXPECT_EQ(screen().find("####"), std::string::npos) << screen();
+    }
   }
 
   kttest::TempDir dir_;
