@@ -288,7 +288,7 @@ TEST(TerminalStream, PyteShowsWhatTheDumpsHold) {
   std::string colours;
   for (int a = 0; a < 256; ++a)
     colours += "conFillRun " + std::to_string(a % 16 * 4) + " " + std::to_string(a / 16) + " 4 " +
-               std::to_string(a << 8 | 'A' + a % 26) + ";";
+               std::to_string(a << 8 | ('A' + a % 26)) + ";";
   colours.pop_back();
   const Case cases[] = {
       {"a frame", "xterm-256color", "80x25", {"draw", "conDrawFrame 1 0x1F 0 0 79 24"}},
