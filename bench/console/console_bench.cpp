@@ -97,9 +97,7 @@ void BM_FrameChangedCells(benchmark::State& state) {
   std::string out;
   frame.render(grid, size, {0, 0, false, 25}, table, size, out);
   std::size_t bytes = 0;
-  uint8_t flip = 0;
   for (auto _ : state) {
-    flip ^= 0x40;
     for (std::size_t i = 0; i < changed; ++i) grid[i * step].attr ^= 0x40;
     out.clear();
     frame.render(grid, size, {0, 0, false, 25}, table, size, out);
