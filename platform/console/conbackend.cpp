@@ -30,6 +30,11 @@ ConSize ConsoleBackend::setSize(ConSize wanted) {
   return size_;
 }
 
+void ConsoleBackend::setMaxSize(ConSize maxSize) {
+  maxSize_ = {std::max(maxSize.cols, 1), std::max(maxSize.rows, 1)};
+  setSize(size_);
+}
+
 void ConsoleBackend::writeCells(int x, int y, const ConCell* cells, int count) {
   if (y < 0 || y >= size_.rows) return;
   for (int i = std::max(0, -x); i < count && x + i < size_.cols; ++i)

@@ -147,6 +147,8 @@ class ConsoleBackend {
   virtual void served() {}
   // Called after the size changed.
   virtual void resized() {}
+  // A new largest size (the terminal was resized); the size is cut to it.
+  void setMaxSize(ConSize maxSize);
 
  private:
   bool waitOrPoll(uint32_t ms, bool blocking);

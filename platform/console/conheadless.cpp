@@ -9,7 +9,7 @@
 
 namespace {
 
-void writeDump(const std::string& path, const char* variable, const std::string& bytes) {
+void writeDumpFile(const std::string& path, const char* variable, const std::string& bytes) {
   if (path.empty()) return;
   FILE* file = std::fopen(path.c_str(), "wb");
   bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -29,9 +29,12 @@ HeadlessConsole::HeadlessConsole(ConSize size, ConSize maxSize, std::string text
       textDump_(std::move(textDump)),
       attrDump_(std::move(attrDump)) {}
 
-void HeadlessConsole::writeDumps() const {
-  writeDump(textDump_, "KTCON_DUMP", conDumpText(*this));
-  writeDump(attrDump_, "KTCON_DUMP_ATTR", conDumpAttr(*this));
+void HeadlessConsole::writeDumps() const { conWriteDumps(*this, textDump_, attrDump_); }
+
+void conWriteDumps(const ConsoleBackend& console, const std::string& textDump,
+                   const std::string& attrDump) {
+  writeDumpFile(textDump, "KTCON_DUMP", conDumpText(console));
+  writeDumpFile(attrDump, "KTCON_DUMP_ATTR", conDumpAttr(console));
 }
 
 bool HeadlessConsole::feed(uint32_t ms) {

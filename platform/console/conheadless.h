@@ -54,6 +54,9 @@ class HeadlessConsole : public ConsoleBackend {
   int beeps_ = 0;
 };
 
-// The screen as the dumps write it.
+// The screen as the dumps write it, and both dumps written (an empty name
+// writes none; a failure is told on standard error).
 std::string conDumpText(const ConsoleBackend& console);
 std::string conDumpAttr(const ConsoleBackend& console);
+void conWriteDumps(const ConsoleBackend& console, const std::string& textDump,
+                   const std::string& attrDump);

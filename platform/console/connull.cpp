@@ -2,11 +2,9 @@
 
 #include <time.h>
 
-uint64_t NullConsole::tickMs() const {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
+#include "console/conclock.h"
+
+uint64_t NullConsole::tickMs() const { return conMonotonicMs(); }
 
 void NullConsole::waitInput(uint32_t ms, bool blocking) {
   if (blocking || ms == kConInfinite) {

@@ -1,15 +1,20 @@
 #include "console/conselect.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "console/conheadless.h"
 #include "console/connull.h"
+#include "console/conterminal.h"
 
 namespace {
 
 constexpr int kMaxDimension = 1000;
 constexpr char kHeadless[] = "headless:";
+constexpr char kAnsi[] = "ansi";
 
 // "COLSxROWS" at pos, up to the end or a ':'; pos moves past it.
 bool parseSize(const std::string& text, std::size_t& pos, ConSize& size) {
@@ -34,7 +39,50 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
+// True when a terminfo entry names the terminal, in the places ncurses
+// looks: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's.
+bool terminfoKnows(const std::string& term) {
+  if (term.empty() || term.find('/') != std::string::npos) return false;
+  std::string dirs = environment("TERMINFO");
+  if (const char* home = std::getenv("HOME")) dirs += std::string(":") + home + "/.terminfo";
+  dirs += ":" + environment("TERMINFO_DIRS") + ":/etc/terminfo:/lib/terminfo:/usr/share/terminfo";
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    struct stat st;
+    if (!dir.empty() && (stat((dir + "/" + term[0] + "/" + term).c_str(), &st) == 0 ||
+                         stat((dir + "/" + hex + "/" + term).c_str(), &st) == 0))
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::unique_ptr<ConsoleBackend> terminal(std::optional<ConSize> size) {
+  ConTermOptions options;
+  options.term = environment("TERM");
+  if (!terminfoKnows(options.term)) options.term = "xterm";
+  options.size = size;
+  options.textDump = environment("KTCON_DUMP");
+  options.attrDump = environment("KTCON_DUMP_ATTR");
+  return std::make_unique<TerminalConsole>(std::move(options));
+}
+
 }  // namespace
+
+std::optional<ConSize> conParseAnsi(const std::string& value) {
+  if (value.compare(0, sizeof kAnsi - 1, kAnsi) != 0) return std::nullopt;
+  if (value.size() == sizeof kAnsi - 1) return ConSize{0, 0};
+  std::size_t pos = sizeof kAnsi - 1;
+  if (value[pos] != ':') return std::nullopt;
+  ConSize size{};
+  if (!parseSize(value, ++pos, size) || pos != value.size()) return std::nullopt;
+  return size;
+}
 
 std::optional<ConHeadlessGeometry> conParseHeadless(const std::string& value) {
   if (value.compare(0, sizeof kHeadless - 1, kHeadless) != 0) return std::nullopt;
@@ -51,6 +99,15 @@ std::optional<ConHeadlessGeometry> conParseHeadless(const std::string& value) {
 
 std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
   const std::string value = environment("KTCON");
+  if (value.empty() && isatty(0) && isatty(1)) {
+    const std::string term = environment("TERM");
+    if (term != "dumb" && terminfoKnows(term)) return terminal(std::nullopt);
+    std::fprintf(stderr,
+                 "console: the terminal type \"%s\" (TERM) is not known: output is not shown "
+                 "(KTCON=ansi draws as on xterm)\n",
+                 term.c_str());
+    return std::make_unique<NullConsole>();
+  }
   if (value.empty()) {
     std::fputs(
         "console: no screen to draw on (KTCON unset): output is not shown and no input comes\n",
@@ -69,9 +126,11 @@ std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
                                              environment("KTCON_DUMP"),
                                              environment("KTCON_DUMP_ATTR"), std::move(script));
   }
+  if (const auto size = conParseAnsi(value))
+    return terminal(size->cols ? size : std::optional<ConSize>());
   std::fprintf(stderr,
-               "KTCON: \"%s\" names no console (expected headless:COLSxROWS[:MAXCxMAXR], each "
-               "number 1 to %d)\n",
+               "KTCON: \"%s\" names no console (expected headless:COLSxROWS[:MAXCxMAXR] or "
+               "ansi[:COLSxROWS], each number 1 to %d)\n",
                value.c_str(), kMaxDimension);
   std::exit(2);
 }

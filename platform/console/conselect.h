@@ -6,7 +6,14 @@
 //                                   input from the key script KTCON_KEYS
 //                                   (a script that does not parse is
 //                                   refused as below);
-//   unset or empty                  the null console, announced by one line
+//   ansi[:COLSxROWS]                the terminal back end on standard input
+//                                   and output, xterm output even when they
+//                                   are no terminal (the size when the
+//                                   terminal tells none; by default 80x25);
+//   unset or empty                  the terminal back end when standard
+//                                   input and output are terminals of a
+//                                   type terminfo knows (not "dumb"); else
+//                                   the null console, announced by one line
 //                                   on standard error.
 // Any other value is refused with one line on standard error naming it, and
 // the program exits with 2.
@@ -26,3 +33,5 @@ struct ConHeadlessGeometry {
   ConSize maxSize;
 };
 std::optional<ConHeadlessGeometry> conParseHeadless(const std::string& value);
+// The size of an ansi value ({0, 0} for none), or nothing when malformed.
+std::optional<ConSize> conParseAnsi(const std::string& value);

@@ -50,6 +50,29 @@ TEST(ConsoleSelect, HeadlessValues) {
   }
 }
 
+TEST(ConsoleSelect, AnsiValues) {
+  struct Case {
+    const char* value;
+    bool valid;
+    ConSize size;
+  };
+  const Case cases[] = {
+      {"ansi", true, {0, 0}},           {"ansi:80x25", true, {80, 25}},
+      {"ansi:200x60", true, {200, 60}}, {"ansi:", false, {}},
+      {"ansi80x25", false, {}},         {"ansi:80x25:100x30", false, {}},
+      {"ansi:0x25", false, {}},         {"ANSI", false, {}},
+      {"ansi:80x", false, {}},          {"headless:80x25", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto size = conParseAnsi(c.value);
+    ASSERT_EQ(size.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(*size, c.size);
+    }
+  }
+}
+
 TEST(ConsoleSelect, HeadlessFromTheEnvironment) {
   kttest::ScopedEnv console("KTCON", "headless:100x30:120x40");
   const auto backend = conBackendFromEnvironment();

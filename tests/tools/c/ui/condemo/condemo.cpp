@@ -3,18 +3,23 @@
 //   open MODE     conOpen(MODE); prints "<ScreenMode> <cols> <rows>"
 //   cursor SHAPE  conSetCursorShape(SHAPE); prints conGetCursor's code
 //   draw SCRIPT   runs "OP ARG ...; ..." (see demodraw.h)
-//   getkey        prints the code conGetKey answers
+//   getkey        closes the console after conGetKey and prints its code
 //   keys [--keymap] [--count N]
 //                 reads codes by keyRead (after conLoadKeyMap(32, 4, 3) with
-//                 --keymap) until N codes or the input ends, and at exit,
-//                 whatever ends it, prints them on one line
+//                 --keymap) until N codes or the input ends, shows the codes
+//                 read so far on the top row, and at exit, whatever ends it,
+//                 closes the console and prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 //   exitorder, throw, abort: the application core (see demoapp.h)
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
+//   release       lends the console as to a child program (conRelease),
+//                 prints "released", reads one line from standard input,
+//                 takes the console back (conResume), then works as getkey
 // Every sub-command but open opens with -1 (the size as found).  Bad
 // arguments print the usage and exit with 2.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,7 +44,7 @@ namespace {
 const char kUsage[] =
     "usage: condemo [--fill CH ATTR] SUB ARGS\n"
     "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
-    "  keys [--keymap] [--count N] | keyqueue N\n"
+    "  keys [--keymap] [--count N] | keyqueue N | release\n"
     "  exitorder [LIMIT] | throw KIND [VALUE] | abort LEVEL CODE\n"
     "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
     "  helpresolve NAME ID | dbtname --tooldir DIR NAME\n"
@@ -50,14 +55,23 @@ const char kUsage[] =
 
 std::vector<int> keysRead;
 
+std::string keysReadLine() {
+  std::string line;
+  for (const int code : keysRead) line += (line.empty() ? "" : " ") + std::to_string(code);
+  return line;
+}
+
 void printKeysRead() {
-  const char* blank = "";
-  for (const int code : keysRead) {
-    std::printf("%s%d", blank, code);
-    blank = " ";
-  }
-  std::printf("\n");
+  conClose();
+  std::printf("%s\n", keysReadLine().c_str());
   std::fflush(stdout);
+}
+
+void showKeysRead() {
+  std::string line = keysReadLine();
+  line.resize(std::max<std::size_t>(line.size(), conState().cols), ' ');
+  conSetTextAttr(0x07);
+  conWriteText(0, 0, line.c_str());
 }
 
 struct Fill {
@@ -87,7 +101,10 @@ void readKeys(const std::vector<std::string>& options, const Fill& fill) {
   openConsole(-1, fill);
   if (keymap) conLoadKeyMap(32, 4, 3);
   std::atexit(printKeysRead);
-  while (count < 0 || static_cast<long>(keysRead.size()) < count) keysRead.push_back(keyRead());
+  while (count < 0 || static_cast<long>(keysRead.size()) < count) {
+    keysRead.push_back(keyRead());
+    showKeysRead();
+  }
 }
 
 int run(std::vector<std::string> args) {
@@ -117,9 +134,19 @@ int run(std::vector<std::string> args) {
     int popped = 0;
     while (keyPop()) ++popped;
     std::printf("%d\n", popped);
-  } else if (args.size() == 1 && args[0] == "getkey") {
+  } else if (args.size() == 1 && (args[0] == "getkey" || args[0] == "release")) {
     openConsole(-1, fill);
-    std::printf("%d\n", conGetKey());
+    if (args[0] == "release") {
+      conRelease();
+      std::printf("released\n");
+      std::fflush(stdout);
+      char line[256];
+      if (!std::fgets(line, sizeof line, stdin)) return 1;
+      conResume();
+    }
+    const int code = conGetKey();
+    conClose();
+    std::printf("%d\n", code);
   } else if (demoToolsCommand(args)) {
   } else if (demoPanelCommand(args)) {
   } else if (demoEngineCommand(args)) {

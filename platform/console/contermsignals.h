@@ -1,0 +1,42 @@
+// The process side of the terminal back end: the signals it takes and
+// the terminal given back from a signal handler.
+//
+// While a terminal console is attached, SIGINT, SIGHUP, SIGTERM, SIGTSTP,
+// SIGCONT and SIGWINCH are blocked in the thread that attached it (and so
+// in every thread it starts later; a thread started before gets a handler
+// that hands the signal on) and taken by one `sigwait` thread, which gives
+// each to the attached console (ConTermSignalTarget).  Child processes
+// start with the mask the process had before the first attach.  With no
+// console attached the thread gives the first three their default end and
+// stops the process for SIGTSTP.
+//
+// The restore record: while the terminal is in the port's mode, the
+// descriptors and the terminal settings found at open are armed here, and
+// conTermEmergencyRestore gives the terminal back with async-signal-safe
+// calls only (write, tcsetattr), once.  Fatal signals (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ)
+// get a handler that first lets the handler before it (the fault guard's
+// translation into an exception) have the signal; when that returns, or
+// there was none, the terminal is restored and the signal ends the process
+// as it would have.  Process exit restores an armed terminal too.
+#pragma once
+
+#include <termios.h>
+
+class ConTermSignalTarget {
+ public:
+  virtual ~ConTermSignalTarget() = default;
+  // On the signal thread; the attach lock is held.
+  virtual void onSignal(int sig) = 0;
+};
+
+// Starts the thread and installs the handlers on first use.
+void conTermSignalsAttach(ConTermSignalTarget* target);
+// After it returns, target gets no more signals.
+void conTermSignalsDetach(ConTermSignalTarget* target);
+
+// Arms the record: out is where the leave sequence goes, tty the
+// descriptor of the settings (-1 when there are none to restore).
+void conTermArmRestore(int out, int tty, const termios& found);
+void conTermDisarmRestore();
+void conTermEmergencyRestore();
