@@ -5,7 +5,7 @@
 // close, release (a child program gets the terminal) and every other way
 // out (exit, fatal signals, contermsignals.h) undo both in reverse; resume
 // takes the terminal back and repaints it whole.  Output is our own diff of
-// the grid (contermoutput.h), flushed before each wait and poll, before
+// the grid (contermoutput.h), flushed before each wait, poll and pause, before
 // release and close, and whenever the port flushes.  Input is read here
 // and decoded by contermkeys.h; reads of the screen never ask the terminal.
 //

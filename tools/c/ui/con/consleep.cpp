@@ -7,6 +7,8 @@
 #include "ui/con/constate.h"
 
 void conSleep(uint32_t ms) {
+  // What was drawn before the pause shows during it.
+  conBackend().flush();
   if (auto* headless = dynamic_cast<HeadlessConsole*>(&conBackend())) {
     headless->sleep(ms);
     return;
