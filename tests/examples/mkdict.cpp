@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "              [blob=N] [comment=TEXT]\n"
     "  field NAME TYPE SIZE [width=N] [point=N] [scale=N] [hidden] [comment=TEXT]\n"
     "  segment FIELD KEYTYPE [flags=N] [null=N] [keynumber=N] [primary] [comment=TEXT]\n"
+    "  version N\n"
     "field and segment lines belong to the struct line above them.  TYPE is a\n"
     "field type name (INT LONG FLOAT FLOATG DOUBLE DOUBLEG MONEY STRING SNR DATE\n"
     "TIME SHTM CHAR UCHAR MONEYR LDOUBLE NUMSTR DECIMAL BINARY NUMERIC) or number;\n"
@@ -44,10 +45,16 @@ constexpr char kUsage[] =
     "takes its field's size and offset; its flags go as given (0x10: the key goes\n"
     "on with the next segment, 0x20: alternate collating, 0x40: descending, 0x100:\n"
     "extended type).  Numbers are decimal or 0x hex; TEXT is a word or \"quoted\"\n"
-    "(UTF-8, stored in CP866).  hidden clears the field's list flag.\n";
+    "(UTF-8, stored in CP866).  hidden clears the field's list flag.  version\n"
+    "writes the dictionary's VERSION record (letter 0, found by key 1) holding\n"
+    "the 32-bit number N, which a login reads; at most one.\n";
 
 constexpr uint16_t kPageSize = 1024;
 constexpr BtrvOp kInsert = 2;
+constexpr size_t kVersionIdAt = 0;
+constexpr size_t kVersionNameAt = 5;
+constexpr size_t kVersionNumberAt = 18;
+constexpr char kVersionName[] = "VERSION";
 
 struct Line {
   std::vector<std::string> words;
@@ -167,6 +174,8 @@ class Builder {
       addField(l);
     else if (kind == "segment")
       addSegment(l);
+    else if (kind == "version")
+      addVersion(l);
     else
       fail("unknown line \"" + kind + "\"");
     if (!l.options.empty()) fail("unknown option \"" + l.options.begin()->first + "\"");
@@ -243,6 +252,20 @@ class Builder {
     push(rec);
   }
 
+  // Identifier, letter 0, the name "VERSION", the number at offset 18.
+  void addVersion(Line& l) {
+    if (l.words.size() != 2) fail("version takes a number");
+    if (versionGiven_) fail("version given twice");
+    versionGiven_ = true;
+    const int32_t id = ++lastId_;
+    const auto number32 = static_cast<uint32_t>(number(l.words[1], 0, 0xFFFFFFFF));
+    std::string rec(kDictRecordLen, '\0');
+    std::memcpy(&rec[kVersionIdAt], &id, sizeof id);
+    std::memcpy(&rec[kVersionNameAt], kVersionName, sizeof kVersionName - 1);
+    std::memcpy(&rec[kVersionNumberAt], &number32, sizeof number32);
+    records_.push_back(rec);
+  }
+
   template <class Rec>
   void push(const Rec& rec) {
     records_.emplace_back(reinterpret_cast<const char*>(&rec), sizeof rec);
@@ -263,6 +286,7 @@ class Builder {
   uint16_t segmentNumber_ = 0;
   uint16_t recordLen_ = 0;
   size_t structAt_ = 0;
+  bool versionGiven_ = false;
 };
 
 std::string le16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }

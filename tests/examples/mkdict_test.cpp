@@ -1,11 +1,17 @@
 // The dictionary writer run as a user would: a structure written, read back
-// with the sqlite3 shell and walked by key 1 with btrvwalk; descriptions it
-// refuses.
+// with the sqlite3 shell and walked by key 1 with btrvwalk; the version a
+// login reads; descriptions it refuses.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
+#include "btrv/btrvcall.h"
+#include "btrv/btrvcalllock.h"
+#include "btrv/btrvfile.h"
+#include "btrv/btrvthread.h"
+#include "btrv/core/btdatabase.h"
 #include "kttest.h"
 
 namespace {
@@ -78,6 +84,55 @@ TEST_F(MkDict, WritesTheRecordsAndTheKeysTheReadersUse) {
       }() + "\n");
 }
 
+// Logins through the record-access API over libktbtrv.so.
+class MkDictLogin : public MkDict {
+ protected:
+  static void SetUpTestSuite() {
+    btrvCallLockInit();
+    btrvFileListInit();
+    setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    unsetenv("KT_BTRV_REQUESTER");
+    btrvFileListDone();
+    btrvCallLockDone();
+  }
+  void TearDown() override {
+    btrvStopAllClients();
+    btrvStatusThreadFree();
+  }
+};
+
+TEST_F(MkDictLogin, TheVersionLineIsTheVersionALoginReads) {
+  const struct {
+    const char* line;
+    uint16_t version;
+  } cases[] = {
+      {"", 0}, {"version 7\n", 7}, {"version 0x12345\n", 0x2345}, {"version 0xFFFFFFFF\n", 0xFFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    kttest::TempDir dir;
+    std::string out;
+    ASSERT_EQ(mkdict(dir, dir.file("bank.dbt"), std::string(c.line) + kBank, &out), 0) << out;
+    BtDatabase* db = bshLoginEx4("bank", nullptr, nullptr, nullptr, nullptr, 0, 1, nullptr,
+                                 dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->dictVersion, c.version);
+    btCloseDatabase(db);
+  }
+}
+
+TEST_F(MkDict, TheVersionRecordHasLetter0AndItsNumberAtOffset18) {
+  kttest::TempDir dir;
+  const std::string path = dir.file("bank.def");
+  std::string out;
+  ASSERT_EQ(mkdict(dir, path, std::string(kBank) + "version 0x01020304\n", &out), 0) << out;
+  kttest::runProgram({"/usr/bin/sqlite3", path,
+                      "select hex(substr(fixed, 1, 22)), length(fixed) from rec where pos = 7"},
+                     &out);
+  EXPECT_EQ(out, "070000000056455253494F4E00000000000004030201|87\n");
+}
+
 TEST_F(MkDict, RefusesABadDescriptionWithItsLine) {
   const struct {
     const char* description;
@@ -93,6 +148,10 @@ TEST_F(MkDict, RefusesABadDescriptionWithItsLine) {
       {"struct a owner=ninechars\n", "line 1: owner longer than 8"},
       {"struct a comment=\"open\n", "line 1: unterminated quote"},
       {"table a\n", "line 1: unknown line \"table\""},
+      {"version\n", "line 1: version takes a number"},
+      {"version 1\nversion 2\n", "line 2: version given twice"},
+      {"version -1\n", "line 1: bad number \"-1\""},
+      {"version 0x100000000\n", "line 1: bad number \"0x100000000\""},
       {"struct a comment=\"ünïcode\"\n", "line 1: \"ünïcode\" cannot be written in CP866"},
   };
   kttest::TempDir dir;

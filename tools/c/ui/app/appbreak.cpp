@@ -6,13 +6,12 @@
 #include "console/msgbox.h"
 #include "money/cp866lit.h"
 #include "ui/app/appexit.h"
-#include "ui/app/appseams.h"
 #include "ui/con/coninput.h"
 #include "ui/hostseam.h"
+#include "ui/notify/notify.h"
 
 namespace {
 
-constexpr int kEventBreak = 4;
 constexpr int kAskNoWithEsc = 27;
 const auto kConfirmBreak = cp866Lit("Вы действительно хотите прервать работу?");
 
@@ -65,7 +64,7 @@ void ctrlBrkSignal() {
 
 void brkRaise() {
   breakFlag = true;
-  appSeams.notifyBroadcastId(kEventBreak);
+  notifyBroadcastId(kNotifyBreak);
   if (breakCallback) breakCallback();
 }
 

@@ -11,10 +11,11 @@
 #include "ui/app/tracehotkey.h"
 #include "ui/con/conopen.h"
 #include "ui/hostseam.h"
+#include "ui/msg/msghandler.h"
+#include "ui/notify/notify.h"
 
 namespace {
 
-constexpr int kEventPanelKey = 3;
 constexpr intptr_t kHotKeyValue = 1;
 constexpr int kEditorMode = -10;
 constexpr std::size_t kEncodingItemMax = 100;
@@ -36,13 +37,13 @@ void endCommonSteps() {
 
 void appStartConsole(const char* program, int32_t a, int32_t b, const char* c, const char* d,
                      const char* secondText) {
-  appSeams.msgHandlerInit();
+  msgHandlerInit();
   cpSetThreadLocale();
   siteProgram = program ? program : "";
   siteSecondText = secondText ? secondText : "";
   appStartHandlers();
   appSeams.termWaitDelaySet();
-  appSeams.notifySubscribeEvent(kEventPanelKey, kHotKeyValue, traceHotKeyNotify, 0);
+  notifySubscribeEvent(kNotifyKey, kHotKeyValue, traceHotKeyNotify, 0);
   appSeams.bappStart(program, a, b, c, d);
   vcsAsyncAttach();
   exitProcAdd(appConsoleExit);
@@ -53,8 +54,8 @@ void appStartConsole(const char* program, int32_t a, int32_t b, const char* c, c
 
 void appConsoleExit() {
   endCommonSteps();
-  appSeams.notifyUnsubscribe(kHotKeyValue, traceHotKeyNotify);
-  appSeams.msgHandlerDone();
+  notifyUnsubscribe(kHotKeyValue, traceHotKeyNotify);
+  msgHandlerDone();
 }
 
 void appStartEditor(int32_t, int32_t, const char* fileName) {

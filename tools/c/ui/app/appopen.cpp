@@ -21,6 +21,8 @@
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
 #include "ui/hostseam.h"
+#include "ui/panel/colorset.h"
+#include "ui/panel/panelbits.h"
 #include "ui/res/reslib.h"
 
 namespace {
@@ -137,7 +139,7 @@ void writeCentred(int row, const char* text) {
 void drawStartScreen(const char* description) {
   const ConsoleState& s = conState();
   conSetCursorShape(kCursorHidden);
-  const uint8_t attr = appSeams.colorAttr(kStartScreenColor, 0);
+  const uint8_t attr = uiColor(kStartScreenColor, kElemBackground, 0);
   conFillScreen(kDesktopChar, attr);
   const uint8_t before = conSetTextAttr(attr);
   int row = s.rows / 2 - 1;
@@ -180,7 +182,7 @@ void appOpenNoArgs(const char* helpFile) { startFrame(nullptr, helpFile); }
 
 void appStartScreen(const char* description, bool showVersion, int mode) {
   conOpen(-1);
-  appSeams.setColorTable(monochrome ? kMonoMode : mode, !noBright);
+  uiSelectColorTable(monochrome ? kMonoMode : mode, !noBright);
   if (showVersion) showVersionAndEnd(description);
   const ConsoleState& s = conState();
   if (s.cols < kMinCols || s.rows < kMinRows) refuseSmallScreen();

@@ -1,19 +1,13 @@
 #include "ui/app/appseams.h"
 
+#include "appsvc/bapp.h"
 #include "ui/app/panelsrc.h"
 
 namespace {
 
 void nothing() {}
-void nothingFor(int) {}
 void nothingWith(const char*) {}
 int framesNothing(const char*, int32_t, int32_t, const char*, const char*) { return 0; }
-int startsNothing() { return 0; }
-void noColorTable(int, bool) {}
-uint8_t plainColor(int, int) { return 0x1B; }
-int noTimer(uint32_t, intptr_t, NotifyFn, intptr_t) { return -1; }
-int noEvent(int, intptr_t, NotifyFn, intptr_t) { return -1; }
-int noEntry(intptr_t, NotifyFn) { return -1; }
 
 }  // namespace
 
@@ -21,19 +15,10 @@ AppSeams appSeams = {
     .toolsSettingsInit = nothing,
     .PanelInit = PanelInit,
     .PanelDone = PanelDone,
-    .bappInit = startsNothing,
+    .bappInit = bappInit,
     .bappStart = framesNothing,
-    .bappDone = nothing,
-    .msgHandlerInit = nothing,
-    .msgHandlerDone = nothing,
-    .notifySubscribe = noTimer,
-    .notifySubscribeEvent = noEvent,
-    .notifyUnsubscribe = noEntry,
-    .notifyBroadcastId = nothingFor,
-    .notifyTick = nullptr,
+    .bappDone = bappDone,
     .termWaitDelaySet = nothing,
     .panelGlobalHooks = nothing,
     .helpSetFile = nothingWith,
-    .setColorTable = noColorTable,
-    .colorAttr = plainColor,
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "app/apparams.h"
 #include "btrv/btrvcalllock.h"
@@ -11,11 +12,14 @@
 #include "btrv/btrvthread.h"
 #include "money/inwords.h"
 #include "numeric/numeric96.h"
+#include "sys/mdbop.h"
 #include "trace/kttrace.h"
 #include "ui/app/appseams.h"
 #include "ui/app/exitproc.h"
 #include "ui/con/coninput.h"
 #include "ui/hostseam.h"
+#include "ui/notify/notify.h"
+#include "ui/term/conterm.h"
 
 namespace {
 
@@ -25,7 +29,7 @@ int startCount = 0;
 int firstResult = 0;
 int32_t userNumber = 0;
 TraceObj* toolsTrace = nullptr;
-TraceObj* mdbTrace = nullptr;
+bool mdbOpReference = false;  // the start took one on the shared channel
 
 void traceStep(const char* op, const char* text) {
   if (toolsTrace) toolsTrace->trace(toolsTrace, kSource, __LINE__, "ToolsTrace", op, 4, "%s", text);
@@ -37,6 +41,7 @@ void useOlderDecimalConverters() {
 }
 
 int firstStart() {
+  conTermInitHook();
   userNumber = static_cast<int32_t>(getpid());
   appSeams.toolsSettingsInit();
   btrvStatusInit();
@@ -47,11 +52,12 @@ int firstStart() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   tzset();
   hostPublishScreenApi();
-  conSetIdleProc(appSeams.notifyTick);
+  conSetIdleProc(notifyTick);
   if (const int panels = appSeams.PanelInit()) return panels;
   const int result = appSeams.bappInit();
   toolsTrace = KTTraceInit("ToolsTrace");
-  mdbTrace = KTTraceInit("MdbOp");
+  rtMdbOpOpen();
+  mdbOpReference = true;
   traceStep("Init", "KTRTLInit()");
   useOlderDecimalConverters();
   return result;
@@ -63,8 +69,7 @@ void lastDone() {
   appSeams.PanelDone();
   traceStep("Release", "KTRTLDone()");
   rtlReleaseToolsTrace();
-  KTTraceRelease(mdbTrace);
-  mdbTrace = nullptr;
+  if (std::exchange(mdbOpReference, false)) rtMdbOpClose();
   exitListDone();
   btrvCallLockDone();
   btrvFileListDone();
@@ -97,7 +102,7 @@ void KTRTLDoneAll() {
 
 int32_t rtlUserNumber() { return userNumber; }
 TraceObj* rtlToolsTrace() { return toolsTrace; }
-TraceObj* rtlMdbTrace() { return mdbTrace; }
+TraceObj* rtlMdbTrace() { return rtMdbOpChannel(); }
 
 void rtlReleaseToolsTrace() {
   KTTraceRelease(toolsTrace);

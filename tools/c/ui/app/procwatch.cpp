@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "process/extapp.h"
-#include "ui/app/appseams.h"
+#include "ui/notify/notify.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool procWatchAdd(intptr_t handle, int waitMode, bool terminateAtEnd, ProcWatchF
                   intptr_t data) {
   if (!listMade) {
     listMade = true;
-    appSeams.notifySubscribe(kPollPeriodMs, 0, pollTick, 0);
+    notifySubscribe(kPollPeriodMs, 0, pollTick, 0);
   }
   watched.push_back({handle, waitMode, terminateAtEnd, callback, data});
   return true;
@@ -62,5 +62,5 @@ void procWatchDone() {
   watched.clear();
   if (!listMade) return;
   listMade = false;
-  appSeams.notifyUnsubscribe(0, pollTick);
+  notifyUnsubscribe(0, pollTick);
 }

@@ -7,15 +7,20 @@
 #include "app/apparams.h"
 #include "btrv/btrvcalllock.h"
 #include "btrv/btrvthread.h"
+#include "kttest.h"
 #include "numeric/numeric96.h"
+#include "sys/mdbop.h"
 #include "ui/app/appseams.h"
 #include "ui/app/exitproc.h"
+#include "ui/con/coninput.h"
+#include "ui/notify/notify.h"
 
 namespace {
 
 int panelAnswer = 0;
 int bappAnswer = 0;
 int panelDones = 0;
+int bappDones = 0;
 
 void noProc() {}
 
@@ -26,7 +31,8 @@ class RuntimeStart : public testing::Test {
     appSeams.PanelInit = [] { return panelAnswer; };
     appSeams.PanelDone = [] { ++panelDones; };
     appSeams.bappInit = [] { return bappAnswer; };
-    panelAnswer = bappAnswer = panelDones = 0;
+    appSeams.bappDone = [] { ++bappDones; };
+    panelAnswer = bappAnswer = panelDones = bappDones = 0;
   }
   void TearDown() override {
     KTRTLDoneAll();
@@ -51,12 +57,42 @@ TEST_F(RuntimeStart, OnlyTheLastDoneReleases) {
   EXPECT_EQ(KtlDelExitProc(noProc), 0);
   KTRTLDone();
   EXPECT_EQ(panelDones, 1);
+  EXPECT_EQ(bappDones, 1);
   EXPECT_EQ(btrvCallLockRefs(), callLockRefs);
   EXPECT_EQ(btrvStatusRefs(), statusRefs);
   EXPECT_EQ(KtlAddExitProc(noProc), -1);
   KTRTLDone();
   EXPECT_EQ(panelDones, 1);
   EXPECT_EQ(btrvCallLockRefs(), callLockRefs);
+}
+
+TEST_F(RuntimeStart, TheIdleStepOfTheConsoleIsTheNotificationTimer) {
+  const ConIdleFn before = conSetIdleProc(nullptr);
+  KTRTLInit();
+  EXPECT_EQ(conGetIdleProc(), &notifyTick);
+  KTRTLDoneAll();
+  conSetIdleProc(before);
+}
+
+// The program's own start holds the memory database's channel: the
+// runtime's end drops only the reference its start took.
+TEST_F(RuntimeStart, TheEndLeavesTheMdbChannelToWhoeverElseHoldsIt) {
+  kttest::TempDir dir;
+  kttest::ScopedEnv log{"KTTRACE_DOUBLE_LOG", dir.file("trace.log").c_str()};
+  kttest::ScopedEnv analise{"KTTRACE_DOUBLE_ANALISE", "1"};
+  rtMdbOpOpen();
+  TraceObj* const channel = rtMdbOpChannel();
+  ASSERT_NE(channel, nullptr);
+  for (const int panels : {0, 3}) {
+    SCOPED_TRACE(panels);
+    panelAnswer = panels;
+    EXPECT_EQ(KTRTLInit(), panels);
+    EXPECT_EQ(rtlMdbTrace(), channel);
+    KTRTLDoneAll();
+    EXPECT_EQ(rtMdbOpChannel(), channel);
+  }
+  rtMdbOpClose();
+  EXPECT_EQ(rtMdbOpChannel(), nullptr);
 }
 
 TEST_F(RuntimeStart, NestedStartsAnswerTheFirstResult) {
