@@ -332,6 +332,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // key values.
   void startSearch();
   bool cacheSearchable(bool honourReset) const;
+  // Fetches a search statement's one row, bound to window row row, into
+  // the staging row with its large value's prefix; 256 when none comes.
+  int32_t fetchFoundRow(Statement& s, int32_t row);
   // Fetches a search statement's row into the middle of the window, which
   // becomes the window alone and the current row; 256 when none comes.
   int32_t takeFoundRow(Statement& s);

@@ -92,11 +92,8 @@ int32_t KTDRecordSetImpl::PKFind(const void* keyValues, bool tryCache) {
   return locksAfterPageRead() ? ApplyPendingLock() : KTD_RC_SUCCESS;
 }
 
-int32_t KTDRecordSetImpl::takeFoundRow(Statement& s) {
-  GetMetaInfo(s.handle);
-  ensureWindowRows();
-  const int32_t middle = windowCapacity() / 2;
-  BindRow(s.handle, &s.rows, middle, false, true);
+int32_t KTDRecordSetImpl::fetchFoundRow(Statement& s, int32_t row) {
+  BindRow(s.handle, &s.rows, row, false, true);
   int32_t got = 0;
   const int32_t rc = cmd_->KTDCmd_Fetch(s.handle, s.rows, KTDFETCH_NEXT, 1, &got);
   if (rc == KTD_RC_NO_DATA || !succeeded(rc) || got == 0) {
@@ -104,6 +101,14 @@ int32_t KTDRecordSetImpl::takeFoundRow(Statement& s) {
     return succeeded(rc) ? KTD_RC_NO_DATA : rc;
   }
   FetchBlobPrefixInto(staging_.data(), s.handle);
+  return KTD_RC_SUCCESS;
+}
+
+int32_t KTDRecordSetImpl::takeFoundRow(Statement& s) {
+  GetMetaInfo(s.handle);
+  ensureWindowRows();
+  const int32_t middle = windowCapacity() / 2;
+  if (const int32_t rc = fetchFoundRow(s, middle); rc != KTD_RC_SUCCESS) return rc;
   StoreFetchedRow(middle);
   heldApart_ = continueFromFound_ = false;
   windowStart_ = windowEnd_ = middle;

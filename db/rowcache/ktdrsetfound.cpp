@@ -9,22 +9,9 @@
 // read into the held row right after its fetch.
 #include "ktdrecordsetimpl.h"
 
-namespace {
-
-bool succeeded(int32_t rc) { return (rc & 3) != 0; }
-
-}  // namespace
-
 int32_t KTDRecordSetImpl::holdFoundRow(Statement& s) {
   // Table mode keeps a client cache: the row arrives in the staging row.
-  BindRow(s.handle, &s.rows, 0, false, true);
-  int32_t got = 0;
-  const int32_t rc = cmd_->KTDCmd_Fetch(s.handle, s.rows, KTDFETCH_NEXT, 1, &got);
-  if (rc == KTD_RC_NO_DATA || !succeeded(rc) || got == 0) {
-    CloseStatementCursors();
-    return succeeded(rc) ? KTD_RC_NO_DATA : rc;
-  }
-  FetchBlobPrefixInto(staging_.data(), s.handle);
+  if (const int32_t rc = fetchFoundRow(s, 0); rc != KTD_RC_SUCCESS) return rc;
   heldBefore_ = {foundRow_, heldApart_, continueFromFound_};
   clearAddedColumns(staging_.data());
   foundRow_ = staging_;
