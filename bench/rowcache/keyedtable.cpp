@@ -1,6 +1,7 @@
 #include "keyedtable.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <map>
 #include <stdexcept>
@@ -9,10 +10,27 @@
 
 namespace keyedbench {
 
+namespace {
+
+// The temporary directory of the SQLite file, removed with it at exit.
+std::string& tempDir() {
+  static std::string dir;
+  return dir;
+}
+
+void removeTempFile() {
+  unlink((tempDir() + "/keyed.db").c_str());
+  rmdir(tempDir().c_str());
+}
+
+}  // namespace
+
 std::string sqliteConnString() {
   static std::string cs = [] {
     char dir[] = "/tmp/ktkeyedXXXXXX";
     if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
+    tempDir() = dir;
+    std::atexit(removeTempFile);
     return std::string("Driver=SQLite3;Database=") + dir + "/keyed.db";
   }();
   return cs;

@@ -1,6 +1,6 @@
 // The tables of the recordset benchmarks: N rows of an integer key and a
-// text, made once per run on a temporary SQLite file or on the PostgreSQL
-// server that KT_TEST_PG names.
+// text, made once per run on a temporary SQLite file (removed at exit) or on
+// the PostgreSQL server that KT_TEST_PG names.
 #pragma once
 
 #include <cstdint>
