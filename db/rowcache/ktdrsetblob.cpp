@@ -295,7 +295,9 @@ std::string KTDRecordSetImpl::rowSelectText(int32_t row, std::vector<tagKTDBINDI
   unsigned char* image = cache_.RowAt(row);
   if (image == nullptr) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
   std::string list, where;
-  for (const KTDColumnDesc& c : cache_.Columns()) {
+  const std::vector<KTDColumnDesc>& columns = cache_.Columns();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const KTDColumnDesc& c = columns[i];
     auto alias = columnAliases_.find(c.name);
     const std::string& name = alias != columnAliases_.end() ? alias->second : c.name;
     // A column of the client's own has no value in the table, but keeps
@@ -306,15 +308,7 @@ std::string KTDRecordSetImpl::rowSelectText(int32_t row, std::vector<tagKTDBINDI
     std::memcpy(&indicator, image + c.lenInd, sizeof indicator);
     where +=
         (where.empty() ? "" : " AND ") + name + (indicator == KTD_IND_NULL ? " is null " : "=?");
-    if (indicator == KTD_IND_NULL) continue;
-    tagKTDBINDING b{};
-    b.ordinal = uint32_t(bindings.size() + 1);
-    b.direction = KTDPARAM_INPUT;
-    b.valueType = c.type | (c.wide ? uint32_t(KTDBIND_NATIONAL) : 0u);
-    b.data = image + c.value;
-    b.indicator = reinterpret_cast<int32_t*>(image + c.lenInd);
-    b.bufferLength = c.size;
-    bindings.push_back(b);
+    if (indicator != KTD_IND_NULL) appendCell(bindings, int32_t(i), image);
   }
   return "SELECT " + list + " FROM " + table + (where.empty() ? "" : " WHERE " + where);
 }

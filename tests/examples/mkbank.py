@@ -27,10 +27,10 @@ def seg(pos, length, flags, key_type, number=0):
     return struct.pack("<HHHIBBHBB", pos, length, flags, 0, key_type, 0, 0, number, 0)
 
 
-def make(path, spec, records):
+def make(path, file_def, records):
     pos = ctypes.create_string_buffer(128)
     name = path.encode() + b"\0"
-    call(14, pos, spec, name)
+    call(14, pos, file_def, name)
     call(0, pos, b"", name)
     for rec in records:
         call(2, pos, rec, b"\0" * 255)
@@ -48,7 +48,7 @@ def field_rec(ident, number, name, ftype, size):
 
 
 directory = sys.argv[2]
-dict_spec = (struct.pack("<HHHIHHH", 87, 1024, 3, 0, 0, 0, 0)
+dict_def = (struct.pack("<HHHIHHH", 87, 1024, 3, 0, 0, 0, 0)
              + seg(1, 4, 0x100, 1)
              + seg(5, 1, 0x113, 0) + seg(6, 13, 0x103, 0)
              + seg(6, 4, 0x113, 1) + seg(5, 1, 0x113, 0) + seg(10, 2, 0x103, 1))
@@ -64,7 +64,7 @@ version = bytearray(87)
 struct.pack_into("<i", version, 0, 99)
 version[5:12] = b"VERSION"
 struct.pack_into("<i", version, 18, 1)
-make(directory + "/bank.dbt", dict_spec,
+make(directory + "/bank.dbt", dict_def,
      [bytes(f), field_rec(11, 0, b"Num", 1, 4), field_rec(12, 1, b"Name", 7, 20),
       field_rec(13, 2, b"Opened", 9, 4), bytes(k), bytes(version)])
 

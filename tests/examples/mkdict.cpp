@@ -291,7 +291,7 @@ class Builder {
 
 std::string le16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
 
-// One 16-byte segment specification: extended type, duplicates where asked.
+// One 16-byte key segment: extended type, duplicates where asked.
 std::string segment(uint16_t position, uint16_t length, uint16_t flags, uint8_t type) {
   return le16(position) + le16(length) + le16(static_cast<uint16_t>(flags | 0x100)) +
          std::string(4, '\0') + char(type) + std::string(5, '\0');

@@ -430,11 +430,11 @@ TEST_F(BtCoreGate, AnEndAnsweredMinus7AbortsAndTheDepthDropsOnce) {
 }
 
 TEST_F(BtCoreGate, CreationWithTheDatabasesClientOrStandalone) {
-  char spec[32] = {};
+  char fileDef[32] = {};
   const uint16_t slot = btrvAllocClient("t", nullptr);
   db.slot = slot;
   ASSERT_EQ(btrvMakeClientId(&db.clientId, slot), 0);
-  EXPECT_EQ(btCreateTableFile(&db, "btrv:new.dbt", spec, sizeof spec), 0);
+  EXPECT_EQ(btCreateTableFile(&db, "btrv:new.dbt", fileDef, sizeof fileDef), 0);
   EXPECT_NE(
       lastCall().find("BTRCALLID op=14 keynum=0 keylen=13 key=\"btrv:new.dbt\" datalen=32 id=" +
                       idOfSlot(slot)),
@@ -443,14 +443,14 @@ TEST_F(BtCoreGate, CreationWithTheDatabasesClientOrStandalone) {
   EXPECT_EQ(db.lastOp, 14);
   db.sqlMode = 1;
   const size_t before = calls().size();
-  EXPECT_EQ(btCreateTableFile(&db, "btrv:new.dbt", spec, sizeof spec), -1);
+  EXPECT_EQ(btCreateTableFile(&db, "btrv:new.dbt", fileDef, sizeof fileDef), -1);
   EXPECT_EQ(db.lastStatus, -1);
   EXPECT_EQ(calls().size(), before);
   BtTable shaped{};
   std::strcpy(shaped.name, "btrv:alone.dbt");
-  uint32_t len = sizeof spec;
+  uint32_t len = sizeof fileDef;
   answer("59");
-  EXPECT_EQ(btCreateFileStandalone(&shaped, spec, &len), 59);
+  EXPECT_EQ(btCreateFileStandalone(&shaped, fileDef, &len), 59);
   EXPECT_NE(lastCall().find("BTRCALL op=14 keynum=0 keylen=15 key=\"btrv:alone.dbt\""),
             std::string::npos)
       << lastCall();

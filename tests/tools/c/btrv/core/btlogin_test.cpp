@@ -109,8 +109,8 @@ TEST_F(BtLogin, SqlModeOpensNoDictionaryAndRefusesCreation) {
   EXPECT_EQ(db->dictTable, nullptr);
   EXPECT_EQ(db->slot, 0);
   EXPECT_EQ(bshCreateFile(db, "acct", nullptr), -1);
-  char spec[32] = {};
-  EXPECT_EQ(btCreateTableFile(db, dir.file("x.dbt").c_str(), spec, sizeof spec), -1);
+  char fileDef[32] = {};
+  EXPECT_EQ(btCreateTableFile(db, dir.file("x.dbt").c_str(), fileDef, sizeof fileDef), -1);
   EXPECT_EQ(bshGetStruct(db, "acct"), nullptr);
   EXPECT_EQ(StrucGetByName(db, "acct"), nullptr);
   btCloseDatabase(db);

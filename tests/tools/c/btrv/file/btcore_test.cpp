@@ -244,18 +244,18 @@ TEST_F(BtCoreTwoSlots, AConcurrentTransactionLocksWhatItReads) {
 }
 
 TEST_F(BtCore, FilesAreCreatedWithAndWithoutADatabase) {
-  std::string spec = le16(8) + le16(1024) + le16(1) + le32(0) + le16(0) + le16(0) + le16(0) +
+  std::string fileDef = le16(8) + le16(1024) + le16(1) + le32(0) + le16(0) + le16(0) + le16(0) +
                      le16(1) + le16(4) + le16(0x102) + le32(0) + char(1) + char(0) + le16(0) +
                      char(0) + char(0);
   const std::string withDb = dir.file("made.dbt");
-  EXPECT_EQ(btCreateTableFile(&db, withDb.c_str(), spec.data(), uint32_t(spec.size())), 0);
+  EXPECT_EQ(btCreateTableFile(&db, withDb.c_str(), fileDef.data(), uint32_t(fileDef.size())), 0);
   EXPECT_EQ(shell(withDb, "select count(*) from rec"), "0\n");
   EXPECT_EQ(shell(withDb, "select count(*) from sqlite_master where name = 'k0'"), "1\n");
   BtTable shaped{};
   const std::string alone = dir.file("alone.dbt");
   std::strcpy(shaped.name, alone.c_str());
-  uint32_t len = uint32_t(spec.size());
-  EXPECT_EQ(btCreateFileStandalone(&shaped, spec.data(), &len), 0);
+  uint32_t len = uint32_t(fileDef.size());
+  EXPECT_EQ(btCreateFileStandalone(&shaped, fileDef.data(), &len), 0);
   EXPECT_EQ(shell(alone, "select count(*) from sqlite_master where name = 'k0'"), "1\n");
   BtTable* t = btOpenTableFile(&db, "made", nullptr, 0);
   ASSERT_NE(t, nullptr);
@@ -263,7 +263,7 @@ TEST_F(BtCore, FilesAreCreatedWithAndWithoutADatabase) {
   EXPECT_EQ(btCloseTableFile(t), 0);
   // A create that fails reports its status as event 0.
   EXPECT_NE(
-      btCreateTableFile(&db, dir.file("none/x.dbt").c_str(), spec.data(), uint32_t(spec.size())),
+      btCreateTableFile(&db, dir.file("none/x.dbt").c_str(), fileDef.data(), uint32_t(fileDef.size())),
       0);
   EXPECT_EQ(events, (std::vector<int32_t>{0}));
   EXPECT_EQ(db.errorInfo.op, 14);
