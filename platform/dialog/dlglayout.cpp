@@ -19,6 +19,20 @@ DlgLayout dlgLayout(const DlgTemplate& dialog, ConSize screen, int clientCols) {
     if (item.flags & kDlgRight) r.x = std::max(0, r.x - dx);
     rel.push_back(r);
   }
+  for (std::size_t i = 0; i < rel.size(); ++i) {
+    if (!(dialog.items[i].flags & kDlgMakeRoom)) continue;
+    const auto rightOfIt = [&](std::size_t j) {
+      return rel[j].x >= rel[i].x + rel[i].cols && rel[j].y < rel[i].y + rel[i].rows &&
+             rel[i].y < rel[j].y + rel[j].rows;
+    };
+    int right = 0;
+    for (std::size_t j = 0; j < rel.size(); ++j)
+      if (rightOfIt(j)) right = std::max(right, rel[j].x + rel[j].cols);
+    const int give = std::clamp(right - cols, 0, rel[i].cols - 1);
+    for (std::size_t j = 0; j < rel.size(); ++j)
+      if (rightOfIt(j)) rel[j].x -= give;
+    rel[i].cols -= give;
+  }
   std::vector<int> given(rel.size(), 0);
   int missing = dy;
   for (std::size_t i = 0; i < rel.size() && missing > 0; ++i) {

@@ -4,7 +4,9 @@
 // on the screen.
 //
 // A window larger than the screen fills it: kDlgShrinkX items give up the
-// missing width and kDlgRight items move left by it; the missing height is
+// missing width and kDlgRight items move left by it; then a kDlgMakeRoom
+// item gives up what the items right of it on its rows still need to stay
+// inside (keeping one cell) and they move left by it.  The missing height is
 // taken from kDlgShrinkY items in tab order, each down to its minRows, and
 // an item below one that gave up rows moves up by them.  What still does
 // not fit is cut at the screen's edges.

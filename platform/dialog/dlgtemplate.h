@@ -22,6 +22,9 @@ inline constexpr uint32_t kDlgSorted = 0x10;   // a combo keeping its entries so
 inline constexpr uint32_t kDlgShrinkX = 0x20;
 inline constexpr uint32_t kDlgShrinkY = 0x40;
 inline constexpr uint32_t kDlgRight = 0x80;
+// An item that gives up width only as far as the items right of it on its
+// rows need to stay inside the dialog; they move left by as much.
+inline constexpr uint32_t kDlgMakeRoom = 0x100;
 
 struct DlgItem {
   int id;

@@ -23,7 +23,7 @@ DlgTemplate dialog101() {
               {kIdCancel, DlgKind::button, "Cancel", 346, 232, 50, 14, kDlgRight},
               {kIdList, DlgKind::listBox, "", 7, 97, 389, 130,
                kDlgVScroll | kDlgShrinkX | kDlgShrinkY, 3},
-              {kIdSearch, DlgKind::comboBox, "", 7, 82, 127, 54, kDlgSorted | kDlgVScroll},
+              {kIdSearch, DlgKind::comboBox, "", 7, 82, 127, 54, kDlgSorted | kDlgVScroll | kDlgMakeRoom},
               {kIdSearchLabel, DlgKind::staticText, "Search string", 7, 71, 117, 8},
               {kIdMessage, DlgKind::staticText, "Message", 7, 57, 389, 8, kDlgShrinkX},
               {kIdDescription, DlgKind::staticText, "Description", 7, 7, 389, 39,
