@@ -24,12 +24,23 @@ with open(sys.argv[3], 'w') as out:
     out.write('%d %d\n' % (code, lib.d_DlgResult()))
 )";
 
+// The host exits while the dialog is open in another thread: it is told
+// to go on by a line in the fifo "go".
+const char kExitScript[] = R"(import ctypes, sys, threading
+lib = ctypes.CDLL(sys.argv[1])
+threading.Thread(target=lambda: lib.d_DlgRun(b'Install', b'D', b'M', sys.argv[2].encode(), b''),
+                 daemon=True).start()
+open(sys.argv[3].rsplit('/', 1)[0] + '/go').read()
+sys.exit(0)
+)";
+
 class AskPanelTerminal : public testing::Test {
  protected:
   void SetUp() override {
     if (access(kTmux, X_OK) != 0 || access(kPython, X_OK) != 0)
       GTEST_SKIP() << kTmux << " or " << kPython << " is not installed";
     kttest::writeFile(dir_.file("ask.py"), kScript);
+    kttest::writeFile(dir_.file("exit.py"), kExitScript);
     kttest::writeFile(dir_.file("list"), "first line\nsecond line\n");
   }
   void TearDown() override { tmux({"kill-server"}); }
@@ -46,9 +57,10 @@ class AskPanelTerminal : public testing::Test {
     return false;
   }
 
-  // Runs the script in a new 80 x 24 pane, types key once the dialog
-  // shows, and answers what the script wrote.
-  std::string ask(const std::string& key) {
+  // Runs a script in a new 80 x 24 pane, types key once the dialog shows
+  // (or, with no key, lets the exit script go on), and answers what the
+  // script wrote.
+  std::string ask(const std::string& key, const char* script = "ask.py") {
     static int started = 0;
     socket_ = "kt-askpanel-" + std::to_string(getpid()) + "-" + std::to_string(++started);
     const std::string d = dir_.path();
@@ -56,19 +68,24 @@ class AskPanelTerminal : public testing::Test {
 #ifdef KT_ASAN_RUNTIME
     preload = std::string("LD_PRELOAD='") + KT_ASAN_RUNTIME + "' ASAN_OPTIONS=detect_leaks=0 ";
 #endif
-    const std::string script = "stty -g > " + d + "/before; env -u KTCON " + preload + kPython +
-                               " " + d + "/ask.py " + kttest::binDir() + "/libaskpanel.so " + d +
-                               "/list " + d + "/result 2>" + d + "/err; stty -g > " + d +
-                               "/after; tmux -L " + socket_ + " wait-for -S done; exec cat";
-    tmux({"new-session", "-d", "-x", "80", "-y", "24", "sh", "-c", script});
+    const std::string command = "stty -g > " + d + "/before; env -u KTCON " + preload + kPython +
+                                " " + d + "/" + script + " " + kttest::binDir() +
+                                "/libaskpanel.so " + d + "/list " + d + "/result 2>" + d +
+                                "/err; echo $? > " + d + "/status; stty -g > " + d +
+                                "/after; tmux -L " + socket_ + " wait-for -S done; exec cat";
+    tmux({"new-session", "-d", "-x", "80", "-y", "24", "sh", "-c", command});
     EXPECT_TRUE(waitScreen("second line")) << tmux({"capture-pane", "-p"});
-    tmux({"send-keys", key});
+    if (key.empty())
+      kttest::writeFile(d + "/go", "\n");
+    else
+      tmux({"send-keys", key});
     tmux({"wait-for", "done"});
     EXPECT_EQ(kttest::readFile(d + "/before"), kttest::readFile(d + "/after"));
     EXPECT_EQ(kttest::readFile(d + "/err"), "");
     const std::string screen = tmux({"capture-pane", "-p"});
     EXPECT_EQ(screen.find("Install"), std::string::npos) << screen;  // the shell's screen again
-    return kttest::readFile(d + "/result");
+    EXPECT_EQ(kttest::readFile(d + "/status"), "0\n");
+    return access((d + "/result").c_str(), R_OK) == 0 ? kttest::readFile(d + "/result") : "";
   }
 
   kttest::TempDir dir_;
@@ -78,6 +95,11 @@ class AskPanelTerminal : public testing::Test {
 TEST_F(AskPanelTerminal, EscapeCancelsAndEnterGoesOn) {
   EXPECT_EQ(ask("Escape"), "2 1\n");
   EXPECT_EQ(ask("Enter"), "1 0\n");
+}
+
+TEST_F(AskPanelTerminal, TheHostExitingWithTheDialogOpenGivesTheTerminalBack) {
+  ASSERT_EQ(kttest::runProgram({"/usr/bin/mkfifo", dir_.file("go")}), 0);
+  EXPECT_EQ(ask("", "exit.py"), "");
 }
 
 }  // namespace
