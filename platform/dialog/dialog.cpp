@@ -74,8 +74,6 @@ void Dialog::addLine(int id, std::string line) {
   }
 }
 
-int Dialog::lineCount(int id) const { return control(id).list.count(); }
-const std::string& Dialog::line(int id, int i) const { return control(id).list.lines.at(i); }
 int Dialog::selected(int id) const { return control(id).list.selected; }
 void Dialog::select(int id, int i) { control(id).list.select(i, listRows(index(id))); }
 std::string Dialog::editText(int id) const { return control(id).edit; }

@@ -55,8 +55,6 @@ class Dialog {
   void setText(int id, std::string text);
   // A list's new last line; a sorted combo's entry at its place.
   void addLine(int id, std::string line);
-  int lineCount(int id) const;
-  const std::string& line(int id, int index) const;
   int selected(int id) const;
   void select(int id, int index);
   std::string editText(int id) const;
