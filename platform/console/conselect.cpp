@@ -62,8 +62,10 @@ bool terminfoKnows(const std::string& term) {
   return false;
 }
 
-std::unique_ptr<ConsoleBackend> terminal(std::optional<ConSize> size) {
+std::unique_ptr<ConsoleBackend> terminal(std::optional<ConSize> size, int inFd = 0, int outFd = 1) {
   ConTermOptions options;
+  options.inFd = inFd;
+  options.outFd = outFd;
   options.term = environment("TERM");
   if (!terminfoKnows(options.term)) options.term = "xterm";
   options.size = size;
@@ -97,15 +99,45 @@ std::optional<ConHeadlessGeometry> conParseHeadless(const std::string& value) {
   return geometry;
 }
 
+namespace {
+
+// The headless back end of a valid headless value, or null when its key
+// script does not parse (told on standard error).
+std::unique_ptr<ConsoleBackend> headless(const ConHeadlessGeometry& geometry) {
+  std::deque<ConScriptItem> script;
+  std::string bad;
+  if (!conParseKeyScript(environment("KTCON_KEYS"), script, bad)) {
+    std::fprintf(stderr, "KTCON_KEYS: \"%s\" is not a key, text or step of a key script\n",
+                 bad.c_str());
+    return nullptr;
+  }
+  return std::make_unique<HeadlessConsole>(geometry.size, geometry.maxSize,
+                                           environment("KTCON_DUMP"),
+                                           environment("KTCON_DUMP_ATTR"), std::move(script));
+}
+
+void refuse(const std::string& value) {
+  std::fprintf(stderr,
+               "KTCON: \"%s\" names no console (expected headless:COLSxROWS[:MAXCxMAXR] or "
+               "ansi[:COLSxROWS], each number 1 to %d)\n",
+               value.c_str(), kMaxDimension);
+}
+
+bool knownTerminal() {
+  const std::string term = environment("TERM");
+  return term != "dumb" && terminfoKnows(term);
+}
+
+}  // namespace
+
 std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
   const std::string value = environment("KTCON");
   if (value.empty() && isatty(0) && isatty(1)) {
-    const std::string term = environment("TERM");
-    if (term != "dumb" && terminfoKnows(term)) return terminal(std::nullopt);
+    if (knownTerminal()) return terminal(std::nullopt);
     std::fprintf(stderr,
                  "console: the terminal type \"%s\" (TERM) is not known: output is not shown "
                  "(KTCON=ansi draws as on xterm)\n",
-                 term.c_str());
+                 environment("TERM").c_str());
     return std::make_unique<NullConsole>();
   }
   if (value.empty()) {
@@ -115,22 +147,27 @@ std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
     return std::make_unique<NullConsole>();
   }
   if (const auto geometry = conParseHeadless(value)) {
-    std::deque<ConScriptItem> script;
-    std::string bad;
-    if (!conParseKeyScript(environment("KTCON_KEYS"), script, bad)) {
-      std::fprintf(stderr, "KTCON_KEYS: \"%s\" is not a key, text or step of a key script\n",
-                   bad.c_str());
-      std::exit(2);
-    }
-    return std::make_unique<HeadlessConsole>(geometry->size, geometry->maxSize,
-                                             environment("KTCON_DUMP"),
-                                             environment("KTCON_DUMP_ATTR"), std::move(script));
+    auto backend = headless(*geometry);
+    if (!backend) std::exit(2);
+    return backend;
   }
   if (const auto size = conParseAnsi(value))
     return terminal(size->cols ? size : std::optional<ConSize>());
-  std::fprintf(stderr,
-               "KTCON: \"%s\" names no console (expected headless:COLSxROWS[:MAXCxMAXR] or "
-               "ansi[:COLSxROWS], each number 1 to %d)\n",
-               value.c_str(), kMaxDimension);
+  refuse(value);
   std::exit(2);
+}
+
+std::unique_ptr<ConsoleBackend> conBackendOnDescriptor(int fd) {
+  const std::string value = environment("KTCON");
+  if (value.empty()) {
+    if (fd < 0 || !isatty(fd) || !knownTerminal()) return nullptr;
+    return terminal(std::nullopt, fd, fd);
+  }
+  if (const auto geometry = conParseHeadless(value)) return headless(*geometry);
+  if (const auto size = conParseAnsi(value)) {
+    if (fd < 0) return nullptr;
+    return terminal(size->cols ? size : std::optional<ConSize>(), fd, fd);
+  }
+  refuse(value);
+  return nullptr;
 }

@@ -27,6 +27,16 @@
 
 std::unique_ptr<ConsoleBackend> conBackendFromEnvironment();
 
+// The back end of code that draws on a terminal it opened itself (the
+// controlling terminal of a library's host, never the host's standard
+// streams), chosen by KTCON as above with fd in place of standard input
+// and output: headless as above; ansi[:COLSxROWS] the terminal back end on
+// fd; unset or empty the terminal back end when fd is a terminal of a type
+// terminfo knows (not "dumb").  Null when there is no screen: no terminal
+// there (fd -1 included) or a KTCON value or key script refused with its
+// line on standard error; the process goes on.
+std::unique_ptr<ConsoleBackend> conBackendOnDescriptor(int fd);
+
 // The sizes of a headless value, or nothing when it is malformed.
 struct ConHeadlessGeometry {
   ConSize size;

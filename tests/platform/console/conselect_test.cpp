@@ -1,10 +1,16 @@
 // Choosing the back end by KTCON.
 #include "console/conselect.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "console/conheadless.h"
 #include "console/connull.h"
+#include "console/conterminal.h"
 #include "kttest.h"
 
 namespace {
@@ -96,6 +102,77 @@ TEST(ConsoleSelectDeathTest, AMalformedValueExitsWithTwo) {
   kttest::ScopedEnv console("KTCON", "headless:80by25");
   EXPECT_EXIT(conBackendFromEnvironment(), testing::ExitedWithCode(2),
               "^KTCON: \"headless:80by25\" names no console[^\n]*\n$");
+}
+
+// A pseudo-terminal's far side, as a library would open /dev/tty.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+      slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  int fd() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+};
+
+TEST(ConsoleSelect, OnADescriptor) {
+  Pty pty;
+  ASSERT_GE(pty.fd(), 0);
+  const int devNull = open("/dev/null", O_RDWR);
+  ASSERT_GE(devNull, 0);
+  enum class Want { none, headless, terminal };
+  struct Case {
+    const char* ktcon;
+    const char* term;
+    int fd;
+    Want want;
+    const char* said;
+  };
+  const Case cases[] = {
+      {nullptr, "xterm", pty.fd(), Want::terminal, ""},
+      {"", "xterm", pty.fd(), Want::terminal, ""},
+      {nullptr, "dumb", pty.fd(), Want::none, ""},
+      {nullptr, "no-such-terminal", pty.fd(), Want::none, ""},
+      {nullptr, "xterm", devNull, Want::none, ""},
+      {nullptr, "xterm", -1, Want::none, ""},
+      {"headless:80x25", "xterm", -1, Want::headless, ""},
+      {"ansi", "dumb", devNull, Want::terminal, ""},
+      {"ansi:100x30", "xterm", -1, Want::none, ""},
+      {"headless:80by25", "xterm", pty.fd(), Want::none, "KTCON: \"headless:80by25\" names"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ktcon ? c.ktcon : "(unset)") + " " + c.term + " " +
+                 std::to_string(c.fd));
+    kttest::ScopedEnv console("KTCON", c.ktcon);
+    kttest::ScopedEnv term("TERM", c.term);
+    testing::internal::CaptureStderr();
+    const auto backend = conBackendOnDescriptor(c.fd);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(backend == nullptr, c.want == Want::none);
+    EXPECT_EQ(dynamic_cast<HeadlessConsole*>(backend.get()) != nullptr, c.want == Want::headless);
+    EXPECT_EQ(dynamic_cast<TerminalConsole*>(backend.get()) != nullptr, c.want == Want::terminal);
+    EXPECT_EQ(said.substr(0, std::strlen(c.said)), c.said);
+    if (!*c.said) {
+      EXPECT_EQ(said, "");
+    }
+  }
+  close(devNull);
+}
+
+TEST(ConsoleSelect, OnADescriptorAScriptThatDoesNotParseIsNoScreen) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv keys("KTCON_KEYS", "NoSuchKey");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(conBackendOnDescriptor(-1), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "KTCON_KEYS: \"NoSuchKey\" is not a key, text or step of a key script\n");
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// libaskpanel.so on a real terminal: Python loads it through ctypes in a
+// tmux pane, the keys are typed into the pane, and the two numbers come
+// back in a file.  Every wait is for something to show on the screen or
+// for tmux's wait channel.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "kttest.h"
+
+namespace {
+
+const char kTmux[] = "/usr/bin/tmux";
+const char kPython[] = "/usr/bin/python3";
+constexpr int kPolls = 3000;  // capture-pane runs before a wait gives up
+
+const char kScript[] = R"(import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+code = lib.d_DlgRun(b'Install', b'Files to remove', b'Look them through',
+                    sys.argv[2].encode(), b'passwd|root')
+with open(sys.argv[3], 'w') as out:
+    out.write('%d %d\n' % (code, lib.d_DlgResult()))
+)";
+
+// The host exits while the dialog is open in another thread: it is told
+// to go on by a line in the fifo "go".
+const char kExitScript[] = R"(import ctypes, sys, threading
+lib = ctypes.CDLL(sys.argv[1])
+threading.Thread(target=lambda: lib.d_DlgRun(b'Install', b'D', b'M', sys.argv[2].encode(), b''),
+                 daemon=True).start()
+open(sys.argv[3].rsplit('/', 1)[0] + '/go').read()
+sys.exit(0)
+)";
+
+class AskPanelTerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kTmux, X_OK) != 0 || access(kPython, X_OK) != 0)
+      GTEST_SKIP() << kTmux << " or " << kPython << " is not installed";
+    kttest::writeFile(dir_.file("ask.py"), kScript);
+    kttest::writeFile(dir_.file("exit.py"), kExitScript);
+    kttest::writeFile(dir_.file("list"), "first line\nsecond line\n");
+  }
+  void TearDown() override { tmux({"kill-server"}); }
+
+  std::string tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {kTmux, "-L", socket_, "-f", "/dev/null"});
+    std::string out;
+    kttest::runProgram(args, &out);
+    return out;
+  }
+  bool waitScreen(const std::string& marker) {
+    for (int i = 0; i < kPolls; ++i)
+      if (tmux({"capture-pane", "-p"}).find(marker) != std::string::npos) return true;
+    return false;
+  }
+
+  // Runs a script in a new 80 x 24 pane, types key once the dialog shows
+  // (or, with no key, lets the exit script go on), and answers what the
+  // script wrote.
+  std::string ask(const std::string& key, const char* script = "ask.py") {
+    static int started = 0;
+    socket_ = "kt-askpanel-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    const std::string d = dir_.path();
+    std::string preload;
+#ifdef KT_ASAN_RUNTIME
+    preload = std::string("LD_PRELOAD='") + KT_ASAN_RUNTIME + "' ASAN_OPTIONS=detect_leaks=0 ";
+#endif
+    const std::string command = "stty -g > " + d + "/before; env -u KTCON " + preload + kPython +
+                                " " + d + "/" + script + " " + kttest::binDir() +
+                                "/libaskpanel.so " + d + "/list " + d + "/result 2>" + d +
+                                "/err; echo $? > " + d + "/status; stty -g > " + d +
+                                "/after; tmux -L " + socket_ + " wait-for -S done; exec cat";
+    tmux({"new-session", "-d", "-x", "80", "-y", "24", "sh", "-c", command});
+    EXPECT_TRUE(waitScreen("second line")) << tmux({"capture-pane", "-p"});
+    if (key.empty())
+      kttest::writeFile(d + "/go", "\n");
+    else
+      tmux({"send-keys", key});
+    tmux({"wait-for", "done"});
+    EXPECT_EQ(kttest::readFile(d + "/before"), kttest::readFile(d + "/after"));
+    EXPECT_EQ(kttest::readFile(d + "/err"), "");
+    const std::string screen = tmux({"capture-pane", "-p"});
+    EXPECT_EQ(screen.find("Install"), std::string::npos) << screen;  // the shell's screen again
+    EXPECT_EQ(kttest::readFile(d + "/status"), "0\n");
+    return access((d + "/result").c_str(), R_OK) == 0 ? kttest::readFile(d + "/result") : "";
+  }
+
+  kttest::TempDir dir_;
+  std::string socket_;
+};
+
+TEST_F(AskPanelTerminal, EscapeCancelsAndEnterGoesOn) {
+  EXPECT_EQ(ask("Escape"), "2 1\n");
+  EXPECT_EQ(ask("Enter"), "1 0\n");
+}
+
+TEST_F(AskPanelTerminal, TheHostExitingWithTheDialogOpenGivesTheTerminalBack) {
+  ASSERT_EQ(kttest::runProgram({"/usr/bin/mkfifo", dir_.file("go")}), 0);
+  EXPECT_EQ(ask("", "exit.py"), "");
+}
+
+}  // namespace
