@@ -1,5 +1,6 @@
 #include "ui/field/valfromtext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include "numeric/decfloat.h"
 #include "numeric/dectext.h"
 #include "numeric/numeric96err.h"
-#include "numeric/numericformat.h"
 #include "ui/field/valsnr.h"
 #include "ui/field/valvalue.h"
 
@@ -66,11 +66,14 @@ int storeString(const char* text, void* value, int dec) {
   return 0;
 }
 
-// FT_NUMERIC: the text's decimal, packed with the stored scale unless the
-// value is held in computation form.
+// FT_NUMERIC: the decimal of the whole text (blanks around it allowed), packed with the stored
+// scale unless the value is held in computation form.
 int storeNumeric(const char* text, void* value, int dec, bool computed) {
+  std::string trimmed = text;
+  trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
+  trimmed.erase(std::min(trimmed.find_last_not_of(' ') + 1, trimmed.size()));
   Numeric96_t n;
-  numericFromText(&n, text);
+  numericParse(&n, trimmed.c_str());
   if (n.state != kNumericNormal) return 1;
   if (computed) {
     put(value, n);
