@@ -207,3 +207,8 @@ int fieldEdit(int x, int y, char* buffer, int* scroll, int* cursor, int width, i
   return fieldEditLine(x, y, buffer, scroll, cursor, width, bufSize, editState, insert, field, 1,
                        nullptr);
 }
+
+int fieldEditArgs(const FieldEditArgs* a) {
+  return fieldEdit(a->x, a->y, a->buffer, a->scroll, a->cursor, a->width, a->bufSize, a->editState,
+                   a->insert, a->field);
+}

@@ -21,7 +21,8 @@
 // mode, 1543 in overwrite mode, hidden on return.  Answers the key that
 // ended editing, 0 when the work copies cannot be had (nothing changed);
 // changed (may be null) is set to 1 when the call changed the text.
-// fieldEdit is fieldEditLine with editing allowed and no changed flag.
+// fieldEdit is fieldEditLine with editing allowed and no changed flag;
+// fieldEditArgs the same with the arguments in one record.
 #pragma once
 
 #include "ui/panel/panel.h"
@@ -33,3 +34,15 @@ int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int widt
                   int* editState, int* insert, const PanelField* field, int editable, int* changed);
 int fieldEdit(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
               int* editState, int* insert, const PanelField* field);
+
+struct FieldEditArgs {
+  int x, y;
+  char* buffer;
+  int* scroll;
+  int* cursor;
+  int width, bufSize;
+  int* editState;
+  int* insert;
+  const PanelField* field;
+};
+int fieldEditArgs(const FieldEditArgs* args);

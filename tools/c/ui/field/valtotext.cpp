@@ -228,6 +228,14 @@ char* valToTextField(const void* value, int width, int dec, int type, int* outSi
   return valToText(value, width, dec, type, outSize, forEdit, field ? field->state : 0);
 }
 
+void valNumAssign(Numeric96_t* dst, const Numeric96_t* src) {
+  if (dst != src) *dst = *src;
+}
+
+void valNumFromBtrDec(const BtrDecimal* packed, Numeric96_t* out) {
+  btrDecimalToNumeric(packed, out, 4);
+}
+
 int valMaxDigits(int type, int defaultDigits) {
   switch (type) {
     case FT_INT16:

@@ -21,12 +21,16 @@
 // FT_CHR, FT_UCHR and the old money types) give an empty text.
 // valToTextField: an empty text for a field with kStateNoText, else with the
 // field's state word.
+// valNumAssign copies a Numeric96_t unless both are the same object;
+// valNumFromBtrDec reads a packed decimal of 4 decimals (the SQL-mode form).
 // valMaxDigits: the longest input of a type, or the default for a type
 // without one; valFieldMaxDigits with the field's width as the default.
 #pragma once
 
 #include <cstdint>
 
+#include "numeric/btrdecimal.h"
+#include "numeric/numeric96.h"
 #include "ui/panel/panel.h"
 
 char* valToText(const void* value, int width, int dec, int type, int* outSize, int forEdit,
@@ -34,6 +38,9 @@ char* valToText(const void* value, int width, int dec, int type, int* outSize, i
 char* valToTextPlain(const void* value, int width, int dec, int type, int* outSize, int forEdit);
 char* valToTextField(const void* value, int width, int dec, int type, int* outSize, int forEdit,
                      const PanelField* field);
+
+void valNumAssign(Numeric96_t* dst, const Numeric96_t* src);
+void valNumFromBtrDec(const BtrDecimal* packed, Numeric96_t* out);
 
 int valMaxDigits(int type, int defaultDigits);
 int valFieldMaxDigits(const PanelField* field);

@@ -147,6 +147,17 @@ TEST_F(EditTest, CursorShapeByModeAndHiddenOnReturn) {
   EXPECT_EQ(conGetCursor(nullptr, nullptr), kCursorHidden);
 }
 
+TEST_F(EditTest, TheRecordFormEditsTheSame) {
+  char buffer[8] = "abc";
+  int scroll = 0, cursor = 0, state = 1, insert = 1;
+  const int keys[] = {kHome, 'x', kEnter, 0};
+  keyPushMany(keys);
+  const FieldEditArgs args{0, 0, buffer, &scroll, &cursor, 6, 8, &state, &insert, nullptr};
+  EXPECT_EQ(fieldEditArgs(&args), kEnter);
+  EXPECT_STREQ(buffer, "xabc");
+  EXPECT_EQ(cursor, 1);
+}
+
 TEST_F(EditTest, PasswordFieldsShowAsterisks) {
   PanelField f{};
   f.state = kStateMasked;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/fieldtype.h"
 #include "ui/field/valsnr.h"
 #include "ui/panel/panelbits.h"
@@ -171,6 +173,21 @@ TEST(ValMaxDigits, ByType) {
                           16, 16, 16, 16, 99, 16, 16, 16, 16, 16, 99, 19, 99, 99};
   for (int type = 0; type < 28; ++type)
     EXPECT_EQ(valMaxDigits(type, 99), expected[type]) << "type " << type;
+}
+
+TEST(ValNumeric, AssignAndTheSqlModePackedForm) {
+  Numeric96_t a, b;
+  numericParse(&a, "-12.3456");
+  valNumAssign(&b, &a);
+  EXPECT_TRUE(numericEqual(&a, &b));
+  valNumAssign(&b, &b);
+  EXPECT_TRUE(numericEqual(&a, &b));
+  const Stored packed = Stored::packed("-12.3456", 4);
+  BtrDecimal p;
+  std::memcpy(&p, packed.bytes, sizeof p);
+  Numeric96_t n;
+  valNumFromBtrDec(&p, &n);
+  EXPECT_EQ(numericToString(&n), numericToString(&a));
 }
 
 TEST(ValRightJustify, ShortAndLongTexts) {
