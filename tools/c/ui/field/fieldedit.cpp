@@ -101,6 +101,7 @@ struct Edit {
   }
   // Puts one character in; false when the buffer has no room for it.
   bool put(char c) {
+    if (bufSize < 2) return false;
     if (state == kFresh) {
       text[0] = c;
       text[1] = '\0';

@@ -79,6 +79,15 @@ TEST_F(EditTest, RightStopsAtTheLastIndexOfTheBuffer) {
   EXPECT_EQ(state_, 1);
 }
 
+TEST_F(EditTest, ABufferWithoutRoomTakesNoCharacter) {
+  EXPECT_EQ(edit("", 4, 1, {'x', kEnter}), kEnter);
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(backend_->beeps(), 1);
+  EXPECT_EQ(edit("", 4, 2, {'x', 'y', kEnter}), kEnter);
+  EXPECT_EQ(text(), "x");
+  EXPECT_EQ(cursor_, 0);  // never past bufSize - 2
+}
+
 TEST_F(EditTest, EndOfAFullAndOfAnOpenBuffer) {
   EXPECT_EQ(edit("abcde", 3, 6, {kHome, kEnd, kEnter}), kEnter);
   EXPECT_EQ(cursor_, 4);
