@@ -7,7 +7,9 @@
 
 #include <cstring>
 
+#include "appsvc/bapp.h"
 #include "core/fieldtype.h"
+#include "ui/field/valfromtext.h"
 #include "ui/field/valsnr.h"
 #include "ui/panel/panelbits.h"
 #include "valuefixture.h"
@@ -94,6 +96,17 @@ TEST(ValToText, NumericScaleDecimalsAndFreeDecimals) {
       {FT_NUMERIC, Stored::packed("0.125", 3), 6, 0x0302, false, 0, "  0.13"},
       {FT_NUMERIC | kFtComputed, Stored::numeric("-7.25"), 8, 0x0001, false, 0, "    -7.3"},
   });
+}
+
+TEST(ValToText, SqlModeStoresNumericsWithFourDecimals) {
+  const bool sql = bappSqlMode;
+  bappSqlMode = true;
+  expectTexts({{FT_NUMERIC, Stored::packed("12.5", 4), 8, 0x0002, false, 0, "   12.50"}});
+  Stored back;
+  EXPECT_EQ(valFromText("1.23456", back.bytes, 0x0202, FT_NUMERIC, 0), 0);
+  const Stored four = Stored::packed("1.2346", 4);  // scale 4 whatever dec's second byte
+  EXPECT_EQ(std::memcmp(back.bytes, four.bytes, sizeof back.bytes), 0);
+  bappSqlMode = sql;
 }
 
 TEST(ValToText, StringsDatesTimesAndTypesWithoutText) {
