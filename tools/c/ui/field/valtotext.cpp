@@ -21,6 +21,10 @@ namespace {
 // A number's text is built in a buffer of this size; no type's text comes
 // near it.
 constexpr std::size_t kWork = 512;
+// The digit helpers take texts of at most kDecTextMax characters, so a
+// number is formatted at most this wide and blank-filled to a wider field
+// afterwards, which gives the same text.
+constexpr int kNumberWidth = 48;
 
 struct CLocale {
   CLocale() { decSetCLocale(); }
@@ -207,15 +211,19 @@ char* valToText(const void* value, int width, int dec, int type, int* outSize, i
   }
   if (calendar(value, type, &text)) return result(text, least, outSize);
   char buf[kWork];
-  const int n = number(value, width, dec, type, edit, buf);
+  const int formatWidth = std::min(width, kNumberWidth);
+  const int n = number(value, formatWidth, dec, type, edit, buf);
   if (n == -2) return result(text, least, outSize);
   if (n < 0) return nullptr;
   if (n > least) least = n;
   if (!edit && *buf && separated(type, state) && decInsertThousands(buf, kWork) < 0) return nullptr;
   if ((type & kFtCodeMask) == FT_NUMERIC && (state & kStateFreeDecimals) && decTrimFraction(buf) &&
-      !edit && decAlignRight(buf, kWork, width, false) < 0)
+      !edit && decAlignRight(buf, kWork, formatWidth, false) < 0)
     return nullptr;
-  return result(buf, least, outSize);
+  text = buf;
+  if (!edit && static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return result(text, least, outSize);
 }
 
 char* valToTextPlain(const void* value, int width, int dec, int type, int* outSize, int forEdit) {

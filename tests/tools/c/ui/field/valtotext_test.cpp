@@ -152,6 +152,17 @@ TEST(ValToText, BufferSizesLeaveRoomToType) {
   }
 }
 
+TEST(ValToText, WideFieldsAreFilledLikeNarrowOnes) {
+  const std::string pad(88, ' ');
+  expectTexts({
+      {FT_DOUBLER, Stored::units("1234567.5"), 100, 2, false, 0, (pad + "1'234'567.50").c_str()},
+      {FT_INT32, Stored::of<int32_t>(-5), 100, 2, false, 0,
+       (std::string(96, ' ') + "-.05").c_str()},
+      {FT_NUMERIC, Stored::packed("12", 4), 100, 0x0404, false, kStateFreeDecimals,
+       (std::string(97, ' ') + "12.").c_str()},
+  });
+}
+
 TEST(ValToText, StringsAreNeverReadPastTheirBuffer) {
   char full[4] = {'a', 'b', 'c', 'd'};  // no terminator inside its 4 bytes
   EXPECT_EQ(taken(valToText(full, 4, 4, FT_STRING, nullptr, 0, 0)), "abcd");
