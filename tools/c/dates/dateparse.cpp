@@ -61,7 +61,11 @@ int dateParseSep(const char* text, DateRec* date, char sep) {
   return dateParseEx(text, date, sep, false);
 }
 
-int dateParseEx(const char* text, DateRec* date, char sep, bool strict) {
+namespace {
+
+// Day, month and year as typed, without the year window or a check; the
+// result of dateParseEx's reading steps (the date zeroed unless 0).
+int readDate(const char* text, DateRec* date, char sep) {
   const char allowed[2] = {sep, 0};
   int day = 0, month = 0, year = 0;
   int rc;
@@ -79,15 +83,25 @@ int dateParseEx(const char* text, DateRec* date, char sep, bool strict) {
     *date = DateRec{};
     return rc;
   }
-  if (day != 0 || month != 0 || year != 0) {
-    if (year < yearPivot)
-      year += 2000;
-    else if (year < 100)
-      year += 1900;
-  }
   date->day = static_cast<uint8_t>(day);
   date->month = static_cast<uint8_t>(month);
   date->year = static_cast<uint16_t>(year);
+  return 0;
+}
+
+}  // namespace
+
+int dateParseRaw(const char* text, DateRec* date, char sep) { return readDate(text, date, sep); }
+
+int dateParseEx(const char* text, DateRec* date, char sep, bool strict) {
+  const int rc = readDate(text, date, sep);
+  if (rc != 0) return rc;
+  if (date->day != 0 || date->month != 0 || date->year != 0) {
+    if (date->year < yearPivot)
+      date->year = static_cast<uint16_t>(date->year + 2000);
+    else if (date->year < 100)
+      date->year = static_cast<uint16_t>(date->year + 1900);
+  }
   return dateCheck(date, strict) ? 0 : 1;
 }
 

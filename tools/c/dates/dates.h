@@ -54,6 +54,9 @@ int dateParseNum(const char* text, const char** next, int* value, char sep, int 
 int dateParse(const char* text, DateRec* date);
 int dateParseSep(const char* text, DateRec* date, char sep);
 int dateParseEx(const char* text, DateRec* date, char sep, bool strict);
+// The same reading without the year window and the date check: 0 read,
+// 1 incomplete, -1 malformed.
+int dateParseRaw(const char* text, DateRec* date, char sep);
 int timeParse(const char* text, TimeRec* time);
 int timeParseHM(const char* text, TimeRec* time);
 

@@ -83,6 +83,23 @@ TEST(DateParse, StrictFlagRefusesFirstDayOfYearOne) {
   EXPECT_EQ(d.year, 2001);
 }
 
+TEST(DateParse, RawReadingHasNoWindowAndNoCheck) {
+  const DateCase cases[] = {
+      {"31.02.05", '.', 0, {31, 2, 5}},
+      {"99.99.9999", '.', 0, {99, 99, 9999}},
+      {"150305", '.', 0, {15, 3, 5}},
+      {"01.02", '.', 1, {}},
+      {"01-02-05", '.', -1, {}},
+      {"", '.', 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    DateRec d{9, 9, 9};
+    EXPECT_EQ(dateParseRaw(c.text, &d, c.sep), c.rc);
+    expectDate(d, c.want);
+  }
+}
+
 using TimeParser = int (*)(const char*, TimeRec*);
 
 struct TimeCase {

@@ -48,12 +48,18 @@ inline constexpr uint8_t kFieldListCells = 15;
 inline constexpr uint8_t kKindSkip = 0x10;
 inline constexpr uint8_t kKindHidden = 0x20;
 
+// Field state bits of the value texts: no text at all, an FT_NUMERIC field
+// with a free number of decimals, a date read without date checks.
+inline constexpr uint32_t kStateNoText = 0x4000;
+inline constexpr uint32_t kStateFreeDecimals = 0x8000;
+inline constexpr uint32_t kStateRawDate = 0x40000000;
+
 // Field state bits acted on by the engine.
 inline constexpr uint32_t kStateMasked = 0x80000;
 inline constexpr uint32_t kStateTree = 0x200000;
 inline constexpr uint32_t kStateOffset = 0x400000;
 inline constexpr uint32_t kStateDisabled = 0x1000000;
-inline constexpr uint32_t kStateType25 = 0x10000000;
+inline constexpr uint32_t kStateType25 = 0x10000000;  // also: thousands separators
 inline constexpr uint32_t kStateNoKeyboard = 0x20000000;
 inline constexpr uint32_t kStateAnsi = 0x80000000;
 

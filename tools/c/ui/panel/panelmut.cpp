@@ -5,6 +5,7 @@
 
 #include "core/cpcase.h"
 #include "ui/con/constate.h"
+#include "ui/panel/loadedmenu.h"
 
 namespace {
 
@@ -120,6 +121,28 @@ void panelSetSource(Panel* panel, char* file, char* name) {
   if (file && panel->resourceFile && panel->resourceFile != file)
     copyCut(panel->resourceFile, file, kFileMax);
   if (!menu && name && panel->resourceName) copyCut(panel->resourceName, name, kNameMax);
+}
+
+void panelSetSourceEx(Panel* panel, char* file, char* name, bool force) {
+  if (!panel) return;
+  if (auto* menu = static_cast<LoadedMenu*>(panel->loadedMenu)) {
+    menu->resourceFile = file;
+    menu->resourceName = name;
+  } else if (force) {
+    panelSetSource(panel, file, name);
+  }
+}
+
+PanelEditorResizeFn panelEditorResizeHook = nullptr;
+
+int panelWindowResize(Panel* panel, int width, int height, int reserveRow) {
+  if (!panel || !(panel->style & kStyleEditorWindow) || (panel->holderFlags & kHolderNoResize) ||
+      !panel->userData || !panelEditorResizeHook)
+    return -1;
+  void* window = reinterpret_cast<void* const*>(panel->userData)[3];
+  if (!window) return -1;
+  panelEditorResizeHook(window, width, height, reserveRow);
+  return 0;
 }
 
 void panelSetOperMenuSource(Panel* panel) {

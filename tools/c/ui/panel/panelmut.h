@@ -16,6 +16,14 @@
 // buffer and the name (at most 9) into the name buffer, when they exist; a
 // "$MENU$" name is replaced by the pointer instead (and the file pointer
 // when there is no buffer).
+// panelSetSourceEx sets a loaded menu's file and name instead when the
+// panel has one (both borrowed), else calls panelSetSource only when force
+// is set.
+// panelWindowResize resizes the editor window of an editor-frame panel
+// (style kStyleEditorWindow, holder flag kHolderNoResize clear, user data
+// set, its fourth word an editor window) through panelEditorResizeHook,
+// which the editor installs; 0, or -1 for any other panel or without the
+// hook.
 // panelStripFrame takes the frame off a panel whose flags carry one and
 // whose sides both exceed 2: the edges move inwards, fields and labels one
 // cell left and up (0 stays 0) and are cut to the new inside; a label text
@@ -47,6 +55,7 @@ void panelStateFlagSet(Panel* panel);
 
 void panelSetHelpTopic(Panel* panel, const char* text);
 void panelSetSource(Panel* panel, char* file, char* name);
+void panelSetSourceEx(Panel* panel, char* file, char* name, bool force);
 // panelSetSource with "itemsyst.dbt" and "OPERMENU".
 void panelSetOperMenuSource(Panel* panel);
 // Every keyed caption shown or hidden.
@@ -55,6 +64,11 @@ void panelHideAllCaptions(Panel* panel);
 void panelStripFrame(Panel* panel);
 void panelPlace(Panel* panel, int dx, int dy, int corner);
 void panelNoUpdate(Panel* panel);
+
+inline constexpr uint32_t kHolderNoResize = 0x800000;
+typedef void (*PanelEditorResizeFn)(void* window, int width, int height, int reserveRow);
+extern PanelEditorResizeFn panelEditorResizeHook;
+int panelWindowResize(Panel* panel, int width, int height, int reserveRow);
 
 // The characters of a text label that are shown: the text's length, or
 // less after panelStripFrame cut it.

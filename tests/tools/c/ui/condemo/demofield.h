@@ -1,0 +1,21 @@
+// condemo's sub-commands of field values and the field editor:
+//   valtext TYPE VALUE WIDTH DEC [--edit] [--state S]
+//                       the value's text as "[text]"
+//   valfrom TYPE DEC TEXT
+//                       the value the text stores, written as VALUE is
+//   valcheck TYPE DEC WIDTH TEXT [--state S]
+//                       valCheckText's answer
+//   edit TYPE VALUE --width W [--len L]
+//                       edits an input field at the top left until Enter
+//                       (or Esc), then prints the value it holds
+// VALUE: integers and floating numbers as decimal numbers (the stored
+// number, before any implied point), money types as amounts in units, old
+// money types as counts of minor units, dates dd.mm.yyyy, times
+// hh:mm:ss.hh, strings as given; texts that are not stored print
+// "refused".  Answers false for another command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool demoFieldCommand(const std::vector<std::string>& args);

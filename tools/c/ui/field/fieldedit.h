@@ -1,0 +1,48 @@
+// The single-line editor of a text field, in place on its screen row.
+//
+// The caller keeps the edit context between calls: scroll offset (first
+// character shown), cursor, edit state (0 fresh: the first character typed
+// replaces the whole text; 1 a movement key was used; 2 changed) and the
+// insert flag, which the panel engine shares between all fields through
+// fieldInsertFlag so that the mode carries from field to field.
+//
+// fieldEditLine edits buffer (bufSize bytes, terminator included: the text
+// stays at most bufSize - 1 characters and the cursor never passes
+// bufSize - 2) at (x, y) in width cells, drawn in the current text
+// attribute with the field's style (fieldshow.h).  Keys come from keyRead:
+// Home, Left, Right, End and Insert move or toggle; with editable set,
+// Backspace, Delete and the characters 32 to 255 (1 enters the next key
+// literally) change the text, each change checked by valCheckText when a
+// field is given: a refused change is undone with a beep, a number without
+// a digit is accepted while typing.  Any other key ends editing when the
+// text is unchanged in this call, no field is given, or valCheckText
+// accepts it; otherwise it beeps, and Esc first restores the text the call
+// began with (a second Esc then leaves).  The cursor is 262 in insert
+// mode, 1543 in overwrite mode, hidden on return.  Answers the key that
+// ended editing, 0 when the work copies cannot be had (nothing changed);
+// changed (may be null) is set to 1 when the call changed the text.
+// fieldEdit is fieldEditLine with editing allowed and no changed flag;
+// fieldEditArgs the same with the arguments in one record.
+#pragma once
+
+#include "ui/panel/panel.h"
+
+int* fieldInsertFlag();
+int editCursorShape(int insert);
+
+int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
+                  int* editState, int* insert, const PanelField* field, int editable, int* changed);
+int fieldEdit(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
+              int* editState, int* insert, const PanelField* field);
+
+struct FieldEditArgs {
+  int x, y;
+  char* buffer;
+  int* scroll;
+  int* cursor;
+  int width, bufSize;
+  int* editState;
+  int* insert;
+  const PanelField* field;
+};
+int fieldEditArgs(const FieldEditArgs* args);
