@@ -239,20 +239,25 @@ TEST_F(ParmRun, ACallDuringARunIsRefusedAndLeavesTheRunAlone) {
   first.settings("BATCHMODE=ON\n");
   second.settings("BATCHMODE=ON\n");
   FakeSqlPlus sqlplus("block");
-  const RegistryArgs firstArgs = first.args(conn());
+  // Both ends of each gate stay open here, so no open waits; the reads
+  // wait for the client, or for the first run's end should it never start.
+  const int ready = ::open((sqlplus.gate() + ".in").c_str(), O_RDWR);
+  const int go = ::open((sqlplus.gate() + ".out").c_str(), O_RDWR);
+  const RegistryArgs a = first.args(conn());
   std::thread running([&] {
-    parmtest::updateRegistryEntry()(firstArgs.user.c_str(), firstArgs.password.c_str(),
-                                    firstArgs.connect.c_str(), firstArgs.target.c_str(),
-                                    firstArgs.scriptFolder.c_str(), firstArgs.workFolder.c_str(),
-                                    firstArgs.dist.c_str());
+    parmtest::updateRegistryEntry()(a.user.c_str(), a.password.c_str(), a.connect.c_str(),
+                                    a.target.c_str(), a.scriptFolder.c_str(), a.workFolder.c_str(),
+                                    a.dist.c_str());
+    EXPECT_EQ(::write(ready, "e", 1), 1);
   });
-  // The client opens the gate once the first run waits for it.
-  const int in = ::open((sqlplus.gate() + ".in").c_str(), O_RDONLY);
+  char byte = 0;
+  EXPECT_EQ(::read(ready, &byte, 1), 1);
   const auto r = second.run(second.args(conn()));
-  const int out = ::open((sqlplus.gate() + ".out").c_str(), O_WRONLY);
-  ::close(out);
-  ::close(in);
+  EXPECT_EQ(::write(go, "g", 1), 1);
   running.join();
+  ::close(ready);
+  ::close(go);
+  EXPECT_EQ(byte, 'r');
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.out, "Ошибка соединения с БД\n");
   EXPECT_EQ(listing(second.work().path()), "parmsync.ini\n");

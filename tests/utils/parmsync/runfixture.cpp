@@ -49,8 +49,10 @@ if mode == 'spool':
         f.write(os.environ.get('FAKE_SQLPLUS_SPOOL', ''))
 if mode == 'block':
     gate = os.path.join(rec, 'gate')
-    open(gate + '.in', 'w').close()
-    open(gate + '.out').read()
+    with open(gate + '.in', 'w') as f:
+        f.write('r')
+    with open(gate + '.out') as f:
+        f.read(1)
 )PY";
 
 // A descriptor sent to a file for the life of the object.

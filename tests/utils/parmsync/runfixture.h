@@ -72,8 +72,8 @@ std::string listing(const std::string& folder);
 //   "spool"  writes spoolText() into the script's SPOOL file and ends;
 //   "none"   ends without a spool;
 //   "signal" kills itself with SIGKILL;
-//   "block"  opens gate() + ".in" for writing and gate() + ".out" for
-//            reading, and ends when the latter is closed (both FIFOs).
+//   "block"  writes a byte into the FIFO gate() + ".in", then reads one
+//            from the FIFO gate() + ".out" and ends.
 class FakeSqlPlus {
  public:
   explicit FakeSqlPlus(const std::string& mode, const std::string& spoolText = "");
