@@ -56,3 +56,6 @@ ParmCounters& Counters();
 // VALUEDETAILS, BATCHMODE), reads the folder's "parmsync.ini" when it can be
 // opened and sets the options.
 void LoadSettings(const std::string& workFolder);
+// The options the folder's settings file sets, read into a table of its
+// own: the run's table, options and counters stay as they are.
+ParmOptions PeekOptions(const std::string& workFolder);

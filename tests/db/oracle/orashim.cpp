@@ -15,7 +15,12 @@
 //    with SQL_SUCCESS_WITH_INFO and one diagnostic of native error N, the
 //    way Oracle reports a PL/SQL block that found no data (N = 1403);
 //    "/*shim-native:N:L*/" makes that diagnostic's message L characters
-//    long, as a deep PL/SQL error stack is.
+//    long, as a deep PL/SQL error stack is;
+//  - the file KT_ORASHIM_REWRITE names, when set, holds rewrite rules, one
+//    a line, "regex => text" (ECMAScript, $1 and the like in the text):
+//    each statement goes to psqlODBC after every rule was applied in turn,
+//    so Oracle statements reach PostgreSQL in its own words, while the log
+//    keeps the text as it was sent.  The file is read for every statement.
 // The driver manager answers SQLGetFunctions from what this library exports
 // and maps the ODBC 2 parameter calls onto SQLBindParameter, so those three
 // are not forwarded.
@@ -29,8 +34,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 
 #define SHIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -91,6 +98,21 @@ void logLine(const char* variable, const std::string& text) {
   ssize_t written = ::write(fd, line.data(), line.size());
   (void)written;
   ::close(fd);
+}
+
+// The statement as psqlODBC gets it under the rules of KT_ORASHIM_REWRITE.
+std::string rewritten(std::string sql) {
+  const char* path = std::getenv("KT_ORASHIM_REWRITE");
+  if (!path || !*path) return sql;
+  std::ifstream rules(path);
+  static const std::string kArrow = " => ";
+  for (std::string rule; std::getline(rules, rule);) {
+    const size_t arrow = rule.find(kArrow);
+    if (arrow == std::string::npos) continue;
+    sql = std::regex_replace(sql, std::regex(rule.substr(0, arrow)),
+                             rule.substr(arrow + kArrow.size()));
+  }
+  return sql;
 }
 
 void forget(SQLHANDLE stmt) {
@@ -298,7 +320,10 @@ SHIM_EXPORT SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length
     std::lock_guard<std::mutex> guard(lock);
     preparedMarker[stmt] = markerIn(sql);
   }
-  return fn ? fn(stmt, text, length) : SQL_ERROR;
+  std::string sent = rewritten(sql);
+  return fn ? fn(stmt, reinterpret_cast<SQLCHAR*>(sent.data()),
+                 static_cast<SQLINTEGER>(sent.size()))
+            : SQL_ERROR;
 }
 
 SHIM_EXPORT SQLRETURN SQLExecute(SQLHSTMT stmt) {
@@ -317,7 +342,12 @@ SHIM_EXPORT SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER len
   std::string sql = statementText(text, length);
   logLine("KT_ORASHIM_LOG", sql);
   forget(stmt);
-  return afterExecute(stmt, fn ? fn(stmt, text, length) : SQL_ERROR, markerIn(sql));
+  std::string sent = rewritten(sql);
+  return afterExecute(
+      stmt,
+      fn ? fn(stmt, reinterpret_cast<SQLCHAR*>(sent.data()), static_cast<SQLINTEGER>(sent.size()))
+         : SQL_ERROR,
+      markerIn(sql));
 }
 
 SHIM_EXPORT SQLRETURN SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value, SQLSMALLINT size,

@@ -60,7 +60,8 @@ TEST_F(ParmOracle, ADropOfAMissingTableWritesItsEntryWithTheHeadingOnlyWhenRepor
   EXPECT_EQ(reported, ansi("Ошибка при выполнении SQL-запроса:\n") + plain);
   EXPECT_EQ(oratest::shimLog(), "DROP TABLE NOPE\nDROP TABLE NOPE\n");
   if (std::getenv("KT_TEST_PG_LOG")) {
-    EXPECT_EQ(oratest::countOf(oratest::serverLogSince(logStart), "STATEMENT:  DROP TABLE NOPE"), 2u);
+    EXPECT_EQ(oratest::countOf(oratest::serverLogSince(logStart), "STATEMENT:  DROP TABLE NOPE"),
+              2u);
   }
 }
 
