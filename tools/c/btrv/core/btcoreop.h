@@ -22,8 +22,8 @@ struct BtCall {
 
 int32_t btCallTable(BtTable* table, const BtCall& call);
 #ifdef KT_ISAMGATE
-inline void btTraceOp(const BtDatabase*, int32_t) {}
-inline void btTraceTrn(int32_t) {}
+[[gnu::always_inline]] inline void btTraceOp(const BtDatabase*, int32_t) {}
+[[gnu::always_inline]] inline void btTraceTrn(int32_t) {}
 #else
 // Message 112 with the database's last operation and status; line names
 // the call site.
