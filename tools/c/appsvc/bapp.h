@@ -10,12 +10,17 @@
 // every client and drops the dictionary manager's reference.
 //
 // bappSqlMode is the process-wide SQL-mode flag: set by bappInit, never
-// cleared; the structure dictionary reads it.
+// cleared; the structure dictionary reads it.  isamgate (KT_ISAMGATE) has
+// no application frame, so there it is never set.
 #pragma once
 
 inline constexpr int kBappSqlReqType = 4;
 
+#ifdef KT_ISAMGATE
+inline constexpr bool bappSqlMode = false;
+#else
 extern bool bappSqlMode;
+#endif
 
 int bappInit();
 void bappDone();

@@ -36,6 +36,8 @@
 // file layer's note of a new position block) reaches the pre-call hook only
 // and answers 0.  The caller's data length takes what the requester wrote
 // whatever the status.  Hooks are replaced at any time from any thread.
+// isamgate (KT_ISAMGATE) has no hooks: every call goes straight to the
+// requester.
 #pragma once
 
 #include <cstdint>
@@ -88,9 +90,11 @@ int32_t btrvCall(BtrvOp op, void* pos, void* data, uint32_t* dataLen, void* key,
 int32_t btrvCallEx(BtrvOp op, void* pos, void* data, uint32_t* dataLen, void* key, int32_t keyLen,
                    int32_t keyNum, uint16_t slot, const BtrvClientId* id);
 
+#ifndef KT_ISAMGATE
 // Install a hook (null removes it); answer the one before.
 BtrvPreHook btrvSetPreHook(BtrvPreHook hook);
 BtrvPostHook btrvSetPostHook(BtrvPostHook hook);
+#endif
 
 // Fills the slot's identifier (all zero for slot 0): 0, or -14 for a slot
 // that is not allocated, -15 for a null record.

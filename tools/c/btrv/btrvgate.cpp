@@ -19,11 +19,14 @@ constexpr int32_t kStatusInvalidName = 11;
 constexpr int32_t kStatusInactive = 20;
 constexpr int32_t kStatusBadHandle = -14;
 constexpr int32_t kStatusBadId = -15;
-constexpr int32_t kHookDidIt = -8;
 constexpr int32_t kMaxKeyLen = 255;
+
+#ifndef KT_ISAMGATE
+constexpr int32_t kHookDidIt = -8;
 
 std::atomic<BtrvPreHook> preHook{nullptr};
 std::atomic<BtrvPostHook> postHook{nullptr};
+#endif
 
 bool hasRequesterPrefix(const char* name) { return strncasecmp(name, "btrv:", 5) == 0; }
 
@@ -85,11 +88,13 @@ int32_t gate(BtrvOp op, void* pos, void* data, uint32_t* dataLen, void* key, int
     id = &idRecord;
   }
 
+#ifndef KT_ISAMGATE
   if (BtrvPreHook pre = preHook.load()) {
     int32_t answer = pre(op, pos, data, dataLen, key, keyLen, keyNum, id);
     if (answer == kHookDidIt) return 0;
     if (answer != 0) return answer;
   }
+#endif
   if (op == kBtrvOpNotePosition) return 0;
 
   const auto rop = static_cast<uint16_t>(op);
@@ -100,8 +105,10 @@ int32_t gate(BtrvOp op, void* pos, void* data, uint32_t* dataLen, void* key, int
                             : r.call(rop, pos, data, &len, key, rkeyLen, rkeyNum);
   const int32_t status = answer;
   if (dataLen) *dataLen = len;
+#ifndef KT_ISAMGATE
   if (BtrvPostHook post = postHook.load())
     post(status, op, pos, data, dataLen, key, keyLen, keyNum, id);
+#endif
   return status;
 }
 
@@ -117,6 +124,8 @@ int32_t btrvCallEx(BtrvOp op, void* pos, void* data, uint32_t* dataLen, void* ke
   return gate(op, pos, data, dataLen, key, keyLen, keyNum, slot, id, true);
 }
 
+#ifndef KT_ISAMGATE
 BtrvPreHook btrvSetPreHook(BtrvPreHook hook) { return preHook.exchange(hook); }
 
 BtrvPostHook btrvSetPostHook(BtrvPostHook hook) { return postHook.exchange(hook); }
+#endif

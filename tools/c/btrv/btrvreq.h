@@ -49,11 +49,14 @@ struct BtrvReqSettings {
 };
 
 BtrvReqSettings* btrvReqSettings();
+#ifndef KT_ISAMGATE
 // Reads the file (null: "ktreq.ini") into the process-wide record; answers 0.
+// isamgate (KT_ISAMGATE) never reads it and has neither reader.
 int btrvLoadReqSettings(const char* fileName);
 // Reads the file into the given record; answers the settings reader's
 // result (0 read, -1 not found).
 int btrvReadReqIni(const char* fileName, BtrvReqSettings* settings);
+#endif
 // Stores one key; always answers 0 so the walk goes on.
 int btrvReqIniKey(const char* key, const char* value, void* settings);
 // Set DSBLCNTRN and OPTLOCK of the process-wide record; answer the value

@@ -1,4 +1,6 @@
-// Reading the request settings file.
+// Reading the request settings file.  isamgate (KT_ISAMGATE) has no
+// reader: its settings keep their load values.
+#ifndef KT_ISAMGATE
 #include "appsvc/cfgreadini.h"
 #include "btrv/btrvreq.h"
 
@@ -32,3 +34,4 @@ int btrvLoadReqSettings(const char* fileName) {
   btrvReadReqIni(fileName, btrvReqSettings());
   return 0;
 }
+#endif

@@ -20,7 +20,10 @@
 //
 // The shared library isamgate exports the 64 functions of
 // BT_ISAMGATE_EXPORTS; BtOpenDataBaseEx and BtOpenDataBaseHost are for
-// the console program only.
+// the console program only.  isamgate compiles the record-access library
+// with KT_ISAMGATE defined: the functions then live in namespace btapi, and
+// the library's own exports of the same names wrap them, so no exception
+// reaches a C caller.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +56,13 @@
                                                                   X(BtUnlock) X(BtUpdate)          \
                                                                       X(BtWriteBlob)
 
-extern "C" {
+#ifdef KT_ISAMGATE
+#define BT_API_BEGIN namespace btapi {
+#else
+#define BT_API_BEGIN extern "C" {
+#endif
+
+BT_API_BEGIN
 
 // Databases.
 BtDatabase* BtOpenDataBaseSimple(const char* dict, const char* dataDir, int32_t readOnly,
@@ -67,11 +76,13 @@ BtDatabase* BtOpenDataBaseEx3(const char* dict, const char* dataDir, BtErrorProc
                               BtAllocFn alloc, BtReleaseFn release, const char* owner,
                               int32_t report, int32_t readOnly, BtErrorInfo* info, int32_t slot,
                               const BtrvClientId* id);
+#ifndef KT_ISAMGATE
 BtDatabase* BtOpenDataBaseEx(const char* dict, const char* dataDir, BtErrorProc proc,
                              BtAllocFn alloc, BtReleaseFn release, const char* owner,
                              int32_t report, intptr_t unused);
 BtDatabase* BtOpenDataBaseHost(const char* dict, const char* dataDir, const char* owner,
                                int32_t report);
+#endif
 void BtCloseDataBase(BtDatabase* db);
 BtErrorInfo* BtGetErrorInfo(BtDatabase* db, int32_t* count);
 int32_t BtGetLastError(BtDatabase* db);

@@ -19,7 +19,7 @@ BtDatabase* opened(BtDatabase* db, const char* dataDir) {
 
 }  // namespace
 
-extern "C" {
+BT_API_BEGIN
 
 BtDatabase* BtOpenDataBaseSimple(const char* dict, const char* dataDir, int32_t readOnly,
                                  BtErrorInfo* info) {
@@ -49,6 +49,7 @@ BtDatabase* BtOpenDataBaseEx3(const char* dict, const char* dataDir, BtErrorProc
                 dataDir);
 }
 
+#ifndef KT_ISAMGATE
 BtDatabase* BtOpenDataBaseEx(const char* dict, const char* dataDir, BtErrorProc proc,
                              BtAllocFn alloc, BtReleaseFn release, const char* owner,
                              int32_t report, intptr_t) {
@@ -61,6 +62,7 @@ BtDatabase* BtOpenDataBaseHost(const char* dict, const char* dataDir, const char
   return BtOpenDataBaseEx3(dict, dataDir, btHostErrorProc, nullptr, nullptr, owner, report, 1,
                            nullptr, kChooseSlot, nullptr);
 }
+#endif
 
 void BtCloseDataBase(BtDatabase* db) { btCloseDatabase(db); }
 

@@ -7,7 +7,7 @@ BtStrucTable* strucTable(BtTable* t) { return reinterpret_cast<BtStrucTable*>(t)
 
 }  // namespace
 
-extern "C" {
+BT_API_BEGIN
 
 BtBinding* BtBindField(BtTable* t, const char* name, void* var, int32_t type, int32_t length) {
   return BfileBindField(strucTable(t), name, var, type, length);

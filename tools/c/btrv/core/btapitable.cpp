@@ -1,4 +1,6 @@
 // The record-access API: tables and their records.
+#include <cstring>
+
 #include "btrv/core/btapi.h"
 
 namespace {
@@ -24,7 +26,7 @@ bool hasBlob(const BtTable* t) { return t->blob != nullptr; }
 
 }  // namespace
 
-extern "C" {
+BT_API_BEGIN
 
 BtTable* BtOpenTable(BtDatabase* db, const char* structName, int32_t mode, int32_t keyNum,
                      const char* fileName) {
@@ -58,8 +60,14 @@ int32_t BtChangeKeyPath(BtTable* t, int32_t keyNum) {
   return old;
 }
 
+// isamgate's callers get the record's bytes zeroed and nothing more: no
+// NUMERIC field is set to a zero value.
 void BtClearRecordBuff(BtTable* t) {
+#ifdef KT_ISAMGATE
+  if (t && t->record && t->recordSize > 0) std::memset(t->record, 0, size_t(t->recordSize));
+#else
   if (t) StrucClearRecord(strucTable(t)->strucP, t->record, t->recordSize);
+#endif
 }
 
 void* BtGetRecBuffer(BtTable* t, int32_t* length) {

@@ -192,8 +192,10 @@ bool btMaskTest(const BtStatusMask* mask, int32_t status);
 bool btMaskTestDb(const BtDatabase* db, int32_t status);
 int32_t btGetLastError(const BtDatabase* db, BtTable** table, int32_t* op);
 void btSetBlobBuffSize(BtDatabase* db, int32_t bytes);
+#ifndef KT_ISAMGATE
 BtrvPreHook btSetPreHook(BtrvPreHook hook);
 BtrvPostHook btSetPostHook(BtrvPostHook hook);
+#endif
 // "Bad buffer length in %s" (kind 1), "Bad key buffer length in %s" (5),
 // "Bad key %d in %s" (others), cut to 79 characters.
 void btCheckText(const BtMismatch* mismatch, char out[80]);

@@ -1,6 +1,8 @@
 // Inside the core: one call of a table's operation with the buffers the
 // caller chooses, with the retries, the trace and event 0 of btDoOp; the
-// trace record sent to the host after each call.
+// trace record sent to the host after each call, and the host's note of a
+// transaction's begin, end and abort.  isamgate (KT_ISAMGATE) traces
+// nothing: there the trace calls compile away.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,13 @@ struct BtCall {
 };
 
 int32_t btCallTable(BtTable* table, const BtCall& call);
+#ifdef KT_ISAMGATE
+[[gnu::always_inline]] inline void btTraceOp(const BtDatabase*, int32_t) {}
+[[gnu::always_inline]] inline void btTraceTrn(int32_t) {}
+#else
 // Message 112 with the database's last operation and status; line names
 // the call site.
 void btTraceOp(const BtDatabase* db, int32_t line);
+// Message 113, 114 or 115 without a record.
+void btTraceTrn(int32_t message);
+#endif

@@ -144,8 +144,10 @@ void btSetBlobBuffSize(BtDatabase* db, int32_t bytes) {
   if (db) db->blobRoom = bytes;
 }
 
+#ifndef KT_ISAMGATE
 BtrvPreHook btSetPreHook(BtrvPreHook hook) { return btrvSetPreHook(hook); }
 BtrvPostHook btSetPostHook(BtrvPostHook hook) { return btrvSetPostHook(hook); }
+#endif
 
 void btCheckText(const BtMismatch* m, char out[80]) {
   const char* name = m && m->table ? m->table->name : "";

@@ -59,6 +59,7 @@ int32_t updateFixedPart(BtTable* t, int32_t keyNum) {
 
 }  // namespace
 
+#ifndef KT_ISAMGATE
 void btTraceOp(const BtDatabase* db, int32_t line) {
   TrnLogRec rec{db->lastOp,
                 db->current ? db->current->name : "Unknown",
@@ -71,6 +72,9 @@ void btTraceOp(const BtDatabase* db, int32_t line) {
                 db->current ? db->current->openMode : 0};
   ktlHostMessage(kKtlMsgOperation, &rec);
 }
+
+void btTraceTrn(int32_t message) { ktlHostMessage(message, nullptr); }
+#endif
 
 int32_t btCallTable(BtTable* t, const BtCall& c) {
   BtDatabase* db = t->db;

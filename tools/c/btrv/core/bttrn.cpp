@@ -36,7 +36,7 @@ int32_t finish(BtDatabase* db, BtrvOp op, int32_t status, int32_t message) {
   keep(db, op, status);
   --db->trnDepth;
   db->trnLockBias = 0;
-  ktlHostMessage(message, nullptr);
+  btTraceTrn(message);
   return status;
 }
 
@@ -58,7 +58,7 @@ int32_t btBeginTransaction(BtDatabase* db, int32_t mode) {
   if (status != 0) return status;
   ++db->trnDepth;
   db->trnLockBias = bias;
-  ktlHostMessage(kKtlMsgBeginTrn, nullptr);
+  btTraceTrn(kKtlMsgBeginTrn);
   return 0;
 }
 
@@ -69,7 +69,7 @@ int32_t btEndTransaction(BtDatabase* db) {
     db->lastOp = kBtrvOpEnd;
     db->lastStatus = status;
     btTraceOp(db, __LINE__);
-    ktlHostMessage(kKtlMsgEndTrn, nullptr);
+    btTraceTrn(kKtlMsgEndTrn);
     btAbortTransaction(db);
     return kEndAborts;
   }
