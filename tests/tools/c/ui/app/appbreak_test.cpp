@@ -3,12 +3,16 @@
 #include "ui/app/appbreak.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <thread>
 
 #include "console/msgbox.h"
 #include "ui/app/appexit.h"
 #include "ui/app/apprunwait.h"
+#include "ui/app/closewatch.h"
 #include "ui/app/exitproc.h"
 #include "ui/app/ktrtl.h"
 #include "ui/con/coninput.h"
@@ -104,6 +108,45 @@ void closeBy(ConControl event) {
 TEST_F(Breaks, CloseLogOffAndShutdownRunTheNegativeExitProceduresAndEndWithThree) {
   for (ConControl event : {ConControl::close, ConControl::logoff, ConControl::shutdown})
     EXPECT_EXIT(closeBy(event), testing::ExitedWithCode(3), "^\\[negative\\]$");
+}
+
+std::thread::id uiThread;
+void sayWhoEnds() {
+  std::fprintf(stderr, std::this_thread::get_id() == uiThread ? "[ui]" : "[watch]");
+}
+
+struct WatchCase {
+  ConControl event;
+  CloseWatchWaits waits;
+  bool taken;  // the user-interface thread reaches its wait
+  const char* ender;
+};
+
+[[noreturn]] void endWatched(const WatchCase& c) {
+  uiThread = std::this_thread::get_id();
+  KTRTLInit();
+  exitProcAddPrio(sayWhoEnds, -1);
+  closeWatchSetWaits(c.waits);
+  conBackend().postControl(c.event);
+  if (c.taken) conDispatchControl();
+  for (;;) pause();  // busy elsewhere, never at a wait
+}
+
+// A wait of 0 has run out at once and one of kConInfinite never does, so
+// which thread ends the program follows from the event alone.
+TEST_F(Breaks, AnEndingEventNotTakenInTimeEndsTheProgramFromTheWatch) {
+  constexpr uint32_t kNever = kConInfinite;
+  const WatchCase cases[] = {
+      {ConControl::close, {0, kNever}, false, "watch"},
+      {ConControl::logoff, {kNever, 0}, false, "watch"},
+      {ConControl::shutdown, {kNever, 0}, false, "watch"},
+      {ConControl::close, {kNever, 0}, true, "ui"},
+      {ConControl::logoff, {0, kNever}, true, "ui"},
+  };
+  for (const WatchCase& c : cases) {
+    SCOPED_TRACE(c.ender);
+    EXPECT_EXIT(endWatched(c), testing::ExitedWithCode(3), std::string("^\\[") + c.ender + "\\]$");
+  }
 }
 
 TEST_F(Breaks, AConfirmedBreakEndsWith203AfterEveryExitProcedure) {

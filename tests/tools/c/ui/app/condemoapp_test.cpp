@@ -1,9 +1,14 @@
 // The application core as a user of condemo and of dictport meets it:
 // exit orders, bodies that throw, ends by level, and dictport's exports.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kttest.h"
@@ -137,6 +142,58 @@ TEST(CondemoFrame, EscEndsCleanlyAndTheControlEventsEndOrInterrupt) {
     SCOPED_TRACE(c.keys);
     std::string out;
     EXPECT_EQ(condemo(c.args, &out, c.keys), c.status) << out;
+  }
+}
+
+// True once the process blocks sig in its main thread: the console has
+// handed its signals to the signal thread.
+bool blocksSignal(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigBlk:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+// condemo app under the headless console, sent sig once it takes signals;
+// its exit status (128 + signal when the signal killed it).
+int appSignalled(int sig, const char* keys) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", keys);
+  const std::string program = kttest::testBinDir() + "/condemo";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), "app", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (!blocksSignal(pid, sig)) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;  // ended before it took signals
+    std::this_thread::yield();
+  }
+  kill(pid, sig);
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// A signal wakes a headless Sleep as it wakes a terminal's wait: SIGHUP and
+// SIGTERM end the program through its close (3), SIGINT is a Ctrl-Break,
+// which ends nothing.  The Sleep is long, so only the signal can end it.
+TEST(CondemoFrame, SignalsCloseOrInterruptAHeadlessRun) {
+  struct Case {
+    int sig;
+    const char* keys;
+    int status;
+  };
+  const Case cases[] = {
+      {SIGHUP, "Sleep(60000)", 3},
+      {SIGTERM, "Sleep(60000)", 3},
+      {SIGINT, "Sleep(60000) Esc", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sig);
+    EXPECT_EQ(appSignalled(c.sig, c.keys), c.status);
   }
 }
 
