@@ -6,22 +6,33 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "console/conheadless.h"
 #include "console/msgbox.h"
+#include "money/cp866lit.h"
 #include "ui/app/appexit.h"
 #include "ui/app/apprunwait.h"
 #include "ui/app/closewatch.h"
 #include "ui/app/exitproc.h"
 #include "ui/app/ktrtl.h"
 #include "ui/con/coninput.h"
+#include "ui/con/conopen.h"
 #include "ui/con/constate.h"
 
 namespace {
 
 int answer = 0;
 int asked = 0;
+
+// The screen's characters, row after row.
+std::string screenText() {
+  std::string text;
+  for (const ConCell& cell : conBackend().grid()) text += static_cast<char>(cell.ch);
+  return text;
+}
 
 int askHook(const char*, int, int, int) {
   ++asked;
@@ -167,10 +178,23 @@ TEST_F(Breaks, RunWaitAnswersByExitCodeAndTerminatesOnAConfirmedBreak) {
   EXPECT_EQ(extAppRunWait("/bin/sh", "-c \"exit 1\"", false), -1);
   EXPECT_EQ(extAppRunWait("/no/such/program", nullptr, false), -1);
   EXPECT_EQ(asked, 0);
-  answer = 1;
+  // The wait window shows while the program runs, and leaves nothing.
+  conInstallBackend(std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}));
+  conOpen(-1);
+  const std::string before = screenText();
+  static std::string shown;
+  msgSetAskHook([](const char*, int, int, int) {
+    ++asked;
+    shown = screenText();
+    return 1;
+  });
   conBackend().postControl(ConControl::ctrlBreak);
   EXPECT_EQ(extAppRunWait("/bin/sleep", "30", false), -2);
   EXPECT_EQ(asked, 1);
+  EXPECT_NE(shown.find(cp866Lit("│ Выполняется программа... │").data()), std::string::npos);
+  EXPECT_NE(shown.find(cp866Lit(" Ctrl-Break Прервать  ").data()), std::string::npos);
+  EXPECT_EQ(screenText(), before);
+  conClose();
 }
 
 }  // namespace

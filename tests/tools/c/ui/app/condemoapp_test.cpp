@@ -145,19 +145,24 @@ TEST(CondemoFrame, EscEndsCleanlyAndTheControlEventsEndOrInterrupt) {
   }
 }
 
-// True once the process blocks sig in its main thread: the console has
-// handed its signals to the signal thread.
-bool blocksSignal(pid_t pid, int sig) {
+// True once the process blocks sig in its main thread (the console has
+// handed its signals to the signal thread) and that thread sleeps (it has
+// reached the key script's Sleep).
+bool blocksSignalAsleep(pid_t pid, int sig) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
-  while (std::getline(status, line))
+  bool blocked = false, asleep = false;
+  while (std::getline(status, line)) {
     if (line.rfind("SigBlk:", 0) == 0)
-      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-  return false;
+      blocked = (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    if (line.rfind("State:", 0) == 0) asleep = line.find("S (sleeping)") != std::string::npos;
+  }
+  return blocked && asleep;
 }
 
 // condemo app under the headless console, sent sig once it takes signals;
-// its exit status (128 + signal when the signal killed it).
+// its exit status (128 + signal when the signal killed it).  A signal
+// that comes before the Sleep only makes the run as long as the Sleep.
 int appSignalled(int sig, const char* keys) {
   kttest::ScopedEnv console("KTCON", "headless:80x25");
   kttest::ScopedEnv script("KTCON_KEYS", keys);
@@ -168,7 +173,7 @@ int appSignalled(int sig, const char* keys) {
     _exit(127);
   }
   int status = 0;
-  while (!blocksSignal(pid, sig)) {
+  while (!blocksSignalAsleep(pid, sig)) {
     if (waitpid(pid, &status, WNOHANG) == pid) return -1;  // ended before it took signals
     std::this_thread::yield();
   }

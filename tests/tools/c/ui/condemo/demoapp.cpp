@@ -20,6 +20,7 @@
 #include "ui/app/exitproc.h"
 #include "ui/app/ktrtl.h"
 #include "ui/con/coninput.h"
+#include "ui/con/conopen.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ int runProgram(const std::vector<std::string>& args) {
 int runWait(const std::vector<std::string>& args) {
   if (args.size() < 2) throw DemoUsage("runwait takes a program");
   const std::string program = fsUtf8ToCp(args[1], cpKtOem);
-  std::printf("%d\n", extAppRunWait(program.c_str(), argumentText(args, 2).c_str(), false));
+  conOpen(-1);  // the wait window's screen
+  const int result = extAppRunWait(program.c_str(), argumentText(args, 2).c_str(), false);
+  conClose();
+  std::printf("%d\n", result);
   return 0;
 }
 

@@ -14,7 +14,8 @@
 //                      starts the program (type 1 unless given) and prints
 //                      what waiting for it (MS, else until it ends) answers
 //   runwait PROGRAM [ARGS...]
-//                      prints extAppRunWait's answer
+//                      prints extAppRunWait's answer (the wait window on the
+//                      console opened for it)
 // The ARGS words are joined by blanks into the program's argument text.
 // Answers false when the words are none of these.
 #pragma once
