@@ -16,12 +16,28 @@
 namespace {
 
 int condemo(std::vector<std::string> args, std::string* out, const char* keys = "Esc",
-            const char* screen = "headless:80x25", const char* dump = nullptr) {
+            const char* screen = "headless:80x25", const char* dump = nullptr,
+            const std::string& cwd = "") {
   kttest::ScopedEnv console("KTCON", screen);
   kttest::ScopedEnv script("KTCON_KEYS", keys);
   kttest::ScopedEnv text("KTCON_DUMP", dump);
   args.insert(args.begin(), kttest::testBinDir() + "/condemo");
-  return kttest::runProgram(args, out);
+  return kttest::runProgram(args, out, cwd);
+}
+
+// The rows of a screen dump.
+std::vector<std::string> dumpRows(const std::string& path) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (char c : kttest::readFile(path)) {
+    if (c != '\n') {
+      row += c;
+    } else {
+      rows.push_back(row);
+      row.clear();
+    }
+  }
+  return rows;
 }
 
 TEST(CondemoApp, ExitOrderByLimit) {
@@ -106,22 +122,48 @@ TEST(CondemoFrame, TheStartScreenShowsTheTitleAndTheVersionCentred) {
   const std::string dump = dir.file("dump");
   std::string out;
   EXPECT_EQ(condemo({"app"}, &out, "", "headless:80x25", dump.c_str()), 97);  // dumped waiting
-  std::vector<std::string> rows;
-  std::string row;
-  for (char c : kttest::readFile(dump)) {
-    if (c != '\n') {
-      row += c;
-    } else {
-      rows.push_back(row);
-      row.clear();
-    }
-  }
+  const std::vector<std::string> rows = dumpRows(dump);
   ASSERT_EQ(rows.size(), 25u);
   std::string fill;
   for (int i = 0; i < 38; ++i) fill += "░";
   EXPECT_EQ(rows[11], fill + "Демо" + fill);
   EXPECT_EQ(rows[13].find("Версия: 1.02.003.4 ░"), 30 * std::string("░").size());
   EXPECT_EQ(rows[0].substr(0, 3), "░");
+}
+
+// With a layout-switch key in the key map the top right cell tells the
+// layout and follows the switch; without one, or with no start screen
+// asked for, nothing is drawn there.
+TEST(CondemoFrame, TheLayoutIndicatorAndTheNoBannerSwitch) {
+  struct Case {
+    std::vector<std::string> args;
+    bool keyMap;
+    const char* keys;
+    const char* topRight;
+  };
+  const Case cases[] = {
+      {{"app"}, true, "", "E"},
+      {{"app"}, true, "C-Space", "R"},
+      {{"app"}, true, "C-Space C-Space", "E"},
+      {{"app"}, false, "C-Space", "░"},
+      {{"app", "--nobanner"}, true, "", " "},
+      {{"app", "--nobanner"}, true, "C-Space", "R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + c.keys);
+    kttest::TempDir dir;
+    if (c.keyMap) kttest::writeFile(dir.file("fs32.ini"), "MASK=4\nVIRTKEY=32\nSHIFT=4\n");
+    const std::string dump = dir.file("dump");
+    std::string out;
+    EXPECT_EQ(condemo(c.args, &out, c.keys, "headless:80x25", dump.c_str(), dir.path()), 97);
+    const std::vector<std::string> rows = dumpRows(dump);
+    ASSERT_EQ(rows.size(), 25u);
+    const std::size_t width = std::string(c.topRight).size();
+    EXPECT_EQ(rows[0].substr(rows[0].size() - width), c.topRight);
+    if (std::string(c.args.back()) == "--nobanner") {
+      EXPECT_EQ(rows[11], std::string(80, ' '));
+    }
+  }
 }
 
 TEST(CondemoFrame, EscEndsCleanlyAndTheControlEventsEndOrInterrupt) {

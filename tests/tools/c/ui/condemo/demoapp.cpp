@@ -21,6 +21,7 @@
 #include "ui/app/ktrtl.h"
 #include "ui/con/coninput.h"
 #include "ui/con/conopen.h"
+#include "ui/engine/startscreen.h"
 
 namespace {
 
@@ -114,8 +115,11 @@ int frameBody(int, char**) {
 
 int runFrame(const std::vector<std::string>& args, char* program) {
   std::vector<std::string> words(args.begin() + 1, args.end());
-  if (!words.empty() && words[0] == "--work") {
-    working = true;
+  while (!words.empty() && (words[0] == "--work" || words[0] == "--nobanner")) {
+    if (words[0] == "--work")
+      working = true;
+    else
+      uiSetNoBanner(1);
     words.erase(words.begin());
   }
   std::vector<char*> argv{program};

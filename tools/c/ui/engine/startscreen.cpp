@@ -1,0 +1,27 @@
+#include "ui/engine/startscreen.h"
+
+#include <utility>
+
+#include "ui/con/conoutput.h"
+#include "ui/con/constate.h"
+#include "ui/panel/colorset.h"
+#include "ui/panel/panelbits.h"
+
+namespace {
+
+constexpr int kLayoutColorSet = 3;
+
+int noBanner = 0;
+
+}  // namespace
+
+int uiSetNoBanner(int value) { return std::exchange(noBanner, value); }
+
+bool uiNoBanner() { return noBanner != 0; }
+
+void uiShowLayout(int layout) {
+  const char mark[] = {layout == 0 ? 'E' : layout == 1 ? 'R' : 'A', '\0'};
+  const uint8_t before = conSetTextAttr(uiColor(kLayoutColorSet, kElemBackground, 0));
+  conWriteText(conState().cols - 1, 0, mark);
+  conSetTextAttr(before);
+}
