@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kMonoMode = 7;
 constexpr int kStartScreenColor = 3;
-constexpr uint8_t kDesktopChar = 176;
 constexpr int kMinCols = 80;
 constexpr int kMinRows = 25;
 constexpr uint32_t kLibraryMode = kResOpenLinked | kResOpenLoad;
@@ -142,9 +141,8 @@ void drawStartScreen(const char* description) {
   if (painted) {
     const ConsoleState& s = conState();
     conSetCursorShape(kCursorHidden);
-    const uint8_t attr = uiColor(kStartScreenColor, kElemBackground, 0);
-    conFillScreen(kDesktopChar, attr);
-    const uint8_t before = conSetTextAttr(attr);
+    uiFillDesktop();
+    const uint8_t before = conSetTextAttr(uiColor(kStartScreenColor, kElemBackground, 0));
     int row = s.rows / 2 - 1;
     writeCentred(row++, version.title);
     if (description) writeCentred(row++, description);

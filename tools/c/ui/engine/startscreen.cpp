@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int kLayoutColorSet = 3;
+constexpr int kDesktopColorSet = 3;
+constexpr uint8_t kDesktopChar = 176;
 
 int noBanner = 0;
 
@@ -21,7 +22,9 @@ bool uiNoBanner() { return noBanner != 0; }
 
 void uiShowLayout(int layout) {
   const char mark[] = {layout == 0 ? 'E' : layout == 1 ? 'R' : 'A', '\0'};
-  const uint8_t before = conSetTextAttr(uiColor(kLayoutColorSet, kElemBackground, 0));
+  const uint8_t before = conSetTextAttr(uiColor(kDesktopColorSet, kElemBackground, 0));
   conWriteText(conState().cols - 1, 0, mark);
   conSetTextAttr(before);
 }
+
+void uiFillDesktop() { conFillScreen(kDesktopChar, uiColor(kDesktopColorSet, kElemBackground, 0)); }
