@@ -9,13 +9,13 @@
 // virtual ms of bounded waits without input mean nobody will answer
 // either: both starve the program, which writes the dumps and exits with
 // 97, so a test never hangs.  A Sleep step pauses in real time; a control
-// event ends it early.  While
-// open, the console takes SIGINT, SIGHUP and SIGTERM as Ctrl-Break, close
-// and shutdown (contermsignals.h), so a signal ends a headless run the
-// way it ends one on a terminal.  Dumps go to the files given (an empty
-// name writes none) at close and at starvation: the text as UTF-8 through the display table, one
-// line per row with its trailing blanks; the attributes as two lowercase hex digits per cell, one
-// line per row.
+// event ends it early.  While open, the console takes SIGINT, SIGHUP and
+// SIGTERM as Ctrl-Break, close and shutdown (contermsignals.h), so a
+// signal ends a headless run the way it ends one on a terminal.  Dumps go
+// to the files given (an empty name writes none) at close and at
+// starvation: the text as UTF-8 through the display table, one line per
+// row with its trailing blanks; the attributes as two lowercase hex digits
+// per cell, one line per row.
 #pragma once
 
 #include <deque>
