@@ -30,7 +30,9 @@ HeadlessConsole::HeadlessConsole(ConSize size, ConSize maxSize, std::string text
 
 HeadlessConsole::~HeadlessConsole() { conTermSignalsDetach(this); }
 
-void HeadlessConsole::open() { conTermSignalsAttach(this); }
+void HeadlessConsole::open() {
+  if (takesSignals_) conTermSignalsAttach(this);
+}
 
 void HeadlessConsole::close() {
   conTermSignalsDetach(this);

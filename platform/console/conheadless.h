@@ -9,9 +9,10 @@
 // virtual ms of bounded waits without input mean nobody will answer
 // either: both starve the program, which writes the dumps and exits with
 // 97, so a test never hangs.  A Sleep step pauses in real time; a control
-// event ends it early.  While open, the console takes SIGINT, SIGHUP and
-// SIGTERM as Ctrl-Break, close and shutdown (contermsignals.h), so a
-// signal ends a headless run the way it ends one on a terminal.  Dumps go
+// event ends it early.  After takeSignals (the console KTCON chooses),
+// while open, the console takes SIGINT, SIGHUP and SIGTERM as Ctrl-Break,
+// close and shutdown (contermsignals.h), so a signal ends a headless run
+// the way it ends one on a terminal.  Dumps go
 // to the files given (an empty name writes none) at close and at
 // starvation: the text as UTF-8 through the display table, one line per
 // row with its trailing blanks; the attributes as two lowercase hex digits
@@ -39,6 +40,7 @@ class HeadlessConsole : public ConsoleBackend, private ConTermSignalTarget {
   void beep() override { ++beeps_; }
   uint64_t tickMs() const override { return now_; }
 
+  void takeSignals() { takesSignals_ = true; }
   int beeps() const { return beeps_; }
   // A sleep of the program: virtual time moves on, the script is untouched.
   void sleep(uint32_t ms) { now_ += ms; }
@@ -60,6 +62,7 @@ class HeadlessConsole : public ConsoleBackend, private ConTermSignalTarget {
   uint64_t now_ = 0;
   uint64_t idle_ = 0;
   int beeps_ = 0;
+  bool takesSignals_ = false;
 };
 
 // The screen as the dumps write it, and both dumps written (an empty name

@@ -122,9 +122,11 @@ std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
                    bad.c_str());
       std::exit(2);
     }
-    return std::make_unique<HeadlessConsole>(geometry->size, geometry->maxSize,
-                                             environment("KTCON_DUMP"),
-                                             environment("KTCON_DUMP_ATTR"), std::move(script));
+    auto console = std::make_unique<HeadlessConsole>(
+        geometry->size, geometry->maxSize, environment("KTCON_DUMP"),
+        environment("KTCON_DUMP_ATTR"), std::move(script));
+    console->takeSignals();
+    return console;
   }
   if (const auto size = conParseAnsi(value))
     return terminal(size->cols ? size : std::optional<ConSize>());
