@@ -1,14 +1,19 @@
 #include "console/conbackend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace {
 
 constexpr ConCell kBlank{0x20, 0x07};
+std::atomic<ConControlPostFn> postHook{nullptr};
 
 int clampTo(int value, int high) { return std::clamp(value, 1, std::max(high, 1)); }
 
 }  // namespace
+
+ConControlPostFn conSetControlPostHook(ConControlPostFn hook) { return postHook.exchange(hook); }
 
 ConsoleBackend::ConsoleBackend(ConSize size, ConSize maxSize)
     : size_{clampTo(size.cols, maxSize.cols), clampTo(size.rows, maxSize.rows)},
@@ -97,8 +102,12 @@ bool ConsoleBackend::waitOrPoll(uint32_t ms, bool blocking) {
 }
 
 void ConsoleBackend::postControl(ConControl event) {
-  std::lock_guard guard(controlLock_);
-  control_.push_back(event);
+  {
+    std::lock_guard guard(controlLock_);
+    control_.push_back(event);
+  }
+  controlPosted_.notify_all();
+  if (const ConControlPostFn hook = postHook.load()) hook(event);
 }
 
 bool ConsoleBackend::takeControl(ConControl& event) {
@@ -112,4 +121,10 @@ bool ConsoleBackend::takeControl(ConControl& event) {
 bool ConsoleBackend::controlPending() const {
   std::lock_guard guard(controlLock_);
   return !control_.empty();
+}
+
+bool ConsoleBackend::waitControl(uint32_t ms) {
+  std::unique_lock guard(controlLock_);
+  return controlPosted_.wait_for(guard, std::chrono::milliseconds(ms),
+                                 [this] { return !control_.empty(); });
 }

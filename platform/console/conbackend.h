@@ -14,8 +14,12 @@
 // nothing is pending is its own (real time, or virtual time under headless).
 // The control channel (Ctrl-C, Ctrl-Break, close, log-off, shutdown) may be
 // fed from any thread; everything else belongs to the user-interface thread.
+// waitControl is a pause in real time that a posted control event ends
+// early.  The post hook (one per process, null for none) is told of each
+// event posted, on the thread that posted it, after the event is queued.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -82,6 +86,10 @@ struct ConEvent {
 
 enum class ConControl : uint8_t { ctrlC, ctrlBreak, close, logoff, shutdown };
 
+typedef void (*ConControlPostFn)(ConControl event);
+// Installs the post hook; answers the one before.
+ConControlPostFn conSetControlPostHook(ConControlPostFn hook);
+
 struct ConCursor {
   int x;
   int y;
@@ -135,6 +143,8 @@ class ConsoleBackend {
   void postControl(ConControl event);
   bool takeControl(ConControl& event);
   bool controlPending() const;
+  // Waits up to ms of real time; true when a control event is pending.
+  bool waitControl(uint32_t ms);
 
   // The glyphs the screen shows for its bytes (dumps and terminal output).
   void setDisplay(const ConDisplayTable& table) { display_ = table; }
@@ -159,6 +169,7 @@ class ConsoleBackend {
   ConCursor cursor_{0, 0, true, 25};
   std::deque<ConEvent> input_;
   mutable std::mutex controlLock_;
+  std::condition_variable controlPosted_;
   std::deque<ConControl> control_;
   ConDisplayTable display_ = conDefaultDisplay();
 };

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -28,6 +27,17 @@ HeadlessConsole::HeadlessConsole(ConSize size, ConSize maxSize, std::string text
       script_(std::move(script)),
       textDump_(std::move(textDump)),
       attrDump_(std::move(attrDump)) {}
+
+HeadlessConsole::~HeadlessConsole() { conTermSignalsDetach(this); }
+
+void HeadlessConsole::open() {
+  if (takesSignals_) conTermSignalsAttach(this);
+}
+
+void HeadlessConsole::close() {
+  conTermSignalsDetach(this);
+  writeDumps();
+}
 
 void HeadlessConsole::writeDumps() const { conWriteDumps(*this, textDump_, attrDump_); }
 
@@ -59,10 +69,9 @@ bool HeadlessConsole::feed(uint32_t ms) {
         return true;
       }
       case ConScriptItem::Kind::sleep: {
-        const timespec pause{static_cast<time_t>(item.ms / 1000),
-                             static_cast<long>(item.ms % 1000) * 1000000};
-        nanosleep(&pause, nullptr);
+        const bool woken = waitControl(item.ms);
         script_.pop_front();
+        if (woken) return true;
         continue;
       }
       case ConScriptItem::Kind::control:

@@ -103,7 +103,7 @@ namespace {
 
 // The headless back end of a valid headless value, or null when its key
 // script does not parse (told on standard error).
-std::unique_ptr<ConsoleBackend> headless(const ConHeadlessGeometry& geometry) {
+std::unique_ptr<HeadlessConsole> headless(const ConHeadlessGeometry& geometry) {
   std::deque<ConScriptItem> script;
   std::string bad;
   if (!conParseKeyScript(environment("KTCON_KEYS"), script, bad)) {
@@ -149,6 +149,7 @@ std::unique_ptr<ConsoleBackend> conBackendFromEnvironment() {
   if (const auto geometry = conParseHeadless(value)) {
     auto backend = headless(*geometry);
     if (!backend) std::exit(2);
+    backend->takeSignals();
     return backend;
   }
   if (const auto size = conParseAnsi(value))

@@ -5,7 +5,8 @@
 //                                   KTCON_DUMP and KTCON_DUMP_ATTR, its
 //                                   input from the key script KTCON_KEYS
 //                                   (a script that does not parse is
-//                                   refused as below);
+//                                   refused as below), taking SIGINT,
+//                                   SIGHUP and SIGTERM while open;
 //   ansi[:COLSxROWS]                the terminal back end on standard input
 //                                   and output, xterm output even when they
 //                                   are no terminal (the size when the

@@ -160,17 +160,8 @@ void TerminalConsole::wake() {
   }
 }
 
-void TerminalConsole::onSignal(int sig) {
+bool TerminalConsole::onSignal(int sig) {
   switch (sig) {
-    case SIGINT:
-      postControl(ConControl::ctrlBreak);
-      break;
-    case SIGHUP:
-      postControl(ConControl::close);
-      break;
-    case SIGTERM:
-      postControl(ConControl::shutdown);
-      break;
     case SIGWINCH:
       resizePending_ = true;
       break;
@@ -180,19 +171,20 @@ void TerminalConsole::onSignal(int sig) {
         if (open_ && !released_) leave();
       }
       kill(getpid(), SIGSTOP);
-      return;  // SIGCONT follows when the process goes on
+      return true;  // SIGCONT follows when the process goes on
     }
     case SIGCONT: {
       std::lock_guard guard(outLock_);
-      if (!open_ || released_) return;
+      if (!open_ || released_) return true;
       enter();
       repaintPending_ = true;
       break;
     }
     default:
-      return;
+      if (!conTermPostSignal(*this, sig)) return true;
   }
   wake();
+  return true;
 }
 
 void TerminalConsole::takeWake() {

@@ -64,7 +64,7 @@ class TerminalConsole : public ConsoleBackend, private ConTermSignalTarget {
   void served() override { flush(); }
 
  private:
-  void onSignal(int sig) override;
+  bool onSignal(int sig) override;
   // Raw mode and the port's screen, and back; the output lock is held.
   void enter();
   void leave();

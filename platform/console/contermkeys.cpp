@@ -76,30 +76,59 @@ constexpr SymName kSyms[] = {
 // The pad's 5 without Num Lock (CSI E, SS3 E): Clear.
 constexpr ConPhysKey kClear{12, 76, false};
 
-void press(const ConPhysKey& key, uint8_t ch, uint32_t control, std::vector<ConEvent>& out) {
+ConKeyEvent keyDown(const ConPhysKey& key, uint8_t ch, uint32_t control) {
   if (key.enhanced) control |= kConEnhanced;
-  ConEvent& e = out.emplace_back();
-  e.kind = ConEventKind::key;
-  e.key = {true, 1, key.vk, key.scan, ch, control};
+  return {true, 1, key.vk, key.scan, ch, control};
 }
 
+void press(const ConKeyEvent& key, std::vector<ConEvent>& out) {
+  ConEvent& e = out.emplace_back();
+  e.kind = ConEventKind::key;
+  e.key = key;
+}
+
+void press(const ConPhysKey& key, uint8_t ch, uint32_t control, std::vector<ConEvent>& out) {
+  press(keyDown(key, ch, control), out);
+}
+
+ConKeyEvent physicalKeyDown(const ConPhysKey& key, uint32_t control) {
+  uint32_t locks = 0;
+  if (key.vk >= 96 && key.vk <= 105) locks = kConNumLock;  // the pad sent a digit
+  return keyDown(key, conKeyChar(key, control & kConShift, control & kConLeftCtrl, locks),
+                 control | locks);
+}
+
+// Shift, Alt and Ctrl, the modifiers a key's event depends on.
+constexpr int kModifierSets = 8;
+
+}  // namespace
+
 // The keys by name and the typed characters of the two layouts, looked
-// up once: the decoder's per-key work is then a table read.
-struct Tables {
+// up once, and the events of named and function keys under each set of
+// modifiers: the decoder's per-key work is then a table read.
+struct ConTermKeyTables {
   ConPhysKey sym[TERMKEY_N_SYMS] = {};
   bool hasSym[TERMKEY_N_SYMS] = {};
   ConPhysKey function[13] = {};
+  ConKeyEvent symDown[TERMKEY_N_SYMS][kModifierSets] = {};
+  ConKeyEvent functionDown[13][kModifierSets] = {};
   ConPhysKey bs{}, enter{};
   static constexpr char32_t kTypedLimit = 0x480;  // ASCII to the end of Cyrillic
   ConTypedChar typed[kTypedLimit] = {};
   uint16_t scan[kTypedLimit] = {};
 
-  Tables() {
+  ConTermKeyTables() {
     for (const SymName& s : kSyms) {
       sym[s.sym] = *conKeyByName(s.name);
       hasSym[s.sym] = true;
     }
     for (int n = 1; n <= 12; ++n) function[n] = *conKeyByName("F" + std::to_string(n));
+    for (int mods = 0; mods < kModifierSets; ++mods) {
+      for (const SymName& s : kSyms)
+        symDown[s.sym][mods] = physicalKeyDown(sym[s.sym], controlOf(mods));
+      for (int n = 1; n <= 12; ++n)
+        functionDown[n][mods] = physicalKeyDown(function[n], controlOf(mods));
+    }
     bs = sym[TERMKEY_SYM_BACKSPACE];
     enter = sym[TERMKEY_SYM_ENTER];
     for (char32_t c = 0; c < kTypedLimit; ++c) {
@@ -113,25 +142,25 @@ struct Tables {
   }
 };
 
-const Tables& tables() {
-  static const Tables t;
+namespace {
+
+const ConTermKeyTables& tables() {
+  static const ConTermKeyTables t;
   return t;
 }
 
 void physicalKey(const ConPhysKey& key, uint32_t control, std::vector<ConEvent>& out) {
-  uint32_t locks = 0;
-  if (key.vk >= 96 && key.vk <= 105) locks = kConNumLock;  // the pad sent a digit
-  press(key, conKeyChar(key, control & kConShift, control & kConLeftCtrl, locks), control | locks,
-        out);
+  press(physicalKeyDown(key, control), out);
 }
 
-void unicodeKey(long codepoint, uint32_t control, std::vector<ConEvent>& out) {
+void unicodeKey(const ConTermKeyTables& tables, long codepoint, uint32_t control,
+                std::vector<ConEvent>& out) {
   const bool ctrl = control & kConLeftCtrl;
-  if (ctrl && codepoint == 'h') return physicalKey(tables().bs, control, out);
-  if (ctrl && codepoint == 'j') return physicalKey(tables().enter, control, out);
+  if (ctrl && codepoint == 'h') return physicalKey(tables.bs, control, out);
+  if (ctrl && codepoint == 'j') return physicalKey(tables.enter, control, out);
   if (codepoint < 0 || codepoint > 0x10FFFF) return;
   ConTypedChar typed;
-  const ConPhysKey key = tables().keyOf(static_cast<char32_t>(codepoint), typed);
+  const ConPhysKey key = tables.keyOf(static_cast<char32_t>(codepoint), typed);
   if (!typed.vk) return;
   if (typed.shift) control |= kConShift;
   uint8_t ch = typed.oem;
@@ -146,11 +175,23 @@ void unicodeKey(long codepoint, uint32_t control, std::vector<ConEvent>& out) {
 }  // namespace
 
 ConTermDecoder::ConTermDecoder(const std::string& term)
-    : tk_(termkey_new_abstract(term.c_str(), kFlags)) {
+    : tk_(termkey_new_abstract(term.c_str(), kFlags)), tables_(&tables()) {
   if (!tk_) tk_ = termkey_new_abstract("xterm", kFlags);
   if (!tk_) std::abort();
   termkey_hook_terminfo_getstr(tk_, terminfoHook, nullptr);
   termkey_start(tk_);
+  // What libtermkey gives for each printable byte, translated once.
+  for (int b = kPlainFirst; b <= kPlainLast; ++b) {
+    TermKeyKey key{};
+    key.type = TERMKEY_TYPE_UNICODE;
+    key.code.codepoint = b;
+    termkey_canonicalise(tk_, &key);
+    std::vector<ConEvent> one;
+    translate(&key, 0, one);
+    PlainKey& plain = plain_[b - kPlainFirst];
+    plain.types = !one.empty();
+    if (plain.types) plain.event = one.front();
+  }
 }
 
 ConTermDecoder::~ConTermDecoder() { termkey_destroy(tk_); }
@@ -163,39 +204,59 @@ int ConTermDecoder::waitMs() const { return termkey_get_waittime(tk_); }
 // bytes inside a CSI sequence become '0', which leaves a harmless unknown
 // sequence; bytes from 0x80 that are not UTF-8 (a C1 CSI among them) are
 // dropped.  The state carries over from one read to the next.
-std::size_t ConTermDecoder::scrub(const char* bytes, std::size_t count) {
-  if (clean_.size() < count) clean_.resize(count);
-  char* clean = clean_.data();
+//
+// A run of printable ASCII outside any sequence, met while libtermkey
+// holds nothing back, is what it would give as one character key each;
+// such runs are taken here, and libtermkey sees only the rest.
+void ConTermDecoder::push(const char* bytes, std::size_t count, uint64_t nowMs,
+                          std::vector<ConEvent>& out) {
+  // What libtermkey gets is never more than what came.
+  if (segment_.size() < count) segment_.resize(count);
+  char* const segment = segment_.data();
   std::size_t n = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!inCsi_ && !afterEsc_ && utf8Need_ == 0) {
-      // The common case, a run of plain ASCII, copied whole.
-      std::size_t end = i;
-      while (end < count && static_cast<unsigned char>(bytes[end]) < 0x80 && bytes[end] != 0x1B)
-        ++end;
-      std::memcpy(clean + n, bytes + i, end - i);
-      n += end - i;
-      i = end;
-      if (i == count) break;
-    }
-    const auto b = static_cast<unsigned char>(bytes[i]);
+  std::size_t i = 0;
+  while (i < count) {
+    auto b = static_cast<unsigned char>(bytes[i]);
     if (inCsi_) {
+      // The parameters of a sequence, passed over whole.
+      while (b >= 0x30 && b <= 0x3F) {
+        segment[n++] = static_cast<char>(b);
+        if (++i == count) break;
+        b = static_cast<unsigned char>(bytes[i]);
+      }
+      if (i == count) break;
       const bool final = b >= 0x40 && b <= 0x7E;
-      clean[n++] = final || (b >= 0x30 && b <= 0x3F) ? static_cast<char>(b) : '0';
+      segment[n++] = final ? static_cast<char>(b) : '0';
       inCsi_ = !final;
+      ++i;
       continue;
     }
+    if (!afterEsc_ && utf8Need_ == 0 && printable(b)) {
+      std::size_t end = i + 1;
+      while (end < count && printable(static_cast<unsigned char>(bytes[end]))) ++end;
+      flushSegment(segment, n, nowMs, out);
+      n = 0;
+      if (partial_) {
+        std::memcpy(segment, bytes + i, end - i);
+        n = end - i;
+      } else {
+        for (; i < end; ++i) plainKey(static_cast<unsigned char>(bytes[i]), out);
+      }
+      i = end;
+      continue;
+    }
+    ++i;
     if (afterEsc_) {
       afterEsc_ = false;
       if (b == '[') {
         inCsi_ = true;
-        clean[n++] = '[';
+        segment[n++] = '[';
         continue;
       }
     }
     if (utf8Need_ > 0 && (b & 0xC0) == 0x80) {
       --utf8Need_;
-      clean[n++] = static_cast<char>(b);
+      segment[n++] = static_cast<char>(b);
       continue;
     }
     utf8Need_ = 0;
@@ -204,15 +265,13 @@ std::size_t ConTermDecoder::scrub(const char* bytes, std::size_t count) {
     else if (b >= 0x80)
       continue;
     afterEsc_ = b == 0x1B;
-    clean[n++] = static_cast<char>(b);
+    segment[n++] = static_cast<char>(b);
   }
-  return n;
+  flushSegment(segment, n, nowMs, out);
 }
 
-void ConTermDecoder::push(const char* raw, std::size_t rawCount, uint64_t nowMs,
-                          std::vector<ConEvent>& out) {
-  std::size_t count = scrub(raw, rawCount);
-  const char* bytes = clean_.data();
+void ConTermDecoder::flushSegment(const char* bytes, std::size_t count, uint64_t nowMs,
+                                  std::vector<ConEvent>& out) {
   while (count > 0) {
     const std::size_t took = termkey_push_bytes(tk_, bytes, count);
     if (took == 0 || took == static_cast<std::size_t>(-1)) {
@@ -226,6 +285,11 @@ void ConTermDecoder::push(const char* raw, std::size_t rawCount, uint64_t nowMs,
     count -= took;
     drain(nowMs, out);
   }
+}
+
+void ConTermDecoder::plainKey(unsigned char b, std::vector<ConEvent>& out) {
+  const PlainKey& key = plain_[b - kPlainFirst];
+  if (key.types) out.push_back(key.event);
 }
 
 void ConTermDecoder::finish(uint64_t nowMs, std::vector<ConEvent>& out) {
@@ -247,19 +311,19 @@ void ConTermDecoder::translate(const void* raw, uint64_t nowMs, std::vector<ConE
   const uint32_t control = controlOf(key.modifiers);
   switch (key.type) {
     case TERMKEY_TYPE_UNICODE:
-      unicodeKey(key.code.codepoint, control, out);
+      unicodeKey(*tables_, key.code.codepoint, control, out);
       break;
     case TERMKEY_TYPE_KEYSYM:
       if (key.code.sym == TERMKEY_SYM_BEGIN) {
         press(kClear, 0, control, out);
         break;
       }
-      if (key.code.sym > 0 && key.code.sym < TERMKEY_N_SYMS && tables().hasSym[key.code.sym])
-        physicalKey(tables().sym[key.code.sym], control, out);
+      if (key.code.sym > 0 && key.code.sym < TERMKEY_N_SYMS && tables_->hasSym[key.code.sym])
+        press(tables_->symDown[key.code.sym][key.modifiers & (kModifierSets - 1)], out);
       break;
     case TERMKEY_TYPE_FUNCTION:
       if (key.code.number >= 1 && key.code.number <= 12)
-        physicalKey(tables().function[key.code.number], control, out);
+        press(tables_->functionDown[key.code.number][key.modifiers & (kModifierSets - 1)], out);
       break;
     case TERMKEY_TYPE_MOUSE:
       mouse(&key, nowMs, out);

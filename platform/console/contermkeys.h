@@ -3,9 +3,10 @@
 // libtermkey (abstract instance: we read the bytes, it never touches the
 // terminal) splits the bytes into keys, with the terminfo entry of the
 // terminal for what it names and its own CSI parser for the rest: the
-// xterm modifier parameter, CSI u, SGR mouse reports.  Our table then
-// gives each key its Windows virtual key, scan code, OEM character and
-// control-key state, by conphyskeys.h:
+// xterm modifier parameter, CSI u, SGR mouse reports (printable ASCII met
+// while it holds nothing back is taken here, as it would give it).  Our
+// table then gives each key its Windows virtual key, scan code, OEM
+// character and control-key state, by conphyskeys.h:
 //   - C0 controls are Ctrl+letter; 0x7F is Backspace, 0x08 Ctrl+Backspace,
 //     0x0A Ctrl+Enter, 0x00 Ctrl+Space; ESC followed by a key is Alt+key;
 //   - every Home and End form (CSI H/F, SS3 H/F, CSI 1~/4~, 7~/8~) is Home
@@ -35,6 +36,7 @@
 #include "console/conbackend.h"
 
 typedef struct TermKey TermKey;
+struct ConTermKeyTables;
 
 class ConTermDecoder {
  public:
@@ -56,18 +58,29 @@ class ConTermDecoder {
   void finish(uint64_t nowMs, std::vector<ConEvent>& out);
 
  private:
-  // The bytes made safe into clean_; answers their count.
-  std::size_t scrub(const char* bytes, std::size_t count);
+  // Bytes made safe handed to libtermkey, and its keys taken.
+  void flushSegment(const char* bytes, std::size_t count, uint64_t nowMs,
+                    std::vector<ConEvent>& out);
+  // A printable ASCII byte, as libtermkey would give it.
+  void plainKey(unsigned char b, std::vector<ConEvent>& out);
   void drain(uint64_t nowMs, std::vector<ConEvent>& out);
   void translate(const void* key, uint64_t nowMs, std::vector<ConEvent>& out);
   void mouse(const void* key, uint64_t nowMs, std::vector<ConEvent>& out);
 
   TermKey* tk_;
+  const ConTermKeyTables* tables_;
+  static constexpr int kPlainFirst = 0x20, kPlainLast = 0x7E;
+  static bool printable(unsigned char b) { return b >= kPlainFirst && b <= kPlainLast; }
+  struct PlainKey {
+    bool types;
+    ConEvent event;
+  };
+  PlainKey plain_[kPlainLast - kPlainFirst + 1];
   bool partial_ = false;
   bool afterEsc_ = false, inCsi_ = false;
   int utf8Need_ = 0;
-  std::vector<char> clean_;
-  uint32_t held_ = 0;  // mouse buttons down
+  std::vector<char> segment_;  // the bytes made safe, for libtermkey
+  uint32_t held_ = 0;          // mouse buttons down
   int lastLeftX_ = -1, lastLeftY_ = -1;
   uint64_t lastLeftMs_ = 0;
   bool lastLeftCounts_ = false;  // the last left press may start a double click

@@ -57,10 +57,7 @@ void takeSignals() {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;
     std::lock_guard guard(targetLock);
-    if (target)
-      target->onSignal(sig);
-    else
-      defaultEnd(sig);
+    if (!target || !target->onSignal(sig)) defaultEnd(sig);
   }
 }
 
@@ -114,10 +111,29 @@ void startOnce() {
 }  // namespace
 
 void conTermSignalsAttach(ConTermSignalTarget* attached) {
+  {
+    // Before the signals are blocked, so none taken reaches no target.
+    std::lock_guard guard(targetLock);
+    target = attached;
+  }
   static std::once_flag started;
   std::call_once(started, startOnce);
-  std::lock_guard guard(targetLock);
-  target = attached;
+}
+
+bool conTermPostSignal(ConsoleBackend& console, int sig) {
+  switch (sig) {
+    case SIGINT:
+      console.postControl(ConControl::ctrlBreak);
+      return true;
+    case SIGHUP:
+      console.postControl(ConControl::close);
+      return true;
+    case SIGTERM:
+      console.postControl(ConControl::shutdown);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void conTermSignalsDetach(ConTermSignalTarget* detached) {

@@ -1,14 +1,17 @@
-// The process side of the terminal back end: the signals it takes and
-// the terminal given back from a signal handler.
+// The process side of the back ends: the signals they take and the
+// terminal given back from a signal handler.
 //
-// While a terminal console is attached, SIGINT, SIGHUP, SIGTERM, SIGTSTP,
-// SIGCONT and SIGWINCH are blocked in the thread that attached it (and so
-// in every thread it starts later; a thread started before gets a handler
-// that hands the signal on) and taken by one `sigwait` thread, which gives
-// each to the attached console (ConTermSignalTarget).  Child processes
-// start with the mask the process had before the first attach.  With no
-// console attached the thread gives the first three their default end and
-// stops the process for SIGTSTP.
+// While a console (terminal or headless) is attached, SIGINT, SIGHUP,
+// SIGTERM, SIGTSTP, SIGCONT and SIGWINCH are blocked in the thread that
+// attached it (and so in every thread it starts later; a thread started
+// before gets a handler that hands the signal on) and taken by one
+// `sigwait` thread, which gives each to the attached console
+// (ConTermSignalTarget).  Child processes start with the mask the process
+// had before the first attach.  With no console attached, or when the
+// console leaves a signal alone, the thread gives the first three their
+// default end and stops the process for SIGTSTP.
+// conTermPostSignal is the control channel's share: SIGINT posts
+// Ctrl-Break, SIGHUP close, SIGTERM shutdown; false for other signals.
 //
 // The restore record: while the terminal is in the port's mode, the
 // descriptors and the terminal settings found at open are armed here, and
@@ -23,12 +26,17 @@
 
 #include <termios.h>
 
+#include "console/conbackend.h"
+
 class ConTermSignalTarget {
  public:
   virtual ~ConTermSignalTarget() = default;
-  // On the signal thread; the attach lock is held.
-  virtual void onSignal(int sig) = 0;
+  // On the signal thread; the attach lock is held.  False leaves the
+  // signal its default end.
+  virtual bool onSignal(int sig) = 0;
 };
+
+bool conTermPostSignal(ConsoleBackend& console, int sig);
 
 // Starts the thread and installs the handlers on first use.
 void conTermSignalsAttach(ConTermSignalTarget* target);

@@ -132,6 +132,42 @@ TEST(TerminalKeys, ALoneEscapeWaitsForTheRestThenIsEsc) {
   EXPECT_EQ(f1[0].key.control, C);
 }
 
+// Text is taken apart from libtermkey while it holds nothing back: a read
+// split anywhere, even inside a sequence or before the key after an ESC,
+// gives the keys the whole read gives.
+TEST(TerminalKeys, AReadSplitAnywhereGivesTheSameKeys) {
+  const std::string bytes =
+      "ab c\x1bOPx\x1b[1;5Pyz \x1b"
+      "a\x1b[<0;12;7M!\xd0\x9f\xd1\x80q\r\x1b[15;2~~\x1bO"
+      "A\x7f.\x1b[Z";
+  ConTermDecoder whole("xterm-256color");
+  const auto expected = decode(whole, bytes);
+  ASSERT_EQ(expected.size(), 23u);
+  EXPECT_EQ(expected[0].key.ch, 'a');
+  EXPECT_EQ(expected[4].key.vk, 112);  // ESC O P: F1
+  EXPECT_EQ(expected[5].key.ch, 'x');
+  EXPECT_EQ(expected[10].key.ch, 'a');  // ESC a: Alt+a
+  EXPECT_EQ(expected[10].key.control, A);
+  for (std::size_t step : {1u, 2u, 3u, 5u}) {
+    SCOPED_TRACE(step);
+    ConTermDecoder split("xterm-256color");
+    std::vector<ConEvent> events;
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
+      const auto part = decode(split, bytes.substr(at, step));
+      events.insert(events.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(events[i].kind, expected[i].kind);
+      EXPECT_EQ(events[i].key.vk, expected[i].key.vk);
+      EXPECT_EQ(events[i].key.ch, expected[i].key.ch);
+      EXPECT_EQ(events[i].key.control, expected[i].key.control);
+      EXPECT_EQ(events[i].mouse.x, expected[i].mouse.x);
+    }
+  }
+}
+
 TEST(TerminalKeys, BrokenAndOverlongSequencesNeverHoldInputBack) {
   ConTermDecoder decoder("xterm-256color");
   const std::string overlong = "\x1b[" + std::string(20000, '1') + "x";

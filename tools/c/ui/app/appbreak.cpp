@@ -1,11 +1,14 @@
 #include "ui/app/appbreak.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <utility>
 
 #include "console/msgbox.h"
 #include "money/cp866lit.h"
 #include "ui/app/appexit.h"
+#include "ui/app/closewatch.h"
 #include "ui/con/coninput.h"
 #include "ui/hostseam.h"
 #include "ui/notify/notify.h"
@@ -27,6 +30,7 @@ BrkConfirmFn confirmCallback = nullptr;
 void ctrlBrkInit() {
   if (!hostTermAttached() && !appServerMode()) {
     conSetControlHandler(ctrlBrkHandler);
+    conSetControlPostHook(closeWatchPosted);
     handlerInstalled = true;
   }
   ctrlBrkEnable();
@@ -36,6 +40,8 @@ void ctrlBrkDone() {
   ctrlBrkDisable();
   if (!std::exchange(handlerInstalled, false)) return;
   conSetControlHandler(nullptr);
+  conSetControlPostHook(nullptr);
+  closeWatchStop();
 }
 
 void ctrlBrkEnable() {
@@ -55,6 +61,8 @@ bool ctrlBrkHandler(ConControl event) {
     ctrlBrkSignal();
     return true;
   }
+  // The watch may already be ending the program: the end is its own then.
+  while (!closeWatchTake()) pause();
   appExit(-1, kCloseExitCode);
 }
 

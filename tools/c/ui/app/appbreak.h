@@ -10,6 +10,9 @@
 // enabled, raises the break (sets the flag, then calls the break callback);
 // a close, a log-off or a shutdown ends the program through appExit (-1, 5):
 // the exit procedures of negative priority run and the exit code is 3.
+// While the handler is installed, a close, log-off or shutdown the
+// user-interface thread does not take in time ends the program from the
+// control side (closewatch.h).
 // brkConfirm clears a set flag and asks "Вы действительно хотите прервать
 // работу?" (focus on no, Esc allowed); true for yes.  A confirmation asked
 // while one is open answers false.  brkCheckExit ends the program with

@@ -20,6 +20,7 @@
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
+#include "ui/engine/startscreen.h"
 #include "ui/hostseam.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelbits.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int kMonoMode = 7;
 constexpr int kStartScreenColor = 3;
-constexpr uint8_t kDesktopChar = 176;
 constexpr int kMinCols = 80;
 constexpr int kMinRows = 25;
 constexpr uint32_t kLibraryMode = kResOpenLinked | kResOpenLoad;
@@ -137,18 +137,24 @@ void writeCentred(int row, const char* text) {
 }
 
 void drawStartScreen(const char* description) {
-  const ConsoleState& s = conState();
-  conSetCursorShape(kCursorHidden);
-  const uint8_t attr = uiColor(kStartScreenColor, kElemBackground, 0);
-  conFillScreen(kDesktopChar, attr);
-  const uint8_t before = conSetTextAttr(attr);
-  int row = s.rows / 2 - 1;
-  writeCentred(row++, version.title);
-  if (description) writeCentred(row++, description);
-  writeCentred(row++, secondLine());
-  writeCentred(row, versionText().c_str());
-  conSetTextAttr(before);
-  conLoadKeyMap(' ', kConModCtrl, 3);
+  const bool painted = !uiNoBanner();
+  if (painted) {
+    const ConsoleState& s = conState();
+    conSetCursorShape(kCursorHidden);
+    uiFillDesktop();
+    const uint8_t before = conSetTextAttr(uiColor(kStartScreenColor, kElemBackground, 0));
+    int row = s.rows / 2 - 1;
+    writeCentred(row++, version.title);
+    if (description) writeCentred(row++, description);
+    writeCentred(row++, secondLine());
+    writeCentred(row, versionText().c_str());
+    conSetTextAttr(before);
+  }
+  if (conLoadKeyMap(' ', kConModCtrl, 3) != 0) {
+    conSetLayoutProc(uiShowLayout);
+    if (painted) uiShowLayout(conGetLayout(nullptr));
+  }
+  conBackend().flush();
 }
 
 void startFrame(const char* libraryName, const char* helpFile) {

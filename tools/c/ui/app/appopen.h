@@ -16,7 +16,10 @@
 // appOpenNoArgs (help file) runs steps 3 to 6 without a library.
 // appStartScreen opens the console at its size and draws the start screen:
 // "░" over the screen, the title on row rows / 2 - 1 and below it the
-// description, the second line and "Версия: 1.02.003.4 ", each centred.
+// description, the second line and "Версия: 1.02.003.4 ", each centred
+// (nothing, after uiSetNoBanner, startscreen.h); then it loads the key
+// map, and with a layout-switch key the layout indicator in the top right
+// cell follows the layout.
 // "/?" prints the second line, the title, the description and the version
 // with "Нажмите любую клавишу для завершения программы..." to standard
 // output and, after a key, ends the program with -1; so does a screen

@@ -1,8 +1,11 @@
 #include "ui/app/screensave.h"
 
 #include "ui/con/concursor.h"
+#include "ui/con/coninput.h"
+#include "ui/con/conkeymap.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
+#include "ui/engine/startscreen.h"
 
 namespace {
 
@@ -40,4 +43,18 @@ void plainScreenLeave() {
   if (plainCount == 0 || --plainCount > 0) return;
   screenRestore(plainSaved);
   plainSaved = nullptr;
+}
+
+SavedScreen* desktopOpen() {
+  SavedScreen* saved = screenSave();
+  conSetCursorShape(kCursorHidden);
+  uiFillDesktop();
+  if (conLoadKeyMap(' ', kConModCtrl, 3) != 0) uiShowLayout(conGetLayout(nullptr));
+  conBackend().flush();
+  return saved;
+}
+
+void desktopClose(SavedScreen* saved) {
+  screenRestore(saved);
+  conBackend().flush();
 }

@@ -3,21 +3,36 @@
 #include "ui/app/appbreak.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
 
+#include "console/conheadless.h"
 #include "console/msgbox.h"
+#include "money/cp866lit.h"
 #include "ui/app/appexit.h"
 #include "ui/app/apprunwait.h"
+#include "ui/app/closewatch.h"
 #include "ui/app/exitproc.h"
 #include "ui/app/ktrtl.h"
 #include "ui/con/coninput.h"
+#include "ui/con/conopen.h"
 #include "ui/con/constate.h"
 
 namespace {
 
 int answer = 0;
 int asked = 0;
+
+// The screen's characters, row after row.
+std::string screenText() {
+  std::string text;
+  for (const ConCell& cell : conBackend().grid()) text += static_cast<char>(cell.ch);
+  return text;
+}
 
 int askHook(const char*, int, int, int) {
   ++asked;
@@ -106,6 +121,45 @@ TEST_F(Breaks, CloseLogOffAndShutdownRunTheNegativeExitProceduresAndEndWithThree
     EXPECT_EXIT(closeBy(event), testing::ExitedWithCode(3), "^\\[negative\\]$");
 }
 
+std::thread::id uiThread;
+void sayWhoEnds() {
+  std::fprintf(stderr, std::this_thread::get_id() == uiThread ? "[ui]" : "[watch]");
+}
+
+struct WatchCase {
+  ConControl event;
+  CloseWatchWaits waits;
+  bool taken;  // the user-interface thread reaches its wait
+  const char* ender;
+};
+
+[[noreturn]] void endWatched(const WatchCase& c) {
+  uiThread = std::this_thread::get_id();
+  KTRTLInit();
+  exitProcAddPrio(sayWhoEnds, -1);
+  closeWatchSetWaits(c.waits);
+  conBackend().postControl(c.event);
+  if (c.taken) conDispatchControl();
+  for (;;) pause();  // busy elsewhere, never at a wait
+}
+
+// A wait of 0 has run out at once and one of kConInfinite never does, so
+// which thread ends the program follows from the event alone.
+TEST_F(Breaks, AnEndingEventNotTakenInTimeEndsTheProgramFromTheWatch) {
+  constexpr uint32_t kNever = kConInfinite;
+  const WatchCase cases[] = {
+      {ConControl::close, {0, kNever}, false, "watch"},
+      {ConControl::logoff, {kNever, 0}, false, "watch"},
+      {ConControl::shutdown, {kNever, 0}, false, "watch"},
+      {ConControl::close, {kNever, 0}, true, "ui"},
+      {ConControl::logoff, {0, kNever}, true, "ui"},
+  };
+  for (const WatchCase& c : cases) {
+    SCOPED_TRACE(c.ender);
+    EXPECT_EXIT(endWatched(c), testing::ExitedWithCode(3), std::string("^\\[") + c.ender + "\\]$");
+  }
+}
+
 TEST_F(Breaks, AConfirmedBreakEndsWith203AfterEveryExitProcedure) {
   EXPECT_EXIT(
       {
@@ -124,10 +178,23 @@ TEST_F(Breaks, RunWaitAnswersByExitCodeAndTerminatesOnAConfirmedBreak) {
   EXPECT_EQ(extAppRunWait("/bin/sh", "-c \"exit 1\"", false), -1);
   EXPECT_EQ(extAppRunWait("/no/such/program", nullptr, false), -1);
   EXPECT_EQ(asked, 0);
-  answer = 1;
+  // The wait window shows while the program runs, and leaves nothing.
+  conInstallBackend(std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}));
+  conOpen(-1);
+  const std::string before = screenText();
+  static std::string shown;
+  msgSetAskHook([](const char*, int, int, int) {
+    ++asked;
+    shown = screenText();
+    return 1;
+  });
   conBackend().postControl(ConControl::ctrlBreak);
   EXPECT_EQ(extAppRunWait("/bin/sleep", "30", false), -2);
   EXPECT_EQ(asked, 1);
+  EXPECT_NE(shown.find(cp866Lit("│ Выполняется программа... │").data()), std::string::npos);
+  EXPECT_NE(shown.find(cp866Lit(" Ctrl-Break Прервать  ").data()), std::string::npos);
+  EXPECT_EQ(screenText(), before);
+  conClose();
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The application core as a user of condemo and of dictport meets it:
 // exit orders, bodies that throw, ends by level, and dictport's exports.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kttest.h"
@@ -11,12 +16,28 @@
 namespace {
 
 int condemo(std::vector<std::string> args, std::string* out, const char* keys = "Esc",
-            const char* screen = "headless:80x25", const char* dump = nullptr) {
+            const char* screen = "headless:80x25", const char* dump = nullptr,
+            const std::string& cwd = "") {
   kttest::ScopedEnv console("KTCON", screen);
   kttest::ScopedEnv script("KTCON_KEYS", keys);
   kttest::ScopedEnv text("KTCON_DUMP", dump);
   args.insert(args.begin(), kttest::testBinDir() + "/condemo");
-  return kttest::runProgram(args, out);
+  return kttest::runProgram(args, out, cwd);
+}
+
+// The rows of a screen dump.
+std::vector<std::string> dumpRows(const std::string& path) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (char c : kttest::readFile(path)) {
+    if (c != '\n') {
+      row += c;
+    } else {
+      rows.push_back(row);
+      row.clear();
+    }
+  }
+  return rows;
 }
 
 TEST(CondemoApp, ExitOrderByLimit) {
@@ -101,22 +122,48 @@ TEST(CondemoFrame, TheStartScreenShowsTheTitleAndTheVersionCentred) {
   const std::string dump = dir.file("dump");
   std::string out;
   EXPECT_EQ(condemo({"app"}, &out, "", "headless:80x25", dump.c_str()), 97);  // dumped waiting
-  std::vector<std::string> rows;
-  std::string row;
-  for (char c : kttest::readFile(dump)) {
-    if (c != '\n') {
-      row += c;
-    } else {
-      rows.push_back(row);
-      row.clear();
-    }
-  }
+  const std::vector<std::string> rows = dumpRows(dump);
   ASSERT_EQ(rows.size(), 25u);
   std::string fill;
   for (int i = 0; i < 38; ++i) fill += "░";
   EXPECT_EQ(rows[11], fill + "Демо" + fill);
   EXPECT_EQ(rows[13].find("Версия: 1.02.003.4 ░"), 30 * std::string("░").size());
   EXPECT_EQ(rows[0].substr(0, 3), "░");
+}
+
+// With a layout-switch key in the key map the top right cell tells the
+// layout and follows the switch; without one, or with no start screen
+// asked for, nothing is drawn there.
+TEST(CondemoFrame, TheLayoutIndicatorAndTheNoBannerSwitch) {
+  struct Case {
+    std::vector<std::string> args;
+    bool keyMap;
+    const char* keys;
+    const char* topRight;
+  };
+  const Case cases[] = {
+      {{"app"}, true, "", "E"},
+      {{"app"}, true, "C-Space", "R"},
+      {{"app"}, true, "C-Space C-Space", "E"},
+      {{"app"}, false, "C-Space", "░"},
+      {{"app", "--nobanner"}, true, "", " "},
+      {{"app", "--nobanner"}, true, "C-Space", "R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + c.keys);
+    kttest::TempDir dir;
+    if (c.keyMap) kttest::writeFile(dir.file("fs32.ini"), "MASK=4\nVIRTKEY=32\nSHIFT=4\n");
+    const std::string dump = dir.file("dump");
+    std::string out;
+    EXPECT_EQ(condemo(c.args, &out, c.keys, "headless:80x25", dump.c_str(), dir.path()), 97);
+    const std::vector<std::string> rows = dumpRows(dump);
+    ASSERT_EQ(rows.size(), 25u);
+    const std::size_t width = std::string(c.topRight).size();
+    EXPECT_EQ(rows[0].substr(rows[0].size() - width), c.topRight);
+    if (std::string(c.args.back()) == "--nobanner") {
+      EXPECT_EQ(rows[11], std::string(80, ' '));
+    }
+  }
 }
 
 TEST(CondemoFrame, EscEndsCleanlyAndTheControlEventsEndOrInterrupt) {
@@ -137,6 +184,63 @@ TEST(CondemoFrame, EscEndsCleanlyAndTheControlEventsEndOrInterrupt) {
     SCOPED_TRACE(c.keys);
     std::string out;
     EXPECT_EQ(condemo(c.args, &out, c.keys), c.status) << out;
+  }
+}
+
+// True once the process blocks sig in its main thread (the console has
+// handed its signals to the signal thread) and that thread sleeps (it has
+// reached the key script's Sleep).
+bool blocksSignalAsleep(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool blocked = false, asleep = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0)
+      blocked = (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    if (line.rfind("State:", 0) == 0) asleep = line.find("S (sleeping)") != std::string::npos;
+  }
+  return blocked && asleep;
+}
+
+// condemo app under the headless console, sent sig once it takes signals;
+// its exit status (128 + signal when the signal killed it).  A signal
+// that comes before the Sleep only makes the run as long as the Sleep.
+int appSignalled(int sig, const char* keys) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", keys);
+  const std::string program = kttest::testBinDir() + "/condemo";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), "app", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (!blocksSignalAsleep(pid, sig)) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;  // ended before it took signals
+    std::this_thread::yield();
+  }
+  kill(pid, sig);
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// A signal wakes a headless Sleep as it wakes a terminal's wait: SIGHUP and
+// SIGTERM end the program through its close (3), SIGINT is a Ctrl-Break,
+// which ends nothing.  The Sleep is long, so only the signal can end it.
+TEST(CondemoFrame, SignalsCloseOrInterruptAHeadlessRun) {
+  struct Case {
+    int sig;
+    const char* keys;
+    int status;
+  };
+  const Case cases[] = {
+      {SIGHUP, "Sleep(60000)", 3},
+      {SIGTERM, "Sleep(60000)", 3},
+      {SIGINT, "Sleep(60000) Esc", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sig);
+    EXPECT_EQ(appSignalled(c.sig, c.keys), c.status);
   }
 }
 

@@ -20,6 +20,8 @@
 #include "ui/app/exitproc.h"
 #include "ui/app/ktrtl.h"
 #include "ui/con/coninput.h"
+#include "ui/con/conopen.h"
+#include "ui/engine/startscreen.h"
 
 namespace {
 
@@ -113,8 +115,11 @@ int frameBody(int, char**) {
 
 int runFrame(const std::vector<std::string>& args, char* program) {
   std::vector<std::string> words(args.begin() + 1, args.end());
-  if (!words.empty() && words[0] == "--work") {
-    working = true;
+  while (!words.empty() && (words[0] == "--work" || words[0] == "--nobanner")) {
+    if (words[0] == "--work")
+      working = true;
+    else
+      uiSetNoBanner(1);
     words.erase(words.begin());
   }
   std::vector<char*> argv{program};
@@ -153,7 +158,10 @@ int runProgram(const std::vector<std::string>& args) {
 int runWait(const std::vector<std::string>& args) {
   if (args.size() < 2) throw DemoUsage("runwait takes a program");
   const std::string program = fsUtf8ToCp(args[1], cpKtOem);
-  std::printf("%d\n", extAppRunWait(program.c_str(), argumentText(args, 2).c_str(), false));
+  conOpen(-1);  // the wait window's screen
+  const int result = extAppRunWait(program.c_str(), argumentText(args, 2).c_str(), false);
+  conClose();
+  std::printf("%d\n", result);
   return 0;
 }
 

@@ -6,15 +6,17 @@
 //                      body run by conMainRun and exits with its result
 //   abort LEVEL CODE   registers procedures of priority -1 and 0 that
 //                      print their names, prints "ending" and calls appExit
-//   app [--work] [SWITCH...]
+//   app [--work] [--nobanner] [SWITCH...]
 //                      a console program on the frame (title "Демо",
 //                      version 1.2.3.4, no library) that waits for Esc, or
-//                      with --work polls for it and for a confirmed break
+//                      with --work polls for it and for a confirmed break;
+//                      --nobanner asks for no start screen
 //   run [--timeout MS] [--type T] PROGRAM [ARGS...]
 //                      starts the program (type 1 unless given) and prints
 //                      what waiting for it (MS, else until it ends) answers
 //   runwait PROGRAM [ARGS...]
-//                      prints extAppRunWait's answer
+//                      prints extAppRunWait's answer (the wait window on the
+//                      console opened for it)
 // The ARGS words are joined by blanks into the program's argument text.
 // Answers false when the words are none of these.
 #pragma once
