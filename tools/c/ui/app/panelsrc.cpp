@@ -63,3 +63,5 @@ int panelSrcFind(const char* name, char* out) {
   }
   return static_cast<int>(text.size());
 }
+
+TraceObj* panelTraceChannel() { return panelTrace; }

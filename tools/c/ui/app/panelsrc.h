@@ -17,3 +17,8 @@ int PanelInit();
 void PanelDone();
 bool panelSrcSet(const char* name, const char* text);
 int panelSrcFind(const char* name, char* out);
+
+// The panel layer's trace channel while it is open (PanelInit to
+// PanelDone), else null.
+struct TraceObj;
+TraceObj* panelTraceChannel();

@@ -14,6 +14,7 @@
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
+//   msgwin, msgbox, ask, input, info, brkexit: demodialog.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -27,6 +28,7 @@
 
 #include "demoapp.h"
 #include "demoargs.h"
+#include "demodialog.h"
 #include "demodraw.h"
 #include "demoengine.h"
 #include "demopanel.h"
@@ -51,6 +53,8 @@ const char kUsage[] =
     "  links grid C R | links row N | uicolor FLAGS ELEMENT WORD | colorset TABLE SET\n"
     "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
+    "  msgwin DEFAULT WIDTH [BUTTON...] -- LINE... | msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
+    "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -150,6 +154,7 @@ int run(std::vector<std::string> args) {
   } else if (demoToolsCommand(args)) {
   } else if (demoPanelCommand(args)) {
   } else if (demoEngineCommand(args)) {
+  } else if (demoDialogCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }
