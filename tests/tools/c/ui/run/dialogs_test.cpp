@@ -1,5 +1,6 @@
 // The message window, message boxes, questions, the input and information
-// windows and the break confirmation, driven by keys in the key queue.
+// windows, the break confirmation, the driver's notifications and the print
+// helpers, driven by keys in the key queue.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,10 +15,12 @@
 #include "runfixture.h"
 #include "ui/app/appbreak.h"
 #include "ui/con/keycodes.h"
+#include "ui/dialog/consolenotify.h"
 #include "ui/dialog/cwinex.h"
 #include "ui/dialog/cwinlines.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/dialog/printout.h"
 #include "ui/dialog/version.h"
 #include "ui/help/uisilent.h"
 
@@ -307,6 +310,62 @@ TEST(Version, TheRuntimesNumberAndTheFormats) {
     verFormat(buffer, sizeof buffer, v, mode);
     EXPECT_STREQ(buffer, text) << mode;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dialogs, TheScreenOnSwitchAsksEvenWhileSilent) {
+  const auto yes = static_cast<unsigned char>(cp866Lit("д")[0]);
+  const int silent = uiSetSilent(1);
+  brkRaise();
+  keys({yes});
+  EXPECT_FALSE(brkConfirm());  // silent: the default, no
+  EXPECT_FALSE(brkSetScreenOn(true));
+  brkRaise();
+  EXPECT_TRUE(brkConfirm());  // asked: the waiting key says yes
+  EXPECT_EQ(uiSetSilent(silent), 1);
+  brkSetScreenOn(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dialogs, DriverNotificationsKeepAndShowTheServersMessage) {
+  keys({kKeyEsc});
+  consoleNotify(1, std::string(100, 'm').c_str());
+  consoleNotify(1, "second");  // one is pending: kept as it was
+  consoleNotify(5, nullptr);   // shown (Esc closes it) and cleared
+  EXPECT_EQ(keyPop(), 0);
+  consoleNotify(5, nullptr);  // nothing pending: nothing shown
+  consoleNotify(2, nullptr);
+  EXPECT_TRUE(brkTest());
+  brkClear();
+  ConsoleNotifyHook before = consoleNotifySetHook([](int, const char*) { return -1; });
+  consoleNotify(2, nullptr);
+  EXPECT_FALSE(brkTest());
+  consoleNotifySetHook(before);
+}
+
+TEST_F(Dialogs, PrintHelpersStopOnAConfirmedBreak) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(filePuts("first\r", file), 0);
+  EXPECT_EQ(filePutc('x', file), 0);
+  EXPECT_EQ(prnPuts("line", file), 0);
+  brkRaise();
+  keys({static_cast<unsigned char>(kYesLetter[0])});
+  EXPECT_EQ(filePuts("never", file), -1);
+  std::rewind(file);
+  char line[32];
+  ASSERT_NE(fileReadLine(line, sizeof line, file), nullptr);
+  EXPECT_STREQ(line, "first");
+  ASSERT_NE(fileReadLine(line, sizeof line, file), nullptr);
+  EXPECT_STREQ(line, "xline");
+  EXPECT_EQ(fileReadLine(line, sizeof line, file), nullptr);
+  std::fclose(file);
 }
 
 }  // namespace
