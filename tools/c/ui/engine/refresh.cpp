@@ -8,6 +8,7 @@
 #include "ui/con/constate.h"
 #include "ui/engine/paneldraw.h"
 #include "ui/engine/statline.h"
+#include "ui/notify/notify.h"
 #include "ui/panel/panelactive.h"
 #include "ui/term/conterm.h"
 
@@ -96,6 +97,11 @@ void uiIdle() {
   uiIdleEntry();
   lastIdle = now();
   panelSetActive(active);
+}
+
+void uiIdleStep() {
+  notifyTick();
+  uiIdle();
 }
 
 int32_t uiSetRefreshInterval(int32_t ms) { return std::exchange(interval, ms); }

@@ -19,7 +19,9 @@
 // unsigned, so a negative one never passes) has gone by since the last
 // input event or at most 999 ms since its last call, the driver's idle
 // entry runs with no active panel.  uiSetRefreshInterval answers the
-// interval before (0 at start).
+// interval before (0 at start).  uiIdleStep, the console's idle callback
+// of a console program (KTRTLInit installs it): the notification timers,
+// then uiIdle.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@ bool uiFlushDeferred();
 void uiRefresh();
 bool uiFlush();
 void uiIdle();
+void uiIdleStep();
 int32_t uiSetRefreshInterval(int32_t ms);
 
 // The console driver's idle entry (conTermIdle); a driver with one puts
