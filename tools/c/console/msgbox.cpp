@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "console/conhandover.h"
 #include "console/conhook.h"
@@ -47,15 +46,12 @@ std::string msgTerminalLines(const char* text) {
 }
 
 int msgBoxf(int flags, const char* format, ...) {
-  va_list args, again;
+  char text[kMsgBoxTextSize];
+  va_list args;
   va_start(args, format);
-  va_copy(again, args);
-  const char* f = format ? format : "";
-  std::vector<char> text(std::vsnprintf(nullptr, 0, f, args) + 1);
-  std::vsnprintf(text.data(), text.size(), f, again);
-  va_end(again);
+  if (std::vsnprintf(text, sizeof text, format ? format : "", args) < 0) text[0] = '\0';
   va_end(args);
-  return boxHook(flags, text.data());
+  return boxHook(flags, text);
 }
 
 void uiOutOfMemory() { outOfMemoryHook(); }

@@ -90,13 +90,15 @@ TEST(ConsoleHooks, EachCallReachesItsHook) {
   EXPECT_TRUE(seen.empty());
 }
 
-TEST(ConsoleHooks, LongMessagesAreNotCut) {
+TEST(ConsoleHooks, LongMessagesAreCutToTheBoxBuffer) {
   seen.clear();
   msgSetBoxHook(box);
   const std::string text(2000, 'z');
   msgBoxf(0, "%s", text.c_str());
+  msgBoxf(0, "%s", text.substr(0, kMsgBoxTextSize - 1).c_str());
   msgSetBoxHook(nullptr);
-  EXPECT_EQ(seen, std::vector<std::string>{"box 0 " + text});
+  const std::string kept = "box 0 " + text.substr(0, kMsgBoxTextSize - 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{kept, kept}));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "ui/app/appexit.h"
 #include "ui/app/closewatch.h"
 #include "ui/con/coninput.h"
+#include "ui/engine/refresh.h"
+#include "ui/help/uisilent.h"
 #include "ui/hostseam.h"
 #include "ui/notify/notify.h"
 
@@ -22,6 +24,7 @@ std::atomic<bool> breakFlag{false};
 std::atomic<bool> breaksEnabled{false};
 bool handlerInstalled = false;
 bool confirming = false;
+bool screenOn = false;
 BrkCallbackFn breakCallback = nullptr;
 BrkConfirmFn confirmCallback = nullptr;
 
@@ -84,11 +87,16 @@ void brkSetCallback(BrkCallbackFn callback) { breakCallback = callback; }
 bool brkConfirm() {
   if (!breakFlag.exchange(false) || confirming) return false;
   confirming = true;
+  const int silent = screenOn ? uiSetSilent(0) : 0;
   const bool yes = msgAsk(kConfirmBreak.data(), kAskNoWithEsc, -1, -1) == 1;
+  if (screenOn) uiSetSilent(silent);
   if (confirmCallback) confirmCallback(yes);
   confirming = false;
+  uiRefresh();
   return yes;
 }
+
+bool brkSetScreenOn(bool on) { return std::exchange(screenOn, on); }
 
 BrkConfirmFn brkSetConfirmCallback(BrkConfirmFn callback) {
   return std::exchange(confirmCallback, callback);

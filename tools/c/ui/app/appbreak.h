@@ -15,7 +15,9 @@
 // control side (closewatch.h).
 // brkConfirm clears a set flag and asks "Вы действительно хотите прервать
 // работу?" (focus on no, Esc allowed); true for yes.  A confirmation asked
-// while one is open answers false.  brkCheckExit ends the program with
+// while one is open answers false.  With the screen-on switch set
+// (brkSetScreenOn answers the one before; off at start) the question shows
+// even while screen output is off.  brkCheckExit ends the program with
 // exit code 203 (every exit procedure running) when brkConfirm says yes.
 // The flag may be set from any thread.
 #pragma once
@@ -43,4 +45,5 @@ bool brkTest();
 void brkSetCallback(BrkCallbackFn callback);
 bool brkConfirm();
 BrkConfirmFn brkSetConfirmCallback(BrkConfirmFn callback);
+bool brkSetScreenOn(bool on);
 void brkCheckExit();

@@ -21,6 +21,7 @@
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
 #include "ui/engine/startscreen.h"
+#include "ui/engine/uiservices.h"
 #include "ui/hostseam.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelbits.h"
@@ -42,7 +43,6 @@ AppVersionRecord version{};
 ResLib library;
 bool libraryOpen = false;
 bool closed = false;
-bool blanked = false;
 bool soundOff = false;
 bool monochrome = false;
 bool noBright = false;
@@ -164,7 +164,9 @@ void startFrame(const char* libraryName, const char* helpFile) {
     appExit(0, -1);
   }
   libraryOpen = libraryName != nullptr;
-  closed = blanked = false;
+  closed = false;
+  uiClearScreenRearm();
+  uiSetSound(!soundOff);
   appSeams.panelGlobalHooks();
   appSeams.helpSetFile(helpFile);
   prnDefaultDevice();
@@ -203,11 +205,7 @@ void appClose() {
 
 void appExitProc() {
   appClose();
-  if (std::exchange(blanked, true)) return;
-  conFillScreen(' ', 0x07);
-  conSetCursorShape(kCursorNormal);
-  conSetCursorPos(0, 0);
-  conClose();
+  uiClearScreenOnce();
 }
 
 bool appSoundOff() { return soundOff; }

@@ -4,7 +4,7 @@
 #include "process/extapp.h"
 #include "ui/app/appbreak.h"
 #include "ui/con/coninput.h"
-#include "ui/engine/statline.h"
+#include "ui/engine/refresh.h"
 #include "ui/engine/waitwin.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/app/appseams.h"
 
 #include "appsvc/bapp.h"
+#include "ui/app/appkeys.h"
 #include "ui/app/panelsrc.h"
 
 namespace {
@@ -19,6 +20,6 @@ AppSeams appSeams = {
     .bappStart = framesNothing,
     .bappDone = bappDone,
     .termWaitDelaySet = nothing,
-    .panelGlobalHooks = nothing,
+    .panelGlobalHooks = appInstallGlobalKeys,
     .helpSetFile = nothingWith,
 };

@@ -8,8 +8,7 @@
 //   bappStart (...) -> 0: no application frame of record-manager programs
 //                             to start;
 //   termWaitDelaySet (): no panels' refresh interval to set;
-//   panelGlobalHooks (): no panels' global keys (F1, Shift/Ctrl/Alt+F1,
-//                             Alt+=) to install;
+//   panelGlobalHooks (): the panels' global keys (appkeys.h);
 //   helpSetFile (name): no help system to register the file with.
 #pragma once
 

@@ -17,8 +17,8 @@
 #include "ui/app/appseams.h"
 #include "ui/app/exitproc.h"
 #include "ui/con/coninput.h"
+#include "ui/engine/refresh.h"
 #include "ui/hostseam.h"
-#include "ui/notify/notify.h"
 #include "ui/term/conterm.h"
 
 namespace {
@@ -52,7 +52,7 @@ int firstStart() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   tzset();
   hostPublishScreenApi();
-  conSetIdleProc(notifyTick);
+  conSetIdleProc(uiIdleStep);
   if (const int panels = appSeams.PanelInit()) return panels;
   const int result = appSeams.bappInit();
   toolsTrace = KTTraceInit("ToolsTrace");

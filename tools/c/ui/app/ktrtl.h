@@ -6,12 +6,13 @@
 // settings, references on the record-access status blocks, open-file list
 // lock and call lock, the exit-procedure list, the amounts-in-words
 // descriptions "locale.ini", the random seed and the time zone, the script
-// host's screen operations, the notification timer step (notify.h) as the
-// console port's idle callback, PanelInit (a non-zero answer ends the start
-// with it), bappInit (its answer is the start's), the trace channel
-// "ToolsTrace" and a reference on the shared "MdbOp" channel (sys/mdbop.h),
-// and, when the application parameter "USE_OLD_DB_CONVERT" begins with "Y"
-// or "y", the older packed-decimal converters (portable mode off).  Later
+// host's screen operations, the idle step (the notification timers and the
+// panels' refresh, ui/engine/refresh.h) as the console port's idle
+// callback, PanelInit (a non-zero answer ends the start with it), bappInit
+// (its answer is the start's), the trace channel "ToolsTrace" and a
+// reference on the shared "MdbOp" channel (sys/mdbop.h), and, when the
+// application parameter "USE_OLD_DB_CONVERT" begins with "Y" or "y", the
+// older packed-decimal converters (portable mode off).  Later
 // calls only count and answer the first call's result.
 //
 // The KTRTLDone that brings the count to zero ends in this order: the

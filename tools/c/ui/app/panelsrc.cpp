@@ -7,6 +7,7 @@
 
 #include "core/cpcase.h"
 #include "trace/kttrace.h"
+#include "ui/engine/refresh.h"
 
 namespace {
 
@@ -32,10 +33,12 @@ int PanelInit() {
   panelTrace = KTTraceInit("PanelSource");
   trace("Init", "PanelInit()");
   registry = std::make_unique<std::map<std::string, std::string>>();
+  deferInit();
   return 0;
 }
 
 void PanelDone() {
+  deferDone();
   registry.reset();
   trace("Release", "PanelDone()");
   KTTraceRelease(panelTrace);
@@ -63,3 +66,5 @@ int panelSrcFind(const char* name, char* out) {
   }
   return static_cast<int>(text.size());
 }
+
+TraceObj* panelTraceChannel() { return panelTrace; }

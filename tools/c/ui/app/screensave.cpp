@@ -6,6 +6,7 @@
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
 #include "ui/engine/startscreen.h"
+#include "ui/engine/uiservices.h"
 
 namespace {
 

@@ -72,19 +72,23 @@ int conReadInput(int mask, int wait) {
   const std::size_t pending = backend.pending();
   ConEvent event{};
   const bool have = pending > 0 && backend.read(event);
+  if (have) input.lastInputTick = backend.tickMs();
   if (have && event.kind == ConEventKind::resize) {
     conRefreshSize();
     input.mouseX = conState().cols;
     input.mouseY = conState().rows;
     return 500;
   }
-  if (have && event.kind == ConEventKind::mouse && (mask & 2))
+  if (have && event.kind == ConEventKind::mouse && (mask & 2)) {
+    input.lastFromMouse = true;
     return conTranslateMouse(event.mouse, pending);
+  }
   if (!have && !wait) return 0;
   if (const int repeat = repeatHeldButton(); repeat >= 0) return repeat;
   if (!have || event.kind != ConEventKind::key) return 0;
   if (!(mask & 1) || input.held) return 0;
   int code = conTranslateKey(event.key);
+  input.lastFromMouse = false;
   input.modFlags = conModFlagsOf(event.key.control);
   if (code == kAltF7 && (input.modFlags & kConModCtrl)) code = 768;
   return code;

@@ -14,6 +14,8 @@ struct ConInputState {
   int modFlags = 0;  // ConModFlags of the last translated event
   int scan = 0;      // its scan code; for a wheel event the signed delta
   int mouseX = 0, mouseY = 0;
+  uint64_t lastInputTick = 0;  // the tick of the last event read
+  bool lastFromMouse = false;  // the last code came from a mouse event
   uint32_t buttons = 0;
   int held = 0;  // 0 none, 1 left, 2 right, 4 middle
   int pressX = 0, pressY = 0;

@@ -9,6 +9,7 @@
 #include "ui/con/conglyphs.h"
 #include "ui/con/consleep.h"
 #include "ui/con/constate.h"
+#include "ui/dialog/dialoghooks.h"
 #include "ui/panel/uialloc.h"
 
 namespace {
@@ -53,6 +54,7 @@ void conInit(int cols, int rows) {
     backend.open();
     sleepBeforeOpen = toolsSetSleepHook(conSleep);
     outOfMemoryBeforeOpen = uiSetOutOfMemoryHook(uiOutOfMemoryOnConsole);
+    uiDialogsAttach();
   }
   s.open = true;
   s.cursorAtOpen = backend.cursor();
@@ -96,6 +98,7 @@ void conClose() {
   conSetHandoverHooks(nullptr, nullptr);
   toolsSetSleepHook(sleepBeforeOpen);
   uiSetOutOfMemoryHook(outOfMemoryBeforeOpen);
+  uiDialogsDetach();
   s.open = false;
   s.sizeSet = false;
 }

@@ -14,8 +14,9 @@
 // without conClose still leaves the console as it found it (and a headless
 // console writes its dumps).  While open, handing the console to a child
 // program (conSuspend/conReopen of the runtime) releases and resumes it,
-// toolsSleep pauses on the console's clock (consleep.h) and the
-// out-of-memory message shows on the console (uialloc.h).
+// toolsSleep pauses on the console's clock (consleep.h), the
+// out-of-memory message shows on the console (uialloc.h) and so do the
+// runtime's message windows, boxes and questions (dialoghooks.h).
 #pragma once
 
 inline constexpr int kScreenMode25 = 3;

@@ -5,7 +5,9 @@
 
 #include "ui/con/concells.h"
 #include "ui/con/conoutput.h"
+#include "ui/engine/refresh.h"
 #include "ui/engine/savedscreen.h"
+#include "ui/engine/treemarks.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelmut.h"
 
@@ -14,30 +16,48 @@ namespace {
 constexpr uint8_t kButtonUnder = 0xDF;
 constexpr uint8_t kButtonRight = 0xDC;
 
-// A text in width cells from (x, y): "~" marks hot letters.
+// A text in width cells from (x, y): "~" marks hot letters.  Rows of the
+// usual widths are built on the stack; only a wider one takes the heap.
 void drawText(int x, int y, const char* text, int width, uint8_t attr, uint8_t hot) {
   if (width <= 0) return;
-  std::vector<ConCell> cells(static_cast<std::size_t>(width));
-  if (std::strchr(text, '~')) {
-    cellsRenderHot(text, nullptr, cells.data(), width, 0, attr, hot);
-  } else {
-    cellsFromText(cells.data(), width, text, attr);
+  constexpr int kStackCells = 256;
+  ConCell stack[kStackCells];
+  std::vector<ConCell> heap;
+  ConCell* cells = stack;
+  if (width > kStackCells) {
+    heap.resize(static_cast<std::size_t>(width));
+    cells = heap.data();
   }
-  conWriteRun(x, y, width, cells.data());
+  if (std::strchr(text, '~')) {
+    cellsRenderHot(text, nullptr, cells, width, 0, attr, hot);
+  } else {
+    cellsFromText(cells, width, text, attr);
+  }
+  conWriteRun(x, y, width, cells);
 }
 
 const char* valueText(const PanelField* field) {
   return field->value ? static_cast<const char*>(field->value) : "";
 }
 
-void drawValue(int x, int y, const PanelField* f, uint32_t flags, int element) {
-  drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color),
-           uiColorEx(flags, kElemHotKey, f->color));
-}
-
 }  // namespace
 
+void fieldDrawItemText(int x, int y, const PanelField* f, uint32_t flags, int element) {
+  drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color),
+           uiColorEx(flags, element, f->color));
+}
+
 void panelRedrawLabels(Panel* panel) {
+  if (deferMark(panel, true, false)) return uiIdle();
+  panelDrawLabelsNow(panel);
+}
+
+void panelRedrawFields(Panel* panel) {
+  if (deferMark(panel, false, true)) return uiIdle();
+  panelDrawFieldsNow(panel);
+}
+
+void panelDrawLabelsNow(Panel* panel) {
   for (int i = 0; i < panel->labelCount; ++i) {
     const PanelLabel& l = panel->labels[i];
     if (l.marker != kLabelBoxMarker || l.boxWidth == 0) continue;
@@ -55,13 +75,13 @@ void panelRedrawLabels(Panel* panel) {
     if (align >= 2) column = l.x + (panel->x2 - panel->x1 - l.x - length + 1) / 2;
     const uint8_t attr = uiColor(panel->flags, kElemLabel, l.attr);
     drawText(panel->x1 + column, panel->y1 + l.y, l.text, length, attr,
-             uiColorEx(panel->flags, kElemHotKey, l.attr));
+             uiColorEx(panel->flags, kElemLabel, l.attr));
   }
 }
 
 void fieldDrawButton(int x, int y, const PanelField* f, uint32_t flags, int element, bool pressed) {
   const uint8_t background = uiColor(flags, kElemBackground, f->color);
-  const uint8_t hot = uiColorEx(flags, kElemHotKey, f->color);
+  const uint8_t hot = uiColorEx(flags, element, f->color);
   if (pressed) {
     conFillRect(x, y, x + f->width, y + 1, ' ', background);
     drawText(x + 1, y, valueText(f), f->width, uiColor(flags, element, f->color), hot);
@@ -69,9 +89,7 @@ void fieldDrawButton(int x, int y, const PanelField* f, uint32_t flags, int elem
   }
   drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color), hot);
   const auto shadow = static_cast<uint8_t>(background & 0xF0);
-  std::vector<ConCell> under(static_cast<std::size_t>(f->width));
-  cellsFill(under.data(), f->width, kButtonUnder, shadow);
-  conWriteRun(x + 1, y + 1, f->width, under.data());
+  conFillRun(x + 1, y + 1, f->width, static_cast<uint16_t>(shadow << 8 | kButtonUnder));
   const ConCell right{kButtonRight, shadow};
   conWriteRun(x + f->width, y, 1, &right);
 }
@@ -79,14 +97,15 @@ void fieldDrawButton(int x, int y, const PanelField* f, uint32_t flags, int elem
 void panelDrawField(Panel* panel, PanelField* f) {
   if (f->width == 0 || f->height == 0) return;
   const int x = panel->x1 + f->x, y = panel->y1 + f->y;
-  if (f->state & kStateDisabled) return drawValue(x, y, f, panel->flags, kElemLabel);
+  if (f->state & kStateTree) return fieldDrawTree(panel, f, false);
+  if (f->state & kStateDisabled) return fieldDrawItemText(x, y, f, panel->flags, kElemLabel);
   switch (f->kind & kKindMask) {
     case kFieldInput:
     case kFieldItem:
     case kFieldScrollText:
-      return drawValue(x, y, f, panel->flags, kElemInput);
+      return fieldDrawItemText(x, y, f, panel->flags, kElemInput);
     case kFieldColorItem:
-      return drawValue(x, y, f, panel->flags, kElemColorItem);
+      return fieldDrawItemText(x, y, f, panel->flags, kElemColorItem);
     case kFieldButton:
       return fieldDrawButton(x, y, f, panel->flags, kElemButton, false);
     default:
@@ -94,6 +113,6 @@ void panelDrawField(Panel* panel, PanelField* f) {
   }
 }
 
-void panelRedrawFields(Panel* panel) {
+void panelDrawFieldsNow(Panel* panel) {
   for (int i = 0; i < panel->fieldCount; ++i) panelDrawField(panel, &panel->fields[i]);
 }

@@ -9,7 +9,12 @@
 // cell right, DCh after it, black on the panel background; pressed, the
 // button and shadow rows blanked and the text one cell right.  Values are
 // drawn as texts; "~" marks hot letters in the hot-key colour.  Editor
-// windows (kinds 4, 6, 8) and list cells (15) draw nothing here.
+// windows (kinds 4, 6, 8) and list cells (15) draw nothing here.  A tree-list
+// field (state 0x200000) draws its marks (treemarks.h), then its value.
+//
+// panelRedrawLabels and panelRedrawFields draw now, or, for a panel
+// registered for deferred redraw (refresh.h), mark the redraw pending and
+// call uiIdle; the "Now" forms always draw.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,10 @@
 
 void panelRedrawLabels(Panel* panel);
 void panelRedrawFields(Panel* panel);
+void panelDrawLabelsNow(Panel* panel);
+void panelDrawFieldsNow(Panel* panel);
 void panelDrawField(Panel* panel, PanelField* field);
+// A field's value as text in an element's colour, "~" marking hot letters.
+void fieldDrawItemText(int x, int y, const PanelField* field, uint32_t panelFlags, int element);
 void fieldDrawButton(int x, int y, const PanelField* field, uint32_t panelFlags, int element,
                      bool pressed);

@@ -4,6 +4,7 @@
 #include "money/cp866lit.h"
 #include "ui/con/constate.h"
 #include "ui/engine/paneldraw.h"
+#include "ui/engine/refresh.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/colorset.h"
@@ -80,6 +81,7 @@ int panelShow(Panel* panel, int mode) {
     if (!panelAllocExt(panel)) return -1;
     madeExt = true;
   }
+  uiFlushDeferred();
   if (mode == 0) {
     panel->savedScreen = nullptr;
   } else if (panelSaveScreen(panel, true) != 0) {
@@ -91,6 +93,16 @@ int panelShow(Panel* panel, int mode) {
   cwinDrawBox(panel, panel->title);
   if (!(panel->style & kStyleNoShadow)) panelDrawShadow(panel);
   return 0;
+}
+
+void panelShowNoMsg(Panel* panel, int mode) {
+  if (panel->fieldCount) panelInitFocus(panel);
+  if (panelShow(panel, mode) == 0) panelRedrawLabels(panel);
+}
+
+void panelSetTitle(Panel* panel, const char* title) {
+  cwinDrawBox(panel, title);
+  panel->title = title;
 }
 
 int panelShowMenu(Panel* panel) {
@@ -142,6 +154,7 @@ int panelClose(Panel* panel) {
   }
   msgSend(kMsgClosing, panel, 0);
   panelRestoreScreen(panel);
+  deferUnregister(panel, false);
   if (panel->fieldCount) panelFreeFieldAtt(panel);
   panelFreeCaptions(panel);
   if (panel->ext && panel->ext->separate) {

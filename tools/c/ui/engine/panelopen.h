@@ -11,9 +11,15 @@
 // -1, when showing failed).
 // panelShow (panel, mode): the drawing part: an extension of its own when
 // the panel has none, the screen saved (mode != 0), the box, the framed
-// title and, unless style 0x8000, the shadow.
+// title and, unless style 0x8000, the shadow; deferred redraws are flushed
+// first.
+// panelShowNoMsg (panel, mode): the focus set, panelShow, the labels drawn
+// (not the fields), without registry messages: lists draw their own rows.
+// panelSetTitle redraws the frame with the new title and the shown
+// captions, then keeps the title (borrowed).
 // panelInitFocus: the first and last selectable fields and the current one.
-// panelClose: 5003, the screen given back, attachments, captions and a
+// panelClose: 5003, the screen given back, the panel out of the deferred
+// redraws without drawing, attachments, captions and a
 // separate extension freed, then 5004, whose answer it returns.  Menu
 // panels close by panelCloseMenu, without messages.
 #pragma once
@@ -23,6 +29,8 @@
 int panelOpen(Panel* panel, int mode);
 int panelShow(Panel* panel, int mode);
 int panelShowMenu(Panel* panel);
+void panelShowNoMsg(Panel* panel, int mode);
+void panelSetTitle(Panel* panel, const char* title);
 void panelInitFocus(Panel* panel);
 int panelClose(Panel* panel);
 void panelCloseMenu(Panel* panel);

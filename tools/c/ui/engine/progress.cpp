@@ -9,6 +9,7 @@
 #include "ui/con/constate.h"
 #include "ui/engine/paneldraw.h"
 #include "ui/engine/panelopen.h"
+#include "ui/engine/refresh.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
 #include "ui/panel/panelext.h"

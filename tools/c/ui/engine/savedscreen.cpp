@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -22,8 +23,8 @@ struct SavedScreen {
   int cursorShape;
   int16_t cursorX, cursorY;
   std::vector<ConCell> bottomRow;
-  int x1, y1, x2, y2;  // the rectangle kept
-  std::vector<ConCell> cells;
+  int x1, y1, x2, y2;                // the rectangle kept
+  std::unique_ptr<ConCell[]> cells;  // read over at once: never cleared first
 };
 
 void drawTitle(Panel* panel, const char* title, uint8_t attr) {
@@ -71,9 +72,10 @@ int panelSaveScreen(Panel* panel, bool withShadow) {
   saved->cursorX = static_cast<int16_t>(x);
   saved->cursorY = static_cast<int16_t>(y);
   saved->bottomRow.resize(static_cast<std::size_t>(conState().cols));
-  saved->cells.resize(static_cast<std::size_t>(saved->x2 - saved->x1 + 1) *
-                      static_cast<std::size_t>(saved->y2 - saved->y1 + 1));
-  conReadCells(saved->x1, saved->y1, saved->x2, saved->y2, saved->cells.data());
+  saved->cells = std::make_unique_for_overwrite<ConCell[]>(
+      static_cast<std::size_t>(saved->x2 - saved->x1 + 1) *
+      static_cast<std::size_t>(saved->y2 - saved->y1 + 1));
+  conReadCells(saved->x1, saved->y1, saved->x2, saved->y2, saved->cells.get());
   panel->savedScreen = saved;
   conSetCursorShape(kCursorHidden);
   return 0;
@@ -82,7 +84,7 @@ int panelSaveScreen(Panel* panel, bool withShadow) {
 void panelRestoreScreen(Panel* panel) {
   auto* saved = static_cast<SavedScreen*>(panel->savedScreen);
   if (!saved) return;
-  conWriteCells(saved->x1, saved->y1, saved->x2, saved->y2, saved->cells.data());
+  conWriteCells(saved->x1, saved->y1, saved->x2, saved->y2, saved->cells.get());
   conSetTextAttr(static_cast<uint8_t>(saved->attr));
   conSetCursorPos(saved->cursorX, saved->cursorY);
   conSetCursorShape(saved->cursorShape == kCursorHidden ? kCursorHidden : saved->cursorShape);

@@ -20,11 +20,4 @@ int uiSetNoBanner(int value) { return std::exchange(noBanner, value); }
 
 bool uiNoBanner() { return noBanner != 0; }
 
-void uiShowLayout(int layout) {
-  const char mark[] = {layout == 0 ? 'E' : layout == 1 ? 'R' : 'A', '\0'};
-  const uint8_t before = conSetTextAttr(uiColor(kDesktopColorSet, kElemBackground, 0));
-  conWriteText(conState().cols - 1, 0, mark);
-  conSetTextAttr(before);
-}
-
 void uiFillDesktop() { conFillScreen(kDesktopChar, uiColor(kDesktopColorSet, kElemBackground, 0)); }

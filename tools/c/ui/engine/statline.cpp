@@ -8,9 +8,9 @@
 #include "ui/con/conoutput.h"
 #include "ui/con/conrender.h"
 #include "ui/con/constate.h"
+#include "ui/engine/refresh.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelbits.h"
-#include "ui/term/conterm.h"
 
 namespace {
 
@@ -82,8 +82,3 @@ void statLinePop(ConCell* cells) {
 }
 
 int statLineState() { return state; }
-
-void uiRefresh() {
-  statLineFlush();
-  conTermFlush();
-}

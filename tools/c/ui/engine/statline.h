@@ -11,8 +11,8 @@
 // drew.  statLineSave / statLineRestore read and write the row (the buffer
 // holds the screen's columns), the restore setting -1.  statLinePush saves
 // the row into a new buffer and sets the text; statLinePop puts it back and
-// frees it (null does nothing).  uiRefresh draws what is pending and tells
-// the console driver.
+// frees it (null does nothing).  What is pending is drawn by uiRefresh
+// (refresh.h).
 #pragma once
 
 #include "console/conbackend.h"
@@ -27,4 +27,3 @@ void statLineRestore(const ConCell* cells);
 ConCell* statLinePush(const char* text);
 void statLinePop(ConCell* cells);
 int statLineState();
-void uiRefresh();

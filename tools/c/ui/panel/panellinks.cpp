@@ -1,5 +1,7 @@
 #include "ui/panel/panellinks.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,8 +17,10 @@ bool betterInRow(const PanelField& c, const PanelField& best, int x) {
   return cAt ? c.x > best.x : c.x < best.x;
 }
 
-// The vertical link of f: down searches the rows below first.
-int vertical(const PanelField* fields, const std::vector<int>& linked, int self, bool down) {
+}  // namespace
+
+int panelFieldBeside(const PanelField* fields, const std::vector<int>& linked, int self,
+                     bool down) {
   const PanelField& f = fields[self];
   // Row preference: the nearest row on the searched side, then the farthest
   // on the other side (wrapping), then the own row.
@@ -39,11 +43,77 @@ int vertical(const PanelField* fields, const std::vector<int>& linked, int self,
   return best;
 }
 
-}  // namespace
-
 bool panelFieldLinked(const PanelField& field) {
   return !(field.kind & (kKindSkip | kKindHidden)) && !(field.state & kStateDisabled);
 }
+
+namespace {
+
+// The linked fields in reading order (ties in field order) and their rows,
+// so that each link is found among its neighbours rather than among all
+// fields.
+struct ReadingOrder {
+  std::vector<int> order;
+  std::vector<std::size_t> rowStart;  // positions in order where a row starts, then the end
+  std::vector<std::size_t> rowOf;     // per position, its row
+  std::vector<std::size_t> groupOf;   // per position, the first position of its (y, x)
+
+  ReadingOrder(const PanelField* fields, std::vector<int> linked) : order(std::move(linked)) {
+    std::stable_sort(order.begin(), order.end(),
+                     [fields](int a, int b) { return before(fields[a], fields[b]); });
+    rowOf.resize(order.size());
+    groupOf.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const PanelField& f = fields[order[i]];
+      const bool newRow = i == 0 || fields[order[i - 1]].y != f.y;
+      if (newRow) rowStart.push_back(i);
+      rowOf[i] = rowStart.size() - 1;
+      groupOf[i] = newRow || fields[order[i - 1]].x != f.x ? i : groupOf[i - 1];
+    }
+    rowStart.push_back(order.size());
+  }
+
+  // The best field for x in one row, self left out; -1 when none.
+  int inRow(const PanelField* fields, std::size_t row, int self) const {
+    int best = -1;
+    for (std::size_t i = rowStart[row]; i < rowStart[row + 1]; ++i) {
+      const int c = order[i];
+      if (c != self && (best < 0 || betterInRow(fields[c], fields[best], fields[self].x))) best = c;
+    }
+    return best;
+  }
+
+  // Rows ahead first, then the farthest row on the other side, then the own.
+  int vertical(const PanelField* fields, std::size_t pos, bool down) const {
+    const std::size_t rows = rowStart.size() - 1, row = rowOf[pos];
+    const int self = order[pos];
+    if (rows > 1) {
+      const std::size_t target =
+          down ? (row + 1 < rows ? row + 1 : 0) : (row > 0 ? row - 1 : rows - 1);
+      return inRow(fields, target, self);
+    }
+    return inRow(fields, row, self);
+  }
+
+  // The first field of the group just before / after pos's, wrapping to
+  // the last / first group without pos's own field.
+  int previous(std::size_t pos) const {
+    const std::size_t group = groupOf[pos];
+    if (group > 0) return order[groupOf[group - 1]];
+    const std::size_t lastGroup = groupOf[order.size() - 1];
+    if (order[lastGroup] != order[pos]) return order[lastGroup];
+    if (lastGroup + 1 < order.size()) return order[lastGroup + 1];
+    return order[groupOf[lastGroup - 1]];
+  }
+  int next(std::size_t pos) const {
+    std::size_t after = groupOf[pos];
+    while (after < order.size() && groupOf[after] == groupOf[pos]) ++after;
+    if (after < order.size()) return order[after];
+    return order[0] != order[pos] ? order[0] : order[1];
+  }
+};
+
+}  // namespace
 
 int panelFirstField(PanelField* fields, int count) {
   std::vector<int> linked;
@@ -53,25 +123,18 @@ int panelFirstField(PanelField* fields, int count) {
   for (int i : linked)
     if (!(fields[i].state & kStateNoKeyboard) && (first < 0 || before(fields[i], fields[first])))
       first = i;
-  for (int self : linked) {
-    PanelField& f = fields[self];
-    if (linked.size() == 1) {
-      f.linkPrev = f.linkNext = f.linkUp = f.linkDown = static_cast<int16_t>(self);
-      continue;
-    }
-    int prev = -1, next = -1, last = -1, firstAll = -1;
-    for (int c : linked) {
-      if (c == self) continue;
-      const PanelField& g = fields[c];
-      if (before(g, f) && (prev < 0 || before(fields[prev], g))) prev = c;
-      if (before(f, g) && (next < 0 || before(g, fields[next]))) next = c;
-      if (last < 0 || before(fields[last], g)) last = c;
-      if (firstAll < 0 || before(g, fields[firstAll])) firstAll = c;
-    }
-    f.linkPrev = static_cast<int16_t>(prev >= 0 ? prev : last);
-    f.linkNext = static_cast<int16_t>(next >= 0 ? next : firstAll);
-    f.linkUp = static_cast<int16_t>(vertical(fields, linked, self, false));
-    f.linkDown = static_cast<int16_t>(vertical(fields, linked, self, true));
+  if (linked.size() == 1) {
+    PanelField& f = fields[linked[0]];
+    f.linkPrev = f.linkNext = f.linkUp = f.linkDown = static_cast<int16_t>(linked[0]);
+    return first;
+  }
+  const ReadingOrder reading(fields, std::move(linked));
+  for (std::size_t pos = 0; pos < reading.order.size(); ++pos) {
+    PanelField& f = fields[reading.order[pos]];
+    f.linkPrev = static_cast<int16_t>(reading.previous(pos));
+    f.linkNext = static_cast<int16_t>(reading.next(pos));
+    f.linkUp = static_cast<int16_t>(reading.vertical(fields, pos, false));
+    f.linkDown = static_cast<int16_t>(reading.vertical(fields, pos, true));
   }
   return first;
 }

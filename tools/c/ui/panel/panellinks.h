@@ -14,6 +14,9 @@
 //     own row only when no other row holds one; in that row the largest x
 //     not beyond the field's, else the smallest beyond it;
 //   a field alone links to itself; ties keep the earlier field.
+// panelFieldBeside (fields, candidates, self, down): of the candidates
+// (self among them or not), the one the above (down false) or below link
+// of self would name by the rule above; -1 when there is none.
 // panelRelinkField (panel, a, b) moves a next to b in the tab ring: behind
 // b when b lies ahead of a along the next links, in front of it when along
 // the previous ones, within the field count; -1 when neither.
@@ -25,10 +28,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/panel/panel.h"
 
 int panelFirstField(PanelField* fields, int count);
+int panelFieldBeside(const PanelField* fields, const std::vector<int>& candidates, int self,
+                     bool down);
 int panelRelinkField(Panel* panel, int a, int b);
 int panelMoveFieldOrder(Panel* panel, int a, int b);
 int panelSetTabOrder(Panel* panel, const int* order);

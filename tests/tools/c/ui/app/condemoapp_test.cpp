@@ -177,7 +177,11 @@ TEST(CondemoFrame, EscEndsCleanlyAndTheControlEventsEndOrInterrupt) {
       {{"app", "/M", "/b"}, "\"x\" Esc", 0},
       {{"app"}, "Close", 3},
       {{"app"}, "\"x\" Close Esc", 3},
-      {{"app", "--work"}, "Break Tick(500) Esc", 0},  // no terminal: the question answers no
+      // The break question shows on the console: Esc (allowed) and "н" say
+      // no, and the next Esc ends; "д" confirms.
+      {{"app", "--work"}, "Break Tick(500) Esc Esc", 0},
+      {{"app", "--work"}, "Break Tick(500) \"н\" Esc", 0},
+      {{"app", "--work"}, "Break Tick(500) \"д\"", 203},
       {{"app", "--work"}, "Close", 3},
   };
   for (const Case& c : cases) {

@@ -13,7 +13,7 @@
 #include "ui/app/appseams.h"
 #include "ui/app/exitproc.h"
 #include "ui/con/coninput.h"
-#include "ui/notify/notify.h"
+#include "ui/engine/refresh.h"
 
 namespace {
 
@@ -66,10 +66,10 @@ TEST_F(RuntimeStart, OnlyTheLastDoneReleases) {
   EXPECT_EQ(btrvCallLockRefs(), callLockRefs);
 }
 
-TEST_F(RuntimeStart, TheIdleStepOfTheConsoleIsTheNotificationTimer) {
+TEST_F(RuntimeStart, TheIdleStepOfTheConsoleRunsTheTimersAndTheRefresh) {
   const ConIdleFn before = conSetIdleProc(nullptr);
   KTRTLInit();
-  EXPECT_EQ(conGetIdleProc(), &notifyTick);
+  EXPECT_EQ(conGetIdleProc(), &uiIdleStep);
   KTRTLDoneAll();
   conSetIdleProc(before);
 }

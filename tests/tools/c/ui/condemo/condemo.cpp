@@ -15,6 +15,7 @@
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
+//   msgwin, msgbox, ask, input, info, brkexit: demodialog.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -28,6 +29,7 @@
 
 #include "demoapp.h"
 #include "demoargs.h"
+#include "demodialog.h"
 #include "demodraw.h"
 #include "demoengine.h"
 #include "demofield.h"
@@ -55,6 +57,8 @@ const char kUsage[] =
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "  valtext TYPE VALUE WIDTH DEC [--edit] [--state S] | valfrom TYPE DEC TEXT\n"
     "  valcheck TYPE DEC WIDTH TEXT [--state S] | edit TYPE VALUE --width W [--len L]\n"
+    "  msgwin DEFAULT WIDTH [BUTTON...] -- LINE... | msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
+    "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -155,6 +159,7 @@ int run(std::vector<std::string> args) {
   } else if (demoPanelCommand(args)) {
   } else if (demoEngineCommand(args)) {
   } else if (demoFieldCommand(args)) {
+  } else if (demoDialogCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

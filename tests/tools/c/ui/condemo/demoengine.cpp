@@ -14,6 +14,8 @@
 #include "ui/engine/waitwin.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
+#include "ui/run/panelfocus.h"
+#include "ui/run/panelrun.h"
 
 namespace {
 
@@ -35,7 +37,23 @@ int number(const std::string& word) { return static_cast<int>(demoNumber(word));
 
 std::string oem(const std::string& utf8) { return demoOemText("'" + utf8 + "'"); }
 
-void runPanel(const std::vector<std::string>& args) {
+std::vector<int> codesSeen;
+
+// The procedure of a panel run from the command line: every code is kept;
+// 530 allows leaving edit state, Esc ends the run.
+int loggingProc(Panel*, int code) {
+  codesSeen.push_back(code);
+  if (code == kProcLeaveEdit) return kProcLeaveEdit;
+  return code == 27 ? -27 : code;
+}
+
+void runPanel(std::vector<std::string> args) {
+  bool run = false, log = false;
+  while (args.size() > 2 && (args.back() == "--run" || args.back() == "--log")) {
+    (args.back() == "--run" ? run : log) = true;
+    args.pop_back();
+  }
+  if (log && !run) throw DemoUsage("--log goes with --run");
   std::istringstream head(args[1]);
   std::vector<std::string> words;
   for (std::string w; head >> w;) words.push_back(w);
@@ -89,7 +107,16 @@ void runPanel(const std::vector<std::string>& args) {
     }
   }
   conOpen(-1);
-  if (panelOpen(panel, 1) == 0) {
+  if (run) {
+    panel->proc = loggingProc;
+    const int result = panelRun(panel);
+    if (log) {
+      std::string line;
+      for (const int code : codesSeen) line += (line.empty() ? "" : " ") + std::to_string(code);
+      std::printf("%s\n", line.c_str());
+    }
+    std::printf("%d\n", result);
+  } else if (panelOpen(panel, 1) == 0) {
     std::printf("%d\n", keyRead());
     panelClose(panel);
   }

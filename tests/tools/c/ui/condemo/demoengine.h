@@ -1,7 +1,10 @@
 // condemo's sub-command of the panel engine:
-//   panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...
+//   panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM... [--run [--log]]
 // builds the panel, opens it with panelOpen (panel, 1), reads one key and
-// closes it.  Items (texts run to the item's end, UTF-8):
+// closes it; with --run runs it by panelRun with a procedure that answers
+// 530 to 530, -27 to Esc and every other code itself, and prints the
+// result (with --log first every code the procedure got, on one line).  Items (texts run to the
+// item's end, UTF-8):
 //   L:x:y:word:text                  a text label
 //   B:x:y:w:h:frame                  a box label
 //   F:kind:x:y:w:h:type:len:text     a field holding the text

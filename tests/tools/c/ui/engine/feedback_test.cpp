@@ -10,6 +10,7 @@
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
+#include "ui/con/keyqueue.h"
 #include "ui/engine/progress.h"
 #include "ui/engine/statline.h"
 #include "ui/engine/waitwin.h"
@@ -73,6 +74,7 @@ TEST_F(Feedback, ProgressBarsPercentagesAndNesting) {
 
   progressStart(-1, 0, "");  // level 2: 2 right, 7 below
   EXPECT_EQ(row(top + 7 + 5, left + 2 + 3, 14), kttest::iconvFromUtf8("CP866", "░░▒▒▓▓██▓▓▒▒░░"));
+  keyPush(27);  // level 3 does not fit 80 x 25: Esc closes the message
   progressStart(10, 0, "");
   progressStart(10, 0, "");  // a fourth level is counted, not drawn
   EXPECT_EQ(progressDepth(), 4);

@@ -136,3 +136,66 @@ TEST_F(Links, RelinkMovesAFieldNextToAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+// The links by their definition, every field compared with every other:
+// the oracle of the computation, which looks only at neighbours.
+struct Oracle {
+  int prev, next, up, down;
+};
+
+bool readsBefore(const PanelField& a, const PanelField& b) {
+  return a.y < b.y || (a.y == b.y && a.x < b.x);
+}
+
+Oracle oracleLinks(const PanelField* fields, const std::vector<int>& linked, int self) {
+  const PanelField& f = fields[self];
+  int prev = -1, next = -1, last = -1, firstAll = -1;
+  for (int c : linked) {
+    if (c == self) continue;
+    const PanelField& g = fields[c];
+    if (readsBefore(g, f) && (prev < 0 || readsBefore(fields[prev], g))) prev = c;
+    if (readsBefore(f, g) && (next < 0 || readsBefore(g, fields[next]))) next = c;
+    if (last < 0 || readsBefore(fields[last], g)) last = c;
+    if (firstAll < 0 || readsBefore(g, fields[firstAll])) firstAll = c;
+  }
+  return {prev >= 0 ? prev : last, next >= 0 ? next : firstAll,
+          panelFieldBeside(fields, linked, self, false),
+          panelFieldBeside(fields, linked, self, true)};
+}
+
+TEST(LinksOracle, RandomLayoutsWithSharedRowsAndCells) {
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int count = 2 + static_cast<int>(next(30));
+    Panel* panel = panelNew(0, count, 0, 0, 0, 79, 24, 0, kNoField, 0);
+    for (int i = 0; i < count; ++i) {
+      PanelField* f = panelAddField(panel, next(8) ? kFieldInput : kFieldInput | kKindSkip, 0, 0,
+                                    nullptr, 5, static_cast<int>(next(6)) * 3,
+                                    static_cast<int>(next(5)), 5, 1, 99, 99, 99, 99, 0);
+      if (!next(10)) f->state |= kStateDisabled;
+    }
+    panelFirstField(panel->fields, count);
+    std::vector<int> linked;
+    for (int i = 0; i < count; ++i)
+      if (panelFieldLinked(panel->fields[i])) linked.push_back(i);
+    for (int self : linked) {
+      if (linked.size() == 1) break;
+      SCOPED_TRACE(testing::Message() << "round " << round << " field " << self);
+      const Oracle o = oracleLinks(panel->fields, linked, self);
+      const PanelField& f = panel->fields[self];
+      EXPECT_EQ(f.linkPrev, o.prev);
+      EXPECT_EQ(f.linkNext, o.next);
+      EXPECT_EQ(f.linkUp, o.up);
+      EXPECT_EQ(f.linkDown, o.down);
+    }
+    panelFree(panel);
+  }
+}
+
+}  // namespace

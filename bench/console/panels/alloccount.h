@@ -1,0 +1,4 @@
+// The heap allocations made through operator new since the program began.
+#pragma once
+
+long benchAllocations();

@@ -1,0 +1,97 @@
+#include "demodialog.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "console/msgbox.h"
+#include "demoargs.h"
+#include "files/fssysname.h"
+#include "ui/app/appbreak.h"
+#include "ui/con/conopen.h"
+#include "ui/dialog/cwinex.h"
+#include "ui/dialog/inputbox.h"
+#include "ui/dialog/msgboxes.h"
+#include "ui/help/uisilent.h"
+
+namespace {
+
+std::string oem(const std::string& utf8) { return demoOemText("'" + utf8 + "'"); }
+
+int number(const std::string& word) { return static_cast<int>(demoNumber(word)); }
+
+int messageWindow(const std::vector<std::string>& args) {
+  if (args.size() < 4) throw DemoUsage("msgwin wants DEFAULT WIDTH [BUTTON...] -- LINE...");
+  std::deque<std::string> texts;
+  std::vector<const char*> buttons, lines;
+  auto* into = &buttons;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--" && into == &buttons) {
+      into = &lines;
+      continue;
+    }
+    texts.push_back(oem(args[i]));
+    into->push_back(texts.back().c_str());
+  }
+  if (into != &lines) throw DemoUsage("msgwin wants -- before the lines");
+  return cwinEx(lines.data(), static_cast<int>(lines.size()), buttons.data(), number(args[2]),
+                static_cast<int>(buttons.size()), number(args[1]), -1, -1, false, nullptr, nullptr,
+                0, 0);
+}
+
+int ask(std::vector<std::string> args) {
+  const bool silent = args.size() == 4 && args[1] == "--silent";
+  if (silent) args.erase(args.begin() + 1);
+  if (args.size() != 3) throw DemoUsage("ask wants [--silent] TEXT DEFAULT");
+  if (silent) uiSetSilent(1);
+  return msgAsk(oem(args[1]).c_str(), number(args[2]), -1, -1);
+}
+
+void input(const std::vector<std::string>& args) {
+  if (args.size() != 5 && args.size() != 6)
+    throw DemoUsage("input wants PROMPT TYPE LEN WIDTH [VALUE]");
+  const int length = number(args[3]);
+  if (length <= 0) throw DemoUsage("LEN must be positive");
+  std::string value = args.size() == 6 ? oem(args[5]) : "";
+  if (static_cast<int>(value.size()) >= length) throw DemoUsage("LEN must hold the value");
+  value.resize(static_cast<std::size_t>(length), '\0');
+  const int answer = inputBox(oem(args[1]).c_str(), static_cast<uint8_t>(number(args[2])),
+                              value.data(), length, number(args[4]));
+  std::printf("%d %s\n", answer, fsCpToUtf8(value.c_str(), cpKtOem).c_str());
+}
+
+int info(const std::vector<std::string>& args) {
+  char* buffer = nullptr;
+  if (!infoBufNew(&buffer)) return -1;
+  for (std::size_t i = 1; i < args.size(); ++i) infoBufAdd(buffer, oem(args[i]).c_str());
+  const int answer = infoBufShow(nullptr, buffer);
+  infoBufFree(&buffer);
+  return answer;
+}
+
+}  // namespace
+
+bool demoDialogCommand(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  const std::string& name = args[0];
+  if (name != "msgwin" && name != "msgbox" && name != "ask" && name != "input" && name != "info" &&
+      name != "brkexit")
+    return false;
+  conOpen(-1);
+  if (name == "msgwin") {
+    std::printf("%d\n", messageWindow(args));
+  } else if (name == "msgbox") {
+    if (args.size() != 2) throw DemoUsage("msgbox wants TEXT");
+    std::printf("%d\n", msgBox(oem(args[1]).c_str()));
+  } else if (name == "ask") {
+    std::printf("%d\n", ask(args));
+  } else if (name == "input") {
+    input(args);
+  } else if (name == "info") {
+    std::printf("%d\n", info(args));
+  } else {
+    brkRaise();
+    brkCheckExit();
+    std::printf("not confirmed\n");
+  }
+  return true;
+}

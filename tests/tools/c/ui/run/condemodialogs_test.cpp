@@ -1,0 +1,85 @@
+// The run loop and the dialogs through condemo, with key scripts, as a
+// user of the console sees them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kttest.h"
+
+namespace {
+
+// Runs condemo on an 80 x 25 headless console with the key script; the
+// exit status, standard output in out.
+int condemo(std::vector<std::string> args, const char* keys, std::string* out) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", keys);
+  kttest::ScopedEnv dump("KTCON_DUMP", "");
+  args.insert(args.begin(), kttest::testBinDir() + "/condemo");
+  return kttest::runProgram(args, out);
+}
+
+TEST(CondemoDialogs, TheMessageWindowAnswersByKey) {
+  struct Case {
+    const char* keys;
+    const char* defaultButton;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"Esc Enter", "1", "1\n"},                         // Esc ignored
+      {"\"н\"", "1", "0\n"},                             // the hot letter of " ~Н~ет "
+      {"\"Д\"", "0", "1\n"},     {"Esc", "28", "27\n"},  // Esc allowed
+      {"Tab Enter", "0", "1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string out;
+    EXPECT_EQ(condemo({"msgwin", c.defaultButton, "6", " ~Н~ет ", "  ~Д~а ", "--", "Вопрос"},
+                      c.keys, &out),
+              0);
+    EXPECT_EQ(out, c.printed);
+  }
+}
+
+TEST(CondemoDialogs, AConfirmedBreakEndsWith203) {
+  std::string out;
+  EXPECT_EQ(condemo({"brkexit"}, "\"д\"", &out), 203);
+  EXPECT_EQ(condemo({"brkexit"}, "\"н\"", &out), 0);
+  EXPECT_EQ(out, "not confirmed\n");
+  EXPECT_EQ(condemo({"brkexit"}, "Esc", &out), 0);  // Esc allowed: not confirmed
+}
+
+TEST(CondemoDialogs, DialogsAnswerTheirKeysAndSilentDefaults) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {{"msgbox", "Текст"}, "\"x\" Esc", "27\n"},
+      {{"ask", "Да?", "1"}, "Enter", "1\n"},
+      {{"ask", "Да?", "28"}, "Esc", "27\n"},
+      {{"ask", "--silent", "Да?", "1"}, "", "1\n"},
+      {{"ask", "--silent", "Да?", "27"}, "", "0\n"},
+      {{"input", "Сумма", "7", "10", "8", "abc"}, "Enter", "13 abc\n"},
+      {{"input", "Сумма", "7", "10", "8"}, "Esc", "27 \n"},
+      {{"info", "one", "two"}, "Esc", "27\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.keys);
+    std::string out;
+    EXPECT_EQ(condemo(c.args, c.keys, &out), 0);
+    EXPECT_EQ(out, c.printed);
+  }
+}
+
+TEST(CondemoDialogs, APanelRunLogsTheProtocol) {
+  std::string out;
+  ASSERT_EQ(condemo({"panel", "10 5 50 15 0x0200", "F:1:2:2:8:1:7:9:one", "F:1:2:4:8:1:7:9:two",
+                     "--run", "--log"},
+                    "Tab \"x\" Esc", &out),
+            0);
+  EXPECT_EQ(out, "522 529 512 9 525 530 529 512 120 512 27 530 523\n-27\n");
+}
+
+}  // namespace

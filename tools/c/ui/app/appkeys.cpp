@@ -1,0 +1,15 @@
+#include "ui/app/appkeys.h"
+
+#include "ui/run/runstate.h"
+
+namespace {
+
+int keyUnchanged(Panel*, int key) { return key; }
+
+}  // namespace
+
+void appInstallGlobalKeys() {
+  panelSetHelpHook(keyUnchanged);
+  panelSetCalcHook(keyUnchanged);
+  panelSetAltEqHook(keyUnchanged);
+}
