@@ -13,8 +13,8 @@
 // back to rows in client-cache and table mode.  A client-cache recordset
 // filters, sorts and searches its cached rows itself, and may read one row
 // ahead on a thread of its own.  Rows are edited, added and deleted by
-// generated statements or the driver's positioned operations; the
-// generated statements write no large values.
+// generated statements or the driver's positioned operations; a generated
+// INSERT or UPDATE writes the large values written in the change.
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -414,6 +414,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool isKeyName(const std::string& name) const;
   std::string baseName(const std::string& name) const;
   std::vector<int32_t> whereColumns() const;
+  // A large-object column written in this change (WriteBlob, SetBlobFilename).
+  bool lobWritten(int32_t column) const;
   std::vector<int32_t> setColumns(const std::vector<int32_t>& list) const;
   // The columns an INSERT writes from the new row.
   std::vector<int32_t> insertColumns(const std::vector<int32_t>& list,
@@ -423,6 +425,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void CollectNullColumns();
   void BuildUpdateSql(const std::vector<int32_t>& list);
   void appendCell(std::vector<tagKTDBINDING>& bindings, int32_t column, unsigned char* row) const;
+  // A written large value as the next parameter, from its file record;
+  // none is "Blob caching error".
+  void appendLob(std::vector<tagKTDBINDING>& bindings, int32_t column);
   // The parameters of the generated statement: row A the new values (the
   // current row for a delete), row B the row as read.
   std::vector<tagKTDBINDING> statementParams(const std::vector<int32_t>& list, unsigned char* rowA,
@@ -580,6 +585,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   std::string updateText_;
   // Large-object slots stay at fixed addresses while the driver holds them.
   std::vector<tagKTDLOBSLOT> lobSlots_;
+  int32_t lobIndicator_ = 0;
   KTDLobFiles lobFiles_;
   KTDHCM__* lobStatement_ = nullptr;  // the generated read of query mode
   int32_t lobStatementBind_ = -1;

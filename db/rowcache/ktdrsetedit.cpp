@@ -214,12 +214,16 @@ void KTDRecordSetImpl::StampTimestamps() {
                                   uint8_t(local.tm_sec),
                                   uint8_t(local.tm_min),
                                   uint8_t(local.tm_hour)};
-  for (const KTDColumnDesc& c : cache_.Columns())
-    if (c.type == KTDTIMESTAMP) {
-      std::memcpy(row + c.value, stamp, sizeof stamp);
-      const int32_t length = sizeof stamp;
-      std::memcpy(row + c.lenInd, &length, sizeof length);
-    }
+  const std::vector<KTDColumnDesc>& columns = cache_.Columns();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const KTDColumnDesc& c = columns[i];
+    if (c.type != KTDTIMESTAMP) continue;
+    std::memcpy(row + c.value, stamp, sizeof stamp);
+    const int32_t length = sizeof stamp;
+    std::memcpy(row + c.lenInd, &length, sizeof length);
+    // An edit's UPDATE sets the changed columns only: the stamp is one.
+    if (editState_ == 1) changedColumns_.insert(int32_t(i));
+  }
 }
 
 void KTDRecordSetImpl::RebindRow() {
