@@ -399,8 +399,16 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // A view of a cell of a row image to write into, sized as its slot.
   bool writableCell(unsigned char* row, int32_t column, KTDColumnDesc& cell) const;
   void StampTimestamps();
+  // Re-points the executed command's row binding at a row image: its
+  // fetches land there and its positioned operations send it.
+  void pointRowBinding(unsigned char* row);
+  // The binding back on the row the fetches use.
   void RebindRow();
-  // The driver's positioned update or insert of the executed command's row.
+  // Puts the driver's cursor on the current row (an absolute fetch of its
+  // number in the result): false when it is not a row of the result.
+  bool driverOnCurrentRow();
+  // The driver's positioned update or insert of the current row, with the
+  // edit row's values; the cache follows as after a generated change.
   int32_t positionedChange(bool add);
   // A move writes a pending change first.
   void writePendingChange();

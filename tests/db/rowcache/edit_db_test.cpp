@@ -1,7 +1,8 @@
 // Changing rows on real databases: Edit, AddNew and Delete written through
-// generated statements and user commands, in table mode and in query mode,
-// read back with plain SQL; a move writes a pending change first; added
-// rows of a query get their generated key.
+// generated statements, user commands and the driver's positioned
+// operations, in table mode and in query mode, read back with plain SQL; a
+// move writes a pending change first; added rows of a query get their
+// generated key.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -194,6 +195,49 @@ TEST_P(Edits, UpdateTemplateKeepsTheChangedColumns) {
   char kept[128] = {};
   ASSERT_EQ(module().cmd->KTDCmd_GetAttribute(templ.handle, KTDPROP_SQL_TEXT, KTDLPSTR, kept), 3);
   EXPECT_EQ(std::string(kept), sql);
+}
+
+// At cursor location 0 the driver's positioned operations write the
+// change (PostgreSQL's driver once asked to update the rows of a result),
+// on the row the recordset stands on although the driver's cursor has read
+// on to the end: an edit and an add reach the database and the cache
+// holds no row more than the result; a delete leaves its row in the cache.
+TEST_P(Edits, PositionedOperationsAtCursorLocationZero) {
+  gatetest::Conn updating(pg() ? cs_ + ";UpdatableCursors=1" : cs_);
+  int32_t cursor = KTDCURSOR_STATIC, server = KTDLOCATION_SERVER;
+  gatetest::Cmd select(updating, {gatetest::longProp(KTDPROP_CURSOR_TYPE, &cursor)});
+  ASSERT_EQ(select.exec("select k, name from t order by k"), 3);
+  props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
+            pointer(KTDRSOPT_CMD_HANDLE, select.handle),
+            gatetest::longProp(KTDPROP_CACHE_MODE, &six_),
+            gatetest::longProp(KTDPROP_CURSOR_LOCATION, &server)};
+  ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3);
+  const int32_t id = accessor();
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+  buf_.set(2, "positioned");
+  ASSERT_EQ(update(id), 3) << messages() << testing::PrintToString(updating.env.sink.messages());
+  EXPECT_EQ(names(), rowsWith(2, "positioned"));
+  EXPECT_EQ(textField(2), "positioned");
+  int32_t count = 0;
+  ASSERT_EQ(rs_->rs.KTDRSet_GetRecCount(h_, &count), 3);
+  EXPECT_EQ(count, 5);
+
+  ASSERT_EQ(rs_->rs.KTDRSet_AddNew(h_, id), 3);
+  buf_.set(9, "added");
+  ASSERT_EQ(update(id), 3) << messages() << testing::PrintToString(updating.env.sink.messages());
+  EXPECT_EQ(plain_->scalar("select name from t where k = 9"), "added");
+  EXPECT_EQ(intField(1), 9);
+
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Delete(h_), 3) << testing::PrintToString(updating.env.sink.messages());
+  EXPECT_EQ(plain_->scalar("select count(*) from t where k = 3"), "0");
+  EXPECT_EQ(plain_->scalar("select count(*) from t"), "5");
+  EXPECT_EQ(intField(1), 3);
+  closeRecordset();
 }
 
 GATE_ON_BOTH_DATABASES(Edits);
