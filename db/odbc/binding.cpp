@@ -329,7 +329,9 @@ void KTDCommandO::MoveValues(OdbcBinding& b, Direction direction, char* literal)
           moduleIndicator = SQL_DEFAULT_PARAM;
         } else {
           moduleIndicator = *indicator;
-          if (b.ioType == SQL_PARAM_OUTPUT) std::memset(data, 0, b.clientLength);
+          // A result column sends what its buffer holds (a positioned
+          // update); an output parameter's buffer only waits for its value.
+          if (b.ioType == SQL_PARAM_OUTPUT && !b.isColumn) std::memset(data, 0, b.clientLength);
           SQLLEN clientIndicator = *indicator;
           if (b.conv.toDatabase)
             b.conv.toDatabase(cx, moduleRow, b.elementSize, &moduleIndicator, data, b.clientLength,

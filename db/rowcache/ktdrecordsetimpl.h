@@ -13,8 +13,8 @@
 // back to rows in client-cache and table mode.  A client-cache recordset
 // filters, sorts and searches its cached rows itself, and may read one row
 // ahead on a thread of its own.  Rows are edited, added and deleted by
-// generated statements or the driver's positioned operations; the
-// generated statements write no large values.
+// generated statements or the driver's positioned operations; a generated
+// INSERT or UPDATE writes the large values written in the change.
 //
 // The recordset writes SQL of its own: the table of its statement (option
 // 110, found by the statement analyser), the all-records tail (option 133),
@@ -399,8 +399,16 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // A view of a cell of a row image to write into, sized as its slot.
   bool writableCell(unsigned char* row, int32_t column, KTDColumnDesc& cell) const;
   void StampTimestamps();
+  // Re-points the executed command's row binding at a row image: its
+  // fetches land there and its positioned operations send it.
+  void pointRowBinding(unsigned char* row);
+  // The binding back on the row the fetches use.
   void RebindRow();
-  // The driver's positioned update or insert of the executed command's row.
+  // Puts the driver's cursor on the current row (an absolute fetch of its
+  // number in the result): false when it is not a row of the result.
+  bool driverOnCurrentRow();
+  // The driver's positioned update or insert of the current row, with the
+  // edit row's values; the cache follows as after a generated change.
   int32_t positionedChange(bool add);
   // A move writes a pending change first.
   void writePendingChange();
@@ -414,6 +422,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   bool isKeyName(const std::string& name) const;
   std::string baseName(const std::string& name) const;
   std::vector<int32_t> whereColumns() const;
+  // A large-object column written in this change (WriteBlob, SetBlobFilename).
+  bool lobWritten(int32_t column) const;
   std::vector<int32_t> setColumns(const std::vector<int32_t>& list) const;
   // The columns an INSERT writes from the new row.
   std::vector<int32_t> insertColumns(const std::vector<int32_t>& list,
@@ -423,6 +433,9 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   void CollectNullColumns();
   void BuildUpdateSql(const std::vector<int32_t>& list);
   void appendCell(std::vector<tagKTDBINDING>& bindings, int32_t column, unsigned char* row) const;
+  // A written large value as the next parameter, from its file record;
+  // none is "Blob caching error".
+  void appendLob(std::vector<tagKTDBINDING>& bindings, int32_t column);
   // The parameters of the generated statement: row A the new values (the
   // current row for a delete), row B the row as read.
   std::vector<tagKTDBINDING> statementParams(const std::vector<int32_t>& list, unsigned char* rowA,
@@ -580,6 +593,7 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   std::string updateText_;
   // Large-object slots stay at fixed addresses while the driver holds them.
   std::vector<tagKTDLOBSLOT> lobSlots_;
+  int32_t lobIndicator_ = 0;
   KTDLobFiles lobFiles_;
   KTDHCM__* lobStatement_ = nullptr;  // the generated read of query mode
   int32_t lobStatementBind_ = -1;

@@ -239,6 +239,8 @@ void KTDRecordSetImpl::WriteBlob(int32_t column, const void* data, int32_t* leng
 
 void KTDRecordSetImpl::SetBlobFilename(int32_t column, const char* fileName) {
   lobFiles_.MarkWritten(column);
+  // Table mode has no command of the client's to name the file on.
+  if (clientCmd_ == nullptr) KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
   checkLobCall(cmd_->KTDCmd_SetBlobFilename(clientCmd_, column, fileName));
 }
 

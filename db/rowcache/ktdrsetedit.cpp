@@ -214,16 +214,19 @@ void KTDRecordSetImpl::StampTimestamps() {
                                   uint8_t(local.tm_sec),
                                   uint8_t(local.tm_min),
                                   uint8_t(local.tm_hour)};
-  for (const KTDColumnDesc& c : cache_.Columns())
-    if (c.type == KTDTIMESTAMP) {
-      std::memcpy(row + c.value, stamp, sizeof stamp);
-      const int32_t length = sizeof stamp;
-      std::memcpy(row + c.lenInd, &length, sizeof length);
-    }
+  const std::vector<KTDColumnDesc>& columns = cache_.Columns();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const KTDColumnDesc& c = columns[i];
+    if (c.type != KTDTIMESTAMP) continue;
+    std::memcpy(row + c.value, stamp, sizeof stamp);
+    const int32_t length = sizeof stamp;
+    std::memcpy(row + c.lenInd, &length, sizeof length);
+    // An edit's UPDATE sets the changed columns only: the stamp is one.
+    if (editState_ == 1) changedColumns_.insert(int32_t(i));
+  }
 }
 
-void KTDRecordSetImpl::RebindRow() {
-  unsigned char* row = cache_.RowAddress(0);
+void KTDRecordSetImpl::pointRowBinding(unsigned char* row) {
   std::vector<tagKTDBINDING> bindings;
   for (const KTDColumnDesc& c : cache_.Columns()) {
     tagKTDBINDING b{};
@@ -240,10 +243,33 @@ void KTDRecordSetImpl::RebindRow() {
     KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
 }
 
+void KTDRecordSetImpl::RebindRow() {
+  // A client cache fetches through its staging row.
+  pointRowBinding(clientCache_ ? staging_.data() : cache_.RowAddress(0));
+}
+
+bool KTDRecordSetImpl::driverOnCurrentRow() {
+  RebindRow();
+  const int32_t row = rememberedRow();
+  int32_t got = 0;
+  return row >= 0 &&
+         succeeded(cmd_->KTDCmd_Fetch(clientCmd_, accessorId_, KTDFETCH_ABSOLUTE, row + 1, &got));
+}
+
 int32_t KTDRecordSetImpl::positionedChange(bool add) {
-  const int32_t rc = add ? cmd_->KTDCmd_AddRow(clientCmd_, accessorId_)
-                         : cmd_->KTDCmd_UpdateRow(clientCmd_, accessorId_);
-  if (succeeded(rc)) return KTD_RC_SUCCESS;
+  // The driver's cursor has gone on since the row was read (a change reads
+  // the rest of the result first): it goes back to the row, an add to any
+  // row of the result, and the values go from the edit row.
+  int32_t rc = KTD_RC_NO_DATA;
+  if (driverOnCurrentRow() || add) {
+    pointRowBinding(cache_.RowAt(cache_.VisibleRowCount() - 1));
+    rc = add ? cmd_->KTDCmd_AddRow(clientCmd_, accessorId_)
+             : cmd_->KTDCmd_UpdateRow(clientCmd_, accessorId_);
+  }
+  if (succeeded(rc)) {
+    followChange();
+    return KTD_RC_SUCCESS;
+  }
   cache_.RemoveRow(-1);
   if (!tableMode_ && position_ > cache_.VisibleRowCount()) --position_;
   KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
@@ -322,7 +348,7 @@ int32_t KTDRecordSetImpl::Delete() {
     if (!tableMode_) fetchRemainingRows();
     return ExecuteRowChange(-1, {});
   }
-  if (!succeeded(cmd_->KTDCmd_DeleteRow(clientCmd_, 0)))
+  if (!driverOnCurrentRow() || !succeeded(cmd_->KTDCmd_DeleteRow(clientCmd_, 0)))
     KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
   return KTD_RC_SUCCESS;
 }

@@ -4,11 +4,15 @@
 // for it.  The WHERE clause of an UPDATE or DELETE names the key columns in
 // table mode, and the whole row as read in query mode or with passive
 // control (option 135), a NULL cell as " is null ".  Every value is a bound
-// parameter pointing into a cache row.  The module keeps no large-object
-// files of its own, so no large value is ever written: large-object columns
-// take no part.  Afterwards the cache and the position follow the change,
-// and an added row of a query gets its generated key.
+// parameter pointing into a cache row; a large value written in this change
+// goes from its file record (a temporary file, or the caller's data with
+// value prefixes kept in the row), and large values never take part in a
+// WHERE.  Every statement run deletes the temporary files, whatever its
+// outcome.  Afterwards the cache and the position follow the change, and an
+// added row of a query gets its generated key.
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -74,10 +78,15 @@ std::vector<int32_t> KTDRecordSetImpl::whereColumns() const {
   return out;
 }
 
+bool KTDRecordSetImpl::lobWritten(int32_t column) const {
+  return lobFiles_.Written().count(column + 1) != 0;
+}
+
 std::vector<int32_t> KTDRecordSetImpl::setColumns(const std::vector<int32_t>& list) const {
   std::vector<int32_t> out;
   for (int32_t c : statementColumns(list))
-    if (!isLob(cache_.Columns()[size_t(c)].type) && changedColumns_.count(c) != 0) out.push_back(c);
+    if (isLob(cache_.Columns()[size_t(c)].type) ? lobWritten(c) : changedColumns_.count(c) != 0)
+      out.push_back(c);
   return out;
 }
 
@@ -86,7 +95,7 @@ std::vector<int32_t> KTDRecordSetImpl::insertColumns(const std::vector<int32_t>&
   std::vector<int32_t> out;
   for (int32_t c : statementColumns(list)) {
     const KTDColumnDesc& d = cache_.Columns()[size_t(c)];
-    if (isLob(d.type)) continue;
+    if (isLob(d.type) && !lobWritten(c)) continue;
     // A generated key left NULL is the database's to make.
     int32_t indicator = 0;
     if (row != nullptr) std::memcpy(&indicator, row + d.lenInd, sizeof indicator);
@@ -152,11 +161,50 @@ void KTDRecordSetImpl::appendCell(std::vector<tagKTDBINDING>& bindings, int32_t 
   bindings.push_back(b);
 }
 
+void KTDRecordSetImpl::appendLob(std::vector<tagKTDBINDING>& bindings, int32_t column) {
+  const KTDLobFile* record = lobFiles_.Find(column + 1);
+  if (record == nullptr) KTD_RAISE(4, KTDMSG_BLOB_CACHE, 2, 1, 2, this);
+  tagKTDLOBSLOT& slot = lobSlots_.emplace_back();
+  if (record->name.empty()) {
+    // Value prefixes kept in the row: the caller's data of the write that
+    // made the record, without a file.
+    slot.data = const_cast<void*>(record->chunk);
+    slot.length = record->chunkLength;
+  } else {
+    // The driver opens the file by its name: it must still be the one made.
+    const int fd = ktdOpenLobFile(*record, O_RDONLY);
+    if (fd < 0) KTD_RAISE(4, KTDMSG_BLOB_CACHE, 2, 1, 2, this);
+    ::close(fd);
+    slot.fileName = record->name.c_str();
+    ktdTrace(__FILE__, __LINE__, "BLOB", "Binding", 4, "Binding to command BLOB %s", slot.fileName);
+  }
+  const KTDColumnDesc& c = cache_.Columns()[size_t(column)];
+  tagKTDBINDING b{};
+  b.ordinal = uint32_t(bindings.size() + 1);
+  b.direction = KTDPARAM_INPUT;
+  b.valueType = c.type;
+  b.data = &slot;
+  // The value is in the slot whatever the cell's NULL marker says.
+  b.indicator = &lobIndicator_;
+  b.bufferLength = int32_t(sizeof slot);
+  bindings.push_back(b);
+}
+
 std::vector<tagKTDBINDING> KTDRecordSetImpl::statementParams(const std::vector<int32_t>& list,
                                                              unsigned char* rowA,
                                                              unsigned char* rowB) {
   if (rowA == nullptr) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
   std::vector<tagKTDBINDING> bindings;
+  lobSlots_.clear();
+  // The driver holds the slots' addresses until the statement has run.
+  lobSlots_.reserve(cache_.Columns().size());
+  lobIndicator_ = 0;
+  auto value = [&](int32_t c, unsigned char* row) {
+    if (isLob(cache_.Columns()[size_t(c)].type))
+      appendLob(bindings, c);
+    else
+      appendCell(bindings, c, row);
+  };
   auto where = [&](unsigned char* row) {
     for (int32_t c : whereColumns())
       if (nullColumns_.count(c) == 0) appendCell(bindings, c, row);
@@ -164,11 +212,11 @@ std::vector<tagKTDBINDING> KTDRecordSetImpl::statementParams(const std::vector<i
   if (editState_ == 0) {
     where(rowA);
   } else if (editState_ == 1) {
-    for (int32_t c : setColumns(list)) appendCell(bindings, c, rowA);
+    for (int32_t c : setColumns(list)) value(c, rowA);
     if (rowB == nullptr) KTD_RAISE(64, KTDMSG_INVALID_PARAMS, 2, 1, 1, this);
     where(rowB);
   } else {
-    for (int32_t c : insertColumns(list, rowA)) appendCell(bindings, c, rowA);
+    for (int32_t c : insertColumns(list, rowA)) value(c, rowA);
   }
   return bindings;
 }
@@ -333,6 +381,7 @@ KTDHCM__* KTDRecordSetImpl::newStatementCommand() {
 
 int32_t KTDRecordSetImpl::changeWritten(int32_t rc, KTDHCM__* command, const std::string& text,
                                         bool generated) {
+  DeleteBlobFiles();
   if (!succeeded(rc)) {
     cmd_->KTDCmd_CloseCursor(command, 1);
     ktdTrace(__FILE__, __LINE__, "Recordset", "Update", 2, "Update SQL \"%s\" failed, result=%d",
@@ -377,6 +426,8 @@ void KTDRecordSetImpl::followChange() {
     unsigned char* from = cache_.RowAt(editRow_);
     unsigned char* to = cache_.RowAt(position_ - 1);
     for (int32_t c : setBound_) {
+      // A large value is not a cell of the row (its prefix is the write's).
+      if (isLob(cache_.Columns()[size_t(c)].type)) continue;
       KTDColumnDesc source, target;
       if (from == nullptr || to == nullptr || !cache_.CellView(from, c, &source) ||
           !writableCell(to, c, target))

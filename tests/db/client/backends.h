@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,29 @@
 #include "odbcplain.h"
 
 enum class Backend { sqlite, postgres };
+
+// Runs one query in psql on the PostgreSQL database of an ODBC connection
+// string (Servername, Port, Database, UID); rows come out as lines of
+// '|'-separated fields, as the sqlite3 shell prints them.
+inline int psqlQuery(const std::string& connString, const std::string& sql, std::string* out) {
+  std::map<std::string, std::string> keys;
+  for (size_t at = 0; at < connString.size();) {
+    size_t end = connString.find(';', at);
+    if (end == std::string::npos) end = connString.size();
+    const std::string pair = connString.substr(at, end - at);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) {
+      std::string key = pair.substr(0, eq);
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      keys[key] = pair.substr(eq + 1);
+    }
+    at = end + 1;
+  }
+  return kttest::runProgram(
+      {"/usr/bin/psql", "-X", "-q", "-A", "-t", "-h", keys["servername"], "-p", keys["port"], "-U",
+       keys["uid"], "-d", keys["database"], "-c", sql},
+      out);
+}
 
 class BackendTest : public ::testing::TestWithParam<Backend> {
  protected:
@@ -25,6 +50,15 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
       connString_ = kttest::sqliteConnString(dir_);
     }
     plain_ = std::make_unique<kttest::OdbcPlain>(connString_);
+  }
+  // The rows of a query as the database's own shell prints them (sqlite3,
+  // psql): lines of '|'-separated fields.
+  std::string shell(const std::string& sql) {
+    std::string out;
+    const int rc = GetParam() == Backend::sqlite ? kttest::sqliteShell(connString_, sql, &out)
+                                                 : psqlQuery(connString_, sql, &out);
+    EXPECT_EQ(rc, 0) << out;
+    return out;
   }
 
   kttest::TempDir dir_;

@@ -22,6 +22,11 @@ class Table:
                                  C.c_int32, C.POINTER(C.c_int32), C.c_int32)
         self.move_next = entry(13, C.c_int32, C.c_void_p, C.POINTER(C.c_bool))
         self.move_prev = entry(14, C.c_int32, C.c_void_p, C.POINTER(C.c_bool))
+        self.set_field_value = entry(21, C.c_int32, C.c_void_p, C.c_int32, C.c_uint32, C.c_void_p,
+                                     C.c_int32)
+        self.add_new = entry(23, C.c_int32, C.c_void_p)
+        self.edit = entry(25, C.c_int32, C.c_void_p)
+        self.update = entry(27, C.c_int32, C.c_void_p)
         self.last_error = entry(31, C.c_int32, C.c_void_p, C.POINTER(C.c_char_p))
         self.get_record = entry(32, C.c_int32, C.c_void_p, C.c_void_p)
         self.delete_record = entry(34, C.c_int32, C.c_void_p, C.c_void_p)

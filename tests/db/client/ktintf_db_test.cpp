@@ -2,6 +2,7 @@
 // SQLite and PostgreSQL, rows read through rowcache, and rows written by
 // its generated statements, checked with psql and a plain ODBC connection.
 #include <cstring>
+#include <functional>
 #include <regex>
 
 #include "backends.h"
@@ -161,6 +162,72 @@ TEST_P(KtIntfDbTest, DeleteFindsTheKeyWhereverTheSelectListPutsIt) {
   EXPECT_EQ(t_->ktIntfDeleteRecord(c, values.data()), 0);
   t_->ktIntfFree(c);
   EXPECT_EQ(rows(), "1 Petrov;");
+}
+
+// The editing entries on the second row of a cursor of their own, one case
+// after another on the same three rows: only the row changed, added or
+// deleted differs afterwards.
+TEST_P(KtIntfDbTest, EditingEntriesChangeOneRow) {
+  const tagKTINTF* t = t_;
+  auto second = [t](HKTINTF c) {
+    bool moved = false;
+    return t->ktIntfNext(c, &moved) == 0 && t->ktIntfNext(c, &moved) == 0 && moved;
+  };
+  const struct {
+    const char* name;
+    int32_t cursorType;  // 3: a keyed cursor over the table
+    std::function<void(HKTINTF)> change;
+    const char* rows;
+  } cases[] = {
+      {"edit", KTDCURSOR_STATIC,
+       [&](HKTINTF c) {
+         ASSERT_TRUE(second(c));
+         EXPECT_EQ(t->ktIntfEdit(c), 0);
+         EXPECT_EQ(t->ktIntfSetFieldValue(c, 1, KTDLPSTR, "Sidorov", 0), 0);
+         EXPECT_EQ(t->ktIntfUpdate(c), 0);
+       },
+       "1 Petrov;2 Sidorov;3 Orlov;"},
+      {"add on a keyed cursor", KTDCURSOR_DYNAMIC,
+       [&](HKTINTF c) {
+         ASSERT_TRUE(second(c));
+         const int32_t id = 9;
+         EXPECT_EQ(t->ktIntfAddNew(c), 0);
+         EXPECT_EQ(t->ktIntfSetFieldValue(c, 0, KTDLONG, &id, 0), 0);
+         EXPECT_EQ(t->ktIntfSetFieldValue(c, 1, KTDLPSTR, "Kuznetsov", 0), 0);
+         EXPECT_EQ(t->ktIntfUpdate(c), 0);
+       },
+       "1 Petrov;2 Ivanov;3 Orlov;9 Kuznetsov;"},
+      {"delete", KTDCURSOR_STATIC,
+       [&](HKTINTF c) {
+         ASSERT_TRUE(second(c));
+         EXPECT_EQ(t->ktIntfDelete(c), 0);
+       },
+       "1 Petrov;3 Orlov;"},
+      {"cancelled edit", KTDCURSOR_STATIC,
+       [&](HKTINTF c) {
+         ASSERT_TRUE(second(c));
+         EXPECT_EQ(t->ktIntfEdit(c), 0);
+         EXPECT_EQ(t->ktIntfSetFieldValue(c, 1, KTDLPSTR, "Sidorov", 0), 0);
+         EXPECT_EQ(t->ktIntfCancelEdit(c), 0);
+       },
+       "1 Petrov;2 Ivanov;3 Orlov;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plain_->exec("delete from accts");
+    plain_->exec("insert into accts values (1, 'Petrov'), (2, 'Ivanov'), (3, 'Orlov')");
+    const char* text =
+        c.cursorType == KTDCURSOR_DYNAMIC ? "accts" : "select id, name from accts order by id";
+    HKTINTF cursor = t_->ktIntfCreate(text, nullptr, connString_.c_str(), 0, 10, c.cursorType,
+                                      KTDLOCATION_CLIENT);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_EQ(t_->ktIntfOpen(cursor), 1);
+    std::swap(cursor, c_);
+    c.change(c_);
+    EXPECT_EQ(rows(), c.rows) << error();
+    std::swap(cursor, c_);
+    t_->ktIntfFree(cursor);
+  }
 }
 
 KT_INSTANTIATE_BACKENDS(KtIntfDbTest);

@@ -3,9 +3,7 @@
 // is checked through a plain ODBC connection of its own.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -14,29 +12,6 @@
 #include "ktderrorexpect.h"
 
 namespace {
-
-// Runs one query in psql on the PostgreSQL database of an ODBC connection
-// string (Servername, Port, Database, UID); rows come out as lines of
-// '|'-separated fields, as the sqlite3 shell prints them.
-int psqlQuery(const std::string& connString, const std::string& sql, std::string* out) {
-  std::map<std::string, std::string> keys;
-  for (size_t at = 0; at < connString.size();) {
-    size_t end = connString.find(';', at);
-    if (end == std::string::npos) end = connString.size();
-    const std::string pair = connString.substr(at, end - at);
-    const size_t eq = pair.find('=');
-    if (eq != std::string::npos) {
-      std::string key = pair.substr(0, eq);
-      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      keys[key] = pair.substr(eq + 1);
-    }
-    at = end + 1;
-  }
-  return kttest::runProgram(
-      {"/usr/bin/psql", "-X", "-q", "-A", "-t", "-h", keys["servername"], "-p", keys["port"], "-U",
-       keys["uid"], "-d", keys["database"], "-c", sql},
-      out);
-}
 
 class QueryTest : public BackendTest {
  protected:

@@ -3,6 +3,7 @@
 // shows, and PostgreSQL behind the shim runs them.
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gatefixture.h"
@@ -64,6 +65,19 @@ class OracleRecordsetSql : public ::testing::Test {
     props.insert(props.end(), extra.begin(), extra.end());
     ASSERT_EQ(recordsets().rs.KTDRSet_Create(&h_, int32_t(props.size()), props.data(), &sink_), 3);
   }
+  // An accessor of both columns over row_.
+  int32_t accessor() {
+    tagKTDRSETBINDING b[2] = {{1, KTDLONG, 4, offsetof(Row, id), offsetof(Row, idInd)},
+                              {2, KTDLPSTR, 21, offsetof(Row, name), offsetof(Row, nameInd)}};
+    int32_t id = 0;
+    EXPECT_EQ(recordsets().rs.KTDRSet_AddAccessor(h_, 2, b, &row_, &id), 3);
+    return id;
+  }
+  struct Row {
+    int32_t id, idInd;
+    char name[21];
+    int32_t nameInd;
+  } row_{};
   std::unique_ptr<OraDatabase> db_;
   std::unique_ptr<Conn> conn_;
   std::unique_ptr<Cmd> cmd_;
@@ -246,25 +260,17 @@ TEST_F(OracleRecordsetSql, ChangesAreOracleTexts) {
   char sequence[] = "accts_seq; drop table accts";
   open({longProp(KTDPROP_CURSOR_LOCATION, &client), longProp(KTDPROP_AUTOINC_FIELD, &keyColumn),
         textProp(KTDPROP_SEQUENCE_NAME, sequence)});
-  struct Row {
-    int32_t id, idInd;
-    char name[21];
-    int32_t nameInd;
-  } row{};
-  tagKTDRSETBINDING b[2] = {{1, KTDLONG, 4, offsetof(Row, id), offsetof(Row, idInd)},
-                            {2, KTDLPSTR, 21, offsetof(Row, name), offsetof(Row, nameInd)}};
-  int32_t id = 0;
-  ASSERT_EQ(recordsets().rs.KTDRSet_AddAccessor(h_, 2, b, &row, &id), 3);
+  const int32_t id = accessor();
   ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
   clearShimLog();
   ASSERT_EQ(recordsets().rs.KTDRSet_Edit(h_, id), 3);
-  row = {1, 4, "Smith", 5};
+  row_ = {1, 4, "Smith", 5};
   ASSERT_EQ(recordsets().rs.KTDRSet_Update(h_, id, nullptr), 3)
       << testing::PrintToString(sink_.messages());
   ASSERT_EQ(recordsets().rs.KTDRSet_MoveNext(h_), 3);
   ASSERT_EQ(recordsets().rs.KTDRSet_Delete(h_), 3) << testing::PrintToString(sink_.messages());
   ASSERT_EQ(recordsets().rs.KTDRSet_AddNew(h_, id), 3);
-  row = {3, 4, "Kuznetsov", 9};
+  row_ = {3, 4, "Kuznetsov", 9};
   EXPECT_EQ(recordsets().rs.KTDRSet_Update(h_, id, nullptr), 4);
   const std::string log = shimLog();
   // odbcgate hands Oracle a bound text as to_char(?).
@@ -274,6 +280,43 @@ TEST_F(OracleRecordsetSql, ChangesAreOracleTexts) {
   EXPECT_EQ(countOf(log, "INSERT INTO"), 0u) << log;
   kttest::OdbcPlain plain(db_->plainConnString());
   EXPECT_EQ(plain.scalar("select string_agg(name, ',' order by id) from accts"), "Smith");
+}
+
+// The key of a row added on Oracle is its sequence's CURRVAL, read on the
+// recordset's own connection after the INSERT (PostgreSQL behind the shim
+// knows no DUAL and refuses it); without a sequence name nothing is read.
+TEST_F(OracleRecordsetSql, IdentityIsTheSequencesCurrval) {
+  const struct {
+    const char* sequence;
+    int32_t result;
+    size_t currvals;
+  } cases[] = {{"accts_seq", 4, 1}, {"", 3, 0}};
+  int32_t id = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.sequence ? c.sequence : "no sequence");
+    int32_t client = 1, keyColumn = 0;
+    std::string sequence = c.sequence;
+    open({longProp(KTDPROP_CURSOR_LOCATION, &client), longProp(KTDPROP_AUTOINC_FIELD, &keyColumn),
+          textProp(KTDPROP_SEQUENCE_NAME, sequence.c_str())});
+    const int32_t added = accessor();
+    ASSERT_EQ(recordsets().rs.KTDRSet_MoveFirst(h_), 3);
+    clearShimLog();
+    ASSERT_EQ(recordsets().rs.KTDRSet_AddNew(h_, added), 3);
+    row_ = {id, 4, "Kuznetsov", 9};
+    EXPECT_EQ(recordsets().rs.KTDRSet_Update(h_, added, nullptr), c.result)
+        << testing::PrintToString(sink_.messages());
+    const std::string log = shimLog();
+    EXPECT_EQ(countOf(log, "INSERT INTO accts (id,name) VALUES (?,to_char(?))\n"), 1u) << log;
+    EXPECT_EQ(countOf(log, "select accts_seq.CURRVAL FROM DUAL\n"), c.currvals) << log;
+    EXPECT_EQ(countOf(log, "CURRVAL"), c.currvals) << log;
+    kttest::OdbcPlain plain(db_->plainConnString());
+    EXPECT_EQ(plain.scalar("select name from accts where id = " + std::to_string(id)), "Kuznetsov");
+    recordsets().rs.KTDRSet_Close(h_);
+    h_ = nullptr;
+    cmd_ = std::make_unique<Cmd>(*conn_);
+    ASSERT_EQ(cmd_->exec("select id, name from accts order by id"), 3);
+    ++id;
+  }
 }
 
 }  // namespace

@@ -1,107 +1,17 @@
 // Changing rows on real databases: Edit, AddNew and Delete written through
-// generated statements and user commands, in table mode and in query mode,
-// read back with plain SQL; a move writes a pending change first; added
-// rows of a query get their generated key.
-#include <cstddef>
+// generated statements, user commands and the driver's positioned
+// operations, in table mode and in query mode, read back with plain SQL; a
+// move writes a pending change first; added rows of a query get their
+// generated key.
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "windowfixture.h"
+#include "editfixture.h"
 
 namespace {
 
-using namespace windowtest;
-
-// The client's row buffer: a key and a name with their indicators.
-struct Buffer {
-  int32_t k = 0, kInd = 0;
-  char name[21] = {};
-  int32_t nameInd = 0;
-  void set(int32_t key, const char* text) {
-    k = key;
-    kInd = 4;
-    std::snprintf(name, sizeof name, "%s", text);
-    nameInd = int32_t(std::strlen(name));
-  }
-};
-
-// Where the recordset reads its rows from.
-enum class Mode { table, query };
-struct Reader {
-  const char* name;
-  Mode mode;
-};
-const Reader kReaders[] = {{"table mode", Mode::table}, {"query mode", Mode::query}};
-
-class Edits : public Window {
- protected:
-  void SetUp() override {
-    Window::SetUp();
-    if (IsSkipped()) return;
-    fill(5);
-  }
-  // An accessor of both columns over buf_.
-  int32_t accessor() {
-    tagKTDRSETBINDING b[2] = {{1, KTDLONG, 4, offsetof(Buffer, k), offsetof(Buffer, kInd)},
-                              {2, KTDLPSTR, 21, offsetof(Buffer, name), offsetof(Buffer, nameInd)}};
-    int32_t id = 0;
-    EXPECT_EQ(rs_->rs.KTDRSet_AddAccessor(h_, 2, b, &buf_, &id), 3);
-    return id;
-  }
-  // A client-cache recordset over an executed query.
-  void openQuery(const std::string& sql, std::vector<tagKTDPROPERTY> extra = {}) {
-    query_ = std::make_unique<gatetest::Cmd>(*conn_);
-    ASSERT_EQ(query_->exec(sql), 3);
-    props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
-              pointer(KTDRSOPT_CMD_HANDLE, query_->handle),
-              gatetest::longProp(KTDPROP_CACHE_MODE, &six_),
-              gatetest::longProp(KTDPROP_CURSOR_LOCATION, &client_)};
-    props_.insert(props_.end(), extra.begin(), extra.end());
-    ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3)
-        << testing::PrintToString(sink_.messages());
-  }
-  // Table t by its key, or a query of it in key order.
-  void openAs(const Reader& r) {
-    if (r.mode == Mode::table)
-      openOnK(10, 3);
-    else
-      openQuery("select k, name from t order by k");
-  }
-  // Opened as r, on row n, with the accessor's id.
-  int32_t openOnRow(const Reader& r, int n) {
-    openAs(r);
-    const int32_t id = accessor();
-    EXPECT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
-    for (int i = 1; i < n; ++i) EXPECT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
-    return id;
-  }
-  void closeRecordset() {
-    rs_->rs.KTDRSet_Close(h_);
-    h_ = nullptr;
-  }
-  std::vector<std::string> names(const std::string& table = "t") {
-    std::vector<std::string> out;
-    for (const auto& row : plain_->query("select k, name from " + table + " order by k"))
-      out.push_back(row[0] + " " + row[1]);
-    return out;
-  }
-  // Rows 1..5 named n1..n5, with one changed.
-  static std::vector<std::string> rowsWith(int changed, const std::string& name) {
-    std::vector<std::string> out;
-    for (int k = 1; k <= 5; ++k)
-      out.push_back(std::to_string(k) + " " + (k == changed ? name : "n" + std::to_string(k)));
-    return out;
-  }
-  int32_t update(int32_t id) { return rs_->rs.KTDRSet_Update(h_, id, nullptr); }
-  std::string messages() { return testing::PrintToString(sink_.messages()); }
-
-  Buffer buf_;
-  std::unique_ptr<gatetest::Cmd> query_;
-  int32_t six_ = 6, client_ = 1;
-};
+using namespace edittest;
 
 TEST_P(Edits, EditWritesOnlyTheEditedRow) {
   for (const Reader& r : kReaders) {
@@ -173,14 +83,7 @@ TEST_P(Edits, QueryWhereComparesTheWholeRowWithNullsAndAliases) {
 }
 
 TEST_P(Edits, UnchangedEditWritesNothing) {
-  int32_t keysOnly = 0;
-  openOnK(10, 3, {gatetest::longProp(KTDRSOPT_PASSIVE_CONTROL, &keysOnly)});
-  const int32_t id = accessor();
-  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
-  plain_->exec("update t set name = 'other' where k = 1");
-  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
-  buf_.set(1, "n1");
-  ASSERT_EQ(update(id), 3) << messages();
+  const int32_t id = rewriteAfterAnother();
   EXPECT_EQ(names(), rowsWith(1, "other"));
   // With the keys alone in the WHERE a change overwrites the other's.
   ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
@@ -292,6 +195,49 @@ TEST_P(Edits, UpdateTemplateKeepsTheChangedColumns) {
   char kept[128] = {};
   ASSERT_EQ(module().cmd->KTDCmd_GetAttribute(templ.handle, KTDPROP_SQL_TEXT, KTDLPSTR, kept), 3);
   EXPECT_EQ(std::string(kept), sql);
+}
+
+// At cursor location 0 the driver's positioned operations write the
+// change (PostgreSQL's driver once asked to update the rows of a result),
+// on the row the recordset stands on although the driver's cursor has read
+// on to the end: an edit and an add reach the database and the cache
+// holds no row more than the result; a delete leaves its row in the cache.
+TEST_P(Edits, PositionedOperationsAtCursorLocationZero) {
+  gatetest::Conn updating(pg() ? cs_ + ";UpdatableCursors=1" : cs_);
+  int32_t cursor = KTDCURSOR_STATIC, server = KTDLOCATION_SERVER;
+  gatetest::Cmd select(updating, {gatetest::longProp(KTDPROP_CURSOR_TYPE, &cursor)});
+  ASSERT_EQ(select.exec("select k, name from t order by k"), 3);
+  props_ = {pointer(KTDRSOPT_CMD_INTERFACE, module().cmd),
+            pointer(KTDRSOPT_CMD_HANDLE, select.handle),
+            gatetest::longProp(KTDPROP_CACHE_MODE, &six_),
+            gatetest::longProp(KTDPROP_CURSOR_LOCATION, &server)};
+  ASSERT_EQ(rs_->rs.KTDRSet_Create(&h_, int32_t(props_.size()), props_.data(), &sink_), 3);
+  const int32_t id = accessor();
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, id), 3);
+  buf_.set(2, "positioned");
+  ASSERT_EQ(update(id), 3) << messages() << testing::PrintToString(updating.env.sink.messages());
+  EXPECT_EQ(names(), rowsWith(2, "positioned"));
+  EXPECT_EQ(textField(2), "positioned");
+  int32_t count = 0;
+  ASSERT_EQ(rs_->rs.KTDRSet_GetRecCount(h_, &count), 3);
+  EXPECT_EQ(count, 5);
+
+  ASSERT_EQ(rs_->rs.KTDRSet_AddNew(h_, id), 3);
+  buf_.set(9, "added");
+  ASSERT_EQ(update(id), 3) << messages() << testing::PrintToString(updating.env.sink.messages());
+  EXPECT_EQ(plain_->scalar("select name from t where k = 9"), "added");
+  EXPECT_EQ(intField(1), 9);
+
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_MoveNext(h_), 3);
+  ASSERT_EQ(rs_->rs.KTDRSet_Delete(h_), 3) << testing::PrintToString(updating.env.sink.messages());
+  EXPECT_EQ(plain_->scalar("select count(*) from t where k = 3"), "0");
+  EXPECT_EQ(plain_->scalar("select count(*) from t"), "5");
+  EXPECT_EQ(intField(1), 3);
+  closeRecordset();
 }
 
 GATE_ON_BOTH_DATABASES(Edits);

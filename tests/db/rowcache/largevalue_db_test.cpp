@@ -2,7 +2,8 @@
 // pieces into temporary files (query mode by a SELECT of the row, table
 // mode by a primary-key search), prefixes kept in the row, writes into the
 // column's file, the files' privacy and their deletion by every move and
-// by Close, and a file swapped behind the recordset's back.
+// by Close, a file swapped behind the recordset's back, and written values
+// sent with the generated INSERT and UPDATE of a change.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -112,6 +113,22 @@ class LargeValue : public Window {
   int32_t write(const std::string& data) {
     int32_t length = int32_t(data.size());
     return rs_->rs.KTDRSet_WriteBlob(h_, 3, data.data(), &length);
+  }
+
+  // A row's value as the database holds it, read outside the stack: with
+  // the sqlite3 shell, or over plain ODBC from PostgreSQL; "NULL" for NULL.
+  std::string stored(int32_t id) {
+    const std::string where = " from d where id = " + std::to_string(id);
+    if (pg()) return plain_->scalar("select coalesce(encode(body, 'escape'), 'NULL')" + where);
+    std::string out;
+    EXPECT_EQ(kttest::sqliteShell(cs_, "select coalesce(body, 'NULL')" + where, &out), 0) << out;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  std::vector<std::string> storedRows() {
+    std::vector<std::string> values;
+    for (int32_t id = 1; id <= 4; ++id) values.push_back(stored(id));
+    return values;
   }
 
   kttest::TempDir tmpDir_;
@@ -239,6 +256,97 @@ TEST_P(LargeValue, AWrittenFileGoesIntoTheDatabase) {
     std::string out;
     ASSERT_EQ(kttest::sqliteShell(cs_, sql, &out), 0) << out;
     EXPECT_EQ(out, std::to_string(value.size()) + "\n");
+  }
+}
+
+// A value written in a change goes into the database with it: an edit's
+// UPDATE and an add's INSERT in both modes, in file mode and with value
+// prefixes kept in the row (the caller's data, no file).  Only that row's
+// value changes, and the temporary file goes with the statement.
+TEST_P(LargeValue, WrittenValueGoesWithTheChange) {
+  struct Case {
+    const char* name;
+    bool table, add, prefixes;
+    int32_t id;
+  } cases[] = {
+      {"query-mode edit", false, false, false, 1},   {"table-mode edit", true, false, false, 3},
+      {"query-mode add", false, true, false, 10},    {"table-mode add", true, true, false, 11},
+      {"edit with prefixes", false, false, true, 4}, {"add with prefixes", true, true, true, 12},
+  };
+  const std::string value = pattern(10007).replace(0, 5, "fresh");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t limit = 100, on = 1;
+    std::vector<tagKTDPROPERTY> prefixes = {gatetest::longProp(KTDRSOPT_BLOB_LIMIT, &limit),
+                                            gatetest::longProp(KTDRSOPT_BLOB_CACHE, &on)};
+    openMode(c.table, c.prefixes ? prefixes : std::vector<tagKTDPROPERTY>{});
+    struct Row {
+      int32_t id, idInd;
+      char name[21];
+      int32_t nameInd;
+    } row{c.id, 4, "added", 5};
+    tagKTDRSETBINDING b[2] = {{1, KTDLONG, 4, offsetof(Row, id), offsetof(Row, idInd)},
+                              {2, KTDLPSTR, 21, offsetof(Row, name), offsetof(Row, nameInd)}};
+    int32_t accessor = 0;
+    ASSERT_EQ(rs_->rs.KTDRSet_AddAccessor(h_, c.add ? 2 : 1, b, &row, &accessor), 3);
+    standOn(c.add ? 1 : c.id);
+    std::vector<std::string> before = storedRows();
+    ASSERT_EQ(c.add ? rs_->rs.KTDRSet_AddNew(h_, accessor) : rs_->rs.KTDRSet_Edit(h_, accessor), 3);
+    // With prefixes the recordset keeps the caller's data: one write whole.
+    if (c.prefixes)
+      ASSERT_EQ(write(value), 3);
+    else
+      for (size_t at = 0; at < value.size(); at += 4096)
+        ASSERT_EQ(write(value.substr(at, 4096)), 3);
+    ASSERT_EQ(rs_->rs.KTDRSet_Update(h_, accessor, nullptr), 3)
+        << testing::PrintToString(sink_.messages());
+    EXPECT_EQ(tempFiles(tmpDir_.path()), std::vector<std::string>{});
+    EXPECT_TRUE(stored(c.id) == value) << "the stored value differs";
+    if (!c.add) before[size_t(c.id - 1)] = value;
+    EXPECT_TRUE(storedRows() == before) << "another row's value changed";
+    if (!c.add) {
+      EXPECT_EQ(plain_->scalar("select name from d where id = " + std::to_string(c.id)),
+                "n" + std::to_string(c.id));
+    }
+    ASSERT_EQ(rs_->rs.KTDRSet_Close(h_), 3);
+    h_ = nullptr;
+  }
+}
+
+// A written column without its file record, and a statement the database
+// refuses: nothing changes in the database, and the refused statement's
+// temporary file is gone with it.
+TEST_P(LargeValue, FailedChangesOfLargeValues) {
+  for (bool table : {false, true}) {
+    SCOPED_TRACE(table ? "table mode" : "query mode");
+    openMode(table);
+    struct Row {
+      int32_t id, idInd;
+    } row{1, 4};
+    tagKTDRSETBINDING b = {1, KTDLONG, 4, offsetof(Row, id), offsetof(Row, idInd)};
+    int32_t accessor = 0;
+    ASSERT_EQ(rs_->rs.KTDRSet_AddAccessor(h_, 1, &b, &row, &accessor), 3);
+    standOn(2);
+    // No file of the recordset's holds a value the driver was to take.
+    ASSERT_EQ(rs_->rs.KTDRSet_Edit(h_, accessor), 3);
+    EXPECT_EQ(rs_->rs.KTDRSet_SetBlobFilename(h_, 3, "/nonexistent/value"), 4);
+    sink_.errors.clear();
+    EXPECT_EQ(rs_->rs.KTDRSet_Update(h_, accessor, nullptr), 4);
+    EXPECT_TRUE(sink_.has("Blob caching error")) << testing::PrintToString(sink_.messages());
+    rs_->rs.KTDRSet_CancelEdit(h_, accessor);
+    EXPECT_EQ(plain_->scalar("select length(body) from d where id = 2"),
+              std::to_string(kLengths[1]));
+    // Key 1 is taken.
+    ASSERT_EQ(rs_->rs.KTDRSet_AddNew(h_, accessor), 3);
+    ASSERT_EQ(write("refused"), 3);
+    ASSERT_EQ(tempFiles(tmpDir_.path()).size(), 1u);
+    EXPECT_EQ(rs_->rs.KTDRSet_Update(h_, accessor, nullptr), 4);
+    EXPECT_EQ(tempFiles(tmpDir_.path()), std::vector<std::string>{});
+    rs_->rs.KTDRSet_CancelEdit(h_, accessor);
+    EXPECT_EQ(plain_->scalar("select count(*) from d"), "4");
+    EXPECT_EQ(plain_->scalar("select length(body) from d where id = 1"), "10000");
+    ASSERT_EQ(rs_->rs.KTDRSet_Close(h_), 3);
+    h_ = nullptr;
   }
 }
 
