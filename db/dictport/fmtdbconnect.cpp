@@ -21,8 +21,9 @@ std::string lowered(std::string text) {
 }
 
 // The value of a key of a keyed connection string ("key=value;..."), keys
-// compared without case; empty when absent.
-std::string keyValue(const std::string& conn, const std::string& key) {
+// compared without case; empty when absent.  found says whether the key is
+// there at all.
+std::string keyValue(const std::string& conn, const std::string& key, bool* found = nullptr) {
   for (size_t at = 0; at < conn.size();) {
     size_t end = conn.find(';', at);
     if (end == std::string::npos) end = conn.size();
@@ -30,17 +31,36 @@ std::string keyValue(const std::string& conn, const std::string& key) {
     size_t eq = pair.find('=');
     if (eq != std::string::npos) {
       size_t first = pair.find_first_not_of(' ');
-      if (lowered(pair.substr(first, eq - first)) == key) return pair.substr(eq + 1);
+      if (lowered(pair.substr(first, eq - first)) == key) {
+        if (found) *found = true;
+        return pair.substr(eq + 1);
+      }
     }
     at = end + 1;
   }
+  if (found) *found = false;
   return {};
+}
+
+bool hasKey(const std::string& conn, const std::string& key) {
+  bool found = false;
+  keyValue(conn, key, &found);
+  return found;
+}
+
+std::string withKey(const std::string& conn, const char* pair) {
+  return conn + (conn.empty() || conn.back() == ';' ? "" : ";") + pair;
 }
 
 // The converter never makes a database: SQLite's driver would create a
 // missing file, so its connection strings say NoCreat, and a file that is
-// not there is named as such before the driver is asked.
-std::string withoutCreating(const std::string& conn) {
+// not there is named as such before the driver is asked.  The driver reads
+// the whole result of a query into strings it allocates one by one before
+// the first row is fetched, unless it is told to step through the rows
+// (StepAPI, which it uses for a forward-only query without parameters
+// outside a transaction: the export's reads); a string that sets StepAPI
+// keeps its own choice.
+std::string sqliteSettings(const std::string& conn) {
   if (lowered(keyValue(conn, "driver")).find("sqlite") == std::string::npos) return conn;
   std::string file = keyValue(conn, "database");
   struct stat st;
@@ -48,7 +68,8 @@ std::string withoutCreating(const std::string& conn) {
       ::stat(file.c_str(), &st) != 0)
     throw std::runtime_error(cp866Lit("Файл базы данных SQLite не существует: ").data() +
                              argToOem(file));
-  return conn + (conn.empty() || conn.back() == ';' ? "" : ";") + "NoCreat=1";
+  std::string settings = withKey(conn, "NoCreat=1");
+  return hasKey(conn, "stepapi") ? settings : withKey(settings, "StepAPI=1");
 }
 
 }  // namespace
@@ -75,7 +96,7 @@ void FmtDbAccessor::connect() {
   setenv("PGCLIENTENCODING", "WIN866", 1);
   if (connString_.empty()) throw std::runtime_error(cp866Lit("Не задана строка соединения").data());
 
-  std::string conn = withoutCreating(connString_);
+  std::string conn = sqliteSettings(connString_);
   auto con = std::make_unique<CKtdConnection>(*env_, conn.c_str(), nullptr, nullptr, 0);
   if (!*con->getConString() && !*con->getCustomConString()) con->setCustomConString(conn.c_str());
   explicit_bzero(conn.data(), conn.size());

@@ -1,6 +1,7 @@
 // FmtDbAccessor: reading dictionary tables with their fields and keys, one
 // query for each of the three tables whatever the number of tables.
 #include <map>
+#include <vector>
 
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
@@ -119,9 +120,17 @@ void FmtDbAccessor::readFields(const std::string& where, const std::vector<std::
   if (!where.empty())
     for (const std::string& name : *names) params.text(q.cmd, sentText(name));
   const int32_t w = textWidth();
+  // The rows of a table come together: they are gathered until the next
+  // table's first row.
+  std::vector<FmtFieldElement> gathered;
+  FmtTableElement* current = nullptr;
   while (q.next()) {
     auto table = byId.find(q.number(2 * w + 5));
     if (table == byId.end()) continue;
+    if (table->second != current) {
+      if (current) fmtMoveGathered(gathered, current->fields);
+      current = table->second;
+    }
     FmtFieldElement field;
     field.name = readText(q, 0);
     field.type = q.number(w);
@@ -130,8 +139,9 @@ void FmtDbAccessor::readFields(const std::string& where, const std::vector<std::
     field.decPoint = q.number(w + 3);
     field.hidden = q.at(w + 4).AsKTDCHAR() == 1;
     field.comment = readText(q, w + 5);
-    table->second->fields.push_back(std::move(field));
+    gathered.push_back(std::move(field));
   }
+  if (current) fmtMoveGathered(gathered, current->fields);
 }
 
 void FmtDbAccessor::readKeys(const std::string& where, const std::vector<std::string>* names,

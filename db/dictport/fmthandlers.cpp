@@ -116,6 +116,7 @@ void TableListHandler::startElement(const XmlElementInfo& info) {
 
 TableHandler::TableHandler(CFmtReader* reader, const XmlElementInfo& info)
     : FmtElementHandler(reader) {
+  reader_->tableFields().clear();
   CAttributes a(info, *table_, "");
   try {
     FmtTableElement& t = *table_;
@@ -143,6 +144,7 @@ void TableHandler::startElement(const XmlElementInfo& info) {
 }
 
 void TableHandler::endElement(const XmlElementInfo&) {
+  fmtMoveGathered(reader_->tableFields(), table_->fields);
   reader_->addTable(table_);
   reader_->pop();
 }
@@ -171,7 +173,7 @@ FieldHandler::FieldHandler(CFmtReader* reader, TableHandler* parent, const XmlEl
     f.hidden = a.flag(u"T_HIDDEN");
     f.comment = a.text(u"T_COMMENT", kFmtCommentWidth);
     parent->addOffset(f.name, f.size);
-    table.fields.push_back(std::move(f));
+    reader_->tableFields().push_back(std::move(f));
   } catch (const std::runtime_error& e) {
     reportBadElement(reader_, cp866Lit("*** ERROR Ошибка разбора поля FMT таблицы %s").data(), e);
   }

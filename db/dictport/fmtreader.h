@@ -78,12 +78,15 @@ class CFmtReader : public IWXmlElementHandler {
   void pop();
   void setError() { errorFlag_ = true; }
   void addTable(std::shared_ptr<FmtTableElement> table) { tables_.push_back(std::move(table)); }
+  // The fields of the table being read, gathered here until its end.
+  std::vector<FmtFieldElement>& tableFields() { return tableFields_; }
 
  private:
   CXmlParser parser_;
   std::vector<std::unique_ptr<FmtElementHandler>> stack_;
   bool errorFlag_ = false;
   FmtTableList tables_;
+  std::vector<FmtFieldElement> tableFields_;
   // Documents in the exporter's form skip the general parser (see
   // fmtcanonical.h): true until a schema other than the shipped one is set.
   bool canonicalReads_ = true;

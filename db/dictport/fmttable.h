@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <string>
@@ -85,3 +86,13 @@ struct FmtTableElement {
 };
 
 using FmtTableList = std::list<std::shared_ptr<FmtTableElement>>;
+
+// Moves the elements gathered in a reused vector to the end of their
+// table's own, which then takes one allocation of their size instead of
+// one per doubling; the gathering vector is left empty with its capacity.
+template <class T>
+void fmtMoveGathered(std::vector<T>& gathered, std::vector<T>& to) {
+  to.insert(to.end(), std::make_move_iterator(gathered.begin()),
+            std::make_move_iterator(gathered.end()));
+  gathered.clear();
+}

@@ -8,6 +8,7 @@
 // single line end is read and pushed back just as the folding does.
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -124,45 +125,63 @@ size_t decodeUtf8(const unsigned char* p, const unsigned char* end, UniCharMap& 
 }
 
 #if defined(__SSE2__)
-// The longest start of the 16 bytes at p (p + 16 inside the buffer) made of
-// whole one- and two-byte sequences without a line end; their characters go
-// to out in one pass that no byte of the text steers.  Sets the bytes taken
-// and the characters written (0 and 0 when the first byte does not qualify).
+// The bytes of one block of the bulk scan.
+constexpr size_t kBlock = 32;
+
+// The longest start of the kBlock bytes at p (p + kBlock inside the buffer)
+// made of whole one- and two-byte sequences without a line end; their
+// characters go to out in one pass that no byte of the text steers.  Sets
+// the bytes taken and the characters written (0 and 0 when the first byte
+// does not qualify).  A block of 32 bytes ends its loop over the characters
+// half as often as one of 16, and the end of that loop is the one step the
+// processor cannot foresee.
 inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, char* out,
                              size_t& bytes, size_t& chars) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  auto mask = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
   auto all = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
-  const uint32_t high = mask(v);
-  const uint32_t cont = mask(_mm_cmpeq_epi8(_mm_and_si128(v, all(0xC0)), all(0x80)));
-  const __m128i fromC2 = _mm_sub_epi8(v, all(0xC2));
-  const uint32_t lead = mask(_mm_cmpeq_epi8(_mm_min_epu8(fromC2, all(0xDF - 0xC2)), fromC2));
-  uint32_t stop = mask(_mm_cmpeq_epi8(v, all(LF)));
-  if (!raw) stop |= mask(_mm_cmpeq_epi8(v, all(CR)));
+  // The 32 bits of a test, one per byte, made from its two halves.
+  auto mask = [](__m128i lo, __m128i hi) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(lo)) |
+           static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+  };
+  const __m128i v[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))};
+  auto test = [&](auto f) { return mask(f(v[0]), f(v[1])); };
+  const uint32_t high = mask(v[0], v[1]);
+  const uint32_t cont =
+      test([&](__m128i x) { return _mm_cmpeq_epi8(_mm_and_si128(x, all(0xC0)), all(0x80)); });
+  const uint32_t lead = test([&](__m128i x) {
+    const __m128i fromC2 = _mm_sub_epi8(x, all(0xC2));
+    return _mm_cmpeq_epi8(_mm_min_epu8(fromC2, all(0xDF - 0xC2)), fromC2);
+  });
+  uint32_t stop = test([&](__m128i x) { return _mm_cmpeq_epi8(x, all(LF)); });
+  if (!raw) stop |= test([&](__m128i x) { return _mm_cmpeq_epi8(x, all(CR)); });
   // Anything else from 0x80, a continuation byte without its lead, a line end.
-  const uint32_t bad = (high & ~(cont | lead)) | (cont ^ ((lead << 1) & 0xFFFF)) | stop;
-  uint32_t n = static_cast<uint32_t>(__builtin_ctz(bad | 0x10000));
+  const uint64_t bad = (high & ~(cont | lead)) | (cont ^ (lead << 1)) | stop;
+  uint32_t n = static_cast<uint32_t>(__builtin_ctzll(bad | uint64_t{1} << kBlock));
   if (n && (lead >> (n - 1) & 1)) --n;  // a lead whose partner is not taken
-  // The unit each position would start, worked out for all sixteen at once
-  // (p[16] is inside the buffer): the byte itself below 0x80, else the lead's
-  // five bits and the next byte's six.
-  alignas(16) uint16_t units[16];
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  // The unit each position would start, worked out for all of them at once
+  // (p[kBlock] is inside the buffer): the byte itself below 0x80, else the
+  // lead's five bits and the next byte's six.
+  alignas(16) uint16_t units[kBlock];
   const __m128i zero = _mm_setzero_si128();
   for (int half = 0; half < 2; ++half) {
-    auto widen = [&](__m128i x) {
-      return half ? _mm_unpackhi_epi8(x, zero) : _mm_unpacklo_epi8(x, zero);
-    };
-    const __m128i b0 = widen(v), b1 = widen(next);
-    const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6),
-                                      _mm_and_si128(b1, _mm_set1_epi16(0x3F)));
-    const __m128i two = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0x7F));
-    _mm_store_si128(reinterpret_cast<__m128i*>(units + 8 * half),
-                    _mm_or_si128(_mm_and_si128(two, pair), _mm_andnot_si128(two, b0)));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half + 1));
+    for (int quarter = 0; quarter < 2; ++quarter) {
+      auto widen = [&](__m128i x) {
+        return quarter ? _mm_unpackhi_epi8(x, zero) : _mm_unpacklo_epi8(x, zero);
+      };
+      const __m128i b0 = widen(v[half]), b1 = widen(next);
+      const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6),
+                                        _mm_and_si128(b1, _mm_set1_epi16(0x3F)));
+      const __m128i two = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0x7F));
+      _mm_store_si128(reinterpret_cast<__m128i*>(units + 16 * half + 8 * quarter),
+                      _mm_or_si128(_mm_and_si128(two, pair), _mm_andnot_si128(two, b0)));
+    }
   }
   // One step per character start in the taken bytes.
   size_t k = 0;
-  for (uint32_t starts = ~cont & ((1u << n) - 1); starts; starts &= starts - 1)
+  for (uint32_t starts = ~cont & static_cast<uint32_t>((uint64_t{1} << n) - 1); starts;
+       starts &= starts - 1)
     out[k++] = static_cast<char>(map.shortUnit(units[__builtin_ctz(starts)]));
   bytes = n;
   chars = k;
@@ -191,7 +210,7 @@ Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map
   while (p < end && room) {
 #if defined(__SSE2__)
     if constexpr (Utf8) {
-      if (end - p > 16 && room >= 16) {
+      if (end - p > static_cast<ptrdiff_t>(kBlock) && room >= kBlock) {
         size_t bytes, chars;
         convertUtf8Block(p, map, raw, out, bytes, chars);
         p += bytes, out += chars, room -= chars;

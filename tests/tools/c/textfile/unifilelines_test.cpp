@@ -202,6 +202,26 @@ TEST_F(UniFileLines, TextTheCharacterReaderMustTake) {
   }
 }
 
+// The buffer scan takes blocks of whole sequences: a two-byte sequence and a
+// line end at every offset from the start of a line, across the middle and
+// the end of a block, read as the character reader reads them.
+TEST_F(UniFileLines, SequencesAndLineEndsAtEveryOffsetOfABlock) {
+  for (size_t ascii = 0; ascii < 70; ++ascii) {
+    for (size_t letters : {1, 2, 17, 40}) {
+      std::string bytes(ascii, 'a');
+      for (size_t i = 0; i < letters; ++i) bytes += "\xD0\x96";
+      bytes += "\r\nb\n" + std::string(ascii, 'c') + "\xD0\x96\n";
+      kttest::writeFile(path(), bytes);
+      const std::vector<Line> lines = linesOf(path(), teUtf8, cpKtOem);
+      EXPECT_EQ(lines, charLinesOf(path(), teUtf8, cpKtOem)) << ascii << " " << letters;
+      ASSERT_EQ(lines.size(), 3u) << ascii << " " << letters;
+      EXPECT_EQ(lines[0].text, std::string(ascii, 'a') + std::string(letters, '\x86'));
+      EXPECT_EQ(lines[1].text, "b");
+      EXPECT_EQ(lines[2].text, std::string(ascii, 'c') + "\x86");
+    }
+  }
+}
+
 // Random text of every kind the reader meets, in files of a few buffers,
 // read with the caller pushing characters back and switching the raw flag
 // between lines: uniFileGets always agrees with the character reader.
