@@ -15,6 +15,7 @@
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
+//   menuexport, keyname, hotkeys: demomenu.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -31,6 +32,7 @@
 #include "demodraw.h"
 #include "demoengine.h"
 #include "demofield.h"
+#include "demomenu.h"
 #include "demopanel.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
@@ -155,6 +157,8 @@ int run(std::vector<std::string> args) {
   } else if (demoPanelCommand(args)) {
   } else if (demoEngineCommand(args)) {
   } else if (demoFieldCommand(args)) {
+  } else if (int status = 0; demoMenuCommand(args, &status)) {
+    if (status != 0) return status;
   } else {
     throw DemoUsage("no such sub-command");
   }
