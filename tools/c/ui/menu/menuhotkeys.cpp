@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cpcase.h"
+#include "ui/panel/panel.h"
 
 namespace {
 
@@ -116,4 +117,31 @@ int menuItemLetter(const MenuItem& item) {
   const char* c = item.text;
   while (*c == ' ') ++c;
   return upper(*c);
+}
+
+MenuItem* menuFieldItem(Panel* menuPanel, int field) {
+  auto* record = reinterpret_cast<MenuRecord*>(menuPanel->userData);
+  if (!record || field < 0 || field >= menuPanel->fieldCount) return nullptr;
+  if (field < record->count) return &record->items[field];
+  const int extraFrom = record->count + 1;
+  if (record->extraCount > 0 && menuPanel->fieldCount == extraFrom + record->extraCount)
+    return field < extraFrom ? nullptr : &record->extraItems[field - extraFrom];
+  return field == record->count ? record->extraItem : nullptr;
+}
+
+bool menuHotKeySelect(Panel* menuPanel, int key) {
+  const int count = menuPanel->fieldCount;
+  if (count == 0) return false;
+  const int current =
+      menuPanel->currentField ? static_cast<int>(menuPanel->currentField - menuPanel->fields) : -1;
+  const int wanted = upper(static_cast<char>(key));
+  int matches = 0;
+  for (int step = 1; step <= count; ++step) {
+    const int field = ((current + step) % count + count) % count;
+    if (menuPanel->fields[field].kind & kKindSkip) continue;
+    const MenuItem* item = menuFieldItem(menuPanel, field);
+    if (!item || menuItemLetter(*item) != wanted) continue;
+    if (matches++ == 0) menuPanel->currentField = &menuPanel->fields[field];
+  }
+  return matches == 1;
 }

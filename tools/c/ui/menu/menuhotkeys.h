@@ -32,6 +32,17 @@ struct MenuExtra {
 
 void menuAssignHotKeys(const MenuExtra* extra, MenuItem* items, std::size_t count);
 
+// menuHotKeySelect (menuPanel, key): from the field after the current one,
+// wrapping, each field once, every selectable item (kind without
+// kKindSkip) whose letter (menuItemLetter) is the key in upper case counts;
+// the first becomes current.  True when exactly one item matched.
+bool menuHotKeySelect(Panel* menuPanel, int key);
+
+// The item of a menu panel's field: the record's items, then for a bar the
+// extra item, for a pop-up with extra command items a separator (null) and
+// those items.
+MenuItem* menuFieldItem(Panel* menuPanel, int field);
+
 // The upper-case letter an item answers to: its hot-key letter, or its
 // first non-blank character without one.
 int menuItemLetter(const MenuItem& item);

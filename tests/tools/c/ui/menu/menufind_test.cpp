@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/menu/menuhotkeys.h"
 #include "ui/panel/panel.h"
 
 namespace {
@@ -87,6 +88,41 @@ TEST_F(Bar, ClearingPairedBitsAndCountingDisabledCommands) {
   top[0].state = kMenuDisabled;  // a disabled pop-up hides its commands
   file[1].state = 0;
   EXPECT_EQ(menuCommandDisabled(top, 3, 1002), 0);
+}
+
+TEST_F(Bar, HotKeySelectionStartsAfterTheCurrentFieldAndSkipsOffItems) {
+  MenuItem misc = {};
+  misc.text = " ~M~isc ";
+  record.extraItem = &misc;
+  PanelField more[4] = {fields[0], fields[1], fields[2], fields[2]};
+  panel.fields = more, panel.fieldCount = 4;
+  menuAssignHotKeys(nullptr, top, 3);
+  misc.hotKey = 2;
+  struct Case {
+    int current;
+    int key;
+    bool one;
+    int becomes;
+  };
+  const Case cases[] = {
+      {0, 'e', true, 1},  {1, 'E', true, 1},
+      {0, 'q', true, 2},  {0, 'm', true, 3},  // the extra item after the record's items
+      {0, 'z', false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.key));
+    panel.currentField = &more[c.current];
+    EXPECT_EQ(menuHotKeySelect(&panel, c.key), c.one);
+    EXPECT_EQ(panel.currentField - more, c.becomes);
+  }
+  top[2].text = "Exit";  // now two items answer to E: the first after the current
+  top[2].hotKey = kMenuNoHotKey;
+  panel.currentField = &more[1];
+  EXPECT_FALSE(menuHotKeySelect(&panel, 'e'));
+  EXPECT_EQ(panel.currentField, &more[2]);
+  more[2].kind = kMenuFieldKindOff;  // not selectable: only Edit is left
+  EXPECT_TRUE(menuHotKeySelect(&panel, 'e'));
+  EXPECT_EQ(panel.currentField, &more[1]);
 }
 
 }  // namespace
