@@ -16,6 +16,7 @@
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
 //   msgwin, msgbox, ask, input, info, brkexit: demodialog.h
+//   menuexport, keyname, hotkeys: demomenu.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -33,6 +34,7 @@
 #include "demodraw.h"
 #include "demoengine.h"
 #include "demofield.h"
+#include "demomenu.h"
 #include "demopanel.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
@@ -59,6 +61,7 @@ const char kUsage[] =
     "  valcheck TYPE DEC WIDTH TEXT [--state S] | edit TYPE VALUE --width W [--len L]\n"
     "  msgwin DEFAULT WIDTH [BUTTON...] -- LINE... | msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
     "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
+    "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -160,6 +163,8 @@ int run(std::vector<std::string> args) {
   } else if (demoEngineCommand(args)) {
   } else if (demoFieldCommand(args)) {
   } else if (demoDialogCommand(args)) {
+  } else if (int status = 0; demoMenuCommand(args, &status)) {
+    if (status != 0) return status;
   } else {
     throw DemoUsage("no such sub-command");
   }
