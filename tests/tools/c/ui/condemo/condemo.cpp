@@ -15,6 +15,7 @@
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
+//   loadpanel: demoresource.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -32,6 +33,7 @@
 #include "demoengine.h"
 #include "demofield.h"
 #include "demopanel.h"
+#include "demoresource.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
 #include "ui/con/coninput.h"
@@ -55,6 +57,7 @@ const char kUsage[] =
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "  valtext TYPE VALUE WIDTH DEC [--edit] [--state S] | valfrom TYPE DEC TEXT\n"
     "  valcheck TYPE DEC WIDTH TEXT [--state S] | edit TYPE VALUE --width W [--len L]\n"
+    "  loadpanel LIB NAME\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -155,6 +158,7 @@ int run(std::vector<std::string> args) {
   } else if (demoPanelCommand(args)) {
   } else if (demoEngineCommand(args)) {
   } else if (demoFieldCommand(args)) {
+  } else if (demoResourceCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

@@ -1,0 +1,13 @@
+// condemo's sub-commands of panels from resources:
+//   loadpanel LIB NAME  loads the kind-8 record NAME with panelLoadResource,
+//                       opens the panel and waits for one key; then prints
+//                       the key's code and the panel as loaded, one line a
+//                       part; a record that cannot be read exits with 1
+//                       after the library's report (on standard error)
+// Answers false for another command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool demoResourceCommand(const std::vector<std::string>& args);
