@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "demoargs.h"
 #include "files/fssysname.h"
 #include "ui/con/conopen.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/panelopen.h"
+#include "ui/format/picture.h"
 #include "ui/panel/panelext.h"
 #include "ui/panelres/panelres.h"
 
@@ -77,6 +79,11 @@ void loadPanel(const std::string& file, const std::string& name) {
 bool demoResourceCommand(const std::vector<std::string>& args) {
   if (args.size() == 3 && args[0] == "loadpanel") {
     loadPanel(args[1], args[2]);
+  } else if (args.size() == 5 && args[0] == "fmtname") {
+    const std::string name = pictureFieldFormatName(args[1], static_cast<int>(demoNumber(args[3])),
+                                                    static_cast<int>(demoNumber(args[2])),
+                                                    static_cast<int32_t>(demoNumber(args[4])));
+    std::printf("%s\n", name.empty() ? "none" : name.c_str());
   } else {
     return false;
   }

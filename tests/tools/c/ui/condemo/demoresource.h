@@ -1,9 +1,12 @@
-// condemo's sub-commands of panels from resources:
+// condemo's sub-commands of panels from resources and field pictures:
 //   loadpanel LIB NAME  loads the kind-8 record NAME with panelLoadResource,
 //                       opens the panel and waits for one key; then prints
 //                       the key's code and the panel as loaded, one line a
 //                       part; a record that cannot be read exits with 1
 //                       after the library's report (on standard error)
+//   fmtname PICTURE WIDTH TYPE LEN
+//                       the format name the picture gives a field of that
+//                       width, value type and length, or "none"
 // Answers false for another command.
 #pragma once
 
