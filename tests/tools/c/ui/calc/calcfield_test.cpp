@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "console/msgbox.h"
+#include "calcfixture.h"
 #include "core/fieldtype.h"
-#include "files/fssysname.h"
 #include "money/fdecimal_t.h"
 #include "numeric/btrdecimal.h"
 #include "numeric/ext80.h"
 
 namespace {
-
-std::vector<std::string> boxes;
-
-int recordBox(int, const char* text) {
-  boxes.push_back(fsCpToUtf8(text, cpKtOem));
-  return 27;
-}
-
-Numeric96_t number(const char* text) {
-  Numeric96_t n;
-  numericParse(&n, text);
-  return n;
-}
 
 struct Stored {
   uint8_t bytes[16] = {};
@@ -42,7 +28,7 @@ Stored stored(const T& value) {
 
 Stored packed(const char* text, int scale) {
   BtrDecimal p;
-  const Numeric96_t n = number(text);
+  const Numeric96_t n = calcNumber(text);
   numericToBtrDecimal(&p, &n, scale);
   return stored(p);
 }
@@ -53,13 +39,8 @@ Stored extended(double d) {
   return stored(e);
 }
 
-class CalcField : public testing::Test {
+class CalcField : public CalcBoxes {
  protected:
-  void SetUp() override {
-    boxes.clear();
-    before_ = msgSetBoxHook(recordBox);
-  }
-  void TearDown() override { msgSetBoxHook(before_); }
   static PanelField field(uint8_t type, int32_t length, Stored* value) {
     PanelField f{};
     f.kind = 1;
@@ -68,7 +49,6 @@ class CalcField : public testing::Test {
     f.value = value ? value->bytes : nullptr;
     return f;
   }
-  MsgBoxFn before_ = nullptr;
 };
 
 TEST_F(CalcField, ValuesByTypeAndScaleBothWays) {
@@ -87,43 +67,43 @@ TEST_F(CalcField, ValuesByTypeAndScaleBothWays) {
       {FT_LMONEY_OLD, -2, extended(1234.0), "12.34"},
       {FT_LMONEYR_OLD | kFtComputed, 0, extended(0.25), "0.25"},
       {FT_NUMERIC, 0x0204, packed("12.34", 2), "12.34"},
-      {FT_NUMERIC | kFtComputed, 0x0204, stored(number("-7.125")), "-7.125"},
+      {FT_NUMERIC | kFtComputed, 0x0204, stored(calcNumber("-7.125")), "-7.125"},
   };
   for (const auto& c : cases) {
     Stored value = c.value;
     PanelField f = field(c.type, c.length, &value);
     const Numeric96_t got = fieldToNumeric(&f);
-    const Numeric96_t want = number(c.number);
+    const Numeric96_t want = calcNumber(c.number);
     EXPECT_TRUE(numericEqual(&got, &want)) << int{c.type} << ": " << numericToString(&got);
     Stored back;
     f.value = back.bytes;
     ASSERT_TRUE(numericToField(&f, want)) << int{c.type};
     EXPECT_EQ(std::memcmp(back.bytes, value.bytes, sizeof back.bytes), 0) << int{c.type};
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(CalcField, OtherTypesAndMissingValuesAreZeroAndNotStored) {
   Stored value = stored(int32_t{42});
   PanelField integer = field(FT_INT32, 0, &value);
-  const Numeric96_t zero = number("0");
+  const Numeric96_t zero = calcNumber("0");
   Numeric96_t got = fieldToNumeric(&integer);
   EXPECT_TRUE(numericEqual(&got, &zero));
-  EXPECT_FALSE(numericToField(&integer, number("7")));
+  EXPECT_FALSE(numericToField(&integer, calcNumber("7")));
   EXPECT_EQ(std::memcmp(value.bytes, stored(int32_t{42}).bytes, sizeof value.bytes), 0);
   PanelField none = field(FT_LDMON, 0, nullptr);
   got = fieldToNumeric(&none);
   EXPECT_TRUE(numericEqual(&got, &zero));
-  EXPECT_FALSE(numericToField(&none, number("7")));
+  EXPECT_FALSE(numericToField(&none, calcNumber("7")));
 }
 
 TEST_F(CalcField, OverflowShowsItsBoxAndLeavesTheField) {
   const Stored original = stored(FDecimal_t{500});
   Stored value = original;
   PanelField money = field(FT_LDMON, 0, &value);
-  EXPECT_FALSE(numericToField(&money, number("10000000000000000")));
+  EXPECT_FALSE(numericToField(&money, calcNumber("10000000000000000")));
   EXPECT_EQ(std::memcmp(value.bytes, original.bytes, sizeof value.bytes), 0);
-  EXPECT_EQ(boxes, std::vector<std::string>{"Переполнение!"});
+  EXPECT_EQ(shown(), std::vector<std::string>{"Переполнение!"});
 }
 
 }  // namespace

@@ -10,33 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "console/msgbox.h"
-#include "files/fssysname.h"
+#include "calcfixture.h"
 
 namespace {
 
-std::vector<std::string> boxes;
-
-int recordBox(int, const char* text) {
-  boxes.push_back(fsCpToUtf8(text, cpKtOem));
-  return 27;
-}
-
-Numeric96_t number(const std::string& text) {
-  Numeric96_t n;
-  numericParse(&n, text.c_str());
-  return n;
-}
-
-class CalcKeys : public testing::Test {
+class CalcKeys : public CalcBoxes {
  protected:
   void SetUp() override {
-    boxes.clear();
-    before_ = msgSetBoxHook(recordBox);
-    const Numeric96_t zero = number("0");
+    CalcBoxes::SetUp();
+    reset();
+  }
+  static void reset() {
+    const Numeric96_t zero = calcNumber("0");
     calcState() = {zero, zero, zero, zero, 0, false};
   }
-  void TearDown() override { msgSetBoxHook(before_); }
   // Runs the script; the keys passed on.
   static std::vector<int> run(const std::string& script) {
     std::vector<int> passed;
@@ -45,7 +32,7 @@ class CalcKeys : public testing::Test {
       if (w[0] == '#') {
         passed.push_back(calcKey(std::stoi(w.substr(1))));
       } else if (std::isdigit(static_cast<unsigned char>(w[0])) || (w[0] == '-' && w.size() > 1)) {
-        calcState().current = number(w);
+        calcState().current = calcNumber(w);
       } else {
         passed.push_back(calcKey(static_cast<uint8_t>(fsUtf8ToCp(w, cpKtOem)[0])));
       }
@@ -53,10 +40,9 @@ class CalcKeys : public testing::Test {
     return passed;
   }
   static bool is(const Numeric96_t& value, const char* text) {
-    const Numeric96_t want = number(text);
+    const Numeric96_t want = calcNumber(text);
     return numericEqual(&value, &want);
   }
-  MsgBoxFn before_ = nullptr;
 };
 
 TEST_F(CalcKeys, Scripts) {
@@ -75,13 +61,13 @@ TEST_F(CalcKeys, Scripts) {
       {"7 + 5 = #9", "0", false},  {"9 =", "0", false},  // nothing pending
   };
   for (const auto& c : cases) {
-    SetUp();
+    reset();
     run(c.script);
     EXPECT_TRUE(is(calcState().display, c.display))
         << c.script << ": " << numericToString(&calcState().display);
     EXPECT_EQ(calcState().shown, c.shown) << c.script;
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(CalcKeys, MemoryKeepsTheShownResult) {
@@ -105,7 +91,7 @@ TEST_F(CalcKeys, OtherKeysPassUnchanged) {
 TEST_F(CalcKeys, OverflowShowsItsBoxAndGivesZero) {
   run("79228162514264337593543950 * 1000000 =");
   EXPECT_TRUE(is(calcState().display, "0"));
-  EXPECT_EQ(boxes, std::vector<std::string>{"Переполнение!"});
+  EXPECT_EQ(shown(), std::vector<std::string>{"Переполнение!"});
 }
 
 }  // namespace
