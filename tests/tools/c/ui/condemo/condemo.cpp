@@ -57,7 +57,7 @@ const char kUsage[] =
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "  valtext TYPE VALUE WIDTH DEC [--edit] [--state S] | valfrom TYPE DEC TEXT\n"
     "  valcheck TYPE DEC WIDTH TEXT [--state S] | edit TYPE VALUE --width W [--len L]\n"
-    "  loadpanel LIB NAME | fmtname PICTURE WIDTH TYPE LEN\n"
+    "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;

@@ -52,14 +52,40 @@ std::string describe(const Panel* p) {
   return out;
 }
 
-void loadPanel(const std::string& file, const std::string& name) {
-  ResLib lib;
+// The record of the library, as a panel or a list; exits with 1, after the
+// library's report, when it cannot be read.
+Panel* loadOrExit(ResLib* lib, const std::string& file, const std::string& name, bool list) {
   const std::string libName = fsFromSysText(file.c_str());
   const std::string oemName = fsUtf8ToCp(name, cpKtOem);
-  int rc = resLibOpen(&lib, libName.c_str(), kResOpenLoad);
+  const int rc = resLibOpen(lib, libName.c_str(), kResOpenLoad);
   if (rc != 0) resLibError(rc, oemName.c_str());
-  Panel* panel = rc == 0 ? panelLoadResource(&lib, oemName.c_str()) : nullptr;
+  Panel* panel = rc != 0 ? nullptr
+                 : list  ? scrollLoadResource(lib, oemName.c_str())
+                         : panelLoadResource(lib, oemName.c_str());
   if (!panel) std::exit(1);
+  return panel;
+}
+
+// The list geometry of a list panel.
+std::string describeList(const Panel* p) {
+  const auto* geometry = static_cast<const int32_t*>(panelExtra(const_cast<Panel*>(p)));
+  char line[96];
+  std::snprintf(line, sizeof line, "list %d %d %d %d %d\n", geometry[0], geometry[1], geometry[2],
+                geometry[3], geometry[4]);
+  return line + describe(p);
+}
+
+void loadList(const std::string& file, const std::string& name) {
+  ResLib lib;
+  Panel* panel = loadOrExit(&lib, file, name, true);
+  std::printf("%s", describeList(panel).c_str());
+  panelFree(panel);
+  resLibClose(&lib);
+}
+
+void loadPanel(const std::string& file, const std::string& name) {
+  ResLib lib;
+  Panel* panel = loadOrExit(&lib, file, name, false);
   const std::string loaded = describe(panel);
   conOpen(-1);
   int key = -1;
@@ -79,6 +105,8 @@ void loadPanel(const std::string& file, const std::string& name) {
 bool demoResourceCommand(const std::vector<std::string>& args) {
   if (args.size() == 3 && args[0] == "loadpanel") {
     loadPanel(args[1], args[2]);
+  } else if (args.size() == 4 && args[0] == "loadpanel" && args[3] == "--list") {
+    loadList(args[1], args[2]);
   } else if (args.size() == 5 && args[0] == "fmtname") {
     const std::string name = pictureFieldFormatName(args[1], static_cast<int>(demoNumber(args[3])),
                                                     static_cast<int>(demoNumber(args[2])),

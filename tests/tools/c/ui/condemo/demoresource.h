@@ -4,6 +4,9 @@
 //                       the key's code and the panel as loaded, one line a
 //                       part; a record that cannot be read exits with 1
 //                       after the library's report (on standard error)
+//   loadpanel LIB NAME --list
+//                       the kind-9 record by scrollLoadResource, printed
+//                       with its list geometry first, without opening it
 //   fmtname PICTURE WIDTH TYPE LEN
 //                       the format name the picture gives a field of that
 //                       width, value type and length, or "none"

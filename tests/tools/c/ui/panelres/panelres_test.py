@@ -24,9 +24,9 @@ def raw(s):
 
 
 def header(version, fields, boxes, labels, text_size, style=0, flags=0x0102,
-           box=(5, 3, 60, 15), help_id=77, initial=1):
+           box=(5, 3, 60, 15), help_id=77, initial=1, rows=(0, 0, 0, 0, 0)):
     h = struct.pack("<HBBBBbbbbhBhbbbbh", flags, fields, boxes + labels, boxes, labels,
-                    *box, help_id, initial, 0, 0, 0, 0, 0, text_size)
+                    *box, help_id, initial, *rows, text_size)
     if version >= 1:
         h += struct.pack("<I", style)
     if version >= 2:
@@ -57,7 +57,7 @@ def label(attr, x, y, s, skip=False):
     return struct.pack("<HbbBB", attr, x, y, 1 if skip else 0, len(data)) + data
 
 
-def body(version, style=0, text_size=None, fields_declared=None):
+def body(version, style=0, text_size=None, fields_declared=None, rows=(0, 0, 0, 0, 0)):
     """A panel with a box, three text labels (one skipped, one empty) and
     two fields: the second one without a value buffer."""
     prefix = (text(" ignored") if version >= 1 else b"")
@@ -76,7 +76,7 @@ def body(version, style=0, text_size=None, fields_declared=None):
         used += 13
     size = used if text_size is None else text_size
     fields = 2 if fields_declared is None else fields_declared
-    return prefix + header(version, fields, 1, 3, size, style) + texts + items
+    return prefix + header(version, fields, 1, 3, size, style, rows=rows) + texts + items
 
 
 class Library:
@@ -98,9 +98,9 @@ class Library:
         return name
 
 
-def loadpanel(lib, name):
+def loadpanel(lib, name, *options):
     env = dict(os.environ, KTCON="headless:80x25", KTCON_KEYS="Esc")
-    return subprocess.run([CONDEMO, "loadpanel", lib.path, name], env=env,
+    return subprocess.run([CONDEMO, "loadpanel", lib.path, name, *options], env=env,
                           capture_output=True, text=True)
 
 
@@ -155,6 +155,17 @@ class PanelBodies(unittest.TestCase):
         out = loadpanel(self.lib, self.lib.add(body(0), 0, kind=9))
         self.assertEqual(out.returncode, 1)
         self.assertIn(NOT_FOUND, out.stderr)
+
+    def test_a_list_keeps_its_geometry_and_its_links(self):
+        name = self.lib.add(body(1, rows=(12, 2, 3, 40, 1)), 1, kind=9)
+        out = loadpanel(self.lib, name, "--list")
+        self.assertEqual(out.returncode, 0, out.stderr)
+        lines = out.stdout.splitlines()
+        self.assertEqual(lines[0], "list 12 2 3 40 1")
+        self.assertIn("style 0x0 ", lines[1])
+        self.assertIn("status 'Статус' extra 'Ещё' title 'Заголовок'", lines[2])
+        self.assertIn(" links 9 9 9 9 ", lines[6])  # no links computed
+        self.assertIn(" value '40817' ", lines[6])
 
     def refused(self, data, version):
         out = loadpanel(self.lib, self.lib.add(data, version))
