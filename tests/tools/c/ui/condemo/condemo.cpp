@@ -15,7 +15,7 @@
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
-//   loadpanel, fmtname: demoresource.h
+//   loadpanel, fmtname, calcop: demoresource.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -57,7 +57,7 @@ const char kUsage[] =
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "  valtext TYPE VALUE WIDTH DEC [--edit] [--state S] | valfrom TYPE DEC TEXT\n"
     "  valcheck TYPE DEC WIDTH TEXT [--state S] | edit TYPE VALUE --width W [--len L]\n"
-    "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN\n"
+    "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN | calcop A OP B\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;

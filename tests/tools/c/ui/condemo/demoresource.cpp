@@ -5,6 +5,7 @@
 
 #include "demoargs.h"
 #include "files/fssysname.h"
+#include "ui/calc/calcstate.h"
 #include "ui/con/conopen.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/panelopen.h"
@@ -107,6 +108,13 @@ bool demoResourceCommand(const std::vector<std::string>& args) {
     loadPanel(args[1], args[2]);
   } else if (args.size() == 4 && args[0] == "loadpanel" && args[3] == "--list") {
     loadList(args[1], args[2]);
+  } else if (args.size() == 4 && args[0] == "calcop" && args[2].size() == 1 &&
+             std::string("+-*/%").find(args[2]) != std::string::npos) {
+    Numeric96_t a, b;
+    numericParse(&a, args[1].c_str());
+    numericParse(&b, args[3].c_str());
+    const Numeric96_t result = calcApply(args[2][0], a, b);
+    std::printf("%s\n", numericToString(&result).c_str());
   } else if (args.size() == 5 && args[0] == "fmtname") {
     const std::string name = pictureFieldFormatName(args[1], static_cast<int>(demoNumber(args[3])),
                                                     static_cast<int>(demoNumber(args[2])),

@@ -10,6 +10,8 @@
 //   fmtname PICTURE WIDTH TYPE LEN
 //                       the format name the picture gives a field of that
 //                       width, value type and length, or "none"
+//   calcop A OP B       the calculator's result of A OP B (OP one of
+//                       + - * / %), in decimal
 // Answers false for another command.
 #pragma once
 
