@@ -17,6 +17,7 @@
 //   valtext, valfrom, valcheck, edit: demofield.h
 //   msgwin, msgbox, ask, input, info, brkexit: demodialog.h
 //   menuexport, keyname, hotkeys: demomenu.h
+//   loadpanel, fmtname, calcop: demoresource.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -36,6 +37,7 @@
 #include "demofield.h"
 #include "demomenu.h"
 #include "demopanel.h"
+#include "demoresource.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
 #include "ui/con/coninput.h"
@@ -62,6 +64,7 @@ const char kUsage[] =
     "  msgwin DEFAULT WIDTH [BUTTON...] -- LINE... | msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
     "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
     "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
+    "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN | calcop A OP B\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -165,6 +168,7 @@ int run(std::vector<std::string> args) {
   } else if (demoDialogCommand(args)) {
   } else if (int status = 0; demoMenuCommand(args, &status)) {
     if (status != 0) return status;
+  } else if (demoResourceCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

@@ -1,0 +1,35 @@
+// The interface of the outside formatting library ("ktformat.dll", loaded
+// as libktformat.so): a formatter is an object whose first word points to
+// its function table; every entry takes the formatter and two arguments
+// and answers a number.  The library exports KTCreateFormatC and
+// KTDeleteFormatC, and may export KTSetBtrDecimal (the packed-decimal mode).
+#pragma once
+
+#include <cstdint>
+
+typedef intptr_t (*KtFormatSlot)(void* formatter, intptr_t a, intptr_t b);
+
+struct KtFormatObject {
+  const KtFormatSlot* slots;
+};
+
+// The entries the console uses, by position.
+enum KtFormatSlotIndex {
+  kFmtSetName = 0,    // a: the format name (const char*)
+  kFmtSetFill = 22,   // a: the fill character
+  kFmtOwned = 27,     // 1 for a formatter of this library
+  kFmtInit = 29,      // a: 1 after creation
+  kFmtVersion = 30,   // the library version of the formatter
+  kFmtAlign = 31,     // a: 0 right, 1 left, 2 centred, 255 queries
+  kFmtSetType = 32,   // a: the value type, b: -1; (-1, 1) after a type template
+  kFmtType = 33,      // the value type
+  kFmtStart = 39,     // a: the alignment, b: the start position; a 255 queries
+  kFmtEditable = 40,  // a: 0 read-only, 255 queries
+  kFmtSlotCount = 41,
+};
+
+extern "C" {
+typedef void* (*KTCreateFormatCFn)();
+typedef void (*KTDeleteFormatCFn)(void* formatter);
+typedef void (*KTSetBtrDecimalFn)(int mode);
+}
