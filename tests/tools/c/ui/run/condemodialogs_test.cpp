@@ -77,9 +77,9 @@ TEST(CondemoDialogs, APanelRunLogsTheProtocol) {
   std::string out;
   ASSERT_EQ(condemo({"panel", "10 5 50 15 0x0200", "F:1:2:2:8:1:7:9:one", "F:1:2:4:8:1:7:9:two",
                      "--run", "--log"},
-                    "Tab \"x\" Esc", &out),
+                    "Tab F2 Esc", &out),
             0);
-  EXPECT_EQ(out, "522 529 512 9 525 530 529 512 120 512 27 530 523\n-27\n");
+  EXPECT_EQ(out, "522 529 512 9 525 530 529 512 316 512 27 530 523\n-27\n");
 }
 
 }  // namespace
