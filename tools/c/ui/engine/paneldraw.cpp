@@ -1,5 +1,6 @@
 #include "ui/engine/paneldraw.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "ui/engine/refresh.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/treemarks.h"
+#include "ui/field/fieldshow.h"
+#include "ui/field/valtotext.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelmut.h"
 
@@ -45,6 +48,14 @@ const char* valueText(const PanelField* field) {
 void fieldDrawItemText(int x, int y, const PanelField* f, uint32_t flags, int element) {
   drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color),
            uiColorEx(flags, element, f->color));
+}
+
+void fieldDrawValue(int x, int y, const PanelField* f, uint32_t flags, int element) {
+  char* text = valToTextField(f->value, f->width, f->length, f->valueType, nullptr, 0, f);
+  const uint8_t attr = conSetTextAttr(uiColor(flags, element, f->color));
+  fieldDrawText(x, y, text ? text : "", f->width, 0, f->state);
+  conSetTextAttr(attr);
+  std::free(text);
 }
 
 void panelRedrawLabels(Panel* panel) {
@@ -98,9 +109,13 @@ void panelDrawField(Panel* panel, PanelField* f) {
   if (f->width == 0 || f->height == 0) return;
   const int x = panel->x1 + f->x, y = panel->y1 + f->y;
   if (f->state & kStateTree) return fieldDrawTree(panel, f, false);
-  if (f->state & kStateDisabled) return fieldDrawItemText(x, y, f, panel->flags, kElemLabel);
+  const bool input = (f->kind & kKindMask) == kFieldInput;
+  if (f->state & kStateDisabled)
+    return input ? fieldDrawValue(x, y, f, panel->flags, kElemLabel)
+                 : fieldDrawItemText(x, y, f, panel->flags, kElemLabel);
   switch (f->kind & kKindMask) {
     case kFieldInput:
+      return fieldDrawValue(x, y, f, panel->flags, kElemInput);
     case kFieldItem:
     case kFieldScrollText:
       return fieldDrawItemText(x, y, f, panel->flags, kElemInput);

@@ -4,7 +4,8 @@
 // has a kind), then texts in element 1: at x, or ending just inside the
 // right frame (alignment 1), or centred between x and the right frame (2
 // and 3).  Fields by kind at (x1 + x, y1 + y), fields of width or height 0
-// skipped: disabled ones in element 1; kind 1, 2 and 5 in element 10; 7 in
+// skipped: disabled ones in element 1; kind 1 (its value's display text,
+// fieldDrawValue), 2 and 5 in element 10; 7 in
 // element 7; 3 a button (element 5) with its shadow: DFh under it from one
 // cell right, DCh after it, black on the panel background; pressed, the
 // button and shadow rows blanked and the text one cell right.  Values are
@@ -28,5 +29,8 @@ void panelDrawFieldsNow(Panel* panel);
 void panelDrawField(Panel* panel, PanelField* field);
 // A field's value as text in an element's colour, "~" marking hot letters.
 void fieldDrawItemText(int x, int y, const PanelField* field, uint32_t panelFlags, int element);
+// An input field's value as its display text (valtotext.h) in an element's
+// colour, with the field's password and partial-draw styles.
+void fieldDrawValue(int x, int y, const PanelField* field, uint32_t panelFlags, int element);
 void fieldDrawButton(int x, int y, const PanelField* field, uint32_t panelFlags, int element,
                      bool pressed);

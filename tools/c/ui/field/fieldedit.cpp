@@ -7,6 +7,7 @@
 
 #include "ui/con/concursor.h"
 #include "ui/con/keyqueue.h"
+#include "ui/engine/uiservices.h"
 #include "ui/field/fieldshow.h"
 #include "ui/field/valcheck.h"
 
@@ -173,7 +174,7 @@ int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int widt
         e.scroll = before[0];
         e.cursor = before[1];
         e.state = before[2];
-        conBeep();
+        uiBeep(1);
         continue;
       }
       e.state = kChanged;
@@ -182,7 +183,7 @@ int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int widt
     } else if (!e.changed || !field || valCheckText(buffer, field) == 0) {
       break;
     } else {
-      conBeep();
+      uiBeep(1);
       if (key == kKeyEsc) {
         std::memcpy(buffer, entry, size);
         e.scroll = e.cursor = 0;

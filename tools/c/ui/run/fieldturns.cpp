@@ -1,9 +1,13 @@
 #include "ui/run/fieldturns.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/msgbox.h"
+#include "core/codepage.h"
+#include "core/fieldtype.h"
 #include "money/cp866lit.h"
 #include "ui/app/tracehotkey.h"
 #include "ui/con/concells.h"
@@ -17,6 +21,9 @@
 #include "ui/engine/mousehit.h"
 #include "ui/engine/paneldraw.h"
 #include "ui/engine/treemarks.h"
+#include "ui/field/fieldedit.h"
+#include "ui/field/valfromtext.h"
+#include "ui/field/valtotext.h"
 #include "ui/hostseam.h"
 #include "ui/notify/notify.h"
 #include "ui/panel/colorset.h"
@@ -77,6 +84,33 @@ void drawFrom(const Panel* panel, const PanelField* f, int element, int offset) 
   conWriteRun(fieldX(panel, f), fieldY(panel, f), f->width, cells.data());
 }
 
+// One edit of an input field in the editing colour: its value's edit text
+// goes to the plain editor (the text in the attachment meanwhile, so that
+// the procedure sees what is being typed) and a changed text is stored
+// back.  Answers the key that ended editing, 0 when no edit text could be
+// had.
+int editField(Panel* panel, PanelField* f, int* scroll, int* cursor, int* state) {
+  int size = 0;
+  char* text = valToTextField(f->value, f->width, f->length, f->valueType, &size, 1, f);
+  if (!text) return keyRead();
+  const std::string before = text;
+  const bool oem = f->state & kStateAnsi;
+  if (oem) cpAnsiToOem(text, text);
+  if (f->att) f->att->editText = text;
+  const uint8_t attr = conSetTextAttr(uiColor(panel->flags, kElemEditing, f->color));
+  int changed = 0;
+  int key = fieldEditLine(fieldX(panel, f), fieldY(panel, f), text, scroll, cursor, f->width, size,
+                          state, fieldInsertFlag(), f, 1, &changed);
+  conSetTextAttr(attr);
+  if (f->att) f->att->editText = nullptr;
+  if (oem) cpOemToAnsi(text, text);
+  if (changed) valFromTextField(text, f->value, f->length, f->valueType, size, f);
+  if ((f->valueType & kFtCodeMask) == kTypeSnr && panelEditHook())
+    key = panelEditHook()(before.c_str(), f->value, size, key, panel);
+  std::free(text);
+  return key;
+}
+
 }  // namespace
 
 int panelTurnAnswer(Panel* panel, int key) {
@@ -125,10 +159,10 @@ int fieldItemTurn(Panel* panel) {
 
 int fieldEditTurn(Panel* panel, int) {
   sendFieldInput(panel);
-  int answer = 0;
+  PanelField* f = panel->currentField;
+  int scroll = 0, cursor = 0, state = 0, answer = 0;
   do {
-    drawFrom(panel, panel->currentField, kElemEditing, 0);
-    answer = commonTail(panel, keyRead(), TurnKind::input);
+    answer = commonTail(panel, editField(panel, f, &scroll, &cursor, &state), TurnKind::input);
   } while (answer == kProcEditAgain);
   return answer;
 }

@@ -19,8 +19,12 @@
 // focused; a text item whose buffer length is 0 or less is refused with
 // "Некорректная длина буфера поля"; then one key (on a tree field a double
 // click off its text counts as 0).
-// fieldEditTurn (kind 1): 512, the value drawn in the editing colour, one
-// key; 256 from the procedure edits the field again.
+// fieldEditTurn (kind 1): 512, then the value's edit text is edited in the
+// editing colour by the single-line editor with the process-wide insert
+// flag (ANSI fields as OEM while edited; the attachment holds the text
+// meanwhile), a changed text is stored back through the value layer, and
+// an FT_SNR field passes the ending key through the edit hook; 256 from the
+// procedure edits the field again.
 // fieldScrollTurn (kind 5): the text in the editing colour from an offset
 // that Left and Right move while it is longer than the field.
 // fieldEditorTurn (kinds 4, 8; no editor window here) and fieldCellsTurn

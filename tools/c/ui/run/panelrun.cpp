@@ -9,6 +9,7 @@
 #include "ui/engine/panelopen.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
+#include "ui/field/droplist.h"
 #include "ui/help/uisilent.h"
 #include "ui/hostseam.h"
 #include "ui/notify/notify.h"
@@ -73,6 +74,7 @@ int turn(Panel* panel) {
   }
   if (current && !(panel->style & kStyleNoFieldFocus)) {
     panel->requestedField = kNoField;
+    panelPickList(nullptr, panel, nullptr, nullptr);
     const int key = panelGetEvent(panel);
     if (panelNavigate(panel, key) < 0) {
       if (key == kKeyUp) {

@@ -5,6 +5,7 @@
 
 #include "console/msgbox.h"
 #include "demoargs.h"
+#include "demofield.h"
 #include "files/fssysname.h"
 #include "ui/app/appbreak.h"
 #include "ui/con/conopen.h"
@@ -49,14 +50,22 @@ int ask(std::vector<std::string> args) {
 void input(const std::vector<std::string>& args) {
   if (args.size() != 5 && args.size() != 6)
     throw DemoUsage("input wants PROMPT TYPE LEN WIDTH [VALUE]");
-  const int length = number(args[3]);
+  const int type = number(args[2]), length = number(args[3]);
   if (length <= 0) throw DemoUsage("LEN must be positive");
-  std::string value = args.size() == 6 ? oem(args[5]) : "";
-  if (static_cast<int>(value.size()) >= length) throw DemoUsage("LEN must hold the value");
-  value.resize(static_cast<std::size_t>(length), '\0');
-  const int answer = inputBox(oem(args[1]).c_str(), static_cast<uint8_t>(number(args[2])),
-                              value.data(), length, number(args[4]));
-  std::printf("%d %s\n", answer, fsCpToUtf8(value.c_str(), cpKtOem).c_str());
+  std::string value;
+  if (demoStringType(type)) {
+    value = args.size() == 6 ? oem(args[5]) : "";
+    if (static_cast<int>(value.size()) >= length) throw DemoUsage("LEN must hold the value");
+    value.resize(static_cast<std::size_t>(length), '\0');
+  } else {
+    value.resize(kDemoValueSize, '\0');
+    if (args.size() == 6) demoStoreValue(value.data(), type, length, args[5]);
+  }
+  const int answer = inputBox(oem(args[1]).c_str(), static_cast<uint8_t>(type), value.data(),
+                              length, number(args[4]));
+  std::printf("%d %s\n", answer,
+              demoStringType(type) ? fsCpToUtf8(value.c_str(), cpKtOem).c_str()
+                                   : demoWrittenValue(value.data(), type, length).c_str());
 }
 
 int info(const std::vector<std::string>& args) {

@@ -6,6 +6,9 @@
 //                                 output)
 //   input PROMPT TYPE LEN WIDTH [VALUE]
 //                                 the input window; prints "<answer> <value>"
+//                                 (a value of a type other than a string
+//                                 given and written as the edit command
+//                                 does)
 //   info LINE...                  the information window
 //   brkexit                       raises a break and ends with 203 when the
 //                                 confirmation says yes

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "demoargs.h"
+#include "demofield.h"
 #include "ui/con/conopen.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/captions.h"
@@ -48,12 +49,13 @@ int loggingProc(Panel*, int code) {
 }
 
 void runPanel(std::vector<std::string> args) {
-  bool run = false, log = false;
-  while (args.size() > 2 && (args.back() == "--run" || args.back() == "--log")) {
-    (args.back() == "--run" ? run : log) = true;
+  bool run = false, log = false, values = false;
+  while (args.size() > 2 &&
+         (args.back() == "--run" || args.back() == "--log" || args.back() == "--values")) {
+    (args.back() == "--run" ? run : args.back() == "--log" ? log : values) = true;
     args.pop_back();
   }
-  if (log && !run) throw DemoUsage("--log goes with --run");
+  if ((log || values) && !run) throw DemoUsage("--log and --values go with --run");
   std::istringstream head(args[1]);
   std::vector<std::string> words;
   for (std::string w; head >> w;) words.push_back(w);
@@ -86,11 +88,16 @@ void runPanel(std::vector<std::string> args) {
                        number(p[4]));
     } else if (item[0] == 'F') {
       const auto p = parts(item.substr(2), 8);
-      texts.push_back(oem(p[7]));
-      const int length = number(p[6]);
-      if (length <= static_cast<int>(texts.back().size()))
-        throw DemoUsage("len must hold the text");
-      texts.back().resize(static_cast<std::size_t>(length), '\0');
+      const int type = number(p[5]), length = number(p[6]);
+      if (demoStringType(type)) {
+        texts.push_back(oem(p[7]));
+        if (length <= static_cast<int>(texts.back().size()))
+          throw DemoUsage("len must hold the text");
+        texts.back().resize(static_cast<std::size_t>(length), '\0');
+      } else {
+        texts.emplace_back(kDemoValueSize, '\0');
+        demoStoreValue(texts.back().data(), type, length, p[7]);
+      }
       panelAddField(panel, static_cast<uint8_t>(number(p[0])), 0,
                     static_cast<uint8_t>(number(p[5])), texts.back().data(), length, number(p[1]),
                     number(p[2]), number(p[3]), number(p[4]), kNoField, kNoField, kNoField,
@@ -116,6 +123,10 @@ void runPanel(std::vector<std::string> args) {
       std::printf("%s\n", line.c_str());
     }
     std::printf("%d\n", result);
+    for (int i = 0; values && i < panel->fieldCount; ++i) {
+      const PanelField& f = panel->fields[i];
+      std::printf("%s\n", demoWrittenValue(f.value, f.valueType, f.length).c_str());
+    }
   } else if (panelOpen(panel, 1) == 0) {
     std::printf("%d\n", keyRead());
     panelClose(panel);

@@ -51,8 +51,7 @@ int neutralDec(int type, int dec) {
 }
 
 void storeValue(Value* v, int type, int dec, const std::string& text) {
-  if (valFromText(text.c_str(), v->data(), neutralDec(type, dec), type, dec) != 0)
-    throw DemoUsage("not a value of type " + std::to_string(type) + ": " + text);
+  demoStoreValue(v->data(), type, dec, text);
 }
 
 // An amount's raw text with `least` decimals at least and no trailing zeros
@@ -223,6 +222,18 @@ void editField(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+void demoStoreValue(void* value, int type, int dec, const std::string& text) {
+  if (valFromText(text.c_str(), value, neutralDec(type, dec), type, dec) != 0)
+    throw DemoUsage("not a value of type " + std::to_string(type) + ": " + text);
+}
+
+bool demoStringType(int type) {
+  const int code = type & kFtCodeMask;
+  return code == FT_STRING || code == FT_SNR || code == FT_NUMSTR;
+}
+
+std::string demoWrittenValue(const void* p, int type, int dec) { return written(p, type, dec); }
 
 bool demoFieldCommand(const std::vector<std::string>& args) {
   if (args.size() >= 5 && args[0] == "valtext") {

@@ -19,3 +19,11 @@
 #include <vector>
 
 bool demoFieldCommand(const std::vector<std::string>& args);
+
+// A VALUE stored into a value buffer of at least kDemoValueSize bytes (a
+// usage error when it is not one of the type's), and written back as VALUE
+// is; strings (FT_STRING, FT_SNR, FT_NUMSTR) are stored by the caller.
+inline constexpr int kDemoValueSize = 64;
+void demoStoreValue(void* value, int type, int dec, const std::string& text);
+std::string demoWrittenValue(const void* value, int type, int dec);
+bool demoStringType(int type);

@@ -77,9 +77,37 @@ TEST(CondemoDialogs, APanelRunLogsTheProtocol) {
   std::string out;
   ASSERT_EQ(condemo({"panel", "10 5 50 15 0x0200", "F:1:2:2:8:1:7:9:one", "F:1:2:4:8:1:7:9:two",
                      "--run", "--log"},
-                    "Tab \"x\" Esc", &out),
+                    "Tab F2 Esc", &out),
             0);
-  EXPECT_EQ(out, "522 529 512 9 525 530 529 512 120 512 27 530 523\n-27\n");
+  EXPECT_EQ(out, "522 529 512 9 525 530 529 512 316 512 27 530 523\n-27\n");
+}
+
+TEST(CondemoDialogs, InputFieldsAreEditedInPlaceAndStored) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    const char* printed;
+  };
+  const std::vector<std::string> amount = {"panel", "10 5 50 15 0x0200", "F:1:2:2:8:1:1:2:12345",
+                                           "--run", "--values"};
+  const Case cases[] = {
+      {amount, "\"7\" Enter Esc", "-27\n700\n"},                        // 123.45 replaced by 7.00
+      {amount, "\"x\" Esc", "-27\n12345\n"},                            // refused: not a number
+      {amount, "End BS BS BS BS BS BS Enter Esc Esc", "-27\n12345\n"},  // Esc restores
+      {{"input", "Сумма", "1", "2", "10", "700"}, "\"1\" \"2\" \".\" \"5\" Enter", "13 1250\n"},
+      {{"input", "Сумма", "25", "0x402", "12", "1.5"},
+       "\"3\" \".\" \"2\" \"5\" \"6\" Enter",
+       "13 3.25\n"},  // two decimals shown, a third refused
+      {{"input", "Сумма", "25", "0x402", "12", "1.5"}, "Enter", "13 1.5\n"},
+      {{"input", "Имя", "7", "10", "10", "xyz"}, "\"a\" \"b\" Enter", "13 ab\n"},
+      {{"input", "Имя", "7", "10", "10", "xyz"}, "Esc", "27 xyz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string out;
+    EXPECT_EQ(condemo(c.args, c.keys, &out), 0);
+    EXPECT_EQ(out, c.printed);
+  }
 }
 
 }  // namespace

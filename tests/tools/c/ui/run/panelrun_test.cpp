@@ -33,7 +33,7 @@ int logProc(Panel*, int code) {
   if (code == kProcFocusMove && refuseFocus) return refuseFocus;
   if (code == kProcLeaveEdit) return leaveAnswer;
   if (code == kKeyEsc) return -27;
-  if (code == 'e' && editAgain > 0) {
+  if (code == kKeyF3 && editAgain > 0) {
     --editAgain;
     return kProcEditAgain;
   }
@@ -110,10 +110,11 @@ TEST_F(Run, RefusedMovesLeaveTheFocus) {
 TEST_F(Run, TwoFiftySixFromTheProcedureEditsTheFieldAgain) {
   Panel* p = form({{2, 2}, {2, 4}});
   editAgain = 2;
-  keys({'e', 'e', 'e', kKeyEsc});
+  // A key the field's editor does not keep for itself ends each edit.
+  keys({kKeyF3, kKeyF3, kKeyF3, kKeyEsc});
   panelRun(p);
   // 512 once for the turn; the two answers 256 repeat it without moving.
-  const std::vector<int> expected = {522, 529, 512, 'e', 'e', 'e', 512, 27, 530, 523};
+  const std::vector<int> expected = {522, 529, 512, kKeyF3, kKeyF3, kKeyF3, 512, 27, 530, 523};
   EXPECT_EQ(seen, expected);
 }
 
@@ -204,7 +205,7 @@ TEST_F(Run, KeyMessagesAroundEveryKeyButNotForMenus) {
   for (int32_t code : {5009, 5010, 5013}) msgHandlerAdd(recordKeyMessages, code);
   Panel* p = form({{2, 2}, {2, 4}});
   registryCodes.clear();
-  keys({'a', kKeyEsc});
+  keys({kKeyF3, kKeyEsc});
   panelRun(p);
   const std::vector<int32_t> expected = {5009, 5010, 5013, 5009, 5010, 5013};
   EXPECT_EQ(registryCodes, expected);
