@@ -176,9 +176,10 @@ TEST_F(FormatLibrary, OpeningAPanelFormatsItsFieldsAndClosingReleasesThem) {
   conOpen(-1);
   Panel* panel = panelNew(0, 2, 0, 10, 5, 40, 10, 0, kNoField, 0);
   double amount = 12.5;
+  char packed[32] = {};
   panelAddField(panel, kFieldInput, 0, 4, &amount, 8, 2, 1, 12, 1, 0, 0, 0, 0, 0)->picture =
       "Name:FMT_NUMBER*.2";
-  panelAddField(panel, kFieldInput, 0, 25, &amount, 8, 2, 2, 12, 1, 0, 0, 0, 0, 0);
+  panelAddField(panel, kFieldInput, 0, 25, packed, 8, 2, 2, 12, 1, 0, 0, 0, 0, 0);
   ASSERT_EQ(panelOpen(panel, 1), 0);
   ASSERT_NE(panel->fields[0].att, nullptr);
   EXPECT_NE(panel->fields[0].att->formatter, nullptr);
