@@ -1,5 +1,6 @@
 #include "ui/app/appkeys.h"
 
+#include "ui/calc/calcpanel.h"
 #include "ui/run/runstate.h"
 
 namespace {
@@ -10,6 +11,6 @@ int keyUnchanged(Panel*, int key) { return key; }
 
 void appInstallGlobalKeys() {
   panelSetHelpHook(keyUnchanged);
-  panelSetCalcHook(keyUnchanged);
+  panelSetCalcHook(calcHook);
   panelSetAltEqHook(keyUnchanged);
 }

@@ -6,6 +6,7 @@
 #include "ui/engine/paneldraw.h"
 #include "ui/engine/refresh.h"
 #include "ui/engine/savedscreen.h"
+#include "ui/format/fieldformat.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelext.h"
@@ -129,6 +130,7 @@ int panelOpen(Panel* panel, int mode) {
       if ((f.kind & kKindMask) == kFieldItem && f.valueType == kTypeNotShown) f.kind |= kKindHidden;
     }
   }
+  if (panel->fieldCount) fieldPrepareFormatters(panel);
   msgSend(kMsgOpening, panel, 0);
   if (panel->fieldCount) panelInitFocus(panel);
   if (panelShow(panel, mode) != 0) {
@@ -143,6 +145,7 @@ int panelOpen(Panel* panel, int mode) {
 void panelCloseMenu(Panel* panel) {
   panelRestoreScreen(panel);
   panelResetMode(panel);
+  fieldReleaseFormatters(panel);
   panelFreeFieldAtt(panel);
   if (panel->ext && panel->ext->separate) panelFreeExt(panel);
 }
@@ -155,7 +158,10 @@ int panelClose(Panel* panel) {
   msgSend(kMsgClosing, panel, 0);
   panelRestoreScreen(panel);
   deferUnregister(panel, false);
-  if (panel->fieldCount) panelFreeFieldAtt(panel);
+  if (panel->fieldCount) {
+    fieldReleaseFormatters(panel);
+    panelFreeFieldAtt(panel);
+  }
   panelFreeCaptions(panel);
   if (panel->ext && panel->ext->separate) {
     panelFreeExt(panel);

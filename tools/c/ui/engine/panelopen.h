@@ -6,7 +6,8 @@
 // панели %s" (its resource name) through msgBoxf and -1, with no message to
 // the registry; a menu panel opens by panelShowMenu.  Otherwise items of
 // value type 27 become not selectable (when no list style bit is set),
-// message 5001 goes out, the focus is set, the panel is shown and its
+// the fields get their formatters (fieldPrepareFormatters), message 5001
+// goes out, the focus is set, the panel is shown and its
 // labels and fields drawn, and 5002 follows (its data -1, and the answer
 // -1, when showing failed).
 // panelShow (panel, mode): the drawing part: an extension of its own when
@@ -19,7 +20,8 @@
 // captions, then keeps the title (borrowed).
 // panelInitFocus: the first and last selectable fields and the current one.
 // panelClose: 5003, the screen given back, the panel out of the deferred
-// redraws without drawing, attachments, captions and a
+// redraws without drawing, the fields' formatters released, attachments,
+// captions and a
 // separate extension freed, then 5004, whose answer it returns.  Menu
 // panels close by panelCloseMenu, without messages.
 #pragma once

@@ -18,6 +18,7 @@
 //   msgwin, msgbox, ask, input, info, brkexit: demodialog.h
 //   menuexport, keyname, hotkeys: demomenu.h
 //   loadpanel, fmtname, calcop: demoresource.h
+//   calc: democalc.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -31,6 +32,7 @@
 
 #include "demoapp.h"
 #include "demoargs.h"
+#include "democalc.h"
 #include "demodialog.h"
 #include "demodraw.h"
 #include "demoengine.h"
@@ -65,6 +67,7 @@ const char kUsage[] =
     "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
     "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
     "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN | calcop A OP B\n"
+    "  calc [--field TYPE VALUE]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -169,6 +172,7 @@ int run(std::vector<std::string> args) {
   } else if (int status = 0; demoMenuCommand(args, &status)) {
     if (status != 0) return status;
   } else if (demoResourceCommand(args)) {
+  } else if (demoCalcCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

@@ -5,7 +5,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "console/conheadless.h"
 #include "kttest.h"
+#include "ui/con/conopen.h"
+#include "ui/con/constate.h"
+#include "ui/engine/panelopen.h"
 #include "ui/format/fieldformat.h"
 #include "ui/format/fmttemplates.h"
 #include "ui/format/ktformat.h"
@@ -163,6 +169,27 @@ TEST_F(FormatLibrary, PreparedPanelFormatsItsFieldsAndReleasesThem) {
   panelFree(panel);
   fmtTemplateSet(5, nullptr);
   typeTemplateSet(9, nullptr);
+}
+
+TEST_F(FormatLibrary, OpeningAPanelFormatsItsFieldsAndClosingReleasesThem) {
+  conInstallBackend(std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}));
+  conOpen(-1);
+  Panel* panel = panelNew(0, 2, 0, 10, 5, 40, 10, 0, kNoField, 0);
+  double amount = 12.5;
+  char packed[32] = {};
+  panelAddField(panel, kFieldInput, 0, 4, &amount, 8, 2, 1, 12, 1, 0, 0, 0, 0, 0)->picture =
+      "Name:FMT_NUMBER*.2";
+  panelAddField(panel, kFieldInput, 0, 25, packed, 8, 2, 2, 12, 1, 0, 0, 0, 0, 0);
+  ASSERT_EQ(panelOpen(panel, 1), 0);
+  ASSERT_NE(panel->fields[0].att, nullptr);
+  EXPECT_NE(panel->fields[0].att->formatter, nullptr);
+  EXPECT_STREQ(panel->fields[0].att->picture, "Name:FMT_NUMBER*.2");
+  EXPECT_EQ(panel->fields[1].state & kStateType25, kStateType25);
+  EXPECT_TRUE(loaded());
+  panelClose(panel);
+  EXPECT_FALSE(loaded());  // the last formatter gone, the library with it
+  panelFree(panel);
+  conClose();
 }
 
 }  // namespace
