@@ -105,8 +105,8 @@ int32_t BtCreateTable(BtDatabase* db, const char* structName, const char* fileNa
   return guarded(kFailed, [&] { return btapi::BtCreateTable(db, structName, fileName); });
 }
 
-int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* spec, int32_t length) {
-  return guarded(kFailed, [&] { return btapi::BtCreateTableEx(db, fileName, spec, length); });
+int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* fileDef, int32_t length) {
+  return guarded(kFailed, [&] { return btapi::BtCreateTableEx(db, fileName, fileDef, length); });
 }
 
 const char* BtErrorText(int32_t status) {

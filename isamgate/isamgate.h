@@ -132,7 +132,7 @@ ISAMGATE_API int32_t BtAbortTransaction(BtDatabase* db);
 ISAMGATE_API int32_t BtStopClient(intptr_t unused);
 ISAMGATE_API int32_t BtLoopTables(BtDatabase* db, BshLoopProc proc, intptr_t word);
 ISAMGATE_API int32_t BtCreateTable(BtDatabase* db, const char* structName, const char* fileName);
-ISAMGATE_API int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* spec,
+ISAMGATE_API int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* fileDef,
                                      int32_t length);
 /* Fails: an empty text. */
 ISAMGATE_API const char* BtErrorText(int32_t status);

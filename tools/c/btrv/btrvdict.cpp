@@ -44,12 +44,12 @@ DictStruct* loadFrom(const char* dictionary, const char* structName) {
 }
 
 // The create buffer of the structure; false when its segments do not fit.
-bool specOf(const DictStruct* desc, unsigned char* spec) {
+bool fileDefOf(const DictStruct* desc, unsigned char* fileDef) {
   if (kSpecHeadBytes + size_t{desc->segCount} * kSegmentBytes + kAcsBytes > kSpecBytes)
     return false;
   uint16_t keys = 0;
   bool acs = false;
-  unsigned char* seg = spec + kSpecHeadBytes;
+  unsigned char* seg = fileDef + kSpecHeadBytes;
   for (uint16_t i = 0; i < desc->segCount; ++i, seg += kSegmentBytes) {
     const DictSegment& s = desc->segments[i];
     if (!(s.flags & kDictSegContinues)) ++keys;
@@ -60,10 +60,10 @@ bool specOf(const DictStruct* desc, unsigned char* spec) {
     seg[10] = static_cast<unsigned char>(s.type);
     seg[11] = s.nullValue;
   }
-  putU16(spec, desc->fixedLen);
-  putU16(spec + 2, desc->pageSize);
-  putU16(spec + 4, keys);
-  putU16(spec + 10, desc->fileFlags);
+  putU16(fileDef, desc->fixedLen);
+  putU16(fileDef + 2, desc->pageSize);
+  putU16(fileDef + 4, keys);
+  putU16(fileDef + 10, desc->fileFlags);
   if (acs) {
     seg[0] = kAcsMark;
     std::memcpy(seg + 1, kAcsName, 8);
@@ -89,12 +89,12 @@ int32_t btrvCreateFromDict(const char* structName, const char* dictionary, const
                      : fromList  ? dictFindStruct(structName, 0)
                                  : loadFrom(dictionary, structName);
   if (!desc) return btrvRefuseNamed(kBtrvOpCreate, kStatusNoStruct, structName);
-  std::vector<unsigned char> spec(kSpecBytes);
-  const bool fits = specOf(desc, spec.data());
+  std::vector<unsigned char> fileDef(kSpecBytes);
+  const bool fits = fileDefOf(desc, fileDef.data());
   giveBack(desc, fromList);
   if (!fits) return btrvRefuseNamed(kBtrvOpCreate, kStatusBadKeyCount, structName);
   uint32_t len = kSpecBytes;
-  const int32_t status = btrvCreate(fileName, spec.data(), &len, 0);
+  const int32_t status = btrvCreate(fileName, fileDef.data(), &len, 0);
   if (status != 0) btrvSetFailName(structName);
   return status;
 }

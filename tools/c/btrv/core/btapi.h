@@ -100,7 +100,7 @@ int32_t BtStopClient(intptr_t unused);
 const char* BtErrorText(int32_t status);
 int32_t BtLoopTables(BtDatabase* db, BshLoopProc proc, intptr_t word);
 int32_t BtCreateTable(BtDatabase* db, const char* structName, const char* fileName);
-int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* spec, int32_t length);
+int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* fileDef, int32_t length);
 
 // Tables.
 BtTable* BtOpenTable(BtDatabase* db, const char* structName, int32_t mode, int32_t keyNum,

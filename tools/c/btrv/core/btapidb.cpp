@@ -116,8 +116,8 @@ int32_t BtCreateTable(BtDatabase* db, const char* structName, const char* fileNa
   return bshCreateFile(db, structName, fileName);
 }
 
-int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* spec, int32_t length) {
-  if (!db || !fileName || !spec || length <= 0) return -1;
-  return btCreateTableFile(db, fileName, spec, uint32_t(length));
+int32_t BtCreateTableEx(BtDatabase* db, const char* fileName, void* fileDef, int32_t length) {
+  if (!db || !fileName || !fileDef || length <= 0) return -1;
+  return btCreateTableFile(db, fileName, fileDef, uint32_t(length));
 }
 }

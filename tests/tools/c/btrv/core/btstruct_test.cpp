@@ -186,13 +186,13 @@ struct FileChange {
 };
 
 int32_t createAcct(const std::string& path, const FileChange& c) {
-  const auto spec = [](uint16_t pos, uint16_t len, uint16_t flags, uint8_t type, uint8_t num) {
+  const auto segment = [](uint16_t pos, uint16_t len, uint16_t flags, uint8_t type, uint8_t num) {
     return le16(pos) + le16(len) + le16(flags) + le32(0) + char(type) + char(0) + le16(0) +
            char(num) + char(0);
   };
   std::string layout = le16(c.recordLength) + le16(1024) + le16(2) + le32(0) + le16(0x400) +
-                       le16(0) + le16(0) + spec(c.numPos, c.numLen, 0x100, c.numType, 0) +
-                       spec(5, c.nameLen, c.nameFlags, 0, 1) + spec(25, 4, 0x103, 3, 1);
+                       le16(0) + le16(0) + segment(c.numPos, c.numLen, 0x100, c.numType, 0) +
+                       segment(5, c.nameLen, c.nameFlags, 0, 1) + segment(25, 4, 0x103, 3, 1);
   uint8_t pos[128] = {};
   uint32_t len = uint32_t(layout.size());
   return btrvCall(14, pos, layout.data(), &len, const_cast<char*>(path.c_str()),

@@ -124,8 +124,8 @@ inline int32_t writeDict(const std::string& path, const std::vector<DictFile>& f
                          std::optional<int32_t> version = std::nullopt) {
   using namespace dictwriter;
   uint8_t pos[128] = {};
-  std::string spec = layout();
-  if (int32_t s = call(14, pos, spec, path + '\0')) return s;
+  std::string fileDef = layout();
+  if (int32_t s = call(14, pos, fileDef, path + '\0')) return s;
   std::string none;
   if (int32_t s = call(0, pos, none, path + '\0')) return s;
   std::vector<std::string> records;

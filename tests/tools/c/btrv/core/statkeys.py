@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Stats a record-manager file straight through libktbtrv.so and prints its
-file flags and the key number (byte 14) of each key specification."""
+file flags and the key number (byte 14) of each key segment."""
 import ctypes
 import struct
 import sys
