@@ -11,6 +11,7 @@
 #include "ui/engine/treemarks.h"
 #include "ui/field/fieldshow.h"
 #include "ui/field/valtotext.h"
+#include "ui/menu/menudraw.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelmut.h"
 
@@ -106,6 +107,7 @@ void fieldDrawButton(int x, int y, const PanelField* f, uint32_t flags, int elem
 }
 
 void panelDrawField(Panel* panel, PanelField* f) {
+  if (panel->style & kStyleMenu) return menuDrawItem(panel, f, false);
   if (f->width == 0 || f->height == 0) return;
   const int x = panel->x1 + f->x, y = panel->y1 + f->y;
   if (f->state & kStateTree) return fieldDrawTree(panel, f, false);

@@ -1,4 +1,5 @@
-// Drawing a panel's labels and fields.
+// Drawing a panel's labels and fields.  The fields of menu panels are
+// drawn by the menus (menudraw.h).
 //
 // Boxes first (fill in element 0 of the label's word, and the frame when it
 // has a kind), then texts in element 1: at x, or ending just inside the

@@ -14,12 +14,19 @@ int padding(const char* text) {
 }
 
 int popupTextWidth(const MenuItem& item) {
+  if (menuSeparatorText(item.text)) return 0;
   int width = menuTextWidth(item.text) + padding(item.text);
   if (item.subCount > 0 && !std::strchr(item.text, '\x10')) width += 2;
   return width;
 }
 
 }  // namespace
+
+bool menuSeparatorText(const char* text) {
+  for (const char* c = text ? text : ""; *c; ++c)
+    if (*c != ' ' && static_cast<unsigned char>(*c) != 0xC4) return false;
+  return true;
+}
 
 std::vector<MenuPlace> menuBarLayout(const MenuItem* items, std::size_t count,
                                      const MenuItem* extra) {

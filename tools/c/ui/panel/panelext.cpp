@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ui/menu/menubuild.h"
 #include "ui/panel/panelblock.h"
 #include "ui/panel/uialloc.h"
 
@@ -83,12 +84,15 @@ void panelFreeExt(Panel* panel) {
   if (!panel->ext) return;
   panelFreeFieldAtt(panel);
   if (!panel->ext->separate) return;
+  menuFreeItems(panel);
   releaseOwned(panel->ext);
   uiFree(panel->ext);
 }
 
 void panelFree(Panel* panel) {
   if (!panel) return;
+  panelFreeLoadedMenu(panel);
+  menuFreeItems(panel);
   if (panel->ext && !panel->ext->separate) releaseOwned(panel->ext);
   panelFreeExt(panel);
   uiFree(panel);

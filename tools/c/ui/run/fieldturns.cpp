@@ -25,6 +25,7 @@
 #include "ui/field/valfromtext.h"
 #include "ui/field/valtotext.h"
 #include "ui/hostseam.h"
+#include "ui/menu/menudraw.h"
 #include "ui/notify/notify.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelactive.h"
@@ -147,6 +148,8 @@ int fieldItemTurn(Panel* panel) {
   const bool tree = f->state & kStateTree;
   if (tree) {
     fieldDrawTree(panel, f, true);
+  } else if (panel->style & kStyleMenu) {
+    menuDrawItem(panel, f, true);
   } else {
     fieldDrawItemText(fieldX(panel, f), fieldY(panel, f), f, panel->flags, kElemItemFocused);
   }

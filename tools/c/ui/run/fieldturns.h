@@ -15,7 +15,7 @@
 // panelPressButton (kind 3): 512, the button drawn focused (pressed when
 // the last event was the mouse on it); Enter or blank shows it pressed for
 // 150 ms and is Enter, a left release on it is Enter.
-// fieldItemTurn (kinds 2, 7, tree-list fields): 512, the item drawn
+// fieldItemTurn (kinds 2, 7, menu items, tree-list fields): 512, the item drawn
 // focused; a text item whose buffer length is 0 or less is refused with
 // "Некорректная длина буфера поля"; then one key (on a tree field a double
 // click off its text counts as 0).

@@ -7,6 +7,8 @@
 #include "ui/con/coninputstate.h"
 #include "ui/con/keycodes.h"
 #include "ui/engine/mousehit.h"
+#include "ui/menu/menuline.h"
+#include "ui/menu/menumisc.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/panellinks.h"
 #include "ui/panel/panelmode.h"
@@ -149,13 +151,15 @@ int panelGoFieldEx(Panel* panel, int index, int direction) {
 }
 
 int panelCallProc(Panel* panel, int key) {
+  key = menuLineKey(panel, key);
   if (!panel->proc) return key;
   brkClear();
   const bool inMode = panelInMode(panel);
   PanelField* current = panel->currentField;
   if (inMode) panel->currentField = nullptr;
   panel->style |= kStyleProcRunning;
-  const int answer = panel->proc(panel, key);
+  key = panelCommandKey(panel, key);
+  const int answer = key == 0 ? 0 : panel->proc(panel, key);
   panel->style &= ~kStyleProcRunning;
   if (inMode) panel->currentField = current;
   return answer;

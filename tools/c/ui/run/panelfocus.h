@@ -19,9 +19,11 @@
 // else Shift-Tab, Left, 371 the previous link, Tab, Right, 372 and Enter
 // (unless it came from a double click) the next, mouse presses the field
 // under the mouse; answers the target or -1.
-// panelCallProc (panel, key): without a procedure the key; else the break
-// flag cleared, style 0x200000 set around the call and, in mode, the
-// current field hidden from it.  panelKeyToProc with messages first sends
+// panelCallProc (panel, key): first the menu line's step (menuLineKey);
+// without a procedure the key; else the break flag cleared, style 0x200000
+// set around the call and, in mode, the current field hidden from it; the
+// key passes the panel command registry (menumisc.h) before the procedure,
+// and a key the registry swallowed answers 0 without calling it.  panelKeyToProc with messages first sends
 // 5010 with the key record (a handler answering 1 replaces the key).
 // panelSendEnter / panelSendLeave: 529 and 530 by the rules above.
 #pragma once

@@ -12,6 +12,7 @@
 #include "ui/field/droplist.h"
 #include "ui/help/uisilent.h"
 #include "ui/hostseam.h"
+#include "ui/menu/menuline.h"
 #include "ui/notify/notify.h"
 #include "ui/panel/panelactive.h"
 #include "ui/panel/panelmode.h"
@@ -152,6 +153,8 @@ int panelLoop(Panel* panel) {
   ConCell* bottom = panelSavedScreen(panel);
   statLineSave(bottom);
   statLineSetText(panel->statusText);
+  MenuLineKept menuLine;
+  menuLineOpen(panel, &menuLine);
   int result = -1;
   if (panelCallProc(panel, kProcLoopStart) != kLoopRefused) {
     for (;;) {
@@ -161,6 +164,7 @@ int panelLoop(Panel* panel) {
     }
     leave(panel);
   }
+  menuLineClose(panel, &menuLine);
   if (bottom) statLineRestore(bottom);
   setShownTextsSkipped(panel, false);
   if (defaultProc) panel->proc = nullptr;

@@ -5,7 +5,8 @@
 // 1)), runs by panelLoop, closes, and answers the loop's result.
 // panelLoop (panel): the panel becomes the modal one; without a procedure
 // it runs with panelDefaultProc; kind-6 fields are not selectable
-// meanwhile; the status line shows the panel's status text.  522 goes to
+// meanwhile; the status line shows the panel's status text; a panel with
+// menu items shows their bar on the top row (menuline.h).  522 goes to
 // the procedure (-523: the loop answers -1 at once, without 523).  Each
 // turn a field that cannot have the focus passes it on, a panel with a
 // procedure of its own enters edit state (529), and one answer is got:

@@ -16,7 +16,7 @@
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
 //   msgwin, msgbox, ask, input, info, brkexit: demodialog.h
-//   menuexport, keyname, hotkeys: demomenu.h
+//   menuexport, keyname, hotkeys, menudemo: demomenu.h
 //   loadpanel, fmtname, calcop: demoresource.h
 //   calc: democalc.h
 //   release       lends the console as to a child program (conRelease),
@@ -66,6 +66,7 @@ const char kUsage[] =
     "  msgwin DEFAULT WIDTH [BUTTON...] -- LINE... | msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
     "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
     "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
+    "  menudemo\n"
     "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN | calcop A OP B\n"
     "  calc [--field TYPE VALUE]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";

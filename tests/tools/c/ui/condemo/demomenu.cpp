@@ -6,11 +6,17 @@
 
 #include "demoargs.h"
 #include "files/fssysname.h"
+#include "ui/con/conopen.h"
+#include "ui/con/keycodes.h"
 #include "ui/menu/keyname.h"
 #include "ui/menu/menubody.h"
+#include "ui/menu/menubuild.h"
 #include "ui/menu/menuexport.h"
 #include "ui/menu/menuhotkeys.h"
+#include "ui/panel/panelext.h"
+#include "ui/panel/panelnew.h"
 #include "ui/res/reslib.h"
+#include "ui/run/panelrun.h"
 
 namespace {
 
@@ -44,6 +50,43 @@ void hotKeys(const std::vector<std::string>& args) {
   std::printf("\n");
 }
 
+constexpr uint32_t kSingleFrame = 0x200;
+constexpr int kFirstCommand = 1000;
+
+int commandSeen = 0;
+
+// Ends the loop on the first command, as a form would act on it.
+int commandProc(Panel*, int code) {
+  if (code >= kFirstCommand && commandSeen == 0) {
+    commandSeen = code;
+    return -1;
+  }
+  return code == kKeyEsc ? -kKeyEsc : code;
+}
+
+// A panel with the menu line "Файл" (Открыть 1001, Сохранить 1002) and
+// "Правка" (Копировать 2001); prints the first command its procedure got.
+void menuDemo() {
+  const std::string texts[] = {oem("~Ф~айл"), oem(" ~О~ткрыть "), oem(" ~С~охранить "),
+                               oem("~П~равка"), oem(" ~К~опировать ")};
+  MenuItem file[2] = {}, edit[1] = {}, top[2] = {};
+  file[0].text = texts[1].c_str(), file[0].command = 1001;
+  file[1].text = texts[2].c_str(), file[1].command = 1002;
+  edit[0].text = texts[4].c_str(), edit[0].command = 2001;
+  top[0].text = texts[0].c_str(), top[0].subItems = file, top[0].subCount = 2;
+  top[1].text = texts[3].c_str(), top[1].subItems = edit, top[1].subCount = 1;
+  menuNumberColumns(top, 2);
+  conOpen(-1);
+  Panel* panel = panelNewProc(kSingleFrame, 0, 0, 10, 5, 60, 15, commandProc, 0, 0, kNoField,
+                              nullptr, nullptr);
+  if (!panel) throw DemoUsage("no memory for the panel");
+  panelSetMenu(panel, top, 2);
+  panelRun(panel);
+  panelFree(panel);
+  conClose();
+  std::printf("%d\n", commandSeen);
+}
+
 }  // namespace
 
 bool demoMenuCommand(const std::vector<std::string>& args, int* status) {
@@ -57,6 +100,8 @@ bool demoMenuCommand(const std::vector<std::string>& args, int* status) {
     std::printf("[%s]\n", fsCpToUtf8(buffer, cpKtOem).c_str());
   } else if (args.size() >= 2 && args[0] == "hotkeys") {
     hotKeys(args);
+  } else if (args.size() == 1 && args[0] == "menudemo") {
+    menuDemo();
   } else {
     return false;
   }

@@ -8,6 +8,10 @@
 //                       keyNameText's buffer between "[" and "]"
 //   hotkeys TEXT...     the hot-key positions menuAssignHotKeys gives the
 //                       items of one list (255 for none)
+//   menudemo            runs a panel with the menu line "Файл" (" Открыть "
+//                       1001, " Сохранить " 1002) and "Правка"
+//                       (" Копировать " 2001) and prints the first code of
+//                       1000 or more its procedure receives (0 for none)
 // Answers false for another command; sets *status for one it ran.
 #pragma once
 
