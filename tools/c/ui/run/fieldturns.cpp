@@ -69,8 +69,10 @@ int commonTail(Panel* panel, int key, TurnKind kind) {
   if ((kind == TurnKind::input || kind == TurnKind::scroll) && key == kMouseMiddleUp &&
       mouseOnCurrent(panel))
     key = f3ByModifiers();
+  // The field of this turn: the procedure may have moved the focus.
+  PanelField* field = panel->currentField;
   const int answer = panelTurnAnswer(panel, key);
-  if (panelRedrawAfterKey() && panel->currentField) panelDrawField(panel, panel->currentField);
+  if (panelRedrawAfterKey() && field) panelDrawField(panel, field);
   return answer;
 }
 
