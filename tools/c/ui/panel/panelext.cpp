@@ -93,6 +93,8 @@ void panelFree(Panel* panel) {
   if (!panel) return;
   panelFreeLoadedMenu(panel);
   menuFreeItems(panel);
+  uiFree(panel->miscItems);
+  uiFree(panel->extraCommandItems);
   if (panel->ext && !panel->ext->separate) releaseOwned(panel->ext);
   panelFreeExt(panel);
   uiFree(panel);

@@ -11,8 +11,8 @@
 // record (-1: of all).  panelFreeExt frees the attachments and, for a
 // separate extension, its lists and itself.  panelFree frees a panel that is
 // closed or was never opened: captions, mode snapshot, attachments, a
-// separate extension, then the block; first the loaded menu it owns and
-// its attached menus (menubuild.h).  Captions are allocated with new and
+// separate extension, then the block; first the loaded menu it owns, its
+// attached menus (menubuild.h) and its Miscellaneous and command items.  Captions are allocated with new and
 // their texts with malloc; the mode snapshot with malloc.
 #pragma once
 
