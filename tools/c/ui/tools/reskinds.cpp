@@ -34,11 +34,6 @@ const char* const kPick[] = {
 
 #undef KT_OEM
 
-constexpr int kHelpKindAt = 1;
-constexpr int kKindCodeAt = 3;
-constexpr int kKindNameAt = 7;
-constexpr int kTypeCodeAt = 11;
-constexpr int kTypeNameAt = 16;
 constexpr int32_t kTypeNumbers[kResTypes] = {15, 8, 9, 11, 12};
 
 int firstLetter(const char* const* code) {
@@ -57,7 +52,7 @@ const char* const* toolsPickTexts() { return kPick; }
 
 int helpKindName(int index, const char** text) {
   if (index < 0 || index >= kHelpKinds) return 1;
-  *text = kPick[kHelpKindAt + index];
+  *text = kPick[kPickHelpKinds + index];
   return 0;
 }
 
@@ -80,8 +75,8 @@ int resKindParse(int32_t* kind, const char** code, const char** name) {
     }
   }
   if (*kind < 0 || *kind >= kResKinds) return outside("???", code, name);
-  *code = kPick[kKindCodeAt + *kind];
-  *name = kPick[kKindNameAt + *kind];
+  *code = kPick[kPickKindCodes + *kind];
+  *name = kPick[kPickKindNames + *kind];
   return 0;
 }
 
@@ -96,8 +91,8 @@ int resTypeParse(int32_t* type, const char** code, const char** name) {
   }
   if (index < 0) return outside("?", code, name);
   *type = kTypeNumbers[index];
-  *code = kPick[kTypeCodeAt + index];
-  *name = kPick[kTypeNameAt + index];
+  *code = kPick[kPickTypeCodes + index];
+  *name = kPick[kPickTypeNames + index];
   return 0;
 }
 

@@ -21,8 +21,14 @@ inline constexpr int kResKinds = 4;
 inline constexpr int kResTypes = 5;
 inline constexpr int kHelpKinds = 2;
 
-// The pick list, indexes 1-20 as the tools number them (0 unused).
+// The pick list, indexes 1-20 as the tools number them (0 unused), and
+// where its runs start.
 const char* const* toolsPickTexts();
+inline constexpr int kPickHelpKinds = 1;
+inline constexpr int kPickKindCodes = 3;
+inline constexpr int kPickKindNames = 7;
+inline constexpr int kPickTypeCodes = 11;
+inline constexpr int kPickTypeNames = 16;
 
 // Text of help kind 0 ("Источник") or 1 ("Справка"): 0; 1 for another index.
 int helpKindName(int index, const char** text);
