@@ -110,7 +110,7 @@ constexpr std::size_t roundUp(std::size_t n) {
 }  // namespace
 
 int menuBodyRead(const uint8_t* body, std::size_t size, int version, const char* name,
-                 LoadedMenu** loaded) {
+                 LoadedMenu** loaded, const char* file) {
   *loaded = nullptr;
   Reader in{body, body + size, version, nullptr, 0, nullptr, 0, nullptr, 0};
   uint8_t titleLength = 0;
@@ -123,7 +123,10 @@ int menuBodyRead(const uint8_t* body, std::size_t size, int version, const char*
   // bounds the hints with their terminators.
   const std::size_t head = roundUp(sizeof(LoadedMenu));
   const std::size_t items = roundUp(sizeof(MenuItem) * total);
-  auto* block = static_cast<LoadedMenu*>(uiAlloc(head + items + textSize + size));
+  const std::size_t nameSize = std::strlen(name ? name : "") + 1;
+  const std::size_t fileSize = file ? std::strlen(file) + 1 : 0;
+  auto* block =
+      static_cast<LoadedMenu*>(uiAlloc(head + items + textSize + size + nameSize + fileSize));
   if (!block) return kResRead;
   in.items = loadedMenuItems(block);
   in.itemsLeft = total;
@@ -144,7 +147,10 @@ int menuBodyRead(const uint8_t* body, std::size_t size, int version, const char*
     }
     std::memcpy(block->title, title, titleLength);
   }
-  block->resourceName = name;
+  char* names = reinterpret_cast<char*>(block) + head + items + textSize + size;
+  std::memcpy(names, name ? name : "", nameSize);
+  block->resourceName = names;
+  if (file) block->resourceFile = static_cast<char*>(std::memcpy(names + nameSize, file, fileSize));
   *loaded = block;
   return 0;
 }

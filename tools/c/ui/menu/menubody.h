@@ -8,11 +8,12 @@
 // and text, i16 hint length and hint; a command then u16 command and, from
 // content version 2 on, u32 words C, A and B; a pop-up then its sub-list.
 //
-// menuBodyRead (body, size, version, name, &loaded) builds one block: the
-// loaded-menu head, the item array sized from the total (each list
-// contiguous, the top list first), the text area sized from the text size,
-// and the hints' area; the title is a terminated copy of its own (null
-// without a title).  name is borrowed as the resource name.  A body that
+// menuBodyRead (body, size, version, name, &loaded, file) builds one
+// block: the loaded-menu head, the item array sized from the total (each
+// list contiguous, the top list first), the text area sized from the text
+// size, the hints' area and copies of the resource name and of the library
+// file (when given); the title is a terminated copy of its own (null
+// without a title).  A body that
 // ends early, needs more items or text bytes than it declares, has a kind
 // outside 1-3, a negative length, a pop-up of more than 255 items or
 // nesting deeper than kMenuMaxDepth is refused with kResRead and builds
@@ -32,7 +33,7 @@ inline constexpr int kMenuMaxDepth = 32;
 extern const char kMenuSeparatorText[68];
 
 int menuBodyRead(const uint8_t* body, std::size_t size, int version, const char* name,
-                 LoadedMenu** loaded);
+                 LoadedMenu** loaded, const char* file = nullptr);
 MenuItem* loadedMenuItems(LoadedMenu* loaded);
 const MenuItem* loadedMenuItems(const LoadedMenu* loaded);
 void menuFree(LoadedMenu* loaded);

@@ -66,7 +66,7 @@ const char kUsage[] =
     "  msgwin DEFAULT WIDTH [BUTTON...] -- LINE... | msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
     "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
     "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
-    "  menudemo\n"
+    "  menudemo [LIB NAME]\n"
     "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN | calcop A OP B\n"
     "  calc [--field TYPE VALUE]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";

@@ -13,6 +13,7 @@
 #include "ui/menu/menubuild.h"
 #include "ui/menu/menuexport.h"
 #include "ui/menu/menuhotkeys.h"
+#include "ui/menu/menuload.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
 #include "ui/res/reslib.h"
@@ -65,8 +66,9 @@ int commandProc(Panel*, int code) {
 }
 
 // A panel with the menu line "Файл" (Открыть 1001, Сохранить 1002) and
-// "Правка" (Копировать 2001); prints the first command its procedure got.
-void menuDemo() {
+// "Правка" (Копировать 2001), or the menu record of a library; prints the
+// first command its procedure got.
+int menuDemo(const std::vector<std::string>& args) {
   const std::string texts[] = {oem("~Ф~айл"), oem(" ~О~ткрыть "), oem(" ~С~охранить "),
                                oem("~П~равка"), oem(" ~К~опировать ")};
   MenuItem file[2] = {}, edit[1] = {}, top[2] = {};
@@ -80,11 +82,25 @@ void menuDemo() {
   Panel* panel = panelNewProc(kSingleFrame, 0, 0, 10, 5, 60, 15, commandProc, 0, 0, kNoField,
                               nullptr, nullptr);
   if (!panel) throw DemoUsage("no memory for the panel");
-  panelSetMenu(panel, top, 2);
+  ResLib lib;
+  if (args.size() == 3) {
+    const std::string file = fsFromSysText(args[1].c_str()), name = oem(args[2]);
+    const int rc = resLibOpen(&lib, file.c_str(), kResOpenLoad);
+    if (rc != 0) resLibError(rc, name.c_str());
+    if (rc != 0 || panelLoadMenu(panel, &lib, name.c_str()) != 0) {
+      panelFree(panel);
+      conClose();
+      return 1;
+    }
+  } else {
+    panelSetMenu(panel, top, 2);
+  }
   panelRun(panel);
   panelFree(panel);
+  resLibClose(&lib);
   conClose();
   std::printf("%d\n", commandSeen);
+  return 0;
 }
 
 }  // namespace
@@ -100,8 +116,8 @@ bool demoMenuCommand(const std::vector<std::string>& args, int* status) {
     std::printf("[%s]\n", fsCpToUtf8(buffer, cpKtOem).c_str());
   } else if (args.size() >= 2 && args[0] == "hotkeys") {
     hotKeys(args);
-  } else if (args.size() == 1 && args[0] == "menudemo") {
-    menuDemo();
+  } else if ((args.size() == 1 || args.size() == 3) && args[0] == "menudemo") {
+    *status = menuDemo(args);
   } else {
     return false;
   }

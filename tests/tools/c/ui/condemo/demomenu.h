@@ -8,10 +8,13 @@
 //                       keyNameText's buffer between "[" and "]"
 //   hotkeys TEXT...     the hot-key positions menuAssignHotKeys gives the
 //                       items of one list (255 for none)
-//   menudemo            runs a panel with the menu line "Файл" (" Открыть "
+//   menudemo [LIB NAME] runs a panel with the menu line "Файл" (" Открыть "
 //                       1001, " Сохранить " 1002) and "Правка"
-//                       (" Копировать " 2001) and prints the first code of
-//                       1000 or more its procedure receives (0 for none)
+//                       (" Копировать " 2001), or with the menu record NAME
+//                       of the resource library LIB, and prints the first
+//                       code of 1000 or more its procedure receives (0 for
+//                       none); a record that cannot be read: the library's
+//                       message and status 1
 // Answers false for another command; sets *status for one it ran.
 #pragma once
 

@@ -8,41 +8,13 @@
 #include "console/msgbox.h"
 #include "files/fssysname.h"
 #include "kttest.h"
+#include "menubodies.h"
 #include "ui/menu/keyname.h"
 #include "ui/menu/menubody.h"
 #include "ui/menu/menuexport.h"
 #include "ui/menu/menuhotkeys.h"
 
 namespace {
-
-std::string oem(const std::string& utf8) { return fsUtf8ToCp(utf8, cpKtOem); }
-
-void put16(std::string& out, unsigned value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8 & 0xFF);
-}
-
-void counted(std::string& out, const std::string& text) {
-  put16(out, static_cast<unsigned>(text.size()));
-  out += text;
-}
-
-// A bar of one pop-up "Файл" (one command "Открыть" 1001, help 7) and a
-// command "Выход" 27, content version 0.
-std::string smallBody() {
-  std::string body;
-  body += '\0';
-  put16(body, 3);
-  put16(body, 6 + 8 + 6);
-  put16(body, 2);
-  put16(body, 2), put16(body, 0), counted(body, oem("Файл")), counted(body, oem("Файлы"));
-  put16(body, 1);
-  put16(body, 1), put16(body, 7), counted(body, oem("Открыть")), counted(body, "");
-  put16(body, 1001);
-  put16(body, 1), put16(body, 0), counted(body, oem("Выход")), counted(body, "");
-  put16(body, 27);
-  return body;
-}
 
 TEST(MenuBody, TopItemsComeFirstAndPopUpsPointAtTheirLists) {
   const std::string body = smallBody();

@@ -52,7 +52,7 @@ TEST_F(Tree, ACopyIsOneBlockOfItsOwn) {
   MenuItem* copy = menuBuildItems(top, 2);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(shape(copy, 2), "File@1(Open Export(Text)) Edit@5(Copy)");
-  EXPECT_EQ(copy[0].subItems, copy + 2);  // in the copy, not the original
+  EXPECT_EQ(copy[0].subItems, copy + 2);              // in the copy, not the original
   EXPECT_EQ(copy[0].subItems[1].subItems, copy + 4);  // depth first
   EXPECT_EQ(copy[1].subItems, copy + 5);
   copy[0].subItems[0].state = kMenuDisabled;

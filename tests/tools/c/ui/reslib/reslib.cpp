@@ -9,6 +9,8 @@
 //   reslib cat LIB NAME KIND        the record's data on standard output
 //   reslib addtopic LIB TOPIC FILE  FILE: lines "value1 TAB value2 TAB text"
 //   reslib topic LIB TOPIC          the topic's items as such lines
+//   reslib export-menu LIB NAME OUT the text export of a menu record (kind
+//                                   15) written to OUT, in CP866
 //
 // Names, help texts and messages are UTF-8 here and CP866 in the library.
 // With --version the record is written through a stream of that content
@@ -30,6 +32,7 @@
 #include "core/codepage.h"
 #include "core/ktexception.h"
 #include "files/fssysname.h"
+#include "ui/menu/menuload.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ void check(int rc) {
   std::cerr << "usage: reslib create LIB [--help] | list LIB |"
                " add LIB NAME KIND FILE [--max N] [--journal] [--version V] |"
                " del LIB NAME KIND | ren LIB OLD KIND NEW | cat LIB NAME KIND |"
-               " addtopic LIB TOPIC FILE | topic LIB TOPIC\n";
+               " addtopic LIB TOPIC FILE | topic LIB TOPIC | export-menu LIB NAME OUT\n";
   std::exit(2);
 }
 
@@ -215,6 +218,13 @@ void run(const std::vector<std::string>& a) {
     cmdAddTopic(a[2], number(a[3]), a[4]);
   } else if (cmd == "topic" && a.size() == 4) {
     cmdTopic(a[2], number(a[3]));
+  } else if (cmd == "export-menu" && a.size() == 5) {
+    // The menus report their own errors.
+    Library lib(a[2], kResOpenLoad, false);
+    if (menuExport(lib.get(), fsFromSysText(a[4].c_str()).c_str(), oem(a[3]).c_str()) != 0) {
+      lib.close();
+      std::exit(1);
+    }
   } else {
     usage();
   }
