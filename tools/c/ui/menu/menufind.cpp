@@ -87,6 +87,37 @@ MenuItem* menuFindTop(MenuItem** parent, MenuItem* items, std::size_t count, int
   return find(items, count, command, text, true, nullptr, parent);
 }
 
+MenuItem* menuFindInPanel(Panel* panel, int command, const char* text, MenuItem** parent) {
+  if (panel->style & kStyleMenu) {
+    const auto* record = reinterpret_cast<const MenuRecord*>(panel->userData);
+    return record ? menuFindItem(record->items, record->count, command, text, parent) : nullptr;
+  }
+  return menuFindItem(static_cast<MenuItem*>(panel->menuItems), panel->menuItemCount, command, text,
+                      parent);
+}
+
+namespace {
+
+int64_t replaceWord(Panel* panel, int command, const char* text, uint32_t word,
+                    uint32_t MenuItem::*which) {
+  MenuItem* parent = nullptr;
+  MenuItem* item = menuFindInPanel(panel, command, text, &parent);
+  if (!item) return -1;
+  const uint32_t before = item->*which;
+  item->*which = word;
+  return before;
+}
+
+}  // namespace
+
+int64_t menuSetItemWordA(Panel* panel, int command, const char* text, uint32_t word) {
+  return replaceWord(panel, command, text, word, &MenuItem::wordA);
+}
+
+int64_t menuSetItemWordB(Panel* panel, int command, const char* text, uint32_t word) {
+  return replaceWord(panel, command, text, word, &MenuItem::wordB);
+}
+
 bool menuHasVisible(std::size_t count, const MenuItem* items) {
   for (std::size_t i = 0; i < count; ++i)
     if (!(items[i].state & kMenuHidden)) return true;

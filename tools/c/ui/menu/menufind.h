@@ -8,6 +8,10 @@
 // sub-items and action only) or whose text equals text (when given);
 // parent gets the top item of the branch it was found in, null for a top
 // item.  menuFindTop: the same, but a top item matches by its text only.
+// menuFindInPanel (panel, command, text, &parent): menuFindItem over a menu
+// panel's own items, or over another panel's menu line.
+// menuSetItemWordA / menuSetItemWordB (panel, command, text, word): the
+// found item's word replaced; the word before, -1 when none was found.
 // menuHasVisible (count, items): an item lacks kMenuHidden.
 // menuCommandDisabled (items, count, command): -1 when an item carrying
 // the command is enabled (none of kMenuCommandOff), else the number of
@@ -26,6 +30,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "ui/menu/menuitem.h"
 
@@ -34,6 +39,9 @@ MenuItem* menuFindItem(MenuItem* items, std::size_t count, int command, const ch
                        MenuItem** parent);
 MenuItem* menuFindTop(MenuItem** parent, MenuItem* items, std::size_t count, int command,
                       const char* text);
+MenuItem* menuFindInPanel(Panel* panel, int command, const char* text, MenuItem** parent);
+int64_t menuSetItemWordA(Panel* panel, int command, const char* text, uint32_t word);
+int64_t menuSetItemWordB(Panel* panel, int command, const char* text, uint32_t word);
 bool menuHasVisible(std::size_t count, const MenuItem* items);
 int menuCommandDisabled(const MenuItem* items, std::size_t count, int command);
 int menuSetItemState(MenuItem* items, std::size_t count, int command, const char* text,

@@ -10,6 +10,7 @@
 #include "ui/menu/menuhotkeys.h"
 #include "ui/menu/menupanel.h"
 #include "ui/menu/menurun.h"
+#include "ui/menu/menustate.h"
 #include "ui/panel/panelext.h"
 #include "ui/run/panelfocus.h"
 
@@ -79,6 +80,7 @@ int menuItemKey(Panel* panel, int key) {
   if (key == kProcFieldInput) {
     const MenuItem* item = menuCurrentItem(panel);
     statLineSetText(item && item->hint ? item->hint : "");
+    menuSetLastCommand(item ? item->command : 0);
     return 0;
   }
   const bool press = key == kMouseLeftDown || key == kMouseRightDown;

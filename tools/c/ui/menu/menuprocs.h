@@ -2,8 +2,8 @@
 //
 // menuItemKey (menuPanel, key), the part all of them share: Esc -> -256;
 // 512 (an item is about to be focused) puts the item's hint on the status
-// line, 0; a left or right press (513, 517) outside the panel is pushed
-// back, -256; inside, and for the releases 515 and 516, the item under the
+// line and its command in menuSetLastCommand, for help, 0; a left or right press (513, 517) outside
+// the panel is pushed back, -256; inside, and for the releases 515 and 516, the item under the
 // mouse becomes current, a left release over an item pushes back Enter,
 // and the answer is 512; a character 33-254 selects by hot key
 // (menuHotKeySelect), pushing back Enter when exactly one item matched,

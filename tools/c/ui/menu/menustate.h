@@ -1,5 +1,6 @@
 // The menu-active flag, set while a menu loop runs, and the last chosen
-// command, which help reads to explain the focused menu item.
+// command (the focused item's while a menu runs), which help reads to
+// explain the focused menu item.
 // menuFlagSet (flag) sets the flag; clearing it also clears the command.
 #pragma once
 

@@ -126,3 +126,24 @@ TEST_F(Bar, HotKeySelectionStartsAfterTheCurrentFieldAndSkipsOffItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bar, ItemsOfAMenuPanelOrOfAPanelsMenuLineAndTheirWords) {
+  panel.style = kStyleMenu;  // the record's items
+  MenuItem* parent = nullptr;
+  EXPECT_EQ(menuFindInPanel(&panel, 2001, nullptr, &parent), &edit[0]);
+  Panel form{};  // a menu line
+  form.menuItems = top;
+  form.menuItemCount = 3;
+  EXPECT_EQ(menuFindInPanel(&form, 1002, nullptr, &parent), &file[1]);
+  EXPECT_EQ(parent, &top[0]);
+  file[1].wordA = 7;
+  EXPECT_EQ(menuSetItemWordA(&form, 1002, nullptr, 3017), 7);
+  EXPECT_EQ(menuSetItemWordB(&form, 0, "Save", 1), 0);
+  EXPECT_EQ(file[1].wordA, 3017u);
+  EXPECT_EQ(file[1].wordB, 1u);
+  EXPECT_EQ(menuSetItemWordA(&form, 4711, nullptr, 1), -1);
+}
+
+}  // namespace

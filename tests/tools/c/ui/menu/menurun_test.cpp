@@ -25,6 +25,7 @@
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
 #include "ui/run/panelrun.h"
+#include "ui/run/runstate.h"
 
 namespace {
 
@@ -116,6 +117,25 @@ TEST_F(MenuRun, TheChosenItemBecomesTheContext) {
   keys({kKeyDown, kKeyDown, kKeyEnter});
   EXPECT_EQ(menuBarRun(bar, true), 1002);
   EXPECT_EQ(uiGetContext(), &file[1]);
+}
+
+int helpCommand = -1;
+bool helpInMenu = false;
+int helpHook(Panel*, int key) {
+  helpCommand = menuLastCommand();
+  helpInMenu = menuFlagGet();
+  return key == kKeyF1 ? 0 : key;
+}
+
+TEST_F(MenuRun, HelpSeesTheFocusedItemsCommand) {
+  const PanelKeyHook before = panelSetHelpHook(helpHook);
+  makeBar();
+  keys({kKeyDown, kKeyDown, kKeyF1, kKeyEsc});
+  EXPECT_EQ(menuBarRun(bar, true), 0);
+  EXPECT_EQ(helpCommand, 1002);
+  EXPECT_TRUE(helpInMenu);
+  EXPECT_EQ(menuLastCommand(), 0);  // cleared when the menu ended
+  panelSetHelpHook(before);
 }
 
 TEST_F(MenuRun, DisabledAndHiddenItemsCannotBeChosen) {
