@@ -98,12 +98,14 @@ Panel* panelCopy(Panel* panel, bool keepMenus) {
   if (!keepMenus) {
     copy->menuItems = nullptr;
     copy->menuItemCount = 0;
-    copy->loadedMenu = nullptr;
-    copy->miscItems = nullptr;
-    copy->extraCommandItems = nullptr;
-    copy->extraCommandCount = 0;
-    copy->menuBar = nullptr;
   }
+  // What the source owns of its menus stays its own: the copy would free it
+  // a second time.
+  copy->loadedMenu = nullptr;
+  copy->miscItems = nullptr;
+  copy->extraCommandItems = nullptr;
+  copy->extraCommandCount = 0;
+  copy->menuBar = nullptr;
   copyAttachments(panel, copy);
   return copy;
 }

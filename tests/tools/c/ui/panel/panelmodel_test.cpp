@@ -241,6 +241,7 @@ TEST_F(PanelModel, ACopyMovesItsInteriorTextsAndSharesNothing) {
   panel->globalKeysOff = 1;
   panel->menuItems = panel;
   panel->menuItemCount = 3;
+  panel->miscItems = uiAlloc(16);  // the source's own, freed with it
   panelAllocFieldAtt(panel, panel->fieldCount);
   ASSERT_TRUE(panelFieldSetAttText(&panel->fields[0], "owned hint"));
   ASSERT_EQ(panelSetMode(panel, 1), 0);
@@ -249,6 +250,7 @@ TEST_F(PanelModel, ACopyMovesItsInteriorTextsAndSharesNothing) {
   Panel* kept = panelCopy(panel, true);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(kept->menuItemCount, 3u);
+  EXPECT_EQ(kept->miscItems, nullptr);
   panelFree(panel);  // the copies must not lean on anything of the source
   EXPECT_STREQ(copy->title, "Title");
   EXPECT_EQ(copy->title, static_cast<char*>(panelExtra(copy)));
