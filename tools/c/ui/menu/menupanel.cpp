@@ -1,5 +1,6 @@
 #include "ui/menu/menupanel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/msgbox.h"
