@@ -10,6 +10,7 @@
 #include "ui/con/keycodes.h"
 #include "ui/engine/captions.h"
 #include "ui/format/fmttemplates.h"
+#include "ui/panel/panelmut.h"
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollrun.h"
 #include "ui/scroll/scrollsettings.h"
@@ -69,6 +70,21 @@ TEST_F(ScrollColumns, TabPastTheRightEdgeShiftsTheColumns) {
   run({});
   EXPECT_EQ(shownIndex(), 0);
   EXPECT_EQ(list_->list.firstColumn, 0);
+}
+
+TEST_F(ScrollColumns, ProcedureChoosesTheColumnEvenWhenItIgnoresTheKey) {
+  makeList(3, 3, kStyleListAutoColumns, {{5, nullptr}, {5, nullptr}, {5, nullptr}}, 1, 17);
+  prepare();
+  list_->list.rowProc = [](Panel* rowPanel, int key) {
+    if (key == 'g') {
+      panelSetCurField(rowPanel, 2);
+      return 0;
+    }
+    return key == kKeyEsc ? -kKeyEsc : key;
+  };
+  run({'g'});
+  EXPECT_EQ(shownIndex(), 2);
+  EXPECT_EQ(list_->list.rowPanel.requestedField, kNoField);
 }
 
 struct HeaderCase {

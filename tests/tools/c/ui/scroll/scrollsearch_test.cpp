@@ -69,6 +69,27 @@ TEST_F(ScrollTest, SearchTestsEachRowOnceFromTheCursor) {
   EXPECT_EQ(calls_, 3 + 1 + 1);
 }
 
+TEST_F(ScrollTest, SearchTellsWhenTheViewMoved) {
+  struct Case {
+    int hit;
+    uint8_t moved;
+  };
+  for (const Case& c : {Case{3, 0}, Case{40, 1}}) {
+    SCOPED_TRACE(c.hit);
+    texts_ = {{c.hit, "hit"}};
+    makeList(100, 5);
+    prepare();
+    scrollClearSearch();
+    EXPECT_EQ(scrollQuickSearch(list_, 'h'), 0);
+    EXPECT_EQ(list_->list.current, c.hit);
+    EXPECT_EQ(list_->list.redrawFlag, c.moved);
+    EXPECT_EQ(row(3 + list_->list.cursorRow, 11, 3), "hit");
+    scrollClose(list_);
+    scrollFree(list_);
+    list_ = nullptr;
+  }
+}
+
 TEST_F(ScrollTest, OtherKeysClearTheSearchText) {
   texts_ = {{3, "ab"}, {8, "b"}};
   makeList(10, 10);
