@@ -121,6 +121,8 @@ TEST_F(ScrollTest, PageDownCostsOneCallbackPerVisibleRow) {
     scrollNavKey(kPgDn, list_);
     EXPECT_EQ(calls_, rows);
     EXPECT_EQ(viewOf(list_), (View{500000 + rows, 500000 + rows, 0}));
+    // The columns hold the cursor row's values after the redraw.
+    EXPECT_STREQ(buffers_[0].data(), ("row" + std::to_string(500000 + rows)).c_str());
     scrollClose(list_);
     scrollFree(list_);
     list_ = nullptr;
