@@ -15,18 +15,6 @@ namespace {
 
 constexpr int kPgUp = 329, kPgDn = 337, kLast = 374, kFirst = 388, kThreeDown = 511, kThreeUp = 521;
 
-struct View {
-  int current, top, cursorRow;
-  bool operator==(const View&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const View& v) {
-  return os << v.current << " " << v.top << " " << v.cursorRow;
-}
-
-View viewOf(const ScrollPanel* list) {
-  return {list->list.current, list->list.top, list->list.cursorRow};
-}
-
 struct Case {
   const char* name;
   int count, rows;
