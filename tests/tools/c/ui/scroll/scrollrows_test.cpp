@@ -140,6 +140,18 @@ TEST_F(ScrollTest, PrepareAnnouncesTheOpeningAroundShowing) {
   for (int32_t code : {5001, 5002}) msgHandlerRemove(record, code);
 }
 
+TEST_F(ScrollTest, ListLargerThanTheScreenIsRefused) {
+  makeList(3, 3);
+  list_->panel.x2 = 80;
+  const ScrollExt before = list_->list;
+  keyPush(kKeyEsc);  // for the message
+  EXPECT_EQ(scrollRun(list_), 1);
+  EXPECT_EQ(list_->list.columnBlock, nullptr);
+  EXPECT_EQ(list_->list.headerBuffer, nullptr);
+  EXPECT_EQ(list_->list.rows, before.rows);
+  EXPECT_EQ(keyPop(), 0);  // the message read its key
+}
+
 TEST_F(ScrollTest, RunPreparesLoopsAndClosesAgainAndAgain) {
   makeList(30, 5, kStyleListHeader, {{8, "A"}});
   const ScrollExt before = list_->list;
