@@ -20,6 +20,7 @@
 //   menuexport, keyname, hotkeys: demomenu.h
 //   loadpanel, fmtname, calcop: demoresource.h
 //   calc: democalc.h
+//   list: demolist.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -39,6 +40,7 @@
 #include "demoengine.h"
 #include "demofield.h"
 #include "demohelp.h"
+#include "demolist.h"
 #include "demomenu.h"
 #include "demopanel.h"
 #include "demoresource.h"
@@ -71,6 +73,8 @@ const char kUsage[] =
     "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
     "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN | calcop A OP B\n"
     "  calc [--field TYPE VALUE]\n"
+    "  list --count N [--rows R] [--top T --cur C] [--pagewise] [--value I=TEXT]\n"
+    "       [--count-callbacks]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -177,6 +181,7 @@ int run(std::vector<std::string> args) {
   } else if (demoResourceCommand(args)) {
   } else if (demoCalcCommand(args)) {
   } else if (demoHelpCommand(args)) {
+  } else if (demoListCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }
