@@ -12,7 +12,7 @@
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 //   exitorder, throw, abort: the application core (see demoapp.h)
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
-//   chmpage, helpctx: demohelp.h
+//   chmpage, helpctx, help, helpfile, resinfo: demohelp.h
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
@@ -62,7 +62,8 @@ const char kUsage[] =
     "  exitorder [LIMIT] | throw KIND [VALUE] | abort LEVEL CODE\n"
     "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
     "  helpresolve [--tooldir DIR] NAME ID | dbtname --tooldir DIR NAME\n"
-    "  chmpage N [CONTEXT] | helpctx TEXT\n"
+    "  chmpage N [CONTEXT] | helpctx TEXT | help LIB TOPIC\n"
+    "  helpfile [--lib LIB] FILE TOPIC [CONTEXT] | resinfo [--context TEXT]\n"
     "  links grid C R | links row N | uicolor FLAGS ELEMENT WORD | colorset TABLE SET\n"
     "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"

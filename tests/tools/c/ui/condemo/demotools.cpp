@@ -2,10 +2,8 @@
 
 #include <cstdio>
 
-#include "btrv/btrvcalllock.h"
-#include "btrv/btrvfile.h"
-#include "btrv/btrvthread.h"
 #include "demoargs.h"
+#include "demohelp.h"
 #include "files/fssysname.h"
 #include "ui/con/coninput.h"
 #include "ui/con/conopen.h"
@@ -46,23 +44,6 @@ void useToolDir(const std::string& dir) {
   toolsDirSetTool();
 }
 
-// The references on the record-access layer that the runtime's start holds.
-class RecordAccess {
- public:
-  RecordAccess() {
-    btrvStatusInit();
-    btrvFileListInit();
-    btrvCallLockInit();
-  }
-  ~RecordAccess() {
-    btrvCallLockDone();
-    btrvFileListDone();
-    btrvStatusDone();
-  }
-  RecordAccess(const RecordAccess&) = delete;
-  RecordAccess& operator=(const RecordAccess&) = delete;
-};
-
 void helpResolveIn(const std::vector<std::string>& args) {
   std::vector<std::string> words(args.begin() + 1, args.end());
   if (words.size() == 4 && words[0] == "--tooldir") {
@@ -70,7 +51,7 @@ void helpResolveIn(const std::vector<std::string>& args) {
     words.erase(words.begin(), words.begin() + 2);
   }
   if (words.size() != 2) throw DemoUsage("helpresolve takes [--tooldir DIR] NAME ID");
-  RecordAccess access;
+  DemoRecordAccess access;
   helpCtxSet(words[0].c_str(), static_cast<int32_t>(demoNumber(words[1])));
   char file[kToolsPathMax];
   int32_t page = 0;
