@@ -46,13 +46,15 @@ struct Viewed {
   std::vector<std::string> rows;
 };
 
-Viewed view(const std::string& lib, int topic, const std::string& keys, const std::string& dump) {
+// condemo with these arguments and keys.
+Viewed run(const std::vector<std::string>& args, const std::string& keys, const std::string& dump) {
   kttest::ScopedEnv console("KTCON", "headless:80x25");
   kttest::ScopedEnv script("KTCON_KEYS", keys.c_str());
   kttest::ScopedEnv text("KTCON_DUMP", dump.c_str());
   Viewed v;
-  v.status = kttest::runProgram(
-      {kttest::testBinDir() + "/condemo", "help", lib, std::to_string(topic)}, &v.out);
+  std::vector<std::string> argv = {kttest::testBinDir() + "/condemo"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  v.status = kttest::runProgram(argv, &v.out);
   std::string line;
   for (char c : kttest::readFile(dump)) {
     if (c == '\n') {
@@ -63,6 +65,10 @@ Viewed view(const std::string& lib, int topic, const std::string& keys, const st
     }
   }
   return v;
+}
+
+Viewed view(const std::string& lib, int topic, const std::string& keys, const std::string& dump) {
+  return run({"help", lib, std::to_string(topic)}, keys, dump);
 }
 
 bool shows(const Viewed& v, const std::string& text) {
@@ -121,6 +127,31 @@ TEST_F(HelpViewer, ThePageAndItsLines) {
   EXPECT_NE(v.rows[7].find("после пустой"), std::string::npos);
   EXPECT_TRUE(startsWith(v.rows[21], "     ╚═══")) << v.rows[21];
   EXPECT_TRUE(startsWith(v.rows[24], "AltF1 - предыдущая помощь  ESC - закончить"));
+}
+
+TEST_F(HelpViewer, HelpFilesThatCannotBeShownFallBackToTheViewer) {
+  struct Case {
+    const char* file;
+    const char* keys;
+    bool error;  // the error comes first; the viewer once a key closed it
+  };
+  const Case cases[] = {
+      {"guide.hlp", "", true},
+      {"guide.hlp", "Esc", false},
+      {"guide.CHM", "Esc", false},
+      {"guide.txt", "", true},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " [" + c.keys + "]");
+    const Viewed v = run({"helpfile", "--lib", lib, c.file, "1"}, c.keys, dir.file("dump"));
+    EXPECT_EQ(v.status, 97) << v.out;
+    EXPECT_EQ(shows(v, "Ошибка загрузки страницы помощи"), c.error);
+    EXPECT_EQ(shows(v, "Текст раздела"), !c.error);
+  }
+  const Viewed v = run({"helpfile", "--lib", lib, "guide.hlp", "1"}, "Esc Esc", dir.file("dump"));
+  EXPECT_EQ(v.status, 0) << v.out;
+  EXPECT_EQ(v.out, "0\n");
 }
 
 class HelpViewQuiet : public HelpConsole {};
