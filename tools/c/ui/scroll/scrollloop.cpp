@@ -144,7 +144,7 @@ int scrollLoop(ScrollPanel* list) {
       }
       if (mouseKey(key)) {
         scrollMouse(list, key);
-      } else if (key != 0 && key != kKeyNone && scrollColumnKey(list, key) < 0) {
+      } else if (key != kKeyNone && scrollColumnKey(list, key) < 0 && key != 0) {
         scrollNavKey(key, list);
       }
     }

@@ -176,6 +176,7 @@ int scrollMouse(ScrollPanel* list, int key) {
   }
   const int row = mouseRow(list);
   const int previous = s.current;
+  s.loopColumn = static_cast<int16_t>(conInput().mouseX - s.rowPanel.x1);
   if (row >= 0 && row < s.rows && s.top + row < s.rowCount && s.top + row != s.current) {
     if (!(list->panel.style & kStyleMarking) && !scrollLeaveRowCheck(list)) return key;
     s.current = s.top + row;

@@ -157,7 +157,10 @@ void scrollClose(ScrollPanel* list) {
   freeBlocks(list);
 }
 
-void scrollFree(ScrollPanel* list) { panelFree(&list->panel); }
+void scrollFree(ScrollPanel* list) {
+  freeBlocks(list);
+  panelFree(&list->panel);
+}
 
 int scrollRun(ScrollPanel* list) {
   if (scrollPrepare(list, 1) != 0) return 1;

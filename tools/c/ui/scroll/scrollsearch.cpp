@@ -49,8 +49,8 @@ void moveTo(ScrollPanel* list, int index) {
   } else {
     s.top = index < s.top ? index : index - s.rows + 1;
     s.cursorRow = index - s.top;
-    s.redrawFlag = 1;
     scrollDrawRows(list);
+    s.redrawFlag = 1;
   }
   scrollFillCurrent(list);
   scrollPlaceRow(list, s.cursorRow);

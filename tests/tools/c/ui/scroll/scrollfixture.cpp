@@ -1,5 +1,6 @@
 #include "scrollfixture.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "core/fieldtype.h"
@@ -9,6 +10,13 @@
 #include "ui/scroll/scrollrun.h"
 
 ScrollTest* ScrollTest::self_ = nullptr;
+
+std::string caseName(const char* description) {
+  std::string name;
+  for (const char* p = description; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
 
 void ScrollTest::TearDown() {
   if (list_) {

@@ -11,6 +11,9 @@
 #include "../run/runfixture.h"
 #include "ui/scroll/scrollpanel.h"
 
+// A test name made of a case's description.
+std::string caseName(const char* description);
+
 struct Column {
   int width;
   const char* title;

@@ -84,12 +84,7 @@ TEST_P(ScrollNav, KeysMoveTheView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ScrollNav, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(ScrollTest, EmptyListShowsNoRecordsCentred) {
   makeList(0, 5);
