@@ -86,7 +86,7 @@ int helpShowTopic(int32_t topic, const char* context) {
 
 int helpShow(int32_t topic, const char* context) {
   char file[kHelpFileSize];
-  int32_t page = 0;
+  int32_t page = topic;  // kept when the entry found names no help file
   if (helpResolve(nullptr, file, sizeof file, &page) == 0) return helpShowFile(file, page, context);
   return helpShowTopic(topic, context);
 }

@@ -8,9 +8,9 @@
 // and the key is consumed (0); a negative one beeps twice and comes back.
 //
 // helpShow (topic, context): the file and page that helpResolve finds for
-// the current help context, else the topic through the registry
-// (helpShowTopic).  helpShowTopic: 1 for a negative topic, or when no
-// entry covers the topic (strict search) or topic 0 (loose); else the
+// the current help context (an entry naming no help file: the topic in the
+// built-in viewer), else the topic through the registry (helpShowTopic).  helpShowTopic: 1 for a
+// negative topic, or when no entry covers the topic (strict search) or topic 0 (loose); else the
 // topic from the entry's file, whether or not its library opens.
 //
 // helpShowFile (file, topic, context): a ".hlp" file (any case) goes to

@@ -124,6 +124,20 @@ TEST_F(HelpShow, TheResolvedFileGoesBeforeTheRegistry) {
   EXPECT_EQ(boxes()[0], loadError("", 77));
 }
 
+TEST_F(HelpShow, AnEntryNamingNoHelpFileShowsTheTopicInTheViewer) {
+  const HelpSource sources[] = {{2, 1, 2, "Guide"}};
+  const HelpEntry entries[] = {{21, 107, 0, 4, 2, 2, 0, "", 0}};
+  ASSERT_EQ(helpDataWriteSources(dir.path(), sources, 1), 0);
+  ASSERT_EQ(helpDataWriteEntries(dir.path(), entries, 1), 0);
+  ASSERT_TRUE(helpAddLibrary(0, 0, dir.file("all.txt").c_str()));
+  helpCtxSet("Guide", 4);
+  open();
+  EXPECT_EQ(helpShow(77, nullptr), 0);
+  // No error for the empty file name; the viewer's library does not open.
+  EXPECT_EQ(boxes(),
+            std::vector<std::string>{loadError("Невозможно открыть библиотеку ресурсов", 77)});
+}
+
 TEST_F(HelpShow, ErrorTexts) {
   open();
   helpError(kResNotFound, 3);
