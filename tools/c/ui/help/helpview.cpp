@@ -91,7 +91,6 @@ int run(ResLib* lib, int32_t topic, Page* page, ScrollPanel* list) {
 
 }  // namespace
 
-int helpViewLevel() { return level; }
 void helpSetViewLevel(int value) { level = value; }
 
 int helpView(int32_t topic) {

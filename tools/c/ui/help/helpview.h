@@ -16,12 +16,10 @@
 // answer is the key that ended the viewer: 27, 360, or -1 when the panel
 // could not be built or shown.
 //
-// helpViewLevel / helpSetViewLevel: the nesting level, 0 for the first page
-// of a request.
+// helpSetViewLevel: the nesting level, 0 for the first page of a request.
 #pragma once
 
 #include <cstdint>
 
 int helpView(int32_t topic);
-int helpViewLevel();
 void helpSetViewLevel(int level);

@@ -1,7 +1,5 @@
 #include "ui/help/winhelp.h"
 
-bool htmlHelpLoad() { return false; }
-
 int htmlHelpShowTopic(const char*, const char*) { return 0; }
 
 int winHelpContents(const char*) { return 0; }
