@@ -1,6 +1,8 @@
 #include "ui/app/appkeys.h"
 
 #include "ui/calc/calcpanel.h"
+#include "ui/help/helpshow.h"
+#include "ui/help/resinfo.h"
 #include "ui/run/runstate.h"
 
 namespace {
@@ -10,7 +12,8 @@ int keyUnchanged(Panel*, int key) { return key; }
 }  // namespace
 
 void appInstallGlobalKeys() {
-  panelSetHelpHook(keyUnchanged);
+  panelSetHelpHook(helpKeyProc);
   panelSetCalcHook(calcHook);
   panelSetAltEqHook(keyUnchanged);
+  panelSetResInfoHook(resInfoShow);
 }

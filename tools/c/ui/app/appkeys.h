@@ -1,8 +1,8 @@
 // The panels' global keys of an application: appOpen installs the hooks
-// for F1 (help), Shift/Ctrl/Alt-F1 (the calculator, ui/calc/calcpanel.h)
-// and Alt+= (ui/run/runstate.h).  Help is not part of this build, so its
-// hook, like the Alt+= one, gives the key back unchanged: the panel
-// procedures see it as if no hook were there.
+// for F1 (help, ui/help/helpshow.h), Shift/Ctrl/Alt-F1 (the calculator,
+// ui/calc/calcpanel.h), Alt+= (ui/run/runstate.h), which gives the key back
+// unchanged, and the resource information window for Ctrl-F12
+// (ui/help/resinfo.h).
 #pragma once
 
 void appInstallGlobalKeys();

@@ -3,11 +3,13 @@
 #include "appsvc/bapp.h"
 #include "ui/app/appkeys.h"
 #include "ui/app/panelsrc.h"
+#include "ui/help/helplibs.h"
 
 namespace {
 
 void nothing() {}
-void nothingWith(const char*) {}
+// The program's help library serves every topic.
+void registerHelpFile(const char* name) { helpAddLibrary(0, 0, name); }
 int framesNothing(const char*, int32_t, int32_t, const char*, const char*) { return 0; }
 
 }  // namespace
@@ -21,5 +23,5 @@ AppSeams appSeams = {
     .bappDone = bappDone,
     .termWaitDelaySet = nothing,
     .panelGlobalHooks = appInstallGlobalKeys,
-    .helpSetFile = nothingWith,
+    .helpSetFile = registerHelpFile,
 };

@@ -1,7 +1,7 @@
 // The neighbours of the application core that can be replaced, as pointers.
 // The record-access frame's start and end are the real ones; the others
 // come with later modules, and until a module sets its entries they answer
-// as a program without it does:
+// as a program without it does (the help registry is real too):
 //   toolsSettingsInit ()      reads no tools settings;
 //   PanelInit, PanelDone: the panel layer's own (panelsrc.h);
 //   bappInit, bappDone: the record-access frame's (appsvc/bapp.h);
@@ -9,7 +9,8 @@
 //                             to start;
 //   termWaitDelaySet (): no panels' refresh interval to set;
 //   panelGlobalHooks (): the panels' global keys (appkeys.h);
-//   helpSetFile (name): no help system to register the file with.
+//   helpSetFile (name): registers the help library for every topic
+//                             (ui/help/helplibs.h).
 #pragma once
 
 #include <cstdint>

@@ -20,9 +20,11 @@ namespace {
 constexpr uint8_t kButtonUnder = 0xDF;
 constexpr uint8_t kButtonRight = 0xDC;
 
-// A text in width cells from (x, y): "~" marks hot letters.  Rows of the
-// usual widths are built on the stack; only a wider one takes the heap.
-void drawText(int x, int y, const char* text, int width, uint8_t attr, uint8_t hot) {
+// A text in width cells from (x, y), "~" marking hot letters unless the
+// text is plain.  Rows of the usual widths are built on the stack; only a
+// wider one takes the heap.
+void drawText(int x, int y, const char* text, int width, uint8_t attr, uint8_t hot,
+              bool plain = false) {
   if (width <= 0) return;
   constexpr int kStackCells = 256;
   ConCell stack[kStackCells];
@@ -32,7 +34,7 @@ void drawText(int x, int y, const char* text, int width, uint8_t attr, uint8_t h
     heap.resize(static_cast<std::size_t>(width));
     cells = heap.data();
   }
-  if (std::strchr(text, '~')) {
+  if (!plain && std::strchr(text, '~')) {
     cellsRenderHot(text, nullptr, cells, width, 0, attr, hot);
   } else {
     cellsFromText(cells, width, text, attr);
@@ -125,6 +127,12 @@ void panelDrawField(Panel* panel, PanelField* f) {
       return fieldDrawItemText(x, y, f, panel->flags, kElemColorItem);
     case kFieldButton:
       return fieldDrawButton(x, y, f, panel->flags, kElemButton, false);
+    case kFieldListCells: {
+      // A line of a list's row: its text as it is, in the list's label
+      // colour (the row panel carries the list's colour set).
+      const uint8_t attr = uiColor(panel->flags, kElemLabel, f->color);
+      return drawText(x, y, valueText(f), f->width, attr, attr, true);
+    }
     default:
       return;
   }

@@ -10,8 +10,10 @@
 // element 7; 3 a button (element 5) with its shadow: DFh under it from one
 // cell right, DCh after it, black on the panel background; pressed, the
 // button and shadow rows blanked and the text one cell right.  Values are
-// drawn as texts; "~" marks hot letters in the hot-key colour.  Editor
-// windows (kinds 4, 6, 8) and list cells (15) draw nothing here.  A tree-list
+// drawn as texts; "~" marks hot letters in the hot-key colour.  List cells
+// (15) show their text as it is in element 1 (no column spans: no list
+// here keeps a column table).  Editor windows (kinds 4, 6, 8) draw nothing
+// here.  A tree-list
 // field (state 0x200000) draws its marks (treemarks.h), then its value.
 //
 // panelRedrawLabels and panelRedrawFields draw now, or, for a panel

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ui/help/helpfiles.h"
 #include "ui/panel/panel.h"
 #include "ui/tools/panelscope.h"
 
@@ -13,11 +14,6 @@ namespace {
 const char* ctxName = nullptr;
 int32_t ctxId = 0;
 
-int noRegistry(const HelpQuery&, char* file, std::size_t size, int32_t*) {
-  if (size > 0) file[0] = 0;
-  return kHelpNoRegistry;
-}
-
 // Of a scroll panel.
 constexpr uint32_t kStyleQuickSearch = kStyleListInner;
 constexpr uint32_t kStyleMarking = kStyleBrowserInner;
@@ -25,7 +21,7 @@ constexpr uint32_t kStyleMarking = kStyleBrowserInner;
 }  // namespace
 
 uint8_t helpVariant = 0;
-HelpLookupFn helpLookupHook = noRegistry;
+HelpLookupFn helpLookupHook = helpFilesLookup;
 
 const char* helpCtxSet(const char* name, int32_t helpId) {
   ctxId = helpId;

@@ -12,10 +12,11 @@
 // name of ":" and a file gives that file with the identifier as page, with
 // no look-up; another name (its source and the identifier as field), or the
 // modal panel (its library, help kind, resource name and current field, then
-// the field -1 for the panel's own entry), is looked up in the help registry
-// through helpLookupHook, by default absent (status 12, file not found).  A
-// file name that does not fit answers -1 with the buffer emptied.  The last
-// menu command's help comes with the menus.
+// the field -1 for the panel's own entry), is looked up through
+// helpLookupHook, by default in the help data files of the tools folder
+// (ui/help/helpfiles.h; 1 when they cannot be opened).  A file name that
+// does not fit answers -1 with the buffer emptied.  The last menu command's
+// help comes with the menus.
 #pragma once
 
 #include <cstddef>
@@ -53,7 +54,6 @@ typedef int (*HelpLookupFn)(const HelpQuery& query, char* file, std::size_t size
 extern HelpLookupFn helpLookupHook;
 
 inline constexpr int kHelpNothing = 1;
-inline constexpr int kHelpNoRegistry = 12;
 
 int helpResolve(void* ignored, char* file, std::size_t size, int32_t* page);
 

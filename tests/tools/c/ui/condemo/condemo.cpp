@@ -12,6 +12,7 @@
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
 //   exitorder, throw, abort: the application core (see demoapp.h)
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
+//   chmpage, helpctx, help, helpfile, resinfo: demohelp.h
 //   links, uicolor, colorset, panelmode: demopanel.h
 //   panel, status, waitwin, progress: demoengine.h
 //   valtext, valfrom, valcheck, edit: demofield.h
@@ -38,6 +39,7 @@
 #include "demodraw.h"
 #include "demoengine.h"
 #include "demofield.h"
+#include "demohelp.h"
 #include "demolist.h"
 #include "demomenu.h"
 #include "demopanel.h"
@@ -59,7 +61,9 @@ const char kUsage[] =
     "  keys [--keymap] [--count N] | keyqueue N | release\n"
     "  exitorder [LIMIT] | throw KIND [VALUE] | abort LEVEL CODE\n"
     "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
-    "  helpresolve NAME ID | dbtname --tooldir DIR NAME\n"
+    "  helpresolve [--tooldir DIR] NAME ID | dbtname --tooldir DIR NAME\n"
+    "  chmpage N [CONTEXT] | helpctx TEXT | help LIB TOPIC\n"
+    "  helpfile [--lib LIB] FILE TOPIC [CONTEXT] | resinfo [--context TEXT]\n"
     "  links grid C R | links row N | uicolor FLAGS ELEMENT WORD | colorset TABLE SET\n"
     "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
@@ -178,6 +182,7 @@ int run(std::vector<std::string> args) {
     if (status != 0) return status;
   } else if (demoResourceCommand(args)) {
   } else if (demoCalcCommand(args)) {
+  } else if (demoHelpCommand(args)) {
   } else if (demoListCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "demoargs.h"
+#include "demohelp.h"
 #include "files/fssysname.h"
 #include "ui/con/coninput.h"
 #include "ui/con/conopen.h"
@@ -38,6 +39,30 @@ void timer(const std::vector<std::string>& args) {
   std::printf("%ld\n", calls);
 }
 
+void useToolDir(const std::string& dir) {
+  if (toolsSetFolder(ToolsFolder::tool, dir.c_str()) != 0) throw DemoUsage("folder too long");
+  toolsDirSetTool();
+}
+
+void helpResolveIn(const std::vector<std::string>& args) {
+  std::vector<std::string> words(args.begin() + 1, args.end());
+  if (words.size() == 4 && words[0] == "--tooldir") {
+    useToolDir(words[1]);
+    words.erase(words.begin(), words.begin() + 2);
+  }
+  if (words.size() != 2) throw DemoUsage("helpresolve takes [--tooldir DIR] NAME ID");
+  DemoRecordAccess access;
+  helpCtxSet(words[0].c_str(), static_cast<int32_t>(demoNumber(words[1])));
+  char file[kToolsPathMax];
+  int32_t page = 0;
+  const int status = helpResolve(nullptr, file, sizeof file, &page);
+  if (status == 0) {
+    std::printf("%s %d\n", file, page);
+  } else {
+    std::printf("%d\n", status);
+  }
+}
+
 }  // namespace
 
 bool demoToolsCommand(const std::vector<std::string>& args) {
@@ -56,19 +81,10 @@ bool demoToolsCommand(const std::vector<std::string>& args) {
     printParsed(result, number, text, name);
   } else if (args.size() == 4 && args[0] == "timer") {
     timer(args);
-  } else if (args.size() == 3 && args[0] == "helpresolve") {
-    helpCtxSet(args[1].c_str(), static_cast<int32_t>(demoNumber(args[2])));
-    char file[kToolsPathMax];
-    int32_t page = 0;
-    const int status = helpResolve(nullptr, file, sizeof file, &page);
-    if (status == 0) {
-      std::printf("%s %d\n", file, page);
-    } else {
-      std::printf("%d\n", status);
-    }
+  } else if (!args.empty() && args[0] == "helpresolve") {
+    helpResolveIn(args);
   } else if (args.size() == 4 && args[0] == "dbtname" && args[1] == "--tooldir") {
-    if (toolsSetFolder(ToolsFolder::tool, args[2].c_str()) != 0) throw DemoUsage("folder too long");
-    toolsDirSetTool();
+    useToolDir(args[2]);
     char name[kToolsPathMax];
     if (toolsDbtName(name, sizeof name, args[3].c_str()) != 0) {
       std::printf("the name does not fit in %zu bytes\n", sizeof name);

@@ -5,8 +5,10 @@
 //   timer PERIOD STEP TOTAL
 //                         a timer of PERIOD ms on the idle step, the console
 //                         polled every STEP ms until TOTAL ms: the calls
-//   helpresolve NAME ID   helpResolve of that context: "<file> <page>", or
-//                         the status
+//   helpresolve [--tooldir DIR] NAME ID
+//                         helpResolve of that context over the help data
+//                         files of the tools folder DIR: "<file> <page>",
+//                         or the status
 //   dbtname --tooldir DIR NAME
 //                         toolsDbtName in the tools folder DIR
 // (CODE "" stands for an empty code.)  Answers false for another command.

@@ -1,7 +1,7 @@
 // reslib: creates, lists, changes and reads resource and help libraries from
 // the command line.
 //
-//   reslib create LIB [--help]
+//   reslib create LIB [--help]     (or create --help LIB)
 //   reslib list LIB                 NAME KIND SIZE VERSION (help: TOPIC SIZE)
 //   reslib add LIB NAME KIND FILE [--max N] [--journal] [--version V]
 //   reslib del LIB NAME KIND
@@ -196,8 +196,10 @@ void cmdTopic(const std::string& path, int topic) {
 void run(const std::vector<std::string>& a) {
   if (a.size() < 3) usage();
   const std::string& cmd = a[1];
-  if (cmd == "create" && (a.size() == 3 || (a.size() == 4 && a[3] == "--help"))) {
-    Library lib(a[2], kResOpenCreate | kResOpenNew, a.size() == 4);
+  if (cmd == "create" &&
+      (a.size() == 3 || (a.size() == 4 && (a[2] == "--help") != (a[3] == "--help")))) {
+    const bool help = a.size() == 4;
+    Library lib(help && a[2] == "--help" ? a[3] : a[2], kResOpenCreate | kResOpenNew, help);
     lib.close();
   } else if (cmd == "list" && a.size() == 3) {
     cmdList(a[2]);

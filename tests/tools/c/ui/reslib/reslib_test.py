@@ -346,6 +346,14 @@ class Journal(Case):
 
 
 class Help(Case):
+    def test_the_help_option_on_either_side_of_the_name(self):
+        for options in (("--help", self.lib), (self.lib, "--help")):
+            with self.subTest(options=options):
+                if os.path.exists(self.lib):
+                    os.remove(self.lib)
+                self.ok("create", *options)
+                self.assertEqual(parse(self.lib)["sig"], b"HLPLIB\0")
+
     def test_topics_round_trip(self):
         self.ok("create", self.lib, "--help")
         lines = "1\t2\tПервая строка\n-3\t4\t\n5\t-6\tsecond line\n"

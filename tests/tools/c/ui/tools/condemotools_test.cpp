@@ -40,7 +40,12 @@ TEST(CondemoTools, CommandsPrintWhatTheToolsAnswer) {
       {{"timer", "0", "100", "1000"}, "10\n"},
       {{"timer", "300", "200", "1000"}, "2\n"},  // at 400 and 800
       {{"helpresolve", ":guide.hlp", "12"}, "guide.hlp 12\n"},
-      {{"helpresolve", "SOURCE", "12"}, "12\n"},
+      {{"helpresolve", "SOURCE", "12"}, "1\n"},  // no help data files here
+      {{"chmpage", "7", "ctx"}, "T7_CONTEXT_ctx.htm\n"},
+      {{"chmpage", "7"}, "T7.htm\n"},
+      {{"helpctx", "\\FILE:\\  a.chm , ctx1 "}, "a.chm|ctx1\n"},
+      {{"helpctx", " ctx2\t"}, "|ctx2\n"},
+      {{"helpctx", "\\file:\\b.chm"}, "b.chm|\n"},
       {{"dbtname", "--tooldir", "/opt/kt", "accts"}, "/opt/kt/accts.dbt\n"},
       {{"dbtname", "--tooldir", "/opt/kt/", "accts.dat"}, "/opt/kt/accts.dat\n"},
       {{"dbtname", "--tooldir", "/" + std::string(250, 'd'), "accts"},

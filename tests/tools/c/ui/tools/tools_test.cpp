@@ -10,6 +10,7 @@
 
 #include "files/fssysname.h"
 #include "kttest.h"
+#include "ui/help/helpfiles.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
 #include "ui/tools/helpctx.h"
@@ -219,8 +220,7 @@ TEST(HelpContext, ResolvingTheContext) {
 
   helpCtxSet(nullptr, 0);
   EXPECT_EQ(helpResolve(nullptr, file, sizeof file, &page), kHelpNothing);  // no modal panel
-  helpCtxSet("SOURCE", 5);
-  EXPECT_EQ(helpResolve(nullptr, file, sizeof file, &page), kHelpNoRegistry);
+  EXPECT_EQ(helpLookupHook, helpFilesLookup);  // names go to the help data files
 
   const HelpLookupFn before = helpLookupHook;
   helpLookupHook = answersFromTheRegistry;
