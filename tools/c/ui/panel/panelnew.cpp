@@ -47,10 +47,32 @@ Panel* panelNewExtra(uint32_t flags, int fieldCount, int labelCount, int x1, int
   Panel* panel = panelNew(flags, fieldCount, labelCount, x1, y1, x2, y2, helpId, initialField,
                           kListExtraSize + ((extraSize + 3) & ~3u));
   if (!panel) return nullptr;
-  auto* geometry = static_cast<int32_t*>(panelExtra(panel));
-  const int32_t values[5] = {rows, rowX, rowY, rowWidth, rowHeight};
-  for (int i = 0; i < 5; ++i) geometry[i] = values[i];
+  ScrollExt& list = scrollOf(panel)->list;
+  list.rows = rows;
+  list.rowX = static_cast<int16_t>(rowX);
+  list.rowY = static_cast<int16_t>(rowY);
+  list.rowWidth = static_cast<int16_t>(rowWidth);
+  list.rowHeight = static_cast<int16_t>(rowHeight);
   return panel;
+}
+
+ScrollPanel* scrollNew(uint32_t flags, int fieldCount, int labelCount, int x1, int y1, int x2,
+                       int y2, PanelProc proc, uint32_t helpId, intptr_t userData, int initialField,
+                       const char* statusText, const char* title, int rows, int rowX, int rowY,
+                       int rowWidth, int rowHeight, ScrollRowProc rowCallback, void* rowData,
+                       int rowCount) {
+  Panel* panel = panelNewExtra(flags, fieldCount, labelCount, x1, y1, x2, y2, helpId, initialField,
+                               rows, rowX, rowY, rowWidth, rowHeight, 0);
+  if (!panel) return nullptr;
+  panel->proc = proc;
+  panel->userData = userData;
+  panel->statusText = statusText;
+  panel->title = title;
+  ScrollPanel* list = scrollOf(panel);
+  list->list.rowCallback = rowCallback;
+  list->list.rowData = rowData;
+  list->list.rowCount = rowCount;
+  return list;
 }
 
 PanelLabel* panelAddLabel(Panel* panel, uint32_t attr, const char* text, int x, int y) {

@@ -7,8 +7,11 @@
 // and labels, the extra area rounded up to a multiple of 4 (5 reserves 8);
 // the requested field is none, the counts start at 0.  Null, after
 // uiOutOfMemory, when the heap is exhausted.  panelNewProc adds procedure,
-// user data, status text and title; panelNewExtra an extra area of 168
-// bytes plus the extra size with the five list geometry words at its start.
+// user data, status text and title; panelNewExtra an extra area of the
+// scroll extension (scrollpanel.h) plus the extra size, with the five list
+// geometry values stored in it.  scrollNew: panelNewExtra without an area
+// of the owner's, then procedure, user data, status text, title, row
+// callback, row data and row count.
 //
 // The add functions refuse (null, the count unchanged) beyond the counts the
 // panel was built for.  panelAddField fills the listed fields and clears
@@ -19,8 +22,9 @@
 #include <cstdint>
 
 #include "ui/panel/panel.h"
+#include "ui/scroll/scrollpanel.h"
 
-inline constexpr uint32_t kListExtraSize = 168;
+inline constexpr uint32_t kListExtraSize = kScrollExtSize;
 
 Panel* panelNew(uint32_t flags, int fieldCount, int labelCount, int x1, int y1, int x2, int y2,
                 uint32_t helpId, int initialField, uint32_t extraSize);
@@ -30,6 +34,11 @@ Panel* panelNewProc(uint32_t flags, int fieldCount, int labelCount, int x1, int 
 Panel* panelNewExtra(uint32_t flags, int fieldCount, int labelCount, int x1, int y1, int x2, int y2,
                      uint32_t helpId, int initialField, int rows, int rowX, int rowY, int rowWidth,
                      int rowHeight, uint32_t extraSize);
+ScrollPanel* scrollNew(uint32_t flags, int fieldCount, int labelCount, int x1, int y1, int x2,
+                       int y2, PanelProc proc, uint32_t helpId, intptr_t userData, int initialField,
+                       const char* statusText, const char* title, int rows, int rowX, int rowY,
+                       int rowWidth, int rowHeight, ScrollRowProc rowCallback, void* rowData,
+                       int rowCount);
 
 PanelLabel* panelAddLabel(Panel* panel, uint32_t attr, const char* text, int x, int y);
 PanelLabel* panelAddLabelBox(Panel* panel, uint32_t attr, int x, int y, int width, int height,

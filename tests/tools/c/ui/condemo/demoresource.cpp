@@ -12,6 +12,7 @@
 #include "ui/format/picture.h"
 #include "ui/panel/panelext.h"
 #include "ui/panelres/panelres.h"
+#include "ui/scroll/scrollpanel.h"
 
 namespace {
 
@@ -69,10 +70,10 @@ Panel* loadOrExit(ResLib* lib, const std::string& file, const std::string& name,
 
 // The list geometry of a list panel.
 std::string describeList(const Panel* p) {
-  const auto* geometry = static_cast<const int32_t*>(panelExtra(const_cast<Panel*>(p)));
+  const ScrollExt& g = scrollOf(const_cast<Panel*>(p))->list;
   char line[96];
-  std::snprintf(line, sizeof line, "list %d %d %d %d %d\n", geometry[0], geometry[1], geometry[2],
-                geometry[3], geometry[4]);
+  std::snprintf(line, sizeof line, "list %d %d %d %d %d\n", g.rows, g.rowX, g.rowY, g.rowWidth,
+                g.rowHeight);
   return line + describe(p);
 }
 

@@ -168,7 +168,12 @@ TEST_F(PanelModel, PanelsAreBuiltInOneBlockAndRefuseItemsBeyondTheirCounts) {
   panelFree(extra);
   Panel* list = panelNewExtra(0, 1, 0, 0, 0, 10, 5, 0, 0, 10, 1, 2, 30, 1, 3);
   EXPECT_EQ(list->extraSize, kListExtraSize + 4);
-  EXPECT_EQ(static_cast<int32_t*>(panelExtra(list))[3], 30);
+  const ScrollExt& geometry = scrollOf(list)->list;
+  EXPECT_EQ(geometry.rows, 10);
+  EXPECT_EQ(geometry.rowX, 1);
+  EXPECT_EQ(geometry.rowY, 2);
+  EXPECT_EQ(geometry.rowWidth, 30);
+  EXPECT_EQ(geometry.rowHeight, 1);
   panelFree(list);
 }
 

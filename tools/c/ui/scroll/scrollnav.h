@@ -1,0 +1,22 @@
+// Moving between the rows of a scroll panel, the mouse, and moving the
+// panel.
+//
+// scrollNavKey (key, list): Up, Down (one row; past an edge the rows area
+// scrolls by one row and only the new row is drawn), PgUp, PgDn (page-wise
+// with kStylePageWise), 374 (last), 388 (first), 511 and 521 (three rows);
+// outside marking style a move first leaves the row and does nothing when
+// the row procedure refuses; an empty list does not move.  PgUp, PgDn, 374,
+// 388 and other keys redraw all rows.  Answers the key.
+// scrollMouse (list, key): a click on a row moves the cursor there (531 to
+// the row procedure) and to the column under the mouse; 516 with the
+// button held steps Up or Down while the mouse is above or below the rows.
+// scrollMove (list, x, y, rows): rows 1..22 change the visible rows; x
+// 0..width-1 or -1 (centred), y 1..height-2 or -1 (centred) move the panel;
+// then it is pushed back on screen, losing rows that no longer fit.
+#pragma once
+
+#include "ui/scroll/scrollpanel.h"
+
+int scrollNavKey(int key, ScrollPanel* list);
+int scrollMouse(ScrollPanel* list, int key);
+void scrollMove(ScrollPanel* list, int x, int y, int rows);

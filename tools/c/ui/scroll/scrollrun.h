@@ -1,0 +1,42 @@
+// Preparing, running and closing a scroll panel.
+//
+// scrollPrepare (list, show): lays the columns out, sizes the panel by its
+// style (full height, automatic columns, column header), allocates the
+// column block and the header buffer, copies the row panel, opens the
+// panel (with show 1 and screen output on: 5001, shown without
+// notifications, the header drawn, 5002) and draws the rows from the top;
+// 0, or -1 when memory runs out (out-of-memory message) or showing failed
+// (5002 with -1, nothing kept).  Without a row procedure the panel's own
+// becomes it (scrollDefaultRowProc when it has none), and scrollKeyProc
+// becomes the panel procedure.
+// scrollLoop (list): runs the list until a procedure answers a negative
+// key and answers that key; -1 when the row procedure refuses the start
+// (522 answered -523).  The row is entered (531, 529) on the first round
+// and left (530, 532) after the loop; 523 goes out last.
+// scrollRun: scrollPrepare (list, 1), scrollLoop, scrollClose; 1 when
+// preparing failed.
+// scrollClose (list): the geometry of scrollPrepare undone, the panel
+// closed, header buffer and column block freed.  scrollFree (list): the
+// panel freed, as panelFree does (menus, a separate extension, the block).
+//
+// scrollKeyProc (row panel, key), the panel procedure of a prepared list:
+// quick search on a text item column, the marking keys in marking style,
+// then the row procedure (style kStyleRowProc around the call); without
+// one Esc leaves the row (-27, or 0 when refused).  768 and 772 call their
+// handlers (scrollsettings.h).  Mouse keys off the list answer 0.
+// scrollDefaultRowProc (row panel, key): Esc answers -27, other keys pass.
+// scrollRetZero / scrollRetMinusOne: callbacks that do nothing.
+#pragma once
+
+#include "ui/scroll/scrollpanel.h"
+
+int scrollPrepare(ScrollPanel* list, int show);
+int scrollLoop(ScrollPanel* list);
+int scrollRun(ScrollPanel* list);
+void scrollClose(ScrollPanel* list);
+void scrollFree(ScrollPanel* list);
+
+int scrollKeyProc(Panel* rowPanel, int key);
+int scrollDefaultRowProc(Panel* rowPanel, int key);
+int scrollRetZero();
+int scrollRetMinusOne();

@@ -1,0 +1,41 @@
+// The process-wide settings of scroll panels, 0 at start.
+//
+// Two-line titles: a column title longer than its column takes a second
+// header line.  Re-enter row: after a row was left, a row procedure that
+// does not answer 532 gets the row entered again.  The handlers of keys
+// 768 and 772 get the scroll panel and the common hook argument.  The
+// settings hook belongs to the record browser; scrollSetSettingsHook
+// answers the hook it was given.
+//
+// Marking: the owner that marks rows installs its hooks (null: none).
+// colours (list) runs before a row is filled; key (row panel, key) gets
+// every key in marking style and answers the key to go on with; click
+// (list, previous row) runs after a click moved the cursor.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/scroll/scrollpanel.h"
+
+typedef void (*ScrollHookFn)(ScrollPanel* list, intptr_t argument);
+typedef void* (*ScrollSettingsHook)(void* settings);
+
+void scrollSetTwoLineTitles(bool on);
+bool scrollTwoLineTitles();
+void scrollSetReenterRow(bool on);
+bool scrollReenterRow();
+void scrollSetHook768(ScrollHookFn handler);
+void scrollSetHook772(ScrollHookFn handler);
+void scrollSetHookArg(intptr_t argument);
+// Calls the handler of 768 or 772 when one is set; false for other keys.
+bool scrollCallKeyHook(ScrollPanel* list, int key);
+ScrollSettingsHook scrollSetSettingsHook(ScrollSettingsHook hook);
+ScrollSettingsHook scrollSettingsHook();
+
+struct ScrollMarkHooks {
+  void (*colours)(ScrollPanel* list);
+  int (*key)(Panel* rowPanel, int key);
+  void (*click)(ScrollPanel* list, int previousRow);
+};
+void scrollSetMarkHooks(const ScrollMarkHooks& hooks);
+const ScrollMarkHooks& scrollMarkHooks();
