@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "ui/scroll/scrollrun.h"
+
 void panelBind(Panel* panel, PanelProc proc, intptr_t userData, const char* statusText,
                const char* title, void* const* values) {
   panel->proc = proc;
@@ -22,4 +24,13 @@ void panelBindV(Panel* panel, PanelProc proc, intptr_t userData, const char* sta
   for (void*& value : values) value = va_arg(args, void*);
   va_end(args);
   panelBind(panel, proc, userData, statusText, title, values.data());
+}
+
+void scrollBind(ScrollPanel* list, PanelProc fieldProc, intptr_t userData, const char* statusText,
+                const char* title, ScrollRowProc rowCallback, void* rowData, int rowCount) {
+  panelBind(&list->panel, scrollKeyProc, userData, statusText, title, nullptr);
+  list->list.rowProc = fieldProc;
+  list->list.rowCallback = rowCallback;
+  list->list.rowData = rowData;
+  list->list.rowCount = rowCount;
 }

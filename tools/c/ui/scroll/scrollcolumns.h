@@ -19,6 +19,8 @@
 // columns up to index fit in width.
 // scrollCellVisible (width, field, offset, &cut): whether the column lies
 // inside width from offset, with the width it is drawn in.
+// scrollColumnTitle (column): its header title, the attachment's hint
+// before the field's own, "" when none.
 // scrollColumnKey (list, key): Tab, Right, 372 and Enter to the next
 // column, Shift-Tab, Left and 371 to the previous, 373 the last, 375 the
 // first, mouse keys the column under the mouse, a column a procedure asked
@@ -38,5 +40,6 @@ int scrollLastField(ScrollPanel* list);
 int scrollNextEnabled(const PanelField* fields, int count);
 int scrollFieldForWidth(ScrollPanel* list, int index, int width);
 bool scrollCellVisible(int width, const PanelField* field, int offset, int* cutWidth);
+const char* scrollColumnTitle(const PanelField& column);
 int scrollColumnKey(ScrollPanel* list, int key);
 int scrollGoColumn(ScrollPanel* list, int index, int direction);

@@ -10,6 +10,7 @@
 // scrollMouse (list, key): a click on a row moves the cursor there (531 to
 // the row procedure) and to the column under the mouse; 516 with the
 // button held steps Up or Down while the mouse is above or below the rows.
+// scrollMouseHeld: the left button went down on the rows and is held.
 // scrollMove (list, x, y, rows): rows 1..22 change the visible rows; x
 // 0..width-1 or -1 (centred), y 1..height-2 or -1 (centred) move the panel;
 // then it is pushed back on screen, losing rows that no longer fit.
@@ -19,4 +20,5 @@
 
 int scrollNavKey(int key, ScrollPanel* list);
 int scrollMouse(ScrollPanel* list, int key);
+bool scrollMouseHeld();
 void scrollMove(ScrollPanel* list, int x, int y, int rows);

@@ -32,7 +32,8 @@ struct ScrollColumnBlock {
   int32_t rows;    // as the owner gave it
   int16_t x2, y2;  // the panel's edges as the owner gave them
   int16_t rowX, rowY, rowWidth;
-  uint8_t captionAdded;  // caption -1 was added by scrollPrepare
+  uint8_t captionAdded;   // caption -1 was added by scrollPrepare
+  uint8_t twoLineHeader;  // the titles take two header lines
   PanelField* columns() { return reinterpret_cast<PanelField*>(this + 1); }
 };
 inline constexpr uint32_t kColumnsExtraRow = 0x1;

@@ -17,7 +17,8 @@
 // preparing failed.
 // scrollClose (list): the geometry of scrollPrepare undone, the panel
 // closed, header buffer and column block freed.  scrollFree (list): the
-// panel freed, as panelFree does (menus, a separate extension, the block).
+// blocks of a list never closed, then the panel freed as panelFree does
+// (menus, a separate extension, the block).
 //
 // scrollKeyProc (row panel, key), the panel procedure of a prepared list:
 // quick search on a text item column, the marking keys in marking style,

@@ -19,6 +19,7 @@
 //   menuexport, keyname, hotkeys: demomenu.h
 //   loadpanel, fmtname, calcop: demoresource.h
 //   calc: democalc.h
+//   list: demolist.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -37,6 +38,7 @@
 #include "demodraw.h"
 #include "demoengine.h"
 #include "demofield.h"
+#include "demolist.h"
 #include "demomenu.h"
 #include "demopanel.h"
 #include "demoresource.h"
@@ -68,6 +70,8 @@ const char kUsage[] =
     "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
     "  loadpanel LIB NAME [--list] | fmtname PICTURE WIDTH TYPE LEN | calcop A OP B\n"
     "  calc [--field TYPE VALUE]\n"
+    "  list --count N [--rows R] [--top T --cur C] [--pagewise] [--value I=TEXT]\n"
+    "       [--count-callbacks]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -173,6 +177,7 @@ int run(std::vector<std::string> args) {
     if (status != 0) return status;
   } else if (demoResourceCommand(args)) {
   } else if (demoCalcCommand(args)) {
+  } else if (demoListCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }

@@ -1,0 +1,89 @@
+// Moving and resizing a list panel, and the mouse on its rows.
+#include <gtest/gtest.h>
+
+#include "scrollfixture.h"
+#include "ui/con/keycodes.h"
+#include "ui/scroll/scrollnav.h"
+#include "ui/scroll/scrollrun.h"
+#include "ui/scroll/scrollsettings.h"
+
+namespace {
+
+struct Box {
+  int x1, y1, x2, y2, rows;
+  bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << b.x1 << "," << b.y1 << " " << b.x2 << "," << b.y2 << " rows " << b.rows;
+}
+
+TEST_F(ScrollTest, MoveKeepsThePanelOnTheScreen) {
+  struct Case {
+    const char* name;
+    int x, y, rows;
+    Box want;
+  };
+  // The list starts at (10, 2) to (32, 8): 5 rows from row 1, 23 wide.
+  const Case cases[] = {
+      {"nothing asked", -2, 0, 0, {10, 2, 32, 8, 5}},
+      {"to a column and a line", 30, 10, 0, {30, 10, 52, 16, 5}},
+      {"centred", -1, -1, 0, {28, 9, 50, 15, 5}},
+      {"more rows", -2, 0, 8, {10, 2, 32, 11, 8}},
+      {"rows outside 1..22 ignored", -2, 0, 23, {10, 2, 32, 8, 5}},
+      {"past the right edge moved left", 70, 0, 0, {57, 2, 79, 8, 5}},
+      {"past the bottom moved up", -2, 20, 0, {10, 17, 32, 23, 5}},
+      {"too tall: from line 1, rows lost", -2, 5, 22, {10, 1, 32, 23, 21}},
+      {"a column off the screen ignored", 80, 0, 0, {10, 2, 32, 8, 5}},
+      {"line 0 ignored", -2, 0, 0, {10, 2, 32, 8, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeList(30, 5);
+    scrollMove(list_, c.x, c.y, c.rows);
+    const Panel& p = list_->panel;
+    EXPECT_EQ((Box{p.x1, p.y1, p.x2, p.y2, list_->list.rows}), c.want);
+    scrollFree(list_);
+    list_ = nullptr;
+  }
+}
+
+TEST_F(ScrollTest, ClickOnARowMovesTheCursorThere) {
+  makeList(30, 5);
+  prepare(10, 10);
+  mouseAt(12, 3 + 3);
+  keyPush(kMouseLeftDown);
+  log_.clear();
+  run({});
+  EXPECT_EQ(list_->list.current, 13);
+  EXPECT_EQ(list_->list.cursorRow, 3);
+  // The old row was left before the new one was entered.
+  const std::vector<int> want{530, 532, 531, 529};
+  EXPECT_NE(std::search(log_.begin(), log_.end(), want.begin(), want.end()), log_.end());
+}
+
+TEST_F(ScrollTest, ClickBelowTheRowsIsIgnored) {
+  makeList(3, 5);
+  prepare();
+  mouseAt(12, 3 + 4);  // the fifth line holds no row
+  keyPush(kMouseLeftDown);
+  run({});
+  EXPECT_EQ(list_->list.current, 0);
+}
+
+TEST_F(ScrollTest, FoldedFunctionKeysCallTheirHandlers) {
+  static std::vector<std::pair<ScrollPanel*, intptr_t>> calls;
+  calls.clear();
+  scrollSetHook768([](ScrollPanel* list, intptr_t arg) { calls.push_back({list, arg}); });
+  scrollSetHookArg(77);
+  makeList(3, 3);
+  prepare();
+  EXPECT_EQ(scrollKeyProc(&list_->list.rowPanel, 768), 768);
+  EXPECT_EQ(scrollKeyProc(&list_->list.rowPanel, 772), 772);  // no handler: passes
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, list_);
+  EXPECT_EQ(calls[0].second, 77);
+  scrollSetHook768(nullptr);
+  scrollSetHookArg(0);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Moving the cursor of a scroll panel by keys, through its run loop on a
+// key script: paging, edges, an empty list, refused leaves, and the cost of
+// a redraw counted in row-callback calls.
+#include "ui/scroll/scrollnav.h"
+
+#include <gtest/gtest.h>
+
+#include "money/cp866lit.h"
+#include "scrollfixture.h"
+#include "ui/con/keycodes.h"
+#include "ui/scroll/scrolldraw.h"
+#include "ui/scroll/scrollrun.h"
+
+namespace {
+
+constexpr int kPgUp = 329, kPgDn = 337, kLast = 374, kFirst = 388, kThreeDown = 511, kThreeUp = 521;
+
+struct View {
+  int current, top, cursorRow;
+  bool operator==(const View&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const View& v) {
+  return os << v.current << " " << v.top << " " << v.cursorRow;
+}
+
+View viewOf(const ScrollPanel* list) {
+  return {list->list.current, list->list.top, list->list.cursorRow};
+}
+
+struct Case {
+  const char* name;
+  int count, rows;
+  View start;
+  bool pageWise;
+  std::vector<int> keys;
+  View end;
+};
+
+const Case kCases[] = {
+    {"pgdn near the end shows the last page", 25, 10, {20, 11, 9}, false, {kPgDn}, {24, 15, 9}},
+    {"page-wise pgdn turns a whole page", 25, 10, {20, 11, 9}, true, {kPgDn}, {21, 21, 0}},
+    {"page-wise pgdn on the last page stays", 25, 10, {22, 21, 1}, true, {kPgDn}, {22, 21, 1}},
+    {"pgdn in the middle", 100, 10, {3, 0, 3}, false, {kPgDn}, {10, 10, 0}},
+    {"pgdn on the last row stays", 25, 10, {24, 15, 9}, false, {kPgDn}, {24, 15, 9}},
+    {"pgdn in a short list goes to its end", 4, 10, {1, 0, 1}, false, {kPgDn}, {3, 0, 3}},
+    {"pgup stops at the first row", 25, 10, {12, 8, 4}, false, {kPgUp}, {0, 0, 0}},
+    {"pgup a page back", 40, 10, {25, 22, 3}, false, {kPgUp}, {12, 12, 0}},
+    {"ctrl-pgdn to the last row", 25, 10, {2, 0, 2}, false, {kLast}, {24, 15, 9}},
+    {"ctrl-pgup to the first row", 25, 10, {17, 12, 5}, false, {kFirst}, {0, 0, 0}},
+    {"up at the top scrolls", 25, 10, {5, 5, 0}, false, {kKeyUp}, {4, 4, 0}},
+    {"up on the first row stays", 25, 10, {0, 0, 0}, false, {kKeyUp}, {0, 0, 0}},
+    {"down at the bottom scrolls", 25, 10, {9, 0, 9}, false, {kKeyDown}, {10, 1, 9}},
+    {"down on the last row stays", 25, 10, {24, 15, 9}, false, {kKeyDown}, {24, 15, 9}},
+    {"three down", 25, 10, {8, 0, 8}, false, {kThreeDown}, {11, 2, 9}},
+    {"three down near the end stops at the last",
+     25,
+     10,
+     {23, 15, 8},
+     false,
+     {kThreeDown},
+     {24, 15, 9}},
+    {"three up near the start stops at the first", 25, 10, {2, 0, 2}, false, {kThreeUp}, {0, 0, 0}},
+    {"empty list: nothing moves", 0, 10, {0, 0, 0}, false, {kPgDn, kKeyDown, kLast}, {0, 0, 0}},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ScrollNav : public ScrollTest, public testing::WithParamInterface<Case> {};
+
+TEST_P(ScrollNav, KeysMoveTheView) {
+  const Case& c = GetParam();
+  makeList(c.count, c.rows, c.pageWise ? kStylePageWise : 0);
+  prepare(c.start.top, c.start.current);
+  for (int key : c.keys) keyPush(key);
+  keyPush(kKeyEsc);
+  EXPECT_EQ(scrollLoop(list_), -kKeyEsc);
+  EXPECT_EQ(viewOf(list_), c.end);
+  // The rows shown are the rows of the view.
+  for (int r = 0; r < c.rows && c.count > 0; ++r) {
+    const int index = c.end.top + r;
+    const std::string want = index < c.count ? "row" + std::to_string(index) : "";
+    EXPECT_EQ(row(2 + 1 + r, 11, static_cast<int>(want.size()) + 1), want + " ") << "row " << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ScrollNav, testing::ValuesIn(kCases),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(ScrollTest, EmptyListShowsNoRecordsCentred) {
+  makeList(0, 5);
+  prepare();
+  const std::string text = cp866Lit("Нет записей").data();
+  // 21 columns of row width: the 11 characters start 5 columns in.
+  EXPECT_EQ(row(3, 11, 21), std::string(5, ' ') + text + std::string(5, ' '));
+  EXPECT_EQ(calls_, 0);
+}
+
+TEST_F(ScrollTest, RefusedLeaveKeepsTheCursor) {
+  for (int key : {kKeyUp, kKeyDown, kPgDn}) {
+    SCOPED_TRACE(key);
+    makeList(25, 10);
+    prepare(3, 5);
+    answers_[530] = 0;
+    log_.clear();
+    EXPECT_EQ(run({key}), -kKeyEsc);
+    EXPECT_EQ(viewOf(list_), (View{5, 3, 2}));
+    EXPECT_NE(std::find(log_.begin(), log_.end(), 530), log_.end());
+    scrollClose(list_);
+    scrollFree(list_);
+    list_ = nullptr;
+    answers_.clear();
+  }
+}
+
+TEST_F(ScrollTest, PageDownCostsOneCallbackPerVisibleRow) {
+  for (int rows : {1, 10, 20}) {
+    SCOPED_TRACE(rows);
+    makeList(1000000, rows);
+    prepare(500000, 500000);
+    calls_ = 0;
+    scrollNavKey(kPgDn, list_);
+    EXPECT_EQ(calls_, rows);
+    EXPECT_EQ(viewOf(list_), (View{500000 + rows, 500000 + rows, 0}));
+    scrollClose(list_);
+    scrollFree(list_);
+    list_ = nullptr;
+  }
+}
+
+TEST_F(ScrollTest, OneRowPastAnEdgeScrollsAndDrawsOneRow) {
+  makeList(1000000, 10);
+  prepare(100, 109);
+  calls_ = 0;
+  scrollNavKey(kKeyDown, list_);
+  EXPECT_EQ(calls_, 1);
+  EXPECT_EQ(row(3, 11, 7), "row101 ");
+  EXPECT_EQ(row(12, 11, 7), "row110 ");
+  calls_ = 0;
+  list_->list.cursorRow = 0;
+  list_->list.current = 101;
+  scrollNavKey(kKeyUp, list_);
+  EXPECT_EQ(calls_, 1);
+  EXPECT_EQ(row(3, 11, 7), "row100 ");
+  EXPECT_EQ(row(4, 11, 7), "row101 ");
+}
+
+}  // namespace
