@@ -18,10 +18,12 @@ int scrollArrayFillRow(ScrollPanel* scroll) {
   ScrollArrayArea& a = list->array;
   const ScrollExt& s = scroll->list;
   if (s.current < 0 || s.current >= s.rowCount) return 0;
-  // A new row typed into the list lives in the copy until it is saved.
-  const bool typedRow = scrollArrayInInsertMode() && (a.listFlags & kArrayInList) &&
-                        s.current == s.top + s.cursorRow && a.curRecord;
-  char* record = typedRow ? a.curRecord : scrollArrayRows(list)[s.current];
+  // The cursor row shows and edits the copy; the copy follows the cursor
+  // except while a new record is typed into it.
+  const bool cursorRow = a.curRecord && s.current == s.top + s.cursorRow;
+  if (cursorRow && !scrollArrayInInsertMode() && a.loadedRow != s.current)
+    scrollArrayLoadCurrent(list);
+  char* record = cursorRow ? a.curRecord : scrollArrayRows(list)[s.current];
   scrollArrayPointFields(&scroll->panel, a.rowFields, record, a.recSize);
   if (a.rowFields) a.rowFields = record;
   return 0;

@@ -62,6 +62,7 @@ int scrollArrayPrepare(ScrollArray* list) {
       !captionFind(&panel.ext->captions, kMarkCaption))
     panelAddCaption(&panel, kMarkCaption, kCaptionWidth, false, false);
   s.current = s.top = s.cursorRow = 0;
+  a.loadedRow = -1;
   scrollArraySetNextText(nullptr);
   scrollArraySetInsertMode(false);
   scrollMarksInstall(list);

@@ -77,8 +77,9 @@ void scrollArrayFreeRows(ScrollArray* list) {
 
 void scrollArrayLoadCurrent(ScrollArray* list) {
   const ScrollExt& s = list->scroll.list;
-  if (list->array.curRecord && s.current >= 0 && s.current < s.rowCount)
-    std::memcpy(list->array.curRecord, scrollArrayRows(list)[s.current], recordSize(list));
+  if (!list->array.curRecord || s.current < 0 || s.current >= s.rowCount) return;
+  std::memcpy(list->array.curRecord, scrollArrayRows(list)[s.current], recordSize(list));
+  list->array.loadedRow = s.current;
 }
 
 void scrollArrayStoreCurrent(ScrollArray* list) {

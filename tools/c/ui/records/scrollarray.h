@@ -55,8 +55,9 @@ struct ScrollArrayArea {
   char* curRecord;
   uint8_t runFlags;
   MarkSet* marks;
-  char* layout;     // the record the owner's field pointers were made for
-  char* rowFields;  // the record the columns point into now
+  char* layout;       // the record the owner's field pointers were made for
+  char* rowFields;    // the record the columns point into now
+  int32_t loadedRow;  // the row curRecord was copied from
 };
 
 struct ScrollArray {

@@ -20,6 +20,7 @@
 //   loadpanel, fmtname, calcop: demoresource.h
 //   calc: democalc.h
 //   list: demolist.h
+//   arraylist: demoarraylist.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "demoapp.h"
+#include "demoarraylist.h"
 #include "demoargs.h"
 #include "democalc.h"
 #include "demodialog.h"
@@ -72,6 +74,7 @@ const char kUsage[] =
     "  calc [--field TYPE VALUE]\n"
     "  list --count N [--rows R] [--top T --cur C] [--pagewise] [--value I=TEXT]\n"
     "       [--count-callbacks]\n"
+    "  arraylist N [--marks] [--keep-empty]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -178,6 +181,7 @@ int run(std::vector<std::string> args) {
   } else if (demoResourceCommand(args)) {
   } else if (demoCalcCommand(args)) {
   } else if (demoListCommand(args)) {
+  } else if (demoArrayListCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }
