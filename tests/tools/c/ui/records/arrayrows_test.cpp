@@ -1,12 +1,13 @@
 // Row insertion by the answer of onInsert: cancelling leaves the list
 // exactly as it was, keeping puts the row at the cursor, 2 and 3 move it
 // to the end with and without resetting the view.
+#include "ui/records/arrayrows.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "listfixture.h"
-#include "ui/records/arrayrows.h"
 
 namespace {
 

@@ -33,7 +33,7 @@ struct ListRec {
 
 class ListTest : public testing::Test {
  protected:
-  static constexpr int kTop = 2;  // screen line of the first row
+  static constexpr int kTop = 2;  // screen line of the first row without a header
   static constexpr int kLeft = 12;
 
   void TearDown() override {
@@ -86,6 +86,12 @@ class ListTest : public testing::Test {
     panelAddField(p, kFieldInput, 0, FT_STRING, recs_[0].text, sizeof recs_[0].text, 1, 1, 20, 1,
                   kNoField, kNoField, kNoField, kNoField, 0);
     return p;
+  }
+  // A column header over rows filling the screen's height, which gives
+  // room for the count caption of a mark set.
+  void withHeader() {
+    list_->scroll.panel.style |= kStyleListHeader | kStyleListFullHeight;
+    list_->scroll.list.rowY = 3;
   }
   void withEditPanel() { list_->array.editPanel = recordPanel(); }
   void withNewPanel() { list_->array.newPanel = recordPanel(); }
