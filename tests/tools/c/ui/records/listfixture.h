@@ -34,7 +34,6 @@ struct ListRec {
 class ListTest : public testing::Test {
  protected:
   static constexpr int kTop = 2;  // screen line of the first row without a header
-  static constexpr int kLeft = 12;
 
   void TearDown() override {
     if (list_) {
@@ -105,14 +104,6 @@ class ListTest : public testing::Test {
     for (int i = 0; i < list_->scroll.list.rowCount; ++i) all.push_back(text(i));
     return all;
   }
-  // A screen row as drawn, trailing blanks dropped.
-  std::string shown(int row) const {
-    std::string s;
-    for (int x = kLeft; x < kLeft + 20; ++x)
-      s += static_cast<char>(backend_->grid()[(kTop + row) * 80 + x].ch);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-  }
-  uint8_t attrAt(int row) const { return backend_->grid()[(kTop + row) * 80 + kLeft].attr; }
   // A line of the screen as it was at the last wait for a key.
   std::string lastScreenLine(int y) const {
     if (screens().empty()) return {};
