@@ -118,11 +118,14 @@ int panelShowMenu(Panel* panel) {
   return 0;
 }
 
+int panelCheckSize(Panel* panel) {
+  if (panel->x2 < conState().cols && panel->y2 < conState().rows) return 0;
+  msgBoxf(1, kTooLarge.data(), panel->resourceName ? panel->resourceName : "");
+  return -1;
+}
+
 int panelOpen(Panel* panel, int mode) {
-  if (panel->x2 >= conState().cols || panel->y2 >= conState().rows) {
-    msgBoxf(1, kTooLarge.data(), panel->resourceName ? panel->resourceName : "");
-    return -1;
-  }
+  if (panelCheckSize(panel) != 0) return -1;
   if (panel->style & kStyleMenu) return panelShowMenu(panel);
   if (!(panel->style & kStyleAnyList)) {
     for (int i = 0; i < panel->fieldCount; ++i) {

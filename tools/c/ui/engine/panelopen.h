@@ -10,6 +10,8 @@
 // goes out, the focus is set, the panel is shown and its
 // labels and fields drawn, and 5002 follows (its data -1, and the answer
 // -1, when showing failed).
+// panelCheckSize (panel): 0 when the panel fits the screen, else the
+// message above and -1.
 // panelShow (panel, mode): the drawing part: an extension of its own when
 // the panel has none, the screen saved (mode != 0), the box, the framed
 // title and, unless style 0x8000, the shadow; deferred redraws are flushed
@@ -29,6 +31,7 @@
 #include "ui/panel/panel.h"
 
 int panelOpen(Panel* panel, int mode);
+int panelCheckSize(Panel* panel);
 int panelShow(Panel* panel, int mode);
 int panelShowMenu(Panel* panel);
 void panelShowNoMsg(Panel* panel, int mode);

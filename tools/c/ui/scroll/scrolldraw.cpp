@@ -68,7 +68,12 @@ void scrollDrawRow(ScrollPanel* list, int screenRow) {
 void scrollDrawRows(ScrollPanel* list) {
   const ScrollExt& s = list->list;
   const bool extra = s.columnBlock && (s.columnBlock->flags & kColumnsExtraRow);
-  for (int r = 0; r < s.rows + (extra ? 1 : 0); ++r) scrollDrawRow(list, r);
+  const int count = s.rows + (extra ? 1 : 0);
+  // The cursor row comes last, so that the column values are its own
+  // afterwards, as the current row's field turn expects them.
+  for (int r = 0; r < count; ++r)
+    if (r != s.cursorRow) scrollDrawRow(list, r);
+  if (s.cursorRow >= 0 && s.cursorRow < count) scrollDrawRow(list, s.cursorRow);
   if (s.rowCount > 0 || uiIsSilent()) return;
   const int length = static_cast<int>(std::strlen(kNoRecords.data()));
   const int x = list->panel.x1 + s.rowX + (s.rowWidth > length ? (s.rowWidth - length) / 2 : 0);

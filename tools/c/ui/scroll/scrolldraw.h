@@ -2,7 +2,8 @@
 //
 // scrollDrawRows (list): every visible row (one more when the column
 // block's extra-row bit is set) from list index top; an empty list shows
-// "Нет записей" centred in the first row in element 0.  current is kept.
+// "Нет записей" centred in the first row in element 0.  current is kept,
+// and the cursor row is drawn last, so the columns hold its values.
 // scrollDrawRow (list, screen row): the row of list index top + row.
 // scrollDrawRowAt (list, index, screen row): the row panel is put on that
 // screen row; below rowCount the marks are applied, the row callback

@@ -170,6 +170,12 @@ int scrollMouse(ScrollPanel* list, int key) {
     const int row = mouseRow(list);
     if (row < 0) return scrollNavKey(kKeyUp, list);
     if (row >= s.rows) return scrollNavKey(kKeyDown, list);
+    // Beside the row the columns scroll towards the mouse.
+    const int x = conInput().mouseX;
+    if (x < s.rowPanel.x1 || x > s.rowPanel.x2) {
+      scrollColumnKey(list, x < s.rowPanel.x1 ? kKeyLeft : kKeyRight);
+      return key;
+    }
   } else {
     mouseHeld = mouseOnRows(list);
     if (!mouseHeld) return key;

@@ -9,7 +9,8 @@
 // 388 and other keys redraw all rows.  Answers the key.
 // scrollMouse (list, key): a click on a row moves the cursor there (531 to
 // the row procedure) and to the column under the mouse; 516 with the
-// button held steps Up or Down while the mouse is above or below the rows.
+// button held steps Up or Down while the mouse is above or below the rows
+// and moves a column left or right while it is beside them.
 // scrollMouseHeld: the left button went down on the rows and is held.
 // scrollMove (list, x, y, rows): rows 1..22 change the visible rows; x
 // 0..width-1 or -1 (centred), y 1..height-2 or -1 (centred) move the panel;

@@ -27,7 +27,8 @@ struct ScrollPanel;
 // Its result is not used.
 typedef int (*ScrollRowProc)(ScrollPanel* list);
 
-struct ScrollColumnBlock {
+// Aligned for the column copies that follow it.
+struct alignas(PanelField) ScrollColumnBlock {
   uint32_t flags;  // kColumnsExtraRow
   int32_t rows;    // as the owner gave it
   int16_t x2, y2;  // the panel's edges as the owner gave them

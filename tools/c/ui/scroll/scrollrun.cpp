@@ -141,7 +141,8 @@ int scrollPrepare(ScrollPanel* list, int showIt) {
   s.rowPanelRef = &s.rowPanel;
   scrollSetFirstColumn(list, 0);
   scrollPlaceRow(list, 0);
-  if (showIt == 1 && !uiIsSilent() && !show(list)) {
+  const bool shown = showIt == 1 && !uiIsSilent();
+  if (shown && (panelCheckSize(&p) != 0 || !show(list))) {
     freeBlocks(list);
     restoreGeometry(list, kept);
     return -1;

@@ -5,8 +5,9 @@
 // column block and the header buffer, copies the row panel, opens the
 // panel (with show 1 and screen output on: 5001, shown without
 // notifications, the header drawn, 5002) and draws the rows from the top;
-// 0, or -1 when memory runs out (out-of-memory message) or showing failed
-// (5002 with -1, nothing kept).  Without a row procedure the panel's own
+// 0, or -1 when memory runs out (out-of-memory message), the panel does
+// not fit the screen (the panels' message) or showing failed (5002 with
+// -1); nothing is kept then.  Without a row procedure the panel's own
 // becomes it (scrollDefaultRowProc when it has none), and scrollKeyProc
 // becomes the panel procedure.
 // scrollLoop (list): runs the list until a procedure answers a negative

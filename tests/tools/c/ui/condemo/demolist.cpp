@@ -99,8 +99,11 @@ bool demoListCommand(const std::vector<std::string>& args) {
   }
   ScrollExt& s = list->list;
   if (a.view) {
-    if (a.top < 0 || a.cur < a.top || a.cur >= a.count || a.cur - a.top >= s.rows)
+    if (a.top < 0 || a.cur < a.top || a.cur >= a.count || a.cur - a.top >= s.rows) {
+      scrollClose(list);
+      scrollFree(list);
       throw DemoUsage("--top and --cur outside the list or the view");
+    }
     s.top = static_cast<int>(a.top);
     s.current = static_cast<int>(a.cur);
     s.cursorRow = static_cast<int>(a.cur - a.top);

@@ -12,6 +12,7 @@
 #include "ui/format/fmttemplates.h"
 #include "ui/panel/panelmut.h"
 #include "ui/scroll/scrolldraw.h"
+#include "ui/scroll/scrollnav.h"
 #include "ui/scroll/scrollrun.h"
 #include "ui/scroll/scrollsettings.h"
 
@@ -85,6 +86,21 @@ TEST_F(ScrollColumns, ProcedureChoosesTheColumnEvenWhenItIgnoresTheKey) {
   run({'g'});
   EXPECT_EQ(shownIndex(), 2);
   EXPECT_EQ(list_->list.rowPanel.requestedField, kNoField);
+}
+
+TEST_F(ScrollColumns, DraggingBesideTheRowMovesTheColumn) {
+  makeList(3, 3, kStyleListAutoColumns, {{5, nullptr}, {5, nullptr}, {5, nullptr}}, 1, 17);
+  prepare();
+  ASSERT_EQ(scrollGoColumn(list_, 1, 2), 1);
+  mouseAt(13, 3);
+  scrollMouse(list_, kMouseLeftDown);
+  EXPECT_EQ(shownIndex(), 0);  // the click took the column under the mouse
+  mouseAt(40, 3);
+  scrollMouse(list_, 516);
+  EXPECT_EQ(shownIndex(), 1);
+  mouseAt(5, 3);
+  scrollMouse(list_, 516);
+  EXPECT_EQ(shownIndex(), 0);
 }
 
 struct HeaderCase {

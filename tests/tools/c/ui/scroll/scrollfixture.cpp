@@ -11,6 +11,14 @@
 
 ScrollTest* ScrollTest::self_ = nullptr;
 
+std::ostream& operator<<(std::ostream& os, const View& v) {
+  return os << v.current << " " << v.top << " " << v.cursorRow;
+}
+
+View viewOf(const ScrollPanel* list) {
+  return {list->list.current, list->list.top, list->list.cursorRow};
+}
+
 std::string caseName(const char* description) {
   std::string name;
   for (const char* p = description; *p; ++p)

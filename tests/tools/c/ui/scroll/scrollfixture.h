@@ -5,11 +5,20 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "../run/runfixture.h"
 #include "ui/scroll/scrollpanel.h"
+
+// Where a list's cursor is.
+struct View {
+  int current, top, cursorRow;
+  bool operator==(const View&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const View& v);
+View viewOf(const ScrollPanel* list);
 
 // A test name made of a case's description.
 std::string caseName(const char* description);

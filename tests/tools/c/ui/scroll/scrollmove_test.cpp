@@ -61,6 +61,28 @@ TEST_F(ScrollTest, ClickOnARowMovesTheCursorThere) {
   EXPECT_NE(std::search(log_.begin(), log_.end(), want.begin(), want.end()), log_.end());
 }
 
+TEST_F(ScrollTest, DraggingPastTheRowsStepsTowardsTheMouse) {
+  struct Case {
+    int x, y;
+    View want;
+  };
+  // Rows on lines 3 to 7 from column 11; pressed on row 2 of the view 10.
+  const Case cases[] = {{12, 9, {13, 10, 3}}, {12, 1, {11, 10, 1}}, {12, 5, {12, 10, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    makeList(30, 5);
+    prepare(10, 12);
+    mouseAt(12, 5);
+    scrollMouse(list_, kMouseLeftDown);
+    mouseAt(c.x, c.y);
+    scrollMouse(list_, 516);
+    EXPECT_EQ(viewOf(list_), c.want);
+    scrollClose(list_);
+    scrollFree(list_);
+    list_ = nullptr;
+  }
+}
+
 TEST_F(ScrollTest, ClickBelowTheRowsIsIgnored) {
   makeList(3, 5);
   prepare();

@@ -15,18 +15,6 @@ namespace {
 
 constexpr int kPgUp = 329, kPgDn = 337, kLast = 374, kFirst = 388, kThreeDown = 511, kThreeUp = 521;
 
-struct View {
-  int current, top, cursorRow;
-  bool operator==(const View&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const View& v) {
-  return os << v.current << " " << v.top << " " << v.cursorRow;
-}
-
-View viewOf(const ScrollPanel* list) {
-  return {list->list.current, list->list.top, list->list.cursorRow};
-}
-
 struct Case {
   const char* name;
   int count, rows;
@@ -121,6 +109,8 @@ TEST_F(ScrollTest, PageDownCostsOneCallbackPerVisibleRow) {
     scrollNavKey(kPgDn, list_);
     EXPECT_EQ(calls_, rows);
     EXPECT_EQ(viewOf(list_), (View{500000 + rows, 500000 + rows, 0}));
+    // The columns hold the cursor row's values after the redraw.
+    EXPECT_STREQ(buffers_[0].data(), ("row" + std::to_string(500000 + rows)).c_str());
     scrollClose(list_);
     scrollFree(list_);
     list_ = nullptr;

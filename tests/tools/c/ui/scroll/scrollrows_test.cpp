@@ -4,6 +4,7 @@
 
 #include "scrollfixture.h"
 #include "ui/con/keycodes.h"
+#include "ui/msg/msghandler.h"
 #include "ui/panelres/panelbind.h"
 #include "ui/scroll/scrollrun.h"
 #include "ui/scroll/scrollsettings.h"
@@ -123,6 +124,32 @@ TEST_F(ScrollTest, BindSetsProcedureTextsAndRows) {
   EXPECT_EQ(list_->panel.title, nullptr);
   EXPECT_EQ(list_->list.rowData, &data);
   EXPECT_EQ(list_->list.rowCount, 7);
+}
+
+TEST_F(ScrollTest, PrepareAnnouncesTheOpeningAroundShowing) {
+  static std::vector<std::pair<int, intptr_t>> seen;
+  seen.clear();
+  const MsgHandlerFn record = [](MsgRecord* m) {
+    seen.push_back({m->code, m->data});
+    return 0;
+  };
+  for (int32_t code : {5001, 5002}) msgHandlerAdd(record, code);
+  makeList(3, 3);
+  prepare();
+  EXPECT_EQ(seen, (std::vector<std::pair<int, intptr_t>>{{5001, 0}, {5002, 0}}));
+  for (int32_t code : {5001, 5002}) msgHandlerRemove(record, code);
+}
+
+TEST_F(ScrollTest, ListLargerThanTheScreenIsRefused) {
+  makeList(3, 3);
+  list_->panel.x2 = 80;
+  const ScrollExt before = list_->list;
+  keyPush(kKeyEsc);  // for the message
+  EXPECT_EQ(scrollRun(list_), 1);
+  EXPECT_EQ(list_->list.columnBlock, nullptr);
+  EXPECT_EQ(list_->list.headerBuffer, nullptr);
+  EXPECT_EQ(list_->list.rows, before.rows);
+  EXPECT_EQ(keyPop(), 0);  // the message read its key
 }
 
 TEST_F(ScrollTest, RunPreparesLoopsAndClosesAgainAndAgain) {

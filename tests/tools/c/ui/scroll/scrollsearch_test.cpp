@@ -90,6 +90,17 @@ TEST_F(ScrollTest, SearchTellsWhenTheViewMoved) {
   }
 }
 
+TEST_F(ScrollTest, SearchStaysOnARowThatRefusesToBeLeft) {
+  texts_ = {{3, "ab"}};
+  makeList(10, 10);
+  prepare();
+  scrollClearSearch();
+  answers_[530] = 0;
+  keyPush('a');
+  run({});
+  EXPECT_EQ(list_->list.current, 0);
+}
+
 TEST_F(ScrollTest, OtherKeysClearTheSearchText) {
   texts_ = {{3, "ab"}, {8, "b"}};
   makeList(10, 10);
