@@ -131,9 +131,7 @@ int scrollArraySearchKey(Panel* rowPanel, int key) {
   const char* notFound = scrollArrayText(kPromptNotFound);
   const char* title = scrollArrayText(kPromptSearchFor);
   if (!scrollArrayLeaveRow(list)) return 0;
-  const int32_t before = list->scroll.list.current;
   scrollSearchPrompt(list, scrollArrayCurrentColumn(list), title, notFound);
-  if (list->scroll.list.current != before) scrollArrayLoadCurrent(list);
   scrollArrayReenter(list);
   return 0;
 }

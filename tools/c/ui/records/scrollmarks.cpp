@@ -53,10 +53,6 @@ void toggleAsked(ScrollArray* list, int row) {
   s.current = saved;
 }
 
-void setColours(Panel* panel, uint32_t color) {
-  for (int i = 0; i < panel->fieldCount; ++i) panel->fields[i].color = color;
-}
-
 void coloursHook(ScrollPanel* scroll) {
   if (preparedList(scroll)) {
     scrollMarkColours(scroll);
@@ -139,9 +135,9 @@ void scrollMarkClick(ScrollPanel* scroll, int previousRow) {
 void scrollMarkColours(ScrollPanel* scroll) {
   auto* list = reinterpret_cast<ScrollArray*>(scroll);
   if (!list->array.marks) return;
+  // The shown copies take the colour from the columns when the row is filled.
   const uint32_t color = scrollIsMarked(list, scroll->list.current) ? kMarkedColor : 0;
-  setColours(&scroll->panel, color);
-  setColours(&scroll->list.rowPanel, color);
+  for (int i = 0; i < scroll->panel.fieldCount; ++i) scroll->panel.fields[i].color = color;
 }
 
 void scrollMarkAll(ScrollArray* list) {
