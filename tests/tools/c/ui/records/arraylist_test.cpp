@@ -1,7 +1,7 @@
 // Record lists run by key scripts: viewing an empty list, deleting rows
 // (the cursor, a new record after the last one, keeping a list empty),
-// editing through the edit panel, adding through the new-record panel and
-// a refused leave.
+// editing through the edit panel, adding through the new-record panel, a
+// refused leave and clicks on other rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -160,6 +160,23 @@ TEST_F(ListTest, ARefusedLeaveKeepsTheRowForEveryMove) {
   EXPECT_EQ(view().current, 0);
   EXPECT_EQ(view().top, 0);
   EXPECT_EQ(count(530), 4);
+}
+
+TEST_F(ListTest, AClickOnAnotherRowLeavesTheRowFirst) {
+  struct Case {
+    int refused;
+    int current;
+  };
+  const Case cases[] = {{0, 4}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    open("Press(14,6,L) Release(14,6) Esc");
+    makeList(8);
+    refuseLeaves_ = c.refused;
+    EXPECT_EQ(scrollArrayRun(list_), -27);
+    EXPECT_EQ(view().current, c.current);
+    TearDown();
+  }
 }
 
 }  // namespace
