@@ -45,6 +45,37 @@ TEST_F(ScrollColumns, AutomaticColumnsFollowEachOtherWithOneSeparator) {
   fmtTemplateSetWidth(7, 0);
 }
 
+TEST(ScrollCells, VisibleInsideTheWidthAndCutAtItsEnd) {
+  struct Case {
+    int width, start, fieldWidth, offset;
+    bool visible;
+    int cut;
+  };
+  const Case cases[] = {
+      {20, 0, 5, 0, true, 5},  {20, 18, 5, 0, true, 2}, {20, 20, 5, 0, false, 0},
+      {20, 3, 5, 4, false, 0}, {20, 10, 5, 4, true, 5}, {20, 4, 0, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    PanelField f{};
+    f.columnStart = static_cast<int16_t>(c.start);
+    f.width = static_cast<int16_t>(c.fieldWidth);
+    int cut = -1;
+    EXPECT_EQ(scrollCellVisible(c.width, &f, c.offset, &cut), c.visible) << c.start;
+    EXPECT_EQ(cut, c.cut) << c.start;
+  }
+}
+
+TEST(ScrollCells, NextEnabledPassesSkippedHiddenAndDisabledFields) {
+  PanelField fields[5]{};
+  for (PanelField& f : fields) f.width = 3;
+  fields[0].kind = kKindSkip;
+  fields[1].kind = kKindHidden;
+  fields[2].state = kStateDisabled;
+  fields[3].state = kStateNoKeyboard;
+  EXPECT_EQ(scrollNextEnabled(fields, 5), 4);
+  EXPECT_EQ(scrollNextEnabled(fields, 4), -1);
+}
+
 TEST_F(ScrollColumns, ColumnOfWidthZeroIsSkippedByTabAndNotDrawn) {
   makeList(3, 3, kStyleListAutoColumns, {{5, nullptr}, {0, nullptr}, {6, nullptr}}, 1, 14);
   prepare();
