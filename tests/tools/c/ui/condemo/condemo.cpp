@@ -21,6 +21,7 @@
 //   loadpanel, fmtname, calcop: demoresource.h
 //   calc: democalc.h
 //   list: demolist.h
+//   arraylist: demoarraylist.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "demoapp.h"
+#include "demoarraylist.h"
 #include "demoargs.h"
 #include "democalc.h"
 #include "demodialog.h"
@@ -77,6 +79,7 @@ const char kUsage[] =
     "  calc [--field TYPE VALUE]\n"
     "  list --count N [--rows R] [--top T --cur C] [--pagewise] [--value I=TEXT]\n"
     "       [--count-callbacks]\n"
+    "  arraylist N [--marks] [--keep-empty]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -184,6 +187,7 @@ int run(std::vector<std::string> args) {
   } else if (demoCalcCommand(args)) {
   } else if (demoHelpCommand(args)) {
   } else if (demoListCommand(args)) {
+  } else if (demoArrayListCommand(args)) {
   } else {
     throw DemoUsage("no such sub-command");
   }
