@@ -167,9 +167,15 @@ bool CFmtReader::validateBytes(const std::string& path, std::string_view bytes) 
 
 bool CFmtReader::validateParsed(const std::string& path, const std::string_view* bytes) {
   ProtocolLog::printf(cp866Lit("Валидация файла %s").data(), path.c_str());
-  push(std::make_unique<EmptyRootHandler>(this));
-  bool ok = parseOne(path, bytes);
-  pop();
+  // A document in the exporter's form meets the shipped schema, and its
+  // events would reach no handler but the empty root's: the scan alone is
+  // the check.
+  bool ok = bytes && canonicalReads_ && canonical_.isCanonical(*bytes);
+  if (!ok) {
+    push(std::make_unique<EmptyRootHandler>(this));
+    ok = parseOne(path, bytes);
+    pop();
+  }
   ProtocolLog::printf(ok ? cp866Lit("Валидация файла %s завершена.").data()
                          : cp866Lit("*** ERROR Валидация файла %s завершена с ошибками.").data(),
                       path.c_str());
