@@ -123,8 +123,13 @@ void CFmtReader::prepareValidation(const std::u16string& namespaceUri,
   std::string systemPath = fsToSysName(schemaPath.c_str());
   parser_.setFeature(u"schema-validation", true);
   parser_.setFeature(u"use-schema-location", false);
-  canonicalReads_ = parser_.addSchema(namespaceUri, systemPath) &&
-                    namespaceUri == kFmtNamespaceUri && isShippedSchema(systemPath);
+  // The shipped schema loads; it is loaded only for a document that is not
+  // in the exporter's form, so a run of exported files never needs Xerces.
+  canonicalReads_ = namespaceUri == kFmtNamespaceUri && isShippedSchema(systemPath);
+  if (canonicalReads_)
+    parser_.deferSchema(namespaceUri, systemPath);
+  else
+    parser_.addSchema(namespaceUri, systemPath);
 }
 
 // One file's parse, from the bytes given or else read from the file.  A
