@@ -1,5 +1,6 @@
 #include "exportbytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/codepage.h"
@@ -85,9 +86,7 @@ bool CExportEncoder::encode(std::string_view oemText, std::string& bytes) const 
   // No character or line end takes more than four bytes, and each form is
   // copied whole.
   bytes.resize(mark_.size() + 4 * oemText.size() + sizeof(Form::bytes));
-  char* out = bytes.data();
-  std::memcpy(out, mark_.data(), mark_.size());
-  out += mark_.size();
+  char* out = std::copy(mark_.begin(), mark_.end(), bytes.data());
   auto put = [&out](const Form& e) {
     std::memcpy(out, e.bytes, sizeof e.bytes);
     out += e.size;
