@@ -1,7 +1,7 @@
 #include "exportbytes.h"
 
-#include <array>
-#include <cstdint>
+#include <algorithm>
+#include <cstring>
 
 #include "core/codepage.h"
 #include "core/utfconv.h"
@@ -9,18 +9,14 @@
 
 namespace {
 
+using Form = CExportEncoder::Form;
+
 // The program's text is the OEM page whatever the file's encoding.
 constexpr CodePageId kProgram = cpKtOem;
 
-struct Encoded {
-  char bytes[4];
-  uint8_t size = 0;
-  bool ok = false;
-};
-
 // One UTF-16 unit in the file encoding, as the text file writes it.
-Encoded encodeWide(char16_t u, TextEncoding encoding) {
-  Encoded e;
+Form encodeWide(char16_t u, TextEncoding encoding) {
+  Form e;
   switch (encoding) {
     case teUtf8: {
       const char16_t* s = &u;
@@ -46,10 +42,10 @@ Encoded encodeWide(char16_t u, TextEncoding encoding) {
 }
 
 // One program character in the file encoding.
-Encoded encodeChar(unsigned char c, TextEncoding encoding) {
+Form encodeChar(unsigned char c, TextEncoding encoding) {
   char in = char(c);
   if (!teIsUnicode(encoding)) {
-    Encoded e;
+    Form e;
     e.bytes[0] = '?';
     cpConvert(encoding, e.bytes, 1, kProgram, &in, 1);
     e.size = 1, e.ok = true;
@@ -60,36 +56,49 @@ Encoded encodeChar(unsigned char c, TextEncoding encoding) {
   return encodeWide(u, encoding);
 }
 
-void append(std::string& out, const Encoded& e) { out.append(e.bytes, e.size); }
+std::string_view byteOrderMark(TextEncoding encoding) {
+  switch (encoding) {
+    case teUtf8:
+      return "\xEF\xBB\xBF";
+    case teUtf16Le:
+      return "\xFF\xFE";
+    case teUtf16Be:
+      return "\xFE\xFF";
+    default:
+      return {};
+  }
+}
 
 }  // namespace
 
-bool exportEncode(std::string_view oemText, int cpOption, std::string& bytes) {
+CExportEncoder::CExportEncoder(int cpOption) : cpOption_(cpOption) {
   const TextEncoding encoding = TextEncoding(cpOption);
+  mark_ = byteOrderMark(encoding);
+  for (int c = 0; c < 256; ++c) chars_[size_t(c)] = encodeChar((unsigned char)c, encoding);
+  const Form cr = encodeWide(u'\r', encoding), lf = encodeWide(u'\n', encoding);
+  std::memcpy(lineEnd_.bytes, cr.bytes, cr.size);
+  std::memcpy(lineEnd_.bytes + cr.size, lf.bytes, lf.size);
+  lineEnd_.size = uint8_t(cr.size + lf.size);
+}
+
+bool CExportEncoder::encode(std::string_view oemText, std::string& bytes) const {
   oemText = oemText.substr(0, oemText.find('\0'));
-  bytes.clear();
-  bytes.reserve(oemText.size() + oemText.size() / 8 + 4);
-  switch (encoding) {
-    case teUtf8:
-      bytes += "\xEF\xBB\xBF";
-      break;
-    case teUtf16Le:
-      bytes += "\xFF\xFE";
-      break;
-    case teUtf16Be:
-      bytes += "\xFE\xFF";
-      break;
-  }
-  std::array<Encoded, 256> table;
-  for (int c = 0; c < 256; ++c) table[size_t(c)] = encodeChar((unsigned char)c, encoding);
-  const Encoded cr = encodeWide(u'\r', encoding), lf = encodeWide(u'\n', encoding);
+  // No character or line end takes more than four bytes, and each form is
+  // copied whole.
+  bytes.resize(mark_.size() + 4 * oemText.size() + sizeof(Form::bytes));
+  char* out = std::copy(mark_.begin(), mark_.end(), bytes.data());
+  auto put = [&out](const Form& e) {
+    std::memcpy(out, e.bytes, sizeof e.bytes);
+    out += e.size;
+  };
 
   // Line ends are held back and written before the next character or at
   // the end; the second of a CR LF or LF CR pair adds none.
   int pending = 0;
   char last = 0;
+  bool ok = true;
   auto flushLineEnds = [&] {
-    for (; pending > 0; --pending) append(bytes, cr), append(bytes, lf);
+    for (; pending > 0; --pending) put(lineEnd_);
   };
   for (char ch : oemText) {
     if (ch == '\r' || ch == '\n') {
@@ -103,10 +112,14 @@ bool exportEncode(std::string_view oemText, int cpOption, std::string& bytes) {
     }
     last = 0;
     flushLineEnds();
-    const Encoded& e = table[(unsigned char)ch];
-    if (!e.ok) return false;
-    append(bytes, e);
+    const Form& e = chars_[(unsigned char)ch];
+    if (!e.ok) {
+      ok = false;
+      break;
+    }
+    put(e);
   }
-  flushLineEnds();
-  return true;
+  if (ok) flushLineEnds();
+  bytes.resize(size_t(out - bytes.data()));
+  return ok;
 }

@@ -11,9 +11,9 @@
 #include "protocollog.h"
 
 void exportTableFile(const FmtTableElement& table, const std::string& xmlPath, bool directoryMode,
-                     CFmtExportValidator* validator, int cpOption) {
+                     CFmtExportValidator* validator, const CExportEncoder& encoder) {
   std::string target = exportTargetPath(table, xmlPath, directoryMode);
-  std::string bytes = exportWriteDocument(table, target, cpOption);
+  std::string bytes = exportWriteDocument(table, target, encoder);
   if (validator && !validator->validate(fileNameForm(target), bytes))
     throw std::runtime_error(cp866Lit("Ошибка валидации файла ").data() + target);
 }
@@ -21,12 +21,13 @@ void exportTableFile(const FmtTableElement& table, const std::string& xmlPath, b
 void exportTables(const FmtTableList& tables, const std::string& xmlPath, bool directoryMode,
                   bool validate, int cpOption, ExportStats* stats) {
   ExportStats counts;
+  CExportEncoder encoder(cpOption);
   CFmtExportValidator validator;
   for (const auto& table : tables) {
     std::string name = wideToNarrow(table->name);
     ProtocolLog::tableStarted(name);
     try {
-      exportTableFile(*table, xmlPath, directoryMode, validate ? &validator : nullptr, cpOption);
+      exportTableFile(*table, xmlPath, directoryMode, validate ? &validator : nullptr, encoder);
       ProtocolLog::tableDone(name);
       ++counts.written;
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exportbytes.h"
 #include "fmtreader.h"
 #include "fmttable.h"
 
@@ -27,8 +28,9 @@ bool exportFmtToXml(const std::vector<std::string>* names, const std::string& xm
 // Writes one table to its file and, with a validator, checks the bytes just
 // written; throws std::runtime_error with the protocol text.
 void exportTableFile(const FmtTableElement& table, const std::string& xmlPath, bool directoryMode,
-                     CFmtExportValidator* validator, int cpOption);
-// Writes every table of the list, validating through one reader for the
-// whole list, and fills the record when it is given.
+                     CFmtExportValidator* validator, const CExportEncoder& encoder);
+// Writes every table of the list, encoding with one encoder and validating
+// through one reader for the whole list, and fills the record when it is
+// given.
 void exportTables(const FmtTableList& tables, const std::string& xmlPath, bool directoryMode,
                   bool validate, int cpOption, ExportStats* stats);

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "core/cpbinding.h"
-#include "exportbytes.h"
 #include "files/fssysname.h"
 #include "fmttext.h"
 #include "money/cp866lit.h"
@@ -78,16 +77,16 @@ std::string exportTargetPath(const FmtTableElement& table, const std::string& xm
 }
 
 std::string exportWriteDocument(const FmtTableElement& table, const std::string& target,
-                                int cpOption) {
+                                const CExportEncoder& encoder) {
   std::string outside = textOutsideCodePage(table);
   if (!outside.empty())
     throw std::runtime_error(
         std::string(cp866Lit("Текст ").data()) + outside +
         std::string(cp866Lit(" содержит символы вне кодовой страницы OEM").data()));
   std::u16string document;
-  xmlWriteDocument(document, table, cpOption);
+  xmlWriteDocument(document, table, encoder.cpOption());
   std::string bytes;
-  bool encoded = exportEncode(wideToNarrow(document), cpOption, bytes);
+  bool encoded = encoder.encode(wideToNarrow(document), bytes);
   WriteOutcome written = writeWholeFile(fileNameForm(target), bytes);
   if (written == WriteOutcome::notRegular)
     throw std::runtime_error(cp866Lit("Ошибка открытия файла ").data() + target +

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "exportbytes.h"
 #include "fmttable.h"
 
 // The file of a table: in directory mode "<dir>/<name>.xml", else the XML
@@ -20,6 +21,6 @@
 // fails instead of reaching outside the directory.
 std::string exportTargetPath(const FmtTableElement& table, const std::string& xmlPath,
                              bool directoryMode);
-// Writes the file whole and returns its bytes.
+// Writes the file whole in the encoder's encoding and returns its bytes.
 std::string exportWriteDocument(const FmtTableElement& table, const std::string& target,
-                                int cpOption);
+                                const CExportEncoder& encoder);

@@ -345,3 +345,7 @@ CXmlSaxReader::Shortcut CFmtCanonicalReader::read(std::string_view bytes,
   if (!scan.document()) return CXmlSaxReader::Shortcut::declined;
   return scan.replay(content);
 }
+
+bool CFmtCanonicalReader::isCanonical(std::string_view bytes) {
+  return CCanonicalScan(bytes, *buffers_).document();
+}

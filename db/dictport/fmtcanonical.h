@@ -29,6 +29,8 @@ class CFmtCanonicalReader {
 
   // Declined (no event delivered), read, or stopped by the content handler.
   CXmlSaxReader::Shortcut read(std::string_view bytes, IXmlSaxContentHandler& content);
+  // Whether the document is in the exporter's form, without its events.
+  bool isCanonical(std::string_view bytes);
 
   struct Buffers;  // the scan's storage, reused
 

@@ -96,12 +96,11 @@ void FmtDbAccessor::keepJournalsInMemory() {
 }
 
 void FmtDbAccessor::startRun(bool truncateFirst) {
-  run_ =
-      std::make_unique<FmtRunStatements>(*con_, [this](const char* sql) { return dialect(sql); });
-  // SQLite's driver prepares a statement again on every execution and for
-  // every row of a parameter array; a statement listing many rows is
-  // prepared once for all of them.
+  // SQLite's driver prepares a statement again for every row of a
+  // parameter array; a statement listing many rows, in the form it keeps
+  // prepared, is prepared once for all the tables of the run.
   listRows_ = con_->getDbmsName() == "SQLite";
+  run_ = std::make_unique<FmtRunStatements>(*con_, listRows_);
   tableIds_.clear();
   if (truncateFirst) {
     runStatement("DELETE FROM FMT_NAMES");

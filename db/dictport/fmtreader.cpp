@@ -123,8 +123,13 @@ void CFmtReader::prepareValidation(const std::u16string& namespaceUri,
   std::string systemPath = fsToSysName(schemaPath.c_str());
   parser_.setFeature(u"schema-validation", true);
   parser_.setFeature(u"use-schema-location", false);
-  canonicalReads_ = parser_.addSchema(namespaceUri, systemPath) &&
-                    namespaceUri == kFmtNamespaceUri && isShippedSchema(systemPath);
+  // The shipped schema loads; it is loaded only for a document that is not
+  // in the exporter's form, so a run of exported files never needs Xerces.
+  canonicalReads_ = namespaceUri == kFmtNamespaceUri && isShippedSchema(systemPath);
+  if (canonicalReads_)
+    parser_.deferSchema(namespaceUri, systemPath);
+  else
+    parser_.addSchema(namespaceUri, systemPath);
 }
 
 // One file's parse, from the bytes given or else read from the file.  A
@@ -167,9 +172,15 @@ bool CFmtReader::validateBytes(const std::string& path, std::string_view bytes) 
 
 bool CFmtReader::validateParsed(const std::string& path, const std::string_view* bytes) {
   ProtocolLog::printf(cp866Lit("Валидация файла %s").data(), path.c_str());
-  push(std::make_unique<EmptyRootHandler>(this));
-  bool ok = parseOne(path, bytes);
-  pop();
+  // A document in the exporter's form meets the shipped schema, and its
+  // events would reach no handler but the empty root's: the scan alone is
+  // the check.
+  bool ok = bytes && canonicalReads_ && canonical_.isCanonical(*bytes);
+  if (!ok) {
+    push(std::make_unique<EmptyRootHandler>(this));
+    ok = parseOne(path, bytes);
+    pop();
+  }
   ProtocolLog::printf(ok ? cp866Lit("Валидация файла %s завершена.").data()
                          : cp866Lit("*** ERROR Валидация файла %s завершена с ошибками.").data(),
                       path.c_str());

@@ -7,6 +7,13 @@
 // or, where the driver prepares a statement again for every row of an
 // array (SQLite's), as statements that list up to kRowsPerInsert rows in
 // one VALUES clause: one such statement per row count, bound once.
+//
+// SQLite's driver keeps a statement it takes for a query prepared and only
+// resets it for the next execution, but prepares any other statement again
+// on every execution, which costs more than running it; it takes a
+// statement that begins with a WITH clause for a query.  On SQLite the run's
+// inserts and deletes therefore take their parameters from a WITH clause
+// (the "kept" form), and each is prepared once for the run.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +55,7 @@ struct FmtFieldRows {
 
   static constexpr const char* kInsert =
       "INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, t_offset, t_outlen, "
-      "t_decpoint, t_hidden, t_comment) VALUES ";
+      "t_decpoint, t_hidden, t_comment) ";
   static constexpr auto kColumns = std::make_tuple(
       &FmtFieldRows::id, &FmtFieldRows::fmtId, &FmtFieldRows::name, &FmtFieldRows::type,
       &FmtFieldRows::size, &FmtFieldRows::offset, &FmtFieldRows::outLen, &FmtFieldRows::decPoint,
@@ -65,7 +72,7 @@ struct FmtKeyRows {
 
   static constexpr const char* kInsert =
       "INSERT INTO FMT_KEYS (T_FMTID, T_KEYNUM, T_SEGNUM, T_FMTFLDID, T_FLAGS, T_TYPE, "
-      "T_NULLVAL, T_ISREAL, T_COMMENT) VALUES ";
+      "T_NULLVAL, T_ISREAL, T_COMMENT) ";
   static constexpr auto kColumns =
       std::make_tuple(&FmtKeyRows::fmtId, &FmtKeyRows::keyNum, &FmtKeyRows::segNum,
                       &FmtKeyRows::fieldId, &FmtKeyRows::flags, &FmtKeyRows::type,
@@ -82,6 +89,9 @@ struct FmtNameRow {
   FmtTextColumn name{kFmtTableNameWidth + 1}, owner{kFmtOwnerWidth + 1},
       comment{FmtFieldRows::kCommentSlot};
 
+  static constexpr const char* kInsert =
+      "INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, T_BLOBTYPE, "
+      "T_BLOBLEN, T_COMMENT, T_FLAGS) ";
   static constexpr auto kColumns =
       std::make_tuple(&FmtNameRow::id, &FmtNameRow::name, &FmtNameRow::owner,
                       &FmtNameRow::cacheSize, &FmtNameRow::pkIdx, &FmtNameRow::blobType,
@@ -99,6 +109,19 @@ std::string fmtRowMarkers() {
   return markers + ")";
 }
 
+// "INSERT INTO t (columns) " with the rows of a VALUES clause, plain or kept.
+inline std::string fmtInsertText(const char* insert, const std::string& values, bool kept) {
+  if (!kept) return insert + ("VALUES " + values);
+  return "WITH fmt_rows AS (VALUES " + values + ") " + insert + "SELECT * FROM fmt_rows";
+}
+
+// "delete from <table> where <column> = ?", plain or kept.
+inline std::string fmtDeleteText(const char* table, const char* column, bool kept) {
+  std::string from = std::string("delete from ") + table + " where " + column + " = ";
+  if (!kept) return from + "?";
+  return "WITH fmt_id AS (VALUES (?)) " + from + "(SELECT column1 FROM fmt_id)";
+}
+
 // The rows of one table kind with their statements.
 template <class Rows>
 struct FmtRowInsert {
@@ -113,16 +136,17 @@ struct FmtRowInsert {
                       [&](auto& column, auto&, const char*) { column.bindRow(cmd, r); });
     }
     static std::string listText(uint32_t n) {
-      std::string text = Rows::kInsert + fmtRowMarkers<Rows>();
-      for (uint32_t r = 1; r < n; ++r) text += ", " + fmtRowMarkers<Rows>();
-      return text;
+      std::string values = fmtRowMarkers<Rows>();
+      for (uint32_t r = 1; r < n; ++r) values += ", " + fmtRowMarkers<Rows>();
+      return fmtInsertText(Rows::kInsert, values, true);
     }
     FmtStatement cmd;
     Rows rows;
   };
 
   explicit FmtRowInsert(CKtdConnection& con)
-      : connection(con), arrayCmd(con, Rows::kInsert + fmtRowMarkers<Rows>()) {}
+      : connection(con),
+        arrayCmd(con, fmtInsertText(Rows::kInsert, fmtRowMarkers<Rows>(), false)) {}
 
   Listed& listed(uint32_t n) {
     std::unique_ptr<Listed>& made = byCount[n];
@@ -137,18 +161,15 @@ struct FmtRowInsert {
 };
 
 struct FmtRunStatements {
-  // Texts with parameters pass through the accessor's dialect first.
-  template <class Dialect>
-  FmtRunStatements(CKtdConnection& con, Dialect dialect)
+  // kept: the statements take the form SQLite's driver keeps prepared.
+  FmtRunStatements(CKtdConnection& con, bool kept)
       : setSavepoint(con, "SAVEPOINT fmt_table", false),
         rollbackToSavepoint(con, "ROLLBACK TO SAVEPOINT fmt_table", false),
         releaseSavepoint(con, "RELEASE SAVEPOINT fmt_table", false),
-        deleteName(con, dialect("delete from fmt_names where t_id = ?")),
-        deleteFields(con, dialect("delete from fmt_fields where t_fmtid = ?")),
-        deleteKeys(con, dialect("delete from fmt_keys where t_fmtid = ?")),
-        insertName(con, dialect("INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, "
-                                "T_PKIDX, T_BLOBTYPE, T_BLOBLEN, T_COMMENT, T_FLAGS) VALUES (?, "
-                                "?, ?, ?, ?, ?, ?, ?, ?)")),
+        deleteName(con, fmtDeleteText("fmt_names", "t_id", kept)),
+        deleteFields(con, fmtDeleteText("fmt_fields", "t_fmtid", kept)),
+        deleteKeys(con, fmtDeleteText("fmt_keys", "t_fmtid", kept)),
+        insertName(con, fmtInsertText(FmtNameRow::kInsert, fmtRowMarkers<FmtNameRow>(), kept)),
         fields(con),
         keys(con) {
     for (CKtdCommand* cmd : {&deleteName, &deleteFields, &deleteKeys})

@@ -117,6 +117,10 @@ bool CXmlParser::addSchema(const std::u16string& namespaceUri, const std::string
   return impl_->reader.addSchema(namespaceUri, schemaPath);
 }
 
+void CXmlParser::deferSchema(const std::u16string& namespaceUri, const std::string& schemaPath) {
+  impl_->reader.deferSchema(namespaceUri, schemaPath);
+}
+
 bool CXmlParser::parseURL(const std::string& path) { return impl_->reader.parseFile(path); }
 
 void CXmlParser::setShortcut(CXmlSaxReader::ShortcutReader reader) {

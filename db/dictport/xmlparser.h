@@ -50,6 +50,9 @@ class CXmlParser {
   // Registers the schema file (a system path) for the namespace, replacing
   // an earlier one.
   bool addSchema(const std::u16string& namespaceUri, const std::string& schemaPath);
+  // The same for a schema known to load, loaded only when a document needs
+  // the general parser (see CXmlSaxReader::deferSchema).
+  void deferSchema(const std::u16string& namespaceUri, const std::string& schemaPath);
   // Parses the file (a system path); true when it was read without error.
   bool parseURL(const std::string& path);
   // Parses a document already in memory, the bytes of the file at path (a

@@ -1,4 +1,5 @@
-// A SAX reader with a schema cache, over Xerces-C 3.2.
+// A SAX reader with a schema cache, over Xerces-C 3.2, which is loaded only
+// when a document or schema needs it (xmlsaxengine.h).
 //
 // Events go to one content handler and errors to one error handler; a
 // content handler that answers false stops the parse at that event.  With
@@ -73,6 +74,11 @@ class CXmlSaxReader {
   // left without a schema for it, when the file cannot be read, is not a
   // schema or names another target namespace.
   bool addSchema(std::u16string_view namespaceUri, const std::string& path);
+  // Names the schema for the namespace and loads it, as addSchema does,
+  // only before the first document the general parser reads: for a schema
+  // known to load, which a run whose documents all go to the shortcut
+  // never needs.
+  void deferSchema(std::u16string_view namespaceUri, const std::string& path);
   // True when the whole file was read without any error and no handler
   // stopped the parse.
   bool parseFile(const std::string& path);

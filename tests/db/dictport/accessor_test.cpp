@@ -244,6 +244,39 @@ TEST_P(AccessorTest, FailedTableKeepsItsOldRows) {
   }
 }
 
+// A table the database itself refuses (two keys of one number) fails with
+// the database's words and keeps its old rows; the next table, whose rows
+// go in through the same statements, is stored.
+TEST_P(AccessorTest, TableTheDatabaseRefusesKeepsItsOldRows) {
+  insert(fixture());
+  auto twoPrimaries = accountTable();
+  twoPrimaries->keys[1].keyNum = 0;
+  auto next = accountTable();
+  next->name = u"client";
+  std::string before = db_->dump();
+  FmtInsertResult result = insert({twoPrimaries, next});
+  EXPECT_EQ(result.inserted, 1);
+  EXPECT_EQ(result.failed, 1);
+  const char* refusal =
+      GetParam() == DictBackend::sqlite ? "UNIQUE constraint failed" : "duplicate key value";
+  EXPECT_TRUE(log_->has(" *** ERROR Ошибка вставки таблицы account. "));
+  EXPECT_TRUE(log_->has(refusal)) << log_->text();
+  EXPECT_TRUE(log_->has(" Таблица account не изменена: ее прежние строки в FMT сохранены.\r\n"));
+  EXPECT_TRUE(log_->has(" Таблица client вставлена успешно.\r\n"));
+  EXPECT_EQ(db_->plain().scalar(
+                "select count(*) from fmt_keys k, fmt_names n where k.t_fmtid = n.t_id and "
+                "n.t_name = 'client'"),
+            "5");
+  db_->plain().exec(
+      "delete from fmt_keys where t_fmtid in (select t_id from fmt_names where "
+      "t_name = 'client')");
+  db_->plain().exec(
+      "delete from fmt_fields where t_fmtid in (select t_id from fmt_names where "
+      "t_name = 'client')");
+  db_->plain().exec("delete from fmt_names where t_name = 'client'");
+  EXPECT_EQ(db_->dump(), before);
+}
+
 TEST_P(AccessorTest, TruncateFirstReplacesEverythingWithIdsFromOne) {
   insert(fixture());
   FmtInsertResult result = insert({emptyTable(u"client"), accountTable()}, true);

@@ -40,12 +40,16 @@ TEST(ExportBytes, MatchTheTextFileInEveryEncoding) {
       "<T T_COMMENT=\"\x8f\xe0\xae\xa2\xa5\xe0\xaa\xa0 \xfc\xff\"/>\n",
       std::string("before\nNUL\0after\n", 18),
   };
-  for (int option = 0; option <= 6; ++option)
+  // One encoder serves every text of its option, as it serves every file
+  // of a run.
+  for (int option = 0; option <= 6; ++option) {
+    const CExportEncoder encoder(option);
+    std::string bytes;
     for (const std::string& text : texts) {
-      std::string bytes;
-      EXPECT_TRUE(exportEncode(text, option, bytes));
+      EXPECT_TRUE(encoder.encode(text, bytes));
       EXPECT_EQ(bytes, textFileBytes(dir, text, option)) << "option " << option << ": " << text;
     }
+  }
 }
 
 }  // namespace

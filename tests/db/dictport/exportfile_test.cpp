@@ -76,7 +76,7 @@ TEST(ExportFile, EveryEncodingValidatesWithMarkAndCrLf) {
   for (const Case& c : cases) {
     std::string file = dir.file("t" + std::to_string(c.option) + ".xml");
     files.push_back(file);
-    exportWriteDocument(fixtureTable(), file, c.option);
+    exportWriteDocument(fixtureTable(), file, CExportEncoder(c.option));
     EXPECT_EQ(firstBytes(file), c.bytes) << c.option;
 
     std::string text;
@@ -96,7 +96,7 @@ TEST(ExportFile, EveryEncodingValidatesWithMarkAndCrLf) {
 TEST(ExportFile, SchemaRejectsBrokenCopies) {
   kttest::TempDir dir;
   std::string good = dir.file("good.xml");
-  exportWriteDocument(fixtureTable(), good, 4);
+  exportWriteDocument(fixtureTable(), good, CExportEncoder(4));
   const std::string text = kttest::readFile(good);
   struct Case {
     const char* what;
@@ -152,12 +152,12 @@ TEST(ExportFile, FailingTableKeepsTheOldFile) {
   std::string file = dir.file("one.xml");
   FmtTableElement bad = fixtureTable();
   bad.fields[3].type = 99;
-  EXPECT_THROW(exportWriteDocument(bad, file, 4), std::runtime_error);
+  EXPECT_THROW(exportWriteDocument(bad, file, CExportEncoder(4)), std::runtime_error);
   EXPECT_THROW(kttest::readFile(file), std::exception);
   kttest::writeFile(file, "old");
-  EXPECT_THROW(exportWriteDocument(bad, file, 4), std::runtime_error);
+  EXPECT_THROW(exportWriteDocument(bad, file, CExportEncoder(4)), std::runtime_error);
   EXPECT_EQ(kttest::readFile(file), "old");
-  EXPECT_THROW(exportWriteDocument(fixtureTable(), dir.file("no/dir/x.xml"), 4),
+  EXPECT_THROW(exportWriteDocument(fixtureTable(), dir.file("no/dir/x.xml"), CExportEncoder(4)),
                std::runtime_error);
 }
 

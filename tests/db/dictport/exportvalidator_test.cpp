@@ -39,7 +39,12 @@ TEST_F(ExportValidator, ChecksTheBytesGivenNotTheFileOnDisk) {
   EXPECT_TRUE(log.has("*** ERROR Валидация файла " + path + " завершена с ошибками."));
 }
 
+// The good document is in the exporter's form, which the scan alone
+// checks; the broken one goes to the validating parser for its messages.
 TEST_F(ExportValidator, OneReaderJudgesEachDocumentAfresh) {
+  CFmtCanonicalReader canonical;
+  ASSERT_TRUE(canonical.isCanonical(good));
+  ASSERT_FALSE(canonical.isCanonical(bad));
   CFmtExportValidator validator;
   const struct {
     const std::string* bytes;

@@ -123,6 +123,29 @@ TEST_F(RoundTrip, ExportHoldsTheDictionary) {
       << log;
 }
 
+// The files the exporter writes are checked and read without the general
+// parser: a validating export and the import of its files never load it
+// (nor Xerces), while a file in another form still goes through it.
+TEST_F(RoundTrip, ExportedFilesNeedNoGeneralParser) {
+  auto loads = [](std::vector<std::string> args, const char* library) {
+    args.insert(args.begin(), {"/usr/bin/env", "LD_DEBUG=files", kttest::binDir() + "/dictport"});
+    std::string out;
+    EXPECT_EQ(kttest::runProgram(args, &out), 0);
+    return out.find(library) != std::string::npos;
+  };
+  std::string out = dir_.file("first");
+  kttest::runProgram({"/bin/mkdir", out});
+  EXPECT_FALSE(loads({"-d", "-cs:" + source_->connString(), out}, "libktxmlengine"));
+  EXPECT_FALSE(loads({"-d", "-cs:" + source_->connString(), out}, "libxerces"));
+  DictDb target(DictBackend::sqlite, dir_, "target");
+  EXPECT_FALSE(loads({"/id", "-cs:" + target.connString(), out}, "libxerces"));
+  std::string account = kttest::readFile(out + "/account.xml");
+  kttest::writeFile(out + "/account.xml", account.substr(0, account.find("<TableList")) +
+                                              "<!-- edited -->" +
+                                              account.substr(account.find("<TableList")));
+  EXPECT_TRUE(loads({"/id", "-cs:" + target.connString(), out}, "libxerces"));
+}
+
 TEST_F(RoundTrip, SqliteToXmlToSqliteGivesTheSameFiles) {
   std::string first = exportAll(source_->connString(), "first");
   DictDb target(DictBackend::sqlite, dir_, "target");

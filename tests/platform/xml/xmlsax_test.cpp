@@ -213,3 +213,34 @@ TEST_F(SaxReaderTest, AShortcutTakesOrDeclinesADocumentBeforeTheParse) {
   EXPECT_FALSE(reader.parseBytes(broken, "b.xml"));
   EXPECT_EQ(rec.count("fatal"), 1u);
 }
+
+// A deferred schema is read when the general parser first needs it, not
+// when it is named: changed on disk in between, its content then counts;
+// one that cannot be loaded leaves the namespace without a schema, as a
+// refused addSchema does.
+TEST_F(SaxReaderTest, ADeferredSchemaLoadsBeforeTheFirstDocumentTheShortcutDeclines) {
+  bool take = true;
+  reader.setShortcut([&](std::string_view, IXmlSaxContentHandler& content) {
+    if (!take) return CXmlSaxReader::Shortcut::declined;
+    content.startDocument();
+    return CXmlSaxReader::Shortcut::read;
+  });
+  ASSERT_TRUE(reader.setFeature(u"schema-validation", true));
+  const std::string path = schema("later.xsd", "<notaschema/>");
+  reader.deferSchema(u"urn:test:sax", path);
+  EXPECT_TRUE(parse(docWith("b")));  // taken by the shortcut: nothing loaded
+  schema("later.xsd", schemaWanting("a"));
+  take = false;
+  EXPECT_TRUE(parse(docWith("a")));
+  EXPECT_FALSE(parse(docWith("b")));
+  EXPECT_GE(rec.count("error 3:"), 1u);
+
+  CXmlSaxReader broken;
+  broken.setContentHandler(&rec);
+  broken.setErrorHandler(&rec);
+  ASSERT_TRUE(broken.setFeature(u"schema-validation", true));
+  broken.deferSchema(u"urn:test:sax", dir.file("none.xsd"));
+  rec.events.clear();
+  EXPECT_FALSE(broken.parseBytes(docWith("a"), "doc.xml"));
+  EXPECT_GE(rec.count("error"), 1u);
+}
