@@ -4,6 +4,7 @@
 #include "ui/engine/captions.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
+#include "ui/menu/menuline.h"
 #include "ui/notify/notify.h"
 #include "ui/run/fieldturns.h"
 #include "ui/run/panelfocus.h"
@@ -76,6 +77,19 @@ int mouseOnList(ScrollPanel* list, int key) {
   return key;
 }
 
+// The row panel gets the keys, so it carries the menu line the loop built
+// on the list (or, after the loop, the list's own items again).
+void shareMenuLine(ScrollPanel* list) {
+  const Panel& p = list->panel;
+  Panel& row = list->list.rowPanel;
+  row.menuItems = p.menuItems;
+  row.menuItemCount = p.menuItemCount;
+  row.miscItems = p.miscItems;
+  row.extraCommandItems = p.extraCommandItems;
+  row.extraCommandCount = p.extraCommandCount;
+  row.menuBar = p.menuBar;
+}
+
 void endRow(ScrollPanel* list) {
   ScrollExt& s = list->list;
   Panel& p = list->panel;
@@ -120,6 +134,9 @@ int scrollLoop(ScrollPanel* list) {
   statLineSetText(p.statusText);
   notifySubscribeEvent(kNotifyClearSearch, reinterpret_cast<intptr_t>(list), clearSearchOnNotify,
                        0);
+  MenuLineKept menuLine;
+  menuLineOpen(&p, &menuLine);
+  shareMenuLine(list);
   p.style &= ~(kStyleRowEntered | kStyleRowLeft | kStyleRowDeleting);
   startColumn(list);
   int result = -1;
@@ -152,6 +169,8 @@ int scrollLoop(ScrollPanel* list) {
     panelCallProc(&s.rowPanel, kProcLoopEnd);
   }
   notifyUnsubscribeFn(reinterpret_cast<intptr_t>(list), clearSearchOnNotify, 0);
+  menuLineClose(&p, &menuLine);
+  shareMenuLine(list);
   if (bottom) statLineRestore(bottom);
   panelScopeLeave(&scope);
   return result;
