@@ -6,6 +6,7 @@
 #include "ui/scroll/scrollnav.h"
 #include "ui/scroll/scrollrun.h"
 #include "ui/scroll/scrollsettings.h"
+#include "ui/term/uiwalkhook.h"
 
 namespace {
 
@@ -106,6 +107,42 @@ TEST_F(ScrollTest, FoldedFunctionKeysCallTheirHandlers) {
   EXPECT_EQ(calls[0].second, 77);
   scrollSetHook768(nullptr);
   scrollSetHookArg(0);
+}
+
+// The handler of 772 walks the rows: the walk notification brackets it,
+// and only it.
+TEST_F(ScrollTest, TheHandlerOf772RunsBetweenTheWalkNotifications) {
+  static std::vector<std::string> events;
+  events.clear();
+  const UiWalkFn before = uiWalkSetHook([](int phase) {
+    events.push_back("walk " + std::to_string(phase));
+    return -1;
+  });
+  const ScrollHookFn handler = [](ScrollPanel*, intptr_t) { events.push_back("handler"); };
+  makeList(3, 3);
+  prepare();
+  struct Case {
+    int key;
+    bool handlers;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {772, true, {"walk 1", "handler", "walk 0"}},
+      {772, false, {}},
+      {768, true, {"handler"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << (c.handlers ? " with handlers" : " without"));
+    events.clear();
+    scrollSetHook768(c.handlers ? handler : nullptr);
+    scrollSetHook772(c.handlers ? handler : nullptr);
+    EXPECT_EQ(scrollKeyProc(&list_->list.rowPanel, c.key), c.key);
+    EXPECT_EQ(events, c.events);
+  }
+  scrollSetHook768(nullptr);
+  scrollSetHook772(nullptr);
+  uiWalkSetHook(before);
+  EXPECT_EQ(uiWalkHook(1), -1);  // the default does nothing
 }
 
 }  // namespace
