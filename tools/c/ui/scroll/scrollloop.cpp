@@ -143,7 +143,10 @@ int scrollLoop(ScrollPanel* list) {
   if (panelCallProc(&s.rowPanel, kProcLoopStart) != kListCancel) {
     int entered = -1;
     for (;;) {
-      if (s.rowCount > 0) scrollFillCurrent(list);
+      if (s.rowCount > 0) {
+        scrollFillCurrent(list);
+        scrollFormatRow(list);
+      }
       scrollPlaceRow(list, s.cursorRow);
       showIndicator(list);
       if (s.rowCount > 0 && !(p.style & kStyleRowEntered)) {
