@@ -21,13 +21,14 @@
 namespace {
 
 constexpr int kMouseHeld = 516;
+constexpr int kMouseRepeat = 514;
 constexpr int kKeyNone = 504;
 constexpr int kNotifyClearSearch = kNotifyDriver7;
 constexpr int kForward = 2;
 
 bool mouseKey(int key) {
   return key == kMouseMiddleDown || key == kMouseLeftDown || key == kMouseHeld ||
-         key == kMouseRightDown;
+         key == kMouseRepeat || key == kMouseRightDown;
 }
 
 void clearSearchOnNotify(intptr_t, intptr_t, intptr_t) { scrollClearSearch(); }
@@ -65,7 +66,7 @@ void startColumn(ScrollPanel* list) {
 int mouseOnList(ScrollPanel* list, int key) {
   const ScrollExt& s = list->list;
   if (list->panel.style & kStyleMarking) return key;
-  if (key == kMouseHeld) return scrollMouseHeld() ? key : 0;
+  if (key == kMouseHeld || key == kMouseRepeat) return scrollMouseHeld() ? key : 0;
   const Panel& row = s.rowPanel;
   const int dy = conInput().mouseY - (list->panel.y1 + s.rowY);
   const int x = conInput().mouseX - (list->panel.x1 + s.rowX);

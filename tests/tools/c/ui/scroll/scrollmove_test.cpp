@@ -1,6 +1,11 @@
 // Moving and resizing a list panel, and the mouse on its rows.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "console/conkeyscript.h"
 #include "scrollfixture.h"
 #include "ui/con/keycodes.h"
 #include "ui/scroll/scrollnav.h"
@@ -78,6 +83,43 @@ TEST_F(ScrollTest, DraggingPastTheRowsStepsTowardsTheMouse) {
     mouseAt(c.x, c.y);
     scrollMouse(list_, 516);
     EXPECT_EQ(viewOf(list_), c.want);
+    scrollClose(list_);
+    scrollFree(list_);
+    list_ = nullptr;
+  }
+}
+
+// The button held beside the rows: after a drag the console repeats it
+// every 50 ms of virtual time, and each repeat steps the cursor on.
+TEST_F(ScrollTest, AButtonHeldAboveOrBelowTheRowsKeepsStepping) {
+  struct Case {
+    const char* script;
+    int top, cur;
+    int current;
+  };
+  // Rows on screen lines 3 to 7.
+  const Case cases[] = {
+      {"Press(12,4,L) Move(12,9) Tick(300) Release(12,9) Esc", 0, 0, 1 + 1 + 6},
+      {"Press(12,3,L) Move(12,1) Tick(300) Release(12,1) Esc", 20, 22, 20 - 1 - 6},
+      {"Press(12,3,L) Move(12,1) Tick(1000) Release(12,1) Esc", 20, 22, 0},  // stops at the top
+      {"Press(12,4,L) Move(12,9) Release(12,9) Tick(1000) Esc", 0, 0, 2},
+      {"Press(12,4,L) Tick(1000) Release(12,4) Esc", 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::deque<ConScriptItem> items;
+    std::string bad;
+    ASSERT_TRUE(conParseKeyScript(c.script, items, bad)) << bad;
+    conClose();
+    auto backend = std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}, "", "",
+                                                     std::move(items));
+    backend_ = backend.get();
+    conInstallBackend(std::move(backend));
+    conOpen(-1);
+    makeList(30, 5);
+    prepare(c.top, c.cur);
+    EXPECT_EQ(scrollLoop(list_), -kKeyEsc);
+    EXPECT_EQ(list_->list.current, c.current);
     scrollClose(list_);
     scrollFree(list_);
     list_ = nullptr;
