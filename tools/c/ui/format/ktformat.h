@@ -13,9 +13,18 @@ struct KtFormatObject {
   const KtFormatSlot* slots;
 };
 
+// A value handed to a formatter (kFmtSetValue).
+struct KtFormatValue {
+  int32_t type;       // the value type
+  const void* value;  // the value buffer
+  int16_t dec;        // the field's length word
+};
+
 // The entries the console uses, by position.
 enum KtFormatSlotIndex {
   kFmtSetName = 0,    // a: the format name (const char*)
+  kFmtSetText = 1,    // a: the text of a text value (const char*)
+  kFmtSetValue = 2,   // a: the value of another type (const KtFormatValue*)
   kFmtSetFill = 22,   // a: the fill character
   kFmtOwned = 27,     // 1 for a formatter of this library
   kFmtInit = 29,      // a: 1 after creation

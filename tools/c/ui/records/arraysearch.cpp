@@ -15,6 +15,7 @@
 #include "ui/records/arrayrows.h"
 #include "ui/records/arraytexts.h"
 #include "ui/scroll/scrolldraw.h"
+#include "ui/term/uiwalkhook.h"
 
 namespace {
 
@@ -66,15 +67,18 @@ int scrollSearchRows(ScrollArray* list, FilterCond* condition, ScrollSearchTest 
   ScrollExt& s = list->scroll.list;
   if (s.rowCount <= 0) return 1;
   const int32_t start = s.current;
+  uiWalkHook(1);
   for (int32_t step = 1; step < s.rowCount; ++step) {
     s.current = (start + step) % s.rowCount;
     scrollFillCurrent(&list->scroll);
     if (test(scrollArrayRows(list)[s.current], condition) == 0) {
+      uiWalkHook(0);
       s.top = s.current;
       s.cursorRow = 0;
       return 0;
     }
   }
+  uiWalkHook(0);
   s.current = start;
   scrollFillCurrent(&list->scroll);
   return 1;

@@ -3,7 +3,8 @@
 // scrollSearchRows (list, condition, test): the rows after the current
 // one, wrapping, until test (record, condition) answers 0 for a row's
 // record; 0 when found (the row becomes current and the top row), else 1
-// with the old row current and filled again.  scrollSearchRowsMsg: the
+// with the old row current and filled again; the walk over the rows is
+// announced by uiWalkHook 1 before and 0 after.  scrollSearchRowsMsg: the
 // same while the status line shows " ~Поиск...~", the rows redrawn when
 // found.
 // scrollSearchTestCell (record, condition): 1 when the current column's

@@ -5,6 +5,7 @@
 #include "money/cp866lit.h"
 #include "ui/con/conoutput.h"
 #include "ui/engine/paneldraw.h"
+#include "ui/format/fmtvalue.h"
 #include "ui/help/uisilent.h"
 #include "ui/panel/colorset.h"
 #include "ui/scroll/scrollsettings.h"
@@ -45,6 +46,12 @@ void scrollFillCurrent(ScrollPanel* list) {
   }
 }
 
+void scrollFormatRow(ScrollPanel* list) {
+  const ScrollExt& s = list->list;
+  for (int i = 0; i < s.rowPanel.fieldCount; ++i)
+    fieldFormatterTakeValue(&list->panel.fields[s.firstColumn + i]);
+}
+
 void scrollDrawRowAt(ScrollPanel* list, int index, int screenRow) {
   ScrollExt& s = list->list;
   const int kept = s.current;
@@ -54,6 +61,7 @@ void scrollDrawRowAt(ScrollPanel* list, int index, int screenRow) {
     s.current = index;
     s.redrawFlag = 1;
     scrollFillCurrent(list);
+    scrollFormatRow(list);
     panelDrawFieldsNow(&s.rowPanel);
     s.redrawFlag = 0;
   }

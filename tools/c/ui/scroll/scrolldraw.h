@@ -13,6 +13,9 @@
 // scrollPlaceRow (list, screen row): the row panel's rectangle on it.
 // scrollFillCurrent (list): the row callback for current and the column
 // copies refreshed from the template (value, state, attachment).
+// scrollFormatRow (list): the values of the shown columns handed to their
+// formatters (fmtvalue.h), as after the callback filled a drawn row or the
+// cursor row before a key.
 // scrollDrawHeader (list): in header style, the three (four with two-line
 // titles) lines above the rows in element 1 of the row panel, with box
 // characters that show columns scrolled out to the left (┬ │ ┼), a cut
@@ -26,4 +29,5 @@ void scrollDrawRow(ScrollPanel* list, int screenRow);
 void scrollDrawRowAt(ScrollPanel* list, int index, int screenRow);
 void scrollPlaceRow(ScrollPanel* list, int screenRow);
 void scrollFillCurrent(ScrollPanel* list);
+void scrollFormatRow(ScrollPanel* list);
 void scrollDrawHeader(ScrollPanel* list);

@@ -4,6 +4,7 @@
 #include "ui/engine/captions.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
+#include "ui/menu/menuline.h"
 #include "ui/notify/notify.h"
 #include "ui/run/fieldturns.h"
 #include "ui/run/panelfocus.h"
@@ -20,13 +21,14 @@
 namespace {
 
 constexpr int kMouseHeld = 516;
+constexpr int kMouseRepeat = 514;
 constexpr int kKeyNone = 504;
 constexpr int kNotifyClearSearch = kNotifyDriver7;
 constexpr int kForward = 2;
 
 bool mouseKey(int key) {
   return key == kMouseMiddleDown || key == kMouseLeftDown || key == kMouseHeld ||
-         key == kMouseRightDown;
+         key == kMouseRepeat || key == kMouseRightDown;
 }
 
 void clearSearchOnNotify(intptr_t, intptr_t, intptr_t) { scrollClearSearch(); }
@@ -64,7 +66,7 @@ void startColumn(ScrollPanel* list) {
 int mouseOnList(ScrollPanel* list, int key) {
   const ScrollExt& s = list->list;
   if (list->panel.style & kStyleMarking) return key;
-  if (key == kMouseHeld) return scrollMouseHeld() ? key : 0;
+  if (key == kMouseHeld || key == kMouseRepeat) return scrollMouseHeld() ? key : 0;
   const Panel& row = s.rowPanel;
   const int dy = conInput().mouseY - (list->panel.y1 + s.rowY);
   const int x = conInput().mouseX - (list->panel.x1 + s.rowX);
@@ -74,6 +76,19 @@ int mouseOnList(ScrollPanel* list, int key) {
   const int y = conInput().mouseY;
   if ((y < row.y1 || y > row.y2) && !scrollLeaveRowCheck(list)) return 0;
   return key;
+}
+
+// The row panel gets the keys, so it carries the menu line the loop built
+// on the list (or, after the loop, the list's own items again).
+void shareMenuLine(ScrollPanel* list) {
+  const Panel& p = list->panel;
+  Panel& row = list->list.rowPanel;
+  row.menuItems = p.menuItems;
+  row.menuItemCount = p.menuItemCount;
+  row.miscItems = p.miscItems;
+  row.extraCommandItems = p.extraCommandItems;
+  row.extraCommandCount = p.extraCommandCount;
+  row.menuBar = p.menuBar;
 }
 
 void endRow(ScrollPanel* list) {
@@ -120,13 +135,19 @@ int scrollLoop(ScrollPanel* list) {
   statLineSetText(p.statusText);
   notifySubscribeEvent(kNotifyClearSearch, reinterpret_cast<intptr_t>(list), clearSearchOnNotify,
                        0);
+  MenuLineKept menuLine;
+  menuLineOpen(&p, &menuLine);
+  shareMenuLine(list);
   p.style &= ~(kStyleRowEntered | kStyleRowLeft | kStyleRowDeleting);
   startColumn(list);
   int result = -1;
   if (panelCallProc(&s.rowPanel, kProcLoopStart) != kListCancel) {
     int entered = -1;
     for (;;) {
-      if (s.rowCount > 0) scrollFillCurrent(list);
+      if (s.rowCount > 0) {
+        scrollFillCurrent(list);
+        scrollFormatRow(list);
+      }
       scrollPlaceRow(list, s.cursorRow);
       showIndicator(list);
       if (s.rowCount > 0 && !(p.style & kStyleRowEntered)) {
@@ -152,6 +173,8 @@ int scrollLoop(ScrollPanel* list) {
     panelCallProc(&s.rowPanel, kProcLoopEnd);
   }
   notifyUnsubscribeFn(reinterpret_cast<intptr_t>(list), clearSearchOnNotify, 0);
+  menuLineClose(&p, &menuLine);
+  shareMenuLine(list);
   if (bottom) statLineRestore(bottom);
   panelScopeLeave(&scope);
   return result;

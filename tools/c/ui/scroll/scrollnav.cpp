@@ -19,6 +19,7 @@ constexpr int kKeyCtrlPgUp = 388;
 constexpr int kKeyThreeDown = 511;
 constexpr int kKeyThreeUp = 521;
 constexpr int kMouseHeld = 516;
+constexpr int kMouseRepeat = 514;
 
 // The rows area on the screen.
 struct Area {
@@ -165,7 +166,10 @@ bool scrollMouseHeld() { return mouseHeld; }
 
 int scrollMouse(ScrollPanel* list, int key) {
   ScrollExt& s = list->list;
-  if (key == kMouseHeld) {
+  // The console repeats a held left button once per wait: each repeat is
+  // one more step while the mouse stays above or below the rows.
+  const bool held = key == kMouseHeld || key == kMouseRepeat;
+  if (held) {
     if (!mouseHeld) return key;
     const int row = mouseRow(list);
     if (row < 0) return scrollNavKey(kKeyUp, list);
@@ -190,7 +194,7 @@ int scrollMouse(ScrollPanel* list, int key) {
     scrollPlaceRow(list, row);
   }
   scrollColumnKey(list, key);
-  if (key != kMouseHeld && (list->panel.style & kStyleMarking) && scrollMarkHooks().click)
+  if (!held && (list->panel.style & kStyleMarking) && scrollMarkHooks().click)
     scrollMarkHooks().click(list, previous);
   return key;
 }

@@ -10,7 +10,8 @@
 // scrollMouse (list, key): a click on a row moves the cursor there (531 to
 // the row procedure) and to the column under the mouse; 516 with the
 // button held steps Up or Down while the mouse is above or below the rows
-// and moves a column left or right while it is beside them.
+// and moves a column left or right while it is beside them; so does each
+// repeat of the held button (514), one step per console wait.
 // scrollMouseHeld: the left button went down on the rows and is held.
 // scrollMove (list, x, y, rows): rows 1..22 change the visible rows; x
 // 0..width-1 or -1 (centred), y 1..height-2 or -1 (centred) move the panel;

@@ -13,7 +13,11 @@
 // scrollLoop (list): runs the list until a procedure answers a negative
 // key and answers that key; -1 when the row procedure refuses the start
 // (522 answered -523).  The row is entered (531, 529) on the first round
-// and left (530, 532) after the loop; 523 goes out last.
+// and left (530, 532) after the loop; 523 goes out last.  While it runs,
+// the list's menu items make its menu line as in a panel's run loop
+// (menuline.h): F10 or a press on the top row runs the bar, a chosen
+// command goes to the row procedure like a key, and a key of only
+// disabled items is swallowed; the list's own items come back afterwards.
 // scrollRun: scrollPrepare (list, 1), scrollLoop, scrollClose; 1 when
 // preparing failed.
 // scrollClose (list): the geometry of scrollPrepare undone, the panel

@@ -1,5 +1,7 @@
 #include "ui/scroll/scrollsettings.h"
 
+#include "ui/term/uiwalkhook.h"
+
 namespace {
 
 struct Settings {
@@ -30,7 +32,11 @@ void scrollSetHookArg(intptr_t argument) { settings().hookArg = argument; }
 bool scrollCallKeyHook(ScrollPanel* list, int key) {
   const Settings& s = settings();
   const ScrollHookFn handler = key == 768 ? s.hook768 : key == 772 ? s.hook772 : nullptr;
+  // The handler of 772 is the user's action over the list's rows.
+  const bool walk = handler && key == 772;
+  if (walk) uiWalkHook(1);
   if (handler) handler(list, s.hookArg);
+  if (walk) uiWalkHook(0);
   return key == 768 || key == 772;
 }
 

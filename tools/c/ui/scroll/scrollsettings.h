@@ -27,7 +27,8 @@ bool scrollReenterRow();
 void scrollSetHook768(ScrollHookFn handler);
 void scrollSetHook772(ScrollHookFn handler);
 void scrollSetHookArg(intptr_t argument);
-// Calls the handler of 768 or 772 when one is set; false for other keys.
+// Calls the handler of 768 or 772 when one is set (that of 772 between
+// uiWalkHook 1 and 0); false for other keys.
 bool scrollCallKeyHook(ScrollPanel* list, int key);
 ScrollSettingsHook scrollSetSettingsHook(ScrollSettingsHook hook);
 ScrollSettingsHook scrollSettingsHook();

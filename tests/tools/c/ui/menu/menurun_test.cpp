@@ -11,6 +11,7 @@
 #include "../run/runfixture.h"
 #include "console/msgbox.h"
 #include "files/fssysname.h"
+#include "menuitems.h"
 #include "ui/con/keycodes.h"
 #include "ui/engine/panelopen.h"
 #include "ui/help/uicontext.h"
@@ -31,21 +32,6 @@ namespace {
 
 constexpr int kKeyF4 = 318;
 constexpr int kKeyF10 = 324;
-
-MenuItem command(const char* text, int code) {
-  MenuItem item{};
-  item.text = text;
-  item.command = code;
-  item.hotKey = kMenuNoHotKey;
-  return item;
-}
-
-MenuItem popup(const char* text, MenuItem* items, int count) {
-  MenuItem item = command(text, 0);
-  item.subItems = items;
-  item.subCount = static_cast<uint8_t>(count);
-  return item;
-}
 
 // A bar of "File" (Open 1001, Save 1002, Export -> Text 1101) and "Edit"
 // (Copy 2001).

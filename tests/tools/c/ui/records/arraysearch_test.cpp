@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "listfixture.h"
 #include "money/cp866lit.h"
 #include "ui/scroll/scrolldraw.h"
+#include "ui/term/uiwalkhook.h"
 
 namespace {
 
@@ -64,6 +69,43 @@ TEST_F(ListTest, ACellOfAnotherTypeFailsTheTest) {
   EXPECT_EQ(scrollSearchTestCell(scrollArrayRows(list_)[0], &same), 0);  // ignoring case
   EXPECT_EQ(same.target, list_->scroll.panel.fields[0].value);
   scrollArrayClose(list_);
+}
+
+// The row search is a walk over the list's rows: the walk notification
+// comes before the first tested row and after the last, found or not.
+TEST_F(ListTest, TheRowSearchIsBracketedByTheWalkNotifications) {
+  static std::vector<std::string> events;
+  const UiWalkFn before = uiWalkSetHook([](int phase) {
+    events.push_back("walk " + std::to_string(phase));
+    return -1;
+  });
+  const ScrollSearchTest test = [](const void* record, FilterCond*) {
+    const char* text = static_cast<const ListRec*>(record)->text;
+    events.push_back(text);
+    return std::strcmp(text, "rec2") == 0 ? 0 : 1;
+  };
+  open("");
+  makeList(4);
+  ASSERT_EQ(scrollArrayPrepare(list_), 0);
+  FilterCond condition{&list_->scroll.panel, 0, nullptr, nullptr, 0, 7, 0};
+  struct Case {
+    int from;
+    int result;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {0, 0, {"walk 1", "rec1", "rec2", "walk 0"}},
+      {2, 1, {"walk 1", "rec3", "rec0", "rec1", "walk 0"}},  // only the start holds it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    events.clear();
+    list_->scroll.list.current = c.from;
+    EXPECT_EQ(scrollSearchRows(list_, &condition, test), c.result);
+    EXPECT_EQ(events, c.events);
+  }
+  scrollArrayClose(list_);
+  uiWalkSetHook(before);
 }
 
 }  // namespace

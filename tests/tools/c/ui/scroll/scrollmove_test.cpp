@@ -1,11 +1,17 @@
 // Moving and resizing a list panel, and the mouse on its rows.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "console/conkeyscript.h"
 #include "scrollfixture.h"
 #include "ui/con/keycodes.h"
 #include "ui/scroll/scrollnav.h"
 #include "ui/scroll/scrollrun.h"
 #include "ui/scroll/scrollsettings.h"
+#include "ui/term/uiwalkhook.h"
 
 namespace {
 
@@ -83,6 +89,43 @@ TEST_F(ScrollTest, DraggingPastTheRowsStepsTowardsTheMouse) {
   }
 }
 
+// The button held beside the rows: after a drag the console repeats it
+// every 50 ms of virtual time, and each repeat steps the cursor on.
+TEST_F(ScrollTest, AButtonHeldAboveOrBelowTheRowsKeepsStepping) {
+  struct Case {
+    const char* script;
+    int top, cur;
+    int current;
+  };
+  // Rows on screen lines 3 to 7.
+  const Case cases[] = {
+      {"Press(12,4,L) Move(12,9) Tick(300) Release(12,9) Esc", 0, 0, 1 + 1 + 6},
+      {"Press(12,3,L) Move(12,1) Tick(300) Release(12,1) Esc", 20, 22, 20 - 1 - 6},
+      {"Press(12,3,L) Move(12,1) Tick(1000) Release(12,1) Esc", 20, 22, 0},  // stops at the top
+      {"Press(12,4,L) Move(12,9) Release(12,9) Tick(1000) Esc", 0, 0, 2},
+      {"Press(12,4,L) Tick(1000) Release(12,4) Esc", 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::deque<ConScriptItem> items;
+    std::string bad;
+    ASSERT_TRUE(conParseKeyScript(c.script, items, bad)) << bad;
+    conClose();
+    auto backend = std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}, "", "",
+                                                     std::move(items));
+    backend_ = backend.get();
+    conInstallBackend(std::move(backend));
+    conOpen(-1);
+    makeList(30, 5);
+    prepare(c.top, c.cur);
+    EXPECT_EQ(scrollLoop(list_), -kKeyEsc);
+    EXPECT_EQ(list_->list.current, c.current);
+    scrollClose(list_);
+    scrollFree(list_);
+    list_ = nullptr;
+  }
+}
+
 TEST_F(ScrollTest, ClickBelowTheRowsIsIgnored) {
   makeList(3, 5);
   prepare();
@@ -106,6 +149,42 @@ TEST_F(ScrollTest, FoldedFunctionKeysCallTheirHandlers) {
   EXPECT_EQ(calls[0].second, 77);
   scrollSetHook768(nullptr);
   scrollSetHookArg(0);
+}
+
+// The handler of 772 walks the rows: the walk notification brackets it,
+// and only it.
+TEST_F(ScrollTest, TheHandlerOf772RunsBetweenTheWalkNotifications) {
+  static std::vector<std::string> events;
+  events.clear();
+  const UiWalkFn before = uiWalkSetHook([](int phase) {
+    events.push_back("walk " + std::to_string(phase));
+    return -1;
+  });
+  const ScrollHookFn handler = [](ScrollPanel*, intptr_t) { events.push_back("handler"); };
+  makeList(3, 3);
+  prepare();
+  struct Case {
+    int key;
+    bool handlers;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {772, true, {"walk 1", "handler", "walk 0"}},
+      {772, false, {}},
+      {768, true, {"handler"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << (c.handlers ? " with handlers" : " without"));
+    events.clear();
+    scrollSetHook768(c.handlers ? handler : nullptr);
+    scrollSetHook772(c.handlers ? handler : nullptr);
+    EXPECT_EQ(scrollKeyProc(&list_->list.rowPanel, c.key), c.key);
+    EXPECT_EQ(events, c.events);
+  }
+  scrollSetHook768(nullptr);
+  scrollSetHook772(nullptr);
+  uiWalkSetHook(before);
+  EXPECT_EQ(uiWalkHook(1), -1);  // the default does nothing
 }
 
 }  // namespace

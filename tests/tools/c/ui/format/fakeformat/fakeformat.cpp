@@ -1,12 +1,14 @@
 // A formatting library for the tests only: its formatters remember the
 // alignment, value type and edit switch they were given and answer them,
 // and every call is appended as a line to the file KTFORMAT_FAKE_LOG names
-// ("create", "delete", "mode M", "SLOT A B", "0 NAME").  KTFORMAT_FAKE_VERSION
+// ("create", "delete", "mode M", "SLOT A B", "0 NAME", "1 TEXT" and, for a
+// value record, "2 TYPE LENGTH FIRST-WORD").  KTFORMAT_FAKE_VERSION
 // is the library version its formatters report (1 when unset);
 // KTFORMAT_FAKE_FAIL makes creation fail.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -59,11 +61,26 @@ intptr_t answer(FakeFormat* f, int slot, intptr_t a) {
   }
 }
 
+// A call as its log line: texts and value records by what they hold.
+std::string line(int slot, intptr_t a, intptr_t b) {
+  switch (slot) {
+    case kFmtSetName:
+    case kFmtSetText:
+      return number(slot) + " " + reinterpret_cast<const char*>(a);
+    case kFmtSetValue: {
+      const auto* v = reinterpret_cast<const KtFormatValue*>(a);
+      int32_t word = 0;
+      std::memcpy(&word, v->value, sizeof word);
+      return number(slot) + " " + number(v->type) + " " + number(v->dec) + " " + number(word);
+    }
+    default:
+      return number(slot) + " " + number(a) + " " + number(b);
+  }
+}
+
 template <int Slot>
 intptr_t slot(void* formatter, intptr_t a, intptr_t b) {
-  if (Slot != kFmtOwned && Slot != kFmtVersion && Slot != kFmtType)
-    logLine(Slot == kFmtSetName ? "0 " + std::string(reinterpret_cast<const char*>(a))
-                                : number(Slot) + " " + number(a) + " " + number(b));
+  if (Slot != kFmtOwned && Slot != kFmtVersion && Slot != kFmtType) logLine(line(Slot, a, b));
   return answer(static_cast<FakeFormat*>(formatter), Slot, a);
 }
 
