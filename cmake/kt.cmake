@@ -35,16 +35,9 @@ function(kt_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE kttestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(props ENVIRONMENT "KT_BIN_DIR=${KT_BIN_DIR}")
-  if(KT_SANITIZE)
-    # The sanitizer's dlopen interceptor makes the loader search the run path
-    # of its own runtime instead of the program's, so modules loaded by bare
-    # name (the XML engine) are found through the library path instead.
-    list(APPEND props ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=path_list_prepend:${KT_BIN_DIR}")
-  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} ${prefix} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
+    PROPERTIES ENVIRONMENT "KT_BIN_DIR=${KT_BIN_DIR}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # kt_static_library(NAME SOURCES...): a PIC static library; while a directory
