@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "console/msgbox.h"
 #include "console/strblanks.h"
 #include "core/fieldtype.h"
 #include "dates/dates.h"
@@ -18,6 +19,8 @@
 #include "numeric/numeric96err.h"
 #include "ui/field/valsnr.h"
 #include "ui/field/valvalue.h"
+#include "ui/format/fmtlib.h"
+#include "ui/format/ktformat.h"
 
 namespace {
 
@@ -181,6 +184,45 @@ int store(const char* text, void* value, int dec, int type) {
   return 0;
 }
 
+// The value a field's formatter holds: a text type's text is read into a
+// buffer of its own first and copied within the value's size (dec), so a
+// formatter that fills the whole buffer cannot write past the value or
+// leave it unterminated.
+int fromFormatter(void* formatter, void* value, int dec, int type, int bufSize) {
+  switch (type & 0x7F) {
+    case FT_STRING:
+    case FT_SNR:
+    case FT_CHR:
+    case FT_NUMSTR: {
+      const std::size_t size = static_cast<std::size_t>(std::max(bufSize, 1));
+      char* text = static_cast<char*>(std::calloc(size, 1));
+      if (!text) {
+        uiOutOfMemory();
+        return 1;
+      }
+      const KtFormatValue record{FT_STRING, text,
+                                 static_cast<int16_t>(std::min<std::size_t>(size, INT16_MAX))};
+      fmtCall(formatter, kFmtGetValue, reinterpret_cast<intptr_t>(&record));
+      char* out = static_cast<char*>(value);
+      if ((type & 0x7F) == FT_CHR) {
+        *out = text[0];
+      } else {
+        const std::size_t room = dec > 0 ? std::min(size, static_cast<std::size_t>(dec)) : size;
+        const std::size_t length = strnlen(text, room - 1);
+        std::memcpy(out, text, length);
+        out[length] = '\0';
+      }
+      std::free(text);
+      return 0;
+    }
+    default: {
+      const KtFormatValue record{type, value, static_cast<int16_t>(dec)};
+      fmtCall(formatter, kFmtGetValue, reinterpret_cast<intptr_t>(&record));
+      return 0;
+    }
+  }
+}
+
 }  // namespace
 
 int valFromText(const char* text, void* value, int dec, int type, int) {
@@ -197,6 +239,8 @@ int valFromText(const char* text, void* value, int dec, int type, int) {
 
 int valFromTextField(const char* text, void* value, int dec, int type, int bufSize,
                      const PanelField* field) {
+  if (value && field && field->att && field->att->formatter)
+    return fromFormatter(field->att->formatter, value, dec, type, bufSize);
   if (value && text && (type & kFtCodeMask) == FT_DATE && field && (field->state & kStateRawDate)) {
     DateRec d;
     dateParseRaw(text, &d, '.');

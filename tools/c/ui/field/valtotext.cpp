@@ -233,6 +233,8 @@ char* valToTextPlain(const void* value, int width, int dec, int type, int* outSi
 char* valToTextField(const void* value, int width, int dec, int type, int* outSize, int forEdit,
                      const PanelField* field) {
   if (field && (field->state & kStateNoText)) return result("", 0, outSize);
+  if (field && field->att && field->att->formatter)
+    return valToTextFmt(field->att->formatter, value, dec, type, outSize);
   return valToText(value, width, dec, type, outSize, forEdit, field ? field->state : 0);
 }
 

@@ -19,8 +19,16 @@
 // for strings, and width + 1 in edit mode, so an editor can type into it.
 // Types without a text (24, 27, above 27, the computation forms of strings,
 // FT_CHR, FT_UCHR and the old money types) give an empty text.
-// valToTextField: an empty text for a field with kStateNoText, else with the
-// field's state word.
+// valToTextField: an empty text for a field with kStateNoText, else the
+// text of the field's formatter (the first word of its attachment) when it
+// has one, else with the field's state word.
+// valToTextFmt: the text a formatter of the formatting library makes of the
+// value (fmtvalue.h hands it over); a text value longer than 511 characters
+// widens the buffer the formatter's text is read into to its length + 1.
+// outSize receives the larger of the formatter's text length + 1 and the
+// text read + 1, which is the size of the answer.
+// valToTextPicture: through a formatter made from the picture for this one
+// text (fieldformat.h), else as valToTextPlain.
 // valNumAssign copies a Numeric96_t unless both are the same object;
 // valNumFromBtrDec reads a packed decimal of 4 decimals (the SQL-mode form).
 // valMaxDigits: the longest input of a type, or the default for a type
@@ -38,6 +46,9 @@ char* valToText(const void* value, int width, int dec, int type, int* outSize, i
 char* valToTextPlain(const void* value, int width, int dec, int type, int* outSize, int forEdit);
 char* valToTextField(const void* value, int width, int dec, int type, int* outSize, int forEdit,
                      const PanelField* field);
+char* valToTextFmt(void* formatter, const void* value, int dec, int type, int* outSize);
+char* valToTextPicture(const void* value, int width, int dec, int type, int* outSize, int forEdit,
+                       const char* pictureName);
 
 void valNumAssign(Numeric96_t* dst, const Numeric96_t* src);
 void valNumFromBtrDec(const BtrDecimal* packed, Numeric96_t* out);

@@ -4,24 +4,28 @@
 #include "ui/format/fmtlib.h"
 #include "ui/format/ktformat.h"
 
-void fieldFormatterTakeValue(const PanelField* field) {
-  void* formatter = field->att ? field->att->formatter : nullptr;
-  if (!formatter || !field->value) return;
-  switch (field->valueType & 0x7F) {
+bool fmtTakeValue(void* formatter, const void* value, int dec, int type) {
+  if (!formatter || !value) return false;
+  switch (type & 0x7F) {
     case FT_STRING:
     case FT_SNR:
     case FT_NUMSTR:
-      fmtCall(formatter, kFmtSetText, reinterpret_cast<intptr_t>(field->value));
-      return;
+      fmtCall(formatter, kFmtSetText, reinterpret_cast<intptr_t>(value));
+      return true;
     case FT_CHR: {
-      const char text[2] = {*static_cast<const char*>(field->value), '\0'};
+      const char text[2] = {*static_cast<const char*>(value), '\0'};
       fmtCall(formatter, kFmtSetText, reinterpret_cast<intptr_t>(text));
-      return;
+      return true;
     }
     default: {
-      const KtFormatValue record{field->valueType, field->value,
-                                 static_cast<int16_t>(field->length)};
+      const KtFormatValue record{type, value, static_cast<int16_t>(dec)};
       fmtCall(formatter, kFmtSetValue, reinterpret_cast<intptr_t>(&record));
+      return false;
     }
   }
+}
+
+void fieldFormatterTakeValue(const PanelField* field) {
+  if (field->att)
+    fmtTakeValue(field->att->formatter, field->value, field->length, field->valueType);
 }

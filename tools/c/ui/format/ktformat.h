@@ -13,7 +13,8 @@ struct KtFormatObject {
   const KtFormatSlot* slots;
 };
 
-// A value handed to a formatter (kFmtSetValue).
+// A value handed to a formatter (kFmtSetValue) or asked of it
+// (kFmtGetValue; for a text, type 7 and the buffer's size as dec).
 struct KtFormatValue {
   int32_t type;       // the value type
   const void* value;  // the value buffer
@@ -22,18 +23,22 @@ struct KtFormatValue {
 
 // The entries the console uses, by position.
 enum KtFormatSlotIndex {
-  kFmtSetName = 0,    // a: the format name (const char*)
-  kFmtSetText = 1,    // a: the text of a text value (const char*)
-  kFmtSetValue = 2,   // a: the value of another type (const KtFormatValue*)
-  kFmtSetFill = 22,   // a: the fill character
-  kFmtOwned = 27,     // 1 for a formatter of this library
-  kFmtInit = 29,      // a: 1 after creation
-  kFmtVersion = 30,   // the library version of the formatter
-  kFmtAlign = 31,     // a: 0 right, 1 left, 2 centred, 255 queries
-  kFmtSetType = 32,   // a: the value type, b: -1; (-1, 1) after a type template
-  kFmtType = 33,      // the value type
-  kFmtStart = 39,     // a: the alignment, b: the start position; a 255 queries
-  kFmtEditable = 40,  // a: 0 read-only, 255 queries
+  kFmtSetName = 0,     // a: the format name (const char*)
+  kFmtSetText = 1,     // a: the text of a text value (const char*)
+  kFmtSetValue = 2,    // a: the value of another type (const KtFormatValue*)
+  kFmtFormat = 3,      // makes the text of the value held
+  kFmtGetText = 4,     // the text made (const char*)
+  kFmtTextLength = 5,  // the length of the text held
+  kFmtGetValue = 6,    // a: where the value goes (const KtFormatValue*)
+  kFmtSetFill = 22,    // a: the fill character
+  kFmtOwned = 27,      // 1 for a formatter of this library
+  kFmtInit = 29,       // a: 1 after creation
+  kFmtVersion = 30,    // the library version of the formatter
+  kFmtAlign = 31,      // a: 0 right, 1 left, 2 centred, 255 queries
+  kFmtSetType = 32,    // a: the value type, b: -1; (-1, 1) after a type template
+  kFmtType = 33,       // the value type
+  kFmtStart = 39,      // a: the alignment, b: the start position; a 255 queries
+  kFmtEditable = 40,   // a: 0 read-only, 255 queries
   kFmtSlotCount = 41,
 };
 

@@ -87,12 +87,33 @@ void drawFrom(const Panel* panel, const PanelField* f, int element, int offset) 
   conWriteRun(fieldX(panel, f), fieldY(panel, f), f->width, cells.data());
 }
 
+// The plain editor works on the value's own text: a field's formatter is
+// put aside while it runs, since the formatter neither sees the keys nor
+// would hand back what was typed.
+class FormatterAside {
+ public:
+  explicit FormatterAside(PanelField* f)
+      : field_(f), formatter_(f->att ? f->att->formatter : nullptr) {
+    if (formatter_) f->att->formatter = nullptr;
+  }
+  ~FormatterAside() {
+    if (formatter_ && field_->att) field_->att->formatter = formatter_;
+  }
+  FormatterAside(const FormatterAside&) = delete;
+  FormatterAside& operator=(const FormatterAside&) = delete;
+
+ private:
+  PanelField* field_;
+  void* formatter_;
+};
+
 // One edit of an input field in the editing colour: its value's edit text
 // goes to the plain editor (the text in the attachment meanwhile, so that
 // the procedure sees what is being typed) and a changed text is stored
 // back.  Answers the key that ended editing, 0 when no edit text could be
 // had.
 int editField(Panel* panel, PanelField* f, int* scroll, int* cursor, int* state) {
+  const FormatterAside aside(f);
   int size = 0;
   char* text = valToTextField(f->value, f->width, f->length, f->valueType, &size, 1, f);
   if (!text) return keyRead();

@@ -1,10 +1,16 @@
 // A formatting library for the tests only: its formatters remember the
 // alignment, value type and edit switch they were given and answer them,
 // and every call is appended as a line to the file KTFORMAT_FAKE_LOG names
-// ("create", "delete", "mode M", "SLOT A B", "0 NAME", "1 TEXT" and, for a
-// value record, "2 TYPE LENGTH FIRST-WORD").  KTFORMAT_FAKE_VERSION
+// ("create", "delete", "mode M", "SLOT A B", "0 NAME", "1 TEXT", for a
+// value record "2 TYPE LENGTH FIRST-WORD" and for a value asked
+// "6 TYPE LENGTH").  A formatter holds a text: the one set, or
+// "TYPE:LENGTH:FIRST-WORD" of a value record; formatting puts it in square
+// brackets.  Asked for a value it gives that text (type 7, within the
+// length) or, for other types, the number in it as a 32-bit word.
+// KTFORMAT_FAKE_VERSION
 // is the library version its formatters report (1 when unset);
 // KTFORMAT_FAKE_FAIL makes creation fail.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -36,12 +42,48 @@ std::string number(intptr_t value) {
 }
 
 struct FakeFormat {
-  const KtFormatSlot* slots;
+  const KtFormatSlot* slots = nullptr;
   intptr_t align = 0, type = -1, editable = 1;
+  std::string text;
 };
+
+std::string recordText(const KtFormatValue* v) {
+  int32_t word = 0;
+  std::memcpy(&word, v->value, sizeof word);
+  return number(v->type) + ":" + number(v->dec) + ":" + number(word);
+}
+
+void giveValue(const FakeFormat* f, const KtFormatValue* v) {
+  char* out = static_cast<char*>(const_cast<void*>(v->value));
+  if (v->type == 7) {
+    if (v->dec <= 0) return;
+    const std::size_t n = std::min(f->text.size(), static_cast<std::size_t>(v->dec - 1));
+    std::memcpy(out, f->text.data(), n);
+    out[n] = '\0';
+    return;
+  }
+  const int32_t word = std::atoi(f->text.c_str() + f->text.find_first_not_of('['));
+  std::memcpy(out, &word, sizeof word);
+}
 
 intptr_t answer(FakeFormat* f, int slot, intptr_t a) {
   switch (slot) {
+    case kFmtSetText:
+      f->text = reinterpret_cast<const char*>(a);
+      return 0;
+    case kFmtSetValue:
+      f->text = recordText(reinterpret_cast<const KtFormatValue*>(a));
+      return 0;
+    case kFmtFormat:
+      f->text = "[" + f->text + "]";
+      return 0;
+    case kFmtGetText:
+      return reinterpret_cast<intptr_t>(f->text.c_str());
+    case kFmtTextLength:
+      return static_cast<intptr_t>(f->text.size());
+    case kFmtGetValue:
+      giveValue(f, reinterpret_cast<const KtFormatValue*>(a));
+      return 0;
     case kFmtOwned:
       return 1;
     case kFmtVersion: {
@@ -73,6 +115,10 @@ std::string line(int slot, intptr_t a, intptr_t b) {
       std::memcpy(&word, v->value, sizeof word);
       return number(slot) + " " + number(v->type) + " " + number(v->dec) + " " + number(word);
     }
+    case kFmtGetValue: {
+      const auto* v = reinterpret_cast<const KtFormatValue*>(a);
+      return number(slot) + " " + number(v->type) + " " + number(v->dec);
+    }
     default:
       return number(slot) + " " + number(a) + " " + number(b);
   }
@@ -96,7 +142,9 @@ constexpr auto kSlots = table(std::make_integer_sequence<int, kFmtSlotCount>());
 KT_EXPORT void* KTCreateFormatC() {
   logLine("create");
   if (std::getenv("KTFORMAT_FAKE_FAIL")) return nullptr;
-  return new FakeFormat{kSlots.data()};
+  auto* formatter = new FakeFormat;
+  formatter->slots = kSlots.data();
+  return formatter;
 }
 
 KT_EXPORT void KTDeleteFormatC(void* formatter) {
