@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/conheadless.h"
+#include "fakecalls.h"
 #include "kttest.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
@@ -25,16 +26,7 @@ const std::string kFake = std::string(KT_FAKE_FORMAT_DIR) + "/libktformat.so";
 class FormatLibrary : public testing::Test {
  protected:
   // The calls recorded since the last look, one a line.
-  std::string calls() {
-    const std::string path = dir_.file("calls");
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-      std::fclose(f);
-      text = kttest::readFile(path);
-      std::remove(path.c_str());
-    }
-    return text;
-  }
+  std::string calls() { return fakeFormatCalls(dir_.file("calls")); }
   static bool loaded() {
     void* handle = ::dlopen(kFake.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle) ::dlclose(handle);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/fieldtype.h"
+#include "fakecalls.h"
 #include "kttest.h"
 #include "ui/field/valfromtext.h"
 #include "ui/field/valtotext.h"
@@ -30,16 +31,7 @@ class FormatValues : public testing::Test {
   void TearDown() override { fmtLibDelete(formatter_); }
 
   // The calls recorded since the last look, one a line.
-  std::string calls() {
-    const std::string path = dir_.file("calls");
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-      std::fclose(f);
-      text = kttest::readFile(path);
-      std::remove(path.c_str());
-    }
-    return text;
-  }
+  std::string calls() { return fakeFormatCalls(dir_.file("calls")); }
   PanelField field(int type, int32_t length, void* value) {
     PanelField f{};
     f.kind = kFieldInput;

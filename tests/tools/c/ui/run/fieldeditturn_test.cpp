@@ -10,6 +10,7 @@
 #include "ui/engine/panelopen.h"
 #include "ui/field/droplist.h"
 #include "ui/field/fieldedit.h"
+#include "ui/format/ktformat.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
 #include "ui/run/panelrun.h"
@@ -128,6 +129,32 @@ TEST_F(EditTurn, APickListOfferedDuringATurnShowsOnTheNextOne) {
   keys({kKeyF2, kKeyTab, kKeyTab, kKeyEnter});
   EXPECT_EQ(panelRun(panel_), -100);
   EXPECT_FALSE(panelPickListPending());
+}
+
+// A formatter that makes no text and counts the times it is asked for the
+// value it holds.
+int valuesAsked = 0;
+intptr_t formatsNothing(void*, intptr_t, intptr_t) { return 0; }
+intptr_t countValueAsked(void*, intptr_t, intptr_t) {
+  ++valuesAsked;
+  return 0;
+}
+
+TEST_F(EditTurn, TheTypedTextOfAFormattedFieldIsStoredAsTyped) {
+  KtFormatSlot slots[kFmtSlotCount];
+  for (KtFormatSlot& slot : slots) slot = formatsNothing;
+  slots[kFmtGetValue] = countValueAsked;
+  KtFormatObject formatter{slots};
+  setNumber(12345);
+  form(kTypeInt32, 2);
+  panelEnsureFieldAtt(panel_);
+  panel_->fields[0].att->formatter = &formatter;
+  valuesAsked = 0;
+  type("7");
+  keys({kKeyEnter, kKeyEsc});
+  EXPECT_EQ(panelRun(panel_), -27);
+  EXPECT_EQ(number(), 700);
+  EXPECT_EQ(valuesAsked, 0);
 }
 
 }  // namespace
