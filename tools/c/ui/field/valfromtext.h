@@ -12,9 +12,10 @@
 // valFromTextField takes the value from the field's formatter when it has
 // one (the formatter holds what was edited; the text is not read): text
 // types through a buffer of bufSize bytes, copied within dec bytes, FT_CHR
-// as that text's first character; when that buffer cannot be had, uiOutOfMemory is shown,
-// nothing is stored and the answer is 1.  Else it reads a date field (FT_DATE, also computed)
-// without date checks when its state has kStateRawDate, else as valFromText.
+// as that text's first character; when that buffer cannot be had,
+// uiOutOfMemory is shown, nothing is stored and the answer is 1.  Else it
+// reads a date field (FT_DATE, also computed) without date checks when its
+// state has kStateRawDate, else as valFromText.
 #pragma once
 
 #include "ui/panel/panel.h"

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "ui/field/valtotext.h"
 #include "ui/format/fieldformat.h"
@@ -12,8 +11,8 @@
 
 namespace {
 
-// The text a formatter makes is read into a buffer of this size, or of the
-// length of a longer text handed to it.
+// The text a formatter makes is read within a buffer of this size, or of
+// the length of a longer text handed to it.
 constexpr std::size_t kWork = 512;
 
 std::size_t textLength(void* formatter) {
@@ -24,17 +23,15 @@ std::size_t textLength(void* formatter) {
 }  // namespace
 
 char* valToTextFmt(void* formatter, const void* value, int dec, int type, int* outSize) {
-  std::vector<char> work(kWork, '\0');
-  if (fmtTakeValue(formatter, value, dec, type))
-    work.resize(std::max(work.size(), textLength(formatter) + 1), '\0');
+  std::size_t room = kWork;
+  if (fmtTakeValue(formatter, value, dec, type)) room = std::max(room, textLength(formatter) + 1);
   fmtCall(formatter, kFmtFormat);
   const char* made = reinterpret_cast<const char*>(fmtCall(formatter, kFmtGetText));
-  const std::size_t copied = made ? strnlen(made, work.size() - 1) : 0;
-  std::memcpy(work.data(), made ? made : "", copied);
+  const std::size_t copied = made ? strnlen(made, room - 1) : 0;
   const std::size_t size = std::max(textLength(formatter), copied) + 1;
   char* text = static_cast<char*>(std::calloc(size, 1));
   if (!text) return nullptr;
-  std::memcpy(text, work.data(), copied);
+  if (copied) std::memcpy(text, made, copied);
   if (outSize) *outSize = static_cast<int>(size);
   return text;
 }
