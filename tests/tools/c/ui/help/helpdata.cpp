@@ -57,9 +57,9 @@ std::string layout(uint16_t recordLength, const std::vector<std::vector<Seg>>& k
 template <typename Fill>
 int32_t writeFile(const std::string& path, uint16_t recordLength, uint32_t keyLength,
                   const std::vector<std::vector<Seg>>& keys, int count, Fill fill) {
-  std::string spec = layout(recordLength, keys);
-  uint32_t len = uint32_t(spec.size());
-  if (int32_t status = btrvCreate(path.c_str(), spec.data(), &len, 0)) return status;
+  std::string fileDef = layout(recordLength, keys);
+  uint32_t len = uint32_t(fileDef.size());
+  if (int32_t status = btrvCreate(path.c_str(), fileDef.data(), &len, 0)) return status;
   BtrvFile* file = nullptr;
   int32_t status = btrvOpen(&file, path.c_str(), 0, recordLength, keyLength, 0, nullptr, nullptr,
                             nullptr, nullptr);
