@@ -116,6 +116,8 @@ bool CXmlSaxReader::addSchema(std::u16string_view namespaceUri, const std::strin
 }
 
 void CXmlSaxReader::deferSchema(std::u16string_view namespaceUri, const std::string& path) {
+  // A later schema for the namespace replaces an earlier one not yet loaded.
+  std::erase_if(impl_->deferred, [&](const auto& named) { return named.first == namespaceUri; });
   impl_->deferred.emplace_back(namespaceUri, path);
 }
 
