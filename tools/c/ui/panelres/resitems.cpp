@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "res/resinternal.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
 #include "ui/panel/paneltext.h"
@@ -9,12 +10,7 @@
 
 int resReadBytes(ResBody* body, void* out, int64_t n) {
   if (n < 0 || n > body->left) return kResRead;
-  auto* p = static_cast<char*>(out);
-  for (int64_t done = 0; done < n;) {
-    const ssize_t got = ::read(body->lib->fd, p + done, static_cast<size_t>(n - done));
-    if (got <= 0) return kResRead;
-    done += got;
-  }
+  if (!resReadNext(body->lib->fd, out, static_cast<size_t>(n))) return kResRead;
   body->left -= n;
   return 0;
 }

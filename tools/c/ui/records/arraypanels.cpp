@@ -1,5 +1,6 @@
 // The procedures of a record list's new-record and edit panels.
 #include "console/msgbox.h"
+#include "ui/con/keycodes.h"
 #include "ui/engine/paneldraw.h"
 #include "ui/panel/panelext.h"
 #include "ui/records/arrayprocs.h"
@@ -9,8 +10,6 @@
 #include "ui/scroll/scrolldraw.h"
 
 namespace {
-
-constexpr int kKeyEsc = 27;
 
 ScrollArray* listOf(Panel* panel) { return reinterpret_cast<ScrollArray*>(panel->userData); }
 

@@ -1,6 +1,7 @@
 // The row procedure of a record list.
 #include "console/msgbox.h"
 #include "ui/con/coninput.h"
+#include "ui/con/keycodes.h"
 #include "ui/records/arrayprocs.h"
 #include "ui/records/arrayrows.h"
 #include "ui/records/arraysearch.h"
@@ -10,10 +11,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEsc = 27;
-constexpr int kMouseLeftDown = 513;
-constexpr int kMouseDrag = 516;
 constexpr int kFocusMove = 525;
 
 ScrollArray* listOf(Panel* rowPanel) {
@@ -22,12 +19,12 @@ ScrollArray* listOf(Panel* rowPanel) {
 
 bool movementKey(int key) {
   switch (key) {
-    case 328:
-    case 329:
-    case 336:
-    case 337:
-    case 374:
-    case 388:
+    case kKeyUp:
+    case kKeyPgUp:
+    case kKeyDown:
+    case kKeyPgDn:
+    case kKeyCtrlPgDn:
+    case kKeyCtrlPgUp:
       return true;
     default:
       return false;
@@ -35,7 +32,7 @@ bool movementKey(int key) {
 }
 
 bool clickOffCursorRow(ScrollArray* list, int key) {
-  if (key != kMouseLeftDown && key != kMouseDrag) return false;
+  if (key != kMouseLeftDown && key != kMouseHeld) return false;
   int x = 0, y = 0;
   conGetMousePos(&x, &y);
   const Panel& row = list->scroll.list.rowPanel;

@@ -7,6 +7,7 @@
 
 #include "core/cpcase.h"
 #include "core/fieldtype.h"
+#include "ui/con/keycodes.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/statline.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13;
 constexpr int kSearchInputMax = kSearchBufferSize - 1;
 
 // The last value searched for and the field it was typed for.

@@ -47,8 +47,10 @@ MarkEntry* markFind(MarkSet* set, const void* key) {
   return nullptr;
 }
 
-bool markAdd(const void* object, MarkSet* set) {
-  if (!set || !object || markFind(set, keyOf(set, object))) return false;
+namespace {
+
+// The key appended as a new entry; false when memory runs out.
+bool appendKey(MarkSet* set, const void* key) {
   auto* entry = static_cast<MarkEntry*>(uiAlloc(sizeof(MarkEntry)));
   if (!entry) return false;
   entry->key = uiAlloc(static_cast<std::size_t>(set->keySize));
@@ -56,29 +58,38 @@ bool markAdd(const void* object, MarkSet* set) {
     uiFree(entry);
     return false;
   }
-  std::memcpy(entry->key, keyOf(set, object), static_cast<std::size_t>(set->keySize));
+  std::memcpy(entry->key, key, static_cast<std::size_t>(set->keySize));
   ringAppend(&set->entries, entry);
   ++set->count;
   return true;
 }
 
+void removeEntry(MarkSet* set, MarkEntry* entry) {
+  ringRemove(&set->entries, entry);
+  markEntryFree(entry);
+  --set->count;
+}
+
+}  // namespace
+
+bool markAdd(const void* object, MarkSet* set) {
+  if (!set || !object || markFind(set, keyOf(set, object))) return false;
+  return appendKey(set, keyOf(set, object));
+}
+
 bool markRemove(const void* object, MarkSet* set) {
   if (!set || !object || set->count == 0) return false;
-  if (MarkEntry* entry = markFind(set, keyOf(set, object))) {
-    ringRemove(&set->entries, entry);
-    markEntryFree(entry);
-    --set->count;
-  }
+  if (MarkEntry* entry = markFind(set, keyOf(set, object))) removeEntry(set, entry);
   return true;
 }
 
 bool markToggle(const void* object, MarkSet* set) {
   if (!set || !object) return false;
-  if (markHas(object, set)) {
-    markRemove(object, set);
+  if (MarkEntry* entry = markFind(set, keyOf(set, object))) {
+    removeEntry(set, entry);
     return false;
   }
-  return markAdd(object, set);
+  return appendKey(set, keyOf(set, object));
 }
 
 bool markHas(const void* object, MarkSet* set) {

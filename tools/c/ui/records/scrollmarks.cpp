@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "ui/con/coninput.h"
+#include "ui/con/keycodes.h"
 #include "ui/engine/captions.h"
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollsettings.h"
 
 namespace {
 
-constexpr int kKeyUp = 328;
-constexpr int kKeyDown = 336;
 constexpr int kKeyAltIns = 418;
 constexpr int kKeyUnmarkAll = 330;
 constexpr int kKeyMarkAll = 334;

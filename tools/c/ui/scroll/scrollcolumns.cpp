@@ -209,7 +209,7 @@ int scrollColumnKey(ScrollPanel* list, int key) {
     case kMouseMiddleDown:
     case kMouseLeftDown:
     case kMouseRightDown:
-    case 516: {
+    case kMouseHeld: {
       const int under = columnUnderMouse(list);
       return under >= 0 ? scrollGoColumn(list, under, kForward) : -1;
     }

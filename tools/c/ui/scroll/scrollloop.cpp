@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kMouseHeld = 516;
-constexpr int kMouseRepeat = 514;
 constexpr int kKeyNone = 504;
 constexpr int kNotifyClearSearch = kNotifyDriver7;
 constexpr int kForward = 2;

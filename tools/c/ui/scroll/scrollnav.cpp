@@ -12,14 +12,8 @@
 
 namespace {
 
-constexpr int kKeyPgUp = 329;
-constexpr int kKeyPgDn = 337;
-constexpr int kKeyCtrlPgDn = 374;
-constexpr int kKeyCtrlPgUp = 388;
 constexpr int kKeyThreeDown = 511;
 constexpr int kKeyThreeUp = 521;
-constexpr int kMouseHeld = 516;
-constexpr int kMouseRepeat = 514;
 
 // The rows area on the screen.
 struct Area {

@@ -91,6 +91,15 @@ inline constexpr int kRowMoved = 531;
 inline constexpr int kRowLeft = 532;
 inline constexpr int kListCancel = -523;
 
+// The row keys of a scroll panel beside keycodes.h, and the console's
+// codes of the held left button (516) and of its repeats (514).
+inline constexpr int kKeyPgUp = 329;
+inline constexpr int kKeyPgDn = 337;
+inline constexpr int kKeyCtrlPgDn = 374;
+inline constexpr int kKeyCtrlPgUp = 388;
+inline constexpr int kMouseHeld = 516;
+inline constexpr int kMouseRepeat = 514;
+
 inline ScrollPanel* scrollOf(Panel* panel) { return reinterpret_cast<ScrollPanel*>(panel); }
 // The scroll panel of a row panel (its user data).
 inline ScrollPanel* scrollOfRow(Panel* rowPanel) {
