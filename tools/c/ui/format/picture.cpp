@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/fieldtype.h"
+
 namespace {
 
 constexpr std::string_view kNumber = "FMT_NUMBER";
 constexpr std::string_view kDefault = "FMT_DEFAULT";
-constexpr int kNumericType = 25;  // FT_NUMERIC, the packed decimal
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -78,7 +79,7 @@ void substituteStars(std::string* name, bool number, int width, int32_t length, 
   at = namePlaces(*name, number);
   star = name->find('*');
   if (star == kNone || at.mark == kNone || star <= at.mark) return;
-  const int32_t shown = (valueType & 0x7F) == kNumericType ? (length & 0xFF) : length;
+  const int32_t shown = (valueType & kFtCodeMask) == FT_NUMERIC ? (length & 0xFF) : length;
   name->replace(star, 1, std::to_string(shown));
 }
 
