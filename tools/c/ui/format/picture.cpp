@@ -115,7 +115,7 @@ std::string pictureFormatName(std::string_view picture, std::string* align) {
 }
 
 bool fieldFormatFitsType(int valueType, std::string_view formatName) {
-  const int type = valueType & 0x7F;
+  const int type = valueType & kFtCodeMask;
   for (const FormatFit& fit : kFits)
     if (startsWithIgnoringCase(formatName, fit.prefix))
       return type < 32 && (fit.types >> type & 1) != 0;
@@ -130,7 +130,7 @@ std::string pictureFieldFormatName(std::string_view picture, int valueType, int 
   if (!number && !startsWithIgnoringCase(name, kDefault)) return name;
   substituteStars(&name, number, width, length, valueType);
   const NamePlaces at = namePlaces(name, number);
-  const int type = valueType & 0x7F;
+  const int type = valueType & kFtCodeMask;
   if (at.decimals < name.size() && name[at.decimals] == '-' && type < 32 &&
       (kSignedDecimals >> type & 1))
     name.replace(at.decimals, std::min<std::size_t>(2, name.size() - at.decimals), "0");
