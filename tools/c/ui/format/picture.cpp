@@ -83,14 +83,14 @@ void substituteStars(std::string* name, bool number, int width, int32_t length, 
   name->replace(star, 1, std::to_string(shown));
 }
 
-}  // namespace
-
 std::string trimCopy(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t");
   return std::string(text.substr(first, last - first + 1));
 }
+
+}  // namespace
 
 std::string pictureOption(std::string_view picture, std::string_view keyword, bool bracketAware) {
   const std::size_t at = picture.find(keyword);
