@@ -53,7 +53,7 @@ int64_t toInt64(const Numeric96_t& value, int decimals) {
 Numeric96_t fieldToNumeric(const PanelField* field) {
   Numeric96_t result;
   numericZero(&result);
-  const int type = field->valueType & 0x7F;
+  const int type = field->valueType & kFtCodeMask;
   const void* p = field->value;
   if (!p || !isCalculated(type)) return result;
   const int scale = std::abs(field->length);
@@ -79,7 +79,7 @@ Numeric96_t fieldToNumeric(const PanelField* field) {
 }
 
 bool numericToField(PanelField* field, const Numeric96_t& value) {
-  const int type = field->valueType & 0x7F;
+  const int type = field->valueType & kFtCodeMask;
   void* p = field->value;
   if (!p || !isCalculated(type)) return false;
   return calcGuard([&] {

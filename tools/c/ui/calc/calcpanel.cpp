@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kShiftF1 = 340, kCtrlF1 = 350, kAltF1 = 360;
 constexpr int kBackspace = 8;
 constexpr uint8_t kTypeString = 7;
 constexpr uint32_t kDoubleFrame = 0x100;
@@ -92,8 +91,8 @@ int runCalculator() {
 }  // namespace
 
 int calcKeyProc(Panel* panel, int key) {
-  if (key == kKeyEsc || key == kShiftF1) return -key;
-  if (key == kCtrlF1 || key == kAltF1) return 0;
+  if (key == kKeyEsc || key == kKeyShiftF1) return -key;
+  if (key == kKeyCtrlF1 || key == kKeyAltF1) return 0;
   if (!typeDigit(key)) {
     const CalcState before = calcState();
     key = calcKey(key);
@@ -108,17 +107,17 @@ int calcKeyProc(Panel* panel, int key) {
 }
 
 int calcHook(Panel* panel, int key) {
-  if (key != kShiftF1 && key != kCtrlF1 && key != kAltF1) return key;
+  if (key != kKeyShiftF1 && key != kKeyCtrlF1 && key != kKeyAltF1) return key;
   PanelField* field = panel && panel->fieldCount ? panel->currentField : nullptr;
   CalcState& s = calcState();
-  if (key == kCtrlF1) {
+  if (key == kKeyCtrlF1) {
     if (s.shown) calcKey(kKeyTab);
     if (field)
       s.current = fieldToNumeric(field);
     else
       numericZero(&s.current);
   }
-  if (key != kShiftF1 && runCalculator() != -kShiftF1) return key;
+  if (key != kKeyShiftF1 && runCalculator() != -kKeyShiftF1) return key;
   if (field && (field->kind & kKindMask) == kFieldInput && s.shown) {
     numericToField(field, s.display);
     panelRedrawFields(panel);

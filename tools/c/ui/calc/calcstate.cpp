@@ -4,12 +4,13 @@
 
 #include "money/cp866lit.h"
 #include "ui/calc/calcerror.h"
+#include "ui/con/keycodes.h"
 
 namespace {
 
-constexpr int kLeft = 331;
 // Keys that leave the operand being typed.
-constexpr int kMoves[] = {9, 13, 271, 328, 331, 333, 336, 371, 372};
+constexpr int kMoves[] = {kKeyTab,   kKeyEnter, kKeyShiftTab, kKeyUp,       kKeyLeft,
+                          kKeyRight, kKeyDown,  kKeyCtrlLeft, kKeyCtrlRight};
 
 // The calculator's characters, the Cyrillic ones on the keys M, V, R, S and
 // C of the Russian layout, in groups: store, recall, reset, clear, operators.
@@ -93,7 +94,7 @@ int calcKey(int key) {
   } else if (at < kRecallEnd) {
     if (s.shown) {
       clearResult(s);
-      key = kLeft;
+      key = kKeyLeft;
     }
     s.current = s.memory;
   } else if (at < kResetEnd) {
@@ -101,7 +102,7 @@ int calcKey(int key) {
   } else if (at < kClearEnd) {
     clearResult(s);
     s.current = zero();
-    key = kLeft;
+    key = kKeyLeft;
   } else if (key == '=') {
     if (!s.shown && s.op) {
       s.display = calcApply(s.op, s.left, s.current);
@@ -117,7 +118,7 @@ int calcKey(int key) {
     }
     s.op = static_cast<char>(key);
     s.current = zero();
-    key = kLeft;
+    key = kKeyLeft;
   }
   return key;
 }

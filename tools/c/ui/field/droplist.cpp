@@ -9,6 +9,7 @@
 #include "ui/con/concursor.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
+#include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
 #include "ui/field/fieldshow.h"
 #include "ui/field/valtotext.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr std::size_t kMaxEntries = 25;
-constexpr int kEsc = 27;
 constexpr int kListDone = 517;
 constexpr int kLastListAnswer = 511;
 constexpr int kEscAllowed = 27;  // default answer: Esc allowed, entry 0 first
@@ -86,7 +86,7 @@ std::string stored(const char* text, std::size_t most) {
 }  // namespace
 
 int panelFieldDropList(const char* list, Panel* panel, const char* title, const char* help) {
-  if (!list || !panel || !panel->currentField) return kEsc;
+  if (!list || !panel || !panel->currentField) return kKeyEsc;
   const std::vector<std::string> items = entries(list);
   const int width = widest(items);
   const PanelField* field = panel->currentField;
@@ -102,7 +102,7 @@ int panelFieldDropList(const char* list, Panel* panel, const char* title, const 
   int answer = kListDone + 1;
   while (answer > kLastListAnswer) answer = runList(items, width, column, row, title, help);
   conSetCursorShape(shape);
-  if (answer != kEsc) keyUnget(answer);
+  if (answer != kKeyEsc) keyUnget(answer);
   return answer;
 }
 
@@ -125,15 +125,15 @@ int panelPickList(const char* list, Panel* panel, const char* title, const char*
     help = shown.help.c_str();
     helpCtxPush(&scope, shown.helpName, shown.helpId, true);
   }
-  int answer = kEsc;
+  int answer = kKeyEsc;
   if (list && *list) {
     if (panel && panel->currentField) {
-      answer = uiIsSilent() ? kEsc : panelFieldDropList(list, panel, title, help);
+      answer = uiIsSilent() ? kKeyEsc : panelFieldDropList(list, panel, title, help);
     } else {
       const std::vector<std::string> items = entries(list);
       do {
         answer = runList(items, widest(items), -1, -1, title, help);
-      } while (answer != kEsc && answer != kListDone);
+      } while (answer != kKeyEsc && answer != kListDone);
     }
   }
   helpCtxPop(&scope);

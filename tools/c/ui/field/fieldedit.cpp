@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/con/concursor.h"
+#include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/uiservices.h"
 #include "ui/field/fieldshow.h"
@@ -16,10 +17,7 @@ namespace {
 enum : int {
   kKeyLiteral = 1,
   kKeyBackspace = 8,
-  kKeyEsc = 27,
   kKeyHome = 327,
-  kKeyLeft = 331,
-  kKeyRight = 333,
   kKeyEnd = 335,
   kKeyInsert = 338,
   kKeyDelete = 339,

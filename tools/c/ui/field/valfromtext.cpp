@@ -189,7 +189,7 @@ int store(const char* text, void* value, int dec, int type) {
 // formatter that fills the whole buffer cannot write past the value or
 // leave it unterminated.
 int fromFormatter(void* formatter, void* value, int dec, int type, int bufSize) {
-  switch (type & 0x7F) {
+  switch (type & kFtCodeMask) {
     case FT_STRING:
     case FT_SNR:
     case FT_CHR:
@@ -204,7 +204,7 @@ int fromFormatter(void* formatter, void* value, int dec, int type, int bufSize) 
                                  static_cast<int16_t>(std::min<std::size_t>(size, INT16_MAX))};
       fmtCall(formatter, kFmtGetValue, reinterpret_cast<intptr_t>(&record));
       char* out = static_cast<char*>(value);
-      if ((type & 0x7F) == FT_CHR) {
+      if ((type & kFtCodeMask) == FT_CHR) {
         *out = text[0];
       } else {
         const std::size_t room = dec > 0 ? std::min(size, static_cast<std::size_t>(dec)) : size;

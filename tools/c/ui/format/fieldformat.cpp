@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fieldtype.h"
 #include "ui/format/fmtlib.h"
 #include "ui/format/fmttemplates.h"
 #include "ui/format/ktformat.h"
@@ -13,8 +14,6 @@
 #include "ui/panel/panelext.h"
 
 namespace {
-
-constexpr int kNumericType = 25;
 
 int alignmentOf(char letter) {
   switch (std::tolower(static_cast<unsigned char>(letter))) {
@@ -95,7 +94,7 @@ void fieldPrepareFormatters(Panel* panel) {
   panelEnsureFieldAtt(panel);
   for (int i = 0; i < panel->fieldCount; ++i) {
     PanelField& field = panel->fields[i];
-    if ((field.valueType & 0x7F) == kNumericType) field.state |= kStateType25;
+    if ((field.valueType & kFtCodeMask) == FT_NUMERIC) field.state |= kStateType25;
     if (!field.att || field.att->formatter || !formatted(field)) continue;
     field.att->formatter = formatterOfField(&field, &field.att->picture);
   }

@@ -6,7 +6,7 @@
 
 bool fmtTakeValue(void* formatter, const void* value, int dec, int type) {
   if (!formatter || !value) return false;
-  switch (type & 0x7F) {
+  switch (type & kFtCodeMask) {
     case FT_STRING:
     case FT_SNR:
     case FT_NUMSTR:

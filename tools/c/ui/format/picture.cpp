@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/fieldtype.h"
+
 namespace {
 
 constexpr std::string_view kNumber = "FMT_NUMBER";
 constexpr std::string_view kDefault = "FMT_DEFAULT";
-constexpr int kNumericType = 25;  // FT_NUMERIC, the packed decimal
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -78,11 +79,9 @@ void substituteStars(std::string* name, bool number, int width, int32_t length, 
   at = namePlaces(*name, number);
   star = name->find('*');
   if (star == kNone || at.mark == kNone || star <= at.mark) return;
-  const int32_t shown = (valueType & 0x7F) == kNumericType ? (length & 0xFF) : length;
+  const int32_t shown = (valueType & kFtCodeMask) == FT_NUMERIC ? (length & 0xFF) : length;
   name->replace(star, 1, std::to_string(shown));
 }
-
-}  // namespace
 
 std::string trimCopy(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -90,6 +89,8 @@ std::string trimCopy(std::string_view text) {
   const std::size_t last = text.find_last_not_of(" \t");
   return std::string(text.substr(first, last - first + 1));
 }
+
+}  // namespace
 
 std::string pictureOption(std::string_view picture, std::string_view keyword, bool bracketAware) {
   const std::size_t at = picture.find(keyword);
@@ -114,7 +115,7 @@ std::string pictureFormatName(std::string_view picture, std::string* align) {
 }
 
 bool fieldFormatFitsType(int valueType, std::string_view formatName) {
-  const int type = valueType & 0x7F;
+  const int type = valueType & kFtCodeMask;
   for (const FormatFit& fit : kFits)
     if (startsWithIgnoringCase(formatName, fit.prefix))
       return type < 32 && (fit.types >> type & 1) != 0;
@@ -129,7 +130,7 @@ std::string pictureFieldFormatName(std::string_view picture, int valueType, int 
   if (!number && !startsWithIgnoringCase(name, kDefault)) return name;
   substituteStars(&name, number, width, length, valueType);
   const NamePlaces at = namePlaces(name, number);
-  const int type = valueType & 0x7F;
+  const int type = valueType & kFtCodeMask;
   if (at.decimals < name.size() && name[at.decimals] == '-' && type < 32 &&
       (kSignedDecimals >> type & 1))
     name.replace(at.decimals, std::min<std::size_t>(2, name.size() - at.decimals), "0");

@@ -27,7 +27,6 @@
 #include <string>
 #include <string_view>
 
-std::string trimCopy(std::string_view text);
 std::string pictureOption(std::string_view picture, std::string_view keyword, bool bracketAware);
 std::string pictureFormatName(std::string_view picture, std::string* align);
 bool fieldFormatFitsType(int valueType, std::string_view formatName);
