@@ -19,10 +19,6 @@ Cell mouse() {
   return c;
 }
 
-bool selectable(const PanelField* f) {
-  return !(f->kind & (kKindSkip | kKindHidden)) && !(f->state & kStateDisabled);
-}
-
 bool multiLine(const PanelField* f) {
   const int kind = f->kind & kKindMask;
   return kind == kFieldEditor || kind == kFieldReadOnlyText;
@@ -54,13 +50,17 @@ TreeHit treeHit(const Panel* panel, const PanelField* f) {
 
 }  // namespace
 
+bool panelFieldSelectable(const PanelField& f) {
+  return !(f.kind & (kKindSkip | kKindHidden)) && !(f.state & kStateDisabled);
+}
+
 bool panelMouseInside(const Panel* panel) {
   const Cell m = mouse();
   return m.x >= panel->x1 && m.x <= panel->x2 && m.y >= panel->y1 && m.y <= panel->y2;
 }
 
 bool panelMouseOnField(const Panel* panel, const PanelField* f) {
-  if (!selectable(f) || neverHit(f)) return false;
+  if (!panelFieldSelectable(*f) || neverHit(f)) return false;
   const Cell m = mouse();
   const int x = panel->x1 + f->x, y = panel->y1 + f->y;
   if (m.x < x || m.x >= x + f->width) return false;

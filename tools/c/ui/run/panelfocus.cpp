@@ -65,10 +65,6 @@ int substitute(Panel* panel, int target, int direction, bool keyboard) {
 
 }  // namespace
 
-bool panelFieldSelectable(const PanelField& f) {
-  return !(f.kind & (kKindSkip | kKindHidden)) && !(f.state & kStateDisabled);
-}
-
 int panelKeyMessage(int code, Panel* object, int key) {
   KeyMsg record{2,
                 key,

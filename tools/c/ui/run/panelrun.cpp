@@ -6,6 +6,7 @@
 #include "ui/con/coninput.h"
 #include "ui/con/keycodes.h"
 #include "ui/dialog/cwinex.h"
+#include "ui/engine/mousehit.h"
 #include "ui/engine/panelopen.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
