@@ -6,6 +6,7 @@
 
 #include "ui/con/coninput.h"
 #include "ui/engine/treemarks.h"
+#include "ui/panel/panellinks.h"
 
 namespace {
 
@@ -50,17 +51,13 @@ TreeHit treeHit(const Panel* panel, const PanelField* f) {
 
 }  // namespace
 
-bool panelFieldSelectable(const PanelField& f) {
-  return !(f.kind & (kKindSkip | kKindHidden)) && !(f.state & kStateDisabled);
-}
-
 bool panelMouseInside(const Panel* panel) {
   const Cell m = mouse();
   return m.x >= panel->x1 && m.x <= panel->x2 && m.y >= panel->y1 && m.y <= panel->y2;
 }
 
 bool panelMouseOnField(const Panel* panel, const PanelField* f) {
-  if (!panelFieldSelectable(*f) || neverHit(f)) return false;
+  if (!panelFieldLinked(*f) || neverHit(f)) return false;
   const Cell m = mouse();
   const int x = panel->x1 + f->x, y = panel->y1 + f->y;
   if (m.x < x || m.x >= x + f->width) return false;

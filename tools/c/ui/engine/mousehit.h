@@ -1,9 +1,8 @@
 // Mouse hit tests, on the mouse cell the console port last reported.
 //
-// panelFieldSelectable: the field's kind bits 0x10/0x20 and its disabled
-// state are clear.
 // panelMouseInside: the cell lies within x1..x2, y1..y2.
-// panelMouseOnField: the field is selectable, the column lies in
+// panelMouseOnField: the field is linked (panelFieldLinked: kind bits
+// 0x10/0x20 and the disabled state clear), the column lies in
 // [x1 + x, x1 + x + width) and the row is y1 + y, for kinds 4 and 8 any row of the field's height;
 // kinds 0, 6 and 9-14 never match.  panelFieldAtMouse: the first field
 // that matches, or -1.
@@ -14,7 +13,6 @@
 
 #include "ui/panel/panel.h"
 
-bool panelFieldSelectable(const PanelField& field);
 bool panelMouseInside(const Panel* panel);
 bool panelMouseOnField(const Panel* panel, const PanelField* field);
 int panelFieldAtMouse(const Panel* panel);

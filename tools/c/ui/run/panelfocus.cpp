@@ -36,7 +36,7 @@ int link(const PanelField& f, int direction) {
 }
 
 bool canTake(const PanelField& f, bool keyboard) {
-  return panelFieldSelectable(f) && !(keyboard && (f.state & kStateNoKeyboard));
+  return panelFieldLinked(f) && !(keyboard && (f.state & kStateNoKeyboard));
 }
 
 int indexOf(const Panel* panel, const PanelField* f) {
