@@ -10,6 +10,7 @@ inline constexpr int kKeySpace = 32;
 inline constexpr int kKeyShiftTab = 271;
 inline constexpr int kKeyF1 = 315;
 inline constexpr int kKeyF3 = 317;
+inline constexpr int kKeyF10 = 324;
 inline constexpr int kKeyUp = 328;
 inline constexpr int kKeyLeft = 331;
 inline constexpr int kKeyRight = 333;

@@ -6,6 +6,7 @@
 
 #include "ui/con/coninput.h"
 #include "ui/engine/treemarks.h"
+#include "ui/panel/panellinks.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ Cell mouse() {
   Cell c{};
   conGetMousePos(&c.x, &c.y);
   return c;
-}
-
-bool selectable(const PanelField* f) {
-  return !(f->kind & (kKindSkip | kKindHidden)) && !(f->state & kStateDisabled);
 }
 
 bool multiLine(const PanelField* f) {
@@ -60,7 +57,7 @@ bool panelMouseInside(const Panel* panel) {
 }
 
 bool panelMouseOnField(const Panel* panel, const PanelField* f) {
-  if (!selectable(f) || neverHit(f)) return false;
+  if (!panelFieldLinked(*f) || neverHit(f)) return false;
   const Cell m = mouse();
   const int x = panel->x1 + f->x, y = panel->y1 + f->y;
   if (m.x < x || m.x >= x + f->width) return false;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint8_t kTypeString = 7;
 constexpr std::size_t kMaxText = 511;
 constexpr char kSubMenuMark = '\x10';
 
@@ -62,7 +61,7 @@ void menuDrawItem(Panel* panel, PanelField* f, bool focused) {
   if (f->width <= 0 || f->height <= 0) return;
   const int x = panel->x1 + f->x, y = panel->y1 + f->y;
   int element = focused ? kElemItemFocused : kElemColorItem;
-  if ((f->valueType & kFtCodeMask) != kTypeString)
+  if ((f->valueType & kFtCodeMask) != FT_STRING)
     return fieldDrawValue(x, y, f, panel->flags, element);
   const char* value = f->value ? static_cast<const char*>(f->value) : "";
   const uint8_t attr = uiColor(panel->flags, element, f->color);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ui/con/concells.h"
 #include "ui/engine/panelopen.h"
 #include "ui/panel/panel.h"
 
@@ -165,9 +166,4 @@ int menuSetItemState(MenuItem* items, std::size_t count, int command, const char
   return item->command;
 }
 
-int menuTextWidth(const char* text) {
-  int width = 0;
-  for (const char* c = text; *c; ++c)
-    if (*c != '~') ++width;
-  return width;
-}
+int menuTextWidth(const char* text) { return strLenNoTilde(text); }

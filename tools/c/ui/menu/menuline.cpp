@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kKeyF10 = 324;
-
 MenuItem* lineItems(Panel* panel) { return static_cast<MenuItem*>(panel->menuItems); }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/msgbox.h"
+#include "core/fieldtype.h"
 #include "money/cp866lit.h"
 #include "ui/con/constate.h"
 #include "ui/engine/panelopen.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr auto kNoRoom = cp866Lit("Размеры консольного окна недостаточны для отображения меню");
-constexpr uint8_t kTypeString = 7;
 constexpr std::size_t kMaxFields = 255;
 
 bool choosable(const MenuItem& item) {
@@ -37,7 +37,7 @@ Panel* newMenuPanel(int fields, int x1, int y1, int x2, int y2, PanelProc proc) 
 
 void addItemField(Panel* panel, const MenuItem& item, const char* text, bool selectable, int x,
                   int y, int width, int height) {
-  panelAddField(panel, selectable ? kMenuFieldKind : kMenuFieldKindOff, 0, kTypeString,
+  panelAddField(panel, selectable ? kMenuFieldKind : kMenuFieldKindOff, 0, FT_STRING,
                 const_cast<char*>(text), static_cast<int32_t>(std::strlen(text) + 1), x, y, width,
                 height, 0, 0, 0, 0, static_cast<uint32_t>(item.helpId));
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kKeyF10 = 324;
 constexpr int kChosen = -kMenuChosen;
 
 // True when a handler answered the message for the menu.

@@ -36,7 +36,6 @@
 namespace {
 
 constexpr uint32_t kPressedMs = 150;
-constexpr uint8_t kTypeString = 7, kTypeSnr = 8;
 constexpr auto kBadLength = cp866Lit("Некорректная длина буфера поля");
 
 bool local() { return !hostTermAttached(); }
@@ -129,7 +128,7 @@ int editField(Panel* panel, PanelField* f, int* scroll, int* cursor, int* state)
   if (f->att) f->att->editText = nullptr;
   if (oem) cpOemToAnsi(text, text);
   if (changed) valFromTextField(text, f->value, f->length, f->valueType, size, f);
-  if ((f->valueType & kFtCodeMask) == kTypeSnr && panelEditHook())
+  if ((f->valueType & kFtCodeMask) == FT_SNR && panelEditHook())
     key = panelEditHook()(before.c_str(), f->value, size, key, panel);
   std::free(text);
   return key;
@@ -176,7 +175,7 @@ int fieldItemTurn(Panel* panel) {
   } else {
     fieldDrawItemText(fieldX(panel, f), fieldY(panel, f), f, panel->flags, kElemItemFocused);
   }
-  if ((f->valueType == kTypeString || f->valueType == kTypeSnr) && f->length <= 0)
+  if ((f->valueType == FT_STRING || f->valueType == FT_SNR) && f->length <= 0)
     msgBoxf(0, "%s", kBadLength.data());
   int key = keyRead();
   if (tree && key == kMouseDouble && !fieldMouseOnTreeText(panel, f)) key = 0;

@@ -36,7 +36,7 @@ int link(const PanelField& f, int direction) {
 }
 
 bool canTake(const PanelField& f, bool keyboard) {
-  return panelFieldSelectable(f) && !(keyboard && (f.state & kStateNoKeyboard));
+  return panelFieldLinked(f) && !(keyboard && (f.state & kStateNoKeyboard));
 }
 
 int indexOf(const Panel* panel, const PanelField* f) {
@@ -64,10 +64,6 @@ int substitute(Panel* panel, int target, int direction, bool keyboard) {
 }
 
 }  // namespace
-
-bool panelFieldSelectable(const PanelField& f) {
-  return !(f.kind & (kKindSkip | kKindHidden)) && !(f.state & kStateDisabled);
-}
 
 int panelKeyMessage(int code, Panel* object, int key) {
   KeyMsg record{2,

@@ -48,8 +48,6 @@ int panelKeyToProc(int key, Panel* panel, bool withMessages);
 int panelSendEnter(Panel* panel);
 int panelSendLeave(Panel* panel);
 
-bool panelFieldSelectable(const PanelField& field);
-
 // Sends a run-loop key message (5009, 5010, 5013) with the key record;
 // when a handler answers 1, the key reader's state is taken from the
 // record and its key is the answer, else the key given.

@@ -15,6 +15,7 @@
 #include "ui/menu/menuline.h"
 #include "ui/notify/notify.h"
 #include "ui/panel/panelactive.h"
+#include "ui/panel/panellinks.h"
 #include "ui/panel/panelmode.h"
 #include "ui/panel/panelmut.h"
 #include "ui/run/fieldturns.h"
@@ -58,14 +59,14 @@ int fieldTurn(Panel* panel) {
 
 int nextSelectableAfter(const Panel* panel, int index) {
   for (int i = index + 1; i < panel->fieldCount; ++i)
-    if (panelFieldSelectable(panel->fields[i])) return i;
+    if (panelFieldLinked(panel->fields[i])) return i;
   return -1;
 }
 
 int turn(Panel* panel) {
   PanelField* current = panel->currentField;
   const int n = panel->fieldCount;
-  if (current && !panelFieldSelectable(*current) && current != &panel->fields[n - 1]) {
+  if (current && !panelFieldLinked(*current) && current != &panel->fields[n - 1]) {
     const int next = nextSelectableAfter(panel, static_cast<int>(current - panel->fields));
     panel->currentField = current = next >= 0 ? &panel->fields[next] : nullptr;
   }
@@ -82,7 +83,7 @@ int turn(Panel* panel) {
         panelMoveFocus(current->linkUp, panel, -1, true);
       } else if (key == kKeyDown) {
         panelMoveFocus(current->linkDown, panel, 1, true);
-      } else if (!panelFieldSelectable(*current)) {
+      } else if (!panelFieldLinked(*current)) {
         panelMoveFocus(current->linkNext, panel, 2, false);
       }
     }
