@@ -27,18 +27,22 @@ class TerminalQuestion : public testing::Test {
   }
 
   // Runs the probe in a new pane, types the keys and answers its exit code.
+  // Each question has a session name of its own: the last one's pane signals
+  // before it ends, so its session may still be there when the next starts.
   int ask(const std::string& options, const std::vector<std::string>& keys) {
+    const std::string session = "q" + std::to_string(++asked_);
     const std::string result = dir_.file("result");
     const std::string command = "'" + kttest::testBinDir() + "/msgaskprobe' " + options +
                                 "; echo $? > '" + result + "'; tmux -L " + socket_ +
                                 " wait-for -S done";
-    EXPECT_EQ(tmux({"new-session", "-d", "-s", "q", "-x", "80", "-y", "24", command}), 0);
-    for (const auto& key : keys) EXPECT_EQ(tmux({"send-keys", "-t", "q", key}), 0);
+    EXPECT_EQ(tmux({"new-session", "-d", "-s", session, "-x", "80", "-y", "24", command}), 0);
+    for (const auto& key : keys) EXPECT_EQ(tmux({"send-keys", "-t", session, key}), 0);
     EXPECT_EQ(tmux({"wait-for", "done"}), 0);
     return std::stoi(kttest::readFile(result));
   }
 
   kttest::TempDir dir_;
+  int asked_ = 0;
   std::string socket_ = "ktq" + std::to_string(getpid());
 };
 
