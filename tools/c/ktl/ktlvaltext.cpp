@@ -173,7 +173,8 @@ void ktlTextFinish(int32_t width, int32_t flags, int type, ScriptValue* cell) {
   }
   if (flags & kTxtThousands) ktlThousands(text);
   if (width > 0) {
-    const size_t w = size_t(width);
+    // A field the buffer could not grow to is cut at its capacity.
+    const size_t w = std::min(size_t(width), size_t(st->workBufCapacity) - 1);
     if (text.size() > w) {
       if (overflowOf(flags) == 1) text.resize(w);
       if (overflowOf(flags) == 2) text.assign(w, '*');
@@ -189,7 +190,7 @@ void ktlTextFinish(int32_t width, int32_t flags, int type, ScriptValue* cell) {
     }
     if (flags & kTxtBlankZero) text.assign(w, ' ');
   }
-  putText(st, text, size_t(std::max(width, 0)));
+  putText(st, text, text.size());
 }
 
 void ktlTextUndefined(ScriptValue* cell, ScriptTextFormat* format) {
