@@ -47,6 +47,19 @@ bool readInt(const char* text, int32_t* out) {
   return true;
 }
 
+// An optional sign, digits and an optional fraction, nothing else.
+bool isDecimalText(const char* text) {
+  const char* p = text + (*text == '-' || *text == '+');
+  size_t digits = std::strspn(p, "0123456789");
+  p += digits;
+  if (*p == '.') {
+    const size_t fraction = std::strspn(p + 1, "0123456789");
+    digits += fraction;
+    p += 1 + fraction;
+  }
+  return digits > 0 && *p == '\0';
+}
+
 // The value text into the cell; false when it does not read as the type.
 bool setCell(ScriptValue* cell, int type, const char* text) {
   switch (type) {
@@ -82,7 +95,8 @@ bool setCell(ScriptValue* cell, int type, const char* text) {
     case kValMoneyL:
     case kValDecimal: {
       FDecimal_t v;
-      if (!ktlMoneyFromStr(text, 4, int(std::strlen(text)), &v)) return false;
+      if (!isDecimalText(text) || !ktlMoneyFromStr(text, 4, int(std::strlen(text)), &v))
+        return false;
       ktlValSet(cell, type, &v.value);
       return true;
     }
