@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstring>
+#include <utility>
 
 #include "dates/dates.h"
 #include "ktl/ktlservices.h"
@@ -10,6 +11,13 @@
 namespace {
 
 void discardOutput(const char*) {}
+
+// Sets a field of the current state and answers its previous value.
+template <class T>
+T swapField(T ScriptThreadState::*field, T value) {
+  ScriptThreadState* st = ktlThreadState();
+  return st ? std::exchange(st->*field, value) : T{};
+}
 
 }  // namespace
 
@@ -127,29 +135,13 @@ ScriptValue* ktlSpareCell() {
   return st ? &st->spareCell : nullptr;
 }
 
-uint8_t ktlSetHiddenDefs(uint8_t on) {
-  ScriptThreadState* st = ktlThreadState();
-  if (!st) return 0;
-  const uint8_t before = st->hiddenDefs;
-  st->hiddenDefs = on;
-  return before;
-}
+uint8_t ktlSetHiddenDefs(uint8_t on) { return swapField(&ScriptThreadState::hiddenDefs, on); }
 
 void* ktlSwapLookupModule(void* module) {
-  ScriptThreadState* st = ktlThreadState();
-  if (!st) return nullptr;
-  void* before = st->lookupModule;
-  st->lookupModule = module;
-  return before;
+  return swapField(&ScriptThreadState::lookupModule, module);
 }
 
-int32_t ktlSwapPrintedLines(int32_t n) {
-  ScriptThreadState* st = ktlThreadState();
-  if (!st) return 0;
-  const int32_t before = st->printedLines;
-  st->printedLines = n;
-  return before;
-}
+int32_t ktlSwapPrintedLines(int32_t n) { return swapField(&ScriptThreadState::printedLines, n); }
 
 void ktlSetPcodeWriting(uint8_t on) {
   if (ScriptThreadState* st = ktlThreadState()) st->pcodeWriting = on;
@@ -160,13 +152,7 @@ void* ktlPcodeTarget() {
   return st ? st->pcodeContext : nullptr;
 }
 
-void* ktlSetDebugger(void* session) {
-  ScriptThreadState* st = ktlThreadState();
-  if (!st) return nullptr;
-  void* before = st->debugger;
-  st->debugger = session;
-  return before;
-}
+void* ktlSetDebugger(void* session) { return swapField(&ScriptThreadState::debugger, session); }
 
 void* ktlGetDebugger() {
   const ScriptThreadState* st = ktlThreadState();
@@ -190,10 +176,7 @@ int ktlKeepArenaFlag(int open) {
 }
 
 uint32_t ktlSetTraceFlags(uint32_t flags, ScriptThreadState* st) {
-  if (!st) return 0;
-  const uint32_t before = st->traceOptions;
-  st->traceOptions = flags;
-  return before;
+  return st ? std::exchange(st->traceOptions, flags) : 0;
 }
 
 int32_t ktlModuleCount(ScriptThreadState* st) { return st ? ringCount(&st->modules) : 0; }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
@@ -145,10 +146,7 @@ ScriptThreadState* ktlSwitchState(ScriptThreadState* st) {
 }
 
 ScriptHostProc ktlSetHostProc(ScriptThreadState* st, ScriptHostProc proc) {
-  if (!st) return nullptr;
-  const ScriptHostProc before = st->hostProc;
-  st->hostProc = proc;
-  return before;
+  return st ? std::exchange(st->hostProc, proc) : nullptr;
 }
 
 int ktlHostMsg(int code, void* data) {

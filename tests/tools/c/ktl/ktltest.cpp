@@ -51,48 +51,23 @@ std::string StateTest::text(ScriptValue* cell, int32_t width, int32_t precision,
   return ktlWorkBuf() ? ktlWorkBuf() : "";
 }
 
-ScriptValue intCell(int32_t v) {
+ScriptValue cellOf(int type, const void* native) {
   ScriptValue c;
   ktlValInit(&c);
-  ktlValSet(&c, kValInteger, &v);
+  ktlValSet(&c, type, native);
   return c;
 }
 
-ScriptValue bigCell(int64_t v) {
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValBigInt, &v);
-  return c;
-}
-
-ScriptValue doubleCell(double v) {
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValDouble, &v);
-  return c;
-}
-
-ScriptValue moneyCell(int type, int64_t raw) {
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, type, &raw);
-  return c;
-}
-
-ScriptValue stringCell(const char* text) {
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValString, text);
-  return c;
-}
+ScriptValue intCell(int32_t v) { return cellOf(kValInteger, &v); }
+ScriptValue bigCell(int64_t v) { return cellOf(kValBigInt, &v); }
+ScriptValue doubleCell(double v) { return cellOf(kValDouble, &v); }
+ScriptValue moneyCell(int type, int64_t raw) { return cellOf(type, &raw); }
+ScriptValue stringCell(const char* text) { return cellOf(kValString, text); }
 
 ScriptValue numericCell(const char* text) {
   Numeric96_t n;
   numericParse(&n, text);
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValNumeric, &n);
-  return c;
+  return cellOf(kValNumeric, &n);
 }
 
 }  // namespace ktltest

@@ -51,7 +51,8 @@ class StateTest : public testing::Test {
   ScriptThreadState* st = nullptr;
 };
 
-// Cells of the plain types.
+// A cell set from its native form; cells of the common types.
+ScriptValue cellOf(int type, const void* native);
 ScriptValue intCell(int32_t v);
 ScriptValue bigCell(int64_t v);
 ScriptValue doubleCell(double v);

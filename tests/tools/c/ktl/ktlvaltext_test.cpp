@@ -26,8 +26,22 @@ using ktltest::moneyCell;
 using ktltest::numericCell;
 using ktltest::stringCell;
 
+// A cell, its format words and the text expected.
+struct TextCase {
+  const char* what;
+  ScriptValue cell;
+  int32_t width, precision, flags;
+  const char* expect;
+};
+
 class Texts : public ktltest::StateTest {
  protected:
+  template <size_t N>
+  void check(TextCase (&rows)[N]) {
+    for (TextCase& r : rows)
+      EXPECT_EQ(of(r.cell, r.width, r.precision, r.flags), r.expect) << r.what;
+  }
+
   // The text of a cell made by make, which is cleared afterwards.
   std::string of(ScriptValue c, int32_t width = 0, int32_t precision = -1, int32_t flags = 0) {
     const std::string t = text(&c, width, precision, flags);
@@ -38,34 +52,20 @@ class Texts : public ktltest::StateTest {
 
 ScriptValue dateCell(int day, int month, int year) {
   const DateRec d{uint8_t(day), uint8_t(month), uint16_t(year)};
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValDate, &d);
-  return c;
+  return ktltest::cellOf(kValDate, &d);
 }
 
 ScriptValue timeCell(int h, int m, int s, int hh) {
   const TimeRec t{uint8_t(hh), uint8_t(s), uint8_t(m), uint8_t(h)};
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValTime, &t);
-  return c;
+  return ktltest::cellOf(kValTime, &t);
 }
 
 ScriptValue dateTimeCell(DateRec d, TimeRec t) {
   const DateTimeRec dt{d, t};
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValDateTime, &dt);
-  return c;
+  return ktltest::cellOf(kValDateTime, &dt);
 }
 
-ScriptValue boolCell(uint8_t v) {
-  ScriptValue c;
-  ktlValInit(&c);
-  ktlValSet(&c, kValBool, &v);
-  return c;
-}
+ScriptValue boolCell(uint8_t v) { return ktltest::cellOf(kValBool, &v); }
 
 ScriptValue undefinedCell() {
   ScriptValue c;
@@ -74,13 +74,7 @@ ScriptValue undefinedCell() {
 }
 
 TEST_F(Texts, EdgeCasesOfTheTypes) {
-  struct Row {
-    const char* what;
-    ScriptValue cell;
-    int32_t width, precision, flags;
-    const char* expect;
-  };
-  Row rows[] = {
+  TextCase rows[] = {
       {"0 blank when zero", intCell(0), 5, -1, kTxtBlankZero, "     "},
       {"7 blank when zero", intCell(7), 5, -1, kTxtBlankZero, "    7"},
       {"255 in hex", intCell(255), 0, -1, kTxtHex, "FF"},
@@ -116,7 +110,7 @@ TEST_F(Texts, EdgeCasesOfTheTypes) {
       {"datetime time only", dateTimeCell({}, {4, 3, 2, 1}), 0, -1, 0, " 1:02:03.04"},
       {"datetime", dateTimeCell({1, 2, 2024}, {4, 3, 2, 1}), 0, -1, 0, " 1.02.2024 (01:02:03.04)"},
   };
-  for (Row& r : rows) EXPECT_EQ(of(r.cell, r.width, r.precision, r.flags), r.expect) << r.what;
+  check(rows);
 }
 
 TEST_F(Texts, MoneyPrecisionOfTheThreadAppliesToMinusOne) {
@@ -132,56 +126,44 @@ TEST_F(Texts, MoneyPrecisionOfTheThreadAppliesToMinusOne) {
 }
 
 TEST_F(Texts, AlignmentOverflowAndPaddingGrid) {
-  struct Row {
-    const char* what;
-    ScriptValue cell;
-    int32_t width, flags;
-    const char* expect;
-  };
   const int32_t L = kTxtAlignLeft, R = kTxtAlignRight, C = kTxtAlignCentre, Z = kTxtZeroPad;
   const int32_t cut = kTxtOverflowCut, stars = kTxtOverflowStars,
                 asIs = kTxtOverflowCut | kTxtOverflowStars;
-  Row rows[] = {
-      {"number default right", intCell(42), 6, 0, "    42"},
-      {"number left", intCell(42), 6, L, "42    "},
-      {"number right", intCell(42), 6, R, "    42"},
-      {"number centre", intCell(42), 7, C, "  42   "},
-      {"number zero right", intCell(42), 6, R | Z, "000042"},
-      {"number zero centre", intCell(42), 6, C | Z, "0042  "},
-      {"number zero left", intCell(42), 6, L | Z, "42    "},
-      {"number overflow default", intCell(1234567), 4, 0, "****"},
-      {"number overflow cut", intCell(1234567), 4, cut, "1234"},
-      {"number overflow stars", intCell(1234567), 4, stars, "****"},
-      {"number overflow as is", intCell(1234567), 4, asIs, "1234567"},
-      {"string default left", stringCell("ab"), 4, 0, "ab  "},
-      {"string right", stringCell("ab"), 4, R, "  ab"},
-      {"string centre", stringCell("ab"), 5, C, " ab  "},
-      {"string overflow default", stringCell("abcdef"), 4, 0, "abcd"},
-      {"string overflow stars", stringCell("abcdef"), 4, stars, "****"},
-      {"string overflow as is", stringCell("abcdef"), 4, asIs, "abcdef"},
-      {"bool leaves overflow", boolCell(0), 3, 0, "False"},
-      {"bool cut", boolCell(0), 3, cut, "Fal"},
-      {"bool stars", boolCell(0), 3, stars, "***"},
-      {"bool default left", boolCell(1), 6, 0, "True  "},
-      {"undefined default cut", undefinedCell(), 4, 0, "Unde"},
-      {"undefined stars become as is", undefinedCell(), 4, stars, "Undefined"},
-      {"date default left", dateCell(1, 2, 2024), 12, 0, " 1.02.2024  "},
-      {"date overflow stars", dateCell(1, 2, 2024), 8, 0, "********"},
-      {"date right", dateCell(11, 2, 2024), 12, R, "  11.02.2024"},
-      {"money default right", moneyCell(kValMoney, 15000), 7, 0, "   1.50"},
+  TextCase rows[] = {
+      {"number default right", intCell(42), 6, -1, 0, "    42"},
+      {"number left", intCell(42), 6, -1, L, "42    "},
+      {"number right", intCell(42), 6, -1, R, "    42"},
+      {"number centre", intCell(42), 7, -1, C, "  42   "},
+      {"number zero right", intCell(42), 6, -1, R | Z, "000042"},
+      {"number zero centre", intCell(42), 6, -1, C | Z, "0042  "},
+      {"number zero left", intCell(42), 6, -1, L | Z, "42    "},
+      {"number overflow default", intCell(1234567), 4, -1, 0, "****"},
+      {"number overflow cut", intCell(1234567), 4, -1, cut, "1234"},
+      {"number overflow stars", intCell(1234567), 4, -1, stars, "****"},
+      {"number overflow as is", intCell(1234567), 4, -1, asIs, "1234567"},
+      {"string default left", stringCell("ab"), 4, -1, 0, "ab  "},
+      {"string right", stringCell("ab"), 4, -1, R, "  ab"},
+      {"string centre", stringCell("ab"), 5, -1, C, " ab  "},
+      {"string overflow default", stringCell("abcdef"), 4, -1, 0, "abcd"},
+      {"string overflow stars", stringCell("abcdef"), 4, -1, stars, "****"},
+      {"string overflow as is", stringCell("abcdef"), 4, -1, asIs, "abcdef"},
+      {"bool leaves overflow", boolCell(0), 3, -1, 0, "False"},
+      {"bool cut", boolCell(0), 3, -1, cut, "Fal"},
+      {"bool stars", boolCell(0), 3, -1, stars, "***"},
+      {"bool default left", boolCell(1), 6, -1, 0, "True  "},
+      {"undefined default cut", undefinedCell(), 4, -1, 0, "Unde"},
+      {"undefined stars become as is", undefinedCell(), 4, -1, stars, "Undefined"},
+      {"date default left", dateCell(1, 2, 2024), 12, -1, 0, " 1.02.2024  "},
+      {"date overflow stars", dateCell(1, 2, 2024), 8, -1, 0, "********"},
+      {"date right", dateCell(11, 2, 2024), 12, -1, R, "  11.02.2024"},
+      {"money default right", moneyCell(kValMoney, 15000), 7, -1, 0, "   1.50"},
   };
-  for (Row& r : rows) EXPECT_EQ(of(r.cell, r.width, -1, r.flags), r.expect) << r.what;
+  check(rows);
 }
 
 TEST_F(Texts, SeparatorsAndBlankWhenZeroByType) {
-  struct Row {
-    const char* what;
-    ScriptValue cell;
-    int32_t width, precision, flags;
-    const char* expect;
-  };
   const int32_t T = kTxtThousands, B = kTxtBlankZero;
-  Row rows[] = {
+  TextCase rows[] = {
       {"integer", intCell(1234567), 0, -1, T, "1'234'567"},
       {"negative integer keeps none", intCell(-1234), 0, -1, T, "-1234"},
       {"short integer", intCell(123), 0, -1, T, "123"},
@@ -196,7 +178,7 @@ TEST_F(Texts, SeparatorsAndBlankWhenZeroByType) {
       {"string ignores blank", stringCell("0"), 3, -1, B, "0  "},
       {"blank without width", intCell(0), 0, -1, B, "0"},
   };
-  for (Row& r : rows) EXPECT_EQ(of(r.cell, r.width, r.precision, r.flags), r.expect) << r.what;
+  check(rows);
 }
 
 TEST_F(Texts, TheFlagsUsedAreKept) {
@@ -250,12 +232,7 @@ TEST_F(Texts, ReferencesProceduresObjectsAndSpecialValues) {
   struct {
     const ExtObjTable* table;
   } object{&objTable};
-  auto cellOf = [](int type, const void* native) {
-    ScriptValue c;
-    ktlValInit(&c);
-    ktlValSet(&c, type, native);
-    return c;
-  };
+  using ktltest::cellOf;
   const KtlRefPair ref{&var, nullptr};
   const KtlMethodRef method{&object, 3}, nullMethod{nullptr, 3};
   const int32_t special = 7;

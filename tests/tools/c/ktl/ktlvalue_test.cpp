@@ -242,32 +242,17 @@ TEST_F(Values, OneThreadsPlainObjectClearLeavesAnotherThreadReleasing) {
 
 TEST_F(Values, CompareTellsTypesApartAndComparesEachTypeItsWay) {
   FakeObject o1{&fullTable}, o2{&fullTable};
-  auto objectCell = [](void* p) {
-    ScriptValue c;
-    ktlValInit(&c);
-    ktlValSet(&c, kValObject, p);
-    return c;
-  };
+  using ktltest::cellOf;
+  auto objectCell = [](void* p) { return cellOf(kValObject, p); };
   auto refCell = [](int type, void* symbol) {
-    ScriptValue c;
-    ktlValInit(&c);
-    KtlRefPair pair{symbol, nullptr};
-    ktlValSet(&c, type, &pair);
-    return c;
+    const KtlRefPair pair{symbol, nullptr};
+    return cellOf(type, &pair);
   };
   auto methodCell = [](void* object, int32_t member) {
-    ScriptValue c;
-    ktlValInit(&c);
-    KtlMethodRef ref{object, member};
-    ktlValSet(&c, kValMethodRef, &ref);
-    return c;
+    const KtlMethodRef ref{object, member};
+    return cellOf(kValMethodRef, &ref);
   };
-  auto boolCell = [](uint8_t v) {
-    ScriptValue c;
-    ktlValInit(&c);
-    ktlValSet(&c, kValBool, &v);
-    return c;
-  };
+  auto boolCell = [](uint8_t v) { return cellOf(kValBool, &v); };
   int s1 = 0, s2 = 0;
   struct Row {
     const char* what;
