@@ -16,7 +16,9 @@
 #ifdef KT_SANITIZED
 // An impossible request answers null here, as it does without the
 // sanitizer, instead of ending the test.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 #endif
 
 namespace {
