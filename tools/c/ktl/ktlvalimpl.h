@@ -24,5 +24,9 @@ void ktlTextSpecVal(ScriptValue* cell, ScriptTextFormat* format);
 void ktlTextMethodRef(ScriptValue* cell, ScriptTextFormat* format);
 void ktlTextObject(ScriptValue* cell, ScriptTextFormat* format);
 
+// A NUMERIC cell's value; a cell made NUMERIC by its init handler has no
+// block yet and reads as zero.
+const Numeric96_t* ktlNumericOf(const ScriptValue* cell);
+
 // The operations installed for a type, or null.
 const KtlBindingOps* ktlBindingOps(int type);

@@ -266,20 +266,20 @@ void ktlTextDecimal(ScriptValue* cell, ScriptTextFormat* format) {
 void ktlTextNumeric(ScriptValue* cell, ScriptTextFormat* format) {
   ScriptThreadState* st = ktlThreadState();
   if (!st) return;
-  const int32_t f = blankUnless(numericIsZero(cell->n), numberFlags(format->flags));
+  const int32_t f = blankUnless(numericIsZero(ktlNumericOf(cell)), numberFlags(format->flags));
   std::string text;
   if (f & kTxtLongForm) {
     bool handled;
     text = wordsFromHost(st, cell, &handled);
     if (!handled) {
       char words[512];
-      inWordsNumericFraction(cell->n, words, sizeof words, 2);
+      inWordsNumericFraction(ktlNumericOf(cell), words, sizeof words, 2);
       text = words;
     }
   } else {
     const int p = format->precision < 0 ? st->moneyPrecision : format->precision;
     char out[128];
-    if (numericFormat(cell->n, out, sizeof out, 0, p, false) >= 0) text = out;
+    if (numericFormat(ktlNumericOf(cell), out, sizeof out, 0, p, false) >= 0) text = out;
   }
   emit(cell, format, cell->type, f, text);
 }

@@ -2,7 +2,9 @@
 // read cells.  The text handlers are in ktlvaltext.cpp.
 #include "ktl/ktlvalue.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "ktl/ktlobject.h"
 #include "ktl/ktlservices.h"
@@ -37,7 +39,7 @@ void copyObject(const ScriptValue* source, ScriptValue* target) {
 
 void copyNumeric(const ScriptValue* source, ScriptValue* target) {
   if (source == target) return;
-  const Numeric96_t value = *source->n;
+  const Numeric96_t value = *ktlNumericOf(source);
   target->type = kValUndefined;
   *ktlValNumeric(target) = value;
 }
@@ -116,7 +118,7 @@ int compareString(const ScriptValue* a, const ScriptValue* b) {
 int compareMoney(const ScriptValue* a, const ScriptValue* b) { return a->i64 == b->i64 ? 0 : -1; }
 
 int compareNumeric(const ScriptValue* a, const ScriptValue* b) {
-  return numericEqual(a->n, b->n) ? 0 : -1;
+  return numericEqual(ktlNumericOf(a), ktlNumericOf(b)) ? 0 : -1;
 }
 
 int compareWordA(const ScriptValue* a, const ScriptValue* b) {
@@ -216,7 +218,7 @@ void setNumeric(ScriptValue* cell, const void* native) {
   *ktlValNumeric(cell) = value;
 }
 void getNumeric(const ScriptValue* cell, void* native) {
-  std::memcpy(native, cell->n, sizeof(Numeric96_t));
+  std::memcpy(native, ktlNumericOf(cell), sizeof(Numeric96_t));
 }
 
 void setMethodRef(ScriptValue* cell, const void* native) {
@@ -365,6 +367,11 @@ void ktlValSet(ScriptValue* cell, int type, const void* native) {
 void ktlValGet(const ScriptValue* cell, void* native) { ktlTypeInfo(cell)->get(cell, native); }
 
 char* ktlStrNew(const char* text, size_t length) {
+  if (length > SIZE_MAX - sizeof(int32_t) - 1) {
+    ktlHostMsg(kMsgOutOfMemory, nullptr);
+    ktlThrow(kTrapOutOfMemory);
+    throw std::bad_alloc();
+  }
   auto* block = static_cast<char*>(ktlAllocOrThrow(sizeof(int32_t) + length + 1));
   const int32_t one = 1;
   std::memcpy(block, &one, sizeof one);
@@ -374,8 +381,13 @@ char* ktlStrNew(const char* text, size_t length) {
 
 int32_t ktlStrRefCount(const char* text) { return text ? *countOf(text) : 0; }
 
+const Numeric96_t* ktlNumericOf(const ScriptValue* cell) {
+  static const Numeric96_t zero{};
+  return cell->n ? cell->n : &zero;
+}
+
 Numeric96_t* ktlValNumeric(ScriptValue* cell) {
-  if (cell->type == kValNumeric) return cell->n;
+  if (cell->type == kValNumeric && cell->n) return cell->n;
   ktlValClear(cell);
   ScriptThreadState* st = ktlThreadState();
   Numeric96_t* block = st ? st->numericFree : nullptr;

@@ -54,8 +54,8 @@ TEST_F(Services, AFailedAllocationTellsTheHostAndTrapsOrFailsTheCaller) {
 TEST_F(Services, StringsThatCannotBeMadeEndTheRegionAsOutOfMemory) {
   ScriptValue cell;
   ktlValInit(&cell);
-  const int32_t code = ktlGuarded([&] { ktlStrNew("", SIZE_MAX - 8); });
-  EXPECT_EQ(code, kTrapOutOfMemory);
+  for (size_t length : {SIZE_MAX - 8, SIZE_MAX - 2, SIZE_MAX})
+    EXPECT_EQ(ktlGuarded([&] { ktlStrNew("", length); }), kTrapOutOfMemory) << length;
   EXPECT_EQ(cell.type, kValUndefined);
 }
 

@@ -169,6 +169,27 @@ TEST_F(Values, NumericCellsOwnTheirBlocksAndGiveThemBackToThePool) {
   // Both blocks wait in the pool; destroying the state frees them.
 }
 
+TEST_F(Values, ANumericCellWithoutItsBlockReadsAsZero) {
+  ScriptValue bare, copy, zero = numericCell("0");
+  ktlValInitAs(&bare, kValNumeric);
+  ktlValInit(&copy);
+  EXPECT_EQ(bare.n, nullptr);
+  EXPECT_EQ(ktlValCompare(&bare, &zero), 0);
+  EXPECT_EQ(text(&bare, 0, 2), "0.00");
+  ktlValCopy(&bare, &copy);
+  ASSERT_NE(copy.n, nullptr);
+  EXPECT_TRUE(numericEqual(copy.n, zero.n));
+  Numeric96_t* block = ktlValNumeric(&bare);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(bare.n, block);
+  EXPECT_EQ(ktlValNumeric(&bare), block) << "a NUMERIC cell keeps its block";
+  for (ScriptValue* c : {&bare, &copy, &zero}) ktlValClear(c);
+  ScriptValue text = stringCell("was a string");
+  ASSERT_NE(ktlValNumeric(&text), nullptr);
+  EXPECT_EQ(text.type, kValNumeric) << "another type is cleared first";
+  ktlValClear(&text);
+}
+
 // A counted object with the full table; counts every add and release.
 struct FakeObject {
   const ExtObjTable* table;
