@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dates/dates.h"
+#include "ktl/ktlerror.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -60,6 +61,7 @@ bool ktlRunBegin() {
   st->running = 1;
   fegetenv(&st->savedFpEnv);
   feclearexcept(FE_ALL_EXCEPT);
+  ktlErrObjReset();
 
   if (st->yearPivotAnswer) dateSetYearPivot(st->yearPivotAnswer);
   if (st->extraDaysAnswer) dateSetExtraDays(1);
@@ -70,6 +72,7 @@ void ktlRunEnd() {
   ScriptThreadState* st = ktlThreadState();
   if (!st) return;
   if (st->running) {
+    ktlErrObjReset();
     feclearexcept(FE_ALL_EXCEPT);
     fesetenv(&st->savedFpEnv);
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ktl/ktlerror.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
 #include "sys/sysservices.h"
@@ -60,12 +61,17 @@ int findProvider(ScriptThreadState* st, KtlProviderQuery* query) {
 ScriptThreadState* ktlStateCreate(ScriptThreadState* owner) {
   auto* st = static_cast<ScriptThreadState*>(ktlAlloc(sizeof(ScriptThreadState)));
   if (!st) return nullptr;
+  st->errorObjectData = ktlErrObjCreate();
+  if (!st->errorObjectData) {
+    ktlFree(st);
+    return nullptr;
+  }
   ktlValInit(&st->spareCell);
   const size_t moduleLink = offsetof(ScriptModule, link);
   initList(&st->modules, moduleLink);
   initList(&st->zombieModules, moduleLink);
   initList(&st->cleanups, 0);
-  initList(&st->errors, 0);
+  ringInit(&st->errors, 0, int32_t(offsetof(ScriptErrItem, link)));
   initList(&st->columns[0], 0);
   initList(&st->columns[1], 0);
   initList(&st->watches, 0);
@@ -92,6 +98,12 @@ void ktlStateDestroy(ScriptThreadState* st) {
     ktlFree(element);
     return 0;
   });
+  ringClear(&st->errors, [](void* item) {
+    ktlFree(item);
+    return 0;
+  });
+  ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
+  st->errorObjectData = nullptr;
   if (st->hostProc) {
     ktlHostMsg(kMsgStateDestroyed, st);
     st->hostProc = nullptr;

@@ -2,6 +2,7 @@
 // the innermost one as an XScriptTrap exception.
 #include <cstddef>
 
+#include "ktl/ktlerror.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -62,10 +63,11 @@ void ktlSetTrapCode(int32_t code) {
   if (ScriptThreadState* st = ktlThreadState()) st->lastTrapCode = code;
 }
 
+// Raised as error 42 under a trap of its own, so that the error's jump
+// ends here too.
 int32_t ktlTrapNativeError(const KTException& e) {
-  ScriptThreadState* st = ktlThreadState();
-  if (st) ktlTraceWrite(st, __FILE__, __LINE__, "KTL", "Exception", 1, e.what());
-  return kTrapRuntimeError;
+  const int32_t code = ktlGuarded([&] { ktlRaiseError(42, e.what()); });
+  return code ? code : kTrapRuntimeError;
 }
 
 int32_t ktlTrapOutOfMemory() {

@@ -1,11 +1,13 @@
 // ktlrun: tries the interpreter's value cells from the command line.
 //
 //   ktlrun [--raw] --text TYPE VALUE [WIDTH [PREC [FLAGS]]]
+//   ktlrun [--raw] --error-text CODE
 //
-// sets a cell of the named type (DATE d.m.y, TIME h:m:s.hh) in a state with
+// The first sets a cell of the named type (DATE d.m.y, TIME h:m:s.hh) in a state with
 // the defaults of an initialised interpreter (precisions 4 and 2, money
-// mode 1) and prints its text form, in UTF-8 unless --raw.  A usage error
-// exits 3.
+// mode 1) and prints its text form; the second prints the text of an error
+// code (above 82: the text of code 1).  Texts are printed in UTF-8 unless
+// --raw.  A usage error exits 3.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktl/ktlerror.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
 #include "money/ktlmoney.h"
@@ -28,7 +31,9 @@ constexpr int kUsageExit = 3;
 
 int usage(const char* why) {
   if (why) std::fprintf(stderr, "ktlrun: %s\n", why);
-  std::fprintf(stderr, "usage: ktlrun [--raw] --text TYPE VALUE [WIDTH [PREC [FLAGS]]]\n");
+  std::fprintf(stderr,
+               "usage: ktlrun [--raw] --text TYPE VALUE [WIDTH [PREC [FLAGS]]]\n"
+               "       ktlrun [--raw] --error-text CODE\n");
   return kUsageExit;
 }
 
@@ -45,6 +50,13 @@ bool readInt(const char* text, int32_t* out) {
   if (!readLong(text, &v) || v < INT32_MIN || v > UINT32_MAX) return false;
   *out = int32_t(uint32_t(v));
   return true;
+}
+
+// A line of CP866 text, as it is with --raw, else in UTF-8.
+void print(const std::string& text, bool raw) {
+  const std::string out = raw ? text : fsCpToUtf8(text, cpKtOem);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fputc('\n', stdout);
 }
 
 // An optional sign, digits and an optional fraction, nothing else.
@@ -157,6 +169,12 @@ int main(int argc, char** argv) {
     raw = true;
     ++i;
   }
+  if (i < argc && std::strcmp(argv[i], "--error-text") == 0) {
+    int32_t code;
+    if (argc - i != 2 || !readInt(argv[i + 1], &code)) return usage("--error-text takes a CODE");
+    print(ktlErrorText(code), raw);
+    return 0;
+  }
   if (i >= argc || std::strcmp(argv[i], "--text") != 0) return usage(nullptr);
   ++i;
   if (argc - i < 2 || argc - i > 5) return usage("--text takes TYPE VALUE [WIDTH [PREC [FLAGS]]]");
@@ -185,10 +203,7 @@ int main(int argc, char** argv) {
   } else {
     ScriptTextFormat format{0, 0, numbers[0], numbers[1], numbers[2], 0};
     ktlValToText(&cell, &format);
-    const std::string text = ktlWorkBuf() ? ktlWorkBuf() : "";
-    const std::string out = raw ? text : fsCpToUtf8(text, cpKtOem);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fputc('\n', stdout);
+    print(ktlWorkBuf() ? ktlWorkBuf() : "", raw);
   }
   ktlValClear(&cell);
   ktlStateDestroy(st);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "dates/dates.h"
+#include "ktl/ktlerror.h"
 #include "ktl/ktlservices.h"
 #include "ktltest.h"
 #include "kttest.h"
@@ -304,6 +305,11 @@ TEST_F(States, GuardsAnswerTheCodeTheirBodyWasTrappedWith) {
 
 TEST_F(States, NativeExceptionsStopAtTheGuard) {
   EXPECT_EQ(ktlGuarded([] { throw KTException("native failure"); }), kTrapRuntimeError);
+  const TKtlError* e = ktlErrObj();
+  EXPECT_EQ(e->code, 42) << "a runtime error with the exception's text";
+  EXPECT_STREQ(e->text, "native failure");
+  EXPECT_EQ(host.codes, (std::vector<int>{kMsgErrorSource, kMsgShowError, kMsgErrorPrinted}));
+  host.codes.clear();
   EXPECT_EQ(ktlGuarded([] { throw std::bad_alloc(); }), kTrapOutOfMemory);
   EXPECT_EQ(ktlTrapCode(), kTrapOutOfMemory);
   EXPECT_EQ(host.codes, std::vector<int>{kMsgOutOfMemory});
