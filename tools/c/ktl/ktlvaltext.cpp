@@ -10,15 +10,14 @@
 #include <string>
 
 #include "dates/dates.h"
+#include "ktl/ktlnumbridge.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
 #include "ktl/ktlvalue.h"
-#include "money/fmoney.h"
 #include "money/inwords.h"
 #include "money/ktlmoney.h"
-#include "numeric/numericformat.h"
 
 namespace {
 
@@ -135,11 +134,6 @@ std::string doubleText(double x, int p) {
   return out;
 }
 
-bool numericIsZero(const Numeric96_t* n) {
-  return n->state == kNumericNull ||
-         (n->state == kNumericNormal && (n->words[0] | n->words[1] | n->words[2]) == 0);
-}
-
 // The amount in words: the host's (message 109) when it answers nonzero.
 std::string wordsFromHost(ScriptThreadState* st, ScriptValue* cell, bool* handled) {
   reserve(st, kRunWorkBufSize);
@@ -241,15 +235,16 @@ void ktlTextMoney(ScriptValue* cell, ScriptTextFormat* format) {
     bool handled;
     text = wordsFromHost(st, cell, &handled);
     if (!handled) {
-      char words[512];
-      inWordsDecimalMoney(FMoney(value), words, sizeof words);
+      char words[512] = "";
+      ktlMoneyWords(value, 0, words, sizeof words);
       text = words;
     }
   } else {
     int p = format->precision == -1 ? st->moneyPrecision : format->precision;
     if (p != 0 && p != 2 && p != 4) p = 2;
     char out[kKtlMoneyTextMax + 1];
-    if (ktlMoneyToStr(&value, out, 0, p, 0)) text = out;
+    ktlMoneyToStr(value, out, 0, p, 0);
+    text = out;
   }
   emit(cell, format, cell->type, f, text);
 }
@@ -258,28 +253,28 @@ void ktlTextDecimal(ScriptValue* cell, ScriptTextFormat* format) {
   const int32_t f = blankUnless(cell->i64 == 0, numberFlags(format->flags));
   int p = format->precision;
   if (p < 0 || p > 4) p = 4;
-  const FDecimal_t value{cell->i64};
   char out[kKtlMoneyTextMax + 1];
-  emit(cell, format, cell->type, f, ktlMoneyToStr(&value, out, 0, p, 0) ? out : "");
+  ktlMoneyToStr(FDecimal_t{cell->i64}, out, 0, p, 0);
+  emit(cell, format, cell->type, f, out);
 }
 
 void ktlTextNumeric(ScriptValue* cell, ScriptTextFormat* format) {
   ScriptThreadState* st = ktlThreadState();
   if (!st) return;
-  const int32_t f = blankUnless(numericIsZero(ktlNumericOf(cell)), numberFlags(format->flags));
+  const int32_t f = blankUnless(ktlNumIsZero(ktlNumericOf(cell)), numberFlags(format->flags));
   std::string text;
   if (f & kTxtLongForm) {
     bool handled;
     text = wordsFromHost(st, cell, &handled);
     if (!handled) {
-      char words[512];
-      inWordsNumericFraction(ktlNumericOf(cell), words, sizeof words, 2);
+      char words[512] = "";
+      ktlNumWords(ktlNumericOf(cell), 2, words, sizeof words);
       text = words;
     }
   } else {
     const int p = format->precision < 0 ? st->moneyPrecision : format->precision;
     char out[128];
-    if (numericFormat(ktlNumericOf(cell), out, sizeof out, 0, p, false) >= 0) text = out;
+    if (ktlNumToStr(ktlNumericOf(cell), out, sizeof out, 0, p, 0) >= 0) text = out;
   }
   emit(cell, format, cell->type, f, text);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ktl/ktlnumbridge.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
@@ -192,9 +193,7 @@ void setMoney(ScriptValue* cell, const void* native) {
   std::memcpy(&raw, native, sizeof raw);
   if (ktlMoneyMode() == 2) {
     cell->type = kValUndefined;
-    Numeric96_t* n = ktlValNumeric(cell);
-    numericFromInt64(n, raw);
-    n->exponent = 4;
+    ktlNumFromMoney(FDecimal_t{raw}, ktlValNumeric(cell));
     return;
   }
   if (cell->type != kValDecimal) cell->type = kValMoney;
