@@ -85,7 +85,7 @@ inline constexpr int kKtlErrBufSize = 80;
 // The current error object of a thread state.
 struct TKtlError {
   const ExtObjTable* table;
-  uint16_t refCount;
+  int32_t refCount;
   int32_t code;
   int32_t line;
   int32_t column;
