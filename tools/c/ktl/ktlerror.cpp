@@ -349,15 +349,13 @@ void ktlClearErrorsIn(ScriptThreadState* st) {
   if (!st) return;
   st->errorCursor = nullptr;
   st->exitKind = 0;
-  if (st->errorCount != 0) {
-    st->errorCount = 0;
-    ringClear(&st->errors, [](void* item) {
-      ktlFree(item);
-      return 0;
-    });
-  } else {
-    ringInit(&st->errors, 0, int32_t(offsetof(ScriptErrItem, link)));
-  }
+  // The list may hold errors the count no longer counts (those an error
+  // handler took): they are freed too.
+  st->errorCount = 0;
+  ringClear(&st->errors, [](void* item) {
+    ktlFree(item);
+    return 0;
+  });
 }
 
 void ktlClearErrors() { ktlClearErrorsIn(ktlThreadState()); }
