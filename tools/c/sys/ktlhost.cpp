@@ -32,8 +32,12 @@ bool findAnyCase(const std::string& path) {
   return found;
 }
 
+// The host answers above 0 for a file it has, below 0 for one it has not
+// (the disk is not asked), 0 to leave it to the disk.
 bool existsForHost(const char* path) {
-  if (ktlHostMessage(kKtlMsgFileExists, const_cast<char*>(path)) != 0 || fsExists(path)) {
+  const intptr_t answer = ktlHostMessage(kKtlMsgFileExists, const_cast<char*>(path));
+  if (answer < 0) return false;
+  if (answer > 0 || fsExists(path)) {
     foundName = path;
     return true;
   }

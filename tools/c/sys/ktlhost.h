@@ -16,10 +16,11 @@
 // the answer is 0.  The flag starts clear in every thread.
 //
 // ktlFindFileHost (out, name, directory list, default extension, try the
-// plain name first): fsSearchPath where a candidate exists when the host
-// says so (message 181 answers non-zero), when the disk holds it, or when
-// its directory holds one name that matches it in any case; out gets the
-// name found, in the case the disk holds it.  1 when found, else 0.
+// plain name first): fsSearchPath where the host decides first (message
+// 181 with the candidate: above 0 it exists, below 0 it does not, without
+// a look at the disk); on 0 a candidate exists when the disk holds it, or
+// when its directory holds one name that matches it in any case; out gets
+// the name found, in the case the disk holds it.  1 when found, else 0.
 #pragma once
 
 #include <cstdint>

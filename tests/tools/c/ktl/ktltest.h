@@ -1,0 +1,63 @@
+// Shared fixture of the interpreter tests: a fresh thread state made
+// current, with the defaults an initialised interpreter has, and a host that
+// records every message and answers from a table or a callback.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ktl/ktlstate.h"
+#include "ktl/ktlvalue.h"
+
+namespace ktltest {
+
+struct Recorder {
+  std::vector<int> codes;
+  std::map<int, int> answers;
+  std::function<int(int code, void* data)> onMessage;
+
+  static int proc(int code, void* data, void* handle) {
+    auto* self = static_cast<Recorder*>(handle);
+    self->codes.push_back(code);
+    if (self->onMessage) {
+      const int answer = self->onMessage(code, data);
+      if (answer != 0) return answer;
+    }
+    const auto it = self->answers.find(code);
+    return it == self->answers.end() ? 0 : it->second;
+  }
+  // The codes recorded, without those the state sends on its own at every
+  // text (43, 109, 130, 110) unless asked for.
+  std::vector<int> sent(std::initializer_list<int> only = {}) const;
+};
+
+// A state with the defaults of an initialised interpreter, current on the
+// calling thread, with the recorder as its host.
+ScriptThreadState* makeState(Recorder* host);
+
+class StateTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The text form of the cell with the given format words.
+  std::string text(ScriptValue* cell, int32_t width = 0, int32_t precision = -1, int32_t flags = 0);
+
+  Recorder host;
+  ScriptThreadState* st = nullptr;
+};
+
+// A cell set from its native form; cells of the common types.
+ScriptValue cellOf(int type, const void* native);
+ScriptValue intCell(int32_t v);
+ScriptValue bigCell(int64_t v);
+ScriptValue doubleCell(double v);
+ScriptValue moneyCell(int type, int64_t raw);
+ScriptValue stringCell(const char* text);
+ScriptValue numericCell(const char* text);
+
+}  // namespace ktltest
