@@ -23,6 +23,9 @@
 #include "ui/dialog/printout.h"
 #include "ui/dialog/version.h"
 #include "ui/help/uisilent.h"
+#include "ui/panel/panelactive.h"
+#include "ui/panel/panelext.h"
+#include "ui/panel/panelnew.h"
 
 namespace {
 
@@ -110,6 +113,25 @@ TEST_F(Shown, TwoLinesWithoutButtonsCentred) {
   keys({'x'});
   EXPECT_EQ(cwinEx(lines, 2, nullptr, 0, 0, 0, -1, -1, false, nullptr, nullptr, 0, 0), 'x');
   EXPECT_FALSE(atFirstKey);
+}
+
+TEST_F(Dialogs, F1WithoutButtonsAsksForHelpAndGoesOnReading) {
+  const char* lines[] = {"text"};
+  // No help for the topic: the callback answers 1 and the speaker beeps
+  // twice more each time.
+  keys({kKeyF1, kKeyF1, 'x'});
+  const int before = backend_->beeps();
+  EXPECT_EQ(cwinEx(lines, 1, nullptr, 0, 0, 0, -1, -1, false, nullptr, nullptr, 0, 0), 'x');
+  EXPECT_EQ(backend_->beeps() - before, 2 + 2 * 2);
+  // A negative panel topic is no help either.
+  Panel* panel = panelNew(0, 0, 0, 0, 0, 10, 3, static_cast<uint32_t>(-5), kNoField, 0);
+  Panel* active = panelSetActive(panel);
+  keys({kKeyF1, kKeyEsc});
+  const int again = backend_->beeps();
+  EXPECT_EQ(cwinEx(lines, 1, nullptr, 0, 0, 0, -1, -1, false, nullptr, nullptr, 0, 0), kKeyEsc);
+  EXPECT_EQ(backend_->beeps() - again, 2 + 2);
+  panelSetActive(active);
+  panelFree(panel);
 }
 
 TEST_F(Shown, QuestionButtonsDefaultsHotKeysAndEsc) {
