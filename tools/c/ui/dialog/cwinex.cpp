@@ -193,6 +193,10 @@ int cwinMsgHelp(const char* const* lines, int lineCount, const char* const* butt
 
 CwinHookFn cwinSetHook(CwinHookFn next) { return std::exchange(hook, next); }
 
+void* cwinWebFormRun(const char*, intptr_t) { return nullptr; }
+
+void cwinWebFormFree(void*) {}
+
 int cwinMsgProc(Panel* panel, int key) {
   if (key == kKeyEnter)
     return panel->currentField ? -static_cast<int>(panel->currentField - panel->fields) - 1 : key;

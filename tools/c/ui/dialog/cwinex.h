@@ -15,9 +15,10 @@
 // being the value minus 27.  Without buttons the first key read but F1 is
 // the answer; F1 asks for the help (helpShow) of the panel that was active
 // (its help identifier and context text), else of the current help
-// identifier, and beeps twice when nothing was shown.  A window that cannot open answers 27.  Message 5008 with
-// the answer follows, and a handler answering 1 replaces it.  The speaker
-// beeps twice when the window shows.
+// identifier, and beeps twice when nothing was shown.  A window that cannot open answers 27.
+// Message 5008 with the answer follows, and a handler answering 1 replaces it.  The speaker beeps
+// twice when the window shows. cwinWebFormRun: the console has no web forms: null, always;
+// cwinWebFormFree does nothing.
 // cwinSetHook installs the hook (null: none) and answers the one before.
 // cwinMsgProc: the window's procedure.  cwinPopupKeys and panelKeyLoop:
 // key readers of pop-up panels.
@@ -66,6 +67,8 @@ int cwinMsgHelp(const char* const* lines, int lineCount, const char* const* butt
                 int buttonWidth, int buttonCount, int defaultButton, int x, int y, bool alert,
                 const char* title, const char* statusText, const char* helpName, int32_t helpId);
 CwinHookFn cwinSetHook(CwinHookFn hook);
+void* cwinWebFormRun(const char* form, intptr_t data);
+void cwinWebFormFree(void* form);
 
 int cwinMsgProc(Panel* panel, int key);
 int cwinPopupKeys(Panel* panel);

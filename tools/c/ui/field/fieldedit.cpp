@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "ui/con/concursor.h"
 #include "ui/con/keycodes.h"
@@ -123,6 +124,8 @@ struct Edit {
 }  // namespace
 
 int* fieldInsertFlag() { return &insertMode; }
+
+int uiSetInsertMode(int insert) { return std::exchange(insertMode, insert); }
 
 int editCursorShape(int insert) { return insert ? kCursorLarge : kCursorNormal; }
 

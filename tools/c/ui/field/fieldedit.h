@@ -28,6 +28,8 @@
 #include "ui/panel/panel.h"
 
 int* fieldInsertFlag();
+// Sets the shared insert flag; answers the one before.
+int uiSetInsertMode(int insert);
 int editCursorShape(int insert);
 
 int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,

@@ -43,7 +43,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "files/fsname.h"
 #include "ui/tools/helpctx.h"
 
 struct BtrvFile;
@@ -82,3 +84,9 @@ int32_t helpFlsSaveState(bool save, int flag);
 // helpResolve's question answered from the two files: the source of class
 // 1, the entry, then the entry's source by number for the file name.
 int helpFilesLookup(const HelpQuery& query, char* file, std::size_t size, int32_t* page);
+
+// A separator after a non-empty folder path unless it ends with one.
+inline std::string& toolsPathAddSlash(std::string& path) {
+  fsAddSlash(path);
+  return path;
+}
