@@ -3,9 +3,12 @@
 // helpers, driven by keys in the key queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "money/cp866lit.h"
 #include "runfixture.h"
 #include "ui/app/appbreak.h"
+#include "ui/app/appopen.h"
 #include "ui/con/keycodes.h"
 #include "ui/dialog/consolenotify.h"
 #include "ui/dialog/cwinex.h"
@@ -332,6 +336,19 @@ TEST(Version, TheRuntimesNumberAndTheFormats) {
     verFormat(buffer, sizeof buffer, v, mode);
     EXPECT_STREQ(buffer, text) << mode;
   }
+  // The program's version record in a mode, or in its own.
+  AppVersionRecord record{};
+  const uint16_t numbers[] = {7, 16, 300, 1205};
+  std::copy(std::begin(numbers), std::end(numbers), record.version);
+  std::snprintf(record.name, sizeof record.name, "%s", "Term");
+  record.further[0] = 2;
+  record.further[1] = 5;
+  record.formatMode = 300;
+  char buffer[64];
+  verRecordFormat(buffer, sizeof buffer, record, 4);
+  EXPECT_STREQ(buffer, "7.16.300.012.5 (Term 2.5)");
+  verRecordFormatOwn(buffer, sizeof buffer, record);
+  EXPECT_STREQ(buffer, "7.16.300.012 (05)");
 }
 
 }  // namespace
