@@ -207,8 +207,8 @@ int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int widt
 
 int fieldEdit(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
               int* editState, int* insert, const PanelField* field) {
-  return fieldEditLine(x, y, buffer, scroll, cursor, width, bufSize, editState, insert, field, 1,
-                       nullptr);
+  const auto editor = fieldEditsThroughFormatter(field) ? fieldEditFormatted : fieldEditLine;
+  return editor(x, y, buffer, scroll, cursor, width, bufSize, editState, insert, field, 1, nullptr);
 }
 
 int fieldEditArgs(const FieldEditArgs* a) {

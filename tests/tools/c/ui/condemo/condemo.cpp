@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "demoapp.h"
-#include "demoarraylist.h"
 #include "demoargs.h"
+#include "demoarraylist.h"
 #include "democalc.h"
 #include "demodialog.h"
 #include "demodraw.h"
@@ -70,7 +70,8 @@ const char kUsage[] =
     "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "  valtext TYPE VALUE WIDTH DEC [--edit] [--state S] | valfrom TYPE DEC TEXT\n"
-    "  valcheck TYPE DEC WIDTH TEXT [--state S] | edit TYPE VALUE --width W [--len L]\n"
+    "  valcheck TYPE DEC WIDTH TEXT [--state S]\n"
+    "  edit TYPE VALUE --width W [--len L] [--picture P]\n"
     "  msgwin [--help LIB CONTEXT] DEFAULT WIDTH [BUTTON...] -- LINE...\n"
     "  msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
     "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
