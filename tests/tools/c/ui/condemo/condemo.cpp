@@ -10,7 +10,7 @@
 //                 read so far on the top row, and at exit, whatever ends it,
 //                 closes the console and prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
-//   exitorder, throw, abort: the application core (see demoapp.h)
+//   exitorder, exitopen, throw, abort: the application core (see demoapp.h)
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
 //   chmpage, helpctx, help, helpfile, resinfo: demohelp.h
 //   links, uicolor, colorset, panelmode: demopanel.h
@@ -61,7 +61,7 @@ const char kUsage[] =
     "usage: condemo [--fill CH ATTR] SUB ARGS\n"
     "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
     "  keys [--keymap] [--count N] | keyqueue N | release\n"
-    "  exitorder [LIMIT] | throw KIND [VALUE] | abort LEVEL CODE\n"
+    "  exitorder [LIMIT] | exitopen LIB | throw KIND [VALUE] | abort LEVEL CODE\n"
     "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
     "  helpresolve [--tooldir DIR] NAME ID | dbtname --tooldir DIR NAME\n"
     "  chmpage N [CONTEXT] | helpctx TEXT | help LIB TOPIC\n"
