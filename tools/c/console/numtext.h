@@ -8,4 +8,4 @@
 #include "numeric/numeric96.h"
 
 std::string& numericTextString(std::string& out, const Numeric96_t* value);
-inline std::string numToText(const Numeric96_t& value) { return numericToString(&value); }
+std::string numToText(const Numeric96_t& value);

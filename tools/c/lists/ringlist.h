@@ -103,4 +103,4 @@ void* ringRemoveNext(RingList* list, void* element);
 // Removes an element of a RING_OWNER_LINKS list from the list it is in;
 // listElemUnlink is the same.
 void ringUnlinkSelf(RingOwnedLink* link);
-inline void listElemUnlink(RingOwnedLink* link) { ringUnlinkSelf(link); }
+void listElemUnlink(RingOwnedLink* link);

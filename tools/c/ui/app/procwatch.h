@@ -18,6 +18,6 @@ typedef void (*ProcWatchFn)(intptr_t handle, intptr_t data);
 bool procWatchAdd(intptr_t handle, int waitMode, bool terminateAtEnd, ProcWatchFn callback,
                   intptr_t data);
 void procWatchPoll();
-inline void procWatchPollNow() { procWatchPoll(); }
+void procWatchPollNow();
 void procWatchKillAll();
 void procWatchDone();

@@ -45,7 +45,6 @@
 #include <cstdint>
 #include <string>
 
-#include "files/fsname.h"
 #include "ui/tools/helpctx.h"
 
 struct BtrvFile;
@@ -86,7 +85,4 @@ int32_t helpFlsSaveState(bool save, int flag);
 int helpFilesLookup(const HelpQuery& query, char* file, std::size_t size, int32_t* page);
 
 // A separator after a non-empty folder path unless it ends with one.
-inline std::string& toolsPathAddSlash(std::string& path) {
-  fsAddSlash(path);
-  return path;
-}
+std::string& toolsPathAddSlash(std::string& path);
