@@ -10,21 +10,13 @@
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/uiservices.h"
+#include "ui/field/fieldeditkeys.h"
 #include "ui/field/fieldshow.h"
 #include "ui/field/valcheck.h"
 
 namespace {
 
-enum : int {
-  kKeyLiteral = 1,
-  kKeyBackspace = 8,
-  kKeyHome = 327,
-  kKeyEnd = 335,
-  kKeyInsert = 338,
-  kKeyDelete = 339,
-};
-
-enum : int { kFresh = 0, kPositioned = 1, kChanged = 2 };
+using namespace fieldedit;
 
 int insertMode = 1;
 

@@ -8,23 +8,16 @@
 #include "ui/con/keyqueue.h"
 #include "ui/engine/uiservices.h"
 #include "ui/field/fieldedit.h"
+#include "ui/field/fieldeditkeys.h"
 #include "ui/field/fieldshow.h"
 #include "ui/format/fmtlib.h"
 #include "ui/format/ktformat.h"
 
 namespace {
 
-enum : int {
-  kKeyBackspace = 8,
-  kKeyHome = 327,
-  kKeyEnd = 335,
-  kKeyInsert = 338,
-  kKeyDelete = 339,
-  kFirstMouseKey = 508,
-  kLastMouseKey = 521,
-};
+using namespace fieldedit;
 
-enum : int { kFresh = 0, kPositioned = 1, kChanged = 2 };
+enum : int { kFirstMouseKey = 508, kLastMouseKey = 521 };
 enum : int { kMoveHome = 0, kMoveLeft = 1, kMoveRight = 2, kMoveEnd = 3 };
 constexpr int kMaxDelimiters = 5;
 constexpr int kAlignRight = 0, kAlignCentre = 2;
