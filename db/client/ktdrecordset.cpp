@@ -141,6 +141,11 @@ bool CKtdRecordset::getRepairUpdatedCacheFieldsNullData() {
   return m_intf && m_handle && getLongOption(KTDPROP_REPAIR_NULL_DATA, 0) == 1;
 }
 
+void CKtdRecordset::setBackgroundFetch(bool on) {
+  refuseWhileOpen();
+  m_backgroundFetch = on;
+}
+
 void CKtdRecordset::setAutoRefresh(bool on) {
   m_autoRefresh = on;
   if (m_opened) setLongOption(KTDRSOPT_AUTO_REFRESH, on ? 1 : 0, true);
@@ -246,6 +251,8 @@ void CKtdRecordset::makeopen() {
   props.push_back(ktdLongProp(KTDPROP_SERVER_ENCODING, &serverEncoding));
   props.push_back(ktdLongProp(KTDPROP_CLIENT_ENCODING, &clientEncoding));
   props.push_back(ktdLongProp(KTDPROP_NULL_CONVERSION, &nullConversion));
+  int32_t backgroundFetch = 1;
+  if (m_backgroundFetch) props.push_back(ktdLongProp(KTDRSOPT_BACKGROUND_FETCH, &backgroundFetch));
   AdjustCommand();
   if (m_cursorLocation == KTDLOCATION_CLIENT && m_cursorType > KTDCURSOR_FORWARD_ONLY)
     props.push_back(ktdLongProp(KTDPROP_CACHE_MODE, &cacheMode));

@@ -85,6 +85,8 @@ class KTDCLIENT_API CKtdRecordset
   void setNullConversion(bool on);
   bool getNullConversion();
   void setAutoRefresh(bool on);
+  // The module's background prefetch, asked for when the recordset opens.
+  void setBackgroundFetch(bool on);
   // Rows the module re-reads after an update get back the values a client
   // wrongly marked NULL; asked of the module, not kept here.
   void setRepairUpdatedCacheFieldsNullData(bool on);
@@ -287,6 +289,7 @@ class KTDCLIENT_API CKtdRecordset
   int32_t m_blobLimit = 0;
   int32_t m_blobCache = 0;
   bool m_autoRefresh = false;
+  bool m_backgroundFetch = false;
   bool m_nullConversion = false;
   bool m_checkNumber10 = false;
 

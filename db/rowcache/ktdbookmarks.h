@@ -29,6 +29,8 @@ class bm_item {
   int32_t References() const { return references_; }
   bool Attached() const { return attached_; }
   int32_t Sequence() const { return sequence_; }
+  // Null once detached.
+  const bm_manager* Registry() const { return registry_; }
 
  private:
   friend class bm_manager;
@@ -51,6 +53,12 @@ class bm_manager {
   // The item of an equal key, or a new one (no reference added).
   void AddOrFind(const unsigned char* key, bm_item** out);
   bool Contains(const void* item) const;
+  // Releases one reference of the item of an equal key, if any.
+  void ReleaseKey(const unsigned char* key);
+  bool ContainsKey(const unsigned char* key) const;
+  // Detaches every item, as the destructor does, and destroys the
+  // registry: a registry made with new only.
+  void Detach();
   // Called by an item's destructor.
   void Remove(bm_item* item);
   int32_t KeyLength() const { return keyLength_; }
@@ -67,4 +75,33 @@ class bm_manager {
   int32_t liveItems_ = 0;
   std::unordered_set<const void*> members_;
   std::unordered_map<std::string, bm_item*> byKey_;
+};
+
+// A bookmark holder: an item and whether the holder owns a reference of
+// it.  Copying an owning holder adds a reference, assigning first releases
+// the reference owned, and an owning holder releases it when it goes.
+// Take (item, withReference) holds an item, owning a new reference only
+// when asked.  Two holders are equal when both are empty, when both own
+// items of equal keys (of registries with the same key length), or when
+// neither owns and both hold the same item.
+class bm_holder {
+ public:
+  bm_holder() = default;
+  bm_holder(bm_item* item, bool withReference) { Take(item, withReference); }
+  bm_holder(const bm_holder& other) : item_(other.item_), owning_(other.owning_) {
+    if (owning_ && item_) item_->AddRef();
+  }
+  bm_holder& operator=(const bm_holder& other);
+  ~bm_holder() { Drop(); }
+
+  void Take(bm_item* item, bool withReference);
+  bm_item* Item() const { return item_; }
+  bool Owning() const { return owning_; }
+  bool operator==(const bm_holder& other) const;
+
+ private:
+  void Drop();
+
+  bm_item* item_ = nullptr;
+  bool owning_ = false;
 };

@@ -44,6 +44,17 @@ TEST_F(RsetTest, CreationPropertiesOfPlainCursors) {
   }
 }
 
+TEST_F(RsetTest, BackgroundFetchIsAskedForAtCreationOnly) {
+  CKtdRecordset rs(cmd_, KTDLOCATION_CLIENT, KTDCURSOR_STATIC);
+  rs.setBackgroundFetch(true);
+  rs.open();
+  EXPECT_EQ(lines("create"),
+            "create 100=ptr 101=ptr 104/1=1 102=10 103=-1 148=0 17=1 105=0 18=0 33=1 29=0 143=1"
+            " 8=6\n");
+  EXPECT_KTD_ERROR(rs.setBackgroundFetch(false), "Property is read-only while object is opened. ",
+                   srcRecordset);
+}
+
 TEST_F(RsetTest, FailedCreationLeavesTheRecordsetClosed) {
   state().results["create"] = KTD_RC_INVALID_PARAMS;
   CKtdRecordset rs(cmd_);

@@ -189,4 +189,55 @@ TEST_P(Bookmarks, MultiRecordsetPassesThemThrough) {
 
 GATE_ON_BOTH_DATABASES(Bookmarks);
 
+// The registry by key, its detaching, and the holders of its items.
+TEST(BookmarkRegistry, KeysDetachAndHolders) {
+  const unsigned char k1[4] = {1, 0, 0, 0}, k2[4] = {2, 0, 0, 0}, k3[4] = {3, 0, 0, 0};
+  auto* registry = new bm_manager(4);
+  bm_item* one = nullptr;
+  bm_item* two = nullptr;
+  registry->AddOrFind(k1, &one);
+  registry->AddOrFind(k2, &two);
+  one->AddRef();
+  one->AddRef();
+  two->AddRef();
+  EXPECT_TRUE(registry->ContainsKey(k1));
+  EXPECT_FALSE(registry->ContainsKey(k3));
+  registry->ReleaseKey(k1);  // one reference of two
+  EXPECT_EQ(one->References(), 1);
+  registry->ReleaseKey(k3);  // no such key: nothing
+  registry->ReleaseKey(k1);  // the last: the item goes
+  EXPECT_FALSE(registry->ContainsKey(k1));
+  EXPECT_EQ(registry->LiveItems(), 1);
+
+  {
+    const bm_holder owning(two, true), plain(two, false), empty;
+    EXPECT_EQ(two->References(), 2);
+    bm_holder copy = owning;  // adds a reference
+    EXPECT_EQ(two->References(), 3);
+    EXPECT_TRUE(copy == owning);
+    EXPECT_FALSE(plain == owning);
+    EXPECT_TRUE(plain == bm_holder(two, false));
+    EXPECT_TRUE(empty == bm_holder());
+    EXPECT_FALSE(empty == plain);
+    copy = empty;  // releases what it owned
+    EXPECT_EQ(two->References(), 2);
+    copy.Take(two, false);
+    EXPECT_FALSE(copy.Owning());
+    EXPECT_EQ(two->References(), 2);
+  }
+  EXPECT_EQ(two->References(), 1);  // the owning holder released its reference
+
+  // Owning holders of different items with equal keys are equal.
+  bm_manager other(4);
+  bm_item* twin = nullptr;
+  other.AddOrFind(k2, &twin);
+  EXPECT_TRUE(bm_holder(two, true) == bm_holder(twin, true));
+  EXPECT_EQ(other.LiveItems(), 0);  // the holder's reference was the last
+
+  registry->Detach();  // gone; the item left detached frees only itself
+  EXPECT_FALSE(two->Attached());
+  EXPECT_EQ(two->Registry(), nullptr);
+  two->Release();
+}
+
 }  // namespace

@@ -338,3 +338,5 @@ void* ringRemoveNext(RingList* list, void* element) {
 void ringUnlinkSelf(RingOwnedLink* link) {
   if (RingList* owner = link->owner) ringUnlink(owner, &link->link);
 }
+
+void listElemUnlink(RingOwnedLink* link) { ringUnlinkSelf(link); }

@@ -100,5 +100,7 @@ void ringClear(RingList* list, RingFreeFn freeFn);
 void* ringPopFirst(RingList* list);
 // Removes the element after the given one (the first after the last).
 void* ringRemoveNext(RingList* list, void* element);
-// Removes an element of a RING_OWNER_LINKS list from the list it is in.
+// Removes an element of a RING_OWNER_LINKS list from the list it is in;
+// listElemUnlink is the same.
 void ringUnlinkSelf(RingOwnedLink* link);
+void listElemUnlink(RingOwnedLink* link);

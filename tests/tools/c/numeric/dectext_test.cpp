@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console/strblanks.h"
@@ -115,6 +116,29 @@ TEST(StrSkipBlanksCopy, CopiesAndBounds) {
   EXPECT_EQ(strSkipBlanksCopy(buf, sizeof buf, "  1234567"), buf);
   char same[] = "  in place";
   EXPECT_STREQ(strSkipBlanksCopy(same, sizeof same, same), "in place");
+}
+
+TEST(StrSkipBlanks, SkipsBlanksAndTabs) {
+  const char* text = " \t \tx y";
+  EXPECT_EQ(strSkipBlanks(text), text + 4);
+  EXPECT_STREQ(strSkipBlanks("   "), "");
+  EXPECT_EQ(strSkipBlanks(nullptr), nullptr);
+}
+
+TEST(StrJoin, MakesANewText) {
+  const struct {
+    const char* text;
+    const char* suffix;
+    const char* joined;
+  } cases[] = {
+      {"file", ".txt", "file.txt"}, {"", "x", "x"}, {nullptr, "x", "x"}, {"a", nullptr, "a"}};
+  for (const auto& c : cases) {
+    char* joined = strJoin(c.text, c.suffix);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_STREQ(joined, c.joined);
+    EXPECT_NE(joined, c.text);
+    std::free(joined);
+  }
 }
 
 }  // namespace

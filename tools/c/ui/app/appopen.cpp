@@ -20,6 +20,7 @@
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
+#include "ui/dialog/version.h"
 #include "ui/engine/startscreen.h"
 #include "ui/engine/uiservices.h"
 #include "ui/hostseam.h"
@@ -178,6 +179,18 @@ void startFrame(const char* libraryName, const char* helpFile) {
 
 const AppVersionRecord& verRecord() { return version; }
 void verSetRecord(const AppVersionRecord& record) { version = record; }
+
+int verRecordFormat(char* buffer, std::size_t size, const AppVersionRecord& record, int mode) {
+  const std::string name(record.name, strnlen(record.name, sizeof record.name));
+  const VersionNumbers numbers{record.version[0], record.version[1],
+                               record.version[2], record.version[3],
+                               name.c_str(),      {record.further[0], record.further[1]}};
+  return verFormat(buffer, size, numbers, mode);
+}
+
+int verRecordFormatOwn(char* buffer, std::size_t size, const AppVersionRecord& record) {
+  return verRecordFormat(buffer, size, record, record.formatMode);
+}
 
 void appOpen(int32_t, const char* description, int32_t, const char* libraryName,
              const char* helpFile) {

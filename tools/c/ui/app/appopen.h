@@ -29,18 +29,28 @@
 // appClose, once: closes the library and undoes the break handling.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The program's version record: its title, its second line (leading blanks
-// are dropped when shown) and the four numbers of its version.
+// are dropped when shown), the four numbers of its version (major, minor,
+// release, build), the mode its version text takes, and the name and two
+// numbers that modes 4 and 5 add.
 struct AppVersionRecord {
   char title[80];
   char secondLine[80];
   uint16_t version[4];
+  uint16_t formatMode;
+  char name[40];
+  uint16_t further[2];
 };
 
 const AppVersionRecord& verRecord();
 void verSetRecord(const AppVersionRecord& record);
+// The record's version text in a mode (verFormat, ui/dialog/version.h), or
+// in the record's own mode; answers what snprintf answers.
+int verRecordFormat(char* buffer, std::size_t size, const AppVersionRecord& record, int mode);
+int verRecordFormatOwn(char* buffer, std::size_t size, const AppVersionRecord& record);
 
 void appOpen(int32_t, const char* description, int32_t, const char* library, const char* helpFile);
 void appOpenNoArgs(const char* helpFile);

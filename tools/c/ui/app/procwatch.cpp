@@ -52,6 +52,8 @@ void procWatchPoll() {
   polling = false;
 }
 
+void procWatchPollNow() { procWatchPoll(); }
+
 void procWatchKillAll() {
   for (const Watched& entry : watched)
     if (entry.terminateAtEnd) extAppTerminate(entry.handle, 0, false);

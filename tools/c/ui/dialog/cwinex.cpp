@@ -19,6 +19,7 @@
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
 #include "ui/engine/uiservices.h"
+#include "ui/help/helpshow.h"
 #include "ui/help/uisilent.h"
 #include "ui/hostseam.h"
 #include "ui/msg/msghandler.h"
@@ -100,6 +101,19 @@ int runWithButtons(Panel* panel) {
   return result == 0 ? kEscAnswer : -1 - result;
 }
 
+// F1 in a window without buttons: the help of the panel that was active,
+// else of the current help identifier.  Answers the help callback's answer.
+int askForHelp(const Panel* active) {
+  int32_t topic = 0;
+  helpCtxGet(&topic);
+  const char* context = nullptr;
+  if (active && active->helpId != 0) {
+    topic = static_cast<int32_t>(active->helpId);
+    if (active->ext) context = active->ext->helpTopic;
+  }
+  return helpShow(topic, context);
+}
+
 int readWithoutButtons(Panel* panel, int defaultButton) {
   if (panelOpen(panel, 1) != 0) return kEscAnswer;
   Panel* active = panelSetActive(nullptr);
@@ -108,10 +122,9 @@ int readWithoutButtons(Panel* panel, int defaultButton) {
   statLineSetText(panel->statusText);
   uiBeep(2);
   if (defaultButton) conSetCursorShape(kCursorNormal);
-  int key = 0;
-  do {
-    key = keyRead();
-  } while (key == kKeyF1);
+  int key = keyRead();
+  for (; key == kKeyF1; key = keyRead())
+    if (askForHelp(active) != 0) uiBeep(2);
   if (bottom) statLineRestore(bottom);
   panelClose(panel);
   uiRefresh();
@@ -179,6 +192,10 @@ int cwinMsgHelp(const char* const* lines, int lineCount, const char* const* butt
 }
 
 CwinHookFn cwinSetHook(CwinHookFn next) { return std::exchange(hook, next); }
+
+void* cwinWebFormRun(const char*, intptr_t) { return nullptr; }
+
+void cwinWebFormFree(void*) {}
 
 int cwinMsgProc(Panel* panel, int key) {
   if (key == kKeyEnter)

@@ -12,10 +12,13 @@
 // on an axis whose coordinate is below 0.  With buttons it runs and the
 // answer is the chosen button's index (its hot letter, or Enter on it), or
 // 27 for Esc when allowed: a default of 27 or more allows it, the default
-// being the value minus 27.  Without buttons the first key read (F1 aside)
-// is the answer.  A window that cannot open answers 27.  Message 5008 with
-// the answer follows, and a handler answering 1 replaces it.  The speaker
-// beeps twice when the window shows.
+// being the value minus 27.  Without buttons the first key read but F1 is
+// the answer; F1 asks for the help (helpShow) of the panel that was active
+// (its help identifier and context text), else of the current help
+// identifier, and beeps twice when nothing was shown.  A window that cannot open answers 27.
+// Message 5008 with the answer follows, and a handler answering 1 replaces it.  The speaker beeps
+// twice when the window shows. cwinWebFormRun: the console has no web forms: null, always;
+// cwinWebFormFree does nothing.
 // cwinSetHook installs the hook (null: none) and answers the one before.
 // cwinMsgProc: the window's procedure.  cwinPopupKeys and panelKeyLoop:
 // key readers of pop-up panels.
@@ -64,6 +67,8 @@ int cwinMsgHelp(const char* const* lines, int lineCount, const char* const* butt
                 int buttonWidth, int buttonCount, int defaultButton, int x, int y, bool alert,
                 const char* title, const char* statusText, const char* helpName, int32_t helpId);
 CwinHookFn cwinSetHook(CwinHookFn hook);
+void* cwinWebFormRun(const char* form, intptr_t data);
+void cwinWebFormFree(void* form);
 
 int cwinMsgProc(Panel* panel, int key);
 int cwinPopupKeys(Panel* panel);

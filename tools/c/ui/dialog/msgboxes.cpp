@@ -47,6 +47,8 @@ int msgBoxText(const char* text, int x, int y, bool alert) {
 
 int msgBox(const char* text) { return msgBoxText(text, -1, -1, false); }
 
+int msgBoxProgTitle(const char* text) { return msgBoxTitled(text, "", -1, -1, false); }
+
 int msgBoxHelp(const char* text, int32_t helpId) {
   return withHelpId(helpId, [text] { return msgBox(text); });
 }

@@ -4,7 +4,8 @@
 // key queue is taken and answers at once; otherwise the box (no buttons)
 // shows again until a key closing it is Esc or 517.  msgBoxTitled adds a
 // title, msgBox centres it; msgBoxHelp shows it with the help identifier
-// set, msgBoxHelpScope inside a pushed help context.
+// set, msgBoxHelpScope inside a pushed help context; msgBoxProgTitle
+// centres it under an empty title.
 // msgSplitBar (text, &count): at most 25 pieces of one copy of the text
 // (one malloc'ed block: free it), cut at "|" and line feeds, empty pieces
 // dropped (an empty text gives one empty piece), each cut to the screen
@@ -20,6 +21,7 @@
 int msgBoxText(const char* text, int x, int y, bool alert);
 int msgBoxTitled(const char* text, const char* title, int x, int y, bool alert);
 int msgBox(const char* text);
+int msgBoxProgTitle(const char* text);
 int msgBoxHelp(const char* text, int32_t helpId);
 int msgBoxHelpScope(const char* text, const char* helpName, int32_t helpId);
 char** msgSplitBar(const char* text, int* count);

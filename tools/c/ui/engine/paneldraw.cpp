@@ -1,9 +1,12 @@
 #include "ui/engine/paneldraw.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/codepage.h"
 #include "ui/con/concells.h"
 #include "ui/con/conoutput.h"
 #include "ui/engine/refresh.h"
@@ -11,7 +14,10 @@
 #include "ui/engine/treemarks.h"
 #include "ui/field/fieldshow.h"
 #include "ui/field/valtotext.h"
+#include "ui/format/fmtlib.h"
+#include "ui/format/ktformat.h"
 #include "ui/menu/menudraw.h"
+#include "ui/menu/menulayout.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelmut.h"
 
@@ -19,6 +25,7 @@ namespace {
 
 constexpr uint8_t kButtonUnder = 0xDF;
 constexpr uint8_t kButtonRight = 0xDC;
+constexpr char kMoreLeftMark = 0x11, kMoreRightMark = 0x10;
 
 // A text in width cells from (x, y), "~" marking hot letters unless the
 // text is plain.  Rows of the usual widths are built on the stack; only a
@@ -54,11 +61,76 @@ void fieldDrawItemText(int x, int y, const PanelField* f, uint32_t flags, int el
 }
 
 void fieldDrawValue(int x, int y, const PanelField* f, uint32_t flags, int element) {
+  if (f->att && f->att->formatter)
+    return fieldDrawAligned(x, y, uiColor(flags, element, f->color), f);
   char* text = valToTextField(f->value, f->width, f->length, f->valueType, nullptr, 0, f);
   const uint8_t attr = conSetTextAttr(uiColor(flags, element, f->color));
   fieldDrawText(x, y, text ? text : "", f->width, 0, f->state);
   conSetTextAttr(attr);
   std::free(text);
+}
+
+std::string fmtAlignedText(const std::string& text, int width, void* formatter) {
+  const int length = static_cast<int>(text.size());
+  if (width <= 0 || length == width) return text;
+  const int align = formatter ? static_cast<int>(fmtCall(formatter, kFmtAlign, 255)) : 1;
+  if (length > width) {
+    const int start = formatter ? static_cast<int>(fmtCall(formatter, kFmtStart, 255)) : 0;
+    const int from = start > 0 ? start - 1 : align == 0 ? length - width : 0;
+    return text.substr(static_cast<std::size_t>(std::min(from, length)));
+  }
+  const int blanks = width - length;
+  const int before = align == 0 ? blanks : align == 2 ? blanks / 2 : 0;
+  return std::string(static_cast<std::size_t>(before), ' ') + text +
+         std::string(static_cast<std::size_t>(blanks - before), ' ');
+}
+
+void fieldDrawAligned(int x, int y, uint8_t attribute, const PanelField* f) {
+  char* text = valToTextField(f->value, f->width, f->length, f->valueType, nullptr, 0, f);
+  if (!text) return;
+  if (f->state & kStateAnsi) cpAnsiToOem(text, text);
+  const std::string shown = fmtAlignedText(text, f->width, f->att ? f->att->formatter : nullptr);
+  std::free(text);
+  const uint8_t attr = conSetTextAttr(attribute);
+  fieldDrawText(x, y, shown.c_str(), f->width, 0, f->state);
+  conSetTextAttr(attr);
+}
+
+bool fieldIsBlank(const PanelField* f) { return menuSeparatorText(valueText(f)); }
+
+char* panelFieldListText(const Panel*, const PanelField* f, char* buffer, std::size_t size) {
+  if (f->width <= 0) return nullptr;
+  std::string marks;
+  int offset = 0;
+  std::string text;
+  if (f->att && treeMarks(f->att->listSource, &marks, &offset)) {
+    for (char c : marks)
+      if (c != '~') text += c;
+  }
+  text += valueText(f);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  text.erase(0, std::min(static_cast<std::size_t>(offset), text.size()));
+  if (offset > 0 && !text.empty()) text[0] = kMoreLeftMark;
+  const auto width = static_cast<std::size_t>(f->width);
+  if (text.size() > width) {
+    text.resize(width);
+    text[width - 1] = kMoreRightMark;
+  }
+  if (!buffer) return strdup(text.c_str());
+  if (size == 0) return buffer;
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return buffer;
+}
+
+void fieldDrawLines(int x, int y, const char* const* lines, int count, int first, int width,
+                    int rows) {
+  for (int i = 0; i < rows; ++i) {
+    const int index = first + i;
+    const char* line = index >= 0 && index < count && lines[index] ? lines[index] : "";
+    fieldDrawText(x, y + i, line, width, 0, 0);
+  }
 }
 
 void panelRedrawLabels(Panel* panel) {

@@ -21,7 +21,9 @@
 // call uiIdle; the "Now" forms always draw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ui/panel/panel.h"
 
@@ -34,6 +36,27 @@ void panelDrawField(Panel* panel, PanelField* field);
 void fieldDrawItemText(int x, int y, const PanelField* field, uint32_t panelFlags, int element);
 // An input field's value as its display text (valtotext.h) in an element's
 // colour, with the field's password and partial-draw styles.
+// A field with a formatter is drawn as fieldDrawAligned does.
 void fieldDrawValue(int x, int y, const PanelField* field, uint32_t panelFlags, int element);
+// The display text in the attribute, in the field width by its formatter's
+// alignment (0 right, 1 left, 2 centred: blanks before, after or half
+// before); a longer text from the formatter's start position (less one),
+// else its end for right alignment, else its start.  Without formatter
+// left-aligned.  fmtAlignedText is that text.
+void fieldDrawAligned(int x, int y, uint8_t attribute, const PanelField* field);
+std::string fmtAlignedText(const std::string& text, int width, void* formatter);
+// Only blanks and C4h in the value text (menus draw a separator).
+bool fieldIsBlank(const PanelField* field);
+// A tree-list field's text as drawn, marks and value, line feeds as
+// blanks, from the marks' offset (then starting with 11h) and cut to the
+// field width (ending with 10h when longer): into buffer (at most size - 1
+// characters), or a new text (malloc'ed) without buffer; null for a field
+// of width 0.
+char* panelFieldListText(const Panel* panel, const PanelField* field, char* buffer,
+                         std::size_t size);
+// rows lines from index first in width cells, one a row, empty past the
+// last, in the current text attribute.
+void fieldDrawLines(int x, int y, const char* const* lines, int count, int first, int width,
+                    int rows);
 void fieldDrawButton(int x, int y, const PanelField* field, uint32_t panelFlags, int element,
                      bool pressed);

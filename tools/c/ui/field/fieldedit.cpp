@@ -4,26 +4,19 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "ui/con/concursor.h"
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/uiservices.h"
+#include "ui/field/fieldeditkeys.h"
 #include "ui/field/fieldshow.h"
 #include "ui/field/valcheck.h"
 
 namespace {
 
-enum : int {
-  kKeyLiteral = 1,
-  kKeyBackspace = 8,
-  kKeyHome = 327,
-  kKeyEnd = 335,
-  kKeyInsert = 338,
-  kKeyDelete = 339,
-};
-
-enum : int { kFresh = 0, kPositioned = 1, kChanged = 2 };
+using namespace fieldedit;
 
 int insertMode = 1;
 
@@ -124,6 +117,8 @@ struct Edit {
 
 int* fieldInsertFlag() { return &insertMode; }
 
+int uiSetInsertMode(int insert) { return std::exchange(insertMode, insert); }
+
 int editCursorShape(int insert) { return insert ? kCursorLarge : kCursorNormal; }
 
 int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
@@ -204,8 +199,8 @@ int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int widt
 
 int fieldEdit(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
               int* editState, int* insert, const PanelField* field) {
-  return fieldEditLine(x, y, buffer, scroll, cursor, width, bufSize, editState, insert, field, 1,
-                       nullptr);
+  const auto editor = fieldEditsThroughFormatter(field) ? fieldEditFormatted : fieldEditLine;
+  return editor(x, y, buffer, scroll, cursor, width, bufSize, editState, insert, field, 1, nullptr);
 }
 
 int fieldEditArgs(const FieldEditArgs* a) {

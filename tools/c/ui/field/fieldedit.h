@@ -21,19 +21,58 @@
 // mode, 1543 in overwrite mode, hidden on return.  Answers the key that
 // ended editing, 0 when the work copies cannot be had (nothing changed);
 // changed (may be null) is set to 1 when the call changed the text.
-// fieldEdit is fieldEditLine with editing allowed and no changed flag;
-// fieldEditArgs the same with the arguments in one record.
+//
+// fieldEditFormatted has the same contract for a field whose attachment
+// holds a formatter (fieldEditLine without one); the text lives in the
+// formatter, which gets every key (ktformat.h, the edit entries): the
+// insert mode and the start at entry; Home, Left, Right and End move its
+// cursor, Insert toggles its mode, Backspace and Delete (editable) delete
+// before or at the cursor, a left press or another mouse key on the
+// field's row inside its width puts the cursor at that column, and a
+// character (editable) goes to its put entry; a fresh field's first
+// character that is not one of its picture delimiters (fmtIsDelimiter)
+// clears the text first, and the text is put back when the formatter
+// refuses the character.  A refused character beeps.  The text is drawn
+// by the formatter's alignment, the view following its cursor
+// (fmtEditAdjustView).  Any other key ends editing when the text did not
+// change or the formatter's completeness check accepts it, else beeps.
+// The text is copied into buffer; changed tells whether it changed (the
+// value itself is taken from the formatter, valfromtext.h).
+// fieldEditsThroughFormatter: the field has a formatter of version 5 or
+// less, or one whose capability query 255 answers 1.
+// fieldEdit is fieldEditFormatted for such a field, else fieldEditLine,
+// with editing allowed and no changed flag; fieldEditArgs the same with
+// the arguments in one record.
 #pragma once
 
 #include "ui/panel/panel.h"
 
 int* fieldInsertFlag();
+// Sets the shared insert flag; answers the one before.
+int uiSetInsertMode(int insert);
 int editCursorShape(int insert);
 
 int fieldEditLine(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
                   int* editState, int* insert, const PanelField* field, int editable, int* changed);
+int fieldEditFormatted(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
+                       int* editState, int* insert, const PanelField* field, int editable,
+                       int* changed);
+bool fieldEditsThroughFormatter(const PanelField* field);
 int fieldEdit(int x, int y, char* buffer, int* scroll, int* cursor, int width, int bufSize,
               int* editState, int* insert, const PanelField* field);
+
+// The formatter's edit steps, and the view that keeps the cursor inside
+// width cells of a text of length characters (0 while the text fits).
+void fmtEditHome(void* formatter);
+void fmtEditLeft(void* formatter);
+void fmtEditRight(void* formatter);
+void fmtEditEnd(void* formatter);
+void fmtEditInsertKey(void* formatter, int insert);
+void fmtEditBackspace(void* formatter);
+void fmtEditDelete(void* formatter);
+void fmtEditClick(void* formatter, int position);
+int fmtEditAdjustView(int cursor, int scroll, int width, int length);
+bool fmtIsDelimiter(void* formatter, int c);
 
 struct FieldEditArgs {
   int x, y;

@@ -39,7 +39,18 @@ enum KtFormatSlotIndex {
   kFmtType = 33,       // the value type
   kFmtStart = 39,      // a: the alignment, b: the start position; a 255 queries
   kFmtEditable = 40,   // a: 0 read-only, 255 queries
-  kFmtSlotCount = 41,
+  // Editing the text held, at the formatter's own cursor:
+  kFmtEditInsert = 41,    // a: 1 insert, 0 overwrite
+  kFmtEditStart = 42,     // starts editing the text held
+  kFmtEditMove = 43,      // a: 0 home, 1 left, 2 right, 3 end
+  kFmtEditDelete = 44,    // a: 0 before the cursor, 1 at it
+  kFmtEditPut = 45,       // a: a character; 1 taken, 0 refused
+  kFmtEditCursor = 46,    // a: the position to set, -1 queries; the cursor
+  kFmtEditClear = 47,     // empties the text
+  kFmtDelimiters = 48,    // the picture's delimiter characters (const char*)
+  kFmtEditComplete = 49,  // 1 when the text may be left
+  kFmtCapability = 50,    // a: 255 asks whether the formatter edits its text
+  kFmtSlotCount = 51,
 };
 
 extern "C" {

@@ -5,6 +5,7 @@
 
 #include "btrv/btrvfile.h"
 #include "btrv/btrvmaint.h"
+#include "files/fsname.h"
 #include "ui/help/helpkeys.h"
 #include "ui/tools/toolsdirs.h"
 
@@ -160,4 +161,9 @@ int helpFilesLookup(const HelpQuery& query, char* file, std::size_t size, int32_
   file[length] = 0;
   *page = numberAt(entry, kHelpFlsPageAt);
   return 0;
+}
+
+std::string& toolsPathAddSlash(std::string& path) {
+  fsAddSlash(path);
+  return path;
 }

@@ -43,6 +43,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ui/tools/helpctx.h"
 
@@ -82,3 +83,6 @@ int32_t helpFlsSaveState(bool save, int flag);
 // helpResolve's question answered from the two files: the source of class
 // 1, the entry, then the entry's source by number for the file name.
 int helpFilesLookup(const HelpQuery& query, char* file, std::size_t size, int32_t* page);
+
+// A separator after a non-empty folder path unless it ends with one.
+std::string& toolsPathAddSlash(std::string& path);

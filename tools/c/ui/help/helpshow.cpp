@@ -62,15 +62,20 @@ int helpShowFile(const char* file, int32_t topic, const char* context) {
     fsSplitPath(file, nullptr, nullptr, &ext);
     char path[kToolsPathMax];
     if (toolsHelpFileName(path, sizeof path, file) != 0) path[0] = 0;
+    // A help program that does not exist here is no failure to report:
+    // its files are shown in the viewer.
     int code = kOtherType;
+    bool report = true;
     if (strcasecmp(ext.c_str(), ".hlp") == 0) {
-      if (showWinHelp(file, path, topic)) return 0;
+      report = winHelpAvailable();
+      if (report && showWinHelp(file, path, topic)) return 0;
       code = kShowFailed;
     } else if (strcasecmp(ext.c_str(), ".chm") == 0) {
-      if (showHtmlHelp(path, topic, context)) return 0;
+      report = htmlHelpLoad();
+      if (report && showHtmlHelp(path, topic, context)) return 0;
       code = kShowFailed;
     }
-    helpError(code, topic);
+    if (report) helpError(code, topic);
   }
   runViewer(topic);
   return 0;

@@ -16,10 +16,11 @@
 // helpShowFile (file, topic, context): a ".hlp" file (any case) goes to
 // Windows help, a ".chm" file to HTML Help (the page of the topic, with the
 // context text's context and in the file it names, if any), both looked up
-// in the help folder; neither exists here.  When they fail, or for any
-// other extension, helpError with an empty reason and the built-in viewer
-// (helpview.h) with the status line saved around it; an empty name goes to
-// the viewer without the error.  A null file shows the error for code 0 and
+// in the help folder.  When they fail, or for any other extension,
+// helpError with an empty reason and the built-in viewer (helpview.h) with
+// the status line saved around it; an empty name, and a file of a help
+// program that does not exist (winhelp.h: neither does here), go to the
+// viewer without the error.  A null file shows the error for code 0 and
 // answers 1; otherwise 0.
 //
 // helpError (code, topic): the error message box "Ошибка загрузки страницы

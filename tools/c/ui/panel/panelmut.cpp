@@ -6,6 +6,7 @@
 #include "core/cpcase.h"
 #include "ui/con/constate.h"
 #include "ui/panel/loadedmenu.h"
+#include "ui/scroll/scrollpanel.h"
 
 namespace {
 
@@ -24,9 +25,11 @@ void eachField(Panel* panel, int index, Fn fn) {
   }
 }
 
+// A list's inner panel (its row panel) keeps its edit state in the list;
+// any other panel, whatever its user data holds, in itself.
 uint32_t& editStyle(Panel* panel) {
-  if ((panel->style & kStyleListKinds) && panel->userData)
-    return reinterpret_cast<Panel*>(panel->userData)->style;
+  if (panel->style & kStyleListKinds)
+    if (ScrollPanel* list = scrollListOfRowPanel(panel)) return list->panel.style;
   return panel->style;
 }
 

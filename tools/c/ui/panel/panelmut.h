@@ -10,7 +10,8 @@
 // second << 18 into one label's word.
 //
 // Edit state (style 0x800000) lives in the owning list's style for an inner
-// panel of a list kind (the user data points to the list).
+// panel of a list kind (its row panel, the user data pointing to the list);
+// a panel that only carries the list-kind bits keeps it in its own.
 // panelSetHelpTopic keeps at most 254 characters in upper case.
 // panelSetSource copies the file (at most 255) into the resource-file
 // buffer and the name (at most 9) into the name buffer, when they exist; a

@@ -1,7 +1,9 @@
 #include "ui/run/fieldturns.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,9 +88,9 @@ void drawFrom(const Panel* panel, const PanelField* f, int element, int offset) 
   conWriteRun(fieldX(panel, f), fieldY(panel, f), f->width, cells.data());
 }
 
-// The plain editor works on the value's own text: a field's formatter is
-// put aside while it runs, since the formatter neither sees the keys nor
-// would hand back what was typed.
+// The plain editor works on the value's own text: a formatter that does not
+// edit is put aside while it runs, since it neither sees the keys nor would
+// hand back what was typed.
 class FormatterAside {
  public:
   explicit FormatterAside(PanelField* f)
@@ -107,12 +109,14 @@ class FormatterAside {
 };
 
 // One edit of an input field in the editing colour: its value's edit text
-// goes to the plain editor (the text in the attachment meanwhile, so that
-// the procedure sees what is being typed) and a changed text is stored
-// back.  Answers the key that ended editing, 0 when no edit text could be
-// had.
+// goes to the formatter's editor or the plain one (the text in the
+// attachment meanwhile, so that the procedure sees what is being typed)
+// and a changed text is stored back.  Answers the key that ended editing, 0 when no edit text could
+// be had.
 int editField(Panel* panel, PanelField* f, int* scroll, int* cursor, int* state) {
-  const FormatterAside aside(f);
+  const bool formatted = fieldEditsThroughFormatter(f);
+  std::optional<FormatterAside> aside;
+  if (!formatted) aside.emplace(f);
   int size = 0;
   char* text = valToTextField(f->value, f->width, f->length, f->valueType, &size, 1, f);
   if (!text) return keyRead();
@@ -122,12 +126,15 @@ int editField(Panel* panel, PanelField* f, int* scroll, int* cursor, int* state)
   if (f->att) f->att->editText = text;
   const uint8_t attr = conSetTextAttr(uiColor(panel->flags, kElemEditing, f->color));
   int changed = 0;
-  int key = fieldEditLine(fieldX(panel, f), fieldY(panel, f), text, scroll, cursor, f->width, size,
-                          state, fieldInsertFlag(), f, 1, &changed);
+  const auto editor = formatted ? fieldEditFormatted : fieldEditLine;
+  int key = editor(fieldX(panel, f), fieldY(panel, f), text, scroll, cursor, f->width, size, state,
+                   fieldInsertFlag(), f, 1, &changed);
   conSetTextAttr(attr);
   if (f->att) f->att->editText = nullptr;
   if (oem) cpOemToAnsi(text, text);
-  if (changed) valFromTextField(text, f->value, f->length, f->valueType, size, f);
+  // The formatter's text may have grown past the edit text's buffer.
+  const int readSize = formatted ? std::max(size, static_cast<int>(f->length)) : size;
+  if (changed) valFromTextField(text, f->value, f->length, f->valueType, readSize, f);
   if ((f->valueType & kFtCodeMask) == FT_SNR && panelEditHook())
     key = panelEditHook()(before.c_str(), f->value, size, key, panel);
   std::free(text);

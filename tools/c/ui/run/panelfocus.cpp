@@ -14,6 +14,7 @@
 #include "ui/panel/panelmode.h"
 #include "ui/panel/panelmut.h"
 #include "ui/run/runstate.h"
+#include "ui/scroll/scrollpanel.h"
 
 namespace {
 
@@ -63,6 +64,13 @@ int substitute(Panel* panel, int target, int direction, bool keyboard) {
   return panelFieldBeside(panel->fields, candidates, current, direction == 1);
 }
 
+// The list whose inner panel (its row panel) this is: its field procedure
+// takes the focus messages and its style word the jump flag.
+ScrollPanel* owningList(Panel* panel) {
+  return (panel->style & (kStyleListInner | kStyleBrowserInner)) ? scrollListOfRowPanel(panel)
+                                                                 : nullptr;
+}
+
 }  // namespace
 
 int panelKeyMessage(int code, Panel* object, int key) {
@@ -83,7 +91,10 @@ int panelKeyMessage(int code, Panel* object, int key) {
 
 int panelMoveFocus(int index, Panel* panel, int direction, bool keyboard) {
   if (index < 0 || index >= panel->fieldCount) return 0;
-  const PanelProc focusProc = panel->proc ? panel->proc : panelDefaultProc;
+  const ScrollPanel* list = owningList(panel);
+  const PanelProc focusProc = list && list->list.rowProc ? list->list.rowProc
+                              : panel->proc              ? panel->proc
+                                                         : panelDefaultProc;
   const bool inMode = panelInMode(panel);
   if (!inMode) {
     const int answer = focusProc(panel, kProcFocusMove);
@@ -115,12 +126,14 @@ int panelNavigate(Panel* panel, int key) {
   int target = -1, direction = 0;
   bool keyboard = false;
   const PanelField* current = panel->currentField;
+  ScrollPanel* list = owningList(panel);
+  uint32_t& jumpStyle = list ? list->panel.style : panel->style;
   if (panel->requestedField != kNoField) {
     const int requested = panel->requestedField;
     panel->requestedField = kNoField;
     if (requested >= panel->fieldCount || &panel->fields[requested] == current) return -1;
     target = requested;
-    panel->style |= kStyleProcRunning;
+    jumpStyle |= kStyleProcRunning;
   } else if (key == kKeyShiftTab || key == kKeyLeft || key == kKeyCtrlLeft) {
     target = current ? current->linkPrev : -1;
     direction = -2;
@@ -136,7 +149,7 @@ int panelNavigate(Panel* panel, int key) {
     return -1;
   }
   panelMoveFocus(target, panel, direction, keyboard);
-  panel->style &= ~kStyleProcRunning;
+  jumpStyle &= ~kStyleProcRunning;
   return target;
 }
 

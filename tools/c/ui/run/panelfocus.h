@@ -15,17 +15,22 @@
 // up on direction 0 and on reaching the old current field); -1 and 1 in
 // other panels take the nearest field above or below by the link rule.
 // After a move a panel with a procedure of its own enters edit state (529).
+// The focus message 525 goes first to the panel's procedure, or, for a
+// list's inner panel (its row panel, style 0x2000000 or 0x4000000), to the
+// list's field procedure; an answer of 523 or 256 refuses the move.
 // panelNavigate (panel, key): a requested field (panelSetCurField) first,
 // else Shift-Tab, Left, 371 the previous link, Tab, Right, 372 and Enter
 // (unless it came from a double click) the next, mouse presses the field
-// under the mouse; answers the target or -1.
+// under the mouse; answers the target or -1.  While a requested field is
+// being moved to, style 0x200000 is set on the panel, or on the owning
+// list of an inner panel.
 // panelCallProc (panel, key): first the menu line's step (menuLineKey);
 // without a procedure the key; else the break flag cleared, style 0x200000
 // set around the call and, in mode, the current field hidden from it; the
 // key passes the panel command registry (menumisc.h) before the procedure,
-// and a key the registry swallowed answers 0 without calling it.  panelKeyToProc with messages first sends
-// 5010 with the key record (a handler answering 1 replaces the key).
-// panelSendEnter / panelSendLeave: 529 and 530 by the rules above.
+// and a key the registry swallowed answers 0 without calling it.  panelKeyToProc with messages
+// first sends 5010 with the key record (a handler answering 1 replaces the key). panelSendEnter /
+// panelSendLeave: 529 and 530 by the rules above.
 #pragma once
 
 #include "ui/con/keyqueue.h"

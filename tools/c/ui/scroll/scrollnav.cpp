@@ -5,6 +5,7 @@
 #include "ui/con/coninputstate.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/keycodes.h"
+#include "ui/con/keyqueue.h"
 #include "ui/scroll/scrollcolumns.h"
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollrows.h"
@@ -190,5 +191,43 @@ int scrollMouse(ScrollPanel* list, int key) {
   scrollColumnKey(list, key);
   if (!held && (list->panel.style & kStyleMarking) && scrollMarkHooks().click)
     scrollMarkHooks().click(list, previous);
+  return key;
+}
+
+void scrollSetCurColumn(Panel* panel, int index) {
+  if (index < 0 || index >= panel->fieldCount) return;
+  panel->currentField = &panel->fields[index];
+  Panel& row = scrollOf(panel)->list.rowPanel;
+  if (row.fields && index < row.fieldCount) row.currentField = &row.fields[index];
+}
+
+int listEditKeyFilter(Panel* panel, int key) {
+  constexpr int kKeyHome = 327, kKeyLastFunction = 369;
+  const ScrollExt& s = scrollOfRow(panel)->list;
+  switch (key) {
+    case kKeyEnter:
+      if (s.current >= s.rowCount - 1) return -kKeyEnter;
+      keyUnget(kKeyHome);
+      return kKeyDown;
+    case kKeyPgUp:
+    case kKeyPgDn:
+    case kKeyCtrlPgDn:
+    case kKeyCtrlPgUp:
+      return 0;
+    case kKeyTab:
+    case kKeyEsc:
+    case kKeyShiftTab:
+    case kKeyCtrlLeft:
+    case kKeyCtrlRight:
+    case kKeyAltEquals:
+    case kMouseLeftDown:
+    case kMouseLeftUp:
+    case kMouseRightDown:
+      return -key;
+    default:
+      break;
+  }
+  if ((key >= kKeyF1 && key <= kKeyF10) || (key >= kKeyShiftF1 && key <= kKeyLastFunction))
+    return -key;
   return key;
 }

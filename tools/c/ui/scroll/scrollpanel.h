@@ -105,3 +105,11 @@ inline ScrollPanel* scrollOf(Panel* panel) { return reinterpret_cast<ScrollPanel
 inline ScrollPanel* scrollOfRow(Panel* rowPanel) {
   return reinterpret_cast<ScrollPanel*>(rowPanel->userData);
 }
+// The list whose row panel this panel is, or null: told by the panel's
+// place inside the list its user data names, without reading through it.
+inline ScrollPanel* scrollListOfRowPanel(const Panel* panel) {
+  const auto owner = static_cast<uintptr_t>(panel->userData);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(panel) - offsetof(ScrollPanel, list) -
+                       offsetof(ScrollExt, rowPanel);
+  return owner != 0 && owner == at ? reinterpret_cast<ScrollPanel*>(owner) : nullptr;
+}

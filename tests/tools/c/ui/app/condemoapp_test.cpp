@@ -57,6 +57,22 @@ TEST(CondemoApp, ExitOrderByLimit) {
   }
 }
 
+// What a program leaves open is closed at the process exit, the console
+// first (its screen written out) while the registries it may reach still
+// stand, then the registries.
+TEST(CondemoApp, TheProcessExitClosesWhatWasLeftOpen) {
+  kttest::TempDir dir;
+  const std::string lib = dir.file("h.hlb");
+  ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/reslib", "create", "--help", lib}), 0);
+  const std::string dump = dir.file("dump");
+  std::string out;
+  EXPECT_EQ(condemo({"exitopen", lib}, &out, "", "headless:80x25", dump.c_str()), 0);
+  EXPECT_EQ(out, "0\n");  // the library was open
+  const std::vector<std::string> rows = dumpRows(dump);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "left open" + std::string(71, ' '));
+}
+
 TEST(CondemoApp, ABodyThatThrowsShowsItsMessageAndExits255) {
   struct Case {
     std::vector<std::string> args;

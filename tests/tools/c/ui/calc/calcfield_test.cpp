@@ -68,6 +68,25 @@ TEST_F(CalcField, ValuesByTypeAndScaleBothWays) {
       {FT_LMONEYR_OLD | kFtComputed, 0, extended(0.25), "0.25"},
       {FT_NUMERIC, 0x0204, packed("12.34", 2), "12.34"},
       {FT_NUMERIC | kFtComputed, 0x0204, stored(calcNumber("-7.125")), "-7.125"},
+      // integers by their implied decimals
+      {FT_INT16, 0, stored(int16_t{-7}), "-7"},
+      {FT_INT16, 2, stored(int16_t{1234}), "12.34"},
+      {FT_INT32, 0, stored(int32_t{-70000}), "-70000"},
+      {FT_INT32 | kFtComputed, 3, stored(int32_t{1500}), "1.5"},
+      {FT_UCHR, 1, stored(uint8_t{255}), "25.5"},
+      {FT_INT64, 0, stored(int64_t{-5000000000}), "-5000000000"},
+      // floating types: only a length below 0 of FT_DOUBLE and FT_LDOUBLE scales
+      {FT_FLOAT, 2, stored(1.5f), "1.5"},
+      {FT_FLOATG, 0, stored(-0.25f), "-0.25"},
+      {FT_DOUBLE, 0, stored(-7.0), "-7"},
+      {FT_DOUBLE, 2, stored(12.5), "12.5"},
+      {FT_DOUBLE, -2, stored(12345.0), "123.45"},
+      {FT_DOUBLEG, 6, stored(0.75), "0.75"},
+      {FT_LDOUBLE, 2, extended(-3.5), "-3.5"},
+      {FT_LDOUBLE, -1, extended(125.0), "12.5"},
+      {FT_LDOUBLE | kFtComputed, 0, stored(2.25), "2.25"},
+      // FT_DECIMAL's length is the decimals shown
+      {FT_DECIMAL, 2, stored(FDecimal_t{-123456}), "-12.3456"},
   };
   for (const auto& c : cases) {
     Stored value = c.value;
@@ -84,13 +103,16 @@ TEST_F(CalcField, ValuesByTypeAndScaleBothWays) {
 }
 
 TEST_F(CalcField, OtherTypesAndMissingValuesAreZeroAndNotStored) {
-  Stored value = stored(int32_t{42});
-  PanelField integer = field(FT_INT32, 0, &value);
   const Numeric96_t zero = calcNumber("0");
-  Numeric96_t got = fieldToNumeric(&integer);
-  EXPECT_TRUE(numericEqual(&got, &zero));
-  EXPECT_FALSE(numericToField(&integer, calcNumber("7")));
-  EXPECT_EQ(std::memcmp(value.bytes, stored(int32_t{42}).bytes, sizeof value.bytes), 0);
+  for (const uint8_t type : {FT_STRING, FT_SNR, FT_DATE, FT_TIME, FT_CHR, FT_NUMSTR, FT_BINARY}) {
+    Stored value = stored(int32_t{42});
+    PanelField other = field(type, 0, &value);
+    Numeric96_t got = fieldToNumeric(&other);
+    EXPECT_TRUE(numericEqual(&got, &zero)) << int{type};
+    EXPECT_FALSE(numericToField(&other, calcNumber("7"))) << int{type};
+    EXPECT_EQ(std::memcmp(value.bytes, stored(int32_t{42}).bytes, sizeof value.bytes), 0);
+  }
+  Numeric96_t got;
   PanelField none = field(FT_LDMON, 0, nullptr);
   got = fieldToNumeric(&none);
   EXPECT_TRUE(numericEqual(&got, &zero));
@@ -104,6 +126,31 @@ TEST_F(CalcField, OverflowShowsItsBoxAndLeavesTheField) {
   EXPECT_FALSE(numericToField(&money, calcNumber("10000000000000000")));
   EXPECT_EQ(std::memcmp(value.bytes, original.bytes, sizeof value.bytes), 0);
   EXPECT_EQ(shown(), std::vector<std::string>{"Переполнение!"});
+}
+
+TEST_F(CalcField, IntegersAreRoundedAndKeptWithinTheirType) {
+  const struct {
+    uint8_t type;
+    int32_t length;
+    const char* number;
+    Stored want;  // the field's first bytes; zeros: left unchanged
+    bool stored;
+  } cases[] = {
+      {FT_INT32, 0, "2.5", stored(int32_t{3}), true},
+      {FT_INT32, 1, "-1.26", stored(int32_t{-13}), true},
+      {FT_INT16, 0, "32767", stored(int16_t{32767}), true},
+      {FT_INT16, 0, "32768", Stored{}, false},
+      {FT_UCHR, 0, "-1", Stored{}, false},
+      {FT_INT32, 0, "3000000000", Stored{}, false},
+  };
+  for (const auto& c : cases) {
+    shown().clear();
+    Stored value;
+    PanelField f = field(c.type, c.length, &value);
+    EXPECT_EQ(numericToField(&f, calcNumber(c.number)), c.stored) << c.number;
+    EXPECT_EQ(std::memcmp(value.bytes, c.want.bytes, sizeof value.bytes), 0) << c.number;
+    EXPECT_EQ(shown().size(), c.stored ? 0u : 1u) << c.number;
+  }
 }
 
 }  // namespace

@@ -64,4 +64,23 @@ TEST(CondemoCalc, TakesAndGivesTheFieldsValue) {
   for (const auto& c : cases) EXPECT_EQ(calc(c.keys, c.field), c.out) << c.keys;
 }
 
+// Ctrl-F1 takes the value of every numeric type, Shift-F1 gives the result
+// back in that type.
+TEST(CondemoCalc, EveryNumericTypeBothWays) {
+  const struct {
+    const char* type;
+    const char* value;
+    const char* out;
+  } cases[] = {
+      {"0", "-7", "-14\n-14\n"},        {"1", "-7", "-14\n-14\n"},
+      {"2", "1.5", "3.0\n3\n"},         {"3", "1.5", "3.0\n3\n"},
+      {"4", "-7", "-14\n-14\n"},        {"5", "2.5", "5.0\n5\n"},
+      {"6", "1.25", "250.00\n2.50\n"},  {"13", "7", "14\n14\n"},
+      {"14", "1.25", "2.5000\n2.50\n"}, {"17", "-3.5", "-7.0\n-7\n"},
+      {"19", "1.25", "2.5000\n2.5\n"},  {"26", "-7", "-14\n-14\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(calc("C-F1 \"*2=\" S-F1 Esc", {c.type, c.value}), c.out) << c.type;
+}
+
 }  // namespace

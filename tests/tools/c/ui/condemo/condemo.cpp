@@ -10,7 +10,7 @@
 //                 read so far on the top row, and at exit, whatever ends it,
 //                 closes the console and prints them on one line
 //   keyqueue N    pushes N codes and prints how many keyPop gives back
-//   exitorder, throw, abort: the application core (see demoapp.h)
+//   exitorder, exitopen, throw, abort: the application core (see demoapp.h)
 //   terminfo, reskind, restype, timer, helpresolve, dbtname: demotools.h
 //   chmpage, helpctx, help, helpfile, resinfo: demohelp.h
 //   links, uicolor, colorset, panelmode: demopanel.h
@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "demoapp.h"
-#include "demoarraylist.h"
 #include "demoargs.h"
+#include "demoarraylist.h"
 #include "democalc.h"
 #include "demodialog.h"
 #include "demodraw.h"
@@ -61,7 +61,7 @@ const char kUsage[] =
     "usage: condemo [--fill CH ATTR] SUB ARGS\n"
     "  open MODE | cursor SHAPE | draw \"OP ARG ...; ...\" | getkey\n"
     "  keys [--keymap] [--count N] | keyqueue N | release\n"
-    "  exitorder [LIMIT] | throw KIND [VALUE] | abort LEVEL CODE\n"
+    "  exitorder [LIMIT] | exitopen LIB | throw KIND [VALUE] | abort LEVEL CODE\n"
     "  terminfo | reskind KIND CODE | restype TYPE CODE | timer PERIOD STEP TOTAL\n"
     "  helpresolve [--tooldir DIR] NAME ID | dbtname --tooldir DIR NAME\n"
     "  chmpage N [CONTEXT] | helpctx TEXT | help LIB TOPIC\n"
@@ -70,8 +70,10 @@ const char kUsage[] =
     "  panelmode M1 M2 | panel 'X1 Y1 X2 Y2 FLAGS [STYLE]' ITEM...\n"
     "  status TEXT | waitwin TEXT | progress TOTAL... COUNT\n"
     "  valtext TYPE VALUE WIDTH DEC [--edit] [--state S] | valfrom TYPE DEC TEXT\n"
-    "  valcheck TYPE DEC WIDTH TEXT [--state S] | edit TYPE VALUE --width W [--len L]\n"
-    "  msgwin DEFAULT WIDTH [BUTTON...] -- LINE... | msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
+    "  valcheck TYPE DEC WIDTH TEXT [--state S]\n"
+    "  edit TYPE VALUE --width W [--len L] [--picture P]\n"
+    "  msgwin [--help LIB CONTEXT] DEFAULT WIDTH [BUTTON...] -- LINE...\n"
+    "  msgbox TEXT | ask [--silent] TEXT DEFAULT\n"
     "  input PROMPT TYPE LEN WIDTH [VALUE] | info LINE... | brkexit\n"
     "  menuexport BODYFILE NAME [VERSION] | keyname KEY WIDTH TEXT | hotkeys TEXT...\n"
     "  menudemo [LIB NAME]\n"

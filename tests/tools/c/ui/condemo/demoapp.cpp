@@ -21,7 +21,11 @@
 #include "ui/app/ktrtl.h"
 #include "ui/con/coninput.h"
 #include "ui/con/conopen.h"
+#include "ui/con/conoutput.h"
 #include "ui/engine/startscreen.h"
+#include "ui/help/helplibs.h"
+#include "ui/msg/msghandler.h"
+#include "ui/notify/notify.h"
 
 namespace {
 
@@ -48,6 +52,27 @@ int exitOrder(const std::vector<std::string>& args) {
   KtlRunExitProcEx(static_cast<int32_t>(limit));
   std::printf("%s\n", calls.c_str());
   KTRTLDone();
+  return 0;
+}
+
+void noteTick(intptr_t, intptr_t, intptr_t) {}
+int32_t noteMessage(MsgRecord*) { return 0; }
+
+// Leaves the runtime started, the console open, a help library open, a
+// timer subscribed and a message handler registered: the process exit
+// closes them.
+int exitOpen(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw DemoUsage("exitopen takes a help library");
+  KTRTLInit();
+  conOpen(-1);
+  msgHandlerInit();
+  msgHandlerAdd(noteMessage, 5009);
+  notifySubscribe(500, 1, noteTick, 0);
+  helpAddLibrary(0, 0, args[1].c_str());
+  int error = 0;
+  const bool opened = helpFindLibrary(0, &error) != nullptr;
+  conWriteText(0, 0, opened ? "left open" : "no library");
+  std::printf("%d\n", error);
   return 0;
 }
 
@@ -172,6 +197,8 @@ bool demoAppCommand(const std::vector<std::string>& args, int* exitCode) {
   static char program[] = "condemo";
   if (args[0] == "exitorder")
     *exitCode = exitOrder(args);
+  else if (args[0] == "exitopen")
+    *exitCode = exitOpen(args);
   else if (args[0] == "throw")
     *exitCode = throwFromBody(args, program);
   else if (args[0] == "abort")

@@ -2,6 +2,10 @@
 //   exitorder [LIMIT]  registers A (5), B (5, after A), C (-1) and D (0),
 //                      runs the exit procedures up to LIMIT (9999) and
 //                      prints the calls
+//   exitopen LIB       returns with the runtime started, the console open
+//                      ("left open" drawn), LIB open as the help library,
+//                      a timer and a message handler registered; prints
+//                      the library's open result
 //   throw KIND [VALUE] throws (int, str, null, std, kt, num, other) from a
 //                      body run by conMainRun and exits with its result
 //   abort LEVEL CODE   registers procedures of priority -1 and 0 that

@@ -12,7 +12,9 @@
 #include "ui/dialog/cwinex.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/help/helplibs.h"
 #include "ui/help/uisilent.h"
+#include "ui/tools/helpctx.h"
 
 namespace {
 
@@ -20,8 +22,18 @@ std::string oem(const std::string& utf8) { return demoOemText("'" + utf8 + "'");
 
 int number(const std::string& word) { return static_cast<int>(demoNumber(word)); }
 
-int messageWindow(const std::vector<std::string>& args) {
-  if (args.size() < 4) throw DemoUsage("msgwin wants DEFAULT WIDTH [BUTTON...] -- LINE...");
+int messageWindow(std::vector<std::string> args) {
+  // --help LIB NAME ID: the help library for every topic, and the help
+  // context F1 resolves.
+  if (args.size() >= 4 && args[1] == "--help") {
+    helpAddLibrary(0, 0, args[2].c_str());
+    static std::string context;  // current while the window shows
+    context = args[3];
+    helpCtxSet(context.c_str(), 0);
+    args.erase(args.begin() + 1, args.begin() + 4);
+  }
+  if (args.size() < 4)
+    throw DemoUsage("msgwin wants [--help LIB CONTEXT] DEFAULT WIDTH [BUTTON...] -- LINE...");
   std::deque<std::string> texts;
   std::vector<const char*> buttons, lines;
   auto* into = &buttons;

@@ -1,5 +1,6 @@
 #include "demofield.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "ui/field/valfromtext.h"
 #include "ui/field/valtotext.h"
 #include "ui/field/valvalue.h"
+#include "ui/format/fieldformat.h"
+#include "ui/format/fmtlib.h"
 
 namespace {
 
@@ -184,18 +187,28 @@ void printCheck(const std::vector<std::string>& args) {
 
 void editField(const std::vector<std::string>& args) {
   PanelField field{};
+  FieldAtt att{};
   field.kind = kFieldInput;
   field.valueType = static_cast<uint8_t>(demoNumber(args[1]));
+  std::string picture;
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--width" && i + 1 < args.size()) {
       field.width = static_cast<int16_t>(demoNumber(args[++i]));
     } else if (args[i] == "--len" && i + 1 < args.size()) {
       field.length = static_cast<int32_t>(demoNumber(args[++i]));
+    } else if (args[i] == "--picture" && i + 1 < args.size()) {
+      picture = args[++i];
     } else {
       throw DemoUsage("unknown edit option: " + args[i]);
     }
   }
   if (field.width <= 0) throw DemoUsage("edit needs --width W above 0");
+  if (!picture.empty()) {
+    field.picture = picture.c_str();
+    field.att = &att;
+    att.formatter = fieldFormatter(field.picture, &field);
+    if (!att.formatter) throw DemoUsage("no formatter for the picture: " + picture);
+  }
   Value v(field.length);
   storeValue(&v, field.valueType, field.length, args[2]);
   field.value = v.data();
@@ -208,15 +221,18 @@ void editField(const std::vector<std::string>& args) {
   int scroll = 0, cursor = 0, state = 0, changed = 0, key = 0;
   bool anyChange = false;
   while (key != kKeyEnter && key != kKeyEsc) {
-    key = fieldEditLine(0, 0, text, &scroll, &cursor, field.width, size, &state, fieldInsertFlag(),
-                        &field, 1, &changed);
+    const auto editor = fieldEditsThroughFormatter(&field) ? fieldEditFormatted : fieldEditLine;
+    key = editor(0, 0, text, &scroll, &cursor, field.width, size, &state, fieldInsertFlag(), &field,
+                 1, &changed);
     anyChange = anyChange || changed;
   }
   conClose();
   const bool refused =
       key == kKeyEnter && anyChange &&
-      valFromTextField(text, v.data(), field.length, field.valueType, size, &field) != 0;
+      valFromTextField(text, v.data(), field.length, field.valueType,
+                       std::max(size, static_cast<int>(field.length)), &field) != 0;
   std::free(text);
+  fmtLibDelete(att.formatter);
   std::printf("%s\n",
               refused ? "refused" : written(v.data(), field.valueType, field.length).c_str());
 }

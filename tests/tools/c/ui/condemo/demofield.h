@@ -5,9 +5,11 @@
 //                       the value the text stores, written as VALUE is
 //   valcheck TYPE DEC WIDTH TEXT [--state S]
 //                       valCheckText's answer
-//   edit TYPE VALUE --width W [--len L]
+//   edit TYPE VALUE --width W [--len L] [--picture P]
 //                       edits an input field at the top left until Enter
-//                       (or Esc), then prints the value it holds
+//                       (or Esc), then prints the value it holds; with a
+//                       picture through the formatter the formatting
+//                       library makes of it
 // VALUE: integers and floating numbers as decimal numbers (the stored
 // number, before any implied point), money types as amounts in units, old
 // money types as counts of minor units, dates dd.mm.yyyy, times

@@ -154,6 +154,11 @@ TEST_F(EditTest, CursorShapeByModeAndHiddenOnReturn) {
   EXPECT_EQ(editCursorShape(0), 1543);
   edit("ab", 10, 10, {kEnter});
   EXPECT_EQ(conGetCursor(nullptr, nullptr), kCursorHidden);
+  // The shared mode, set and answered back.
+  const int before = uiSetInsertMode(0);
+  EXPECT_EQ(*fieldInsertFlag(), 0);
+  EXPECT_EQ(uiSetInsertMode(before), 0);
+  EXPECT_EQ(*fieldInsertFlag(), before);
 }
 
 TEST_F(EditTest, TheRecordFormEditsTheSame) {

@@ -37,11 +37,11 @@ TEST_F(HelpShow, F1AsksForTheFieldThenThePanelThenTheCurrentIdentifier) {
   };
   const std::string missing = "Невозможно открыть библиотеку ресурсов";
   const Case cases[] = {
-      {true, 7, 8, 9, 315, 0, 0, {loadError("", 7), loadError(missing, 7)}},
-      {true, 0, 8, 9, 315, 0, 0, {loadError("", 8), loadError(missing, 8)}},
-      {true, 0, 0, 9, 315, 0, 0, {loadError("", 9), loadError(missing, 9)}},
-      {false, 0, 0, 9, 315, 0, 0, {loadError("", 9), loadError(missing, 9)}},
-      {true, 0, 0, 0, 315, 0, 0, {loadError("", 0), loadError(missing, 0)}},
+      {true, 7, 8, 9, 315, 0, 0, {loadError(missing, 7)}},
+      {true, 0, 8, 9, 315, 0, 0, {loadError(missing, 8)}},
+      {true, 0, 0, 9, 315, 0, 0, {loadError(missing, 9)}},
+      {false, 0, 0, 9, 315, 0, 0, {loadError(missing, 9)}},
+      {true, 0, 0, 0, 315, 0, 0, {loadError(missing, 0)}},
       {true, static_cast<uint32_t>(-2), 8, 9, 315, 315, 2, {}},  // negative: beeps, key back
       {false, 0, 0, -1, 315, 315, 2, {}},
       {true, 7, 8, 9, 13, 13, 0, {}},  // any other key passes
@@ -49,8 +49,9 @@ TEST_F(HelpShow, F1AsksForTheFieldThenThePanelThenTheCurrentIdentifier) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fieldId) + " " + std::to_string(c.panelId) + " " +
                  std::to_string(c.currentId) + " key " + std::to_string(c.key));
-    // A Windows help file that cannot be shown, then a library that does
-    // not open: both errors name the topic asked for.
+    // A Windows help file goes to the viewer without an error (there is
+    // no WinHelp), whose library does not open: the error names the topic
+    // asked for.
     ASSERT_TRUE(helpAddLibrary(0, 0, dir.file("manual.hlp").c_str()));
     Panel* panel = panelNew(0, 1, 0, 0, 0, 20, 5, c.panelId, kNoField, 0);
     panelAddItem(panel, kFieldInput, 0, 0, 5, 0, 0, 5, 1, 0);
@@ -77,10 +78,11 @@ TEST_F(HelpShow, FilesByType) {
   const Case cases[] = {
       {nullptr, 5, 1, {loadError("", 5)}},
       {"", 5, 0, {}},  // straight to the viewer, which finds no library
-      {"guide.hlp", 5, 0, {loadError("", 5)}},
-      {"GUIDE.HLP", 0, 0, {loadError("", 0)}},
-      {"guide.chm", 5, 0, {loadError("", 5)}},
-      {"guide.chm", -1, 0, {loadError("", -1)}},
+      // no help program for these: straight to the viewer
+      {"guide.hlp", 5, 0, {}},
+      {"GUIDE.HLP", 0, 0, {}},
+      {"guide.chm", 5, 0, {}},
+      {"guide.chm", -1, 0, {}},
       {"guide.txt", 5, 0, {loadError("", 5)}},  // another type: the same empty reason
       {"guide", 5, 0, {loadError("", 5)}},
   };
@@ -115,7 +117,8 @@ TEST_F(HelpShow, TheResolvedFileGoesBeforeTheRegistry) {
   open();
   EXPECT_EQ(helpShow(77, nullptr), 0);
   ASSERT_FALSE(boxes().empty());
-  EXPECT_EQ(boxes()[0], loadError("", 12));  // the page of the resolved file
+  // the page of the resolved file, in the viewer
+  EXPECT_EQ(boxes()[0], loadError("Невозможно открыть библиотеку ресурсов", 12));
   close();
   helpCtxSet(nullptr, 0);
   open();

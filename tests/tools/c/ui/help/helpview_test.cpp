@@ -132,26 +132,51 @@ TEST_F(HelpViewer, ThePageAndItsLines) {
 TEST_F(HelpViewer, HelpFilesThatCannotBeShownFallBackToTheViewer) {
   struct Case {
     const char* file;
-    const char* keys;
     bool error;  // the error comes first; the viewer once a key closed it
   };
   const Case cases[] = {
-      {"guide.hlp", "", true},
-      {"guide.hlp", "Esc", false},
-      {"guide.CHM", "Esc", false},
-      {"guide.txt", "", true},
-      {"", "", false},
+      // no WinHelp or HTML Help here: the viewer at once
+      {"guide.hlp", false},
+      {"guide.CHM", false},
+      {"guide.txt", true},
+      {"", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " [" + c.keys + "]");
-    const Viewed v = run({"helpfile", "--lib", lib, c.file, "1"}, c.keys, dir.file("dump"));
+    SCOPED_TRACE(c.file);
+    const Viewed v = run({"helpfile", "--lib", lib, c.file, "1"}, "", dir.file("dump"));
     EXPECT_EQ(v.status, 97) << v.out;
     EXPECT_EQ(shows(v, "Ошибка загрузки страницы помощи"), c.error);
     EXPECT_EQ(shows(v, "Текст раздела"), !c.error);
   }
-  const Viewed v = run({"helpfile", "--lib", lib, "guide.hlp", "1"}, "Esc Esc", dir.file("dump"));
+  const Viewed v = run({"helpfile", "--lib", lib, "guide.txt", "1"}, "Esc Esc", dir.file("dump"));
   EXPECT_EQ(v.status, 0) << v.out;
   EXPECT_EQ(v.out, "0\n");
+}
+
+TEST_F(HelpViewer, AMissingHelpLibraryStillReports) {
+  const Viewed v =
+      run({"helpfile", "--lib", dir.file("none.hlb"), "x.chm", "7"}, "", dir.file("dump"));
+  EXPECT_EQ(v.status, 97) << v.out;
+  EXPECT_TRUE(shows(v, "Невозможно открыть библиотеку ресурсов"));
+  EXPECT_TRUE(shows(v, "страница #7"));
+}
+
+TEST_F(HelpViewer, F1InAMessageWindowWithoutButtonsOpensTheHelp) {
+  const std::vector<std::string> args = {"msgwin", "--help", lib,  ":guide.chm",
+                                         "0",      "0",      "--", "Сообщение"};
+  Viewed v = run(args, "F1", dir.file("dump"));
+  EXPECT_EQ(v.status, 97) << v.out;
+  ASSERT_EQ(v.rows.size(), 25u);
+  EXPECT_EQ(v.rows[5], "     ║ Раздел один" + std::string(56, ' ') + "║     ");
+  EXPECT_FALSE(shows(v, "Ошибка загрузки страницы помощи"));
+  // Esc closes the viewer; the window reads on.
+  v = run(args, "F1 Esc", dir.file("dump"));
+  EXPECT_EQ(v.status, 97) << v.out;
+  EXPECT_TRUE(shows(v, "Сообщение"));
+  EXPECT_FALSE(shows(v, "Раздел один"));
+  v = run(args, "F1 Esc \"x\"", dir.file("dump"));
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "120\n");
 }
 
 class HelpViewQuiet : public HelpConsole {};

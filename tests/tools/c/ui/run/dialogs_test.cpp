@@ -3,9 +3,12 @@
 // helpers, driven by keys in the key queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "money/cp866lit.h"
 #include "runfixture.h"
 #include "ui/app/appbreak.h"
+#include "ui/app/appopen.h"
 #include "ui/con/keycodes.h"
 #include "ui/dialog/consolenotify.h"
 #include "ui/dialog/cwinex.h"
@@ -23,6 +27,9 @@
 #include "ui/dialog/printout.h"
 #include "ui/dialog/version.h"
 #include "ui/help/uisilent.h"
+#include "ui/panel/panelactive.h"
+#include "ui/panel/panelext.h"
+#include "ui/panel/panelnew.h"
 
 namespace {
 
@@ -110,6 +117,25 @@ TEST_F(Shown, TwoLinesWithoutButtonsCentred) {
   keys({'x'});
   EXPECT_EQ(cwinEx(lines, 2, nullptr, 0, 0, 0, -1, -1, false, nullptr, nullptr, 0, 0), 'x');
   EXPECT_FALSE(atFirstKey);
+}
+
+TEST_F(Dialogs, F1WithoutButtonsAsksForHelpAndGoesOnReading) {
+  const char* lines[] = {"text"};
+  // No help for the topic: the callback answers 1 and the speaker beeps
+  // twice more each time.
+  keys({kKeyF1, kKeyF1, 'x'});
+  const int before = backend_->beeps();
+  EXPECT_EQ(cwinEx(lines, 1, nullptr, 0, 0, 0, -1, -1, false, nullptr, nullptr, 0, 0), 'x');
+  EXPECT_EQ(backend_->beeps() - before, 2 + 2 * 2);
+  // A negative panel topic is no help either.
+  Panel* panel = panelNew(0, 0, 0, 0, 0, 10, 3, static_cast<uint32_t>(-5), kNoField, 0);
+  Panel* active = panelSetActive(panel);
+  keys({kKeyF1, kKeyEsc});
+  const int again = backend_->beeps();
+  EXPECT_EQ(cwinEx(lines, 1, nullptr, 0, 0, 0, -1, -1, false, nullptr, nullptr, 0, 0), kKeyEsc);
+  EXPECT_EQ(backend_->beeps() - again, 2 + 2);
+  panelSetActive(active);
+  panelFree(panel);
 }
 
 TEST_F(Shown, QuestionButtonsDefaultsHotKeysAndEsc) {
@@ -310,6 +336,19 @@ TEST(Version, TheRuntimesNumberAndTheFormats) {
     verFormat(buffer, sizeof buffer, v, mode);
     EXPECT_STREQ(buffer, text) << mode;
   }
+  // The program's version record in a mode, or in its own.
+  AppVersionRecord record{};
+  const uint16_t numbers[] = {7, 16, 300, 1205};
+  std::copy(std::begin(numbers), std::end(numbers), record.version);
+  std::snprintf(record.name, sizeof record.name, "%s", "Term");
+  record.further[0] = 2;
+  record.further[1] = 5;
+  record.formatMode = 300;
+  char buffer[64];
+  verRecordFormat(buffer, sizeof buffer, record, 4);
+  EXPECT_STREQ(buffer, "7.16.300.012.5 (Term 2.5)");
+  verRecordFormatOwn(buffer, sizeof buffer, record);
+  EXPECT_STREQ(buffer, "7.16.300.012 (05)");
 }
 
 }  // namespace

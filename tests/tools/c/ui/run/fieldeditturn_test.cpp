@@ -131,19 +131,21 @@ TEST_F(EditTurn, APickListOfferedDuringATurnShowsOnTheNextOne) {
   EXPECT_FALSE(panelPickListPending());
 }
 
-// A formatter that makes no text and counts the times it is asked for the
-// value it holds.
+// A formatter of version 6 that makes no text, does not edit and counts
+// the times it is asked for the value it holds.
 int valuesAsked = 0;
 intptr_t formatsNothing(void*, intptr_t, intptr_t) { return 0; }
+intptr_t versionSix(void*, intptr_t, intptr_t) { return 6; }
 intptr_t countValueAsked(void*, intptr_t, intptr_t) {
   ++valuesAsked;
   return 0;
 }
 
-TEST_F(EditTurn, TheTypedTextOfAFormattedFieldIsStoredAsTyped) {
+TEST_F(EditTurn, TheTypedTextOfAFieldWhoseFormatterDoesNotEditIsStoredAsTyped) {
   KtFormatSlot slots[kFmtSlotCount];
   for (KtFormatSlot& slot : slots) slot = formatsNothing;
   slots[kFmtGetValue] = countValueAsked;
+  slots[kFmtVersion] = versionSix;
   KtFormatObject formatter{slots};
   setNumber(12345);
   form(kTypeInt32, 2);

@@ -8,6 +8,7 @@
 #include "money/cp866lit.h"
 #include "scrollfixture.h"
 #include "ui/con/keycodes.h"
+#include "ui/con/keyqueue.h"
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollrun.h"
 
@@ -132,6 +133,59 @@ TEST_F(ScrollTest, OneRowPastAnEdgeScrollsAndDrawsOneRow) {
   EXPECT_EQ(calls_, 1);
   EXPECT_EQ(row(3, 11, 7), "row100 ");
   EXPECT_EQ(row(4, 11, 7), "row101 ");
+}
+
+// Editing a list row by row: the filter a panel over the list puts
+// before its keys.
+TEST_F(ScrollTest, TheRowEditingKeyFilter) {
+  makeList(5, 5);
+  Panel editor{};
+  editor.userData = reinterpret_cast<intptr_t>(list_);
+  const struct {
+    int current;
+    int key;
+    int answer;
+    int pushed;  // 0: nothing pushed back
+  } cases[] = {
+      {2, kKeyEnter, kKeyDown, 327},  // the next row, from its start
+      {4, kKeyEnter, -kKeyEnter, 0},  // the last row ends
+      {1, kPgUp, 0, 0},
+      {1, kPgDn, 0, 0},
+      {1, kLast, 0, 0},
+      {1, kFirst, 0, 0},
+      {1, kKeyTab, -kKeyTab, 0},
+      {1, kKeyEsc, -kKeyEsc, 0},
+      {1, kKeyShiftTab, -kKeyShiftTab, 0},
+      {1, kKeyF1, -kKeyF1, 0},
+      {1, kKeyF10, -kKeyF10, 0},
+      {1, kKeyShiftF1, -kKeyShiftF1, 0},
+      {1, 369, -369, 0},  // Alt-F10
+      {1, 370, 370, 0},
+      {1, kKeyCtrlLeft, -kKeyCtrlLeft, 0},
+      {1, kKeyAltEquals, -kKeyAltEquals, 0},
+      {1, kMouseLeftDown, -kMouseLeftDown, 0},
+      {1, kMouseRightDown, -kMouseRightDown, 0},
+      {1, kMouseDouble, kMouseDouble, 0},
+      {1, 'a', 'a', 0},
+      {1, kKeyUp, kKeyUp, 0},
+  };
+  for (const auto& c : cases) {
+    list_->list.current = c.current;
+    EXPECT_EQ(listEditKeyFilter(&editor, c.key), c.answer) << c.key;
+    const int none = 0;
+    EXPECT_EQ(keySwapPending(&none), c.pushed) << c.key;
+  }
+}
+
+TEST_F(ScrollTest, TheCurrentColumnOfTheListAndItsRow) {
+  makeList(5, 5, 0, {{6, nullptr}, {6, nullptr}, {6, nullptr}});
+  prepare();
+  scrollSetCurColumn(&list_->panel, 2);
+  EXPECT_EQ(list_->panel.currentField, &list_->panel.fields[2]);
+  Panel& rowPanel = list_->list.rowPanel;
+  EXPECT_EQ(rowPanel.currentField, &rowPanel.fields[2]);
+  scrollSetCurColumn(&list_->panel, 3);  // no such column: nothing changes
+  EXPECT_EQ(list_->panel.currentField, &list_->panel.fields[2]);
 }
 
 }  // namespace

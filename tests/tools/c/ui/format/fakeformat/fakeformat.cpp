@@ -9,7 +9,12 @@
 // length) or, for other types, the number in it as a 32-bit word.
 // KTFORMAT_FAKE_VERSION
 // is the library version its formatters report (1 when unset);
-// KTFORMAT_FAKE_FAIL makes creation fail.
+// KTFORMAT_FAKE_FAIL makes creation fail; KTFORMAT_FAKE_EDITS makes the
+// capability query 255 answer 1.
+// Editing works on the text at a cursor (at the end after the start):
+// moves, deletes, puts (inserting or overwriting; "!" is refused),
+// clearing; the delimiters are "-" and "."; a text holding "?" is not
+// complete.  Cursor and capability queries are not logged.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -45,6 +50,8 @@ struct FakeFormat {
   const KtFormatSlot* slots = nullptr;
   intptr_t align = 0, type = -1, editable = 1;
   std::string text;
+  std::size_t cursor = 0;
+  bool insert = true;
 };
 
 std::string recordText(const KtFormatValue* v) {
@@ -98,6 +105,44 @@ intptr_t answer(FakeFormat* f, int slot, intptr_t a) {
       return a >= 0 ? (f->type = a) : f->type;
     case kFmtEditable:
       return a == 255 ? f->editable : (f->editable = a);
+    case kFmtEditInsert:
+      f->insert = a != 0;
+      return 0;
+    case kFmtEditStart:
+      f->cursor = f->text.size();
+      return 0;
+    case kFmtEditMove:
+      if (a == 0) f->cursor = 0;
+      if (a == 1 && f->cursor > 0) --f->cursor;
+      if (a == 2 && f->cursor < f->text.size()) ++f->cursor;
+      if (a == 3) f->cursor = f->text.size();
+      return 0;
+    case kFmtEditDelete:
+      if (a == 0 && f->cursor > 0) f->text.erase(--f->cursor, 1);
+      if (a == 1 && f->cursor < f->text.size()) f->text.erase(f->cursor, 1);
+      return 0;
+    case kFmtEditPut:
+      if (a == '!') return 0;
+      if (f->insert || f->cursor >= f->text.size()) {
+        f->text.insert(f->cursor, 1, static_cast<char>(a));
+      } else {
+        f->text[f->cursor] = static_cast<char>(a);
+      }
+      ++f->cursor;
+      return 1;
+    case kFmtEditCursor:
+      if (a >= 0) f->cursor = std::min(static_cast<std::size_t>(a), f->text.size());
+      return static_cast<intptr_t>(f->cursor);
+    case kFmtEditClear:
+      f->text.clear();
+      f->cursor = 0;
+      return 0;
+    case kFmtDelimiters:
+      return reinterpret_cast<intptr_t>("-.");
+    case kFmtEditComplete:
+      return f->text.find('?') == std::string::npos ? 1 : 0;
+    case kFmtCapability:
+      return a == 255 && std::getenv("KTFORMAT_FAKE_EDITS") ? 1 : 0;
     default:
       return 0;
   }
@@ -126,7 +171,9 @@ std::string line(int slot, intptr_t a, intptr_t b) {
 
 template <int Slot>
 intptr_t slot(void* formatter, intptr_t a, intptr_t b) {
-  if (Slot != kFmtOwned && Slot != kFmtVersion && Slot != kFmtType) logLine(line(Slot, a, b));
+  const bool query = Slot == kFmtOwned || Slot == kFmtVersion || Slot == kFmtType ||
+                     (Slot == kFmtEditCursor && a < 0) || Slot == kFmtCapability;
+  if (!query) logLine(line(Slot, a, b));
   return answer(static_cast<FakeFormat*>(formatter), Slot, a);
 }
 
