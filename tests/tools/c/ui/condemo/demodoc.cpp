@@ -146,6 +146,7 @@ bool demoDocCommand(const std::vector<std::string>& args, int* status) {
       throw;
     }
     if (!ok) {
+      std::fflush(stdout);
       std::fprintf(stderr, "condemo: failed: %s\n", args[i].c_str());
       *status = 1;
       break;
