@@ -54,14 +54,7 @@ bool TUniFile::open(const char* name, int32_t mode, bool denyWrite, size_t buffe
     if (err) *err = errno;
     return fail(0);
   }
-  if (!setUp(mode, bufferSize)) {
-    int saved = errno;
-    closeFile();
-    rawClose();
-    errno = saved;
-    return fail(0);
-  }
-  return true;
+  return adopt(fd_, mode, bufferSize);
 }
 
 bool TUniFile::adopt(int fd, int32_t mode, size_t bufferSize) {

@@ -57,19 +57,35 @@ bool writeEncoded(TextDoc* doc, int fd, TextEncoding encoding, CodePageId codePa
   return writer.closeFile() && ok;
 }
 
+// Drops the temporary file and fails, errno kept.
+int dropTempAndFail(TextDoc* doc, int* temp) {
+  const int saved = errno;
+  docDropTemp(doc, temp);
+  errno = saved;
+  return -1;
+}
+
 // A temporary file holding the text, on disk; -1 (nothing left behind) when
 // it cannot be made or written.
 template <typename Fill>
 int tempWith(TextDoc* doc, Fill fill) {
   int fd = docMakeFile(doc, "TMP", &doc->tempName);
   if (fd < 0) return -1;
-  if (!fill(fd) || ::fsync(fd) != 0) {
-    const int saved = errno;
-    docDropTemp(doc, &fd);
-    errno = saved;
-    return -1;
-  }
+  if (!fill(fd) || ::fsync(fd) != 0) return dropTempAndFail(doc, &fd);
   return fd;
+}
+
+// Copies the temporary file into the target and drops it; a copy that fails
+// keeps it (docKeptCopy), closed.
+bool copyOrKeep(TextDoc* doc, int* temp, int target) {
+  if (docCopyFile(*temp, target)) {
+    docDropTemp(doc, temp);
+    return true;
+  }
+  doc->keptCopy = doc->tempName;
+  doc->tempName.clear();
+  docCloseFd(temp);
+  return false;
 }
 
 // After a copy into the target failed: the temporary file is kept and backs
@@ -151,12 +167,7 @@ int docSave(TextDoc* doc, int toSwap) {
     } else {
       target = ownTarget(doc);
     }
-    if (target < 0) {
-      const int saved = errno;
-      docDropTemp(doc, &temp);
-      errno = saved;
-      return -1;
-    }
+    if (target < 0) return dropTempAndFail(doc, &temp);
     if (toSwap) {
       doc->flags |= kDocSwapped;
     } else {
@@ -214,21 +225,12 @@ int docSaveUni(TextDoc* doc, TextEncoding encoding, const char* name) {
   } else {
     out = docOpenMode(target.c_str(), 4);
   }
-  if (out < 0) {
-    const int saved = errno;
-    docDropTemp(doc, &temp);
-    errno = saved;
-    return -1;
-  }
-  if (!docCopyFile(temp, out)) {
+  if (out < 0) return dropTempAndFail(doc, &temp);
+  // The decoded text stays whole in the copy file whatever the copy does.
+  if (!copyOrKeep(doc, &temp, out)) {
     ::close(out);
-    // The decoded text is still whole in the copy file.
-    doc->keptCopy = doc->tempName;
-    doc->tempName.clear();
-    docCloseFd(&temp);
     return -1;
   }
-  docDropTemp(doc, &temp);
   if (doc->decoder) uniFileClose(doc->decoder);
   doc->decoder = nullptr;
   doc->fileName = target;
@@ -273,19 +275,13 @@ int docSaveAs(TextDoc* doc, const char* name, TextEncoding encoding) {
   const int out = docOpenMode(target.c_str(), 4);
   if (out < 0) {
     doc->saveError = errno;
-    docDropTemp(doc, &temp);
-    errno = doc->saveError;
-    return -1;
+    return dropTempAndFail(doc, &temp);
   }
-  if (!docCopyFile(temp, out)) {
+  if (!copyOrKeep(doc, &temp, out)) {
     doc->saveError = errno;
     ::close(out);
-    doc->keptCopy = doc->tempName;
-    doc->tempName.clear();
-    docCloseFd(&temp);
     return -1;
   }
-  docDropTemp(doc, &temp);
   doc->fileName = target;
   docRecord(doc, out);
   ::close(out);
