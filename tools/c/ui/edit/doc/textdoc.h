@@ -34,6 +34,12 @@
 class TUniFile;
 struct TextDoc;
 
+// A change of the text: where, how many bytes and line ends (negative when
+// deleted), and where the changed range ends.
+struct DocChange {
+  int32_t offset, line, byteDelta, lineDelta, endLine, endOffset;
+};
+
 // The notification entry: document, code, argument; codes below.
 using DocProc = int (*)(TextDoc* doc, int code, void* arg);
 
@@ -58,6 +64,14 @@ struct DocWindow {
   int (*command)(DocWindow* window, int command, const char* name, void* arg);
   // Places the view again on its top line after a reload.
   void (*reposition)(DocWindow* window);
+  int32_t topLine;  // the line shown first
+  // Progress of a long walk: 0 begins (value: lines to go), 1 steps (the
+  // line reached), 2 ends.
+  void (*progress)(DocWindow* window, int code, int32_t value);
+  // A change of the text (the window follows it and redraws), and a redraw
+  // after held changes (full or the cursor line).
+  void (*changed)(DocWindow* window, const DocChange* change);
+  void (*redraw)(DocWindow* window, bool full);
 };
 inline constexpr uint32_t kDocWindowActive = 0x02;
 

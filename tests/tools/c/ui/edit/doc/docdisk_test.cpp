@@ -156,8 +156,9 @@ TEST_F(DocDisk, TheStandardEntryTalksToTheActiveWindow) {
   EXPECT_EQ(docStdProc(doc, kDocNotifyName, nullptr), -1) << "no window";
   EXPECT_EQ(docStdProc(doc, kDocTableFull, nullptr), -1) << "spill";
   FakeWindow first{}, active{};
-  first.hook = {{nullptr}, 0, -1, fakeCommand, nullptr};
-  active.hook = {{nullptr}, kDocWindowActive, -1, fakeCommand, nullptr};
+  first.hook.topOffset = active.hook.topOffset = -1;
+  first.hook.command = active.hook.command = fakeCommand;
+  active.hook.flags = kDocWindowActive;
   ringAppend(&doc->windows, &first.hook);
   ringAppend(&doc->windows, &active.hook);
   EXPECT_EQ(docActiveWindow(doc), &active.hook);
@@ -191,7 +192,9 @@ TEST_F(DocDisk, AnUntitledTextAsksForANameBeforeSaving) {
   ASSERT_EQ(insertAt(doc, 0, "draft"), 0);
   EXPECT_EQ(docStdProc(doc, kDocSaveCode, nullptr), -1) << "no window to ask";
   FakeWindow w{};
-  w.hook = {{nullptr}, kDocWindowActive, -1, fakeCommand, nullptr};
+  w.hook.flags = kDocWindowActive;
+  w.hook.topOffset = -1;
+  w.hook.command = fakeCommand;
   w.answer = 1;
   ringAppend(&doc->windows, &w.hook);
   EXPECT_EQ(docStdProc(doc, kDocSaveCode, nullptr), -1) << "the window gave no name";
