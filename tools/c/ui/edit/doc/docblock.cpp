@@ -376,12 +376,15 @@ int32_t docCopyText(TextDoc* source, TextDoc* target, int32_t n, bool addLineEnd
 }
 
 void docCopyInto(TextDoc* source, TextDoc* target, int32_t n) {
+  // The padding and the copy are undone as one.
+  docGroupBegin(target, visibleLine(target), visibleColumn(target));
   DocChange change{target->cursorOffset, visibleLine(target), 0, 0, 0, 0};
   docPadVirtual(target, &change);
   int32_t lines = 0;
   change.byteDelta += docCopyText(source, target, n, source->blockMode == kBlockLines, &lines);
   change.lineDelta += lines;
   target->flags |= kDocLinesChange;
+  docGroupEnd(target, true);
   docNotifyChange(target, &change);
 }
 
@@ -474,8 +477,8 @@ int docCopyColumnsToScrap(TextDoc* doc) {
 
 int docPasteColumns(TextDoc* doc) {
   if (!scrap) return -1;
-  docHold(doc);
   const int32_t line = visibleLine(doc), column = visibleColumn(doc);
+  docGroupBegin(doc, line, column);
   const int32_t first = scrap->blockCorners[0], last = scrap->blockCorners[2];
   for (int32_t i = first; i <= last; ++i) {
     std::string text = lineText(scrap, i);
@@ -484,13 +487,13 @@ int docPasteColumns(TextDoc* doc) {
     docInsertText(doc, text.data(), static_cast<int32_t>(text.size()));
   }
   docGoto(doc, line, column);
-  docUnhold(doc, true);
+  docGroupEnd(doc, true);
   return 0;
 }
 
 int docDeleteColumns(TextDoc* doc) {
   if (doc->blockMode != kBlockColumns) return -1;
-  docHold(doc);
+  docGroupBegin(doc, visibleLine(doc), visibleColumn(doc));
   DocLineWalk walk{};
   setUpWalk(doc, &walk, kWalkBlock);
   blockWalk(
@@ -501,7 +504,7 @@ int docDeleteColumns(TextDoc* doc) {
       },
       &walk, true);
   doc->blockMode = 0;
-  docUnhold(doc, true);
+  docGroupEnd(doc, true);
   return 0;
 }
 

@@ -25,6 +25,40 @@ int32_t commentInMemory(const char* p, int32_t n) {
 
 bool blank(int b) { return b == ' ' || b == TAB; }
 
+// Line ends in bytes, each pair counted once.
+int32_t foldedEnds(const std::string& s) {
+  int32_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (!isEnd(s[i])) continue;
+    ++n;
+    if (i + 1 < s.size() && isEnd(s[i + 1]) && s[i + 1] != s[i]) ++i;
+  }
+  return n;
+}
+
+// The run of line-end bytes just before (or from) an offset: how a change
+// there pairs with its neighbours.
+std::string endRun(TextDoc* doc, int32_t offset, bool before) {
+  constexpr int32_t kLook = 16;
+  const int32_t from = before ? (offset > kLook ? offset - kLook : 0) : offset;
+  std::string bytes(static_cast<size_t>(before ? offset - from : kLook), '\0');
+  const int32_t got =
+      bytes.empty() ? 0 : docReadAt(doc, from, bytes.data(), static_cast<int32_t>(bytes.size()));
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  size_t keep = 0;
+  if (before) {
+    while (keep < bytes.size() && isEnd(bytes[bytes.size() - 1 - keep])) ++keep;
+    return bytes.substr(bytes.size() - keep);
+  }
+  while (keep < bytes.size() && isEnd(bytes[keep])) ++keep;
+  return bytes.substr(0, keep);
+}
+
+// The lines a text adds between two neighbouring runs of line ends.
+int32_t linesBetween(const std::string& left, const std::string& text, const std::string& right) {
+  return foldedEnds(left + text + right) - foldedEnds(left + right);
+}
+
 }  // namespace
 
 int32_t docTabStop(int32_t column) {
@@ -196,13 +230,10 @@ int32_t docAutoIndent(TextDoc* doc, int32_t offset) {
 }
 
 int32_t docCountInserted(TextDoc* doc, const char* bytes, int32_t n, int32_t* column) {
-  int32_t lines = 0, col = column ? *column : 0;
+  int32_t col = column ? *column : 0;
   for (int32_t i = 0; i < n; ++i) {
     const char b = bytes[i];
-    if (b == '\n') {
-      ++lines;
-      col = 0;
-    } else if (b == '\r') {
+    if (isEnd(b)) {
       col = 0;
     } else if (b == '<' && hiding(doc)) {
       const int32_t skip = commentInMemory(bytes + i, n - i);
@@ -216,12 +247,15 @@ int32_t docCountInserted(TextDoc* doc, const char* bytes, int32_t n, int32_t* co
     }
   }
   if (column) *column = col;
-  return lines;
+  return foldedEnds(std::string(bytes, static_cast<size_t>(n)));
 }
 
 int32_t docInsertAtCursor(TextDoc* doc, const char* bytes, int32_t n) {
   if (n <= 0) return 0;
   const int32_t line = doc->line, column = doc->column;
+  const bool counting = !(doc->flags & kDocJournal);
+  const std::string left = counting ? endRun(doc, doc->cursorOffset, true) : std::string();
+  const std::string right = counting ? endRun(doc, doc->cursorOffset, false) : std::string();
   docSetPos(doc, doc->cursorOffset);
   char* cur = doc->windowCursor;
   char* cap = doc->windowBuffer + doc->windowSize;
@@ -249,17 +283,24 @@ int32_t docInsertAtCursor(TextDoc* doc, const char* bytes, int32_t n) {
   doc->cursorOffset += n;
   if (doc->flags & kDocJournal) return 0;
   doc->lineStart = -1;
-  const int32_t lines = docCountInserted(doc, bytes, n, &doc->column);
+  docCountInserted(doc, bytes, n, &doc->column);
+  const int32_t lines = linesBetween(left, std::string(bytes, static_cast<size_t>(n)), right);
   doc->line += lines;
   if (doc->lineCount >= 0) doc->lineCount += lines;
   return lines;
 }
 
 int32_t docDeleteAtCursor(TextDoc* doc, int32_t n, int32_t* deleted) {
+  return docDeleteBytes(doc, n, true, deleted);
+}
+
+int32_t docDeleteBytes(TextDoc* doc, int32_t n, bool wholePairs, int32_t* deleted) {
   if (deleted) *deleted = 0;
   if (n <= 0) return 0;
   int32_t lines = 0;
+  std::string text;
   if (!(doc->flags & kDocJournal)) {
+    // A pair the count cuts is taken whole; the text's end shortens it.
     docSetPos(doc, doc->cursorOffset);
     int32_t walked = 0;
     while (walked < n) {
@@ -267,23 +308,19 @@ int32_t docDeleteAtCursor(TextDoc* doc, int32_t n, int32_t* deleted) {
       if (b < 0) break;
       ++doc->windowCursor;
       ++walked;
-      if (!isEnd(b)) continue;
-      ++lines;
-      if (docPeek(doc) == (b == CR ? LF : CR)) {
+      if (wholePairs && isEnd(b) && walked == n && docPeek(doc) == (b == CR ? LF : CR)) {
         ++doc->windowCursor;
         ++walked;
       }
     }
     n = walked;
-    if (doc->lineCount >= 0) doc->lineCount -= lines;
-  }
-  // The journal takes the bytes once they are gone, so that a refused
-  // deletion leaves nothing to undo.
-  std::string text;
-  if (doc->journal) {
+    if (n == 0) return 0;
     text.resize(static_cast<size_t>(n));
     const int32_t got = docReadAt(doc, doc->cursorOffset, text.data(), n);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    lines = linesBetween(endRun(doc, doc->cursorOffset, true), text,
+                         endRun(doc, doc->cursorOffset + n, false));
+    if (doc->lineCount >= 0) doc->lineCount -= lines;
   }
   docSetPos(doc, doc->cursorOffset);
   char* cur = doc->windowCursor;
@@ -298,7 +335,10 @@ int32_t docDeleteAtCursor(TextDoc* doc, int32_t n, int32_t* deleted) {
       gone < doc->windowEnd - cur ? gone : static_cast<int32_t>(doc->windowEnd - cur);
   std::memmove(cur, cur + inWindow, static_cast<size_t>(doc->windowEnd - (cur + inWindow)));
   doc->windowEnd -= inWindow;
-  if (doc->journal) docJournalDeleted(doc, doc->line, doc->column, text.data(), gone);
+  // The journal takes the bytes once they are gone, so that a refused
+  // deletion leaves nothing to undo.
+  if (doc->journal && !text.empty())
+    docJournalDeleted(doc, doc->line, doc->column, text.data(), gone);
   if (deleted) *deleted = gone;
   return lines;
 }

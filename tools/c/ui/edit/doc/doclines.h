@@ -65,6 +65,9 @@ int32_t docColumnAt(TextDoc* doc, int32_t lineStart, int32_t offset);
 // Edits at the cursor: line ends inserted or deleted, -1 on failure.
 int32_t docInsertAtCursor(TextDoc* doc, const char* bytes, int32_t n);
 int32_t docDeleteAtCursor(TextDoc* doc, int32_t n, int32_t* deleted);
+// The same; without whole pairs exactly n bytes go, a pair they cut stays
+// cut (what an undone insertion takes away).
+int32_t docDeleteBytes(TextDoc* doc, int32_t n, bool wholePairs, int32_t* deleted);
 int32_t docCountInserted(TextDoc* doc, const char* bytes, int32_t n, int32_t* column);
 
 // Reading for display into a buffer of 2 * docMaxLine + 2 bytes; the

@@ -1,5 +1,6 @@
 // The standard notification entry: it connects a document to its windows
 // for saving and reloading.
+#include "edit/doc/docedit.h"
 #include "edit/doc/docinternal.h"
 
 namespace {
@@ -38,6 +39,8 @@ int saveWithWindow(TextDoc* doc) {
       return -1;
   }
   const int answer = docSave(doc, 0);
+  // Undo past a save goes back to the saved file.
+  if (answer == 0 && doc->journal) docNewJournal(doc, true);
   DocWindow* w = docActiveWindow(doc);
   if (w && w->command)
     w->command(w, answer == 0 ? kCmdSaved : kCmdSaveFailed, doc->fileName.c_str(), nullptr);

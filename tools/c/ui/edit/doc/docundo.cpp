@@ -94,22 +94,10 @@ void follow(const DocChange& c, int32_t* line) {
 // Deletes exactly n bytes at the cursor (a line-end pair the count cuts
 // stays cut), with its change record: what an undone insertion takes away.
 void deleteExactly(TextDoc* doc, int32_t n) {
-  std::string text(static_cast<size_t>(n), '\0');
-  const int32_t got = docReadAt(doc, doc->cursorOffset, text.data(), n);
-  if (got <= 0) return;
-  int32_t lines = 0;
-  for (int32_t i = 0; i < got; ++i)
-    if (isEnd(text[i])) {
-      ++lines;
-      if (i + 1 < got && isEnd(text[i + 1]) && text[i + 1] != text[i]) ++i;
-    }
   DocChange change{doc->cursorOffset, doc->line, 0, 0, 0, 0};
-  const uint32_t journal = doc->flags & kDocJournal;
-  doc->flags |= kDocJournal;
   int32_t gone = 0;
-  docDeleteAtCursor(doc, got, &gone);
-  doc->flags = (doc->flags & ~kDocJournal) | journal;
-  if (doc->lineCount >= 0) doc->lineCount -= lines;
+  const int32_t lines = docDeleteBytes(doc, n, false, &gone);
+  if (lines < 0) return;
   change.byteDelta = -gone;
   change.lineDelta = -lines;
   doc->flags |= lines > 0 ? kDocLinesChange : kDocLineChange;
