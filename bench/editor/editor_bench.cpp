@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "edit/doc/docedit.h"
+#include "edit/doc/doclines.h"
 #include "edit/doc/textdoc.h"
 
 namespace {
@@ -169,6 +172,76 @@ void BM_DocScatteredInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_DocScatteredInserts)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Ctrl+End: the cursor to the last line of a document that has not counted
+// its lines yet.
+void BM_DocGotoEnd(benchmark::State& state) {
+  const std::string path = dataFile(100);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextDoc* doc = docOpen(path.c_str(), 16384, 2048, 0);
+    state.ResumeTiming();
+    docGoto(doc, INT_MAX, 0);
+    state.PauseTiming();
+    state.counters["lines"] = doc->lineCount + 1;
+    docFree(doc);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DocGotoEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FgetsCountLines(benchmark::State& state) {
+  const std::string path = dataFile(100);
+  char line[4096];
+  for (auto _ : state) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    int64_t lines = 0;
+    while (std::fgets(line, sizeof line, f)) ++lines;
+    std::fclose(f);
+    state.counters["lines"] = static_cast<double>(lines);
+  }
+}
+BENCHMARK(BM_FgetsCountLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// After Ctrl+End the middle line: the walk starts at the nearest anchor.
+void BM_DocGotoMiddleAfterEnd(benchmark::State& state) {
+  const std::string path = dataFile(100);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextDoc* doc = docOpen(path.c_str(), 16384, 2048, 0);
+    docGoto(doc, INT_MAX, 0);
+    state.ResumeTiming();
+    docGoto(doc, doc->lineCount / 2, 0);
+    state.PauseTiming();
+    docFree(doc);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DocGotoMiddleAfterEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One byte typed at the middle line with the undo journal on, a thousand
+// times in a row (the inline piece takes them without a spill).
+void BM_DocTypeMiddle(benchmark::State& state) {
+  const std::string path = dataFile(static_cast<int>(state.range(0)));
+  TextDoc* doc = docOpen(path.c_str(), 16384, 2048, 0);
+  docNewJournal(doc, true);
+  docGoto(doc, static_cast<int32_t>(state.range(0)) * 5000, 10);
+  for (auto _ : state) docInsertText(doc, "x", 1);
+  state.counters["journal_records"] =
+      static_cast<double>(docLength(doc->journal) / kJournalRecord - 1);
+  docFree(doc);
+}
+BENCHMARK(BM_DocTypeMiddle)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+// The peer of typing: the whole text in one string, one byte inserted at
+// the same offset.
+void BM_StringInsertMiddle(benchmark::State& state) {
+  std::string text(static_cast<size_t>(state.range(0)) * 1000000, 'a');
+  const size_t at = text.size() / 2;
+  for (auto _ : state) text.insert(at, 1, 'x');
+  benchmark::DoNotOptimize(text.data());
+}
+BENCHMARK(BM_StringInsertMiddle)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +253,7 @@ int main(int argc, char** argv) {
   ::mkdir((dataDir + "/tmp").c_str(), 0700);
   ::setenv("TMP", (dataDir + "/tmp").c_str(), 1);
   makeFile(1);
+  makeFile(10);
   makeFile(100);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "edit/doc/docedit.h"
+#include "edit/doc/docinternal.h"
 #include "edit/doc/doclines.h"
 
 bool docTabToSpace = false;
@@ -161,28 +162,12 @@ void columnsOf(const DocLineWalk* walk, int32_t i, int32_t* from, int32_t* to) {
   }
 }
 
-struct WalkProgress {
-  DocWindow* window = nullptr;
-  WalkProgress(TextDoc* doc, int32_t lines) {
-    if (lines <= 50 || lines == INT_MAX) return;
-    window = docActiveWindow(doc);
-    if (window && !window->progress) window = nullptr;
-    if (window) window->progress(window, 0, lines);
-  }
-  void step(int32_t done) {
-    if (window) window->progress(window, 1, done);
-  }
-  ~WalkProgress() {
-    if (window) window->progress(window, 2, 0);
-  }
-};
-
 // Walks the block's lines; with text, each line's text in the block is read
 // into docLineBuf first.
 int blockWalk(TextDoc* doc, DocLineProc callback, DocLineWalk* walk, bool withText) {
   const uint8_t mode = doc->blockMode;
   doc->blockMode = 0;
-  WalkProgress progress(doc, walk->lines);
+  DocProgress progress(doc, walk->lines);
   int answer = 0;
   for (int32_t i = 0; i < walk->lines; ++i) {
     columnsOf(walk, i, &walk->from, &walk->to);
@@ -323,7 +308,7 @@ int docForEachLine(TextDoc* doc, DocLineProc callback, DocLineWalk* walk, int fl
   if ((flags & kWalkBlock) && doc->blockMode) return blockWalk(doc, callback, walk, true);
   const uint8_t mode = doc->blockMode;
   doc->blockMode = 0;
-  WalkProgress progress(doc, walk->lines);
+  DocProgress progress(doc, walk->lines);
   int answer = 0;
   int32_t from = walk->firstFrom;
   for (int32_t i = 0; i < walk->lines; ++i) {

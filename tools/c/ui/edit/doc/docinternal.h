@@ -60,6 +60,26 @@ bool docMakeDecodedCopy(TextDoc* doc, TUniFile* reader);
 // more or its status cannot be read.
 bool docRecord(TextDoc* doc, int fd);
 
+// Progress of a long walk on the active window: begun for more than 50
+// lines, a step per line, ended when it goes out of scope.
+struct DocProgress {
+  DocWindow* window = nullptr;
+  DocProgress(TextDoc* doc, int64_t lines) {
+    if (lines <= 50 || lines >= INT32_MAX) return;
+    window = docActiveWindow(doc);
+    if (window && !window->progress) window = nullptr;
+    if (window) window->progress(window, 0, static_cast<int32_t>(lines));
+  }
+  DocProgress(const DocProgress&) = delete;
+  DocProgress& operator=(const DocProgress&) = delete;
+  void step(int32_t value) {
+    if (window) window->progress(window, 1, value);
+  }
+  ~DocProgress() {
+    if (window) window->progress(window, 2, 0);
+  }
+};
+
 // The list of open documents.
 RingList* docList();
 // True when an open document uses the path for its own, swap, temporary or

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "edit/doc/docinternal.h"
+
 namespace {
 
 constexpr int CR = '\r', LF = '\n';
-constexpr int32_t kProgressLines = 50;
 constexpr int kReloadTries = 4;
 
 bool isEnd(int b) { return b == CR || b == LF; }
@@ -27,23 +28,6 @@ bool refillAt(TextDoc* doc, int32_t position, int32_t from) {
   doc->windowCursor = doc->windowBuffer + (position - doc->windowStart);
   return doc->windowCursor < doc->windowEnd;
 }
-
-// Walks progress on the active window.
-struct Progress {
-  DocWindow* window = nullptr;
-  Progress(TextDoc* doc, int32_t distance) {
-    if (distance <= kProgressLines) return;
-    window = docActiveWindow(doc);
-    if (window && !window->progress) window = nullptr;
-    if (window) window->progress(window, 0, distance);
-  }
-  void step(int32_t line) {
-    if (window) window->progress(window, 1, line);
-  }
-  ~Progress() {
-    if (window) window->progress(window, 2, 0);
-  }
-};
 
 struct Anchor {
   int32_t line, offset;
@@ -68,6 +52,30 @@ int32_t cursorLineStart(TextDoc* doc) {
     doc->lineStart = docLineStart(doc, at);
   }
   return doc->lineStart;
+}
+
+// The known place nearest to a line (or an offset): the text's start, the
+// cursor's line, the counted end and each window's top line; an earlier
+// candidate keeps a tie.  False when the cursor's line cannot be read.
+bool nearestAnchor(TextDoc* doc, int32_t target, bool byOffset, Anchor* best, int64_t* distance) {
+  const int32_t cursorStart = cursorLineStart(doc);
+  if (cursorStart < 0) return false;
+  *best = {0, 0};
+  *distance = target;
+  const auto consider = [&](int32_t line, int32_t offset) {
+    const int64_t d = std::llabs(int64_t{target} - (byOffset ? offset : line));
+    if (d < *distance) {
+      *best = {line, offset};
+      *distance = d;
+    }
+  };
+  consider(doc->line, cursorStart);
+  if (doc->lineCount >= 0) consider(doc->lineCount, lastLineStart(doc));
+  for (void* w = ringFirst(&doc->windows); w; w = ringNext(&doc->windows, w)) {
+    const auto* window = static_cast<DocWindow*>(w);
+    if (window->topOffset >= 0) consider(window->topLine, window->topOffset);
+  }
+  return true;
 }
 
 }  // namespace
@@ -183,9 +191,16 @@ int32_t docLineEnd(TextDoc* doc, int32_t offset) {
 }
 
 int docNextLine(TextDoc* doc) {
-  const int32_t start = docLineStart(doc, docPos(doc));
+  const int32_t from = docPos(doc);
   int b;
-  while ((b = docPeek(doc)) >= 0 && !isEnd(b)) ++doc->windowCursor;
+  for (;;) {
+    // Through the window a run at a time, refilled at its end.
+    char* p = doc->windowCursor;
+    while (p < doc->windowEnd && *p != '\r' && *p != '\n') ++p;
+    doc->windowCursor = p;
+    if (p < doc->windowEnd || (b = docPeek(doc)) < 0) break;
+  }
+  b = docPeek(doc);
   if (b >= 0) {
     ++doc->windowCursor;
     const int next = docPeek(doc);
@@ -195,7 +210,7 @@ int docNextLine(TextDoc* doc) {
     }
     if (next >= 0) return 1;
   }
-  docSetPos(doc, start);
+  docLineStart(doc, from);
   return 0;
 }
 
@@ -210,29 +225,11 @@ int docPrevLine(TextDoc* doc) {
 int32_t docLineToOffset(TextDoc* doc, int32_t line, int32_t* offset) {
   if (line < 0) line = 0;
   if (doc->lineCount >= 0 && line > doc->lineCount) line = doc->lineCount;
-  Anchor best{0, 0};
-  int64_t bestDistance = line;
-  const int32_t cursorStart = cursorLineStart(doc);
-  if (cursorStart < 0) return -1;
-  if (std::llabs(int64_t{line} - doc->line) < bestDistance) {
-    best = {doc->line, cursorStart};
-    bestDistance = std::llabs(int64_t{line} - doc->line);
-  }
-  if (doc->lineCount >= 0 && std::llabs(int64_t{line} - doc->lineCount) < bestDistance) {
-    best = {doc->lineCount, lastLineStart(doc)};
-    bestDistance = std::llabs(int64_t{line} - doc->lineCount);
-  }
-  for (void* w = ringFirst(&doc->windows); w; w = ringNext(&doc->windows, w)) {
-    const auto* window = static_cast<DocWindow*>(w);
-    if (window->topOffset < 0) continue;
-    const int64_t d = std::llabs(int64_t{line} - window->topLine);
-    if (d < bestDistance) {
-      best = {window->topLine, window->topOffset};
-      bestDistance = d;
-    }
-  }
+  Anchor best;
+  int64_t bestDistance = 0;
+  if (!nearestAnchor(doc, line, false, &best, &bestDistance)) return -1;
   if (docSetPos(doc, best.offset) < 0) return -1;
-  Progress progress(doc, static_cast<int32_t>(bestDistance));
+  DocProgress progress(doc, static_cast<int32_t>(bestDistance));
   int32_t reached = best.line;
   while (reached < line) {
     if (!docNextLine(doc)) {
@@ -251,30 +248,9 @@ int32_t docOffsetToLine(TextDoc* doc, int32_t offset, int32_t* lineStart) {
   const int32_t len = docWindowLength(doc);
   if (offset < 0) offset = 0;
   if (offset > len) offset = len;
-  Anchor best{0, 0};
-  int64_t bestDistance = offset;
-  const int32_t cursorStart = cursorLineStart(doc);
-  if (cursorStart < 0) return -1;
-  if (std::llabs(int64_t{offset} - cursorStart) < bestDistance) {
-    best = {doc->line, cursorStart};
-    bestDistance = std::llabs(int64_t{offset} - cursorStart);
-  }
-  if (doc->lineCount >= 0) {
-    const int32_t last = lastLineStart(doc);
-    if (std::llabs(int64_t{offset} - last) < bestDistance) {
-      best = {doc->lineCount, last};
-      bestDistance = std::llabs(int64_t{offset} - last);
-    }
-  }
-  for (void* w = ringFirst(&doc->windows); w; w = ringNext(&doc->windows, w)) {
-    const auto* window = static_cast<DocWindow*>(w);
-    if (window->topOffset < 0) continue;
-    const int64_t d = std::llabs(int64_t{offset} - window->topOffset);
-    if (d < bestDistance) {
-      best = {window->topLine, window->topOffset};
-      bestDistance = d;
-    }
-  }
+  Anchor best;
+  int64_t bestDistance = 0;
+  if (!nearestAnchor(doc, offset, true, &best, &bestDistance)) return -1;
   if (docSetPos(doc, best.offset) < 0) return -1;
   int32_t reached = best.line;
   int32_t start = best.offset;
@@ -302,22 +278,27 @@ int32_t docOffsetToLine(TextDoc* doc, int32_t offset, int32_t* lineStart) {
   return reached;
 }
 
-int32_t docLineToOffsetR(TextDoc* doc, int32_t line, int32_t* offset) {
-  int32_t answer = docLineToOffset(doc, line, offset);
+namespace {
+
+// A lookup tried again after a reload while the file changed on disk.
+int32_t withReload(TextDoc* doc, int32_t (*lookup)(TextDoc*, int32_t, int32_t*), int32_t key,
+                   int32_t* out) {
+  int32_t answer = lookup(doc, key, out);
   for (int i = 0; i < kReloadTries && answer < 0 && doc->changedOnDisk; ++i) {
     docReload(doc);
-    answer = docLineToOffset(doc, line, offset);
+    answer = lookup(doc, key, out);
   }
   return answer;
 }
 
+}  // namespace
+
+int32_t docLineToOffsetR(TextDoc* doc, int32_t line, int32_t* offset) {
+  return withReload(doc, docLineToOffset, line, offset);
+}
+
 int32_t docOffsetToLineR(TextDoc* doc, int32_t offset, int32_t* lineStart) {
-  int32_t answer = docOffsetToLine(doc, offset, lineStart);
-  for (int i = 0; i < kReloadTries && answer < 0 && doc->changedOnDisk; ++i) {
-    docReload(doc);
-    answer = docOffsetToLine(doc, offset, lineStart);
-  }
-  return answer;
+  return withReload(doc, docOffsetToLine, offset, lineStart);
 }
 
 int32_t docWrappedLineToOffset(TextDoc* doc, int32_t line, int32_t* offset, int width) {
@@ -330,7 +311,7 @@ int32_t docWrappedLineToOffset(TextDoc* doc, int32_t line, int32_t* offset, int 
       best = {window->topLine, window->topOffset};
   }
   if (docSetPos(doc, best.offset) < 0) return -1;
-  Progress progress(doc, line - best.line);
+  DocProgress progress(doc, line - best.line);
   int32_t reached = best.line, start = best.offset;
   while (reached < line) {
     int32_t column = 0, length = 0;
