@@ -302,4 +302,53 @@ TEST_F(DocEdit, JournalRecordsHaveTheirLayout) {
   docFree(doc);
 }
 
+struct ChangeWindow {
+  DocWindow hook;
+  std::vector<DocChange> changes;
+  int redraws = 0;
+};
+
+// Inserted and deleted lines move the block's lines, the saved line and
+// what the windows are told.
+TEST_F(DocEdit, ChangeRecordsMoveBlocksSavedLinesAndWindows) {
+  TextDoc* doc = open("0\r\n1\r\n2\r\n3\r\n4\r\n5");
+  ChangeWindow w{};
+  w.hook.topOffset = -1;
+  w.hook.changed = [](DocWindow* win, const DocChange* c) {
+    reinterpret_cast<ChangeWindow*>(win)->changes.push_back(*c);
+  };
+  w.hook.redraw = [](DocWindow* win, bool) { ++reinterpret_cast<ChangeWindow*>(win)->redraws; };
+  ringAppend(&doc->windows, &w.hook);
+  docGoto(doc, 3, 0);
+  docBeginBlock(doc, kBlockLines);
+  docGoto(doc, 4, 0);
+  doc->blockMode = 0;
+  doc->savedLine = 5;
+  docGoto(doc, 1, 0);
+  type(doc, "a\r\nb\r\n");
+  EXPECT_EQ(doc->blockCorners[0], 5);
+  EXPECT_EQ(doc->blockCorners[2], 6);
+  EXPECT_EQ(doc->savedLine, 7);
+  ASSERT_EQ(w.changes.size(), 1u);
+  EXPECT_EQ(w.changes[0].line, 1);
+  EXPECT_EQ(w.changes[0].byteDelta, 6);
+  EXPECT_EQ(w.changes[0].lineDelta, 2);
+  EXPECT_EQ(w.changes[0].endLine, 3);
+  docGoto(doc, 4, 0);
+  EXPECT_EQ(docDeleteText(doc, 6), 2) << "lines 4 and 5 go";
+  EXPECT_EQ(doc->blockCorners[0], 4) << "inside the deleted range: to the change line";
+  EXPECT_EQ(doc->blockCorners[2], 4);
+  EXPECT_EQ(doc->savedLine, 5) << "after it: up by the lines deleted";
+  EXPECT_EQ(w.changes.back().byteDelta, -6);
+  EXPECT_EQ(w.changes.back().lineDelta, -2);
+  EXPECT_EQ(w.redraws, 2);
+  docHold(doc);
+  type(doc, "x");
+  EXPECT_EQ(w.redraws, 2) << "held";
+  docUnhold(doc, true);
+  EXPECT_EQ(w.redraws, 3);
+  ringRemove(&doc->windows, &w.hook);
+  docFree(doc);
+}
+
 }  // namespace

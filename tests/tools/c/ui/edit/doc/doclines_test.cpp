@@ -263,4 +263,42 @@ TEST_F(DocLines, LongLinesAndNulBytesAreHeldWithoutHarm) {
   docFree(doc);
 }
 
+// The window is refilled around the target, ahead with an eighth kept
+// behind, backwards with the position at three quarters.
+TEST_F(DocLines, TheWindowRefillsAroundThePosition) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += static_cast<char>('a' + i % 26);
+  TextDoc* doc = open(text, 0, 2048);
+  ASSERT_EQ(doc->windowSize, 2048);
+  EXPECT_EQ(docSetPos(doc, 10000), 1);
+  EXPECT_EQ(doc->windowStart, 10000 - 1024);
+  EXPECT_EQ(docSetPos(doc, 10500), 0) << "inside the window only the cursor moves";
+  docSetPos(doc, doc->windowStart + 2048);
+  EXPECT_EQ(docPeek(doc), text[static_cast<size_t>(10000 - 1024 + 2048)]);
+  EXPECT_EQ(doc->windowStart, 10000 - 1024 + 2048 - 256);
+  docSetPos(doc, doc->windowStart);
+  const int32_t at = docPos(doc);
+  EXPECT_EQ(docPrevByte(doc), text[static_cast<size_t>(at - 1)]);
+  EXPECT_EQ(doc->windowStart, at + 512 - 2048);
+  docFree(doc);
+}
+
+TEST_F(DocLines, WrappedLinesAreFoundBothWays) {
+  TextDoc* doc = open("aaa bbb ccc\r\ndd");
+  int32_t start = -1;
+  EXPECT_EQ(docWrappedLineToOffset(doc, 2, &start, 5), 2);
+  EXPECT_EQ(start, 8);
+  EXPECT_EQ(docWrappedLineToOffset(doc, 3, &start, 5), 3);
+  EXPECT_EQ(start, 13);
+  EXPECT_EQ(docWrappedOffsetToLine(doc, 9, &start, 5), 2);
+  EXPECT_EQ(start, 8);
+  ASSERT_EQ(docGotoWrapped(doc, 2, 1, 5), 0);
+  EXPECT_EQ(doc->cursorOffset, 9);
+  int32_t line = -1, column = -1;
+  EXPECT_EQ(docWrappedPosOf(doc, 0, 0, 10, &line, &column, 5), 8);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(column, 2);
+  docFree(doc);
+}
+
 }  // namespace
