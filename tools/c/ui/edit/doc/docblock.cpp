@@ -26,17 +26,6 @@ bool before(int32_t l1, int32_t c1, int32_t l2, int32_t c2) {
   return l1 < l2 || (l1 == l2 && c1 < c2);
 }
 
-int32_t readText(TextDoc* doc, int32_t at, char* out, int32_t n) {
-  if (doc->flags & kDocMemory) {
-    const int32_t len = docWindowLength(doc);
-    if (at >= len) return 0;
-    if (n > len - at) n = len - at;
-    std::memcpy(out, doc->windowBuffer + at, static_cast<size_t>(n));
-    return n;
-  }
-  return docReadAt(doc, at, out, n);
-}
-
 // The line ends of copied text: the target's form, the pairs of the last
 // chunk completed, the code page converted.
 class CopyShaper {
@@ -342,7 +331,7 @@ int32_t docCopyText(TextDoc* source, TextDoc* target, int32_t n, bool addLineEnd
   char chunk[kCopyChunk];
   for (int32_t at = source->cursorOffset, left = n; left > 0;) {
     const int32_t want = left < kCopyChunk ? left : kCopyChunk;
-    const int32_t got = readText(source, at, chunk, want);
+    const int32_t got = docReadText(source, at, chunk, want);
     if (got <= 0) break;
     at += got;
     left -= got;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "edit/doc/docedit.h"
+#include "edit/doc/docinternal.h"
 #include "edit/doc/doclines.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::string endRun(TextDoc* doc, int32_t offset, bool before) {
   const int32_t from = before ? (offset > kLook ? offset - kLook : 0) : offset;
   std::string bytes(static_cast<size_t>(before ? offset - from : kLook), '\0');
   const int32_t got =
-      bytes.empty() ? 0 : docReadAt(doc, from, bytes.data(), static_cast<int32_t>(bytes.size()));
+      bytes.empty() ? 0 : docReadText(doc, from, bytes.data(), static_cast<int32_t>(bytes.size()));
   bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
   size_t keep = 0;
   if (before) {
@@ -316,7 +317,7 @@ int32_t docDeleteBytes(TextDoc* doc, int32_t n, bool wholePairs, int32_t* delete
     n = walked;
     if (n == 0) return 0;
     text.resize(static_cast<size_t>(n));
-    const int32_t got = docReadAt(doc, doc->cursorOffset, text.data(), n);
+    const int32_t got = docReadText(doc, doc->cursorOffset, text.data(), n);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     lines = linesBetween(endRun(doc, doc->cursorOffset, true), text,
                          endRun(doc, doc->cursorOffset + n, false));

@@ -80,6 +80,15 @@ bool nearestAnchor(TextDoc* doc, int32_t target, bool byOffset, Anchor* best, in
 
 }  // namespace
 
+int32_t docReadText(TextDoc* doc, int32_t at, char* out, int32_t n) {
+  if (!memoryDoc(doc)) return docReadAt(doc, at, out, n);
+  const int32_t len = windowBytes(doc);
+  if (at < 0 || at >= len || n <= 0) return 0;
+  if (n > len - at) n = len - at;
+  std::memcpy(out, doc->windowBuffer + at, static_cast<size_t>(n));
+  return n;
+}
+
 int32_t docWindowLength(TextDoc* doc) { return memoryDoc(doc) ? windowBytes(doc) : docLength(doc); }
 
 int docFillWindow(TextDoc* doc, int32_t offset) {

@@ -126,6 +126,7 @@ uint8_t* inlinePiece(TextDoc* doc, uint8_t* p, uint8_t* prev, const char* bytes,
 }  // namespace
 
 void docSeek(TextDoc* doc, int32_t offset) {
+  if (!doc->tableStart) return;
   if (offset < 0) offset = 0;
   int32_t start = 0;
   uint8_t* p = doc->tableStart;
@@ -139,12 +140,14 @@ void docSeek(TextDoc* doc, int32_t offset) {
 }
 
 int32_t docTell(TextDoc* doc) {
+  if (!doc->tableStart) return 0;
   int32_t at = 0;
   for (uint8_t* p = doc->tableStart; p != doc->curPiece; p = nextPiece(p)) at += pieceLength(p);
   return at + doc->pieceOffset;
 }
 
 int32_t docLength(TextDoc* doc) {
+  if (!doc->tableStart) return 0;
   int32_t at = 0;
   for (uint8_t* p = doc->tableStart; pieceTag(p) != kPieceEnd; p = nextPiece(p))
     at += pieceLength(p);
@@ -152,7 +155,7 @@ int32_t docLength(TextDoc* doc) {
 }
 
 int32_t docRead(TextDoc* doc, char* buffer, int32_t count) {
-  if (doc->changedOnDisk || count < 0) return -1;
+  if (doc->changedOnDisk || count < 0 || !doc->tableStart) return -1;
   if (count == 0) return 0;
   const int32_t start = docTell(doc);
   uint8_t* p = doc->curPiece;

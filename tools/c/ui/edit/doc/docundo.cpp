@@ -5,6 +5,7 @@
 
 #include "core/codepage.h"
 #include "edit/doc/docedit.h"
+#include "edit/doc/docinternal.h"
 #include "edit/doc/doclines.h"
 
 namespace {
@@ -251,7 +252,7 @@ void docJournalDeleted(TextDoc* doc, int32_t line, int32_t column, const char* b
 void docJournalDelete(TextDoc* doc, int32_t line, int32_t column, int32_t n) {
   if (!doc->journal || n <= 0) return;
   std::string text(static_cast<size_t>(n), '\0');
-  const int32_t got = docReadAt(doc, doc->cursorOffset, text.data(), n);
+  const int32_t got = docReadText(doc, doc->cursorOffset, text.data(), n);
   if (got > 0) docJournalDeleted(doc, line, column, text.data(), got);
 }
 

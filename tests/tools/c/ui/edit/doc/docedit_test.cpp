@@ -351,4 +351,21 @@ TEST_F(DocEdit, ChangeRecordsMoveBlocksSavedLinesAndWindows) {
   docFree(doc);
 }
 
+// A memory document holds its whole text in its window: no table, no
+// files, and no room beyond the window.
+TEST_F(DocEdit, AMemoryDocumentEditsInItsWindow) {
+  TextDoc* doc = docCreate(nullptr, 16, 0, kDocMemory, 0);
+  ASSERT_NE(doc, nullptr);
+  type(doc, "ab\r\ncd");
+  ASSERT_EQ(docGoto(doc, 1, 1), 0);
+  EXPECT_EQ(doc->cursorOffset, 5);
+  EXPECT_EQ(docDeleteText(doc, 1), 0);
+  EXPECT_EQ(std::string(doc->windowBuffer, static_cast<size_t>(docWindowLength(doc))), "ab\r\nc");
+  EXPECT_EQ(docInsertText(doc, "0123456789ABCDEF", 16), -1) << "no room";
+  EXPECT_EQ(docWindowLength(doc), 5);
+  EXPECT_EQ(docSetPos(doc, 100), -1);
+  EXPECT_EQ(tempFiles(), std::vector<std::string>{});
+  docFree(doc);
+}
+
 }  // namespace
