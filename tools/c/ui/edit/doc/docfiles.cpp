@@ -126,7 +126,7 @@ bool docWriteFull(int fd, const void* bytes, size_t n) {
   return true;
 }
 
-bool docCopyFile(int from, int to) {
+bool docCopyFile(int from, int to, bool durable) {
   constexpr size_t kCopyChunk = 65536;
   std::unique_ptr<char[]> chunk(new (std::nothrow) char[kCopyChunk]);
   if (!chunk || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return false;
@@ -138,7 +138,7 @@ bool docCopyFile(int from, int to) {
     if (!docWriteFull(to, chunk.get(), static_cast<size_t>(got))) return false;
     at += got;
   }
-  return ::fsync(to) == 0;
+  return !durable || ::fsync(to) == 0;
 }
 
 int docOpenMode(const char* name, int mode) {

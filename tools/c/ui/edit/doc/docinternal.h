@@ -40,9 +40,9 @@ int32_t docReadText(TextDoc* doc, int32_t at, char* out, int32_t n);
 // Whole transfers; false on an error or a short count.
 bool docReadFull(int fd, int64_t at, void* out, size_t n);
 bool docWriteFull(int fd, const void* bytes, size_t n);
-// Copies a whole file into another from their starts and puts the target on
-// disk; the target is emptied first.
-bool docCopyFile(int from, int to);
+// Copies a whole file into another from their starts, the target emptied
+// first; a durable copy puts the target on disk.
+bool docCopyFile(int from, int to, bool durable = true);
 
 // A new private file in the temp folder for the document: the swap file
 // ("SWP") or the temporary file ("TMP"); its path goes to *path.  -1 when no

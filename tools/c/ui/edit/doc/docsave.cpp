@@ -1,8 +1,9 @@
 // Writing a document's text back: save, spill, saves through an encoding
 // and save as.  Every way writes the whole text into a new temporary file
-// first and puts it on disk; only then is the target emptied and the copy
-// made, and the target put on disk.  A copy that fails keeps the temporary
-// file, which then holds the only complete text (docKeptCopy).
+// first; only then is the target emptied and the copy made.  A save puts
+// the temporary file on disk before, and the target after, the copy (a
+// spill, scratch, does not).  A copy that fails keeps the temporary file,
+// which then holds the only complete text (docKeptCopy).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,10 +69,10 @@ int dropTempAndFail(TextDoc* doc, int* temp) {
 // A temporary file holding the text, on disk; -1 (nothing left behind) when
 // it cannot be made or written.
 template <typename Fill>
-int tempWith(TextDoc* doc, Fill fill) {
+int tempWith(TextDoc* doc, Fill fill, bool durable = true) {
   int fd = docMakeFile(doc, "TMP", &doc->tempName);
   if (fd < 0) return -1;
-  if (!fill(fd) || ::fsync(fd) != 0) return dropTempAndFail(doc, &fd);
+  if (!fill(fd) || (durable && ::fsync(fd) != 0)) return dropTempAndFail(doc, &fd);
   return fd;
 }
 
@@ -156,7 +157,9 @@ int docSave(TextDoc* doc, int toSwap) {
     if (!writeRaw(doc, doc->swapFd)) return -1;
     doc->flags |= kDocSwapped;
   } else {
-    int temp = tempWith(doc, [doc](int fd) { return writeRaw(doc, fd); });
+    // A spill is scratch: only a save is put on disk.
+    int temp = tempWith(
+        doc, [doc](int fd) { return writeRaw(doc, fd); }, !toSwap);
     if (temp < 0) return -1;
     int target;
     if (toSwap) {
@@ -174,7 +177,7 @@ int docSave(TextDoc* doc, int toSwap) {
       docDropSwap(doc);
       doc->flags &= ~kDocSwapped;
     }
-    if (!docCopyFile(temp, target)) {
+    if (!docCopyFile(temp, target, !toSwap)) {
       if (!toSwap) docCloseFd(&doc->ownFd);
       keepTemp(doc, temp);
       return -1;
