@@ -301,4 +301,35 @@ TEST_F(DocLines, WrappedLinesAreFoundBothWays) {
   docFree(doc);
 }
 
+TEST_F(DocLines, IndentationRawLinesAndFoundText) {
+  TextDoc* doc = open("  if (x)\r\n\r\n\tbody;\r\nend");
+  EXPECT_EQ(docIndentOfLine(doc, 0), 2);
+  EXPECT_EQ(docIndentOfLine(doc, 12), 7) << "a tab to the first stop";
+  EXPECT_EQ(docIndentOfLine(doc, 10), 0) << "a blank line";
+  ASSERT_EQ(docGoto(doc, 1, 0), 0);
+  doc->virtualLines = 0;
+  doc->virtualColumns = 9;
+  EXPECT_EQ(docAutoIndent(doc, 10), 2) << "a blank line takes the line before";
+  char* found = docFindLineText(doc, "ody");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found, "ody;");
+  docFreeText(found);
+  EXPECT_EQ(docFindLineText(doc, "absent"), nullptr);
+  doc->virtualColumns = 0;
+  docSetPos(doc, 0);
+  char buf[64];
+  int32_t len = 0;
+  EXPECT_EQ(docReadLineRaw(doc, buf, 64, &len), 1);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), "  if (x)\n\n\tbody;\nend");
+  docFree(doc);
+
+  std::string big(5000, 'z');
+  doc = open(big, 0, 2048);
+  docFillWindow(doc, 0);
+  EXPECT_EQ(docWindowAtEnd(doc), 1);
+  EXPECT_EQ(doc->windowStart, 5000 - 2048 + 1);
+  EXPECT_EQ(doc->windowEnd - doc->windowBuffer, 2047);
+  docFree(doc);
+}
+
 }  // namespace

@@ -364,4 +364,23 @@ TEST_F(DocSave, CondemoRunsDocumentCommands) {
   EXPECT_EQ(out, "12\ncondemo: failed: ins 0 x\n");
 }
 
+// A copy into the target that fails once the text is written keeps the
+// temporary file, named by docKeptCopy, with the whole text.
+TEST_F(DocSave, ACopyThatFailsKeepsTheTemporaryFile) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const std::string name = make("f", "abcdef");
+  TextDoc* doc = docOpen(name.c_str(), 0, 0, 0);
+  ASSERT_EQ(insertAt(doc, 3, "XYZ"), 0);
+  EXPECT_EQ(docSaveAs(doc, "/dev/full", teKtOem), -1);
+  EXPECT_NE(doc->saveError, 0);
+  const std::string kept = docKeptCopy(doc);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kttest::readFile(kept), "abcXYZdef");
+  EXPECT_EQ(doc->fileName, name);
+  EXPECT_EQ(text(doc), "abcXYZdef");
+  docFree(doc);
+  EXPECT_EQ(kttest::readFile(kept), "abcXYZdef") << "never removed by the document";
+  ::unlink(kept.c_str());
+}
+
 }  // namespace
