@@ -336,32 +336,37 @@ int32_t docWrappedLineToOffset(TextDoc* doc, int32_t line, int32_t* offset, int 
   return reached;
 }
 
-int32_t docWrappedOffsetToLine(TextDoc* doc, int32_t offset, int32_t* lineOffset, int width) {
-  if (docSetPos(doc, 0) < 0) return -1;
-  int32_t line = 0, start = 0;
+namespace {
+
+// Display lines of a width from a start until the one holding the target:
+// its start, and its number into *line.
+int32_t wrappedLineOf(TextDoc* doc, int32_t start, int32_t* line, int32_t target, int width) {
+  if (docSetPos(doc, start) < 0) return -1;
   for (;;) {
     int32_t column = 0, length = 0;
     const int more = docReadWrapped(doc, 0, width, &column, &length);
-    if (!more || docPos(doc) > offset || (docPos(doc) == offset && docPeek(doc) < 0)) break;
+    if (!more || docPos(doc) > target || (docPos(doc) == target && docPeek(doc) < 0)) break;
     start = docPos(doc);
-    ++line;
+    ++*line;
   }
-  if (doc->changedOnDisk) return -1;
+  return doc->changedOnDisk ? -1 : start;
+}
+
+}  // namespace
+
+int32_t docWrappedOffsetToLine(TextDoc* doc, int32_t offset, int32_t* lineOffset, int width) {
+  int32_t line = 0;
+  const int32_t start = wrappedLineOf(doc, 0, &line, offset, width);
+  if (start < 0) return -1;
   if (lineOffset) *lineOffset = start;
   return line;
 }
 
 int32_t docWrappedPosOf(TextDoc* doc, int32_t startOffset, int32_t startLine, int32_t target,
                         int32_t* line, int32_t* column, int width) {
-  if (docSetPos(doc, startOffset) < 0) return -1;
-  int32_t start = startOffset, reached = startLine;
-  for (;;) {
-    int32_t col = 0, length = 0;
-    const int more = docReadWrapped(doc, 0, width, &col, &length);
-    if (!more || docPos(doc) > target || (docPos(doc) == target && docPeek(doc) < 0)) break;
-    start = docPos(doc);
-    ++reached;
-  }
+  int32_t reached = startLine;
+  const int32_t start = wrappedLineOf(doc, startOffset, &reached, target, width);
+  if (start < 0) return -1;
   const int32_t col = docColumnAt(doc, start, target);
   if (line) *line = reached;
   if (column) *column = col;
