@@ -13,17 +13,6 @@ namespace {
 
 const int kTempNames = 1000000;
 
-// TMP, or TEMP only when TMP is not set at all, or TMPDIR likewise; a value
-// that is empty or names no directory gives /tmp.
-std::string tempDirectory() {
-  const char* dir = nullptr;
-  for (const char* var : {"TMP", "TEMP", "TMPDIR"})
-    if ((dir = fsGetEnv(var))) break;
-  std::string out = dir && *dir && fsAccess(dir, F_OK) == 0 ? dir : "/tmp";
-  if (out.back() != '/') out += '/';
-  return out;
-}
-
 // Each search starts at a fresh number, so that a directory full of old
 // names does not make every call walk past all of them.
 int firstNumber() {
@@ -34,7 +23,7 @@ int firstNumber() {
 }  // namespace
 
 char* makeTempFileName() {
-  std::string dir = tempDirectory();
+  std::string dir = fsTempFolder();
   int start = firstNumber();
   for (int i = 0; i < kTempNames; ++i) {
     std::string name = dir + "ktd" + std::to_string((start + i) % kTempNames);

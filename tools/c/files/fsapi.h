@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Stat records: mode holds the directory bit 0x4000, the regular-file bit
 // 0x8000 and the permission bits.
@@ -79,5 +80,10 @@ int fsFindClose(intptr_t handle);
 // 0 when the name matches the mask ('*' any run, '?' any one character,
 // letters compared upper-cased in the current code page), non-zero otherwise.
 int fsWildMatch(const char* mask, const char* name);
+// The folder for temporary files, ending in '/': TMP, or TEMP only when TMP
+// is not set at all, or TMPDIR likewise; a value that is empty or names
+// nothing gives /tmp.
+std::string fsTempFolder();
+
 // Writes an empty name and returns out.
 char* fsNoPath(char* out);

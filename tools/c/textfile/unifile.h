@@ -3,8 +3,10 @@
 // system's UTF-8 names (a name that cannot be converted throws
 // KTException("MultiByteToWideChar")), unbound it is used as it is.  Modes
 // are those of textencoding.h; a created file gets read and write
-// permission (less the umask).  The deny-write request is accepted but has
-// no effect: the system's locks are advisory and do not stop other writers.
+// permission (less the umask).  The deny-write request takes an
+// open-file-description lock on the file (a read lock in the reading mode,
+// else a write lock): a second deny-write open that conflicts fails with
+// EACCES, in any process.  Programs that take no lock are not kept out.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,9 @@ class TUniFile : public TUniFileBase {
   // False when the file cannot be opened (the errno goes to *err when given)
   // or set up.
   bool open(const char* name, int32_t mode, bool denyWrite, size_t bufferSize, int* err);
+  // Takes an open descriptor as the file, which closing then closes; false
+  // (the descriptor closed) when it cannot be set up.
+  bool adopt(int fd, int32_t mode, size_t bufferSize);
   int handle() const { return fd_; }
 
  protected:

@@ -214,6 +214,7 @@ bool TUniFileBase::getCharRaw(unsigned char& c) {
     char16_t u;
     if (!getWideCharRaw(u)) return false;
     c = uniUnitToProgram(program_, u);
+    if (c == '?' && u != u'?') ++substitutions_;
   }
   return true;
 }
@@ -369,6 +370,7 @@ bool TUniFileBase::writePendingLineEnds() {
 template <typename Unit, typename WriteRaw>
 bool TUniFileBase::convertLineEnds(Unit c, WriteRaw writeRaw) {
   if (!canWrite()) return false;
+  if (raw_) return writePendingLineEnds() && writeRaw(c);
   if (c == CR || c == LF) {
     if (completesPair(lastEol_, c)) {
       lastEol_ = 0;

@@ -10,7 +10,11 @@
 // - Reading folds CR, LF, CR LF and LF CR into one LF unless the raw flag is
 //   set; getLine returns lines of any length.
 // - Writing turns each line end into the style's bytes; line ends are held
-//   back and written before the next character or at close.
+//   back and written before the next character or at close.  With the raw
+//   flag set characters go out as they are, line ends included.
+// - substitutions() counts the characters of a Unicode file read one at a
+//   time (getChar, readChars) that the program code page cannot hold: each
+//   reads as '?'.
 // - Failures set the error flag (and errno: 1 for an operation the mode does
 //   not allow, 12 when memory runs out) and answer false, -1 or null; the end
 //   and error flags stay until rewind, truncateAndWrite or a mark check.
@@ -83,6 +87,7 @@ class TUniFileBase {
   bool raw() const { return raw_; }
   void setRaw(bool on) { raw_ = on; }
   int32_t mode() const { return mode_; }
+  int64_t substitutions() const { return substitutions_; }
 
  protected:
   // The byte store: bytes read (0 at the end, negative on error), bytes
@@ -136,5 +141,6 @@ class TUniFileBase {
   int32_t mode_ = ufRead;
   int32_t eolStyle_;
   bool raw_ = false;
+  int64_t substitutions_ = 0;
   std::unique_ptr<UniCharMap> charMap_;  // made by the first getLine that scans
 };

@@ -1,7 +1,10 @@
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -332,6 +335,59 @@ TEST_F(UniFile, BoundToCpmapper) {
   uniFileClose(f);
   EXPECT_EQ(kttest::readFile(path("файл.txt")), "\xF2\r\n");
   cpUnbindMapper();
+}
+
+// Deny-write holders exclude each other, in this process and another;
+// readers that ask nothing are never kept out, and a refused writer leaves
+// the held file as it was.
+TEST_F(UniFile, DenyWriteHoldersExcludeEachOther) {
+  kttest::writeFile(path(), "kept");
+  TUniFile* held = uniFileOpen(path().c_str(), ufReadWrite, teKtOem, cpKtOem, true);
+  ASSERT_NE(held, nullptr);
+  int err = 0;
+  EXPECT_EQ(uniFileOpenErr(path().c_str(), ufWrite, teKtOem, cpKtOem, true, &err), nullptr);
+  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(kttest::readFile(path()), "kept") << "not emptied by the refused writer";
+  EXPECT_EQ(uniFileOpen(path().c_str(), ufRead, teKtOem, cpKtOem, true), nullptr);
+  TUniFile* plain = uniFileOpen(path().c_str(), ufRead, teKtOem, cpKtOem, false);
+  EXPECT_NE(plain, nullptr);
+  uniFileClose(plain);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+    ::_exit(uniFileOpen(path().c_str(), ufAppend, teKtOem, cpKtOem, true) == nullptr ? 0 : 1);
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(status, 0) << "another process is kept out too";
+  uniFileClose(held);
+
+  TUniFile* r1 = uniFileOpen(path().c_str(), ufRead, teKtOem, cpKtOem, true);
+  TUniFile* r2 = uniFileOpen(path().c_str(), ufRead, teKtOem, cpKtOem, true);
+  EXPECT_NE(r1, nullptr);
+  EXPECT_NE(r2, nullptr) << "two deny-write readers share the file";
+  EXPECT_EQ(uniFileOpen(path().c_str(), ufWrite, teKtOem, cpKtOem, true), nullptr);
+  uniFileClose(r1);
+  uniFileClose(r2);
+}
+
+TEST_F(UniFile, RawModeKeepsLineEndsOnBothSidesAndSubstitutionsAreCounted) {
+  TUniFile* f = uniFileOpen(path().c_str(), ufWrite, teUtf16Le, cpKtOem, false);
+  uniFileSetRaw(f, true);
+  const std::string text = "a\r\nb\nc\rd\n\r";
+  ASSERT_EQ(uniFileWrite(f, text.data(), static_cast<int32_t>(text.size())),
+            static_cast<int32_t>(text.size()));
+  uniFileClose(f);
+  EXPECT_EQ(kttest::readFile(path()),
+            "\xFF\xFE" + kttest::iconvFromUtf8("UTF-16LE", "a\r\nb\nc\rd\n\r"));
+
+  kttest::writeFile(path(), "\xEF\xBB\xBF" "x\xE2\x82\xAC?\xE4\xB8\xAD\xD0\x81\r\n");
+  f = uniFileOpen(path().c_str(), ufRead, teKtOem, cpKtOem, false);
+  uniFileSetRaw(f, true);
+  char buf[16];
+  EXPECT_EQ(uniFileRead(f, buf, sizeof buf), 7);
+  EXPECT_EQ(std::string(buf, 7), "x???\xF0\r\n");
+  EXPECT_EQ(f->substitutions(), 2) << "the '?' of the file is no loss";
+  uniFileClose(f);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 //   calc: democalc.h
 //   list: demolist.h
 //   arraylist: demoarraylist.h
+//   doc: demodoc.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -38,6 +39,7 @@
 #include "demoarraylist.h"
 #include "democalc.h"
 #include "demodialog.h"
+#include "demodoc.h"
 #include "demodraw.h"
 #include "demoengine.h"
 #include "demofield.h"
@@ -82,6 +84,7 @@ const char kUsage[] =
     "  list --count N [--rows R] [--top T --cur C] [--pagewise] [--value I=TEXT]\n"
     "       [--count-callbacks]\n"
     "  arraylist N [--marks] [--keep-empty]\n"
+    "  doc [--ro] [--enc E] [--table N] FILE CMD...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -140,6 +143,7 @@ void readKeys(const std::vector<std::string>& options, const Fill& fill) {
 
 int run(std::vector<std::string> args) {
   if (int code = 0; demoAppCommand(args, &code)) return code;
+  if (int code = 0; demoDocCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};
