@@ -103,7 +103,7 @@ int runWithButtons(Panel* panel) {
 int readWithoutButtons(Panel* panel, int defaultButton) {
   if (panelOpen(panel, 1) != 0) return kEscAnswer;
   Panel* active = panelSetActive(nullptr);
-  ConCell* bottom = panelSavedScreen(panel);
+  StatLineRow* bottom = panelSavedScreen(panel);
   statLineSave(bottom);
   statLineSetText(panel->statusText);
   uiBeep(2);
