@@ -157,8 +157,11 @@ int resLibClose(ResLib* lib);
 void resLibSetLinkedBase(uint32_t position);
 
 // Reading.  Names are cut to 8 characters and upper-cased; kind 0 matches any
-// kind.
+// kind.  Writing, deleting and renaming refuse (kResWrite) a name longer
+// than 8 characters, which would be cut into another record's name.
 int resLibLoad(ResLib* lib, const char* name, int kind, void* out, ResReader reader);
+// True when a record name fits the index (8 characters; null fits).
+bool resLibNameFits(const char* name);
 int resLibExists(ResLib* lib, const char* name, int kind);
 int hlpLibLoad(ResLib* lib, int topic, void* out, ResReader reader);
 

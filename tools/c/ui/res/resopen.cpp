@@ -35,7 +35,9 @@ int openFile(ResLib* lib, const char* name, uint32_t flags, bool* created) {
   }
   if (lib->fd < 0) {
     if (!(flags & kResOpenCreate)) return kResCannotOpen;
-    lib->fd = fsSOpen(name, O_RDWR | O_CREAT, 0, 0600);
+    // Readable by the program's other users as the umask allows, like the
+    // data files beside it.
+    lib->fd = fsSOpen(name, O_RDWR | O_CREAT, 0, 0666);
     if (lib->fd < 0) return openError();
     *created = true;
   }

@@ -101,7 +101,7 @@ int resStreamOpen(ResStream* stream, ResLib* lib, int mode, const char* name, in
   stream->declaredSize = size < 0 ? -1 : size;
   if (mode != 1 && mode != 2) return kResBadMode;
   if (mode == 2) {
-    if (lib->flags & kResReadOnly) return kResWrite;
+    if ((lib->flags & kResReadOnly) || !resLibNameFits(name)) return kResWrite;
     stream->savedFlags = lib->flags & (kResWriteThrough | kResJournaled);
     if ((lib->flags & kResJournaled) && size >= 0) {
       int rc = resLibBeginTrans(lib);

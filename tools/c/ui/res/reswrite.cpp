@@ -58,7 +58,7 @@ int resLibPut(ResLib* lib, const void* bytes, int32_t n) {
 
 int resLibWrite(ResLib* lib, const char* name, int kind, void* writerArg, ResWriter writer,
                 int32_t maxSize) {
-  if (lib->flags & kResReadOnly) return kResWrite;
+  if ((lib->flags & kResReadOnly) || !resLibNameFits(name)) return kResWrite;
   return resJournaled(
       lib, [&] { return writeRecord(lib, resNameKey(name, kind), writerArg, writer, maxSize); });
 }

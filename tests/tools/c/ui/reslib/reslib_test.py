@@ -170,6 +170,17 @@ class Acceptance(Case):
 
 
 class Layout(Case):
+    def test_libraries_take_the_umask_like_data_files(self):
+        for umask, mode in ((0o022, 0o644), (0o002, 0o664), (0o077, 0o600)):
+            with self.subTest(umask=oct(umask)):
+                path = self.file("u%o.lbr" % umask)
+                out = subprocess.run(["sh", "-c", 'umask %o && "$R" create "$L" && '
+                                      '"$R" add "$L" J 8 "$B" --journal' % umask],
+                                     env=dict(os.environ, R=RESLIB, L=path, B=self.file("b", b"j")),
+                                     capture_output=True)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertEqual(os.stat(path).st_mode & 0o777, mode)
+
     def test_created_libraries(self):
         for options, sig, esize in (([], b"RESLIB\0", 14), (["--help"], b"HLPLIB\0", 6)):
             self.ok("create", self.lib, *options)
@@ -278,6 +289,27 @@ class Space(Case):
         self.fails_unchanged(9, "ren", self.lib, "Z", 8, "Y")
         self.fails_unchanged(2, "list", self.file("missing.lbr"))
         self.fails_unchanged(2, "add", self.file("x" * 250 + ".lbr"), "a", 8, self.file("in", b""))
+
+    def test_names_the_index_would_cut_are_refused(self):
+        # LONGNAME12 would become LONGNAME and could take another record's place.
+        self.add("LONGNAME", 8, b"kept")
+        cases = [
+            ("add", self.lib, "LONGNAME12", 8, self.file("in", b"x")),
+            ("add", self.lib, "LONGNAME12", 8, self.file("in", b"x"), "--version", 1),
+            ("del", self.lib, "LONGNAME12", 8),
+            ("ren", self.lib, "A", 8, "NINECHARS"),
+            ("ren", self.lib, "LONGNAME12", 8, "Z"),
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                before = sha256(self.lib)
+                r = run(*args)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("is longer than 8 characters", r.stderr.decode())
+                self.assertEqual(sha256(self.lib), before)
+        self.assertEqual(run("cat", self.lib, "LONGNAME", 8).stdout, b"kept")
+        self.add("EIGHTCHR", 8, b"fits")
+        self.assertIn("EIGHTCHR 8 4 0", self.ok("list", self.lib))
 
     def test_rename_keeps_kind_and_data(self):
         self.ok("ren", self.lib, "b", 8, "bee")
