@@ -59,8 +59,9 @@ class AskPanelTerminal : public testing::Test {
 
   // Runs a script in a new 80 x 24 pane, types key once the dialog shows
   // (or, with no key, lets the exit script go on), and answers what the
-  // script wrote.
+  // script wrote.  The server of an earlier run is ended first.
   std::string ask(const std::string& key, const char* script = "ask.py") {
+    if (!socket_.empty()) tmux({"kill-server"});
     static int started = 0;
     socket_ = "kt-askpanel-" + std::to_string(getpid()) + "-" + std::to_string(++started);
     const std::string d = dir_.path();

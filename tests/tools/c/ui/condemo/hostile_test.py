@@ -95,6 +95,31 @@ class HostileInputs(unittest.TestCase):
                     keys = ("A-F1 " if args[0] == "calc" else "") + resize + ESCAPES
                     self.run_case(args, keys, under_valgrind=True)
 
+    def test_names_that_are_no_library_files(self):
+        fifo = os.path.join(self.tmp.name, "fifo.lbr")
+        os.mkfifo(fifo)
+        folder = self.tmp.name
+        cannot_open = "Невозможно открыть библиотеку ресурсов"
+        cases = [
+            # (what, arguments, exit status, a text of the output)
+            ("a panel from a FIFO", ["loadpanel", fifo, "P"], 1, cannot_open),
+            ("a panel from a folder", ["loadpanel", folder, "P"], 1, cannot_open),
+            ("help from a FIFO", ["help", fifo, "1"], 0, None),
+            ("a menu body from a folder", ["menuexport", folder, "MENU"], 2, "not a file"),
+            ("a menu body from a FIFO", ["menuexport", fifo, "MENU"], 2, "not a file"),
+        ]
+        for what, args, status, says in cases:
+            with self.subTest(what):
+                env = dict(os.environ, KTCON="headless:80x25", KTCON_KEYS=ESCAPES)
+                out = subprocess.run([CONDEMO, *args], env=env, capture_output=True, text=True,
+                                     timeout=60)
+                self.assertEqual(out.returncode, status, out.stderr)
+                if says:
+                    self.assertIn(says, out.stderr)
+        out = subprocess.run([bodies.RESLIB, "list", fifo], capture_output=True, text=True,
+                             timeout=60)
+        self.assertEqual((out.returncode, out.stderr.strip()), (1, cannot_open))
+
     def test_damaged_panel_records(self):
         lib = bodies.Library(self.tmp.name)
         good = bodies.body(2)
