@@ -250,7 +250,6 @@ struct ResStream {
   int64_t recordPos = 0;  // of the record header, absolute
   int64_t dataStart = 0;
   uint32_t extent = 0;  // taken for an unbuffered record being written
-  bool fromFreeList = false;
   uint32_t savedFlags = 0;
   bool beganTrans = false;
 };

@@ -84,6 +84,7 @@ int readExisting(ResLib* lib, const char* signature, uint16_t entrySize, uint32_
   if (resCheckCatalogue(lib->header, st.st_size, lib->base) != 0) return kResIndexRead;
   if (!(flags & kResOpenLoad)) return 0;
   int rc = resLoadIndex(lib);
+  if (rc == 0 && (flags & kResOpenWrite) && !resCatalogueSound(lib)) rc = kResIndexRead;
   if (rc == 0) lib->flags |= kResIndexLoaded;
   return rc;
 }

@@ -405,6 +405,42 @@ class Help(Case):
         self.fails(9, "topic", self.lib, 4)
 
 
+class KilledWrites(Case):
+    """reslib add killed with SIGKILL while it writes a large record, no
+    journal: the library still reads, with every record it had, and a later
+    add works on it."""
+
+    def test_kill_loop(self):
+        self.ok("create", self.lib)
+        kept = {"K%d" % i: os.urandom(1000 + i) for i in range(8)}
+        for name, data in kept.items():
+            self.add(name, 8, data)
+        body = self.file("big", os.urandom(24 << 20))
+        for n in range(10):
+            with self.subTest(kill=n):
+                start = os.stat(self.lib).st_size
+                # Killed once the file has grown by a share of the body: the
+                # record's bytes are being written.
+                mark = start + (n + 1) * (2 << 20)
+                args = ["add", self.lib, "BIG%d" % n, 8, body, "--version", 1,
+                        "--max", 24 << 20]
+                proc = subprocess.Popen([RESLIB, *map(str, args)], stderr=subprocess.DEVNULL)
+                while proc.poll() is None and os.stat(self.lib).st_size < mark:
+                    pass
+                proc.kill()
+                proc.wait()
+                listed = self.ok("list", self.lib)
+                for name, data in kept.items():
+                    self.assertIn("%s 8 %d 0" % (name, len(data)), listed)
+                    self.assertEqual(run("cat", self.lib, name, 8).stdout, data)
+                later = "L%d" % n
+                self.add(later, 8, b"later")
+                kept[later] = b"later"
+                if "BIG%d " % n in listed:
+                    self.assertEqual(run("cat", self.lib, "BIG%d" % n, 8).stdout, read(body))
+                    self.ok("del", self.lib, "BIG%d" % n, 8)
+
+
 class BadInput(Case):
     def setUp(self):
         super().setUp()
@@ -427,6 +463,9 @@ class BadInput(Case):
              ["cat", "A", 8]),
             ("entry beyond the area", raw[:entry_b] + mask(struct.pack("<I", 200)) + raw[entry_b + 4:], 13,
              ["cat", "B", 8]),
+            # A writer takes no catalogue that names space outside the area.
+            ("entry beyond the area, written", raw[:entry_b] + mask(struct.pack("<I", 200)) +
+             raw[entry_b + 4:], 6, ["add", "X", 8, self.file("in", b"x")]),
         ]
         for name, data, code, cmd in cases:
             with self.subTest(name):
