@@ -62,6 +62,9 @@ TEST(CondemoField, EveryCodePageCharacterTypes) {
               "[" + kttest::iconvFromUtf8("CP866", text) + "]\n")
         << text;
   }
+  // A character outside the code page is dropped, as a terminal drops it.
+  EXPECT_EQ(condemo({"edit", "7", "", "--width", "30", "--len", "40"}, "\"a\xe2\x82\xac\" Enter"),
+            "[a]\n");
 }
 
 TEST(CondemoField, BadArgumentsShowTheUsage) {
