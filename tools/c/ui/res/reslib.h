@@ -15,7 +15,12 @@
 // read from a file are checked against the file before anything is
 // allocated.  Writers put their data through resLibPut, which refuses bytes
 // beyond the declared size (and beyond 65,535 at content version 0); after a
-// failed write the catalogue is written back and the space returned.
+// failed write the catalogue is written back and the space returned.  A
+// record's bytes go where nothing on disk names them yet, and the catalogue
+// the file's header names is never written over: a change killed midway,
+// even without the journal, leaves a library that reads, with every record
+// the change did not touch whole.  Streams open at once each take space of their own.  Libraries
+// and journals are created 0666 less the umask; only regular files open.
 //
 // One thread at a time: the load state and the text key position are
 // process-wide.
