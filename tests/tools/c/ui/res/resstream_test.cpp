@@ -114,11 +114,11 @@ TEST_F(ResStreams, StreamsOpenAtOnceTakeSpacesOfTheirOwn) {
     EXPECT_EQ(restest::loadBytes(lib.get(), name, 9), *data) << name;
   EXPECT_EQ(restest::loadBytes(lib.get(), "FIRST", 9), "0123456789");
   // The last record's unwritten 30 bytes went back: the area ends after it.
-  EXPECT_EQ(lib->header.areaEnd, 25u + 18 + 308 + 208 + 128);
+  EXPECT_EQ(uint32_t{lib->header.areaEnd}, 25u + 18 + 308 + 208 + 128);
   ResStream d;
   ASSERT_EQ(resStreamOpen(&d, lib.get(), 2, "GONE", 9, 0, 64), 0);
   EXPECT_EQ(resStreamClose(&d, true), -1);  // an aborted record gives its space back
-  EXPECT_EQ(lib->header.areaEnd, 25u + 18 + 308 + 208 + 128);
+  EXPECT_EQ(uint32_t{lib->header.areaEnd}, 25u + 18 + 308 + 208 + 128);
   EXPECT_TRUE(lib->freeList.empty());
 }
 
