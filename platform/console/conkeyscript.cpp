@@ -83,6 +83,7 @@ struct Parser {
       for (++i; extra > 0 && i < quoted.size(); --extra, ++i)
         c = (c << 6) | (static_cast<unsigned char>(quoted[i]) & 0x3F);
       const ConTypedChar typed = conTypeChar(c);
+      if (!typed.vk && typed.oem == '?') continue;  // outside the code page: as a terminal drops it
       pressAndRelease(events, typed.vk, conScanOfVk(typed.vk), typed.oem,
                       typed.shift ? kConShift : 0);
     }

@@ -1,6 +1,8 @@
 // The key script of the headless back end (KTCON_KEYS): blank-separated
 // tokens, each giving events or a step of time:
-//   "text"             each character typed (UTF-8; \" and \\ inside)
+//   "text"             each character typed (UTF-8; \" and \\ inside); one
+//                      no key types comes without a key, with its CP866
+//                      byte; one outside CP866 is dropped
 //   [S-][C-][A-]KEY    a key name of conphyskeys.h with Shift, Ctrl, Alt
 //   AltPad(d,...)      Alt down, the digits on the numeric pad, Alt up
 //   Caps(on|off) Num(on|off)   the lock states of the events after it

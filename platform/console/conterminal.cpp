@@ -22,6 +22,14 @@ ConSize startSize(const ConTermOptions& options) {
   return options.size.value_or(kNoSize);
 }
 
+// Ctrl-C as the terminal sends it (the byte 3): Ctrl with C, without Alt.
+bool isCtrlC(const ConEvent& event) {
+  constexpr uint16_t kVkC = 'C';
+  const uint32_t control = event.key.control;
+  return event.kind == ConEventKind::key && event.key.down && event.key.vk == kVkC &&
+         (control & (kConLeftCtrl | kConRightCtrl)) && !(control & (kConLeftAlt | kConRightAlt));
+}
+
 termios rawFrom(const termios& found) {
   termios raw = found;
   raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
@@ -240,7 +248,12 @@ void TerminalConsole::waitInput(uint32_t ms, bool blocking) {
     if (fds[0].revents & POLLIN) takeWake();
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) readInput();
     if (ready == 0 && partial) decoder_.finish(tickMs(), decoded_);
-    for (const ConEvent& event : decoded_) inject(event, false);
+    for (const ConEvent& event : decoded_) {
+      if (isCtrlC(event))
+        postControl(ConControl::ctrlC);
+      else
+        inject(event, false);
+    }
     decoded_.clear();
     if (pending() || controlPending()) return;
     if (!endless && tickMs() >= deadline) return;

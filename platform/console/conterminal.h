@@ -13,9 +13,10 @@
 // size.  SIGWINCH (through the signal thread and a self-pipe) re-reads the
 // size with TIOCGWINSZ, the screen follows it, and a resize event tells
 // the port.  SIGINT posts Ctrl-Break, SIGHUP close and SIGTERM shutdown on
-// the control channel; the end of input (or a terminal hung up) posts a
-// close, and so does every blocking wait after it.  SIGTSTP gives the
-// terminal back and stops the process; SIGCONT takes it back.
+// the control channel, and Ctrl-C typed (raw mode turns the terminal's own
+// signal keys off) posts Ctrl-C instead of giving a key; the end of input (or a terminal hung up)
+// posts a close, and so does every blocking wait after it.  SIGTSTP gives the terminal back and
+// stops the process; SIGCONT takes it back.
 //
 // Without a size from the terminal the screen is the size given, else
 // 80 x 25.  Output is a descriptor, not necessarily a terminal (KTCON=ansi

@@ -161,7 +161,9 @@ void unicodeKey(const ConTermKeyTables& tables, long codepoint, uint32_t control
   if (codepoint < 0 || codepoint > 0x10FFFF) return;
   ConTypedChar typed;
   const ConPhysKey key = tables.keyOf(static_cast<char32_t>(codepoint), typed);
-  if (!typed.vk) return;
+  // A character of the code page that no key types arrives without a key;
+  // one outside the code page is dropped.
+  if (!typed.vk && (typed.oem == '?' || ctrl)) return;
   if (typed.shift) control |= kConShift;
   uint8_t ch = typed.oem;
   if (ctrl) {

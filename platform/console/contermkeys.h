@@ -16,10 +16,12 @@
 //     delta of +120 (away from the user) or -120; cells count from 0; a
 //     second left press on one cell within 500 ms is a double click;
 //   - bracketed paste arrives as typed characters.
-// Each key gives a key-down event.  Characters that no key of
-// the US or Russian layout types, keys the table does not know, and every
-// other report (cursor position, mode reports, strings, unknown CSI) are
-// dropped.  Broken or overlong sequences are taken apart by libtermkey's
+// Each key gives a key-down event.  A character of the code page (CP866)
+// that no key of the US or Russian layout types ("№", "°", "■", box
+// lines) comes without a key (virtual key 0) but with its byte.
+// Characters outside the code page, keys the table does not know, and
+// every other report (cursor position, mode reports, strings, unknown CSI)
+// are dropped.  Broken or overlong sequences are taken apart by libtermkey's
 // bounded buffer and never hold input back; bytes libtermkey would
 // mishandle are made harmless before it sees them.
 //

@@ -139,6 +139,7 @@ int Dialog::runModal(DlgHandler& handler) {
     screen_.wait(kConInfinite);
     ConControl control;
     while (!ended_ && screen_.takeControl(control)) {
+      if (control == ConControl::ctrlC) continue;  // typed Ctrl-C: a dialog takes no break
       command(2);
       if (!ended_) end(2);
     }

@@ -14,7 +14,7 @@
 // choose, Enter (or Tab) takes the entry into the field and Esc or F4
 // closes it without a command.  A close, log-off, shutdown or break from
 // the console is command 2 too, and ends the dialog with 2 when the
-// handler keeps it open.  A resize lays the dialog out again.
+// handler keeps it open; Ctrl-C typed on a terminal does nothing.  A resize lays the dialog out again.
 //
 // The screen holds CP1251 bytes shown through dlgDisplay (dlgtext.h); a
 // modal dialog leaves its last picture on the screen when it ends.

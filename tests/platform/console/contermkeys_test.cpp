@@ -104,6 +104,28 @@ TEST(TerminalKeys, WhatNoKeyTypesIsDropped) {
   }
 }
 
+// The characters of CP866 that no key of the US or Russian layout types
+// arrive without a key, each with its byte as glibc's iconv gives it; a
+// pasted text keeps them in place.
+TEST(TerminalKeys, CodePageCharactersWithoutAKeyArriveWithTheirBytes) {
+  const std::string keyless = "№°·√■¤ЄєЇїЎў░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀";
+  const std::string bytes = kttest::iconvFromUtf8("CP866", keyless);
+  ConTermDecoder decoder("xterm-256color");
+  const auto events = decode(decoder, keyless);
+  ASSERT_EQ(events.size(), bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    EXPECT_EQ(events[i].kind, ConEventKind::key);
+    EXPECT_TRUE(events[i].key.down);
+    EXPECT_EQ(events[i].key.vk, 0) << i;
+    EXPECT_EQ(events[i].key.ch, static_cast<uint8_t>(bytes[i])) << i;
+  }
+  const std::string pasted = "Счёт №5";
+  const auto paste = decode(decoder, "\x1b[200~" + pasted + "\x1b[201~");
+  std::string typed;
+  for (const ConEvent& e : paste) typed += static_cast<char>(e.key.ch);
+  EXPECT_EQ(typed, kttest::iconvFromUtf8("CP866", pasted));
+}
+
 TEST(TerminalKeys, APasteIsTypedCharacters) {
   ConTermDecoder decoder("xterm-256color");
   const auto events = decode(decoder, "\x1b[200~hi\r\x1b[201~");

@@ -57,10 +57,11 @@ class AskPanelTerminal : public testing::Test {
     return false;
   }
 
-  // Runs a script in a new 80 x 24 pane, types key once the dialog shows
-  // (or, with no key, lets the exit script go on), and answers what the
-  // script wrote.
-  std::string ask(const std::string& key, const char* script = "ask.py") {
+  // Runs a script in a new 80 x 24 pane, types the keys once the dialog
+  // shows (or, with none, lets the exit script go on), and answers what the
+  // script wrote.  The server of an earlier run is ended first.
+  std::string ask(const std::vector<std::string>& keys, const char* script = "ask.py") {
+    if (!socket_.empty()) tmux({"kill-server"});
     static int started = 0;
     socket_ = "kt-askpanel-" + std::to_string(getpid()) + "-" + std::to_string(++started);
     const std::string d = dir_.path();
@@ -75,10 +76,8 @@ class AskPanelTerminal : public testing::Test {
                                 "/after; tmux -L " + socket_ + " wait-for -S done; exec cat";
     tmux({"new-session", "-d", "-x", "80", "-y", "24", "sh", "-c", command});
     EXPECT_TRUE(waitScreen("second line")) << tmux({"capture-pane", "-p"});
-    if (key.empty())
-      kttest::writeFile(d + "/go", "\n");
-    else
-      tmux({"send-keys", key});
+    if (keys.empty()) kttest::writeFile(d + "/go", "\n");
+    for (const std::string& key : keys) tmux({"send-keys", key});
     tmux({"wait-for", "done"});
     EXPECT_EQ(kttest::readFile(d + "/before"), kttest::readFile(d + "/after"));
     EXPECT_EQ(kttest::readFile(d + "/err"), "");
@@ -93,13 +92,16 @@ class AskPanelTerminal : public testing::Test {
 };
 
 TEST_F(AskPanelTerminal, EscapeCancelsAndEnterGoesOn) {
-  EXPECT_EQ(ask("Escape"), "2 1\n");
-  EXPECT_EQ(ask("Enter"), "1 0\n");
+  EXPECT_EQ(ask({"Escape"}), "2 1\n");
+  EXPECT_EQ(ask({"Enter"}), "1 0\n");
 }
+
+// Ctrl-C typed is no break of a dialog: it stays open for the next key.
+TEST_F(AskPanelTerminal, CtrlCLeavesTheDialogOpen) { EXPECT_EQ(ask({"C-c", "Enter"}), "1 0\n"); }
 
 TEST_F(AskPanelTerminal, TheHostExitingWithTheDialogOpenGivesTheTerminalBack) {
   ASSERT_EQ(kttest::runProgram({"/usr/bin/mkfifo", dir_.file("go")}), 0);
-  EXPECT_EQ(ask("", "exit.py"), "");
+  EXPECT_EQ(ask({}, "exit.py"), "");
 }
 
 }  // namespace

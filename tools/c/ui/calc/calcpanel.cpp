@@ -4,6 +4,7 @@
 #include <string>
 
 #include "money/cp866lit.h"
+#include "ui/calc/calcerror.h"
 #include "ui/calc/calcfield.h"
 #include "ui/calc/calcstate.h"
 #include "ui/con/constate.h"
@@ -63,7 +64,13 @@ bool typeDigit(int key) {
   } else if (key != '.' || typed.find('.') == std::string::npos) {
     typed += static_cast<char>(key);
   }
-  numericParse(&s.current, typed.empty() || typed == "." ? "0" : typed.c_str());
+  // A digit the wide decimal cannot hold shows the overflow box and is
+  // refused: the operand stays as it was.
+  Numeric96_t value;
+  if (calcGuard([&] { numericParse(&value, typed.empty() || typed == "." ? "0" : typed.c_str()); }))
+    s.current = value;
+  else if (key != kBackspace)
+    typed.pop_back();
   return true;
 }
 

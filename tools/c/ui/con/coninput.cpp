@@ -169,12 +169,9 @@ void conInjectKey(int code, int flags, int scan) {
   if (flags & kConModCaps) control |= kConCapsLock;
   ConEvent event{};
   event.kind = ConEventKind::key;
-  event.key = {true,
-               1,
-               static_cast<uint16_t>(vk),
-               static_cast<uint16_t>(scan),
-               static_cast<uint8_t>(code & 0xFF),
-               control};
+  event.key = {true, 1, static_cast<uint16_t>(vk), static_cast<uint16_t>(scan),
+               // A code no row holds is a character only when it is one.
+               static_cast<uint8_t>(vk == 0 && code > 0xFF ? 0 : code & 0xFF), control};
   conBackend().inject(event, false);
 }
 
@@ -197,6 +194,9 @@ void conDispatchControl() {
   ConControl event;
   while (conBackend().takeControl(event)) {
     if (controlHandler && controlHandler(event)) continue;
+    // The screen is left first: on a terminal a message written over the
+    // console's screen would go with it.
+    conClose();
     std::fprintf(stderr, "console: %s and no handler took it; exit %d\n", controlName(event),
                  kAbnormalEndExit);
     std::exit(kAbnormalEndExit);

@@ -21,7 +21,8 @@
 //   entry.  The layout-switch key held with exactly its modifier
 //   combination (Shift 3, Ctrl 4, Alt 8, or-ed) moves the layout on (0, 1,
 //   then 2 when three layouts are on) and tells the layout callback.
-//   Alt+F7 with Ctrl gives 768.
+//   Alt+F7 with Ctrl gives 768.  A key event without a virtual key (a
+//   character no key types, pasted) gives its character from 20h up.
 // Every code keeps the event's ConModFlags (1 Shift, 4 Ctrl, 8 Alt, 0x10
 // Scroll Lock, 0x20 Num Lock, 0x40 Caps Lock) and its scan code.
 //

@@ -107,6 +107,9 @@ int conTranslateKey(const ConKeyEvent& key) {
     }
   }
   in.altNumber = -1;
+  // A character no key of the layouts types (pasted, or from a keyboard of
+  // its own) comes without a virtual key: its code-page byte is the code.
+  if (vk == 0) return key.ch >= 0x20 ? key.ch : 0;
   const KeyMapRow* row = conKeyRow(conKeyTable(in.layout), vk);
   if (!row) return 0;
   const bool alt = key.control & (kConLeftAlt | kConRightAlt);

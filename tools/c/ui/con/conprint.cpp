@@ -1,11 +1,14 @@
 #include "ui/con/conprint.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +34,38 @@ FILE* buffered(FILE* file) {
   return file;
 }
 
+// Writes into lpr's pipe with SIGPIPE held back in this thread: an lpr
+// that ended early makes the write fail (EPIPE, a stream error) instead of
+// ending the program.  The signal the failed write raised is taken here.
+ssize_t pipeWrite(void* cookie, const char* data, size_t size) {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  ssize_t n = 0;
+  do {
+    n = ::write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !sigismember(&before, SIGPIPE)) {
+    const timespec now{};
+    sigtimedwait(&pipeSignal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n < 0 ? 0 : n;  // stdio takes 0 as the stream's error
+}
+
+int pipeClose(void* cookie) {
+  return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
+}
+
+FILE* pipeStream(int fd) {
+  const cookie_io_functions_t io{nullptr, pipeWrite, nullptr, pipeClose};
+  return fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "wb", io);
+}
+
 FILE* openSpooler() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
@@ -43,7 +78,7 @@ FILE* openSpooler() {
   const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[0]);
-  FILE* file = failed ? nullptr : fdopen(fds[1], "wb");
+  FILE* file = failed ? nullptr : pipeStream(fds[1]);
   if (!file) {
     close(fds[1]);
     if (!failed) waitpid(pid, nullptr, 0);
@@ -79,7 +114,10 @@ int prnFilePut(FILE* file, int byte) { return file ? std::fputc(byte, file) : EO
 
 int prnFileClose(FILE* file) {
   if (!file) return EOF;
+  // A write that failed before (a stream error) means not everything went.
+  const bool lost = std::ferror(file);
   int result = std::fclose(file);
+  if (lost) result = EOF;
   for (auto it = spoolers.begin(); it != spoolers.end(); ++it) {
     if (it->file != file) continue;
     int status = 0;

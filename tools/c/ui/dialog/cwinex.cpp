@@ -117,7 +117,7 @@ int askForHelp(const Panel* active) {
 int readWithoutButtons(Panel* panel, int defaultButton) {
   if (panelOpen(panel, 1) != 0) return kEscAnswer;
   Panel* active = panelSetActive(nullptr);
-  ConCell* bottom = panelSavedScreen(panel);
+  StatLineRow* bottom = panelSavedScreen(panel);
   statLineSave(bottom);
   statLineSetText(panel->statusText);
   uiBeep(2);

@@ -119,7 +119,9 @@ int panelShowMenu(Panel* panel) {
 }
 
 int panelCheckSize(Panel* panel) {
-  if (panel->x2 < conState().cols && panel->y2 < conState().rows) return 0;
+  // An upside-down rectangle shows nothing and has no screen to save.
+  const bool upright = panel->x1 <= panel->x2 && panel->y1 <= panel->y2;
+  if (upright && panel->x2 < conState().cols && panel->y2 < conState().rows) return 0;
   msgBoxf(1, kTooLarge.data(), panel->resourceName ? panel->resourceName : "");
   return -1;
 }

@@ -10,7 +10,8 @@
 // goes out, the focus is set, the panel is shown and its
 // labels and fields drawn, and 5002 follows (its data -1, and the answer
 // -1, when showing failed).
-// panelCheckSize (panel): 0 when the panel fits the screen, else the
+// panelCheckSize (panel): 0 when the panel fits the screen and is not
+// upside down (x2 below x1 or y2 below y1), else the
 // message above and -1.
 // panelShow (panel, mode): the drawing part: an extension of its own when
 // the panel has none, the screen saved (mode != 0), the box, the framed

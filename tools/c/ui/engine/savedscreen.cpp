@@ -22,7 +22,7 @@ struct SavedScreen {
   uint32_t attr;
   int cursorShape;
   int16_t cursorX, cursorY;
-  std::vector<ConCell> bottomRow;
+  StatLineRow bottomRow;
   int x1, y1, x2, y2;                // the rectangle kept
   std::unique_ptr<ConCell[]> cells;  // read over at once: never cleared first
 };
@@ -56,6 +56,7 @@ bool shadowFits(const Panel* p) {
 bool panelHasShadow(const Panel* panel) { return panel->savedScreen && shadowFits(panel); }
 
 int panelSaveScreen(Panel* panel, bool withShadow) {
+  if (panel->x2 < panel->x1 || panel->y2 < panel->y1) return -1;
   auto* saved = new (std::nothrow) SavedScreen{};
   if (!saved) {
     uiOutOfMemory();
@@ -71,7 +72,6 @@ int panelSaveScreen(Panel* panel, bool withShadow) {
   saved->cursorShape = conGetCursor(&x, &y);
   saved->cursorX = static_cast<int16_t>(x);
   saved->cursorY = static_cast<int16_t>(y);
-  saved->bottomRow.resize(static_cast<std::size_t>(conState().cols));
   saved->cells = std::make_unique_for_overwrite<ConCell[]>(
       static_cast<std::size_t>(saved->x2 - saved->x1 + 1) *
       static_cast<std::size_t>(saved->y2 - saved->y1 + 1));
@@ -92,9 +92,9 @@ void panelRestoreScreen(Panel* panel) {
   panel->savedScreen = nullptr;
 }
 
-ConCell* panelSavedScreen(Panel* panel) {
+StatLineRow* panelSavedScreen(Panel* panel) {
   auto* saved = static_cast<SavedScreen*>(panel->savedScreen);
-  return saved ? saved->bottomRow.data() : nullptr;
+  return saved ? &saved->bottomRow : nullptr;
 }
 
 void boxFill(int x1, int y1, int x2, int y2, uint8_t attr, int frameKind) {

@@ -6,9 +6,10 @@
 // clear, x2 + 2 below the screen width, y2 + 2 below the height, y1 != y2.
 // panelSaveScreen keeps the cells, the text attribute, the cursor and room
 // for the bottom row, and hides the cursor; -1 after uiOutOfMemory when the
-// record cannot be had.  panelRestoreScreen writes it all back over the same
-// rectangle and frees the record.  panelSavedScreen: the bottom-row area of
-// an open panel, else null.
+// record cannot be had (-1 at once for an upside-down rectangle).
+// panelRestoreScreen writes it all back over the same rectangle and frees
+// the record.  panelSavedScreen: the bottom-row area of an open panel, else
+// null.
 //
 // boxFill fills with blanks and, for more than one row and a frame kind,
 // draws the frame; boxExplode grows the box from its centre, pausing on the
@@ -24,11 +25,12 @@
 #include <cstdint>
 
 #include "console/conbackend.h"
+#include "ui/engine/statline.h"
 #include "ui/panel/panel.h"
 
 int panelSaveScreen(Panel* panel, bool withShadow);
 void panelRestoreScreen(Panel* panel);
-ConCell* panelSavedScreen(Panel* panel);
+StatLineRow* panelSavedScreen(Panel* panel);
 bool panelHasShadow(const Panel* panel);
 
 void boxFill(int x1, int y1, int x2, int y2, uint8_t attr, int frameKind);

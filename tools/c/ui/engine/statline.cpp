@@ -1,7 +1,8 @@
 #include "ui/engine/statline.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "console/msgbox.h"
@@ -52,33 +53,40 @@ bool statLineFlush() {
   return true;
 }
 
-void statLineSave(ConCell* cells) {
+void statLineSave(StatLineRow* row) {
   statLineFlush();
-  if (cells) conReadBottomRow(cells);
+  if (!row) return;
+  row->resize(static_cast<std::size_t>(conState().cols));
+  conReadBottomRow(row->data());
 }
 
-void statLineRestore(const ConCell* cells) {
-  if (cells) conWriteRun(0, conState().rows - 1, conState().cols, cells);
+void statLineRestore(const StatLineRow* row) {
+  if (row) {
+    const int cols = conState().cols, rows = conState().rows;
+    const int kept = std::min(cols, static_cast<int>(row->size()));
+    conWriteRun(0, rows - 1, kept, row->data());
+    if (kept < cols)
+      conFillRect(kept, rows - 1, cols - 1, rows - 1, ' ', uiColor(kStatusSet, kElemInput, 0));
+  }
   state = -1;
   uiRefresh();
 }
 
-ConCell* statLinePush(const char* text) {
-  auto* cells = static_cast<ConCell*>(
-      std::calloc(static_cast<std::size_t>(conState().cols) + 1, sizeof(ConCell)));
-  if (!cells) {
+StatLineRow* statLinePush(const char* text) {
+  auto* row = new (std::nothrow) StatLineRow;
+  if (!row) {
     uiOutOfMemory();
     return nullptr;
   }
-  statLineSave(cells);
+  statLineSave(row);
   statLineSetText(text);
-  return cells;
+  return row;
 }
 
-void statLinePop(ConCell* cells) {
-  if (!cells) return;
-  statLineRestore(cells);
-  std::free(cells);
+void statLinePop(StatLineRow* row) {
+  if (!row) return;
+  statLineRestore(row);
+  delete row;
 }
 
 int statLineState() { return state; }

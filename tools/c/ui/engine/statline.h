@@ -8,22 +8,28 @@
 // statLineSetEx by the flag.  statLineFlush draws a pending text across the
 // row: element 10 of colour set 3, hot letters in element 4's foreground on
 // that background (in monochrome both the normal attribute); true when it
-// drew.  statLineSave / statLineRestore read and write the row (the buffer
-// holds the screen's columns), the restore setting -1.  statLinePush saves
-// the row into a new buffer and sets the text; statLinePop puts it back and
-// frees it (null does nothing).  What is pending is drawn by uiRefresh
-// (refresh.h).
+// drew.  statLineSave reads the row as wide as the screen is now;
+// statLineRestore writes back what was saved, no wider than the screen (a
+// screen grown since is blank beyond it, in the normal attribute), and sets
+// -1.  statLinePush saves the row into a new buffer and sets the text;
+// statLinePop puts it back and frees it (null does nothing).  What is
+// pending is drawn by uiRefresh (refresh.h).
 #pragma once
 
+#include <vector>
+
 #include "console/conbackend.h"
+
+// A saved bottom row: its cells, as many as the screen had columns.
+using StatLineRow = std::vector<ConCell>;
 
 void statLineSet(const char* text);
 void statLineSetText(const char* text);
 void statLineSetEx(const char* text, bool refresh);
 void statLineClear();
 bool statLineFlush();
-void statLineSave(ConCell* cells);
-void statLineRestore(const ConCell* cells);
-ConCell* statLinePush(const char* text);
-void statLinePop(ConCell* cells);
+void statLineSave(StatLineRow* row);
+void statLineRestore(const StatLineRow* row);
+StatLineRow* statLinePush(const char* text);
+void statLinePop(StatLineRow* row);
 int statLineState();

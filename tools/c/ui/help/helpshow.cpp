@@ -27,7 +27,7 @@ constexpr int kShowFailed = -1;
 constexpr int kOtherType = 0;
 
 void runViewer(int32_t topic) {
-  ConCell* status = statLinePush(nullptr);
+  StatLineRow* status = statLinePush(nullptr);
   helpSetViewLevel(0);
   helpView(topic);
   statLinePop(status);

@@ -1,5 +1,6 @@
 #include "ui/panel/uialloc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -45,6 +46,8 @@ void uiOutOfMemoryOnConsole() {
   conStatusText(kOutOfMemory.data(), attr, hot);
   while (keyRead() != 27) {
   }
-  conWriteRun(0, conState().rows - 1, conState().cols, row.data());
+  // The screen may have been resized meanwhile: put back no more than was read.
+  const int kept = std::min(conState().cols, static_cast<int>(row.size()));
+  conWriteRun(0, conState().rows - 1, kept, row.data());
   panelSetActive(active);
 }

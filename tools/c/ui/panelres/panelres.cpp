@@ -25,7 +25,8 @@ int readHeader(ResBody* body, int contentVersion, PanelResHeader* header) {
     if (int rc = resReadBytes(body, skipped, prefix)) return rc;
   }
   if (int rc = resReadBytes(body, header, headerSize(contentVersion))) return rc;
-  return header->textSize < 0 ? kResRead : 0;
+  const bool upright = header->x1 <= header->x2 && header->y1 <= header->y2;
+  return header->textSize < 0 || !upright ? kResRead : 0;
 }
 
 // The panel of the body's header, its text area at text; null when memory

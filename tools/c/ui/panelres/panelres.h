@@ -12,7 +12,8 @@
 // list area (panelNewExtra) in front of the text area and no links
 // computed.
 //
-// The readers answer 0 or kResRead: the header cannot be read, memory runs
+// The readers answer 0 or kResRead: the header cannot be read or holds an
+// upside-down rectangle (x2 below x1 or y2 below y1), memory runs
 // out, a text does not fit the text area, a count reaches beyond the record
 // or the record ends early; the partial panel is then freed.  Every read is
 // bounded by the record's data size.

@@ -85,7 +85,7 @@ int scrollSearchRows(ScrollArray* list, FilterCond* condition, ScrollSearchTest 
 }
 
 int scrollSearchRowsMsg(ScrollArray* list, FilterCond* condition, ScrollSearchTest test) {
-  ConCell* saved = statLinePush(scrollArrayText(kPromptSearching));
+  StatLineRow* saved = statLinePush(scrollArrayText(kPromptSearching));
   statLineFlush();
   const int result = scrollSearchRows(list, condition, test);
   statLinePop(saved);

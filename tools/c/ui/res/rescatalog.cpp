@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "files/fsapi.h"
 #include "res/resinternal.h"
@@ -54,6 +57,21 @@ int resCheckCatalogue(const ResLibHeader& header, int64_t fileSize, uint32_t bas
   return int64_t{base} + header.areaEnd + catalogueBytes(header) <= fileSize ? 0 : kResIndexRead;
 }
 
+bool resCatalogueSound(const ResLib* lib) {
+  const uint32_t first = sizeof(ResLibHeader), end = lib->header.areaEnd;
+  const size_t size = lib->header.entrySize;
+  for (size_t at = 0; at + size <= lib->index.size(); at += size) {
+    uint32_t position = 0;
+    std::memcpy(&position, lib->index.data() + at, sizeof position);
+    if (position < first || position >= end) return false;
+  }
+  for (const ResFreeBlock& block : lib->freeList)
+    if (block.position < first || block.length == 0 || block.position > end ||
+        block.length > end - block.position)
+      return false;
+  return true;
+}
+
 int resLoadIndex(ResLib* lib) {
   if (lib->fd < 0) return kResNotOpen;
   int rc = resDropIndex(lib);
@@ -99,24 +117,67 @@ int resDropIndex(ResLib* lib) {
   return rc;
 }
 
-int resWriteBack(ResLib* lib) {
+namespace {
+
+// The catalogue as it goes to disk: the masked index, then the free list.
+bool catalogueOut(ResLib* lib, std::vector<uint8_t>* out) {
   resSyncCounts(lib);
   callHook(lib, lib->writeArg);
-  std::vector<uint8_t> masked;
+  bool ok = true;
   try {
-    masked = lib->index;
+    *out = lib->index;
+    resLibMaskBuffer(out->data(), out->size());
+    const auto* blocks = reinterpret_cast<const uint8_t*>(lib->freeList.data());
+    out->insert(out->end(), blocks, blocks + lib->freeList.size() * sizeof(ResFreeBlock));
   } catch (const std::bad_alloc&) {
-    return kResIndexWrite;
+    ok = false;
   }
-  resLibMaskBuffer(masked.data(), masked.size());
-  int64_t at = int64_t{lib->base} + lib->header.areaEnd;
-  size_t freeBytes = lib->freeList.size() * sizeof(ResFreeBlock);
-  bool ok = resWriteAt(lib->fd, at, masked.data(), masked.size()) &&
-            resWriteAt(lib->fd, at + static_cast<int64_t>(masked.size()), lib->freeList.data(),
-                       freeBytes) &&
-            ::ftruncate(lib->fd, at + static_cast<int64_t>(masked.size() + freeBytes)) == 0 &&
-            resWriteAt(lib->fd, lib->base, &lib->header, sizeof lib->header);
   callHook(lib, lib->readArg);
+  return ok;
+}
+
+// The catalogue at the area end areaEnd, then the header that names it.
+bool writeCatalogue(ResLib* lib, const std::vector<uint8_t>& bytes, uint32_t areaEnd) {
+  ResLibHeader header = lib->header;
+  header.areaEnd = areaEnd;
+  return resWriteAt(lib->fd, int64_t{lib->base} + areaEnd, bytes.data(), bytes.size()) &&
+         resWriteAt(lib->fd, lib->base, &header, sizeof header);
+}
+
+// The catalogue the file's header names is never written over while the
+// header names it: when [from, to) meets it, the catalogue goes first past
+// the end of the file and of the range, and the header names that copy (the
+// bytes between are then space nothing names).  A write killed at any point
+// leaves a library that reads.
+bool parkCatalogue(ResLib* lib, const std::vector<uint8_t>& bytes, int64_t from, int64_t to) {
+  ResLibHeader disk{};
+  struct stat st {};
+  if (::fstat(lib->fd, &st) != 0) return false;
+  if (!resReadAt(lib->fd, lib->base, &disk, sizeof disk)) return true;  // no header yet
+  const int64_t start = int64_t{lib->base} + disk.areaEnd;
+  const int64_t end = start + catalogueBytes(disk);
+  if (end <= start || end > st.st_size || to <= start || from >= end) return true;
+  const int64_t at = std::max<int64_t>(st.st_size, to) - lib->base;
+  if (at > UINT32_MAX) return false;
+  return writeCatalogue(lib, bytes, static_cast<uint32_t>(at));
+}
+
+}  // namespace
+
+int resParkCatalogue(ResLib* lib, int64_t from, int64_t to) {
+  std::vector<uint8_t> bytes;
+  if (!catalogueOut(lib, &bytes)) return kResIndexWrite;
+  return parkCatalogue(lib, bytes, from, to) ? 0 : kResIndexWrite;
+}
+
+int resWriteBack(ResLib* lib) {
+  std::vector<uint8_t> bytes;
+  if (!catalogueOut(lib, &bytes)) return kResIndexWrite;
+  const int64_t at = int64_t{lib->base} + lib->header.areaEnd;
+  const int64_t end = at + static_cast<int64_t>(bytes.size());
+  // The file is cut after the header names the new catalogue.
+  const bool ok = parkCatalogue(lib, bytes, at, end) &&
+                  writeCatalogue(lib, bytes, lib->header.areaEnd) && ::ftruncate(lib->fd, end) == 0;
   if (!ok) return kResIndexWrite;
   lib->flags &= ~kResIndexModified;
   return 0;

@@ -25,12 +25,13 @@ int deleteRecord(ResLib* lib, const ResKey& key) {
 }  // namespace
 
 int resLibDelete(ResLib* lib, const char* name, int kind) {
-  if (lib->flags & kResReadOnly) return kResWrite;
+  if ((lib->flags & kResReadOnly) || !resLibNameFits(name)) return kResWrite;
   return resJournaled(lib, [&] { return deleteRecord(lib, resNameKey(name, kind)); });
 }
 
 int resLibRename(ResLib* lib, const char* oldName, int kind, const char* newName) {
-  if (lib->flags & kResReadOnly) return kResWrite;
+  if ((lib->flags & kResReadOnly) || !resLibNameFits(oldName) || !resLibNameFits(newName))
+    return kResWrite;
   ResKey oldKey = resNameKey(oldName, kind);
   ResKey newKey = resNameKey(newName, kind);
   int rc = resSearch(lib, &newKey);

@@ -30,12 +30,25 @@ uint8_t* resEntryAt(ResLib* lib, int i);
 // fit a file of fileSize bytes from the base on.
 int resCheckCatalogue(const ResLibHeader& header, int64_t fileSize, uint32_t base);
 int resLoadIndex(ResLib* lib);
+// True when every entry names a record inside the area and every free block
+// lies in it.  A writer refuses a catalogue that is not (kResIndexRead): a
+// damaged library is never written further; readers still read the
+// records they can.
+bool resCatalogueSound(const ResLib* lib);
 // Marks index and free list loaded as they stand in memory.
 void resMarkLoaded(ResLib* lib);
 int resDropIndex(ResLib* lib);
 // Writes index, free list and header, truncating the file after the free
-// list; kResIndexWrite on failure, the modified flag then kept.
+// list; kResIndexWrite on failure, the modified flag then kept.  The
+// catalogue the file's header names is never written over while it names
+// it (see resParkCatalogue), so a write killed midway leaves a library
+// that reads.
 int resWriteBack(ResLib* lib);
+// Called before a record's bytes go to [from, to) (absolute positions): when
+// the catalogue the file's header names lies there, the catalogue as it is
+// in memory is written past the end of the file and of the range first and
+// the header names it.  kResIndexWrite when that cannot be written.
+int resParkCatalogue(ResLib* lib, int64_t from, int64_t to);
 // Write-back and commit when the library writes through.
 int resWriteThrough(ResLib* lib);
 // Reads a journal's catalogue into lib's header, index and free list; its
@@ -65,10 +78,15 @@ int resTrimArea(ResLib* lib);
 // The area reaches at least to end.
 void resExtendArea(ResLib* lib, uint32_t end);
 int resAppendEntry(ResLib* lib, const ResKey* key, uint32_t position);
-// After a failed write into space taken for a record: space taken from the
-// free list goes back to it, and the catalogue the data may have overwritten
-// is written back.
-void resAbandonExtent(ResLib* lib, uint32_t position, uint32_t length, bool fromFreeList);
+// Space a record takes at the end of the area is part of the area from the
+// moment it is taken (a second writer takes space after it); what the
+// record leaves unwritten at the end goes back when it is done
+// (resEndRecord).  After a failed write the space taken (a free block or
+// the end) goes back to the free list or the area, and the catalogue is
+// written back.
+void resAbandonExtent(ResLib* lib, uint32_t position, uint32_t length);
+// A record of [position, end) done in space taken up to position + taken.
+void resEndRecord(ResLib* lib, uint32_t position, uint32_t taken, uint32_t end);
 
 // Runs a change; on a journaled library inside a journaled change of its
 // own, committed on success and rolled back otherwise.

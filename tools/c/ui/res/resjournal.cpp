@@ -10,7 +10,9 @@
 namespace {
 
 bool writeJournal(const ResLib* lib, const std::string& name) {
-  int fd = fsSOpen(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0, 0600);
+  // Readers of the library read the journal during a change: it is made as
+  // the library is, 0666 less the umask.
+  int fd = fsSOpen(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0, 0666);
   if (fd < 0) return false;
   struct flock lock {};
   lock.l_type = F_WRLCK;

@@ -15,7 +15,12 @@
 // read from a file are checked against the file before anything is
 // allocated.  Writers put their data through resLibPut, which refuses bytes
 // beyond the declared size (and beyond 65,535 at content version 0); after a
-// failed write the catalogue is written back and the space returned.
+// failed write the catalogue is written back and the space returned.  A
+// record's bytes go where nothing on disk names them yet, and the catalogue
+// the file's header names is never written over: a change killed midway,
+// even without the journal, leaves a library that reads, with every record
+// the change did not touch whole.  Streams open at once each take space of their own.  Libraries
+// and journals are created 0666 less the umask; only regular files open.
 //
 // One thread at a time: the load state and the text key position are
 // process-wide.
@@ -157,8 +162,11 @@ int resLibClose(ResLib* lib);
 void resLibSetLinkedBase(uint32_t position);
 
 // Reading.  Names are cut to 8 characters and upper-cased; kind 0 matches any
-// kind.
+// kind.  Writing, deleting and renaming refuse (kResWrite) a name longer
+// than 8 characters, which would be cut into another record's name.
 int resLibLoad(ResLib* lib, const char* name, int kind, void* out, ResReader reader);
+// True when a record name fits the index (8 characters; null fits).
+bool resLibNameFits(const char* name);
 int resLibExists(ResLib* lib, const char* name, int kind);
 int hlpLibLoad(ResLib* lib, int topic, void* out, ResReader reader);
 
@@ -247,7 +255,6 @@ struct ResStream {
   int64_t recordPos = 0;  // of the record header, absolute
   int64_t dataStart = 0;
   uint32_t extent = 0;  // taken for an unbuffered record being written
-  bool fromFreeList = false;
   uint32_t savedFlags = 0;
   bool beganTrans = false;
 };

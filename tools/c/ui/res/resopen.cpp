@@ -29,16 +29,25 @@ bool lockForWriting(int fd) {
 int openFile(ResLib* lib, const char* name, uint32_t flags, bool* created) {
   bool write = flags & kResOpenWrite;
   *created = false;
+  // Opened without waiting: a FIFO or a device named as a library must not
+  // block the program, and only a regular file is taken.
+  constexpr int kNoWait = O_NONBLOCK | O_NOCTTY;
   if (!(flags & kResOpenNew)) {
-    lib->fd = fsSOpen(name, write ? O_RDWR : O_RDONLY, 0, 0);
+    lib->fd = fsSOpen(name, (write ? O_RDWR : O_RDONLY) | kNoWait, 0, 0);
     if (lib->fd < 0 && errno != ENOENT) return openError();
   }
   if (lib->fd < 0) {
     if (!(flags & kResOpenCreate)) return kResCannotOpen;
-    lib->fd = fsSOpen(name, O_RDWR | O_CREAT, 0, 0600);
+    // Readable by the program's other users as the umask allows, like the
+    // data files beside it.
+    lib->fd = fsSOpen(name, O_RDWR | O_CREAT | kNoWait, 0, 0666);
     if (lib->fd < 0) return openError();
     *created = true;
   }
+  struct stat st {};
+  if (::fstat(lib->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(lib->fd, F_SETFL, ::fcntl(lib->fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return kResCannotOpen;
   if (write && !lockForWriting(lib->fd)) return kResShare;
   if (*created && ::ftruncate(lib->fd, 0) != 0) return kResCannotOpen;
   return 0;
@@ -75,6 +84,7 @@ int readExisting(ResLib* lib, const char* signature, uint16_t entrySize, uint32_
   if (resCheckCatalogue(lib->header, st.st_size, lib->base) != 0) return kResIndexRead;
   if (!(flags & kResOpenLoad)) return 0;
   int rc = resLoadIndex(lib);
+  if (rc == 0 && (flags & kResOpenWrite) && !resCatalogueSound(lib)) rc = kResIndexRead;
   if (rc == 0) lib->flags |= kResIndexLoaded;
   return rc;
 }

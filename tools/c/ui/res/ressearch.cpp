@@ -60,6 +60,10 @@ int hlpLibOpen(ResLib* lib, const char* fileName, uint32_t openFlags) {
                         sizeof(HlpEntry));
 }
 
+bool resLibNameFits(const char* name) {
+  return !name || strnlen(name, sizeof(ResEntry::name)) < sizeof(ResEntry::name);
+}
+
 ResKey resNameKey(const char* name, int kind) {
   ResKey key{};
   if (name) std::strncpy(key.res.name, name, sizeof key.res.name - 1);

@@ -87,8 +87,15 @@ int resAppendEntry(ResLib* lib, const ResKey* key, uint32_t position) {
   return 0;
 }
 
-void resAbandonExtent(ResLib* lib, uint32_t position, uint32_t length, bool fromFreeList) {
-  if (fromFreeList) resFreeExtent(lib, position, length);
+void resEndRecord(ResLib* lib, uint32_t position, uint32_t taken, uint32_t end) {
+  // Only the area's own end goes back: nothing was taken after it.  The
+  // area never shrinks below the record, so a journal's catalogue still
+  // describes what lies before it.
+  if (lib->header.areaEnd == position + taken) lib->header.areaEnd = end;
+}
+
+void resAbandonExtent(ResLib* lib, uint32_t position, uint32_t length) {
+  if (length != 0) resFreeExtent(lib, position, length);
   lib->flags |= kResIndexModified;
   resWriteBack(lib);
 }

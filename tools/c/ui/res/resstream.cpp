@@ -17,16 +17,21 @@ int64_t writeLimit(const ResStream* s) {
   return s->header.version == 0 ? std::min<int64_t>(limit, kResMaxShortData) : limit;
 }
 
-void takeExtent(ResStream* s, int64_t dataSize) {
+// Takes the record's space: a free block, or the end of the area, which is
+// moved on at once so that a second stream open on the library takes space
+// after it.  The catalogue on disk is moved out of the way first.
+int takeExtent(ResStream* s, int64_t dataSize) {
   ResLib* lib = s->lib;
   s->header.isLong = dataSize >= kResMaxShortData ? 1 : 0;
   int headerSize = resHeaderSize(s->header);
+  if (dataSize + headerSize > UINT32_MAX - lib->header.areaEnd) return kResBadSize;
   s->extent = static_cast<uint32_t>(dataSize + headerSize);
   uint32_t position = resAllocate(lib, s->extent);
-  s->fromFreeList = position != lib->header.areaEnd;
+  if (position == lib->header.areaEnd) resExtendArea(lib, position + s->extent);
   s->recordPos = int64_t{lib->base} + position;
   s->dataStart = s->recordPos + headerSize;
   s->position = s->dataStart;
+  return resParkCatalogue(lib, s->recordPos, s->recordPos + s->extent);
 }
 
 int openRecord(ResStream* s, int mode, int version) {
@@ -39,10 +44,14 @@ int openRecord(ResStream* s, int mode, int version) {
     s->header.time = resDosTimeNow();
     s->header.version = static_cast<uint8_t>(version);
     s->buffered = s->declaredSize < 0;
-    if (s->buffered)
+    if (s->buffered) {
       blkBufInit(&s->buffer);
-    else
-      takeExtent(s, s->declaredSize);
+    } else if (int taken = takeExtent(s, s->declaredSize)) {
+      if (s->extent != 0)
+        resAbandonExtent(lib, static_cast<uint32_t>(s->recordPos - lib->base), s->extent);
+      s->extent = 0;
+      return taken;
+    }
     s->mode = 2;
     return 0;
   }
@@ -70,7 +79,7 @@ int finishRecord(ResStream* s) {
   if (s->buffered) {
     size = blkBufSize(&s->buffer);
     if (size > writeLimit(s)) return kResBadSize;
-    takeExtent(s, size);
+    if (int rc = takeExtent(s, size)) return rc;
     if (::lseek(lib->fd, s->dataStart, SEEK_SET) != s->dataStart) return kResSeek;
     if (blkBufSave(&s->buffer, lib->fd) != 0) return kResWrite;
     blkBufFree(&s->buffer);
@@ -86,8 +95,8 @@ int finishRecord(ResStream* s) {
   uint32_t position = static_cast<uint32_t>(s->recordPos - lib->base);
   int rc = resAppendEntry(lib, &s->key, position);
   if (rc != 0) return rc;
+  resEndRecord(lib, position, s->extent, static_cast<uint32_t>(s->dataStart + size - lib->base));
   s->extent = 0;  // the record owns its space now
-  resExtendArea(lib, static_cast<uint32_t>(s->dataStart + size - lib->base));
   return resWriteThrough(lib);
 }
 
@@ -101,7 +110,7 @@ int resStreamOpen(ResStream* stream, ResLib* lib, int mode, const char* name, in
   stream->declaredSize = size < 0 ? -1 : size;
   if (mode != 1 && mode != 2) return kResBadMode;
   if (mode == 2) {
-    if (lib->flags & kResReadOnly) return kResWrite;
+    if ((lib->flags & kResReadOnly) || !resLibNameFits(name)) return kResWrite;
     stream->savedFlags = lib->flags & (kResWriteThrough | kResJournaled);
     if ((lib->flags & kResJournaled) && size >= 0) {
       int rc = resLibBeginTrans(lib);
@@ -188,8 +197,7 @@ int resStreamClose(ResStream* stream, bool abort) {
     if (stream->error == 0) stream->error = finishRecord(stream);
     if (stream->buffered) blkBufFree(&stream->buffer);
     if (stream->error != 0 && stream->extent != 0)
-      resAbandonExtent(lib, static_cast<uint32_t>(stream->recordPos - lib->base), stream->extent,
-                       stream->fromFreeList);
+      resAbandonExtent(lib, static_cast<uint32_t>(stream->recordPos - lib->base), stream->extent);
   }
   if (stream->mode == 2 && stream->beganTrans) {
     if (stream->error == 0)

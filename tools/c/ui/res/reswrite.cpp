@@ -17,10 +17,17 @@ int writeRecord(ResLib* lib, ResKey key, void* writerArg, ResWriter writer, int3
   header.time = resDosTimeNow();
   header.isLong = maxSize != -1 && maxSize >= kResMaxShortData ? 1 : 0;
   uint32_t headerSize = static_cast<uint32_t>(resHeaderSize(header));
-  uint32_t position = lib->header.areaEnd;
-  if (maxSize >= 0) position = resAllocate(lib, static_cast<uint32_t>(maxSize) + headerSize);
-  bool fromFreeList = position != lib->header.areaEnd;
-  uint32_t taken = maxSize >= 0 ? static_cast<uint32_t>(maxSize) + headerSize : 0;
+  // Without a declared size the record takes what a short record may hold.
+  const auto most = static_cast<uint32_t>(maxSize >= 0 ? maxSize : kResMaxShortData);
+  if (most > UINT32_MAX - headerSize - lib->header.areaEnd) return kResBadSize;
+  const uint32_t taken = most + headerSize;
+  uint32_t position = maxSize >= 0 ? resAllocate(lib, taken) : lib->header.areaEnd;
+  if (position == lib->header.areaEnd) resExtendArea(lib, position + taken);
+  rc = resParkCatalogue(lib, int64_t{lib->base} + position, int64_t{lib->base} + position + taken);
+  if (rc != 0) {
+    resAbandonExtent(lib, position, taken);
+    return rc;
+  }
 
   int64_t dataStart = int64_t{lib->base} + position + headerSize;
   lib->sink =
@@ -37,10 +44,11 @@ int writeRecord(ResLib* lib, ResKey key, void* writerArg, ResWriter writer, int3
   }
   if (rc == 0) rc = resAppendEntry(lib, &key, position);
   if (rc != 0) {
-    resAbandonExtent(lib, position, taken, fromFreeList);
+    resAbandonExtent(lib, position, taken);
     return rc;
   }
-  resExtendArea(lib, position + headerSize + static_cast<uint32_t>(lib->sink.written));
+  resEndRecord(lib, position, taken,
+               position + headerSize + static_cast<uint32_t>(lib->sink.written));
   return resWriteThrough(lib);
 }
 
@@ -58,7 +66,7 @@ int resLibPut(ResLib* lib, const void* bytes, int32_t n) {
 
 int resLibWrite(ResLib* lib, const char* name, int kind, void* writerArg, ResWriter writer,
                 int32_t maxSize) {
-  if (lib->flags & kResReadOnly) return kResWrite;
+  if ((lib->flags & kResReadOnly) || !resLibNameFits(name)) return kResWrite;
   return resJournaled(
       lib, [&] { return writeRecord(lib, resNameKey(name, kind), writerArg, writer, maxSize); });
 }

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "console/msgbox.h"
+#include "core/ktexception.h"
+#include "sysexc/sysexception.h"
 #include "ui/app/appbreak.h"
 #include "ui/con/coninput.h"
 #include "ui/con/coninputstate.h"
@@ -33,6 +36,20 @@ int link(const PanelField& f, int direction) {
       return f.linkDown;
     default:
       return -1;
+  }
+}
+
+// A runtime error raised inside a procedure is shown and the key taken (0):
+// it never unwinds the panel loop.  A fault of the process still goes on to
+// the main wrapper.
+int callProc(PanelProc proc, Panel* panel, int key) {
+  try {
+    return proc(panel, key);
+  } catch (const KTSystemException&) {
+    throw;
+  } catch (const KTException& e) {
+    msgBoxf(1, "%s", e.what());
+    return 0;
   }
 }
 
@@ -97,13 +114,13 @@ int panelMoveFocus(int index, Panel* panel, int direction, bool keyboard) {
                                                          : panelDefaultProc;
   const bool inMode = panelInMode(panel);
   if (!inMode) {
-    const int answer = focusProc(panel, kProcFocusMove);
+    const int answer = callProc(focusProc, panel, kProcFocusMove);
     if (answer == kProcLoopEnd || answer == kProcEditAgain) return 0;
   }
   PanelField* target = &panel->fields[index];
   if (!inMode && panelInEditState(panel) && panelHasProc(panel) && target != panel->currentField) {
     panelClearEditState(panel);
-    if (panel->proc(panel, kProcLeaveEdit) != kProcLeaveEdit) {
+    if (callProc(panel->proc, panel, kProcLeaveEdit) != kProcLeaveEdit) {
       panelSetEditState(panel);
       return 0;
     }
@@ -117,7 +134,7 @@ int panelMoveFocus(int index, Panel* panel, int direction, bool keyboard) {
   }
   if (!inMode && panelHasProc(panel) && !panelInEditState(panel)) {
     panelSetEditState(panel);
-    panel->proc(panel, kProcEnterEdit);
+    callProc(panel->proc, panel, kProcEnterEdit);
   }
   return 1;
 }
@@ -168,7 +185,7 @@ int panelCallProc(Panel* panel, int key) {
   if (inMode) panel->currentField = nullptr;
   panel->style |= kStyleProcRunning;
   key = panelCommandKey(panel, key);
-  const int answer = key == 0 ? 0 : panel->proc(panel, key);
+  const int answer = key == 0 ? 0 : callProc(panel->proc, panel, key);
   panel->style &= ~kStyleProcRunning;
   if (inMode) panel->currentField = current;
   return answer;
@@ -186,7 +203,7 @@ int panelSendEnter(Panel* panel) {
   if (panelInMode(panel) || !panelHasProc(panel) || panelInEditState(panel)) return 1;
   panelSetEditState(panel);
   panel->style &= ~kStyleLeaving;
-  panel->proc(panel, kProcEnterEdit);
+  callProc(panel->proc, panel, kProcEnterEdit);
   return 1;
 }
 
@@ -194,7 +211,7 @@ int panelSendLeave(Panel* panel) {
   if (panelInMode(panel) || !panelHasProc(panel) || !panelInEditState(panel)) return 1;
   panel->style |= kStyleLeaving;
   panelClearEditState(panel);
-  if (panel->proc(panel, kProcLeaveEdit) == kProcLeaveEdit) return kProcLeaveEdit;
+  if (callProc(panel->proc, panel, kProcLeaveEdit) == kProcLeaveEdit) return kProcLeaveEdit;
   panelSetEditState(panel);
   panel->style &= ~kStyleLeaving;
   return 0;

@@ -30,7 +30,8 @@
 // key passes the panel command registry (menumisc.h) before the procedure,
 // and a key the registry swallowed answers 0 without calling it.  panelKeyToProc with messages
 // first sends 5010 with the key record (a handler answering 1 replaces the key). panelSendEnter /
-// panelSendLeave: 529 and 530 by the rules above.
+// panelSendLeave: 529 and 530 by the rules above. A runtime error (KTException) a procedure raises
+// is shown in a message box and answers 0; only a fault of the process goes on past the panel.
 #pragma once
 
 #include "ui/con/keyqueue.h"

@@ -151,7 +151,7 @@ int panelLoop(Panel* panel) {
   const bool defaultProc = !panel->proc;
   if (defaultProc) panel->proc = panelDefaultProc;
   setShownTextsSkipped(panel, true);
-  ConCell* bottom = panelSavedScreen(panel);
+  StatLineRow* bottom = panelSavedScreen(panel);
   statLineSave(bottom);
   statLineSetText(panel->statusText);
   MenuLineKept menuLine;

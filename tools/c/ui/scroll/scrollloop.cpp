@@ -128,7 +128,7 @@ int scrollLoop(ScrollPanel* list) {
   ScrollExt& s = list->list;
   PanelScope scope;
   panelScopeEnter(&scope, &p, true);
-  ConCell* bottom = panelSavedScreen(&p);
+  StatLineRow* bottom = panelSavedScreen(&p);
   statLineSave(bottom);
   statLineSetText(p.statusText);
   notifySubscribeEvent(kNotifyClearSearch, reinterpret_cast<intptr_t>(list), clearSearchOnNotify,

@@ -212,7 +212,8 @@ TEST_F(InputTest, InjectedKeysAreTranslatedLikeTypedOnes) {
   const Case cases[] = {
       {315, 0, 59, 315},       {'a', 0, 30, 'a'},
       {1, kConModCtrl, 30, 1}, {366, kConModAlt | kConModCtrl, 65, 768},
-      {328, 0, 72, 328},       {9999, 0, 0, 0},  // no row holds it
+      {328, 0, 72, 328},       {9999, 0, 0, 0},     // no row holds it
+      {0xFC, 0, 0, 0xFC},      {0xF8, 0, 0, 0xF8},  // "№" and "°": no key, still characters
   };
   for (const Case& c : cases) {
     conInjectKey(c.code, c.flags, c.scan);

@@ -62,6 +62,20 @@ TEST_F(PrintDevice, AFailingLprIsAFailedClose) {
   EXPECT_EQ(prnFileClose(printer), EOF);
 }
 
+// An lpr that ends without reading: the writes fail, the program goes on.
+TEST_F(PrintDevice, AnLprThatEndsEarlyIsAWriteError) {
+  kttest::writeFile(bin_.file("lpr"), "#!/bin/sh\nexit 0\n");
+  kttest::ScopedEnv path("PATH", (bin_.path() + ":/usr/bin:/bin").c_str());
+  FILE* printer = prnFileOpen("LPT2");
+  ASSERT_NE(printer, nullptr);
+  // More than a pipe holds: a write meets the closed pipe whenever lpr ends.
+  bool failed = false;
+  for (int i = 0; i < 1 << 20 && !failed; ++i) failed = prnFilePut(printer, 'x') == EOF;
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(std::ferror(printer));
+  EXPECT_EQ(prnFileClose(printer), EOF);
+}
+
 TEST_F(PrintDevice, OtherNamesAreFiles) {
   FILE* file = prnFileOpen("report.prn");
   ASSERT_NE(file, nullptr);

@@ -20,21 +20,25 @@ class TerminalDemo : public testing::Test {
   void TearDown() override { tmux({"kill-server"}); }
 
   std::string tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"});
+    args.insert(args.begin(), {"/usr/bin/tmux", "-u", "-L", socket_, "-f", "/dev/null"});
     std::string out;
     kttest::runProgram(args, &out);
     return out;
   }
   // Runs condemo ARGS in a new 80 x 25 terminal, between two records of
-  // the terminal's settings; the shell stays to show what happened.
-  void start(const std::string& args, const std::string& env = "") {
+  // the terminal's settings; the shell stays to show what happened.  The
+  // server of an earlier start is ended first.  Standard error goes to the
+  // file "err", or to the terminal too when asked.
+  void start(const std::string& args, const std::string& env = "", bool errToTerminal = false) {
+    if (!socket_.empty()) tmux({"kill-server"});
     static int started = 0;
     socket_ = "kt-console-" + std::to_string(getpid()) + "-" + std::to_string(++started);
     const std::string d = dir_.path();
+    const std::string err = errToTerminal ? "" : " 2>" + d + "/err";
     const std::string script = "stty -g > " + d + "/before; sh -c 'echo $$ > " + d +
                                "/pid; exec env " + env + " " + kttest::testBinDir() + "/condemo " +
-                               args + "' 2>" + d + "/err; echo $? > " + d + "/status; stty -g > " +
-                               d + "/after; echo KT-DONE; exec cat";
+                               args + "'" + err + "; echo $? > " + d + "/status; stty -g > " + d +
+                               "/after; echo KT-DONE; exec cat";
     tmux({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script});
   }
   std::string screen() { return tmux({"capture-pane", "-p"}); }
@@ -58,6 +62,23 @@ class TerminalDemo : public testing::Test {
     return false;
   }
   std::string file(const char* name) { return kttest::readFile(dir_.file(name)); }
+  // Waits until the program has put the terminal into its raw mode.
+  bool waitRaw() {
+    if (pid() < 0) return false;
+    const std::string before = file("before");
+    for (int i = 0; i < kPolls; ++i)
+      if (ttySettings() != before) return true;
+    return false;
+  }
+  // The line the program left just above the shell's KT-DONE.
+  std::string lastLine() {
+    const std::string s = screen();
+    const std::size_t done = s.find("\nKT-DONE");
+    if (done == std::string::npos) return "";
+    const std::size_t start = s.rfind('\n', done - 1);
+    return s.substr(start == std::string::npos ? 0 : start + 1,
+                    done - (start == std::string::npos ? 0 : start + 1));
+  }
   pid_t pid() {
     for (int i = 0; i < kPolls; ++i) {
       const std::string p = access(dir_.file("pid").c_str(), R_OK) == 0 ? file("pid") : "";
@@ -211,6 +232,76 @@ TEST_F(TerminalDemo, AResizeIsCode500AndTheScreenFollowsTheTerminal) {
   const std::string text = kttest::readFile(dump);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30);
   EXPECT_EQ(text.substr(0, 101), std::string(80, '#') + std::string(20, ' ') + "\n");
+}
+
+// What the sub-commands print comes after the console's screen is left, so
+// the terminal's own screen keeps it.  A paste keeps the code page's
+// characters that no key types.
+TEST_F(TerminalDemo, ResultsShowOnTheTerminalsOwnScreen) {
+  struct Case {
+    const char* args;
+    const char* paste;
+    std::vector<std::string> keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"msgbox Текст", "", {"Escape"}, "27"},
+      {"info строка", "", {"Escape"}, "27"},
+      {"list --count 5", "", {"Down", "Down", "Escape"}, "2 0 2"},
+      {"arraylist 3", "", {"Escape"}, "rows 3"},
+      {"input Имя 7 30 30", "Счёт №5 ° · √ ■", {"Enter"}, "13 Счёт №5 ° · √ ■"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    start(c.args, "KTCON=ansi");
+    ASSERT_TRUE(waitRaw()) << screen();
+    if (*c.paste) {
+      tmux({"set-buffer", c.paste});
+      tmux({"paste-buffer", "-p"});
+    }
+    for (const std::string& key : c.keys) tmux({"send-keys", key});
+    expectRestored("0");
+    EXPECT_EQ(lastLine(), c.shown) << screen();
+    unlink(dir_.file("pid").c_str());
+  }
+}
+
+// Raw mode turns the terminal's own Ctrl-C off: the key itself is the
+// break, and the program asks whether to stop.
+TEST_F(TerminalDemo, CtrlCAsksTheBreakQuestion) {
+  start("app --work --nobanner", "KTCON=ansi");
+  ASSERT_TRUE(waitRaw()) << screen();
+  tmux({"send-keys", "C-c"});
+  ASSERT_TRUE(waitScreen("Вы действительно хотите прервать работу?")) << screen();
+  tmux({"send-keys", "Enter"});  // "Нет", the default: the work goes on
+  ASSERT_TRUE(waitGone("прервать работу")) << screen();
+  tmux({"send-keys", "C-c"});
+  ASSERT_TRUE(waitScreen("Вы действительно хотите прервать работу?")) << screen();
+  tmux({"send-keys", "Right", "Enter"});
+  expectRestored("203");
+}
+
+// A signal no handler takes ends the program with a message that stays on
+// the terminal's own screen.
+TEST_F(TerminalDemo, TheMessageOfASignalsEndStaysOnTheScreen) {
+  const struct {
+    int signal;
+    const char* message;
+  } cases[] = {
+      {SIGTERM, "console: shutdown and no handler took it; exit 3"},
+      {SIGINT, "console: Ctrl-Break and no handler took it; exit 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    start("--fill 0x23 0x1F keys --count 1", "KTCON=ansi", true);
+    ASSERT_TRUE(waitScreen("####")) << screen();
+    const pid_t program = pid();
+    ASSERT_GT(program, 0);
+    kill(program, c.signal);
+    ASSERT_TRUE(waitScreen("KT-DONE")) << screen();
+    EXPECT_NE(screen().find(c.message), std::string::npos) << screen();
+    unlink(dir_.file("pid").c_str());
+  }
 }
 
 TEST_F(TerminalDemo, AStopGivesTheTerminalBackAndContinuingRepaints) {

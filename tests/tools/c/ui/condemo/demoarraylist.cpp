@@ -1,6 +1,7 @@
 #include "demoarraylist.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/fieldtype.h"
@@ -64,6 +65,7 @@ bool demoArrayListCommand(const std::vector<std::string>& args) {
   if (marks) scrollMarksCreate(list);
   auto count = static_cast<int32_t>(n);
   conOpen(-1);
+  std::string answer;
   if (scrollArrayLoad(list, recs.data(), &count) == 0) {
     if (keepEmpty) {
       scrollArrayRunEmpty(list);
@@ -72,11 +74,14 @@ bool demoArrayListCommand(const std::vector<std::string>& args) {
     }
     const int32_t marked = scrollMarkCount(list);
     scrollArrayStore(list, recs.data(), &count);
-    std::printf("rows %d\n", count);
-    if (marks) std::printf("marked %d\n", marked);
+    answer = "rows " + std::to_string(count) + "\n";
+    if (marks) answer += "marked " + std::to_string(marked) + "\n";
   }
   panelFree(list->array.editPanel);
   panelFree(list->array.newPanel);
   scrollArrayFree(list);
+  conClose();
+  // Printed on the terminal's own screen, once the console is closed.
+  std::printf("%s", answer.c_str());
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <string>
 
 #include "console/msgbox.h"
 #include "demoargs.h"
@@ -59,7 +60,7 @@ int ask(std::vector<std::string> args) {
   return msgAsk(oem(args[1]).c_str(), number(args[2]), -1, -1);
 }
 
-void input(const std::vector<std::string>& args) {
+std::string input(const std::vector<std::string>& args) {
   if (args.size() != 5 && args.size() != 6)
     throw DemoUsage("input wants PROMPT TYPE LEN WIDTH [VALUE]");
   const int type = number(args[2]), length = number(args[3]);
@@ -75,9 +76,9 @@ void input(const std::vector<std::string>& args) {
   }
   const int answer = inputBox(oem(args[1]).c_str(), static_cast<uint8_t>(type), value.data(),
                               length, number(args[4]));
-  std::printf("%d %s\n", answer,
-              demoStringType(type) ? fsCpToUtf8(value.c_str(), cpKtOem).c_str()
-                                   : demoWrittenValue(value.data(), type, length).c_str());
+  return std::to_string(answer) + " " +
+         (demoStringType(type) ? fsCpToUtf8(value.c_str(), cpKtOem)
+                               : demoWrittenValue(value.data(), type, length));
 }
 
 int info(const std::vector<std::string>& args) {
@@ -97,22 +98,27 @@ bool demoDialogCommand(const std::vector<std::string>& args) {
   if (name != "msgwin" && name != "msgbox" && name != "ask" && name != "input" && name != "info" &&
       name != "brkexit")
     return false;
+  if (name == "msgbox" && args.size() != 2) throw DemoUsage("msgbox wants TEXT");
   conOpen(-1);
+  // The answer is printed once the console is closed: a terminal shows it
+  // on its own screen, not on the console's.
+  std::string answer;
   if (name == "msgwin") {
-    std::printf("%d\n", messageWindow(args));
+    answer = std::to_string(messageWindow(args));
   } else if (name == "msgbox") {
-    if (args.size() != 2) throw DemoUsage("msgbox wants TEXT");
-    std::printf("%d\n", msgBox(oem(args[1]).c_str()));
+    answer = std::to_string(msgBox(oem(args[1]).c_str()));
   } else if (name == "ask") {
-    std::printf("%d\n", ask(args));
+    answer = std::to_string(ask(args));
   } else if (name == "input") {
-    input(args);
+    answer = input(args);
   } else if (name == "info") {
-    std::printf("%d\n", info(args));
+    answer = std::to_string(info(args));
   } else {
     brkRaise();
     brkCheckExit();
-    std::printf("not confirmed\n");
+    answer = "not confirmed";
   }
+  conClose();
+  std::printf("%s\n", answer.c_str());
   return true;
 }

@@ -110,9 +110,12 @@ bool demoListCommand(const std::vector<std::string>& args) {
     scrollDrawRows(list);
   }
   scrollLoop(list);
-  std::printf("%d %d %d\n", s.current, s.top, s.cursorRow);
-  if (a.countCalls) std::printf("callbacks %ld\n", rows.calls);
+  const int current = s.current, top = s.top, cursorRow = s.cursorRow;
   scrollClose(list);
   scrollFree(list);
+  conClose();
+  // Printed on the terminal's own screen, once the console is closed.
+  std::printf("%d %d %d\n", current, top, cursorRow);
+  if (a.countCalls) std::printf("callbacks %ld\n", rows.calls);
   return true;
 }

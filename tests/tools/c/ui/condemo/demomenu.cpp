@@ -1,6 +1,7 @@
 #include "demomenu.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -24,6 +25,9 @@ namespace {
 std::string oem(const std::string& utf8) { return demoOemText("'" + utf8 + "'"); }
 
 int exportBody(const std::vector<std::string>& args) {
+  // Only a regular file: a folder or a FIFO would fail or block the read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(args[1], error)) throw DemoUsage("not a file: " + args[1]);
   std::ifstream file(args[1], std::ios::binary);
   if (!file) throw DemoUsage("cannot read " + args[1]);
   const std::string body{std::istreambuf_iterator<char>(file), {}};

@@ -27,18 +27,34 @@ TEST_F(Feedback, TheStatusLineDrawsOnlyAChangedText) {
   conFillRect(0, 24, 79, 24, 'x', 0x07);
   statLineSetText("~F1~ help");  // the same text: nothing drawn
   EXPECT_EQ(row(24, 0, 3), "xxx");
-  ConCell saved[80];
-  statLineSave(saved);
-  statLineRestore(saved);
+  StatLineRow saved;
+  statLineSave(&saved);
+  EXPECT_EQ(saved.size(), 80u);
+  statLineRestore(&saved);
   EXPECT_EQ(statLineState(), -1);
   statLineSetText("~F1~ help");  // after a restore the same text is drawn again
   EXPECT_EQ(row(24, 0, 3), "F1 ");
-  ConCell* pushed = statLinePush("other");
+  StatLineRow* pushed = statLinePush("other");
   EXPECT_EQ(row(24, 0, 5), "other");
   statLinePop(pushed);
   EXPECT_EQ(row(24, 0, 3), "F1 ");
   statLinePop(nullptr);
   statLineClear();
+  EXPECT_EQ(row(24, 0, 3), "   ");
+}
+
+// A row saved while the screen was narrower (a resize since) puts back
+// only what was saved, the rest of the row blank in the status colour.
+TEST_F(Feedback, ARowSavedNarrowerThanTheScreenPutsBackOnlyWhatItHolds) {
+  conFillRect(0, 24, 79, 24, 'x', 0x07);
+  const StatLineRow narrow(10, ConCell{'n', 0x1F});
+  statLineRestore(&narrow);
+  EXPECT_EQ(row(24, 0, 12), "nnnnnnnnnn  ");
+  EXPECT_EQ(cell(9, 24).attr, 0x1F);
+  EXPECT_EQ(cell(10, 24).attr, 0x70);
+  EXPECT_EQ(row(24, 70, 10), std::string(10, ' '));
+  const StatLineRow empty;
+  statLineRestore(&empty);
   EXPECT_EQ(row(24, 0, 3), "   ");
 }
 

@@ -52,6 +52,21 @@ TEST(CondemoField, EditsUntilEnter) {
   EXPECT_EQ(condemo({"edit", "1", "12", "--width", "8"}, "End BS BS Enter Esc Esc"), "12\n");
 }
 
+// Every character of the code page types, also those no key of the two
+// layouts has: "Счёт №5" pasted arrives whole.
+TEST(CondemoField, EveryCodePageCharacterTypes) {
+  const std::string texts[] = {"Счёт №5", "№ ° · √ ■ ¤", "╔═╗║╚╝░▒▓█", "ЁёЄєЇїЎў"};
+  for (const std::string& text : texts) {
+    const std::string keys = "\"" + text + "\" Enter";
+    EXPECT_EQ(condemo({"edit", "7", "", "--width", "30", "--len", "40"}, keys.c_str()),
+              "[" + kttest::iconvFromUtf8("CP866", text) + "]\n")
+        << text;
+  }
+  // A character outside the code page is dropped, as a terminal drops it.
+  EXPECT_EQ(condemo({"edit", "7", "", "--width", "30", "--len", "40"}, "\"a\xe2\x82\xac\" Enter"),
+            "[a]\n");
+}
+
 TEST(CondemoField, BadArgumentsShowTheUsage) {
   int status = 0;
   const std::string out = condemo({"valtext", "1", "abc", "8", "2"}, nullptr, &status);

@@ -91,6 +91,37 @@ TEST_F(ResStreams, WrittenRecordsOfKnownAndUnknownSize) {
   EXPECT_EQ(restest::loadBytes(lib.get(), "FIRST", 9), "0123456789");
 }
 
+// Two records written at once at the end of the area each take space of
+// their own, whatever order they are written and closed in; a shorter
+// record gives back its unwritten end when nothing lies after it.
+TEST_F(ResStreams, StreamsOpenAtOnceTakeSpacesOfTheirOwn) {
+  const std::string one = kttest::randomBytes(300, 1), two = kttest::randomBytes(200, 2);
+  const std::string three = kttest::randomBytes(120, 3);
+  ResStream a, b, c;
+  ASSERT_EQ(resStreamOpen(&a, lib.get(), 2, "ONE", 9, 0, 300), 0);
+  ASSERT_EQ(resStreamOpen(&b, lib.get(), 2, "TWO", 9, 0, 200), 0);
+  ASSERT_EQ(resStreamOpen(&c, lib.get(), 2, "THREE", 9, 1, 150), 0);
+  EXPECT_EQ(write(&b, two), 0);
+  EXPECT_EQ(write(&a, one.substr(0, 100)), 0);
+  EXPECT_EQ(write(&c, three), 0);
+  EXPECT_EQ(write(&a, one.substr(100)), 0);
+  EXPECT_EQ(resStreamClose(&b, false), 0);
+  EXPECT_EQ(resStreamClose(&a, false), 0);
+  EXPECT_EQ(resStreamClose(&c, false), 0);
+  const std::pair<const char*, const std::string*> records[] = {
+      {"ONE", &one}, {"TWO", &two}, {"THREE", &three}};
+  for (const auto& [name, data] : records)
+    EXPECT_EQ(restest::loadBytes(lib.get(), name, 9), *data) << name;
+  EXPECT_EQ(restest::loadBytes(lib.get(), "FIRST", 9), "0123456789");
+  // The last record's unwritten 30 bytes went back: the area ends after it.
+  EXPECT_EQ(uint32_t{lib->header.areaEnd}, 25u + 18 + 308 + 208 + 128);
+  ResStream d;
+  ASSERT_EQ(resStreamOpen(&d, lib.get(), 2, "GONE", 9, 0, 64), 0);
+  EXPECT_EQ(resStreamClose(&d, true), -1);  // an aborted record gives its space back
+  EXPECT_EQ(uint32_t{lib->header.areaEnd}, 25u + 18 + 308 + 208 + 128);
+  EXPECT_TRUE(lib->freeList.empty());
+}
+
 TEST_F(ResStreams, AWriteBeyondTheDeclaredSizeIsRefusedAndTheNeighbourKept) {
   // A free block of 28 bytes before the record "LAST".
   ASSERT_EQ(restest::writeBytes(lib.get(), "GAP", 9, std::string(20, 'g')), 0);

@@ -62,6 +62,17 @@ int number(const std::string& text) {
 std::string oem(const std::string& utf8) { return fsUtf8ToCp(utf8, cpKtOem); }
 std::string utf8(const std::string& oemText) { return fsCpToUtf8(oemText, cpKtOem); }
 
+// A record name to write, delete or rename, in CP866; one the index would
+// cut is refused.
+std::string recordName(const std::string& utf8Name) {
+  std::string name = oem(utf8Name);
+  if (!resLibNameFits(name.c_str())) {
+    std::cerr << "reslib: the name " << utf8Name << " is longer than 8 characters\n";
+    std::exit(1);
+  }
+  return name;
+}
+
 std::string readInput(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -137,7 +148,7 @@ void cmdAdd(const std::vector<std::string>& a) {
   }
   std::string data = readInput(a[5]);
   Library lib(a[2], flags, false);
-  std::string name = oem(a[3]);
+  std::string name = recordName(a[3]);
   int kind = number(a[4]);
   if (version < 0) {
     check(resLibWrite(lib.get(), name.c_str(), kind, &data, putAll, maxSize));
@@ -207,11 +218,12 @@ void run(const std::vector<std::string>& a) {
     cmdAdd(a);
   } else if (cmd == "del" && a.size() == 5) {
     Library lib(a[2], kResOpenWrite, false);
-    check(resLibDelete(lib.get(), oem(a[3]).c_str(), number(a[4])));
+    check(resLibDelete(lib.get(), recordName(a[3]).c_str(), number(a[4])));
     lib.close();
   } else if (cmd == "ren" && a.size() == 6) {
     Library lib(a[2], kResOpenWrite, false);
-    check(resLibRename(lib.get(), oem(a[3]).c_str(), number(a[4]), oem(a[5]).c_str()));
+    check(
+        resLibRename(lib.get(), recordName(a[3]).c_str(), number(a[4]), recordName(a[5]).c_str()));
     lib.close();
   } else if (cmd == "cat" && a.size() == 5) {
     Library lib(a[2], kResOpenLoad, false);

@@ -170,6 +170,17 @@ class Acceptance(Case):
 
 
 class Layout(Case):
+    def test_libraries_take_the_umask_like_data_files(self):
+        for umask, mode in ((0o022, 0o644), (0o002, 0o664), (0o077, 0o600)):
+            with self.subTest(umask=oct(umask)):
+                path = self.file("u%o.lbr" % umask)
+                out = subprocess.run(["sh", "-c", 'umask %o && "$R" create "$L" && '
+                                      '"$R" add "$L" J 8 "$B" --journal' % umask],
+                                     env=dict(os.environ, R=RESLIB, L=path, B=self.file("b", b"j")),
+                                     capture_output=True)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertEqual(os.stat(path).st_mode & 0o777, mode)
+
     def test_created_libraries(self):
         for options, sig, esize in (([], b"RESLIB\0", 14), (["--help"], b"HLPLIB\0", 6)):
             self.ok("create", self.lib, *options)
@@ -279,6 +290,27 @@ class Space(Case):
         self.fails_unchanged(2, "list", self.file("missing.lbr"))
         self.fails_unchanged(2, "add", self.file("x" * 250 + ".lbr"), "a", 8, self.file("in", b""))
 
+    def test_names_the_index_would_cut_are_refused(self):
+        # LONGNAME12 would become LONGNAME and could take another record's place.
+        self.add("LONGNAME", 8, b"kept")
+        cases = [
+            ("add", self.lib, "LONGNAME12", 8, self.file("in", b"x")),
+            ("add", self.lib, "LONGNAME12", 8, self.file("in", b"x"), "--version", 1),
+            ("del", self.lib, "LONGNAME12", 8),
+            ("ren", self.lib, "A", 8, "NINECHARS"),
+            ("ren", self.lib, "LONGNAME12", 8, "Z"),
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                before = sha256(self.lib)
+                r = run(*args)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("is longer than 8 characters", r.stderr.decode())
+                self.assertEqual(sha256(self.lib), before)
+        self.assertEqual(run("cat", self.lib, "LONGNAME", 8).stdout, b"kept")
+        self.add("EIGHTCHR", 8, b"fits")
+        self.assertIn("EIGHTCHR 8 4 0", self.ok("list", self.lib))
+
     def test_rename_keeps_kind_and_data(self):
         self.ok("ren", self.lib, "b", 8, "bee")
         self.assertEqual(self.ok("list", self.lib), "A 8 10 0\nBEE 8 20 0\nC 8 30 0\n")
@@ -373,6 +405,42 @@ class Help(Case):
         self.fails(9, "topic", self.lib, 4)
 
 
+class KilledWrites(Case):
+    """reslib add killed with SIGKILL while it writes a large record, no
+    journal: the library still reads, with every record it had, and a later
+    add works on it."""
+
+    def test_kill_loop(self):
+        self.ok("create", self.lib)
+        kept = {"K%d" % i: os.urandom(1000 + i) for i in range(8)}
+        for name, data in kept.items():
+            self.add(name, 8, data)
+        body = self.file("big", os.urandom(24 << 20))
+        for n in range(10):
+            with self.subTest(kill=n):
+                start = os.stat(self.lib).st_size
+                # Killed once the file has grown by a share of the body: the
+                # record's bytes are being written.
+                mark = start + (n + 1) * (2 << 20)
+                args = ["add", self.lib, "BIG%d" % n, 8, body, "--version", 1,
+                        "--max", 24 << 20]
+                proc = subprocess.Popen([RESLIB, *map(str, args)], stderr=subprocess.DEVNULL)
+                while proc.poll() is None and os.stat(self.lib).st_size < mark:
+                    pass
+                proc.kill()
+                proc.wait()
+                listed = self.ok("list", self.lib)
+                for name, data in kept.items():
+                    self.assertIn("%s 8 %d 0" % (name, len(data)), listed)
+                    self.assertEqual(run("cat", self.lib, name, 8).stdout, data)
+                later = "L%d" % n
+                self.add(later, 8, b"later")
+                kept[later] = b"later"
+                if "BIG%d " % n in listed:
+                    self.assertEqual(run("cat", self.lib, "BIG%d" % n, 8).stdout, read(body))
+                    self.ok("del", self.lib, "BIG%d" % n, 8)
+
+
 class BadInput(Case):
     def setUp(self):
         super().setUp()
@@ -395,6 +463,9 @@ class BadInput(Case):
              ["cat", "A", 8]),
             ("entry beyond the area", raw[:entry_b] + mask(struct.pack("<I", 200)) + raw[entry_b + 4:], 13,
              ["cat", "B", 8]),
+            # A writer takes no catalogue that names space outside the area.
+            ("entry beyond the area, written", raw[:entry_b] + mask(struct.pack("<I", 200)) +
+             raw[entry_b + 4:], 6, ["add", "X", 8, self.file("in", b"x")]),
         ]
         for name, data, code, cmd in cases:
             with self.subTest(name):
