@@ -180,8 +180,10 @@ TEST_F(ParmRun, TheClientGetsTheCredentialsThroughItsInputAlone) {
   const std::string dir = f.temp().path() + "/parmsync-[A-Za-z0-9]{6}";
   EXPECT_TRUE(std::regex_match(
       sqlplus.recorded("stdin"),
-      std::regex("CONNECT u/\"Pw-secret\\.1\"@Driver=SQLite3;Database=[^\n]*/r\\.db\n@" + dir +
-                 "/tmp\\.sql\n")))
+      std::regex(
+          "SET DEFINE OFF\nCONNECT u/\"Pw-secret\\.1\"@Driver=SQLite3;Database=[^\n]*/r\\.db\n"
+          "SET DEFINE ON\n@" +
+          dir + "/tmp\\.sql\n")))
       << sqlplus.recorded("stdin");
   EXPECT_EQ(sqlplus.recorded("cwd"), f.scripts().path());
   EXPECT_EQ(sqlplus.recorded("session"), "leader");

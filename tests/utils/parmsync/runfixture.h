@@ -48,6 +48,8 @@ class RunFolders {
   // Arguments naming these folders.
   RegistryArgs args(const std::string& connect) const;
   RegistryResult run(const RegistryArgs& args) const;
+  // The same with TMP, which comes before TMPDIR, set to tmp.
+  RegistryResult run(const RegistryArgs& args, const std::string& tmp) const;
   void settings(const std::string& text) const;
   void script(const std::string& text) const;
   bool hasProtocol() const;
@@ -68,7 +70,9 @@ std::string listing(const std::string& folder);
 // ("session": leader or member), where its standard output goes
 // ("stdout"), the script it was told to run ("script"), and the files
 // under the folders named by search() that hold the password of its
-// CONNECT line ("found").  Then it acts by its mode:
+// CONNECT line ("found").  As the client would, it runs the HOST lines of
+// its input and of that script in a shell (a CR ends a line too).  Then it
+// acts by its mode:
 //   "spool"  writes spoolText() into the script's SPOOL file and ends;
 //   "none"   ends without a spool;
 //   "signal" kills itself with SIGKILL;
