@@ -135,7 +135,7 @@ void install() {
   installed = true;
 }
 
-// Puts back the handler found at install, unless another took ours' place.
+// Puts back the handler found at install, unless another replaced ours since.
 void restoreHandler(int sig, const struct sigaction& before,
                     bool (*ours)(const struct sigaction&)) {
   struct sigaction now;

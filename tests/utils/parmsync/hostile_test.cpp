@@ -20,7 +20,6 @@ using parmtest::RunFolders;
 
 namespace {
 
-const char kPrepared[] = "Далее следует информация непосредственно по процессу обновления.";
 const char kRefused[] = "Ошибка соединения с БД: Недопустимый параметр: ";
 // What a line of its own in the client's input would run, in its folder.
 const char kPayload[] = "HOST touch PWNED";
@@ -38,11 +37,7 @@ std::regex clientInput(const std::string& password, const std::string& connect,
                     "/parmsync-[A-Za-z0-9]{6})/tmp\\.sql\n");
 }
 
-class ParmHostile : public ::testing::Test {
- protected:
-  std::string conn() const { return kttest::sqliteConnString(db_, "r.db"); }
-  kttest::TempDir db_;
-};
+class ParmHostile : public parmtest::RunTest {};
 
 TEST_F(ParmHostile, NoControlCharacterOfAnArgumentReachesTheClient) {
   std::vector<std::string> breaks = {"\r\n"};
@@ -115,7 +110,7 @@ TEST_F(ParmHostile, AnAmpersandIsNoSubstitutionForTheClient) {
   EXPECT_TRUE(std::regex_match(sqlplus.recorded("stdin"),
                                clientInput("p&1", args.connect, f.temp().path())))
       << sqlplus.recorded("stdin");
-  EXPECT_NE(f.protocol().find(ansi(kPrepared)), std::string::npos);
+  EXPECT_NE(f.protocol().find(ansi(parmtest::kPreparedLine)), std::string::npos);
 }
 
 TEST_F(ParmHostile, TheScriptFolderIsMadeUnderACheckedBaseOrUnderTmp) {
@@ -158,7 +153,7 @@ TEST_F(ParmHostile, TheScriptFolderIsMadeUnderACheckedBaseOrUnderTmp) {
       EXPECT_FALSE(std::filesystem::exists(made[1].str()));
     }
     EXPECT_FALSE(std::filesystem::exists(f.scripts().file("PWNED")));
-    EXPECT_NE(f.protocol().find(ansi(kPrepared)), std::string::npos);
+    EXPECT_NE(f.protocol().find(ansi(parmtest::kPreparedLine)), std::string::npos);
   }
 }
 

@@ -24,7 +24,6 @@ using parmtest::RunFolders;
 namespace {
 
 const char kFailed[] = "Обновление реестра завершено с ошибкой";
-const char kPrepared[] = "Далее следует информация непосредственно по процессу обновления.";
 
 // The files under the folders whose bytes hold needle.
 std::vector<std::string> filesHolding(const std::vector<std::string>& folders,
@@ -38,11 +37,7 @@ std::vector<std::string> filesHolding(const std::vector<std::string>& folders,
   return found;
 }
 
-class ParmRun : public ::testing::Test {
- protected:
-  std::string conn() const { return kttest::sqliteConnString(db_, "r.db"); }
-  kttest::TempDir db_;
-};
+class ParmRun : public parmtest::RunTest {};
 
 TEST_F(ParmRun, AFailedBatchRunEndsItsProtocolWithTheFailure) {
   RunFolders f;
@@ -57,7 +52,7 @@ TEST_F(ParmRun, AFailedBatchRunEndsItsProtocolWithTheFailure) {
       << protocol;
   EXPECT_NE(protocol.find("\nSP2-0310: unable to open file \"parmsync.sql\"\n"), std::string::npos);
   EXPECT_TRUE(protocol.ends_with(ansi(std::string("\n\n") + kFailed))) << protocol;
-  EXPECT_EQ(protocol.find(ansi(kPrepared)), std::string::npos);
+  EXPECT_EQ(protocol.find(ansi(parmtest::kPreparedLine)), std::string::npos);
   EXPECT_EQ(listing(f.temp().path()), "");
   EXPECT_EQ(listing(f.scripts().path()), "");
 }
@@ -230,7 +225,8 @@ TEST_F(ParmRun, TheClientsEndDecidesWhetherThePreparationGoesOn) {
     EXPECT_EQ(r.result, 0);
     const std::string protocol = f.protocol();
     EXPECT_NE(protocol.find(ansi(c.line)), std::string::npos) << c.what << "\n" << protocol;
-    EXPECT_EQ(protocol.find(ansi(kPrepared)) != std::string::npos, c.prepared) << c.what;
+    EXPECT_EQ(protocol.find(ansi(parmtest::kPreparedLine)) != std::string::npos, c.prepared)
+        << c.what;
     EXPECT_TRUE(protocol.ends_with(ansi(kFailed))) << c.what;
     EXPECT_EQ(listing(f.temp().path()), "") << c.what;
   }

@@ -10,6 +10,18 @@
 
 namespace parmtest {
 
+// The protocol's line after the client script, where the update itself
+// begins.
+inline constexpr char kPreparedLine[] =
+    "Далее следует информация непосредственно по процессу обновления.";
+
+// Tests of whole runs, each on an SQLite file of its own that conn() names.
+class RunTest : public ::testing::Test {
+ protected:
+  std::string conn() const { return kttest::sqliteConnString(db_, "r.db"); }
+  kttest::TempDir db_;
+};
+
 // The seven arguments in UpdateRegistry's order.
 struct RegistryArgs {
   std::string user = "u";
