@@ -168,34 +168,6 @@ TEST_F(ParmHostile, ASettingsFileThatIsAFifoIsNeitherWaitedOnNorRead) {
   EXPECT_NE(protocol.find(ansi("  BATCHMODE    = [ ]")), std::string::npos) << protocol;
 }
 
-TEST_F(ParmHostile, AProtocolNameThatIsAFifoIsNoProtocol) {
-  const struct {
-    const char* settings;
-    std::string out, err;
-  } cases[] = {
-      {"BATCHMODE=ON\n", "Ошибка создания файла протокола\n", ""},
-      {"", "", "Error: Ошибка создания файла протокола\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.settings);
-    RunFolders f;
-    f.settings(c.settings);
-    const std::string log = f.work().file("parmsync.log");
-    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-    // A reader of its own, so that a writer's open does not wait.
-    const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
-    const auto r = f.run(f.args(conn()));
-    char byte;
-    EXPECT_EQ(::read(reader, &byte, 1), 0);  // nothing was written into it
-    ::close(reader);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    struct stat st {};
-    EXPECT_EQ(::lstat(log.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  }
-}
-
 TEST_F(ParmHostile, AProtocolNameThatIsALinkIsReplacedAndWhatItNamesKeepsItsBytes) {
   for (const bool symbolic : {true, false}) {
     SCOPED_TRACE(symbolic ? "a symbolic link" : "a hard link");

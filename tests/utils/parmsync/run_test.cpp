@@ -141,13 +141,27 @@ TEST_F(ParmRun, AWorkFolderThatTakesNoProtocolIsReported) {
       {"BATCHMODE=ON\n", "Ошибка создания файла протокола\n", ""},
       {"", "", "Error: Ошибка создания файла протокола\n"},
   };
-  for (const auto& c : cases) {
-    RunFolders f;
-    f.settings(c.settings);
-    ASSERT_EQ(::mkdir(f.work().file("parmsync.log").c_str(), 0700), 0);
-    const auto r = f.run(f.args(conn()));
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+  for (const bool fifo : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(fifo ? "a FIFO, " : "a folder, ") + c.settings);
+      RunFolders f;
+      f.settings(c.settings);
+      const std::string log = f.work().file("parmsync.log");
+      ASSERT_EQ(fifo ? ::mkfifo(log.c_str(), 0600) : ::mkdir(log.c_str(), 0700), 0);
+      // A reader of the FIFO's own, so that a writer's open does not wait.
+      const int reader = fifo ? ::open(log.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      const auto r = f.run(f.args(conn()));
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      struct stat st {};
+      EXPECT_EQ(::lstat(log.c_str(), &st), 0);
+      EXPECT_EQ(S_ISFIFO(st.st_mode), fifo);
+      if (reader >= 0) {
+        char byte;
+        EXPECT_EQ(::read(reader, &byte, 1), 0);  // nothing was written into it
+        ::close(reader);
+      }
+    }
   }
 }
 
