@@ -69,7 +69,13 @@ class AskPanelTerminal : public testing::Test {
     kttest::writeFile(dir_.file("host.py"), kHostScript);
     kttest::writeFile(dir_.file("list"), "first line\nsecond line\n");
   }
-  void TearDown() override { tmux({"kill-server"}); }
+  // Every server the test started, each pane's shell waiting in cat.
+  void TearDown() override {
+    for (const std::string& socket : sockets_) {
+      socket_ = socket;
+      tmux({"kill-server"});
+    }
+  }
 
   std::string tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {kTmux, "-L", socket_, "-f", "/dev/null"});
@@ -91,6 +97,7 @@ class AskPanelTerminal : public testing::Test {
                   const std::vector<std::string>& steps = {}) {
     static int started = 0;
     socket_ = "kt-askpanel-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    sockets_.push_back(socket_);
     const std::string d = dir_.path();
     std::string preload;
 #ifdef KT_ASAN_RUNTIME
@@ -124,6 +131,7 @@ class AskPanelTerminal : public testing::Test {
 
   kttest::TempDir dir_;
   std::string socket_;
+  std::vector<std::string> sockets_;
 };
 
 TEST_F(AskPanelTerminal, EscapeCancelsAndEnterGoesOn) {

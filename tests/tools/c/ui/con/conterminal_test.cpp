@@ -17,7 +17,13 @@ constexpr int kPolls = 3000;  // capture-pane runs before a wait gives up
 
 class TerminalDemo : public testing::Test {
  protected:
-  void TearDown() override { tmux({"kill-server"}); }
+  // Every server the test started, each pane's shell waiting in cat.
+  void TearDown() override {
+    for (const std::string& socket : sockets_) {
+      socket_ = socket;
+      tmux({"kill-server"});
+    }
+  }
 
   std::string tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"});
@@ -30,6 +36,7 @@ class TerminalDemo : public testing::Test {
   void start(const std::string& args, const std::string& env = "") {
     static int started = 0;
     socket_ = "kt-console-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    sockets_.push_back(socket_);
     const std::string d = dir_.path();
     const std::string script = "stty -g > " + d + "/before; sh -c 'echo $$ > " + d +
                                "/pid; exec env " + env + " " + kttest::testBinDir() + "/condemo " +
@@ -94,6 +101,7 @@ class TerminalDemo : public testing::Test {
 
   kttest::TempDir dir_;
   std::string socket_;
+  std::vector<std::string> sockets_;
 };
 
 TEST_F(TerminalDemo, KeysGiveTheCodesOfTheSameKeysInTheHeadlessScript) {
