@@ -1,8 +1,5 @@
 #include "protocollog.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -13,6 +10,7 @@
 #include "files/fsname.h"
 #include "files/fssysname.h"
 #include "money/cp866lit.h"
+#include "os/osfile.h"
 
 namespace {
 
@@ -42,24 +40,11 @@ std::string protocolPathFor(const std::string& xmlPath, const std::string& fileN
   return fsMakePath(dir.c_str(), fileName.c_str(), nullptr);
 }
 
-// The protocol is made as a new file beside the old one and renamed over it:
-// whatever had the name before (a file with other links, a symbolic link, a
-// FIFO) is replaced as a name, never written through or waited on.
+// The protocol is made as a new file beside the old one and renamed over it
+// (osfile.h): whatever had the name before is replaced as a name.
 void ProtocolLog::open(const std::string& path) {
   close();
-  std::string target = fsToSysName(path.c_str());
-  std::string fresh = target + ".XXXXXX";
-  int fd = mkostemp(fresh.data(), O_CLOEXEC);
-  if (fd >= 0) {
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0 || ::rename(fresh.c_str(), target.c_str()) != 0) {
-      ::unlink(fresh.c_str());
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  logFd = fd;
+  logFd = osCreateReplacing(fsToSysName(path.c_str()));
   if (logFd < 0)
     throw std::runtime_error(cp866Lit("Ошибка открытия файла протокола path: ").data() + path);
 }

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
-#include <thread>
 
 #include "console/contermoutput.h"
 
@@ -23,11 +23,24 @@ std::atomic<int> armedOut{-1};
 int armedTty = -1;
 termios armedFound;
 
+// installLock orders attaches and detaches; targetLock guards what the
+// signal thread reads.
+std::mutex installLock;
 std::mutex targetLock;
 ConTermSignalTarget* target = nullptr;
-pthread_t signalThread;
+bool installed = false;
+bool stopping = false;  // the signal thread is to hold what it takes and end
+sigset_t held;          // what it took meanwhile
+// A thread of its own, not a std::thread, so that the process may exit
+// while it runs.
+pthread_t signalThreadId;
+pthread_t attacher;
 sigset_t maskBefore;
+struct sigaction takenBefore[sizeof kTaken / sizeof kTaken[0]];
 struct sigaction fatalBefore[kFatalCount];
+
+// The signal that wakes the signal thread to end.
+constexpr int kWake = SIGWINCH;
 
 sigset_t takenSet() {
   sigset_t set;
@@ -51,18 +64,26 @@ void defaultEnd(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
 }
 
-void takeSignals() {
+void* takeSignals(void*) {
   const sigset_t set = takenSet();
   for (;;) {
-    int sig = 0;
-    if (sigwait(&set, &sig) != 0) continue;
+    siginfo_t info{};
+    const int sig = sigwaitinfo(&set, &info);
+    if (sig < 0) continue;
     std::lock_guard guard(targetLock);
-    if (!target || !target->onSignal(sig)) defaultEnd(sig);
+    if (stopping) {
+      // The wake comes from this process (a resize from the terminal has no
+      // sender; the code of a thread's kill differs between kernels).
+      if (sig == kWake && info.si_pid == getpid()) return nullptr;
+      sigaddset(&held, sig);
+    } else if (!target || !target->onSignal(sig)) {
+      defaultEnd(sig);
+    }
   }
 }
 
 // A taken signal delivered to a thread that does not block it.
-void handOn(int sig) { pthread_kill(signalThread, sig); }
+void handOn(int sig) { pthread_kill(signalThreadId, sig); }
 
 int fatalIndex(int sig) {
   for (int i = 0; i < kFatalCount; ++i)
@@ -84,40 +105,83 @@ void onFatal(int sig, siginfo_t* info, void* context) {
 }
 
 void inChild() {
+  if (!installed) return;
   armedOut.store(-1);
   pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
 }
 
-void startOnce() {
+void install() {
   const sigset_t set = takenSet();
   pthread_sigmask(SIG_BLOCK, &set, &maskBefore);
-  std::thread thread(takeSignals);
-  signalThread = thread.native_handle();
-  thread.detach();
+  attacher = pthread_self();
+  stopping = false;
+  sigemptyset(&held);
+  pthread_create(&signalThreadId, nullptr, takeSignals, nullptr);
   struct sigaction sa = {};
   sa.sa_handler = handOn;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (const int sig : kTaken) sigaction(sig, &sa, nullptr);
+  for (std::size_t i = 0; i < std::size(kTaken); ++i) sigaction(kTaken[i], &sa, &takenBefore[i]);
   struct sigaction fatal = {};
   fatal.sa_sigaction = onFatal;
   fatal.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&fatal.sa_mask);
   for (int i = 0; i < kFatalCount; ++i) sigaction(kFatal[i], &fatal, &fatalBefore[i]);
-  pthread_atfork(nullptr, nullptr, inChild);
-  std::atexit(conTermEmergencyRestore);
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    pthread_atfork(nullptr, nullptr, inChild);
+    std::atexit(conTermEmergencyRestore);
+  });
+  installed = true;
+}
+
+// Puts back the handler found at install, unless another replaced ours since.
+void restoreHandler(int sig, const struct sigaction& before,
+                    bool (*ours)(const struct sigaction&)) {
+  struct sigaction now;
+  if (sigaction(sig, nullptr, &now) == 0 && ours(now)) sigaction(sig, &before, nullptr);
+}
+
+// The process as install found it: the handlers first, so that a signal
+// from then on goes where it went before; then the thread ends, and what
+// it took meanwhile is raised again for the host; last the attaching
+// thread's mask (when it is the one that detaches) lets the signals
+// through that it let through before.
+void uninstall() {
+  {
+    std::lock_guard guard(targetLock);
+    stopping = true;
+  }
+  for (std::size_t i = 0; i < std::size(kTaken); ++i)
+    restoreHandler(kTaken[i], takenBefore[i],
+                   [](const struct sigaction& now) { return now.sa_handler == handOn; });
+  for (int i = 0; i < kFatalCount; ++i)
+    restoreHandler(kFatal[i], fatalBefore[i], [](const struct sigaction& now) {
+      return (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == onFatal;
+    });
+  pthread_kill(signalThreadId, kWake);
+  pthread_join(signalThreadId, nullptr);
+  installed = false;
+  for (const int sig : kTaken)
+    if (sigismember(&held, sig)) kill(getpid(), sig);
+  if (!pthread_equal(attacher, pthread_self())) return;
+  sigset_t letThrough;
+  sigemptyset(&letThrough);
+  for (const int sig : kTaken)
+    if (!sigismember(&maskBefore, sig)) sigaddset(&letThrough, sig);
+  pthread_sigmask(SIG_UNBLOCK, &letThrough, nullptr);
 }
 
 }  // namespace
 
 void conTermSignalsAttach(ConTermSignalTarget* attached) {
+  std::lock_guard order(installLock);
   {
     // Before the signals are blocked, so none taken reaches no target.
     std::lock_guard guard(targetLock);
     target = attached;
   }
-  static std::once_flag started;
-  std::call_once(started, startOnce);
+  if (!installed) install();
 }
 
 bool conTermPostSignal(ConsoleBackend& console, int sig) {
@@ -137,8 +201,13 @@ bool conTermPostSignal(ConsoleBackend& console, int sig) {
 }
 
 void conTermSignalsDetach(ConTermSignalTarget* detached) {
-  std::lock_guard guard(targetLock);
-  if (target == detached) target = nullptr;
+  std::lock_guard order(installLock);
+  {
+    std::lock_guard guard(targetLock);
+    if (target != detached) return;
+    target = nullptr;
+  }
+  if (installed) uninstall();
 }
 
 void conTermArmRestore(int out, int tty, const termios& found) {

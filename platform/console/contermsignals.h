@@ -7,9 +7,19 @@
 // before gets a handler that hands the signal on) and taken by one
 // `sigwait` thread, which gives each to the attached console
 // (ConTermSignalTarget).  Child processes start with the mask the process
-// had before the first attach.  With no console attached, or when the
-// console leaves a signal alone, the thread gives the first three their
-// default end and stops the process for SIGTSTP.
+// had before the attach.  When the console leaves a signal alone, the
+// thread gives the first three their default end and stops the process
+// for SIGTSTP.
+//
+// One console is attached at a time (a new one takes the place of the
+// last).  When the attached one detaches, the process is given back as the
+// attach found it, so a host that lends its process to a library's dialog
+// gets its own signal handling back: the handlers of the taken and the
+// fatal signals are put back (where nobody replaced them since), the
+// signal thread ends, a signal it took meanwhile is raised again for the
+// host, and the attaching thread, when it is the one that detaches, lets
+// the signals through again that it let through before.  The next attach
+// starts over.
 // conTermPostSignal is the control channel's share: SIGINT posts
 // Ctrl-Break, SIGHUP close, SIGTERM shutdown; false for other signals.
 //
@@ -38,9 +48,11 @@ class ConTermSignalTarget {
 
 bool conTermPostSignal(ConsoleBackend& console, int sig);
 
-// Starts the thread and installs the handlers on first use.
+// Starts the thread and installs the handlers unless a console is
+// attached already.
 void conTermSignalsAttach(ConTermSignalTarget* target);
-// After it returns, target gets no more signals.
+// After it returns, target gets no more signals; when target was the
+// attached console, the process is as the attach found it.
 void conTermSignalsDetach(ConTermSignalTarget* target);
 
 // Arms the record: out is where the leave sequence goes, tty the

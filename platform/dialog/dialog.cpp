@@ -22,6 +22,13 @@ constexpr uint8_t kAttrList = 0x30;
 constexpr uint8_t kAttrSelected = 0x1F;
 constexpr uint8_t kAttrSelectedIdle = 0x1B;
 constexpr uint8_t kAttrEdit = 0x1F;
+constexpr uint8_t kAttrPopup = 0xF0;
+constexpr uint8_t kAttrShadow = 0x08;
+
+// A pop-up's frame and the shadow right of it (two columns) and below it.
+constexpr int kFrameRows = 2;
+constexpr int kShadowCols = 2;
+constexpr int kShadowRows = 1;
 
 constexpr std::size_t kEditLimit = 999;
 
@@ -112,8 +119,29 @@ int Dialog::listCols(std::size_t i) const {
 
 int Dialog::dropRows(std::size_t i) const {
   const DlgRect& r = layout_.items[i];
-  const int below = screen_.size().rows - r.y - 1;
+  const int below = screen_.size().rows - r.y - 1 - kFrameRows - kShadowRows;
   return std::max(1, std::min({r.rows - 1, controls_[i].list.count(), below}));
+}
+
+DlgRect Dialog::dropFrame(std::size_t i) const {
+  const DlgRect& r = layout_.items[i];
+  return {std::max(0, r.x - 1), r.y + 1, r.cols + 2, dropRows(i) + kFrameRows};
+}
+
+void Dialog::openDrop(Control& combo, std::size_t i) {
+  combo.dropped = true;
+  editBeforeDrop_ = combo.edit;
+  underDrop_.clear();
+  const auto& lines = combo.list.lines;
+  const auto found = std::find(lines.begin(), lines.end(), combo.edit);
+  combo.list.selected = -1;
+  combo.list.select(found == lines.end() ? 0 : static_cast<int>(found - lines.begin()),
+                    dropRows(i));
+}
+
+void Dialog::closeDrop(Control& combo) {
+  combo.dropped = false;
+  underDrop_.clear();
 }
 
 void Dialog::end(int code) {
@@ -148,7 +176,7 @@ int Dialog::runModal(DlgHandler& handler) {
       if (event.kind == ConEventKind::key && event.key.down)
         handleKey(event.key);
       else if (event.kind == ConEventKind::resize)
-        relayout();
+        resized();
     }
   }
   draw();
@@ -166,7 +194,7 @@ void Dialog::show(DlgHandler& handler) {
 void Dialog::moveFocus(int step) {
   const int n = static_cast<int>(controls_.size());
   if (focus_ < 0) return;
-  if (controls_[focus_].dropped) controls_[focus_].dropped = false;
+  if (controls_[focus_].dropped) closeDrop(controls_[focus_]);
   int at = focus_;
   do at = (at + step + n) % n;
   while (!focusable(controls_[at].item.kind));
@@ -192,29 +220,37 @@ bool Dialog::acceleratorKey(const ConKeyEvent& key) {
 }
 
 bool Dialog::dropKey(Control& combo, std::size_t i, const ConKeyEvent& key) {
+  const auto takeSelected = [&combo] {
+    if (combo.list.selected < 0) return;
+    combo.edit = combo.list.lines[combo.list.selected];
+    combo.caret = static_cast<int>(combo.edit.size());
+  };
   switch (key.vk) {
     case kDlgVkReturn:
     case kDlgVkTab:
-      if (combo.list.selected >= 0) {
-        combo.edit = combo.list.lines[combo.list.selected];
-        combo.caret = static_cast<int>(combo.edit.size());
-      }
-      combo.dropped = false;
+      takeSelected();
+      closeDrop(combo);
       return key.vk == kDlgVkReturn;
     case kDlgVkEscape:
+      combo.edit = editBeforeDrop_;
+      combo.caret = static_cast<int>(combo.edit.size());
+      closeDrop(combo);
+      return true;
     case kDlgVkF4:
-      combo.dropped = false;
+      closeDrop(combo);
       return true;
     case kDlgVkUp:
       if (altDown(key)) {
-        combo.dropped = false;
+        closeDrop(combo);
         return true;
       }
       break;
     default:
       break;
   }
+  const int before = combo.list.selected;
   combo.list.key(key.vk, dropRows(i), layout_.items[i].cols);
+  if (combo.list.selected != before) takeSelected();
   return true;
 }
 
@@ -223,15 +259,7 @@ bool Dialog::comboKey(Control& combo, std::size_t i, const ConKeyEvent& key) {
   switch (key.vk) {
     case kDlgVkF4:
     case kDlgVkDown:
-      if (combo.list.lines.empty()) return true;
-      combo.dropped = true;
-      {
-        const auto& lines = combo.list.lines;
-        const auto found = std::find(lines.begin(), lines.end(), combo.edit);
-        combo.list.selected = -1;
-        combo.list.select(found == lines.end() ? 0 : static_cast<int>(found - lines.begin()),
-                          dropRows(i));
-      }
+      if (!combo.list.lines.empty()) openDrop(combo, i);
       return true;
     case kDlgVkLeft:
       combo.caret = std::max(0, combo.caret - 1);
@@ -421,8 +449,65 @@ void Dialog::drawCombo(std::size_t i) {
   }
 }
 
+void Dialog::resized() {
+  // The picture under an open drop-down is of the old size.
+  if (focus_ >= 0 && controls_[focus_].dropped) closeDrop(controls_[focus_]);
+  relayout();
+}
+
+void Dialog::drawDrop(std::size_t i) {
+  const DlgList& list = controls_[i].list;
+  const DlgRect f = dropFrame(i);
+  const int rows = f.rows - kFrameRows;
+  std::vector<ConCell> edge(f.cols, ConCell{kDlgBoxH, kAttrPopup});
+  edge.front().ch = kDlgBoxTL;
+  edge.back().ch = kDlgBoxTR;
+  screen_.writeCells(f.x, f.y, edge.data(), f.cols);
+  edge.front().ch = kDlgBoxBL;
+  edge.back().ch = kDlgBoxBR;
+  screen_.writeCells(f.x, f.y + f.rows - 1, edge.data(), f.cols);
+  const ConCell side{kDlgBoxV, kAttrPopup};
+  for (int row = 1; row <= rows; ++row) {
+    screen_.writeCells(f.x, f.y + row, &side, 1);
+    screen_.writeCells(f.x + f.cols - 1, f.y + row, &side, 1);
+  }
+  const int cols = f.cols - 2;
+  const bool vbar = list.count() > rows;
+  const int textCols = std::max(1, cols - (vbar ? 1 : 0));
+  for (int row = 0; row < rows; ++row) {
+    const int at = list.top + row;
+    std::string_view text;
+    if (at < list.count()) text = list.lines[at];
+    put(f.x + 1, f.y + 1 + row, text, at == list.selected ? kAttrSelected : kAttrPopup, textCols);
+  }
+  if (vbar) {
+    const int span = list.count() - rows;
+    const int thumb = list.top * (rows - 1) / span;
+    for (int row = 0; row < rows; ++row) {
+      const ConCell cell{row == thumb ? kDlgThumb : kDlgTrack, kAttrPopup};
+      screen_.writeCells(f.x + 1 + textCols, f.y + 1 + row, &cell, 1);
+    }
+  }
+  // The shadow darkens what lies under it and keeps its characters.
+  for (int row = 1; row <= f.rows; ++row)
+    screen_.fillAttr(f.x + f.cols, f.y + row, kShadowCols, kAttrShadow);
+  screen_.fillAttr(f.x + kShadowCols, f.y + f.rows, f.cols, kAttrShadow);
+}
+
 void Dialog::draw() {
   screen_.setCursorShape(false, 25);
+  const bool dropped = focus_ >= 0 && controls_[focus_].dropped;
+  if (dropped && !underDrop_.empty()) {
+    // The pop-up goes over the picture the dialog had when it opened; of
+    // the dialog only the combo's field changes meanwhile.
+    const ConSize size = screen_.size();
+    for (int y = 0; y < size.rows; ++y)
+      screen_.writeCells(0, y, underDrop_.data() + static_cast<std::size_t>(y) * size.cols,
+                         size.cols);
+    drawCombo(focus_);
+    drawDrop(focus_);
+    return;
+  }
   drawFrame();
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     switch (controls_[i].item.kind) {
@@ -445,10 +530,8 @@ void Dialog::draw() {
         break;
     }
   }
-  if (focus_ >= 0 && controls_[focus_].dropped) {
-    const DlgRect& r = layout_.items[focus_];
-    const DlgList& list = controls_[focus_].list;
-    const int rows = dropRows(focus_);
-    drawList(list, {r.x, r.y + 1, r.cols, rows}, list.count() > rows, false, true);
+  if (dropped) {
+    underDrop_ = screen_.grid();
+    drawDrop(focus_);
   }
 }

@@ -10,9 +10,11 @@
 // label's '&' letter presses that button; Esc is command 2.  A list takes
 // Up, Down, PgUp, PgDn, Home and End, and Left and Right to scroll
 // sideways.  A combo's edit field takes text, BS, Del, Left, Right, Home
-// and End; F4, Down and Alt-Down open its drop-down, where the list keys
-// choose, Enter (or Tab) takes the entry into the field and Esc or F4
-// closes it without a command.  A close, log-off, shutdown or break from
+// and End; F4, Down and Alt-Down open its drop-down, a framed pop-up with a
+// shadow over the dialog's picture, where the list keys choose and the
+// field follows the chosen entry; Enter (or Tab), F4 and Alt-Up close it
+// with that entry in the field, Esc with the field as it was before, and
+// none of them is a command.  A close, log-off, shutdown or break from
 // the console is command 2 too, and ends the dialog with 2 when the
 // handler keeps it open; Ctrl-C typed on a terminal does nothing.  A resize lays the dialog out again.
 //
@@ -86,6 +88,11 @@ class Dialog {
   int listRows(std::size_t i) const;
   int listCols(std::size_t i) const;
   int dropRows(std::size_t i) const;
+  // The drop-down's frame on the screen (its shadow lies right and below).
+  DlgRect dropFrame(std::size_t i) const;
+  void openDrop(Control& combo, std::size_t i);
+  void closeDrop(Control& combo);
+  void resized();
 
   void handleKey(const ConKeyEvent& key);
   bool acceleratorKey(const ConKeyEvent& key);
@@ -100,6 +107,7 @@ class Dialog {
   void drawButton(std::size_t i);
   void drawList(const DlgList& list, DlgRect r, bool vbar, bool hbar, bool focused);
   void drawCombo(std::size_t i);
+  void drawDrop(std::size_t i);
 
   ConsoleBackend& screen_;
   DlgTemplate resource_;
@@ -111,4 +119,6 @@ class Dialog {
   bool ended_ = false;
   int code_ = 0;
   std::atomic<int> requested_{0};
+  std::string editBeforeDrop_;      // the combo's field when its drop-down opened
+  std::vector<ConCell> underDrop_;  // the screen under the open drop-down
 };

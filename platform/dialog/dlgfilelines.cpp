@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "os/osfile.h"
+
 namespace {
 
 void trimLineEnd(std::string& text) {
@@ -24,7 +26,7 @@ void addLine(std::string& line, std::size_t maxPiece, std::vector<std::string>& 
 
 bool dlgReadPieces(const std::string& path, std::size_t maxPiece,
                    std::vector<std::string>& pieces) {
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = osOpenRegularFile(path, "rb");
   if (!file) return false;
   std::string line;
   for (int c; (c = std::getc(file)) != EOF;) {

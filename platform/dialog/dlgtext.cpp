@@ -9,7 +9,8 @@ namespace {
 
 constexpr uint8_t kMiddleDot = 0xB7;
 
-constexpr char16_t kGlyphs[] = {u' ', u'═', u'║', u'╔', u'╗', u'╚', u'╝', u'▼', u'░', u'█'};
+constexpr char16_t kGlyphs[] = {u' ', u'═', u'║', u'╔', u'╗', u'╚', u'╝', u'▼',
+                                u'░', u'█', u'─', u'│', u'┌', u'┐', u'└', u'┘'};
 
 }  // namespace
 

@@ -22,6 +22,13 @@ inline constexpr uint8_t kDlgFrameBR = 0x06;
 inline constexpr uint8_t kDlgArrowDown = 0x07;
 inline constexpr uint8_t kDlgTrack = 0x08;
 inline constexpr uint8_t kDlgThumb = 0x09;
+// The single frame of a pop-up.
+inline constexpr uint8_t kDlgBoxH = 0x0A;
+inline constexpr uint8_t kDlgBoxV = 0x0B;
+inline constexpr uint8_t kDlgBoxTL = 0x0C;
+inline constexpr uint8_t kDlgBoxTR = 0x0D;
+inline constexpr uint8_t kDlgBoxBL = 0x0E;
+inline constexpr uint8_t kDlgBoxBR = 0x0F;
 
 ConDisplayTable dlgDisplay();
 // The byte a text's byte is shown as.

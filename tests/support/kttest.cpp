@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <link.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "odbcplain.h"
 
@@ -211,6 +214,46 @@ ScopedEnv::~ScopedEnv() {
     setenv(name_.c_str(), old_.c_str(), 1);
   else
     unsetenv(name_.c_str());
+}
+
+struct FifoFeeder::State {
+  std::string path, text;
+  std::atomic<bool> stop{false};
+  std::thread writer;
+};
+
+FifoFeeder::FifoFeeder(const std::string& path, const std::string& text)
+    : state_(std::make_unique<State>()) {
+  state_->path = path;
+  state_->text = text;
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  // A writer's open without waiting succeeds only once a reader has the
+  // FIFO open (or waits in its open), so the text goes to that reader.  A
+  // reader that went again at once leaves a broken pipe: SIGPIPE is held
+  // back on this thread and goes with it.
+  state_->writer = std::thread([s = state_.get()] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    while (!s->stop) {
+      const int fd = ::open(s->path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      [[maybe_unused]] const ssize_t n = ::write(fd, s->text.data(), s->text.size());
+      ::close(fd);
+      return;
+    }
+  });
+}
+
+FifoFeeder::~FifoFeeder() { stop(); }
+
+void FifoFeeder::stop() {
+  state_->stop = true;
+  if (state_->writer.joinable()) state_->writer.join();
 }
 
 NoTerminalInput::NoTerminalInput() : saved_(::dup(STDIN_FILENO)) {

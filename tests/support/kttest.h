@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,25 @@ class NoTerminalInput {
 
  private:
   int saved_;
+};
+
+// A FIFO made at path for the life of the object, with a writer that waits
+// for a reader on another thread: the first reader to open it gets text and
+// the end of the file.  Code that opens the FIFO with a blocking open, as
+// it would a file, gets the text; code that never reads it leaves it
+// unread, and nothing waits on it.  stop() (or the end of the object) ends
+// the writer.
+class FifoFeeder {
+ public:
+  FifoFeeder(const std::string& path, const std::string& text);
+  ~FifoFeeder();
+  FifoFeeder(const FifoFeeder&) = delete;
+  FifoFeeder& operator=(const FifoFeeder&) = delete;
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Keeps the loaded library whose path holds part from being unloaded, so

@@ -1,7 +1,8 @@
 // What a run tells its user outside the protocol: in batch mode a line on
-// standard output, otherwise a message box.  Texts are CP1251 and leave as
-// UTF-8.  Without a window system a message box is one line on standard
-// error, "<caption>: <text>", and answers at once.
+// standard output, otherwise a message box, a window on the terminal
+// (progresswin.h) that waits for "OK".  Texts are CP1251; lines leave as
+// UTF-8.  Without a terminal a message box is one line on standard error,
+// "<caption>: <text>", and answers at once.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,7 @@
-// Dialogs 103 (progress) and 104 (protocol viewer).  The progress window
-// keeps its screen while it is shown; the viewer draws on that screen when
-// there is one and gives the progress window its picture back after.
+// Dialogs 103 (progress) and 104 (protocol viewer), and the message boxes.
+// The progress window keeps its screen while it is shown; the viewer and
+// the message boxes draw on that screen when there is one and give the
+// progress window its picture back after.
 #include "progresswin.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ansitext.h"
 #include "codepage/cpgconvert.h"
@@ -15,6 +17,7 @@
 #include "dialog/dialog.h"
 #include "dialog/dlgfilelines.h"
 #include "dialog/dlgscreen.h"
+#include "dialog/dlgtext.h"
 #include "texttrim.h"
 
 namespace {
@@ -38,6 +41,32 @@ DlgTemplate dialog104() {
               {kIdLogFile, DlgKind::staticText, "", 7, 7, 425, 8, kDlgShrinkX},
               {kIdLogList, DlgKind::listBox, "", 7, 20, 425, 225,
                kDlgHScroll | kDlgVScroll | kDlgShrinkX | kDlgShrinkY, 3},
+          }};
+}
+
+// A message box: the text wrapped in at most kMessageCols columns and
+// kMessageRows lines, so that the window fits the smallest dialog screen,
+// and an "OK" button below it.
+constexpr int kMessageCols = 52;
+constexpr int kMessageRows = 10;
+constexpr int kIdText = 1013;
+
+DlgTemplate messageBox(const std::string& caption, const std::string& text) {
+  int cols = 24;
+  const std::vector<std::string> lines = dlgWrap(text, kMessageCols, kMessageRows);
+  for (const std::string& line : lines) cols = std::max(cols, static_cast<int>(line.size()));
+  const int rows = std::max(1, static_cast<int>(lines.size()));
+  // A static's '&' marks a letter; the text's own stay as they are.
+  std::string shown;
+  for (const char c : text) shown += c == '&' ? "&&" : std::string(1, c);
+  // Dialog units: four to a column, eight to a line.
+  return {caption,
+          (cols + 4) * 4,
+          (rows + 4) * 8,
+          {
+              {kIdNext, DlgKind::button, "OK", (cols + 4 - 10) / 2 * 4, (rows + 2) * 8, 40, 8,
+               kDlgDefault},
+              {kIdText, DlgKind::staticText, shown, 8, 8, cols * 4, rows * 8},
           }};
 }
 
@@ -71,9 +100,32 @@ class LogViewer : public DlgHandler {
   std::string path_;
 };
 
+// "OK", Enter and Esc close a message box.
+class MessageBox : public DlgHandler {
+ public:
+  void onCommand(Dialog& dialog, int id) override { dialog.end(id); }
+};
+
 bool progressShown = false;
 std::unique_ptr<DlgScreen> progressScreen;
 std::unique_ptr<Dialog> progressWindow;
+
+// Runs a modal dialog on the progress window's screen when one is shown,
+// else on a screen of its own; the progress window gets its picture back
+// afterwards.  False when there is no screen.
+bool runModalOnScreen(DlgTemplate resource, DlgHandler& handler) {
+  std::unique_ptr<DlgScreen> own;
+  DlgScreen* screen = progressScreen.get();
+  if (!screen) screen = (own = DlgScreen::open()).get();
+  if (!screen) return false;
+  Dialog dialog(screen->console(), std::move(resource));
+  dialog.runModal(handler);
+  if (progressWindow) {
+    progressWindow->draw();
+    screen->console().flush();
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -111,19 +163,13 @@ void HideProgress() {
 
 void ShowLogViewer(const char* protocolPath) {
   const std::string path = protocolPath ? protocolPath : "";
-  std::unique_ptr<DlgScreen> own;
-  DlgScreen* screen = progressScreen.get();
-  if (!screen) screen = (own = DlgScreen::open()).get();
-  if (!screen) {
+  LogViewer handler(path);
+  if (!runModalOnScreen(dialog104(), handler))
     std::fprintf(stderr, "parmsync: no terminal for the protocol viewer; protocol file %s\n",
                  path.c_str());
-    return;
-  }
-  Dialog viewer(screen->console(), dialog104());
-  LogViewer handler(path);
-  viewer.runModal(handler);
-  if (progressWindow) {
-    progressWindow->draw();
-    screen->console().flush();
-  }
+}
+
+bool ShowMessageWindow(const std::string& caption, const std::string& text) {
+  MessageBox handler;
+  return runModalOnScreen(messageBox(caption, text), handler);
 }

@@ -1,7 +1,12 @@
 #include "protocol.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
+
+#include "os/osfile.h"
 
 namespace {
 
@@ -18,7 +23,13 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool OpenProtocol(const std::string& path) {
   CloseProtocol();
-  protocolFile = std::fopen(path.c_str(), "w");
+  // A FIFO, a device or a folder of that name is no protocol to replace.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  const int fd = osCreateReplacing(path);
+  if (fd < 0) return false;
+  protocolFile = ::fdopen(fd, "w");
+  if (!protocolFile) ::close(fd);
   return protocolFile != nullptr;
 }
 

@@ -1,7 +1,9 @@
-// The protocol file "parmsync.log" of a run: created (truncated) in the work
-// folder, written in CP1251 as bytes, lines ending in LF.  While it is closed
-// every write is dropped, so the database layer can report into it whether
-// or not a run has opened it.
+// The protocol file "parmsync.log" of a run: made anew in the work folder as
+// a new file renamed over the name (osfile.h), so a link of that name is
+// replaced, never written through; a FIFO, device or folder of that name
+// fails the open.  Written in CP1251 as bytes, lines ending in LF.  While
+// it is closed every write is dropped, so the database layer can report
+// into it whether or not a run has opened it.
 #pragma once
 
 #include <string>

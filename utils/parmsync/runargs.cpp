@@ -19,7 +19,15 @@ bool isIdentifier(std::string_view text) {
   return true;
 }
 
-bool isPassword(std::string_view text) { return text.find_first_of("\"\r\n") == text.npos; }
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+bool hasNoControl(std::string_view text) {
+  for (char c : text)
+    if (isControl(c)) return false;
+  return true;
+}
+
+bool isPassword(std::string_view text) { return hasNoControl(text) && text.find('"') == text.npos; }
 
 // Copies text into the buffer when it fits.
 template <size_t N>
@@ -51,7 +59,7 @@ const char* CopyRunArgs(const char* user, const char* password, const char* conn
   } args[] = {
       {"пользователь", copyInto(a.user, text(user)), isIdentifier, text(user)},
       {"пароль", copyInto(a.password, text(password)), isPassword, text(password)},
-      {"строка соединения", copyInto(a.connect, text(connect)), nullptr, {}},
+      {"строка соединения", copyInto(a.connect, text(connect)), hasNoControl, text(connect)},
       {"целевая схема", copyInto(a.target, text(target)), isIdentifier, text(target)},
       {"каталог скриптов", copyInto(a.scriptFolder, text(scriptFolder)), nullptr, {}},
       {"рабочий каталог", copyInto(a.workFolder, text(workFolder)), nullptr, {}},
@@ -60,6 +68,10 @@ const char* CopyRunArgs(const char* user, const char* password, const char* conn
   for (const auto& arg : args)
     if (!arg.fits || (arg.check && !arg.check(arg.value))) return arg.name;
   return nullptr;
+}
+
+bool IsClientConnectWord(std::string_view connect) {
+  return hasNoControl(connect) && connect.find_first_of(" \"") == connect.npos;
 }
 
 void UpperCaseTarget() {

@@ -6,8 +6,12 @@
 // inside the client's connect command, so each is held to what those
 // places take: the user and the schemas are Oracle simple identifiers (an
 // ASCII letter, then letters, digits, '_', '$' and '#', at most 128 bytes);
-// the password holds no '"', CR or LF.  A null text is empty.
+// the password holds no '"'; neither it nor the connect string holds a
+// control character (CR, LF, tab, ESC, DEL...), so none of them can start a
+// line of its own in the client's input.  A null text is empty.
 #pragma once
+
+#include <string_view>
 
 struct RunArgs {
   char user[260];
@@ -27,6 +31,10 @@ RunArgs& Args();
 const char* CopyRunArgs(const char* user, const char* password, const char* connect,
                         const char* target, const char* scriptFolder, const char* workFolder,
                         const char* dist);
+// Whether the connect string is one word of the Oracle client's CONNECT
+// command: no blank (after which the client would read more words, "AS
+// SYSDBA" among them) and no '"'.  Checked only when that client runs.
+bool IsClientConnectWord(std::string_view connect);
 // The target schema in ASCII upper case.
 void UpperCaseTarget();
 // Wipes every buffer; nothing of a password stays after the run.

@@ -78,9 +78,13 @@ ScriptClientOutcome runSqlPlus(const std::string& program, const ScriptClientCal
   }
   std::string input;
   input.reserve(std::strlen(call.user) + std::strlen(call.password) + std::strlen(call.connect) +
-                call.script.size() + 32);
-  input.append("CONNECT ").append(call.user).append("/\"").append(call.password);
-  input.append("\"@").append(call.connect).append("\n@").append(call.script).append("\n");
+                call.script.size() + 64);
+  // No '&' of the password or the connect string is taken for a
+  // substitution variable, which would make the client read the next line
+  // as its value.
+  input.append("SET DEFINE OFF\nCONNECT ").append(call.user).append("/\"").append(call.password);
+  input.append("\"@").append(call.connect).append("\nSET DEFINE ON\n@").append(call.script);
+  input.append("\n");
   writeAll(pipeFds[1], input);
   explicit_bzero(input.data(), input.size());
   ::close(pipeFds[1]);

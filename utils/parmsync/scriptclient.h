@@ -6,8 +6,11 @@
 //
 // sqlplus runs as "sqlplus -S /nolog" in a session of its own, its working
 // folder the given one, its output on the null device; its standard input
-// is a pipe that gets "CONNECT user/"password"@connect" and "@script" and
-// is closed.  The run waits, without a time limit, until the client ends.
+// is a pipe that gets "SET DEFINE OFF", "CONNECT user/"password"@connect",
+// "SET DEFINE ON" and "@script" and is closed.  The texts are the checked
+// ones (runargs.h) and the script lies in a folder the updater made
+// (scripttemp.h), so none of them adds a line.  The run waits, without a
+// time limit, until the client ends.
 #pragma once
 
 #include <string>

@@ -1,7 +1,11 @@
 // The private folder of one client run, which holds its script and spool
-// files: made by mkdtemp (mode 0700) under TMP, TEMP or TMPDIR (the first
-// that is set; /tmp when it is empty), removed with everything in it when
-// the object goes.
+// files: made by mkdtemp (mode 0700) under TMP, or TEMP only when TMP is not
+// set at all, or TMPDIR likewise; /tmp when that value is empty, names no
+// directory, is not absolute or holds anything but ASCII letters, digits and
+// "/._-+,~@%=:".  The folder's path goes into the client's input and script
+// as it stands, so no blank, quote, '&' or control character of the
+// environment gets there.  Removed with everything in it when the object
+// goes.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "os/osfile.h"
 #include "protocol.h"
 #include "texttrim.h"
 
@@ -68,7 +69,7 @@ ParmOptions readOptions(SettingTable& entries, const std::string& workFolder) {
   for (const char* key :
        {"ONLYTEST", "ADD", "UPDATE", "DELETE", "PARMDETAILS", "VALUEDETAILS", "BATCHMODE"})
     addSetting(entries, key);
-  if (FILE* file = std::fopen(JoinPath(workFolder, kSettingsFileName).c_str(), "r")) {
+  if (FILE* file = osOpenRegularFile(JoinPath(workFolder, kSettingsFileName))) {
     readSettings(entries, file);
     std::fclose(file);
   }

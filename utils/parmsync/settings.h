@@ -7,7 +7,8 @@
 // it, both trimmed.  A key of the table (case ignored) takes the value, a
 // later line replacing an earlier one; other keys are ignored.  An option is
 // on exactly when its value is "ON" (case ignored).  A missing or unreadable
-// file leaves every option off.
+// file, or one that is no regular file (a FIFO, a device), leaves every
+// option off; opening it never waits.
 #pragma once
 
 #include <cstdint>

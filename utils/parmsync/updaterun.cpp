@@ -9,6 +9,7 @@
 #include "registryrun.h"
 #include "reports.h"
 #include "runargs.h"
+#include "scriptclient.h"
 #include "settings.h"
 
 namespace {
@@ -29,6 +30,8 @@ int32_t run(const char* user, const char* password, const char* connect, const c
             const char* scriptFolder, const char* workFolder, const char* dist) {
   const char* refused =
       CopyRunArgs(user, password, connect, target, scriptFolder, workFolder, dist);
+  if (!refused && !FindSqlPlus().empty() && !IsClientConnectWord(Args().connect))
+    refused = "строка соединения";
   SetOemFlag(false);
   LoadSettings(workFolder ? workFolder : "");
   const bool batch = Options().batchMode;

@@ -47,7 +47,13 @@ TEST(DialogFileLines, AnUnreadableFileGivesNothing) {
   std::vector<std::string> pieces;
   EXPECT_FALSE(dlgReadPieces(dir.file("missing"), 999, pieces));
   EXPECT_TRUE(pieces.empty());
-  EXPECT_TRUE(dlgReadPieces(dir.path(), 999, pieces));  // a directory reads as empty
+  // Only a regular file is read: a directory or a FIFO is no list file,
+  // and a FIFO is never waited on.
+  EXPECT_FALSE(dlgReadPieces(dir.path(), 999, pieces));
+  EXPECT_TRUE(pieces.empty());
+  kttest::FifoFeeder fifo(dir.file("fifo"), "fed line\n");
+  EXPECT_FALSE(dlgReadPieces(dir.file("fifo"), 999, pieces));
+  fifo.stop();
   EXPECT_TRUE(pieces.empty());
 }
 

@@ -34,6 +34,31 @@ open(sys.argv[3].rsplit('/', 1)[0] + '/go').read()
 sys.exit(0)
 )";
 
+// The host checks its own process around two dialogs: the calling
+// thread's blocked signals, the standard signals the process catches (the
+// C library takes real-time ones for itself when a first thread starts)
+// and its threads; then it waits for Ctrl-C, which must raise
+// KeyboardInterrupt.
+const char kHostScript[] = R"(import ctypes, os, signal, sys
+def state():
+    fields = dict(line.split(':', 1) for line in open('/proc/thread-self/status'))
+    standard = lambda name: '%08x' % (int(fields[name], 16) & 0x7fffffff)
+    return (standard('SigBlk'), standard('SigCgt'), len(os.listdir('/proc/self/task')))
+before = state()
+lib = ctypes.CDLL(sys.argv[1])
+codes = [lib.d_DlgRun(title, b'D', b'M', sys.argv[2].encode(), b'') for title in (b'Install', b'Again')]
+after = state()
+with open(sys.argv[3], 'w') as out:
+    out.write('%s %s\n' % (codes, 'as before' if before == after else '%s then %s' % (before, after)))
+    out.flush()
+    print('press Ctrl-C', flush=True)
+    try:
+        signal.pause()
+        out.write('no KeyboardInterrupt\n')
+    except KeyboardInterrupt:
+        out.write('KeyboardInterrupt\n')
+)";
+
 class AskPanelTerminal : public testing::Test {
  protected:
   void SetUp() override {
@@ -41,9 +66,16 @@ class AskPanelTerminal : public testing::Test {
       GTEST_SKIP() << kTmux << " or " << kPython << " is not installed";
     kttest::writeFile(dir_.file("ask.py"), kScript);
     kttest::writeFile(dir_.file("exit.py"), kExitScript);
+    kttest::writeFile(dir_.file("host.py"), kHostScript);
     kttest::writeFile(dir_.file("list"), "first line\nsecond line\n");
   }
-  void TearDown() override { tmux({"kill-server"}); }
+  // Every server the test started, each pane's shell waiting in cat.
+  void TearDown() override {
+    for (const std::string& socket : sockets_) {
+      socket_ = socket;
+      tmux({"kill-server"});
+    }
+  }
 
   std::string tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {kTmux, "-L", socket_, "-f", "/dev/null"});
@@ -59,18 +91,22 @@ class AskPanelTerminal : public testing::Test {
 
   // Runs a script in a new 80 x 24 pane, types the keys once the dialog
   // shows (or, with none, lets the exit script go on), and answers what the
-  // script wrote.  The server of an earlier run is ended first.
-  std::string ask(const std::vector<std::string>& keys, const char* script = "ask.py") {
-    if (!socket_.empty()) tmux({"kill-server"});
+  // script wrote.  Each later pair of the steps is a text to wait for on
+  // the screen and the key to type then.
+  std::string ask(const std::vector<std::string>& keys, const char* script = "ask.py",
+                  const std::vector<std::string>& steps = {}) {
     static int started = 0;
     socket_ = "kt-askpanel-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    sockets_.push_back(socket_);
     const std::string d = dir_.path();
     std::string preload;
 #ifdef KT_ASAN_RUNTIME
     preload = std::string("LD_PRELOAD='") + KT_ASAN_RUNTIME + "' ASAN_OPTIONS=detect_leaks=0 ";
 #endif
-    const std::string command = "stty -g > " + d + "/before; env -u KTCON " + preload + kPython +
-                                " " + d + "/" + script + " " + kttest::binDir() +
+    // The shell outlives a Ctrl-C that the script takes (a handler of its
+    // own is no handler the script inherits).
+    const std::string command = "trap : INT; stty -g > " + d + "/before; env -u KTCON " + preload +
+                                kPython + " " + d + "/" + script + " " + kttest::binDir() +
                                 "/libaskpanel.so " + d + "/list " + d + "/result 2>" + d +
                                 "/err; echo $? > " + d + "/status; stty -g > " + d +
                                 "/after; tmux -L " + socket_ + " wait-for -S done; exec cat";
@@ -78,6 +114,10 @@ class AskPanelTerminal : public testing::Test {
     EXPECT_TRUE(waitScreen("second line")) << tmux({"capture-pane", "-p"});
     if (keys.empty()) kttest::writeFile(d + "/go", "\n");
     for (const std::string& key : keys) tmux({"send-keys", key});
+    for (std::size_t i = 0; i + 1 < steps.size(); i += 2) {
+      EXPECT_TRUE(waitScreen(steps[i])) << tmux({"capture-pane", "-p"});
+      tmux({"send-keys", steps[i + 1]});
+    }
     tmux({"wait-for", "done"});
     EXPECT_EQ(kttest::readFile(d + "/before"), kttest::readFile(d + "/after"));
     EXPECT_EQ(kttest::readFile(d + "/err"), "");
@@ -89,6 +129,7 @@ class AskPanelTerminal : public testing::Test {
 
   kttest::TempDir dir_;
   std::string socket_;
+  std::vector<std::string> sockets_;
 };
 
 TEST_F(AskPanelTerminal, EscapeCancelsAndEnterGoesOn) {
@@ -98,6 +139,11 @@ TEST_F(AskPanelTerminal, EscapeCancelsAndEnterGoesOn) {
 
 // Ctrl-C typed is no break of a dialog: it stays open for the next key.
 TEST_F(AskPanelTerminal, CtrlCLeavesTheDialogOpen) { EXPECT_EQ(ask({"C-c", "Enter"}), "1 0\n"); }
+
+TEST_F(AskPanelTerminal, AfterTheDialogsTheHostsSignalsAreItsOwnAgain) {
+  EXPECT_EQ(ask({"Enter"}, "host.py", {"Again", "Escape", "press Ctrl-C", "C-c"}),
+            "[1, 2] as before\nKeyboardInterrupt\n");
+}
 
 TEST_F(AskPanelTerminal, TheHostExitingWithTheDialogOpenGivesTheTerminalBack) {
   ASSERT_EQ(kttest::runProgram({"/usr/bin/mkfifo", dir_.file("go")}), 0);

@@ -166,9 +166,33 @@ TEST_F(AskPanel, TheSearchStringsInTheDropDown) {
   EXPECT_EQ(r.out, "2 1\n");
   const int edit = rowOf(r, "Search string") + 1;
   ASSERT_GT(edit, 0);
+  // A pop-up of its own below the field: a frame one column left of the
+  // field, the entries sorted in the pop-up's colours (the first one
+  // chosen), and a shadow right of it and below it over the dialog.
+  constexpr int kFrameColumn = kListColumn - 1, kFrameByte = kListByte - 1;
+  constexpr int kEntryByte = kFrameByte + 3, kWidth = 34;  // the field's 32 and the frame
+  EXPECT_EQ(r.text[edit + 1].substr(kFrameByte, 9), "┌──");
   const char* sorted[] = {"Apple", "apple", "beta ", "pear "};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.text[edit + 1 + i].substr(kListByte, 5), sorted[i]);
-  EXPECT_EQ(r.text[edit + 5].substr(kListByte, 9), "apple pie");  // the list again
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.text[edit + 2 + i].substr(kFrameByte, 3), "│");
+    EXPECT_EQ(r.text[edit + 2 + i].substr(kEntryByte, 5), sorted[i]);
+    EXPECT_EQ(r.attrs[edit + 2 + i].substr(kListColumn * 2, 2), i == 0 ? "1f" : "f0");
+    EXPECT_EQ(r.attrs[edit + 2 + i].substr((kFrameColumn + kWidth) * 2, 4), "0808");
+  }
+  EXPECT_EQ(r.text[edit + 6].substr(kFrameByte, 3), "└");
+  std::string shadowRow;
+  for (int i = 0; i < kWidth; ++i) shadowRow += "08";
+  EXPECT_EQ(r.attrs[edit + 7].substr((kFrameColumn + 2) * 2, kWidth * 2), shadowRow);
+  EXPECT_EQ(r.text[edit].substr(kListByte, 5), "     ");  // opening it leaves the field
+  // The field follows the chosen entry; Esc closes the pop-up with the
+  // field as it was and gives back the picture under it.
+  r = run("Tab Tab Tab F4 Down Down Close", texts);
+  EXPECT_EQ(r.text[edit].substr(kListByte, 5), "beta ");
+  EXPECT_EQ(r.attrs[edit + 4].substr(kListColumn * 2, 2), "1f");
+  const Answer before = run("Tab Tab Tab Close", texts);
+  r = run("Tab Tab Tab F4 Down Esc Close", texts);
+  EXPECT_EQ(r.text, before.text);
+  EXPECT_EQ(r.attrs, before.attrs);
   // Chosen with the keys, then searched for.
   r = run("Tab Tab Tab Down Down Down Down Enter Enter Esc", texts);
   EXPECT_EQ(selectedLine(r), "pear");
@@ -219,6 +243,13 @@ TEST_F(AskPanel, BadInput) {
   Answer r = run("Tab Tab Tab \"a\" Enter Tab Tab Enter Esc",
                  {"T", "D", "M", dir_.file("missing"), "a|b"});
   EXPECT_EQ(r.out, "2 1\n");
+  EXPECT_EQ(selectedLine(r), "");
+  // A list file that is a FIFO is not waited on: an empty list.
+  {
+    kttest::FifoFeeder fifo(dir_.file("fifo"), "fed line\n");
+    r = run("Tab Tab Enter", {"T", "D", "M", dir_.file("fifo"), ""});
+  }
+  EXPECT_EQ(r.out, "1 0\n");
   EXPECT_EQ(selectedLine(r), "");
   // Null texts are empty.
   r = run("Enter", {"(null)", "(null)", "(null)", "(null)", "(null)"});

@@ -24,7 +24,6 @@ using parmtest::RunFolders;
 namespace {
 
 const char kFailed[] = "Обновление реестра завершено с ошибкой";
-const char kPrepared[] = "Далее следует информация непосредственно по процессу обновления.";
 
 // The files under the folders whose bytes hold needle.
 std::vector<std::string> filesHolding(const std::vector<std::string>& folders,
@@ -38,11 +37,7 @@ std::vector<std::string> filesHolding(const std::vector<std::string>& folders,
   return found;
 }
 
-class ParmRun : public ::testing::Test {
- protected:
-  std::string conn() const { return kttest::sqliteConnString(db_, "r.db"); }
-  kttest::TempDir db_;
-};
+class ParmRun : public parmtest::RunTest {};
 
 TEST_F(ParmRun, AFailedBatchRunEndsItsProtocolWithTheFailure) {
   RunFolders f;
@@ -57,7 +52,7 @@ TEST_F(ParmRun, AFailedBatchRunEndsItsProtocolWithTheFailure) {
       << protocol;
   EXPECT_NE(protocol.find("\nSP2-0310: unable to open file \"parmsync.sql\"\n"), std::string::npos);
   EXPECT_TRUE(protocol.ends_with(ansi(std::string("\n\n") + kFailed))) << protocol;
-  EXPECT_EQ(protocol.find(ansi(kPrepared)), std::string::npos);
+  EXPECT_EQ(protocol.find(ansi(parmtest::kPreparedLine)), std::string::npos);
   EXPECT_EQ(listing(f.temp().path()), "");
   EXPECT_EQ(listing(f.scripts().path()), "");
 }
@@ -146,13 +141,27 @@ TEST_F(ParmRun, AWorkFolderThatTakesNoProtocolIsReported) {
       {"BATCHMODE=ON\n", "Ошибка создания файла протокола\n", ""},
       {"", "", "Error: Ошибка создания файла протокола\n"},
   };
-  for (const auto& c : cases) {
-    RunFolders f;
-    f.settings(c.settings);
-    ASSERT_EQ(::mkdir(f.work().file("parmsync.log").c_str(), 0700), 0);
-    const auto r = f.run(f.args(conn()));
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+  for (const bool fifo : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(fifo ? "a FIFO, " : "a folder, ") + c.settings);
+      RunFolders f;
+      f.settings(c.settings);
+      const std::string log = f.work().file("parmsync.log");
+      ASSERT_EQ(fifo ? ::mkfifo(log.c_str(), 0600) : ::mkdir(log.c_str(), 0700), 0);
+      // A reader of the FIFO's own, so that a writer's open does not wait.
+      const int reader = fifo ? ::open(log.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      const auto r = f.run(f.args(conn()));
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      struct stat st {};
+      EXPECT_EQ(::lstat(log.c_str(), &st), 0);
+      EXPECT_EQ(S_ISFIFO(st.st_mode), fifo);
+      if (reader >= 0) {
+        char byte;
+        EXPECT_EQ(::read(reader, &byte, 1), 0);  // nothing was written into it
+        ::close(reader);
+      }
+    }
   }
 }
 
@@ -180,8 +189,10 @@ TEST_F(ParmRun, TheClientGetsTheCredentialsThroughItsInputAlone) {
   const std::string dir = f.temp().path() + "/parmsync-[A-Za-z0-9]{6}";
   EXPECT_TRUE(std::regex_match(
       sqlplus.recorded("stdin"),
-      std::regex("CONNECT u/\"Pw-secret\\.1\"@Driver=SQLite3;Database=[^\n]*/r\\.db\n@" + dir +
-                 "/tmp\\.sql\n")))
+      std::regex(
+          "SET DEFINE OFF\nCONNECT u/\"Pw-secret\\.1\"@Driver=SQLite3;Database=[^\n]*/r\\.db\n"
+          "SET DEFINE ON\n@" +
+          dir + "/tmp\\.sql\n")))
       << sqlplus.recorded("stdin");
   EXPECT_EQ(sqlplus.recorded("cwd"), f.scripts().path());
   EXPECT_EQ(sqlplus.recorded("session"), "leader");
@@ -228,7 +239,8 @@ TEST_F(ParmRun, TheClientsEndDecidesWhetherThePreparationGoesOn) {
     EXPECT_EQ(r.result, 0);
     const std::string protocol = f.protocol();
     EXPECT_NE(protocol.find(ansi(c.line)), std::string::npos) << c.what << "\n" << protocol;
-    EXPECT_EQ(protocol.find(ansi(kPrepared)) != std::string::npos, c.prepared) << c.what;
+    EXPECT_EQ(protocol.find(ansi(parmtest::kPreparedLine)) != std::string::npos, c.prepared)
+        << c.what;
     EXPECT_TRUE(protocol.ends_with(ansi(kFailed))) << c.what;
     EXPECT_EQ(listing(f.temp().path()), "") << c.what;
   }

@@ -15,7 +15,7 @@ namespace parmtest {
 namespace {
 
 const char kFakeSqlPlus[] = R"PY(#!/usr/bin/python3
-import os, re, sys
+import os, re, subprocess, sys
 rec = os.environ['FAKE_SQLPLUS_RECORD']
 def keep(name, text):
     with open(os.path.join(rec, name), 'w') as f:
@@ -26,11 +26,20 @@ keep('stdin', stdin)
 keep('cwd', os.getcwd())
 keep('session', 'leader' if os.getsid(0) == os.getpid() else 'member')
 keep('stdout', os.readlink('/proc/self/fd/1'))
-lines = stdin.split('\n')
-script = lines[1][1:] if len(lines) > 1 and lines[1].startswith('@') else ''
-text = open(script).read() if script else ''
+# Like the client, a HOST line of its input or of the script it runs starts
+# a shell; a CR ends a line as well as an LF.
+def host(text):
+    for line in re.split(r'\r\n|\r|\n', text):
+        if re.match(r'\s*HOST\s', line, re.I):
+            subprocess.run(line.split(None, 1)[1], shell=True)
+lines = re.split(r'\r\n|\r|\n', stdin)
+script = next((line[1:] for line in lines if line.startswith('@')), '')
+text = open(script).read() if script and os.path.isfile(script) else ''
 keep('script', text)
-password = re.match(r'CONNECT [^/]*/"([^"]*)"@', stdin).group(1).encode()
+host(stdin)
+host(text)
+connect = re.search(r'CONNECT [^/]*/"([^"]*)"@', stdin)
+password = connect.group(1).encode() if connect else b'\0'
 found = []
 for top in filter(None, os.environ.get('FAKE_SQLPLUS_SEARCH', '').split(':')):
     for folder, _, files in os.walk(top):
@@ -44,9 +53,10 @@ mode = os.environ['FAKE_SQLPLUS_MODE']
 if mode == 'signal':
     os.kill(os.getpid(), 9)
 if mode == 'spool':
-    spool = re.match(r'SPOOL (.*)\n', text).group(1)
-    with open(spool, 'w') as f:
-        f.write(os.environ.get('FAKE_SQLPLUS_SPOOL', ''))
+    spool = re.match(r'SPOOL (.*)\n', text)
+    if spool:
+        with open(spool.group(1), 'w') as f:
+            f.write(os.environ.get('FAKE_SQLPLUS_SPOOL', ''))
 if mode == 'block':
     gate = os.path.join(rec, 'gate')
     with open(gate + '.in', 'w') as f:
@@ -105,6 +115,12 @@ RunFolders::RunFolders() : path_("PATH", emptyBin_.path().c_str()) {}
 
 RegistryResult RunFolders::run(const RegistryArgs& args) const {
   kttest::ScopedEnv tmp("TMP", nullptr), temp("TEMP", nullptr);
+  kttest::ScopedEnv tmpdir("TMPDIR", temp_.path().c_str());
+  return updateRegistry(args);
+}
+
+RegistryResult RunFolders::run(const RegistryArgs& args, const std::string& tmp) const {
+  kttest::ScopedEnv first("TMP", tmp.c_str()), temp("TEMP", nullptr);
   kttest::ScopedEnv tmpdir("TMPDIR", temp_.path().c_str());
   return updateRegistry(args);
 }

@@ -10,6 +10,18 @@
 
 namespace parmtest {
 
+// The protocol's line after the client script, where the update itself
+// begins.
+inline constexpr char kPreparedLine[] =
+    "Далее следует информация непосредственно по процессу обновления.";
+
+// Tests of whole runs, each on an SQLite file of its own that conn() names.
+class RunTest : public ::testing::Test {
+ protected:
+  std::string conn() const { return kttest::sqliteConnString(db_, "r.db"); }
+  kttest::TempDir db_;
+};
+
 // The seven arguments in UpdateRegistry's order.
 struct RegistryArgs {
   std::string user = "u";
@@ -48,6 +60,8 @@ class RunFolders {
   // Arguments naming these folders.
   RegistryArgs args(const std::string& connect) const;
   RegistryResult run(const RegistryArgs& args) const;
+  // The same with TMP, which comes before TMPDIR, set to tmp.
+  RegistryResult run(const RegistryArgs& args, const std::string& tmp) const;
   void settings(const std::string& text) const;
   void script(const std::string& text) const;
   bool hasProtocol() const;
@@ -68,7 +82,9 @@ std::string listing(const std::string& folder);
 // ("session": leader or member), where its standard output goes
 // ("stdout"), the script it was told to run ("script"), and the files
 // under the folders named by search() that hold the password of its
-// CONNECT line ("found").  Then it acts by its mode:
+// CONNECT line ("found").  As the client would, it runs the HOST lines of
+// its input and of that script in a shell (a CR ends a line too).  Then it
+// acts by its mode:
 //   "spool"  writes spoolText() into the script's SPOOL file and ends;
 //   "none"   ends without a spool;
 //   "signal" kills itself with SIGKILL;

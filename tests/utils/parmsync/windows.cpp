@@ -2,17 +2,23 @@
 //   show TEXT   ShowProgress (TEXT given in UTF-8, passed on in CP1251)
 //   hide        HideProgress
 //   view PATH   ShowLogViewer
+//   box CAPTION TEXT   the run's message box (ShowErrorBox), in UTF-8
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ansitext.h"
+#include "notices.h"
 #include "progresswin.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    const bool takesValue = std::strcmp(argv[i], "hide") != 0;
-    if (takesValue && i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [show TEXT | hide | view PATH]...\n", argv[0]);
+    const int values = std::strcmp(argv[i], "hide") == 0  ? 0
+                       : std::strcmp(argv[i], "box") == 0 ? 2
+                                                          : 1;
+    if (i + values >= argc) {
+      std::fprintf(stderr, "usage: %s [show TEXT | hide | view PATH | box CAPTION TEXT]...\n",
+                   argv[0]);
       return 2;
     }
     if (std::strcmp(argv[i], "show") == 0) {
@@ -21,8 +27,12 @@ int main(int argc, char** argv) {
       HideProgress();
     } else if (std::strcmp(argv[i], "view") == 0) {
       ShowLogViewer(argv[++i]);
+    } else if (std::strcmp(argv[i], "box") == 0) {
+      const std::string caption = AnsiText(argv[i + 1]);
+      ShowErrorBox(caption, AnsiText(argv[i + 2]));
+      i += 2;
     } else {
-      std::fprintf(stderr, "%s: \"%s\" is not a step (show, hide, view)\n", argv[0], argv[i]);
+      std::fprintf(stderr, "%s: \"%s\" is not a step (show, hide, view, box)\n", argv[0], argv[i]);
       return 2;
     }
   }

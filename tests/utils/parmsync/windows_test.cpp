@@ -90,13 +90,14 @@ TEST_F(UpdaterWindows, WithoutATerminal) {
   std::string out;
   EXPECT_EQ(kttest::runProgram(
                 {"/usr/bin/setsid", "-w", KT_PARMSYNC_WINDOWS, "show", "Удаление старых таблиц",
-                 "show", "again", "hide", "show", "next", "view", dir_.file("parmsync.log")},
+                 "show", "again", "hide", "show", "next", "view", dir_.file("parmsync.log"), "box",
+                 "Error", "Ошибка создания файла протокола"},
                 &out),
             0);
   EXPECT_EQ(out,
             "Удаление старых таблиц\nnext\nparmsync: no terminal for the protocol viewer; "
             "protocol file " +
-                dir_.file("parmsync.log") + "\n");
+                dir_.file("parmsync.log") + "\nError: Ошибка создания файла протокола\n");
 }
 
 TEST_F(UpdaterWindows, TheProtocolViewer) {
@@ -137,6 +138,45 @@ TEST_F(UpdaterWindows, TheProtocolViewer) {
     SCOPED_TRACE(e.keys);
     EXPECT_EQ(run(e.keys, view).status, e.status);
   }
+}
+
+TEST_F(UpdaterWindows, AMessageBoxIsAWindowThatWaitsForOk) {
+  const std::vector<std::string> box = {"box", "Ошибка соединения с БД",
+                                        "ORA-12154: TNS: could not resolve A&B"};
+  const Shown s = run("Enter", box);
+  EXPECT_EQ(s.status, 0) << s.out;
+  EXPECT_EQ(s.out, "");  // no line on standard error
+  const int caption = rowOf(s, "═ Ошибка соединения с БД ═");
+  ASSERT_GE(caption, 0);
+  EXPECT_EQ(rowOf(s, "ORA-12154: TNS: could not resolve A&B"), caption + 2);
+  EXPECT_EQ(rowOf(s, " OK "), caption + 4);
+  EXPECT_EQ(rowOf(s, "╚"), caption + 6);
+  struct Ending {
+    const char* keys;
+    int status;
+  };
+  const Ending endings[] = {{"Enter", 0}, {"Space", 0}, {"Esc", 0}, {"Close", 0}, {"", 97}};
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.keys);
+    EXPECT_EQ(run(e.keys, box).status, e.status);
+  }
+  // A long text is wrapped to fit the smallest screen.
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += "word" + std::to_string(i) + " ";
+  const Shown wrapped = run("Enter", {"box", "Error", words}, "headless:60x18");
+  EXPECT_EQ(wrapped.status, 0) << wrapped.out;
+  const int first = rowOf(wrapped, "word0 ");
+  ASSERT_GE(first, 0);
+  EXPECT_NE(wrapped.rows[first + 1].find("word"), std::string::npos);
+  EXPECT_NE(rowOf(wrapped, "word29"), -1);
+  EXPECT_NE(rowOf(wrapped, " OK "), -1);
+}
+
+TEST_F(UpdaterWindows, AMessageBoxOverTheProgressWindowGivesItsPictureBack) {
+  const Shown s = run("Enter", {"show", "stage", "box", "Error", "it failed"});
+  EXPECT_EQ(s.status, 0) << s.out;
+  EXPECT_NE(rowOf(s, "stage"), -1);
+  EXPECT_EQ(rowOf(s, "it failed"), -1);
 }
 
 TEST_F(UpdaterWindows, AViewerOfAMissingProtocolIsEmpty) {

@@ -17,7 +17,13 @@ constexpr int kPolls = 3000;  // capture-pane runs before a wait gives up
 
 class TerminalDemo : public testing::Test {
  protected:
-  void TearDown() override { tmux({"kill-server"}); }
+  // Every server the test started, each pane's shell waiting in cat.
+  void TearDown() override {
+    for (const std::string& socket : sockets_) {
+      socket_ = socket;
+      tmux({"kill-server"});
+    }
+  }
 
   std::string tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"/usr/bin/tmux", "-u", "-L", socket_, "-f", "/dev/null"});
@@ -33,6 +39,7 @@ class TerminalDemo : public testing::Test {
     if (!socket_.empty()) tmux({"kill-server"});
     static int started = 0;
     socket_ = "kt-console-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    sockets_.push_back(socket_);
     const std::string d = dir_.path();
     const std::string err = errToTerminal ? "" : " 2>" + d + "/err";
     const std::string script = "stty -g > " + d + "/before; sh -c 'echo $$ > " + d +
@@ -115,6 +122,7 @@ class TerminalDemo : public testing::Test {
 
   kttest::TempDir dir_;
   std::string socket_;
+  std::vector<std::string> sockets_;
 };
 
 TEST_F(TerminalDemo, KeysGiveTheCodesOfTheSameKeysInTheHeadlessScript) {
