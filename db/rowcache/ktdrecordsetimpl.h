@@ -52,6 +52,10 @@ struct KTDDbmsFlags {
   bool sqlite = false, postgres = false;
 };
 
+// The accessor id that fetches a command's row without binding any of it
+// (the module takes -1, what it answers for no bindings, for "no fetch").
+constexpr int32_t kUnboundAccessor = 10000;
+
 // The SQL the generated statements are written in: Oracle's as the module
 // has always written it, the texts that must differ on SQLite and
 // PostgreSQL, and Oracle's texts without NVL for any other DBMS.
