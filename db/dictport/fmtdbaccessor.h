@@ -94,6 +94,13 @@ class FmtDbAccessor {
   std::string textColumn(const char* column) const;
   int32_t textWidth() const;
   std::u16string readText(FmtQuery& q, int32_t first) const;
+  // A last result column telling which of the text columns holds more bytes
+  // than its width ('1' for the first, '0' for none): SQLite keeps whatever
+  // it is given, which the read would cut to the column's width.
+  std::string overWidthColumn(std::initializer_list<std::pair<const char*, int>> columns) const;
+  // PostgreSQL and Oracle hold no text longer than its column: no such
+  // column is read from them.
+  bool checksWidths() const { return !postgres_ && !oracle_; }
   // "<keyword>column IN (ids of the tables the condition of FMT_NAMES
   // chooses)", empty without a condition.
   std::string tableIdsClause(const char* keyword, const std::string& column,

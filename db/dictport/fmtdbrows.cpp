@@ -88,9 +88,6 @@ void FmtDbAccessor::executeRows(FmtRowInsert<Rows>& insert, uint32_t count) {
   CKtdCommand& cmd = insert.arrayCmd;
   closingOnFailure(cmd, [&] {
     guarded([&] {
-      // The module keeps an array size above 1 until it is given another
-      // above 1: a command going back to single rows starts afresh.
-      if (count == 1 && cmd.getParamArraySize() > 1) cmd.close();
       cmd.clearParams();
       fmtEachColumn(insert.rows, insert.rows,
                     [&](auto& column, auto&, const char* name) { column.bind(cmd, name); });

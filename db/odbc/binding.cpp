@@ -216,9 +216,9 @@ void KTDCommandO::BindResult(int32_t accessorId, int mode) {
   // The statement keeps its array size: it is told of every change, also
   // one back to a single row.
   if (paramRows_ != statementParamRows_) {
-    if (!SQL_SUCCEEDED(SQLSetStmtAttr(hstmt_, SQL_ATTR_PARAMSET_SIZE,
-                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(paramRows_)),
-                                      0)))
+    if (!SQL_SUCCEEDED(
+            SQLSetStmtAttr(hstmt_, SQL_ATTR_PARAMSET_SIZE,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(paramRows_)), 0)))
       raise(KTDErrKind::GeneralFault, __LINE__);
     statementParamRows_ = paramRows_;
   }

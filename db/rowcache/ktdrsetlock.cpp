@@ -102,18 +102,18 @@ bool KTDRecordSetImpl::inClientTransaction() const {
 bool KTDRecordSetImpl::beginPostgresLock(KTDHCM__* command, bool noWait) {
   const bool savepoint = inClientTransaction() && runLockStatement(command, "SAVEPOINT ktd_lock");
   if (noWait)
-    runLockStatement(command,
-                     "SELECT set_config('ktd.lock_timeout', current_setting('lock_timeout'), false), "
-                     "set_config('lock_timeout', '1ms', false)");
+    runLockStatement(
+        command,
+        "SELECT set_config('ktd.lock_timeout', current_setting('lock_timeout'), false), "
+        "set_config('lock_timeout', '1ms', false)");
   return savepoint;
 }
 
-void KTDRecordSetImpl::endPostgresLock(KTDHCM__* command, bool noWait, bool savepoint,
-                                       bool taken) {
+void KTDRecordSetImpl::endPostgresLock(KTDHCM__* command, bool noWait, bool savepoint, bool taken) {
   // Rolling back to the savepoint also gives the setting back.
   if (noWait && (taken || !savepoint))
-    runLockStatement(command,
-                     "SELECT set_config('lock_timeout', current_setting('ktd.lock_timeout'), false)");
+    runLockStatement(
+        command, "SELECT set_config('lock_timeout', current_setting('ktd.lock_timeout'), false)");
   if (!savepoint) return;
   if (!taken) runLockStatement(command, "ROLLBACK TO SAVEPOINT ktd_lock");
   runLockStatement(command, "RELEASE SAVEPOINT ktd_lock");

@@ -82,7 +82,8 @@ TEST(Cancel, CursorCloseReachesTheDriver) {
     Cmd select(conn);
     ASSERT_EQ(select.exec("SELECT x FROM generate_series(1, 10) x"), KTD_RC_SUCCESS);
     int32_t x = 0, ind = 0;
-    tagKTDBINDING col{1, KTDPARAM_OUTPUT, {}, KTDLONG | uint32_t(KTDBIND_COLUMN), &x, &ind, 0, 4, nullptr, 0};
+    tagKTDBINDING col{1, KTDPARAM_OUTPUT, {}, KTDLONG | uint32_t(KTDBIND_COLUMN), &x, &ind, 0,
+                      4, nullptr,         0};
     int32_t set = -1, fetched = 0;
     ASSERT_EQ(module().cmd->KTDCmd_Bind(select.handle, 1, &col, &set), KTD_RC_SUCCESS);
     ASSERT_EQ(module().cmd->KTDCmd_Fetch(select.handle, set, KTDFETCH_NEXT, 0, &fetched),

@@ -341,7 +341,7 @@ TEST_P(LockWaits, NoWaitLockBehindATableLockIsRefusedAndTheTransactionGoesOn) {
     EXPECT_EQ(rs_->rs.KTDRSet_Lock(h_, l.flags), l.lockRc);
     EXPECT_EQ(rs_->rs.KTDRSet_MoveNext(h_), l.moveRc);
     const auto messages = testing::PrintToString(own.env.sink.messages());
-    EXPECT_TRUE(own.env.sink.has("55P03")) << messages;  // lock not available
+    EXPECT_TRUE(own.env.sink.has("55P03")) << messages;   // lock not available
     EXPECT_FALSE(own.env.sink.has("57014")) << messages;  // cancelled by the timeout
     // The transaction goes on: its next statement runs, its setting is back.
     EXPECT_EQ(gatetest::Cmd(own).exec("select count(*) from t"), 3)

@@ -177,8 +177,9 @@ TEST_P(RecordsetSql, TailRefusesAValueWithoutALiteral) {
   char16_t wide[] = u"Petrov";
   tagKTDBINDING p = parameter(KTDLPWSTR, wide, sizeof wide, nullptr, 1);
   char where[] = "t.name = ?";
-  open("select * from accts", {{KTDRSOPT_WHERE_COND, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, where},
-                               {KTDRSOPT_ADDITIONAL_PARAMS, KTDMODE_REQUIRED, 0, {}, KTDBINARY, &p}});
+  open("select * from accts",
+       {{KTDRSOPT_WHERE_COND, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, where},
+        {KTDRSOPT_ADDITIONAL_PARAMS, KTDMODE_REQUIRED, 0, {}, KTDBINARY, &p}});
   std::vector<char> text(10240, '\0');
   EXPECT_EQ(rsTable_->rs.KTDRSet_GetOption(h_, KTDRSOPT_ALL_RECORDS_SQL, KTDLPSTR, text.data()), 64)
       << text.data();
