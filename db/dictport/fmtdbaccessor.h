@@ -43,6 +43,9 @@
 
 struct FmtQuery;
 struct FmtRunStatements;
+struct FmtFieldRows;
+struct FmtKeyRows;
+struct FmtNameRow;
 template <class Rows>
 struct FmtRowInsert;
 
@@ -128,6 +131,19 @@ class FmtDbAccessor {
   std::map<std::u16string, int32_t> insertFields(int32_t tableId, const FmtTableElement& table);
   void insertKeys(int32_t tableId, const FmtTableElement& table,
                   const std::map<std::u16string, int32_t>& fieldIds);
+  // The rows of a table appended to row arrays, ids taken as the inserts
+  // take them; a failure can leave part of the table's rows appended.
+  std::map<std::u16string, int32_t> collectFields(int32_t tableId, const FmtTableElement& table,
+                                                  FmtFieldRows& rows);
+  uint32_t collectKeys(int32_t tableId, const FmtTableElement& table,
+                       const std::map<std::u16string, int32_t>& fieldIds, FmtKeyRows& rows);
+  void collectNameRow(int32_t tableId, const FmtTableElement& table, FmtNameRow& rows);
+  // Several tables under one savepoint, each statement once for all of them
+  // (PostgreSQL); a batch that cannot be gathered whole, or that the
+  // database refuses, goes again table by table.  True when it went in.
+  bool insertBatch(const std::vector<const FmtTableElement*>& batch, bool truncateFirst,
+                   FmtInsertResult& result);
+  void executeBatch(uint32_t tables, uint32_t fields, uint32_t keys);
   // Runs the insert of the current table's rows: one array-bound
   // execution, or statements that list the rows.
   template <class Rows>
