@@ -187,8 +187,8 @@ TEST(AccessorBatches, TablesGoInAsOneByOne) {
   FmtTableList first = {ascii(table(u"t3", 2, 1)), ascii(table(u"t9", 1, 1))};
   FmtTableList tables;
   for (int i = 0; i < 200; ++i)
-    tables.push_back(ascii(table(narrowToWide("t" + std::to_string(i)).c_str(), i % 7 + 1,
-                                 std::min(i % 7 + 1, 2))));
+    tables.push_back(ascii(
+        table(narrowToWide("t" + std::to_string(i)).c_str(), i % 7 + 1, std::min(i % 7 + 1, 2))));
   auto at = [&](int i) { return *std::next(tables.begin(), i); };
   at(70)->keys[0].segments[0].fieldName = u"nosuch";  // not gathered
   at(100)->name = u"t5";                              // replaces t5 of this run
