@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """dictport against its script peer (peer.py), as a user runs both.
 
-    bench/dictport/compare.py [--runs R] [BUILD_DIR] [N ...]
+    bench/dictport/compare.py [--runs R] [--postgres] [BUILD_DIR] [N ...]
 
 For each size N (default 200 2000 20000) a dictionary of N tables (30 fields
 and 3 keys of 2 segments each, Cyrillic comments, one UTF-8 file per table)
@@ -17,6 +17,11 @@ Wall-clock seconds (min / median / max), the median CPU seconds (user and
 system) and the peak resident memory of each process are printed as Markdown
 rows; the ratios are the medians against the peer's, of wall-clock and of CPU
 time.  Everything is made in one temporary directory, removed at the end.
+
+With --postgres the job is the import into PostgreSQL instead, on the server
+KT_TEST_PG names (an ODBC connection string, as for the tests): `dictport
+/id` and `peer.py import-pg` (psycopg2), each into the emptied dictionary
+of a database made for the run and dropped at the end.
 """
 import os
 import shutil
@@ -80,14 +85,79 @@ def fresh_dir(path):
     return path
 
 
-def compare(build, n, runs, tmp):
-    dictport = os.path.join(build, "bin", "dictport")
-    peer = [sys.executable, os.path.join(HERE, "peer.py")]
-    src = fresh_dir(os.path.join(tmp, "src"))
+def write_tables(n, src):
     for t in range(n):
         with open(os.path.join(src, "tbl%d.xml" % t), "w", encoding="utf-8-sig",
                   newline="") as f:
             f.write(table_xml(t))
+
+
+class Postgres:
+    """A database of its own on KT_TEST_PG's server with the dictionary's
+    tables, dropped at the end."""
+
+    def __init__(self):
+        import psycopg2
+        self.psycopg2 = psycopg2
+        odbc = os.environ.get("KT_TEST_PG", "")
+        if not odbc:
+            raise SystemExit("--postgres needs KT_TEST_PG")
+        pairs = dict(p.split("=", 1) for p in odbc.split(";") if "=" in p)
+        keys = {k.lower(): k for k in pairs}
+        libpq = {"servername": "host", "port": "port", "uid": "user", "pwd": "password"}
+        self.server = " ".join("%s=%s" % (libpq[k], pairs[keys[k]]) for k in libpq if k in keys)
+        self.home = pairs.get(keys.get("database", ""), "postgres")
+        self.name = "ktdictcmp_%d" % os.getpid()
+        pairs[keys.get("database", "Database")] = self.name
+        self.odbc = ";".join("%s=%s" % kv for kv in pairs.items())
+        self.dsn = self.server + " dbname=" + self.name
+        admin = psycopg2.connect(self.server + " dbname=" + self.home)
+        admin.autocommit = True
+        admin.cursor().execute("CREATE DATABASE " + self.name)
+        admin.close()
+        con = self.connect()
+        with con, open(os.path.join(ROOT, "db/dictport/sql/fmt_postgresql.sql")) as ddl:
+            con.cursor().execute(ddl.read())
+        con.close()
+
+    def connect(self):
+        return self.psycopg2.connect(self.dsn)
+
+    def empty(self):
+        con = self.connect()
+        with con:
+            con.cursor().execute("TRUNCATE fmt_names, fmt_fields, fmt_keys")
+        con.close()
+
+    def drop(self):
+        admin = self.psycopg2.connect(self.server + " dbname=" + self.home)
+        admin.autocommit = True
+        admin.cursor().execute("DROP DATABASE IF EXISTS " + self.name)
+        admin.close()
+
+
+def compare_postgres(build, n, runs, tmp, pg):
+    dictport = os.path.join(build, "bin", "dictport")
+    peer = [sys.executable, os.path.join(HERE, "peer.py")]
+    src = fresh_dir(os.path.join(tmp, "src"))
+    write_tables(n, src)
+
+    def into_empty():
+        pg.empty()
+        return pg
+
+    jobs = [
+        ("import-pg", "dictport /id", lambda: [dictport, "/id", "-cs:" + into_empty().odbc, src]),
+        ("import-pg", "peer.py import-pg", lambda: peer + ["import-pg", src, into_empty().dsn]),
+    ]
+    return measure(jobs, runs, tmp, n)
+
+
+def compare(build, n, runs, tmp):
+    dictport = os.path.join(build, "bin", "dictport")
+    peer = [sys.executable, os.path.join(HERE, "peer.py")]
+    src = fresh_dir(os.path.join(tmp, "src"))
+    write_tables(n, src)
     empty = os.path.join(tmp, "empty.db")
     empty_dictionary(empty)
     full = os.path.join(tmp, "full.db")
@@ -111,6 +181,10 @@ def compare(build, n, runs, tmp):
                                             "-cs:Driver=SQLite3;Database=" + into_empty(), src]),
         ("import", "peer.py import", lambda: peer + ["import", src, into_empty()]),
     ]
+    return measure(jobs, runs, tmp, n)
+
+
+def measure(jobs, runs, tmp, n):
     results = {name: [] for _, name, _ in jobs}
     for r in range(runs):
         order = jobs if r % 2 == 0 else list(reversed(jobs))
@@ -132,21 +206,31 @@ def compare(build, n, runs, tmp):
 
 def main():
     args = sys.argv[1:]
-    runs = 3
-    if args[:1] == ["--runs"]:
-        runs, args = int(args[1]), args[2:]
+    runs, postgres = 3, False
+    while args[:1] in (["--runs"], ["--postgres"]):
+        if args[0] == "--runs":
+            runs, args = int(args[1]), args[2:]
+        else:
+            postgres, args = True, args[1:]
     build = os.path.abspath(args[0]) if args else os.path.join(ROOT, "build")
     sizes = [int(a) for a in args[1:]] or [200, 2000, 20000]
     print("| job | N | program | seconds min / median / max | CPU s | peak MB "
           "| against the peer (wall / CPU) |")
     print("| --- | --- | --- | --- | --- | --- | --- |")
-    for n in sizes:
-        tmp = tempfile.mkdtemp(prefix="ktdictcmp-")
-        try:
-            for row in compare(build, n, runs, tmp):
-                print(row, flush=True)
-        finally:
-            shutil.rmtree(tmp)
+    pg = Postgres() if postgres else None
+    try:
+        for n in sizes:
+            tmp = tempfile.mkdtemp(prefix="ktdictcmp-")
+            try:
+                rows = (compare_postgres(build, n, runs, tmp, pg) if pg else
+                        compare(build, n, runs, tmp))
+                for row in rows:
+                    print(row, flush=True)
+            finally:
+                shutil.rmtree(tmp)
+    finally:
+        if pg:
+            pg.drop()
 
 
 if __name__ == "__main__":

@@ -3,12 +3,17 @@
 
     peer.py export DATABASE DIR   every table of FMT_NAMES to DIR/<name>.xml
     peer.py import DIR DATABASE   every *.xml of DIR into the dictionary
+    peer.py import-pg DIR DSN     the same into a PostgreSQL dictionary (psycopg2)
 
 The database is an SQLite file holding the converter's dictionary tables,
 their texts in CP866.  The export writes the converter's XML (UTF-8 with a
 byte-order mark, CR LF line ends); the import replaces each table by name
 under a savepoint of its own, in one transaction.  xml.etree cannot check a
-schema, so the script only parses.
+schema, so the script only parses.  Into PostgreSQL the script sends each
+table as dictport did table by table: a savepoint, the name's look-up, the
+name's row, the fields in one statement and the keys in one
+(`psycopg2.extras.execute_values`), the release; its texts go in WIN866 as
+dictport's do.
 """
 import glob
 import os
@@ -100,66 +105,120 @@ def flag(element, name):
     return element.get(name, "").lower() == "true"
 
 
+def replace_table(query, text_mark, mark, name):
+    """Opens the table's savepoint and deletes the table of its name, if any;
+    query(sql, *params) runs a statement and answers its first row."""
+    query("SAVEPOINT fmt_table")
+    old = query("SELECT t_id FROM fmt_names WHERE t_name = %s" % text_mark, name)
+    if old:
+        for table in ("fmt_names WHERE t_id", "fmt_fields WHERE t_fmtid",
+                      "fmt_keys WHERE t_fmtid"):
+            query("DELETE FROM %s = %s" % (table, mark), old[0])
+
+
 def import_(directory, database):
     con = sqlite3.connect(database, isolation_level=None)
     con.execute("BEGIN")
     table_id = con.execute("SELECT coalesce(max(t_id),0) FROM fmt_names").fetchone()[0] + 1
     field_id = con.execute("SELECT coalesce(max(t_id),0) FROM fmt_fields").fetchone()[0] + 1
+    for name, row, rows in tables_of(directory, oem, (b"\x01", b"\x00")):
+        replace_table(lambda sql, *params: con.execute(sql, params).fetchone(),
+                      "CAST(? AS TEXT)", "?", name)
+        con.execute("INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, "
+                    "T_BLOBTYPE, T_BLOBLEN, T_COMMENT, T_FLAGS) VALUES (?, CAST(? AS TEXT), "
+                    "CAST(? AS TEXT), ?, ?, ?, ?, CAST(? AS TEXT), ?)", (table_id,) + row)
+        fields, keys, field_id = rows(table_id, field_id)
+        con.executemany("INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, "
+                        "t_offset, t_outlen, t_decpoint, t_hidden, t_comment) VALUES "
+                        "(?, ?, CAST(? AS TEXT), ?, ?, ?, ?, ?, CAST(? AS TEXT), "
+                        "CAST(? AS TEXT))", fields)
+        con.executemany("INSERT INTO FMT_KEYS (T_FMTID, T_KEYNUM, T_SEGNUM, T_FMTFLDID, "
+                        "T_FLAGS, T_TYPE, T_NULLVAL, T_ISREAL, T_COMMENT) VALUES "
+                        "(?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS TEXT))", keys)
+        con.execute("RELEASE SAVEPOINT fmt_table")
+        table_id += 1
+    con.execute("COMMIT")
+
+
+def tables_of(directory, encode, hidden):
+    """Each table of the files: its name, its row of FMT_NAMES without the id,
+    and its fields' and keys' rows with the ids from table_id and field_id;
+    the texts through encode, T_HIDDEN one of hidden (true, false)."""
     field_types = {t.lower(): n for n, t in enumerate(FIELD_TYPES)}
     segment_types = {t.lower(): n for n, t in SEGMENT_TYPES.items()}
     blob_types = {t.lower(): n for n, t in enumerate(BLOB_TYPES)}
     for path in glob.glob(os.path.join(directory, "*.xml")):
         for t in ET.parse(path).getroot().iter("{%s}Table" % NS):
-            name = oem(t.get("T_NAME", ""))
-            con.execute("SAVEPOINT fmt_table")
-            old = con.execute("SELECT t_id FROM fmt_names WHERE t_name = CAST(? AS TEXT)",
-                              (name,)).fetchone()
-            if old:
-                for table in ("fmt_names WHERE t_id", "fmt_fields WHERE t_fmtid",
-                              "fmt_keys WHERE t_fmtid"):
-                    con.execute("DELETE FROM %s = ?" % table, old)
-            con.execute("INSERT INTO FMT_NAMES (T_ID, T_NAME, T_OWNER, T_CACHESIZE, T_PKIDX, "
-                        "T_BLOBTYPE, T_BLOBLEN, T_COMMENT, T_FLAGS) VALUES (?, CAST(? AS TEXT), "
-                        "CAST(? AS TEXT), ?, ?, ?, ?, CAST(? AS TEXT), ?)",
-                        (table_id, name, oem(t.get("T_OWNER", "")), int(t.get("T_CACHESIZE")),
-                         int(t.get("T_PKIDX")), blob_types[t.get("T_BLOBTYPE").lower()],
-                         int(t.get("T_BLOBLEN")), oem(t.get("T_COMMENT", "")),
-                         (0x20 if flag(t, "TF_STRUCT") else 0) |
-                         (0x10 if flag(t, "TF_TEMPORARY") else 0)))
-            ids, rows, offset = {}, [], 0
-            for f in t.iter("{%s}Field" % NS):
-                size = int(f.get("T_SIZE"))
-                rows.append((field_id, table_id, oem(f.get("T_NAME", "")),
-                             field_types[f.get("T_TYPE").lower()], size, offset,
-                             int(f.get("T_OUTLEN")), int(f.get("T_DECPOINT")),
-                             b"\x01" if flag(f, "T_HIDDEN") else b"\x00",
-                             oem(f.get("T_COMMENT", ""))))
-                ids.setdefault(f.get("T_NAME", ""), field_id)
-                offset += size
-                field_id += 1
-            con.executemany("INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, "
-                            "t_offset, t_outlen, t_decpoint, t_hidden, t_comment) VALUES "
-                            "(?, ?, CAST(? AS TEXT), ?, ?, ?, ?, ?, CAST(? AS TEXT), "
-                            "CAST(? AS TEXT))", rows)
-            rows = []
-            for k in t.iter("{%s}Key" % NS):
-                bits = sum(bit for a, bit in KEY_BITS if flag(k, a))
-                segments = list(k.iter("{%s}Segment" % NS))
-                for n, s in enumerate(segments):
-                    rows.append((table_id, int(k.get("T_KEYNUM")), n, ids[s.get("T_FIELD", "")],
-                                 bits | sum(bit for a, bit in SEGMENT_BITS if flag(s, a)) |
-                                 (0 if n + 1 == len(segments) else NOT_LAST),
-                                 segment_types[s.get("T_TYPE").lower()], int(s.get("T_NULLVAL")),
-                                 0 if flag(s, "T_ISREAL") else 1, oem(s.get("T_COMMENT", ""))))
-            con.executemany("INSERT INTO FMT_KEYS (T_FMTID, T_KEYNUM, T_SEGNUM, T_FMTFLDID, "
-                            "T_FLAGS, T_TYPE, T_NULLVAL, T_ISREAL, T_COMMENT) VALUES "
-                            "(?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS TEXT))", rows)
-            con.execute("RELEASE SAVEPOINT fmt_table")
-            table_id += 1
-    con.execute("COMMIT")
+            name = encode(t.get("T_NAME", ""))
+            row = (name, encode(t.get("T_OWNER", "")), int(t.get("T_CACHESIZE")),
+                   int(t.get("T_PKIDX")),
+                   blob_types[t.get("T_BLOBTYPE").lower()], int(t.get("T_BLOBLEN")),
+                   encode(t.get("T_COMMENT", "")),
+                   (0x20 if flag(t, "TF_STRUCT") else 0) |
+                   (0x10 if flag(t, "TF_TEMPORARY") else 0))
+
+            def rows(table_id, field_id, t=t):
+                ids, fields, keys, offset = {}, [], [], 0
+                for f in t.iter("{%s}Field" % NS):
+                    size = int(f.get("T_SIZE"))
+                    fields.append((field_id, table_id, encode(f.get("T_NAME", "")),
+                                   field_types[f.get("T_TYPE").lower()], size, offset,
+                                   int(f.get("T_OUTLEN")), int(f.get("T_DECPOINT")),
+                                   hidden[0] if flag(f, "T_HIDDEN") else hidden[1],
+                                   encode(f.get("T_COMMENT", ""))))
+                    ids.setdefault(f.get("T_NAME", ""), field_id)
+                    offset += size
+                    field_id += 1
+                for k in t.iter("{%s}Key" % NS):
+                    bits = sum(bit for a, bit in KEY_BITS if flag(k, a))
+                    segments = list(k.iter("{%s}Segment" % NS))
+                    for n, s in enumerate(segments):
+                        keys.append((table_id, int(k.get("T_KEYNUM")), n,
+                                     ids[s.get("T_FIELD", "")],
+                                     bits | sum(bit for a, bit in SEGMENT_BITS if flag(s, a)) |
+                                     (0 if n + 1 == len(segments) else NOT_LAST),
+                                     segment_types[s.get("T_TYPE").lower()],
+                                     int(s.get("T_NULLVAL")), 0 if flag(s, "T_ISREAL") else 1,
+                                     encode(s.get("T_COMMENT", ""))))
+                return fields, keys, field_id
+
+            yield name, row, rows
+
+
+def import_pg(directory, dsn):
+    import psycopg2
+    from psycopg2.extras import execute_values
+    con = psycopg2.connect(dsn)
+    con.set_client_encoding("WIN866")
+    cur = con.cursor()
+    cur.execute("SELECT coalesce(max(t_id),0) FROM fmt_names")
+    table_id = cur.fetchone()[0] + 1
+    cur.execute("SELECT coalesce(max(t_id),0) FROM fmt_fields")
+    field_id = cur.fetchone()[0] + 1
+    def query(sql, *params):
+        cur.execute(sql, params)
+        return cur.fetchone() if cur.description else None
+
+    for name, row, rows in tables_of(directory, str, ("\x01", "")):
+        replace_table(query, "%s", "%s", name)
+        cur.execute("INSERT INTO fmt_names (t_id, t_name, t_owner, t_cachesize, t_pkidx, "
+                    "t_blobtype, t_bloblen, t_comment, t_flags) VALUES "
+                    "(%s, %s, %s, %s, %s, %s, %s, %s, %s)", (table_id,) + row)
+        fields, keys, field_id = rows(table_id, field_id)
+        execute_values(cur, "INSERT INTO fmt_fields (t_id, t_fmtid, t_name, t_type, t_size, "
+                       "t_offset, t_outlen, t_decpoint, t_hidden, t_comment) VALUES %s",
+                       fields, page_size=1000)
+        execute_values(cur, "INSERT INTO fmt_keys (t_fmtid, t_keynum, t_segnum, t_fmtfldid, "
+                       "t_flags, t_type, t_nullval, t_isreal, t_comment) VALUES %s",
+                       keys, page_size=1000)
+        cur.execute("RELEASE SAVEPOINT fmt_table")
+        table_id += 1
+    con.commit()
+    con.close()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in ("export", "import"):
+    jobs = {"export": export, "import": import_, "import-pg": import_pg}
+    if len(sys.argv) != 4 or sys.argv[1] not in jobs:
         sys.exit(__doc__)
-    (export if sys.argv[1] == "export" else import_)(sys.argv[2], sys.argv[3])
+    jobs[sys.argv[1]](sys.argv[2], sys.argv[3])

@@ -2,7 +2,9 @@
 // size of kBlock, a forward CKtdRecordset over it (dbclient -> rowcache ->
 // odbcgate -> unixODBC), moveNext and the four typed getters on every row.
 // The heap counter is what the heap grew by between the first and the last
-// row; forward mode keeps no rows, so it stays flat as N grows.
+// row; forward mode keeps no rows, so it stays flat as N grows.  The client
+// cache (a static client cursor, pages of kBlock rows, no page limit) reads
+// the same rows and keeps every one of them.
 #include <string>
 
 #include "clientconnection.h"
@@ -13,7 +15,8 @@ namespace {
 
 using namespace fetchbench;
 
-void fetchThroughRecordset(benchmark::State& state, const std::string& cs, bool pg) {
+void fetchThroughRecordset(benchmark::State& state, const std::string& cs, bool pg,
+                           bool clientCache = false) {
   const std::string sql = selectFrom(tableFor(cs, pg, state.range(0)));
   CKtdEnvironment env("odbcgate", "odbcgate.dll");
   CKtdConnection con;
@@ -22,7 +25,9 @@ void fetchThroughRecordset(benchmark::State& state, const std::string& cs, bool 
   for (auto _ : state) {
     CKtdCommand cmd(con, sql.c_str());
     cmd.setBlockSize(kBlock);
-    CKtdRecordset rs(cmd);
+    CKtdRecordset rs(cmd, KTDLOCATION_CLIENT,
+                     clientCache ? KTDCURSOR_STATIC : KTDCURSOR_FORWARD_ONLY,
+                     clientCache ? kBlock : 10);
     bool first = true, amountIsText = false;
     size_t heapAtStart = 0;
     while (rs.moveNext()) {
@@ -57,7 +62,18 @@ void BM_PostgreSQL_Recordset(benchmark::State& s) {
   fetchThroughRecordset(s, pgConnString(), true);
 }
 
+void BM_SQLite_ClientCache(benchmark::State& s) {
+  fetchThroughRecordset(s, sqliteConnString(), false, true);
+}
+
+void BM_PostgreSQL_ClientCache(benchmark::State& s) {
+  if (pgConnString().empty()) return s.SkipWithError("KT_TEST_PG not set");
+  fetchThroughRecordset(s, pgConnString(), true, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SQLite_Recordset)->Apply(rowCounts);
 BENCHMARK(BM_PostgreSQL_Recordset)->Apply(rowCounts);
+BENCHMARK(BM_SQLite_ClientCache)->Apply(rowCounts);
+BENCHMARK(BM_PostgreSQL_ClientCache)->Apply(rowCounts);

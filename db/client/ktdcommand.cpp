@@ -322,6 +322,15 @@ void CKtdCommand::setAttribute(int32_t id, int32_t value) {
   check(m_intf->KTDCmd_SetAttribute(m_handle, id, KTDLONG, &value), XKtdError::srcCommand);
 }
 
+// The module keeps the array size it was last given: it hears of every
+// change, also one back to a single row, and of an array's layout.
+void CKtdCommand::announceArraySize(bool columnWise) {
+  if (m_paramArraySize == m_announcedArraySize && m_paramArraySize <= 1) return;
+  setAttribute(KTDPROP_PARAM_ARRAY_SIZE, static_cast<int32_t>(m_paramArraySize));
+  if (m_paramArraySize > 1) setAttribute(KTDPROP_COLUMN_WISE, columnWise ? 1 : 0);
+  m_announcedArraySize = m_paramArraySize;
+}
+
 void CKtdCommand::createBinding() {
   // The module reads as many rows of every buffer as the array size says: a
   // parameter's own buffer or indicator words must have them (a caller's
@@ -345,10 +354,7 @@ void CKtdCommand::createBinding() {
     b.bufferLength = p.getBufferLen();
     records.push_back(b);
   }
-  if (m_paramArraySize > 1) {
-    setAttribute(KTDPROP_PARAM_ARRAY_SIZE, static_cast<int32_t>(m_paramArraySize));
-    setAttribute(KTDPROP_COLUMN_WISE, 1);
-  }
+  announceArraySize(true);
   check(m_intf->KTDCmd_Bind(m_handle, static_cast<int32_t>(records.size()),
                             records.empty() ? nullptr : records.data(), &m_bindingId),
         XKtdError::srcCommand);
@@ -357,10 +363,7 @@ void CKtdCommand::createBinding() {
 }
 
 void CKtdCommand::bindAccessor() {
-  if (m_paramArraySize > 1) {
-    setAttribute(KTDPROP_PARAM_ARRAY_SIZE, static_cast<int32_t>(m_paramArraySize));
-    setAttribute(KTDPROP_COLUMN_WISE, 0);
-  }
+  announceArraySize(false);
   const tagKTDBINDING* row0 = m_paramAccessor->getBindings();
   size_t n = 0;
   while (row0 && row0[n].ordinal != 0) ++n;
@@ -401,6 +404,7 @@ void CKtdCommand::close() {
   m_handle = nullptr;
   m_intf = nullptr;
   m_opened = false;
+  m_announcedArraySize = 1;
 }
 
 void CKtdCommand::cancel() { fail("la-la-la", true); }

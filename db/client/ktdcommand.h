@@ -120,6 +120,7 @@ class KTDCLIENT_API CKtdCommand : public CKtdBase<KTDHCM__*, const tagIKTCmd*, C
   void refuseWhileOpen() const;
   [[noreturn]] void fail(const char* text, bool isSql = false) const;
   void bindAccessor();
+  void announceArraySize(bool columnWise);
   void addWhereParams();
   void setAttribute(int32_t id, int32_t value);
   std::string statementText() const;
@@ -146,6 +147,7 @@ class KTDCLIENT_API CKtdCommand : public CKtdBase<KTDHCM__*, const tagIKTCmd*, C
   CKtdNameAccessor* m_whereAccessor = nullptr;
   int32_t m_bindingId = 0;
   uint32_t m_paramArraySize = 1;
+  uint32_t m_announcedArraySize = 1;  // what the module was last told
   bool m_nullConversion = false;
   bool m_bindingStale = false;
   std::vector<tagKTDBINDING> m_rowBindings;  // kept while the module reads them

@@ -16,6 +16,9 @@ void CKtdRecordset::requireDefaultAccessor() const {
 }
 
 void CKtdRecordset::AddNew(bool keepValues) {
+  // A keyed cursor learns its columns from its first page: an open one that
+  // has not moved yet reads it before it takes a new row.
+  if (m_opened && !m_defaultAccessor && m_firstMove) moveNext();
   requireDefaultAccessor();
   m_defaultAccessor->AddNew();
   if (!keepValues)

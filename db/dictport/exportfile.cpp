@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/cpbinding.h"
@@ -18,25 +19,37 @@ namespace {
 
 enum class WriteOutcome { written, notRegular, notOpened, notWritten };
 
-// Opens the file as the text file opens one for writing (its name in the
-// OEM page, created or truncated) and writes the whole buffer.  A FIFO or a
-// device of that name would block the run or swallow the table, so an
-// existing target that is not a regular file is left alone.
+// Writes the whole buffer into a new file beside the target (its name in
+// the OEM page) and renames it over the target, as the protocol is made: a
+// name with other links, or a symbolic link, is replaced, never written
+// through, and a file that could not be written whole (a full disk) is
+// removed, leaving the target as it was.  A FIFO or a device of that name
+// would block the run or swallow the table, so an existing target that is
+// not a regular file is left alone.
 WriteOutcome writeWholeFile(const std::string& name, const std::string& bytes) {
   std::string path = cpMapperBound() ? fsCpToUtf8(name, cpKtOem) : name;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return WriteOutcome::notRegular;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string fresh = path + ".XXXXXX";
+  int fd = mkostemp(fresh.data(), O_CLOEXEC);
   if (fd < 0) return WriteOutcome::notOpened;
+  mode_t mask = umask(0);
+  umask(mask);
+  bool whole = fchmod(fd, 0666 & ~mask) == 0;
   size_t done = 0;
-  while (done < bytes.size()) {
+  while (whole && done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
   }
-  ::close(fd);
-  return done == bytes.size() ? WriteOutcome::written : WriteOutcome::notWritten;
+  whole = whole && done == bytes.size();
+  if (::close(fd) != 0) whole = false;
+  if (!whole || ::rename(fresh.c_str(), path.c_str()) != 0) {
+    ::unlink(fresh.c_str());
+    return WriteOutcome::notWritten;
+  }
+  return WriteOutcome::written;
 }
 
 // The first text of the table that the OEM code page cannot hold, named by
@@ -78,6 +91,8 @@ std::string exportTargetPath(const FmtTableElement& table, const std::string& xm
 
 std::string exportWriteDocument(const FmtTableElement& table, const std::string& target,
                                 const CExportEncoder& encoder) {
+  // A fault found when the table was read (a text longer than its column).
+  if (!table.fault.empty()) throw std::runtime_error(table.fault);
   std::string outside = textOutsideCodePage(table);
   if (!outside.empty())
     throw std::runtime_error(

@@ -43,6 +43,9 @@
 
 struct FmtQuery;
 struct FmtRunStatements;
+struct FmtFieldRows;
+struct FmtKeyRows;
+struct FmtNameRow;
 template <class Rows>
 struct FmtRowInsert;
 
@@ -94,6 +97,13 @@ class FmtDbAccessor {
   std::string textColumn(const char* column) const;
   int32_t textWidth() const;
   std::u16string readText(FmtQuery& q, int32_t first) const;
+  // A last result column telling which of the text columns holds more bytes
+  // than its width ('1' for the first, '0' for none): SQLite keeps whatever
+  // it is given, which the read would cut to the column's width.
+  std::string overWidthColumn(std::initializer_list<std::pair<const char*, int>> columns) const;
+  // PostgreSQL and Oracle hold no text longer than its column: no such
+  // column is read from them.
+  bool checksWidths() const { return !postgres_ && !oracle_; }
   // "<keyword>column IN (ids of the tables the condition of FMT_NAMES
   // chooses)", empty without a condition.
   std::string tableIdsClause(const char* keyword, const std::string& column,
@@ -121,6 +131,19 @@ class FmtDbAccessor {
   std::map<std::u16string, int32_t> insertFields(int32_t tableId, const FmtTableElement& table);
   void insertKeys(int32_t tableId, const FmtTableElement& table,
                   const std::map<std::u16string, int32_t>& fieldIds);
+  // The rows of a table appended to row arrays, ids taken as the inserts
+  // take them; a failure can leave part of the table's rows appended.
+  std::map<std::u16string, int32_t> collectFields(int32_t tableId, const FmtTableElement& table,
+                                                  FmtFieldRows& rows);
+  uint32_t collectKeys(int32_t tableId, const FmtTableElement& table,
+                       const std::map<std::u16string, int32_t>& fieldIds, FmtKeyRows& rows);
+  void collectNameRow(int32_t tableId, const FmtTableElement& table, FmtNameRow& rows);
+  // Several tables under one savepoint, each statement once for all of them
+  // (PostgreSQL); a batch that cannot be gathered whole, or that the
+  // database refuses, goes again table by table.  True when it went in.
+  bool insertBatch(const std::vector<const FmtTableElement*>& batch, bool truncateFirst,
+                   FmtInsertResult& result);
+  void executeBatch(uint32_t tables, uint32_t fields, uint32_t keys);
   // Runs the insert of the current table's rows: one array-bound
   // execution, or statements that list the rows.
   template <class Rows>

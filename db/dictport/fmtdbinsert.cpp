@@ -17,6 +17,10 @@ struct FmtRunLost : std::runtime_error {
   std::string table;
 };
 
+// Tables per batch on PostgreSQL: each statement of a batch is one round
+// trip for all of them.
+constexpr size_t kTablesPerBatch = 64;
+
 }  // namespace
 
 void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
@@ -28,7 +32,24 @@ void FmtDbAccessor::insertTables(const FmtTableList& tables, bool truncateFirst,
   guarded([&] { con.beginTrans(); });
   try {
     startRun(truncateFirst);
-    for (const auto& table : tables) insertOne(*table, truncateFirst, counts);
+    if (postgres_) {
+      // Batches of tables, none holding a name twice: a later table of a
+      // name replaces the earlier one, which must be in by then.
+      std::vector<const FmtTableElement*> batch;
+      std::set<std::u16string> names;
+      for (auto it = tables.begin(); it != tables.end();) {
+        batch.clear();
+        names.clear();
+        for (; it != tables.end() && batch.size() < kTablesPerBatch &&
+               names.insert((*it)->name).second;
+             ++it)
+          batch.push_back(it->get());
+        if (!insertBatch(batch, truncateFirst, counts))
+          for (const FmtTableElement* table : batch) insertOne(*table, truncateFirst, counts);
+      }
+    } else {
+      for (const auto& table : tables) insertOne(*table, truncateFirst, counts);
+    }
     if (truncateFirst && counts.failed > 0) {
       guarded([&] { con.rollbackTrans(); });
       counts.inserted = 0;
@@ -132,6 +153,77 @@ void FmtDbAccessor::readTableIds() {
       }
     });
   });
+}
+
+bool FmtDbAccessor::insertBatch(const std::vector<const FmtTableElement*>& batch,
+                                bool truncateFirst, FmtInsertResult& result) {
+  const int32_t firstTable = nextTableId_, firstField = nextFieldId_;
+  FmtNameRow& names = run_->names.rows;
+  FmtFieldRows& fields = run_->fields.rows;
+  FmtKeyRows& keys = run_->keys.rows;
+  auto clearAll = [&] {
+    fmtEachColumn(names, names, [](auto& column, auto&, const char*) { column.clear(); });
+    fmtEachColumn(fields, fields, [](auto& column, auto&, const char*) { column.clear(); });
+    fmtEachColumn(keys, keys, [](auto& column, auto&, const char*) { column.clear(); });
+    run_->replacedIds.clear();
+  };
+  // Again table by table, with the ids the tables would have had.
+  auto oneByOne = [&] {
+    clearAll();
+    nextTableId_ = firstTable;
+    nextFieldId_ = firstField;
+    return false;
+  };
+  clearAll();
+  std::vector<int32_t> replaced;
+  uint32_t keyRows = 0;
+  try {
+    for (const FmtTableElement* table : batch) {
+      if (!table->fault.empty()) return oneByOne();
+      const int32_t tableId = nextTableId_++;
+      collectNameRow(tableId, *table, names);
+      keyRows += collectKeys(tableId, *table, collectFields(tableId, *table, fields), keys);
+      replaced.push_back(truncateFirst ? -1 : findTableId(wideToNarrow(table->name)));
+      if (replaced.back() != -1) run_->replacedIds.push(replaced.back());
+    }
+  } catch (const std::exception&) {
+    return oneByOne();
+  }
+  savepoint(run_->setSavepoint);
+  try {
+    executeBatch(uint32_t(batch.size()), uint32_t(fields.id.size()), keyRows);
+  } catch (const std::exception& e) {
+    try {
+      savepoint(run_->rollbackToSavepoint);
+      savepoint(run_->releaseSavepoint);
+    } catch (const std::runtime_error&) {
+      throw FmtRunLost(wideToNarrow(batch.front()->name), e.what());
+    }
+    return oneByOne();
+  }
+  savepoint(run_->releaseSavepoint);
+  // The protocol says what it says of each table inserted alone.
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const std::string name = wideToNarrow(batch[i]->name);
+    const int32_t tableId = firstTable + int32_t(i);
+    ProtocolLog::printf(cp866Lit("Вставка таблицы tableId = %-6d %s.").data(), tableId,
+                        name.c_str());
+    if (!truncateFirst) {
+      if (replaced[i] == -1)
+        ProtocolLog::printf(cp866Lit("Удаление таблицы. Таблица %s не найдена в FMT").data(),
+                            name.c_str());
+      else
+        ProtocolLog::printf(
+            cp866Lit("Удаление таблицы. Таблица %s с fmtid = %d успешно удалена из FMT").data(),
+            name.c_str(), replaced[i]);
+      std::set<int32_t>& ids = tableIds_[name];
+      ids.erase(replaced[i]);
+      ids.insert(tableId);
+    }
+    ++result.inserted;
+    ProtocolLog::printf(cp866Lit("Таблица %s вставлена успешно.").data(), name.c_str());
+  }
+  return true;
 }
 
 void FmtDbAccessor::savepoint(CKtdCommand& cmd) {

@@ -1,8 +1,10 @@
 // FmtDbAccessor: reading dictionary tables with their fields and keys, one
 // query for each of the three tables whatever the number of tables.
+#include <cstdlib>
 #include <map>
 #include <vector>
 
+#include "fmtcolumns.h"
 #include "fmtdbaccessor.h"
 #include "fmtdbquery.h"
 #include "fmttext.h"
@@ -57,15 +59,58 @@ std::u16string FmtDbAccessor::readText(FmtQuery& q, int32_t first) const {
   return q.wide(first, textPage_) + q.wide(first + 1, textPage_);
 }
 
+std::string FmtDbAccessor::overWidthColumn(
+    std::initializer_list<std::pair<const char*, int>> columns) const {
+  if (!checksWidths()) return "";
+  std::string sql = ", CASE";
+  int number = 0;
+  for (const auto& [column, width] : columns)
+    sql += " WHEN length(CAST(" + std::string(column) + " AS BLOB)) > " + std::to_string(width) +
+           " THEN '" + std::to_string(++number) + "'";
+  return sql + " ELSE '0' END";
+}
+
+namespace {
+
+// The over-width column's number, sent as text (SQLite describes an
+// expression by its first value).
+int32_t overWidthOf(FmtQuery& q, int32_t column) {
+  const char* text = q.at(column).AsKTDLPSTR();
+  return text != nullptr ? std::atoi(text) : 0;
+}
+
+// The table's first fault: the text column number `over` names, longer
+// than its width.
+void noteOverWidth(FmtTableElement& table, int32_t over,
+                   std::initializer_list<std::pair<const char*, int>> columns,
+                   const std::string& where) {
+  if (over < 1 || over > int32_t(columns.size()) || !table.fault.empty()) return;
+  const auto& [column, width] = *(columns.begin() + (over - 1));
+  std::string name = column;
+  name = name.substr(name.find('.') + 1);
+  table.fault = cp866Lit("Текст ").data() + name + where + cp866Lit(" длиннее ").data() +
+                std::to_string(width) + cp866Lit(" байт").data();
+}
+
+const std::initializer_list<std::pair<const char*, int>> kNameWidths = {
+    {"T_NAME", kFmtTableNameWidth}, {"T_OWNER", kFmtOwnerWidth}, {"T_COMMENT", kFmtCommentWidth}};
+const std::initializer_list<std::pair<const char*, int>> kFieldWidths = {
+    {"T_NAME", kFmtFieldNameWidth}, {"T_COMMENT", kFmtCommentWidth}};
+const std::initializer_list<std::pair<const char*, int>> kKeyWidths = {
+    {"F.T_NAME", kFmtFieldNameWidth}, {"K.T_COMMENT", kFmtCommentWidth}};
+
+}  // namespace
+
 FmtTableList FmtDbAccessor::readAllTables(const std::vector<std::string>* names) {
   CKtdConnection& con = open();
   return guarded([&] {
     std::string where = names && !names->empty() ? nameWhereClause(*names) : std::string();
     std::set<std::string> missing;
     FmtQueryParams params;
-    FmtQuery q(con, dialect("SELECT " + textColumn("T_NAME") + ", " + textColumn("T_OWNER") +
-                            ", T_CACHESIZE, T_PKIDX, T_BLOBTYPE, T_BLOBLEN, " +
-                            textColumn("T_COMMENT") + ", T_FLAGS, T_ID FROM FMT_NAMES" + where));
+    FmtQuery q(
+        con, dialect("SELECT " + textColumn("T_NAME") + ", " + textColumn("T_OWNER") +
+                     ", T_CACHESIZE, T_PKIDX, T_BLOBTYPE, T_BLOBLEN, " + textColumn("T_COMMENT") +
+                     ", T_FLAGS, T_ID" + overWidthColumn(kNameWidths) + " FROM FMT_NAMES" + where));
     if (names)
       for (const std::string& name : *names) {
         params.text(q.cmd, sentText(name));
@@ -87,6 +132,7 @@ FmtTableList FmtDbAccessor::readAllTables(const std::vector<std::string>* names)
       int32_t flags = q.number(3 * w + 4);
       table->structure = flags & kFmtNameStruct;
       table->temporary = flags & kFmtNameTemporary;
+      if (checksWidths()) noteOverWidth(*table, overWidthOf(q, 3 * w + 6), kNameWidths, "");
       byId.emplace(q.number(3 * w + 5), table.get());
       missing.erase(wideToNarrow(table->name));
       tables.push_back(std::move(table));
@@ -114,8 +160,8 @@ void FmtDbAccessor::readFields(const std::string& where, const std::vector<std::
   FmtQueryParams params;
   FmtQuery q(*con_, dialect("SELECT " + textColumn("T_NAME") +
                             ", T_TYPE, T_SIZE, T_OUTLEN, T_DECPOINT, T_HIDDEN, " +
-                            textColumn("T_COMMENT") + ", T_FMTID FROM FMT_FIELDS" +
-                            tableIdsClause(" WHERE ", "T_FMTID", where) +
+                            textColumn("T_COMMENT") + ", T_FMTID" + overWidthColumn(kFieldWidths) +
+                            " FROM FMT_FIELDS" + tableIdsClause(" WHERE ", "T_FMTID", where) +
                             " ORDER BY T_FMTID, T_OFFSET, T_ID"));
   if (!where.empty())
     for (const std::string& name : *names) params.text(q.cmd, sentText(name));
@@ -139,6 +185,9 @@ void FmtDbAccessor::readFields(const std::string& where, const std::vector<std::
     field.decPoint = q.number(w + 3);
     field.hidden = q.at(w + 4).AsKTDCHAR() == 1;
     field.comment = readText(q, w + 5);
+    if (checksWidths())
+      noteOverWidth(*current, overWidthOf(q, 2 * w + 6), kFieldWidths,
+                    cp866Lit(" поля ").data() + wideToNarrow(field.name));
     gathered.push_back(std::move(field));
   }
   if (current) fmtMoveGathered(gathered, current->fields);
@@ -147,13 +196,14 @@ void FmtDbAccessor::readFields(const std::string& where, const std::vector<std::
 void FmtDbAccessor::readKeys(const std::string& where, const std::vector<std::string>* names,
                              const std::map<int32_t, FmtTableElement*>& byId) {
   FmtQueryParams params;
-  FmtQuery q(*con_, dialect("SELECT " + textColumn("F.T_NAME") +
-                            ", K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, " +
-                            textColumn("K.T_COMMENT") +
-                            ", K.T_FMTID FROM FMT_KEYS K, FMT_FIELDS F WHERE "
-                            "K.T_FMTID=F.T_FMTID AND K.T_FMTFLDID=F.T_ID" +
-                            tableIdsClause(" AND ", "K.T_FMTID", where) +
-                            " ORDER BY K.T_FMTID, T_KEYNUM, T_SEGNUM"));
+  FmtQuery q(*con_,
+             dialect("SELECT " + textColumn("F.T_NAME") +
+                     ", K.T_KEYNUM, K.T_FLAGS, K.T_TYPE, K.T_NULLVAL, K.T_ISREAL, " +
+                     textColumn("K.T_COMMENT") + ", K.T_FMTID" + overWidthColumn(kKeyWidths) +
+                     " FROM FMT_KEYS K, FMT_FIELDS F WHERE "
+                     "K.T_FMTID=F.T_FMTID AND K.T_FMTFLDID=F.T_ID" +
+                     tableIdsClause(" AND ", "K.T_FMTID", where) +
+                     " ORDER BY K.T_FMTID, T_KEYNUM, T_SEGNUM"));
   if (!where.empty())
     for (const std::string& name : *names) params.text(q.cmd, sentText(name));
   const int32_t w = textWidth();
@@ -184,6 +234,10 @@ void FmtDbAccessor::readKeys(const std::string& where, const std::vector<std::st
     segment.nullValue = q.number(w + 3);
     segment.isReal = q.number(w + 4) == 0;
     segment.comment = readText(q, w + 5);
+    if (checksWidths())
+      noteOverWidth(table, overWidthOf(q, 2 * w + 6), kKeyWidths,
+                    cp866Lit(" сегмента ключа ").data() + std::to_string(keyNum) +
+                        cp866Lit(" по полю ").data() + wideToNarrow(segment.fieldName));
     table.keys.back().segments.push_back(std::move(segment));
   }
 }

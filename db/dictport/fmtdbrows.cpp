@@ -88,9 +88,6 @@ void FmtDbAccessor::executeRows(FmtRowInsert<Rows>& insert, uint32_t count) {
   CKtdCommand& cmd = insert.arrayCmd;
   closingOnFailure(cmd, [&] {
     guarded([&] {
-      // The module keeps an array size above 1 until it is given another
-      // above 1: a command going back to single rows starts afresh.
-      if (count == 1 && cmd.getParamArraySize() > 1) cmd.close();
       cmd.clearParams();
       fmtEachColumn(insert.rows, insert.rows,
                     [&](auto& column, auto&, const char* name) { column.bind(cmd, name); });
@@ -119,10 +116,17 @@ void FmtDbAccessor::insertNameRow(int32_t tableId, const FmtTableElement& table)
 
 std::map<std::u16string, int32_t> FmtDbAccessor::insertFields(int32_t tableId,
                                                               const FmtTableElement& table) {
-  std::map<std::u16string, int32_t> ids;
-  if (table.fields.empty()) return ids;
   FmtFieldRows& rows = run_->fields.rows;
   fmtEachColumn(rows, rows, [](auto& column, auto&, const char*) { column.clear(); });
+  std::map<std::u16string, int32_t> ids = collectFields(tableId, table, rows);
+  if (!table.fields.empty()) executeRows(run_->fields, uint32_t(table.fields.size()));
+  return ids;
+}
+
+std::map<std::u16string, int32_t> FmtDbAccessor::collectFields(int32_t tableId,
+                                                               const FmtTableElement& table,
+                                                               FmtFieldRows& rows) {
+  std::map<std::u16string, int32_t> ids;
   int64_t offset = 0;
   for (const FmtFieldElement& field : table.fields) {
     if (offset > INT32_MAX || offset < INT32_MIN)
@@ -142,7 +146,6 @@ std::map<std::u16string, int32_t> FmtDbAccessor::insertFields(int32_t tableId,
     offset += field.size;
     ids.emplace(field.name, fieldId);
   }
-  executeRows(run_->fields, uint32_t(table.fields.size()));
   return ids;
 }
 
@@ -150,6 +153,14 @@ void FmtDbAccessor::insertKeys(int32_t tableId, const FmtTableElement& table,
                                const std::map<std::u16string, int32_t>& fieldIds) {
   FmtKeyRows& rows = run_->keys.rows;
   fmtEachColumn(rows, rows, [](auto& column, auto&, const char*) { column.clear(); });
+  const uint32_t count = collectKeys(tableId, table, fieldIds, rows);
+  if (count == 0) return;
+  executeRows(run_->keys, count);
+}
+
+uint32_t FmtDbAccessor::collectKeys(int32_t tableId, const FmtTableElement& table,
+                                    const std::map<std::u16string, int32_t>& fieldIds,
+                                    FmtKeyRows& rows) {
   uint32_t count = 0;
   for (const FmtKeyElement& key : table.keys) {
     for (size_t s = 0; s < key.segments.size(); ++s) {
@@ -170,6 +181,38 @@ void FmtDbAccessor::insertKeys(int32_t tableId, const FmtTableElement& table,
       ++count;
     }
   }
-  if (count == 0) return;
-  executeRows(run_->keys, count);
+  return count;
+}
+
+void FmtDbAccessor::collectNameRow(int32_t tableId, const FmtTableElement& table,
+                                   FmtNameRow& rows) {
+  rows.id.push(tableId);
+  rows.name.push(wideToNarrow(table.name));
+  rows.owner.push(wideToNarrow(table.owner));
+  rows.cacheSize.push(table.cacheSize);
+  rows.pkIdx.push(int16_t(table.pkIdx));
+  rows.blobType.push(int16_t(table.blobType));
+  rows.blobLen.push(table.blobLen);
+  rows.comment.push(wideToNarrow(table.comment));
+  rows.flags.push((table.structure ? kFmtNameStruct : 0) |
+                  (table.temporary ? kFmtNameTemporary : 0));
+}
+
+// The rows of a batch of tables, gathered by insertBatch: one array-bound
+// execution per statement for all of them.
+void FmtDbAccessor::executeBatch(uint32_t tables, uint32_t fields, uint32_t keys) {
+  FmtValueColumn<int32_t>& ids = run_->replacedIds;
+  if (ids.size() > 0)
+    for (CKtdCommand* cmd : {&run_->deleteNames, &run_->deleteAllFields, &run_->deleteAllKeys})
+      closingOnFailure(*cmd, [&] {
+        guarded([&] {
+          cmd->clearParams();
+          ids.bind(*cmd, "");
+          cmd->setParamArraySize(uint32_t(ids.size()));
+          cmd->execute();
+        });
+      });
+  executeRows(run_->names, tables);
+  if (fields > 0) executeRows(run_->fields, fields);
+  if (keys > 0) executeRows(run_->keys, keys);
 }

@@ -41,6 +41,12 @@ class FmtValueColumn {
                  int32_t(sizeof(T)));
   }
   void set(size_t row, T value) { values_[row] = value; }
+  size_t size() const { return values_.size(); }
+  // Drops the rows from rows on.
+  void truncate(size_t rows) {
+    values_.resize(std::min(rows, values_.size()));
+    lengths_.resize(values_.size());
+  }
   void copyRows(const FmtValueColumn& from, size_t first, size_t rows) {
     std::copy_n(from.values_.begin() + ptrdiff_t(first), rows, values_.begin());
     std::copy_n(from.lengths_.begin() + ptrdiff_t(first), rows, lengths_.begin());
@@ -63,6 +69,11 @@ class FmtTextColumn {
   }
   void bind(CKtdCommand& cmd, const char* name) {
     cmd.addParam(name, KTDLPSTR, slots_.data(), lengths_.data(), width_);
+  }
+  size_t size() const { return lengths_.size(); }
+  void truncate(size_t rows) {
+    lengths_.resize(std::min(rows, lengths_.size()));
+    slots_.resize(lengths_.size() * size_t(width_));
   }
   void resize(size_t rows) {
     slots_.resize(rows * size_t(width_), '\0');

@@ -6,7 +6,9 @@
 // The rows of a table go in with one array-bound execution per statement,
 // or, where the driver prepares a statement again for every row of an
 // array (SQLite's), as statements that list up to kRowsPerInsert rows in
-// one VALUES clause: one such statement per row count, bound once.
+// one VALUES clause: one such statement per row count, bound once.  On
+// PostgreSQL, where every statement is a round trip to the server, the
+// rows of several tables go in together (FmtDbAccessor::insertBatch).
 //
 // SQLite's driver keeps a statement it takes for a query prepared and only
 // resets it for the next execution, but prepares any other statement again
@@ -171,7 +173,11 @@ struct FmtRunStatements {
         deleteKeys(con, fmtDeleteText("fmt_keys", "t_fmtid", kept)),
         insertName(con, fmtInsertText(FmtNameRow::kInsert, fmtRowMarkers<FmtNameRow>(), kept)),
         fields(con),
-        keys(con) {
+        keys(con),
+        names(con),
+        deleteNames(con, fmtDeleteText("fmt_names", "t_id", false)),
+        deleteAllFields(con, fmtDeleteText("fmt_fields", "t_fmtid", false)),
+        deleteAllKeys(con, fmtDeleteText("fmt_keys", "t_fmtid", false)) {
     for (CKtdCommand* cmd : {&deleteName, &deleteFields, &deleteKeys})
       cmd->addParam("", KTDLONG, &deleteId, &deleteIdLength, deleteIdLength);
     fmtEachColumn(nameRow, nameRow, [&](auto& column, auto&, const char* name) {
@@ -187,4 +193,9 @@ struct FmtRunStatements {
   FmtNameRow nameRow;
   FmtRowInsert<FmtFieldRows> fields;
   FmtRowInsert<FmtKeyRows> keys;
+  // Several tables at once: their FMT_NAMES rows, and the ids of the old
+  // tables they replace, for the three deletes as arrays.
+  FmtRowInsert<FmtNameRow> names;
+  FmtStatement deleteNames, deleteAllFields, deleteAllKeys;
+  FmtValueColumn<int32_t> replacedIds;
 };

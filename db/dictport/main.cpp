@@ -4,6 +4,7 @@
 // when the work succeeded, else 2.
 #include <string.h>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -60,12 +61,19 @@ int run(int argc, char** argv) {
   }
   ProtocolLog::close();
   explicit_bzero(args.connString.data(), args.connString.size());
+  if (ProtocolLog::failed()) {
+    say(cp866Lit("\nОшибка записи файла протокола ").data() + protocol + "\n");
+    return kExitFailed;
+  }
   return ok ? 0 : kExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file that reaches the size limit fails its write, which the run
+  // reports and cleans up after, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(argc, argv);
   } catch (const KTException& e) {

@@ -1,5 +1,6 @@
 #include "protocollog.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -15,6 +16,7 @@
 namespace {
 
 int logFd = -1;
+bool writeFailed = false;
 
 std::string vformat(const char* format, va_list args) {
   char buffer[1024];
@@ -45,14 +47,17 @@ std::string protocolPathFor(const std::string& xmlPath, const std::string& fileN
 void ProtocolLog::open(const std::string& path) {
   close();
   logFd = osCreateReplacing(fsToSysName(path.c_str()));
+  writeFailed = false;
   if (logFd < 0)
     throw std::runtime_error(cp866Lit("Ошибка открытия файла протокола path: ").data() + path);
 }
 
 void ProtocolLog::close() {
-  if (logFd >= 0) ::close(logFd);
+  if (logFd >= 0 && ::close(logFd) != 0) writeFailed = true;
   logFd = -1;
 }
+
+bool ProtocolLog::failed() { return writeFailed; }
 
 bool ProtocolLog::isOpen() { return logFd >= 0; }
 
@@ -77,8 +82,15 @@ void ProtocolLog::writeLine(const char* text) {
     line += "\r\n";
     first = false;
   }
-  // A failed write is not reported: the protocol is a by-product of the run.
-  [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());
+  // A failed write (a full disk) does not stop the run: the run ends with
+  // it as its error.
+  size_t done = 0;
+  while (!writeFailed && done < line.size()) {
+    ssize_t n = ::write(logFd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) writeFailed = true;
+    if (n > 0) done += size_t(n);
+  }
 }
 
 void ProtocolLog::printf(const char* format, ...) {

@@ -6,7 +6,9 @@
 // failed open, throw std::runtime_error with the protocol's own message.
 // A formatted line longer than 1023 bytes is cut there.  Line ends inside a
 // text become continuation lines, each stamped and indented by four blanks.
-// Every run makes its protocol as a new file that replaces the name.
+// Every run makes its protocol as a new file that replaces the name.  A
+// line that cannot be written (a full disk) is remembered, and so are the
+// lines after it: the run ends with that as its error.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +24,8 @@ class ProtocolLog {
   static void open(const std::string& path);
   static void close();
   static bool isOpen();
+  // Some line of the protocol now open (or last closed) was not written.
+  static bool failed();
   static void writeLine(const char* text);
   static void writeText(const std::string& text) { writeLine(text.c_str()); }
   static void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

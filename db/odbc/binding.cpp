@@ -213,10 +213,15 @@ void KTDCommandO::Bind(int32_t count, tagKTDBINDING* entries, int32_t* accessorI
 void KTDCommandO::BindResult(int32_t accessorId, int mode) {
   if (mode != 1 && mode != 2) raise(KTDErrKind::InvalidRequired, __LINE__);
   if (accessorId == -1 || bindings_.count(accessorId) == 0) return;
-  if (paramRows_ > 1 && !SQL_SUCCEEDED(SQLSetStmtAttr(
-                            hstmt_, SQL_ATTR_PARAMSET_SIZE,
-                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(paramRows_)), 0)))
-    raise(KTDErrKind::GeneralFault, __LINE__);
+  // The statement keeps its array size: it is told of every change, also
+  // one back to a single row.
+  if (paramRows_ != statementParamRows_) {
+    if (!SQL_SUCCEEDED(
+            SQLSetStmtAttr(hstmt_, SQL_ATTR_PARAMSET_SIZE,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(paramRows_)), 0)))
+      raise(KTDErrKind::GeneralFault, __LINE__);
+    statementParamRows_ = paramRows_;
+  }
   if (mode == 2)
     bindParameters(accessorId);
   else
@@ -407,7 +412,10 @@ void KTDCommandO::CloseCursor(int32_t mode) {
   currentParamSet_ = currentColumnSet_ = -1;
   if (mode == 0 || mode == 5) return;
   SQLCancel(hstmt_);
-  SQLCloseCursor(hstmt_);
+  // After a cancel the driver manager takes the cursor for closed and
+  // refuses SQLCloseCursor (24000) without asking the driver, which would
+  // keep its result; SQL_CLOSE always reaches the driver.
+  SQLFreeStmt(hstmt_, SQL_CLOSE);
   SQLFreeStmt(hstmt_, SQL_UNBIND);
   describedTypes_.clear();
 }

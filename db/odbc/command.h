@@ -184,6 +184,7 @@ class KTDCommandO : public KTDCmdBase {
   int32_t endedColumn_ = 0;  // the column GetData read to its end on this row
   bool noForUpdate_ = false;
   int32_t paramRows_ = 1;
+  int32_t statementParamRows_ = 1;  // the statement's SQL_ATTR_PARAMSET_SIZE
   bool columnWise_ = true;
   std::vector<SQLSMALLINT> describedTypes_;
   bool needLongDataLen_ = false;

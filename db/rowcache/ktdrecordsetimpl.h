@@ -52,6 +52,10 @@ struct KTDDbmsFlags {
   bool sqlite = false, postgres = false;
 };
 
+// The accessor id that fetches a command's row without binding any of it
+// (the module takes -1, what it answers for no bindings, for "no fetch").
+constexpr int32_t kUnboundAccessor = 10000;
+
 // The SQL the generated statements are written in: Oracle's as the module
 // has always written it, the texts that must differ on SQLite and
 // PostgreSQL, and Oracle's texts without NVL for any other DBMS.
@@ -366,6 +370,8 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
   // the lock is not had.  ApplyPendingLock locks the current row, or puts
   // the saved row back and answers 512.
   bool LockRow(int32_t row);
+  // The lock itself, on the lock command given or one made for it.
+  bool lockRow(int32_t row, KTDHCM__* command = nullptr);
   int32_t ApplyPendingLock();
   // The lock command made anew; syntaxInText: the text carries its own
   // FOR UPDATE, which the driver must not append again.
@@ -378,6 +384,16 @@ class KTDRecordSetImpl : public ktd::KTDRecordSet {
                        const void* secondValues, int32_t hintKind, int32_t cond);
   std::string lockText(const std::string& table, bool tableLock) const;
   static std::string writeLockText(const std::string& table);
+  // PostgreSQL: a lock runs under a savepoint of the client's transaction,
+  // so that a refusal leaves the transaction usable, and one without
+  // waiting under a lock_timeout of its own, which NOWAIT alone does not
+  // give against a table lock.  Begin answers whether a savepoint was set;
+  // end gives the session its lock_timeout back and ends the savepoint,
+  // rolling back to it when the lock was not had.
+  bool beginPostgresLock(KTDHCM__* command, bool noWait);
+  void endPostgresLock(KTDHCM__* command, bool noWait, bool savepoint, bool taken);
+  bool inClientTransaction() const;
+  bool runLockStatement(KTDHCM__* command, const char* text);
   // After a page read the pending request is carried out on the new
   // current row, except where the page statement itself took it (lock
   // type 0 on Oracle and the DBMSs whose drivers write the syntax).

@@ -88,7 +88,10 @@ int KTDRowCache::AddPage() {
   if (page == nullptr) return -1;
   pages_.emplace_back(page);
   pageStarts_.emplace(reinterpret_cast<uintptr_t>(page), int32_t(pages_.size() - 1));
-  if (indexMode_) index_.reserve(index_.size() + size_t(pageSize_));
+  // Room for the new page's rows, growing geometrically: an exact
+  // reservation per page would copy the whole index once per page.
+  if (indexMode_ && index_.capacity() < index_.size() + size_t(pageSize_))
+    index_.reserve(std::max(index_.size() + size_t(pageSize_), 2 * index_.capacity()));
   return 1;
 }
 

@@ -5,7 +5,8 @@
 // the first read copies the whole value into a temporary file in 4096-byte
 // pieces, through the table-mode statement that stands on the row, a
 // primary-key search of it, or in query mode a SELECT of the row by its
-// values, and later reads continue in that file.  Writes go to the
+// values (refused when more than one row has them), and later reads
+// continue in that file.  Writes go to the
 // column's temporary file, which a generated change binds.
 #include <algorithm>
 #include <cstring>
@@ -19,8 +20,6 @@ namespace {
 bool passes(int32_t rc) { return (rc & 3) != 0; }
 bool isLob(uint32_t type) { return type == KTDBLOB || type == KTDCLOB; }
 
-// The accessor id that positions a command on its row without binding it.
-constexpr int32_t kUnboundAccessor = 10000;
 constexpr int32_t kChunk = 4096;
 
 }  // namespace
@@ -288,7 +287,17 @@ void KTDRecordSetImpl::cacheQueryRowValue(int32_t column, void* buffer, int32_t*
   if (!passes(rc)) KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
   ktdTrace(__FILE__, __LINE__, "Recordset", "Read", 2, "Read BLOB: SQL \"%s\" executed, result=%d",
            text.c_str(), rc);
+  const int32_t wanted = length != nullptr ? *length : 0;
   CacheBlobToFile(lobStatement_, &lobStatementBind_, column, buffer, length);
+  // Rows the other values do not tell apart could each hold another value:
+  // the first one's is no answer.
+  int32_t got = 0;
+  if (passes(cmd_->KTDCmd_Fetch(lobStatement_, kUnboundAccessor, KTDFETCH_NEXT, 1, &got))) {
+    lobFiles_.DeleteAll();
+    if (buffer != nullptr && wanted > 0) std::memset(buffer, 0, size_t(wanted));
+    if (length != nullptr) *length = 0;
+    KTD_RAISE(4, KTDMSG_BLOB_CACHE, 2, 1, 2, this);
+  }
 }
 
 std::string KTDRecordSetImpl::rowSelectText(int32_t row, std::vector<tagKTDBINDING>& bindings) {

@@ -10,7 +10,11 @@
 // locks, and an empty DELETE after the SELECT takes the database's write
 // lock, held until the connection's transaction ends.  A table lock is
 // Oracle's and PostgreSQL's LOCK TABLE, on SQLite the same empty DELETE.
-// Outside a transaction a lock ends with its statement.
+// Outside a transaction a lock ends with its statement.  On PostgreSQL a
+// lock runs under a savepoint, and one without waiting under a lock_timeout
+// of a millisecond (NOWAIT does not cover the table lock a row lock needs).
+#include <sqlext.h>
+
 #include <cstring>
 
 #include "ktdmessages.h"
@@ -75,8 +79,64 @@ KTDHCM__* KTDRecordSetImpl::newLockCommand(bool syntaxInText) {
   return s.handle;
 }
 
+bool KTDRecordSetImpl::runLockStatement(KTDHCM__* command, const char* text) {
+  tagKTDPROPERTY sql{KTDPROP_SQL_TEXT, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, const_cast<char*>(text)};
+  const bool done = succeeded(cmd_->KTDCmd_Execute(command, 1, &sql, -1));
+  cmd_->KTDCmd_CloseCursor(command, 1);
+  return done;
+}
+
+bool KTDRecordSetImpl::inClientTransaction() const {
+  intptr_t hdbc = 0;
+  if (conTable_ == nullptr || connection_ == nullptr ||
+      !succeeded(conTable_->KTDCon_GetAttribute(connection_, KTDPROP_ODBC_HDBC, 64, &hdbc)) ||
+      hdbc == 0)
+    return false;
+  SQLUINTEGER mode = SQL_AUTOCOMMIT_ON;
+  if (!SQL_SUCCEEDED(SQLGetConnectAttr(reinterpret_cast<SQLHDBC>(hdbc), SQL_ATTR_AUTOCOMMIT, &mode,
+                                       0, nullptr)))
+    return false;
+  return mode == SQL_AUTOCOMMIT_OFF;
+}
+
+bool KTDRecordSetImpl::beginPostgresLock(KTDHCM__* command, bool noWait) {
+  const bool savepoint = inClientTransaction() && runLockStatement(command, "SAVEPOINT ktd_lock");
+  if (noWait)
+    runLockStatement(
+        command,
+        "SELECT set_config('ktd.lock_timeout', current_setting('lock_timeout'), false), "
+        "set_config('lock_timeout', '1ms', false)");
+  return savepoint;
+}
+
+void KTDRecordSetImpl::endPostgresLock(KTDHCM__* command, bool noWait, bool savepoint, bool taken) {
+  // Rolling back to the savepoint also gives the setting back.
+  if (noWait && (taken || !savepoint))
+    runLockStatement(
+        command, "SELECT set_config('lock_timeout', current_setting('ktd.lock_timeout'), false)");
+  if (!savepoint) return;
+  if (!taken) runLockStatement(command, "ROLLBACK TO SAVEPOINT ktd_lock");
+  runLockStatement(command, "RELEASE SAVEPOINT ktd_lock");
+}
+
 bool KTDRecordSetImpl::LockRow(int32_t row) {
   if (lockFlags_ == -1) return true;
+  if (Dialect() != KTDSqlDialect::postgres) return lockRow(row);
+  const bool noWait = (lockFlags_ & ~int32_t(KTDLOCK_TABLE)) == 1;
+  KTDHCM__* command = newLockCommand();
+  const bool savepoint = beginPostgresLock(command, noWait);
+  bool taken = false;
+  try {
+    taken = lockRow(row, command);
+  } catch (...) {
+    endPostgresLock(command, noWait, savepoint, false);
+    throw;
+  }
+  endPostgresLock(command, noWait, savepoint, taken);
+  return taken;
+}
+
+bool KTDRecordSetImpl::lockRow(int32_t row, KTDHCM__* command) {
   // Every attempt, whatever its outcome, uses the request up.
   struct UsedUp {
     int32_t& flags;
@@ -85,7 +145,7 @@ bool KTDRecordSetImpl::LockRow(int32_t row) {
   const bool tableLock = (lockFlags_ & KTDLOCK_TABLE) != 0;
   CloseStatementCursors();
   currentRowCmd_ = nullptr;
-  KTDHCM__* command = newLockCommand();
+  if (command == nullptr) command = newLockCommand();
   const std::string& table = StatementTable();
   Statement& s = statements_[kLock];
   s.text = lockText(table, tableLock);

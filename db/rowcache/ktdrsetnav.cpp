@@ -107,6 +107,8 @@ void KTDRecordSetImpl::BindRow(KTDHCM__* command, int32_t* accessorId, int32_t r
   int32_t rc = cmd_->KTDCmd_Bind(command, int32_t(bindings.size()),
                                  bindings.empty() ? nullptr : bindings.data(), accessorId);
   if (!succeeded(rc)) KTD_RAISE(4, KTDMSG_GENERAL_FAULT, 2, 1, 2, this);
+  // A row of large values only has nothing to bind, but is still fetched.
+  if (bindings.empty()) *accessorId = kUnboundAccessor;
 }
 
 // Forward mode, starting over after a move past either end: the row is

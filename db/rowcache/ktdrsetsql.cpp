@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "dbcommon.h"
+#include "ktdmessages.h"
 #include "ktdrecordsetimpl.h"
 #include "money/fdecimal_t.h"
 #include "numeric/numericformat.h"
@@ -211,7 +212,9 @@ void KTDRecordSetImpl::SqlLiteral(uint32_t type, const void* value, std::string&
       return;
     }
     default:
-      return;
+      // A wide text or a large value has no literal here: an empty one
+      // would compare with the wrong value.
+      KTD_RAISE(64, KTDMSG_UNSUPPORTED_TYPE, 2, 1, 1, const_cast<KTDRecordSetImpl*>(this));
   }
 }
 
@@ -416,33 +419,34 @@ void KTDRecordSetImpl::BuildPageSelect(const std::vector<tagKTDRSNAMEBINDING>& k
   const size_t begin = out.size();
   selectHead(out, true, hint);
   const bool seek = (!keys.empty() && comparison != 0) || rangeMode != 0;
-  if (seek || hasNotEmptyKind(orderBindings_) || anyConditionText() || emptyQuery_)
-    out += " WHERE ";
   if (emptyQuery_) {
-    out += " 1=2 ";
+    out += " WHERE  1=2 ";
     for (const std::string* text : {&textFragments_[6], &textFragments_[7]})
       if (!text->empty()) out += " AND (" + *text + ")";
   } else {
+    // Only the conditions there are: no keys to seek by, or no columns to
+    // range over, write nothing (never an empty group).
+    std::string where;
     bool written = false;
     if (seek) {
       const bool rangeOnly = rangeMode == 2 && (comparison == KTDFIND_GREATER_EQUAL ||
                                                 comparison == KTDFIND_LESS_EQUAL);
-      if (!rangeOnly) {
-        std::string predicate;
-        BuildSeekPredicate(keys, comparison, fixedKeys, predicate);
-        addCondition(out, written, " (" + predicate + ")");
-      }
-      if (rangeMode == 2 || rangeMode == 3) {
+      std::string predicate;
+      if (!rangeOnly) BuildSeekPredicate(keys, comparison, fixedKeys, predicate);
+      if (!predicate.empty()) addCondition(where, written, " (" + predicate + ")");
+      if ((rangeMode == 2 || rangeMode == 3) && !orderBindings_.empty()) {
         std::string range = " (";
         for (size_t i = 0; i < orderBindings_.size(); ++i)
           range +=
               (i > 0 ? " AND " : "") + ("t." + nameOf(orderBindings_[i])) + " BETWEEN ? AND ? ";
-        addCondition(out, written, range + ")");
+        addCondition(where, written, range + ")");
       }
     }
-    if (hasNotEmptyKind(orderBindings_)) addCondition(out, written, notEmptyGroup(orderBindings_));
+    if (hasNotEmptyKind(orderBindings_))
+      addCondition(where, written, notEmptyGroup(orderBindings_));
     for (const std::string* text : conditionTexts())
-      if (!text->empty()) addCondition(out, written, " (" + *text + ")");
+      if (!text->empty()) addCondition(where, written, " (" + *text + ")");
+    if (written) out += " WHERE " + where;
   }
   for (size_t i = 0; i < navigationKey_.size(); ++i) {
     const tagKTDRSNAMEBINDING& k = navigationKey_[i];
@@ -494,7 +498,7 @@ void KTDRecordSetImpl::BuildAllRecordsTail(std::string& out) const {
   out += " FROM " + fromList(true);
   const auto* hints = static_cast<const tagKTDADVHINTS*>(advHints_);
   const bool range = hints != nullptr && hints->rangeKind == 2 && hints->lowValues != nullptr &&
-                     hints->highValues != nullptr;
+                     hints->highValues != nullptr && !orderBindings_.empty();
   if (hasNotEmptyKind(orderBindings_) || anyConditionText() || range) out += " WHERE ";
   bool written = false;
   if (range) {

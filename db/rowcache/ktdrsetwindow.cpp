@@ -49,6 +49,11 @@ std::string KTDRecordSetImpl::GetHintText(int32_t kind) const {
 void KTDRecordSetImpl::ensureWindowRows() {
   ensureLayout();
   const int32_t n = windowCapacity();
+  // A window holds two rows at least: pages of one row with a limit of one
+  // page get a second page.
+  const int64_t pageRows = cache_.PageSize();
+  if (cache_.PageLimit() >= 0 && pageRows * cache_.PageLimit() < n)
+    cache_.SetPageLimit(int32_t((n + pageRows - 1) / pageRows));
   while (cache_.VisibleRowCount() < n)
     if (cache_.AppendRow() < 0) KTD_RAISE(4, KTDMSG_NO_MEMORY, 2, 1, 0, this);
 }

@@ -197,6 +197,15 @@ TEST_P(KtIntfDbTest, EditingEntriesChangeOneRow) {
          EXPECT_EQ(t->ktIntfUpdate(c), 0);
        },
        "1 Petrov;2 Ivanov;3 Orlov;9 Kuznetsov;"},
+      {"add on a keyed cursor that has not moved", KTDCURSOR_DYNAMIC,
+       [&](HKTINTF c) {
+         const int32_t id = 8;
+         EXPECT_EQ(t->ktIntfAddNew(c), 0) << error();
+         EXPECT_EQ(t->ktIntfSetFieldValue(c, 0, KTDLONG, &id, 0), 0);
+         EXPECT_EQ(t->ktIntfSetFieldValue(c, 1, KTDLPSTR, "Popov", 0), 0);
+         EXPECT_EQ(t->ktIntfUpdate(c), 0);
+       },
+       "1 Petrov;2 Ivanov;3 Orlov;8 Popov;"},
       {"delete", KTDCURSOR_STATIC,
        [&](HKTINTF c) {
          ASSERT_TRUE(second(c));

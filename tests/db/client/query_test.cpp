@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends.h"
 #include "ktdclient.h"
@@ -256,6 +257,29 @@ TEST_P(QueryTest, CatalogueDescribesOfATable) {
   count = 0;
   ASSERT_EQ(t->KTDCmd_Describe(cmd.GetHandle(), 11, &count, nullptr), KTD_RC_SUCCESS);
   EXPECT_EQ(count, 5);
+}
+
+// One prepared command runs parameter arrays of changing sizes, the
+// buffers always holding three rows: each execution inserts exactly as
+// many rows as its array size says, also after going back to one.
+TEST_P(QueryTest, ParameterArraySizeFollowsEveryChange) {
+  CKtdCommand cmd(con_, "insert into fmt_names (t_id, t_name) values (?, 'x')",
+                  KTDCURSOR_FORWARD_ONLY, 0, true, 0);
+  int32_t ids[3] = {}, lengths[3] = {};
+  cmd.addParam("id", KTDLONG, ids, lengths, 4);
+  const struct {
+    uint32_t size;
+    int32_t first;  // the rows' ids count up from here
+  } runs[] = {{3, 10}, {1, 20}, {2, 30}, {1, 40}, {1, 50}, {3, 60}};
+  std::vector<std::vector<std::string>> expected;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    for (int32_t r = 0; r < 3; ++r) ids[r] = run.first + r;
+    for (uint32_t r = 0; r < run.size; ++r) expected.push_back({std::to_string(run.first + r)});
+    cmd.setParamArraySize(run.size);
+    cmd.execute();
+    EXPECT_EQ(plain_->query("select t_id from fmt_names order by t_id"), expected);
+  }
 }
 
 KT_INSTANTIATE_BACKENDS(QueryTest);

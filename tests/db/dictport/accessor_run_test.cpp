@@ -173,6 +173,62 @@ TEST_P(AccessorRunTest, ReadsEachTableItsOwnFieldsAndKeys) {
   EXPECT_EQ(seen, "b: f4 f3 f2 f1 f0 kf0 kf1 kf2 kf3;c: f0 f1;d: f0 kf0;");
 }
 
+// PostgreSQL takes the tables of a run several at a time; whatever a batch
+// holds (a table that cannot be gathered, a name given twice, a table the
+// database refuses, one that replaces a stored table), the dictionary and
+// the protocol come out as SQLite's, which takes the tables one by one.
+TEST(AccessorBatches, TablesGoInAsOneByOne) {
+  KT_REQUIRE_PG();
+  auto ascii = [](std::shared_ptr<FmtTableElement> t) {
+    t->comment = u"table";
+    for (auto& f : t->fields) f.comment = u"field";
+    return t;
+  };
+  FmtTableList first = {ascii(table(u"t3", 2, 1)), ascii(table(u"t9", 1, 1))};
+  FmtTableList tables;
+  for (int i = 0; i < 200; ++i)
+    tables.push_back(ascii(
+        table(narrowToWide("t" + std::to_string(i)).c_str(), i % 7 + 1, std::min(i % 7 + 1, 2))));
+  auto at = [&](int i) { return *std::next(tables.begin(), i); };
+  at(70)->keys[0].segments[0].fieldName = u"nosuch";  // not gathered
+  at(100)->name = u"t5";                              // replaces t5 of this run
+  at(150)->keys.push_back(at(150)->keys[0]);          // a key number twice: refused
+  struct Run {
+    FmtInsertResult result;
+    std::string dump, protocol;
+    int errors = 0;
+  } runs[2];
+  const DictBackend backends[] = {DictBackend::sqlite, DictBackend::postgres};
+  for (int b = 0; b < 2; ++b) {
+    SCOPED_TRACE(dictBackendName(backends[b]));
+    kttest::TempDir dir;
+    DictDb db(backends[b], dir, "dictbatch");
+    CProtocolCapture log(dir);
+    FmtInsertResult ignored;
+    FmtDbAccessor(db.connString()).insertTables(first, false, &ignored);
+    FmtDbAccessor(db.connString()).insertTables(tables, false, &runs[b].result);
+    runs[b].dump = db.dump();
+    // The lines without their time stamps; the database's own messages (and
+    // their continuation lines) differ.
+    std::string text = log.text();
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      std::string line = text.substr(at + 20, end - at - 20);
+      at = end + 1;
+      if (line.rfind("*** ERROR", 0) == 0)
+        ++runs[b].errors;
+      else if (line.rfind("    ", 0) != 0)
+        runs[b].protocol += line + "\n";
+    }
+  }
+  EXPECT_EQ(runs[1].result.inserted, runs[0].result.inserted);
+  EXPECT_EQ(runs[1].result.failed, 2);
+  EXPECT_EQ(runs[0].result.failed, 2);
+  EXPECT_EQ(runs[1].errors, runs[0].errors);
+  EXPECT_EQ(runs[1].dump, runs[0].dump);
+  EXPECT_EQ(runs[1].protocol, runs[0].protocol);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AccessorRunTest,
                          ::testing::Values(DictBackend::sqlite, DictBackend::postgres),
                          [](const auto& info) { return dictBackendName(info.param); });

@@ -404,6 +404,92 @@ TEST_F(Hostile, FullDiskReportsTheFirstErrorAndStoresNothing) {
   }
 }
 
+// Tables the export cannot write whole fail alone, with their protocol
+// line, and leave no file behind: a stored text longer than its column
+// (SQLite keeps what it is given), and a file that meets a full disk.
+// Every file is new and renamed over its name, so a hard link at the target
+// keeps its own contents, in file mode too.
+TEST_F(Hostile, ExportsThatCannotBeWrittenWholeFailTheirTable) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* table;
+    std::string line;
+  } cases[] = {
+      // The protocol names the table as the column's width shows it.
+      {"table name",
+       "insert into fmt_names values (3, printf('%.31c', 'n'), '', 0, 0, 0, 0, '', 0)",
+       "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "Текст T_NAME длиннее 30 байт"},
+      {"owner",
+       "insert into fmt_names values (3, 'owned', 'ooooooooooooooooooooooooooooooo', 0, 0, 0, 0, "
+       "'', 0)",
+       "owned", "Текст T_OWNER длиннее 30 байт"},
+      {"field comment",
+       "insert into fmt_fields values (3, 1, 'wide', 1, 4, 4, 10, 0, char(0), printf('%.129c', "
+       "'c'))",
+       "account", "Текст T_COMMENT поля wide длиннее 128 байт"},
+      {"field name",
+       "insert into fmt_fields values (3, 1, printf('%.128c', 'f'), 1, 4, 4, 10, 0, char(0), '')",
+       "account", "Текст T_NAME поля " + std::string(127, 'f') + " длиннее 127 байт"},
+  };
+  std::string out = dir_.file("out");
+  ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_->plain().exec("delete from fmt_names where t_id = 3");
+    db_->plain().exec("delete from fmt_fields where t_id = 3");
+    db_->plain().exec(c.sql);
+    ::unlink((out + "/" + c.table + ".xml").c_str());
+    EXPECT_EQ(dictport({"-d", cs(), out}), 2);
+    std::string log = utf8Of(out + "/protocol.out");
+    EXPECT_NE(log.find(std::string("*** ERROR Экспорт таблицы: ") + c.table +
+                       " завершен с ошибкой: " + c.line),
+              std::string::npos)
+        << log;
+    struct stat st;
+    EXPECT_NE(::stat((out + "/" + c.table + ".xml").c_str(), &st), 0);
+  }
+  db_->plain().exec("delete from fmt_names where t_id = 3");
+  db_->plain().exec("delete from fmt_fields where t_id = 3");
+
+  // File mode through a hard link.
+  std::string target = dir_.file("account.xml"), other = dir_.file("other.txt");
+  kttest::writeFile(other, "keep me\n");
+  ASSERT_EQ(::link(other.c_str(), target.c_str()), 0);
+  EXPECT_EQ(dictport({cs(), target, "account"}), 0) << protocol();
+  EXPECT_EQ(kttest::readFile(other), "keep me\n");
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_NE(kttest::readFile(target).find("T_NAME=\"account\""), std::string::npos);
+
+  // A full disk: the big table's file (branch) cannot be written, the
+  // small ones can; no cut or empty file, no temporary one is left.
+  std::string big = kttest::readFile(kFixtures + "/tables.xml");
+  std::string fields;
+  for (int i = 0; i < 2000; ++i)
+    fields += "    <Field T_NAME=\"f" + std::to_string(i) +
+              "\" T_TYPE=\"FT_INT32\" T_SIZE=\"4\" T_OUTLEN=\"10\" T_DECPOINT=\"0\" "
+              "T_HIDDEN=\"false\" T_COMMENT=\"" +
+              std::string(100, 'c') + "\"/>\n";
+  kttest::writeFile(
+      file_, edited(big, "    <Field T_NAME=\"code\"", fields + "    <Field T_NAME=\"code\""));
+  ASSERT_EQ(dictport({"/i", cs(), file_}), 0) << protocol();
+  std::string full = dir_.file("full");
+  ASSERT_EQ(::mkdir(full.c_str(), 0755), 0);
+  EXPECT_EQ(dictport({"-d", cs(), full}, nullptr, 64), 2);
+  std::string log = utf8Of(full + "/protocol.out");
+  expectWellFormedProtocol(log);
+  EXPECT_NE(log.find("*** ERROR Экспорт таблицы: branch завершен с ошибкой: Ошибка записи файла " +
+                     full + "/branch.xml"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Экспорт таблицы: account завершен."), std::string::npos) << log;
+  std::string listing;
+  kttest::runProgram({"/bin/ls", full}, &listing);
+  EXPECT_EQ(listing, "??.xml\naccount.xml\nprotocol.out\n");
+}
+
 // PostgreSQL: a text that CP866 lacks fails only its own table's export,
 // naming the table and the field; and a driver's message of several lines
 // reaches the protocol as stamped continuation lines.
@@ -470,6 +556,27 @@ TEST(HostilePostgres, TextsOutsideTheCodePageAndMultiLineMessages) {
   expectWellFormedProtocol(log);
   EXPECT_NE(log.find("*** ERROR Ошибка вставки таблицы account. "), std::string::npos) << log;
   EXPECT_TRUE(std::regex_search(log, std::regex("\\d{4}     \\S"))) << log;
+}
+
+// A protocol that cannot be written whole (a full disk; the dictionary
+// lives on the server) ends the run with an error on standard output.
+TEST(HostilePostgres, ProtocolThatCannotBeWrittenIsAnError) {
+  KT_REQUIRE_PG();
+  kttest::TempDir dir;
+  DictDb db(DictBackend::postgres, dir, "dictfullprotocol");
+  std::string files = dir.file("files");
+  ASSERT_EQ(::mkdir(files.c_str(), 0755), 0);
+  // Enough files that the protocol passes a kilobyte.
+  for (int i = 0; i < 6; ++i)
+    kttest::writeFile(files + "/tables" + std::to_string(i) + ".xml",
+                      kttest::readFile(kFixtures + "/tables.xml"));
+  std::string console;
+  EXPECT_EQ(dictport({"/idt", "-cs:" + db.connString(), files}, &console), 0) << console;
+  EXPECT_EQ(console.find("Ошибка записи файла протокола"), std::string::npos) << console;
+  EXPECT_EQ(dictport({"/idt", "-cs:" + db.connString(), files}, &console, 1), 2) << console;
+  EXPECT_NE(console.find("Ошибка записи файла протокола " + files + "/protocol.out"),
+            std::string::npos)
+      << console;
 }
 
 }  // namespace

@@ -64,3 +64,32 @@ TEST(Cancel, StopsARunningStatementFromAnotherThread) {
 }
 
 }  // namespace
+
+// Closing a command's cursor cancels it and closes it in the driver.  With
+// psqlODBC reading through a server cursor (UseDeclareFetch), a result the
+// driver keeps holds its transaction open on the server: every closing mode
+// must leave the session idle, as another session sees it.
+TEST(Cancel, CursorCloseReachesTheDriver) {
+  KT_REQUIRE_PG();
+  kttest::PgDatabase db("gatecloseafter");
+  kttest::OdbcPlain watcher(db.connString());
+  const std::string state =
+      "SELECT state FROM pg_stat_activity WHERE datname = current_database() AND "
+      "pid <> pg_backend_pid() AND backend_type = 'client backend'";
+  for (int32_t mode : {1, 2, 3, 4}) {
+    SCOPED_TRACE(mode);
+    Conn conn(db.connString() + ";UseDeclareFetch=1;Fetch=2");
+    Cmd select(conn);
+    ASSERT_EQ(select.exec("SELECT x FROM generate_series(1, 10) x"), KTD_RC_SUCCESS);
+    int32_t x = 0, ind = 0;
+    tagKTDBINDING col{1, KTDPARAM_OUTPUT, {}, KTDLONG | uint32_t(KTDBIND_COLUMN), &x, &ind, 0,
+                      4, nullptr,         0};
+    int32_t set = -1, fetched = 0;
+    ASSERT_EQ(module().cmd->KTDCmd_Bind(select.handle, 1, &col, &set), KTD_RC_SUCCESS);
+    ASSERT_EQ(module().cmd->KTDCmd_Fetch(select.handle, set, KTDFETCH_NEXT, 0, &fetched),
+              KTD_RC_SUCCESS);
+    EXPECT_EQ(watcher.scalar(state), "idle in transaction");
+    module().cmd->KTDCmd_CloseCursor(select.handle, mode);
+    EXPECT_EQ(watcher.scalar(state), "idle");
+  }
+}

@@ -174,6 +174,32 @@ TEST_P(LargeValue, FileModeReadsEveryRowInPiecesInBothModes) {
   }
 }
 
+// Over a client's statement a local row's value is looked up by the row's
+// other values: where they do not single the row out (every name the same,
+// or no other column at all) the read fails instead of giving another
+// row's value, in file and in buffer mode.
+TEST_P(LargeValue, ValueOfARowItsOtherValuesDoNotSingleOut) {
+  plain_->exec("update d set name = 'same'");
+  const char* statements[] = {"select name, body from d order by id",
+                              "select body from d order by id"};
+  for (const char* sql : statements) {
+    for (int32_t limit : {0, 100}) {
+      SCOPED_TRACE(testing::Message() << sql << ", limit " << limit);
+      std::vector<tagKTDPROPERTY> extra;
+      if (limit > 0) extra.push_back(gatetest::longProp(KTDRSOPT_BLOB_LIMIT, &limit));
+      Window::openQuery(sql, extra);
+      ASSERT_EQ(rs_->rs.KTDRSet_MoveLast(h_), 3);
+      const int32_t column = sql[7] == 'n' ? 2 : 1;
+      std::string buffer(4096, '\xEE');
+      int32_t length = int32_t(buffer.size());
+      EXPECT_EQ(rs_->rs.KTDRSet_ReadBlob(h_, column, buffer.data(), &length), 4);
+      EXPECT_TRUE(sink_.has("Blob caching error")) << testing::PrintToString(sink_.messages());
+      EXPECT_EQ(buffer.find("0123456789"), std::string::npos);
+      EXPECT_EQ(tempFiles(tmpDir_.path()), std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_P(LargeValue, PrefixesKeptInTheRow) {
   for (bool table : {false, true}) {
     SCOPED_TRACE(table ? "table mode" : "query mode");

@@ -5,6 +5,8 @@
 // ends, and the locking texts each database is sent.  Nothing waits on
 // the clock: the other side asks with NOWAIT (PostgreSQL) or a busy timeout
 // of 0 (SQLite), and a lock that waits is seen waiting by the server.
+#include <sqlext.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -71,6 +73,19 @@ class Locks : public Window {
   // A refused lock has aborted PostgreSQL's transaction.
   static void rollback(const gatetest::Conn& c) {
     ASSERT_EQ(module().con->KTDCon_RollbackTrans(c.handle), 3);
+  }
+
+  // The session's lock_timeout on a connection, as SHOW gives it.
+  static std::string lockTimeout(const gatetest::Conn& c) {
+    SQLHSTMT st = nullptr;
+    char value[64] = {};
+    SQLLEN length = 0;
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, c.hdbc(), &st)) &&
+        SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)"show lock_timeout", SQL_NTS)) &&
+        SQL_SUCCEEDED(SQLFetch(st)))
+      SQLGetData(st, 1, SQL_C_CHAR, value, sizeof value, &length);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return value;
   }
 
   std::unique_ptr<gatetest::Conn> other_, mine_;
@@ -297,6 +312,49 @@ TEST_P(LockWaits, WaitingLockIsHadOnceTheOtherConnectionCommits) {
   EXPECT_FALSE(otherCanWrite(2));
   rollback(own);
   EXPECT_TRUE(otherCanWrite(2));
+}
+
+// A lock without waiting behind the other connection's table lock (the
+// kind a table lock of the recordset's takes) is refused by its own lock
+// timeout, not by the connection's statement timeout it would otherwise
+// wait for; the caller's transaction goes on, with its own lock_timeout,
+// and keeps a lock it did get.  Without the other's lock the same locks
+// are had.
+TEST_P(LockWaits, NoWaitLockBehindATableLockIsRefusedAndTheTransactionGoesOn) {
+  gatetest::Conn& own = mine();
+  // A row lock is taken by the next move, a table lock at once.
+  const struct {
+    const char* name;
+    int32_t flags, lockRc, moveRc;
+  } locks[] = {{"row", 1, 3, 512}, {"table", KTDLOCK_TABLE | 1, 512, 3}};
+  for (const auto& l : locks) {
+    SCOPED_TRACE(l.name);
+    openOnK(10, 3);
+    begin(*other_);
+    ASSERT_EQ(gatetest::Cmd(*other_).exec("lock table t in exclusive mode"), 3);
+    begin(own);
+    // A wait would end only here, with another reason.
+    ASSERT_EQ(gatetest::Cmd(own).exec("set local statement_timeout = 30000"), 3);
+    ASSERT_EQ(gatetest::Cmd(own).exec("set local lock_timeout = 40000"), 3);
+    ASSERT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3);
+    own.env.sink.errors.clear();
+    EXPECT_EQ(rs_->rs.KTDRSet_Lock(h_, l.flags), l.lockRc);
+    EXPECT_EQ(rs_->rs.KTDRSet_MoveNext(h_), l.moveRc);
+    const auto messages = testing::PrintToString(own.env.sink.messages());
+    EXPECT_TRUE(own.env.sink.has("55P03")) << messages;   // lock not available
+    EXPECT_FALSE(own.env.sink.has("57014")) << messages;  // cancelled by the timeout
+    // The transaction goes on: its next statement runs, its setting is back.
+    EXPECT_EQ(gatetest::Cmd(own).exec("select count(*) from t"), 3)
+        << testing::PrintToString(own.env.sink.messages());
+    EXPECT_EQ(lockTimeout(own), "40s");
+    commit(*other_);
+    // Now had, and kept after the savepoint: the other connection cannot write.
+    ASSERT_EQ(rs_->rs.KTDRSet_Lock(h_, l.flags), 3);
+    EXPECT_EQ(rs_->rs.KTDRSet_MoveFirst(h_), 3) << testing::PrintToString(sink_.messages());
+    EXPECT_FALSE(otherCanWriteTable() && otherCanWrite(1));
+    EXPECT_EQ(lockTimeout(own), "40s");
+    rollback(own);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LockWaits, ::testing::Values("PostgreSQL"),

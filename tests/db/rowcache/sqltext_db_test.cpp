@@ -171,6 +171,21 @@ TEST_P(RecordsetSql, TailCountsWhatTheBoundValuesCount) {
   }
 }
 
+// A value the tail has no literal for (a wide text) fails the tail with
+// its reason: an empty literal would count other rows.
+TEST_P(RecordsetSql, TailRefusesAValueWithoutALiteral) {
+  char16_t wide[] = u"Petrov";
+  tagKTDBINDING p = parameter(KTDLPWSTR, wide, sizeof wide, nullptr, 1);
+  char where[] = "t.name = ?";
+  open("select * from accts",
+       {{KTDRSOPT_WHERE_COND, KTDMODE_REQUIRED, 0, {}, KTDLPSTR, where},
+        {KTDRSOPT_ADDITIONAL_PARAMS, KTDMODE_REQUIRED, 0, {}, KTDBINARY, &p}});
+  std::vector<char> text(10240, '\0');
+  EXPECT_EQ(rsTable_->rs.KTDRSet_GetOption(h_, KTDRSOPT_ALL_RECORDS_SQL, KTDLPSTR, text.data()), 64)
+      << text.data();
+  EXPECT_TRUE(sink_.has("Unsupported data type")) << testing::PrintToString(sink_.messages());
+}
+
 TEST_P(RecordsetSql, GeneratedSelectsPassExplain) {
   plain_->exec("create table notes (acct integer, note varchar(20))");
   static char depTables[] = "accts t, notes u", join[] = "u.acct = t.id", where[] = "t.id > 0",
@@ -208,6 +223,14 @@ TEST_P(RecordsetSql, GeneratedSelectsPassExplain) {
           rs.BuildPageSelect(nav, page, fixed, range, "", comparison, comparison != KTDFIND_LESS);
           texts.push_back(page);
         }
+    // No keys to seek by: the page statement has no empty group.
+    for (int32_t comparison : {KTDFIND_GREATER, KTDFIND_LESS})
+      for (int32_t range : {1, 2, 3}) {
+        std::string page;
+        rs.BuildPageSelect({}, page, 0, range, "", comparison, comparison != KTDFIND_LESS);
+        EXPECT_EQ(page.find("()"), std::string::npos) << page;
+        texts.push_back(page);
+      }
     std::string lookup;
     rs.BuildSelectSql(nav, nav, lookup, false, "");
     texts.push_back(lookup);

@@ -435,7 +435,6 @@ const LiteralCase kLiterals[] = {
      dateWord(31, 12, 1999) + timeWord(23, 59, 58, 25),
      {"TO_DATE ( '23595831121999', 'hh24/mi/ss/dd/mm/yyyy' )", "'1999-12-31 23:59:58.250'",
       "TIMESTAMP '1999-12-31 23:59:58.25'"}},
-    {"wide text has no literal", KTDLPWSTR, std::string("a\0\0\0", 4), {"", "", ""}},
 };
 
 TEST(SqlTexts, LiteralsOfEveryType) {
@@ -447,6 +446,10 @@ TEST(SqlTexts, LiteralsOfEveryType) {
       built.rs().SqlLiteral(c.type, c.bytes.data(), out, int32_t(c.bytes.size()));
       EXPECT_EQ(out, std::string("x=") + c.texts[d]);
     }
+    // A wide text has no literal: the statement is refused, never built
+    // with an empty one.
+    std::string out = "x=";
+    EXPECT_THROW(built.rs().SqlLiteral(KTDLPWSTR, "a\0\0\0", out, 4), ktd::XKTDrv);
   }
 }
 

@@ -31,6 +31,7 @@ const Geometry kGeometries[] = {
     {13, 2, 3, true},     // full shift: each shift keeps one row
     {9, 3, 0, false},     // two-page mode
     {7, 1, 2, false},     // the smallest window
+    {7, 1, 1, false},     // one page of one row: the window still holds two
     {6, 2, 3, false},     // exactly the window
     {4, 2, 3, false},     // fewer rows than the window
 };
