@@ -22,6 +22,7 @@
 //   calc: democalc.h
 //   list: demolist.h
 //   arraylist: demoarraylist.h
+//   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -39,6 +40,7 @@
 #include "democalc.h"
 #include "demodialog.h"
 #include "demodraw.h"
+#include "demofilter.h"
 #include "demoengine.h"
 #include "demofield.h"
 #include "demohelp.h"
@@ -80,6 +82,8 @@ const char kUsage[] =
     "  list --count N [--rows R] [--top T --cur C] [--pagewise] [--value I=TEXT]\n"
     "       [--count-callbacks]\n"
     "  arraylist N [--marks] [--keep-empty]\n"
+    "  flttest TYPE DEC OP VALUE COLVALUE... | sqllit TYPE DEC VALUE [--like] [--upper]\n"
+    "  sqlcond TYPE DEC OP VALUE COLUMN | sqlbind TYPE DEC OP VALUE COLUMN\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -188,6 +192,8 @@ int run(std::vector<std::string> args) {
   } else if (demoHelpCommand(args)) {
   } else if (demoListCommand(args)) {
   } else if (demoArrayListCommand(args)) {
+  } else if (int status = 0; demoFilterCommand(args, &status)) {
+    if (status != 0) return status;
   } else {
     throw DemoUsage("no such sub-command");
   }
