@@ -101,8 +101,8 @@ TEST(SqlLiteral, EachTypesLiteral) {
 TEST(SqlLiteral, NumbersUseThePointUnderAnyLocale) {
   kttest::TempDir dir;
   if (access("/usr/bin/localedef", X_OK) != 0 ||
-      kttest::runProgram({"/usr/bin/localedef", "-i", "ru_RU", "-f", "UTF-8",
-                          dir.file("ru_RU.UTF-8")}) != 0)
+      kttest::runProgram(
+          {"/usr/bin/localedef", "-i", "ru_RU", "-f", "UTF-8", dir.file("ru_RU.UTF-8")}) != 0)
     GTEST_SKIP() << "localedef cannot make ru_RU.UTF-8 here";
   setenv("LOCPATH", dir.path().c_str(), 1);
   const bool loaded = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
