@@ -109,7 +109,8 @@ TEST_F(ListTest, TheRowSearchIsBracketedByTheWalkNotifications) {
   uiWalkSetHook(before);
 }
 
-// A list of amounts (2 decimals), names and dates.
+// A list of amounts (2 decimals), names and dates; the typed columns are
+// input fields, which show their values as value texts.
 struct TypedRec {
   double amount;
   char name[21];
@@ -131,11 +132,11 @@ class TypedListTest : public ListTest {
     list_ = scrollArrayNew(0x0200, 3, 0, 1, 1, 48, 12, nullptr, 10, 1, 1, 44, 1, sizeof(TypedRec),
                            static_cast<int32_t>(typed_.size()));
     Panel* p = &list_->scroll.panel;
-    panelAddField(p, kFieldItem, 0, FT_DOUBLE, &typed_[0].amount, 2, 1, 0, 10, 1, kNoField,
+    panelAddField(p, kFieldInput, 0, FT_DOUBLE, &typed_[0].amount, 2, 1, 0, 10, 1, kNoField,
                   kNoField, kNoField, kNoField, 0);
     panelAddField(p, kFieldItem, 0, FT_STRING, typed_[0].name, sizeof typed_[0].name, 12, 0, 20, 1,
                   kNoField, kNoField, kNoField, kNoField, 0);
-    panelAddField(p, kFieldItem, 0, FT_DATE, &typed_[0].day, 0, 33, 0, 10, 1, kNoField, kNoField,
+    panelAddField(p, kFieldInput, 0, FT_DATE, &typed_[0].day, 0, 33, 0, 10, 1, kNoField, kNoField,
                   kNoField, kNoField, 0);
     int32_t count = 4;
     ASSERT_EQ(scrollArrayLoad(list_, typed_.data(), &count), 0);
