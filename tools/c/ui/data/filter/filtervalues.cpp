@@ -6,58 +6,6 @@
 #include "money/fmoney.h"
 #include "ui/field/valvalue.h"
 
-FltFamily fltFamily(int type) {
-  switch (type) {
-    case FT_INT16:
-    case FT_INT32:
-    case FT_DATE:
-    case FT_TIME:
-    case FT_SHTM:
-    case FT_CHR:
-    case FT_UCHR:
-    case FT_INT64:
-    case kFtComputed | FT_INT16:
-    case kFtComputed | FT_INT32:
-    case kFtComputed | FT_DATE:
-    case kFtComputed | FT_TIME:
-    case kFtComputed | FT_SHTM:
-    case kFtComputed | FT_INT64:
-      return FltExact;
-    case FT_FLOAT:
-    case FT_FLOATG:
-    case FT_DOUBLE:
-    case FT_DOUBLEG:
-    case FT_LDOUBLE:
-    case kFtComputed | FT_FLOAT:
-    case kFtComputed | FT_FLOATG:
-    case kFtComputed | FT_DOUBLE:
-    case kFtComputed | FT_DOUBLEG:
-    case kFtComputed | FT_LDOUBLE:
-      return FltFloat;
-    case FT_DOUBLEM:
-    case FT_DOUBLER:
-    case FT_LDMON:
-    case FT_LDMONR:
-    case kFtComputed | FT_DOUBLEM:
-    case kFtComputed | FT_DOUBLER:
-    case kFtComputed | FT_LDMON:
-    case kFtComputed | FT_LDMONR:
-      return FltMoney;
-    case FT_DECIMAL:
-    case kFtComputed | FT_DECIMAL:
-      return FltDecimal;
-    case FT_NUMERIC:
-    case kFtComputed | FT_NUMERIC:
-      return FltNumeric;
-    case FT_STRING:
-    case FT_SNR:
-    case FT_NUMSTR:
-      return FltText;
-    default:
-      return FltNone;
-  }
-}
-
 int64_t fltExactKey(const void* value, int type) {
   switch (type & kFtCodeMask) {
     case FT_INT16:
@@ -77,25 +25,28 @@ int64_t fltExactKey(const void* value, int type) {
   }
 }
 
-double fltFloatOf(const void* value, int type) {
-  switch (type) {
-    case FT_FLOAT:
-    case FT_FLOATG:
-    case kFtComputed | FT_FLOAT:
-    case kFtComputed | FT_FLOATG:
-      return valLoad<float>(value);
-    case FT_LDOUBLE:
-      return valDoubleOf(value, true);
-    default:
-      return valLoad<double>(value);
+// A list tests one column, so its decimals rarely change between calls:
+// each thread keeps the tolerance of the last decimals asked for.
+double fltFloatTolerance(int dec) {
+  thread_local int lastDec = 0;
+  thread_local double last = 0.5;
+  if (dec < 1) return 0.5;
+  if (dec != lastDec) {
+    last = 0.5 * std::pow(10.0, -dec);
+    lastDec = dec;
   }
+  return last;
 }
 
-double fltFloatTolerance(int dec) { return dec < 1 ? 0.5 : 0.5 * std::pow(10.0, -dec); }
-
 int64_t fltMoneyTolerance(int dec) {
-  const double t = dec < 1 ? 0.5 * std::pow(10.0, -dec) : 0.5;
-  return FMoney(t).getValue().value;
+  thread_local int lastDec = 1;
+  thread_local int64_t last = FMoney(0.5).getValue().value;
+  const int d = dec < 1 ? dec : 1;
+  if (d != lastDec) {
+    last = FMoney(d < 1 ? 0.5 * std::pow(10.0, -d) : 0.5).getValue().value;
+    lastDec = d;
+  }
+  return last;
 }
 
 int64_t fltDecimalTolerance2(int dec) {

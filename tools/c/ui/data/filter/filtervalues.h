@@ -23,16 +23,93 @@
 // the sign of column - value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "core/fieldtype.h"
+#include "ui/field/valvalue.h"
 
 enum FltFamily { FltNone, FltExact, FltFloat, FltMoney, FltDecimal, FltNumeric, FltText };
 
-FltFamily fltFamily(int type);
+constexpr FltFamily fltFamilyOf(int type) {
+  switch (type) {
+    case FT_INT16:
+    case FT_INT32:
+    case FT_DATE:
+    case FT_TIME:
+    case FT_SHTM:
+    case FT_CHR:
+    case FT_UCHR:
+    case FT_INT64:
+    case kFtComputed | FT_INT16:
+    case kFtComputed | FT_INT32:
+    case kFtComputed | FT_DATE:
+    case kFtComputed | FT_TIME:
+    case kFtComputed | FT_SHTM:
+    case kFtComputed | FT_INT64:
+      return FltExact;
+    case FT_FLOAT:
+    case FT_FLOATG:
+    case FT_DOUBLE:
+    case FT_DOUBLEG:
+    case FT_LDOUBLE:
+    case kFtComputed | FT_FLOAT:
+    case kFtComputed | FT_FLOATG:
+    case kFtComputed | FT_DOUBLE:
+    case kFtComputed | FT_DOUBLEG:
+    case kFtComputed | FT_LDOUBLE:
+      return FltFloat;
+    case FT_DOUBLEM:
+    case FT_DOUBLER:
+    case FT_LDMON:
+    case FT_LDMONR:
+    case kFtComputed | FT_DOUBLEM:
+    case kFtComputed | FT_DOUBLER:
+    case kFtComputed | FT_LDMON:
+    case kFtComputed | FT_LDMONR:
+      return FltMoney;
+    case FT_DECIMAL:
+    case kFtComputed | FT_DECIMAL:
+      return FltDecimal;
+    case FT_NUMERIC:
+    case kFtComputed | FT_NUMERIC:
+      return FltNumeric;
+    case FT_STRING:
+    case FT_SNR:
+    case FT_NUMSTR:
+      return FltText;
+    default:
+      return FltNone;
+  }
+}
+
+// By type byte, so that a test over many rows pays one load for it.
+inline constexpr auto kFltFamilies = [] {
+  std::array<FltFamily, 256> all{};
+  for (int t = 0; t < 256; ++t) all[static_cast<std::size_t>(t)] = fltFamilyOf(t);
+  return all;
+}();
+
+inline FltFamily fltFamily(int type) {
+  return type >= 0 && type < 256 ? kFltFamilies[static_cast<std::size_t>(type)] : FltNone;
+}
+
+inline double fltFloatOf(const void* value, int type) {
+  switch (type) {
+    case FT_FLOAT:
+    case FT_FLOATG:
+    case kFtComputed | FT_FLOAT:
+    case kFtComputed | FT_FLOATG:
+      return valLoad<float>(value);
+    case FT_LDOUBLE:
+      return valDoubleOf(value, true);
+    default:
+      return valLoad<double>(value);
+  }
+}
+
 int64_t fltExactKey(const void* value, int type);
-double fltFloatOf(const void* value, int type);
 double fltFloatTolerance(int dec);
 int64_t fltMoneyTolerance(int dec);
 int64_t fltDecimalTolerance2(int dec);
