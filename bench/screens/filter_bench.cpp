@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchdb.h"
 #include "clientconnection.h"
 #include "core/cpcase.h"
 #include "core/fieldtype.h"
@@ -170,19 +170,7 @@ void BM_Hand_TextContains(benchmark::State& state) {
 
 // ---- Bound conditions on a database ------------------------------------
 
-std::string sqliteConnString() {
-  static std::string cs = [] {
-    char dir[] = "/tmp/ktfilterXXXXXX";
-    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
-    return std::string("Driver=SQLite3;Database=") + dir + "/filter.db";
-  }();
-  return cs;
-}
-
-std::string pgConnString() {
-  const char* v = std::getenv("KT_TEST_PG");
-  return v ? v : "";
-}
+std::string sqliteConnString() { return benchSqliteConnString("filter"); }
 
 // N rows (id, x = id mod 100), made once per database and size.
 std::string tableFor(const std::string& cs, bool pg, int64_t n) {
@@ -270,12 +258,12 @@ void selectPlain(benchmark::State& state, const std::string& cs, bool pg) {
 void BM_SQLite_Plain(benchmark::State& s) { selectPlain(s, sqliteConnString(), false); }
 void BM_SQLite_Client(benchmark::State& s) { selectClient(s, sqliteConnString(), false); }
 void BM_PostgreSQL_Plain(benchmark::State& s) {
-  if (pgConnString().empty()) return s.SkipWithError("KT_TEST_PG not set");
-  selectPlain(s, pgConnString(), true);
+  if (benchPgConnString().empty()) return s.SkipWithError("KT_TEST_PG not set");
+  selectPlain(s, benchPgConnString(), true);
 }
 void BM_PostgreSQL_Client(benchmark::State& s) {
-  if (pgConnString().empty()) return s.SkipWithError("KT_TEST_PG not set");
-  selectClient(s, pgConnString(), true);
+  if (benchPgConnString().empty()) return s.SkipWithError("KT_TEST_PG not set");
+  selectClient(s, benchPgConnString(), true);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

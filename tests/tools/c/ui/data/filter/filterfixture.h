@@ -8,6 +8,7 @@
 
 #include "dates/dates.h"
 #include "money/fdecimal_t.h"
+#include "numeric/numeric96.h"
 #include "ui/data/filter/filtercond.h"
 
 template <class T>
@@ -24,6 +25,12 @@ inline std::string text(const std::string& s, std::size_t size = 32) {
   std::string b = s;
   b.resize(size > s.size() ? size : s.size() + 1, '\0');
   return b;
+}
+// A computed FT_NUMERIC value from its text.
+inline std::string numeric(const char* text) {
+  Numeric96_t n;
+  numericParse(&n, text);
+  return bytesOf(n);
 }
 inline std::string date(int d, int m, int y) {
   return bytesOf(

@@ -104,12 +104,6 @@ TEST(FltTestValue, AmountsCompareInTheirOwnArithmetic) {
   check(std::begin(cases), std::end(cases));
 }
 
-std::string numeric(const char* text) {
-  Numeric96_t n;
-  numericParse(&n, text);
-  return bytesOf(n);
-}
-
 std::string packed(const char* text, int scale) {
   Numeric96_t n;
   numericParse(&n, text);

@@ -24,12 +24,6 @@ std::string conditionOf(FilterColumn& c, const char* column = "C") {
   return s;
 }
 
-std::string numeric(const char* text) {
-  Numeric96_t n;
-  numericParse(&n, text);
-  return bytesOf(n);
-}
-
 struct Case {
   int type, dec, op;
   std::string value;

@@ -28,12 +28,6 @@ std::string literalOf(int type, const std::string& value, int decimals, int flag
   return s;
 }
 
-std::string numeric(const char* text) {
-  Numeric96_t n;
-  numericParse(&n, text);
-  return bytesOf(n);
-}
-
 TEST(SqlLiteral, EachTypesLiteral) {
   Ext80 ext;
   ext80FromDouble(2.5, &ext);
