@@ -64,8 +64,13 @@ int testNumeric(const FilterCond& c, int dec) {
   Numeric96_t g, t, negT;
   numericSub(&g, &column, &value);
   numericFromLongExp(&t, 5, static_cast<int16_t>(fltNumericDigits(dec) + 1));
-  numericNegate(&negT, &t);
   if (g.state != kNumericNormal) return 1;
+  if (t.state != kNumericNormal || numericToDouble(&t) == 0) {  // finer than the decimal holds
+    Numeric96_t zero;
+    numericZero(&zero);
+    return fltPasses(c.op, numericLess(&g, &zero), !numericLess(&zero, &g));
+  }
+  numericNegate(&negT, &t);
   return fltPasses(c.op, numericLess(&g, &negT), numericLess(&g, &t));
 }
 

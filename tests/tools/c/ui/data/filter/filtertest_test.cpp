@@ -121,6 +121,10 @@ TEST(FltTestValue, NumericsUseTheirDecimalsAndScale) {
       {"dec 0", kFtComputed | FT_NUMERIC, 0, 0, numeric("10"), numeric("10.49"), 0},
       {"packed", FT_NUMERIC, dec, 0, packed("10", 4), packed("9.9951", 4), 0},
       {"packed far", FT_NUMERIC, dec, 1, packed("10", 4), packed("10.0051", 4), 0},
+      // Decimals finer than the decimal holds compare exactly.
+      {"dec 60 equal", kFtComputed | FT_NUMERIC, 60, 0, numeric("10"), numeric("10"), 0},
+      {"dec 60 apart", kFtComputed | FT_NUMERIC, 60, 0, numeric("10"), numeric("10.0001"), 1},
+      {"dec 60 at least", kFtComputed | FT_NUMERIC, 60, 5, numeric("10"), numeric("10"), 0},
   };
   check(std::begin(cases), std::end(cases));
 }
