@@ -6,23 +6,14 @@
 #include <map>
 #include <stdexcept>
 
+#include "benchdb.h"
 #include "plainodbc.h"
 
 namespace fetchbench {
 
-std::string sqliteConnString() {
-  static std::string cs = [] {
-    char dir[] = "/tmp/ktfetchXXXXXX";
-    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
-    return std::string("Driver=SQLite3;Database=") + dir + "/fetch.db";
-  }();
-  return cs;
-}
+std::string sqliteConnString() { return benchSqliteConnString("fetch"); }
 
-std::string pgConnString() {
-  const char* v = std::getenv("KT_TEST_PG");
-  return v ? v : "";
-}
+std::string pgConnString() { return benchPgConnString(); }
 
 std::string tableFor(const std::string& cs, bool pg, int64_t n) {
   static std::map<std::string, bool> made;

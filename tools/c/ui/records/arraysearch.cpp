@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "core/cpcase.h"
 #include "core/fieldtype.h"
 #include "ui/con/keycodes.h"
+#include "ui/data/filter/filtervalues.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/statline.h"
@@ -25,31 +24,6 @@ constexpr int kSearchInputMax = kSearchBufferSize - 1;
 // The last value searched for and the field it was typed for.
 char searchBuffer[kSearchBufferSize];
 const PanelField* searchField = nullptr;
-
-bool textType(int type) { return type == FT_STRING || type == FT_SNR || type == FT_NUMSTR; }
-
-std::string boundedText(const void* value, int32_t size) {
-  const auto* text = static_cast<const char*>(value);
-  return std::string(text, size > 0 ? strnlen(text, static_cast<std::size_t>(size)) : 0);
-}
-
-std::string editText(const void* value, int dec, int type) {
-  char* text = valToTextPlain(value, 0, dec, type, nullptr, 1);
-  std::string copy = text ? text : "";
-  std::free(text);
-  return copy;
-}
-
-// Operator 0 of a condition on its column.
-int testEqual(const FilterCond& c) {
-  if (textType(c.type)) {
-    const std::string column = boundedText(c.target, c.length);
-    const std::string value = boundedText(c.value, c.length);
-    if (column.empty() || value.empty()) return column.empty() && value.empty() ? 0 : 1;
-    return cpStrIStrDef(column.c_str(), value.c_str()) ? 0 : 1;
-  }
-  return editText(c.target, c.length, c.type) == editText(c.value, c.length, c.type) ? 0 : 1;
-}
 
 }  // namespace
 
@@ -99,14 +73,14 @@ int scrollSearchTestCell(const void*, FilterCond* condition) {
   if (!column || column->valueType != condition->type) return 1;
   condition->column = static_cast<int32_t>(column - list->scroll.panel.fields);
   condition->target = column->value;
-  return testEqual(*condition);
+  return fltTestValue(condition);
 }
 
 int scrollSearchPrompt(ScrollArray* list, PanelField* field, const char* title,
                        const char* notFound) {
   if (!field || !field->value) return 1;
   const int type = field->valueType;
-  const bool text = textType(type);
+  const bool text = fltTextType(type);
   const int32_t size =
       text ? std::min(field->length - 1, kSearchInputMax) : valueTypeSize(type, field->length);
   if (size <= 0 || size > kSearchBufferSize) return 1;

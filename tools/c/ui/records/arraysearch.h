@@ -9,9 +9,9 @@
 // found.
 // scrollSearchTestCell (record, condition): 1 when the current column's
 // type differs from the condition's; else the condition takes the column
-// and its value, and operator 0 decides: a text passes when it contains
-// the value ignoring case (both empty pass; one empty does not), another
-// type when its value text equals the value's.
+// and its value and fltTestValue decides: with operator 0 a text passes
+// when it contains the value ignoring case (both empty pass; one empty
+// does not), a number within half a unit of the column's last decimal.
 // scrollSearchPrompt (list, field, title, not-found text): asks for a
 // value of the field's type (a text of at most 74 characters) in the
 // process-wide 75-byte search buffer, which keeps the last value searched
@@ -23,7 +23,7 @@
 // standing for the latter) and answers 0; other keys pass.
 #pragma once
 
-#include "ui/records/filtercond.h"
+#include "ui/data/filter/filtercond.h"
 #include "ui/records/scrollarray.h"
 
 inline constexpr int kSearchBufferSize = 75;

@@ -23,6 +23,7 @@
 //   list: demolist.h
 //   arraylist: demoarraylist.h
 //   doc: demodoc.h
+//   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -41,6 +42,7 @@
 #include "demodialog.h"
 #include "demodoc.h"
 #include "demodraw.h"
+#include "demofilter.h"
 #include "demoengine.h"
 #include "demofield.h"
 #include "demohelp.h"
@@ -85,6 +87,8 @@ const char kUsage[] =
     "       [--count-callbacks]\n"
     "  arraylist N [--marks] [--keep-empty]\n"
     "  doc [--ro] [--enc E] [--table N] FILE CMD...\n"
+    "  flttest TYPE DEC OP VALUE COLVALUE... | sqllit TYPE DEC VALUE [--like] [--upper]\n"
+    "  sqlcond TYPE DEC OP VALUE COLUMN | sqlbind TYPE DEC OP VALUE COLUMN\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -194,6 +198,8 @@ int run(std::vector<std::string> args) {
   } else if (demoHelpCommand(args)) {
   } else if (demoListCommand(args)) {
   } else if (demoArrayListCommand(args)) {
+  } else if (int status = 0; demoFilterCommand(args, &status)) {
+    if (status != 0) return status;
   } else {
     throw DemoUsage("no such sub-command");
   }

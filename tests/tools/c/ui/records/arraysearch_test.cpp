@@ -1,7 +1,7 @@
 // Searching the current column of a record list for a typed value: found
 // rows after the cursor (wrapping), a value found nowhere else, the
-// one-shot text standing for "Не найдено", the remembered value and a
-// cancelled prompt.
+// one-shot text standing for "Не найдено", the remembered value, a
+// cancelled prompt, and the filter test's verdict on typed columns.
 #include "ui/records/arraysearch.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dates/dates.h"
 #include "listfixture.h"
 #include "money/cp866lit.h"
 #include "ui/scroll/scrolldraw.h"
@@ -106,6 +107,82 @@ TEST_F(ListTest, TheRowSearchIsBracketedByTheWalkNotifications) {
   }
   scrollArrayClose(list_);
   uiWalkSetHook(before);
+}
+
+// A list of amounts (2 decimals), names and dates; the typed columns are
+// input fields, which show their values as value texts.
+struct TypedRec {
+  double amount;
+  char name[21];
+  DateRec day;
+};
+
+class TypedListTest : public ListTest {
+ protected:
+  void makeTypedList() {
+    typed_ = {{1.0, "", {1, 1, 2024}},
+              {5.5, "", {2, 1, 2024}},
+              {9.996, "", {3, 1, 2024}},
+              {10.006, "", {4, 1, 2024}}};
+    std::strcpy(typed_[0].name, cp866Lit("Иванов").data());
+    std::strcpy(typed_[1].name, cp866Lit("ПЕТРОВ").data());
+    std::strcpy(typed_[2].name, cp866Lit("сидоров").data());
+    std::strcpy(typed_[3].name, cp866Lit("Петровский").data());
+    typed_.resize(typed_.size() + 4);
+    list_ = scrollArrayNew(0x0200, 3, 0, 1, 1, 48, 12, nullptr, 10, 1, 1, 44, 1, sizeof(TypedRec),
+                           static_cast<int32_t>(typed_.size()));
+    Panel* p = &list_->scroll.panel;
+    panelAddField(p, kFieldInput, 0, FT_DOUBLE, &typed_[0].amount, 2, 1, 0, 10, 1, kNoField,
+                  kNoField, kNoField, kNoField, 0);
+    panelAddField(p, kFieldItem, 0, FT_STRING, typed_[0].name, sizeof typed_[0].name, 12, 0, 20, 1,
+                  kNoField, kNoField, kNoField, kNoField, 0);
+    panelAddField(p, kFieldInput, 0, FT_DATE, &typed_[0].day, 0, 33, 0, 10, 1, kNoField, kNoField,
+                  kNoField, kNoField, 0);
+    int32_t count = 4;
+    ASSERT_EQ(scrollArrayLoad(list_, typed_.data(), &count), 0);
+  }
+  // The row found searching column `column` for the value from row 0, or
+  // -1 when none.
+  int found(int column, int type, const void* value, int32_t length) {
+    Panel& row = list_->scroll.list.rowPanel;
+    row.currentField = row.fields + column;
+    list_->scroll.list.current = 0;
+    scrollFillCurrent(&list_->scroll);
+    FilterCond condition{&list_->scroll.panel, 0, nullptr, value, length, type, 0};
+    if (scrollSearchRows(list_, &condition, scrollSearchTestCell) != 0) return -1;
+    return list_->scroll.list.current;
+  }
+  std::vector<TypedRec> typed_;
+};
+
+TEST_F(TypedListTest, TheColumnSearchTakesTheFilterTestsVerdict) {
+  open("");
+  makeTypedList();
+  ASSERT_EQ(scrollArrayPrepare(list_), 0);
+  const double ten = 10.00;
+  EXPECT_EQ(found(0, FT_DOUBLE, &ten, 2), 2);  // 9.996 is 10.00 to 2 decimals
+  const double far = 10.02;
+  EXPECT_EQ(found(0, FT_DOUBLE, &far, 2), -1);
+  char name[21] = {};
+  std::strcpy(name, cp866Lit("петров").data());
+  EXPECT_EQ(found(1, FT_STRING, name, sizeof name), 1);  // Cyrillic, ignoring case
+  std::strcpy(name, cp866Lit("ДОРОВ").data());
+  EXPECT_EQ(found(1, FT_STRING, name, sizeof name), 2);
+  const DateRec day{4, 1, 2024};
+  EXPECT_EQ(found(2, FT_DATE, &day, 0), 3);
+  const DateRec none{5, 1, 2024};
+  EXPECT_EQ(found(2, FT_DATE, &none, 0), -1);
+  const int32_t asInteger = 10;
+  EXPECT_EQ(found(0, FT_INT32, &asInteger, 0), -1);  // nothing across types
+  EXPECT_EQ(found(2, FT_STRING, name, sizeof name), -1);
+  scrollArrayClose(list_);
+}
+
+TEST_F(TypedListTest, TheUserFindsAnAmountWithinItsDecimals) {
+  open("F4 \"10.00\" Enter Esc");
+  makeTypedList();
+  EXPECT_EQ(scrollArrayRun(list_), -27);
+  EXPECT_EQ(view().current, 2);
 }
 
 }  // namespace
