@@ -25,13 +25,7 @@ constexpr size_t kMoneyTextChars = 79;
 bool running(const ScriptThreadState* st) { return st && st->running; }
 bool flagSet(const ScriptThreadState* st) { return st && st->moneyToDouble; }
 
-// The cell, cleared, as an empty cell of the type.
-void become(ScriptValue* cell, int type) {
-  ktlValClear(cell);
-  std::memset(cell->bytes, 0, sizeof cell->bytes);
-  cell->type = uint8_t(type);
-}
-
+void become(ScriptValue* cell, int type) { ktlValBecome(cell, type); }
 void setInt(ScriptValue* cell, int32_t v) {
   become(cell, kValInteger);
   cell->i = v;
@@ -40,40 +34,17 @@ void setBig(ScriptValue* cell, int64_t v) {
   become(cell, kValBigInt);
   cell->i64 = v;
 }
-void setDouble(ScriptValue* cell, double v) {
-  become(cell, kValDouble);
-  cell->d = v;
-}
 void setDoubleL(ScriptValue* cell, double v) {
   Ext80 e;
   ext80FromDouble(v, &e);
   become(cell, kValDoubleL);
   std::memcpy(cell->bytes, e.bytes, sizeof e.bytes);
 }
-void setBool(ScriptValue* cell, bool v) {
-  become(cell, kValBool);
-  cell->bytes[0] = v ? 1 : 0;
-}
 // MONEY (also for a MONEYL target) or DECIMAL with the raw amount.
 void setMoney(ScriptValue* cell, int type, FDecimal_t r) {
-  become(cell, type == kValDecimal ? kValDecimal : kValMoney);
-  cell->i64 = r.value;
+  ktlValSetMoneyRaw(cell, type == kValDecimal ? kValDecimal : kValMoney, r);
 }
 void setNumeric(ScriptValue* cell, const Numeric96_t& n) { *ktlValNumeric(cell) = n; }
-
-double doubleL(const ScriptValue* cell) {
-  Ext80 e;
-  std::memcpy(e.bytes, cell->bytes, sizeof e.bytes);
-  return ext80ToDouble(&e);
-}
-
-const char* textOf(const ScriptValue* cell) { return cell->s ? cell->s : ""; }
-
-// The money amount of a MONEY or MONEYL cell as a number, by the flag.
-double moneyAsDouble(const ScriptValue* cell, const ScriptThreadState* st) {
-  const FDecimal_t r{cell->i64};
-  return flagSet(st) ? ktlMoneyToDoubleUnits(r) : ktlMoneyToDoubleMinor(r);
-}
 
 // NUMERIC payloads that are null or in the error state read as zero where
 // a number must come out.
@@ -99,7 +70,7 @@ int64_t integerOf(const ScriptValue* cell) {
 }
 
 bool intToDouble(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setDouble(c, double(integerOf(c)));
+  ktlValSetDouble(c, double(integerOf(c)));
   return true;
 }
 bool intToDoubleL(ScriptValue* c, int32_t, ScriptThreadState*) {
@@ -107,7 +78,7 @@ bool intToDoubleL(ScriptValue* c, int32_t, ScriptThreadState*) {
   return true;
 }
 bool intToBool(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setBool(c, integerOf(c) != 0);
+  ktlValSetBool(c, integerOf(c) != 0);
   return true;
 }
 bool intToNumeric(ScriptValue* c, int32_t, ScriptThreadState*) {
@@ -139,12 +110,12 @@ bool intToMoney(ScriptValue* c, int32_t, ScriptThreadState* st) {
 // ---- DOUBLE and DOUBLEL
 
 double doubleOf(const ScriptValue* cell) {
-  return cell->type == kValDoubleL ? doubleL(cell) : cell->d;
+  return cell->type == kValDoubleL ? ktlValDoubleLOf(cell) : cell->d;
 }
 
 bool doubleToBool(ScriptValue* c, int32_t, ScriptThreadState*) {
   const double d = doubleOf(c);
-  setBool(c, d >= 1e-8 || d <= -1e-8);
+  ktlValSetBool(c, d >= 1e-8 || d <= -1e-8);
   return true;
 }
 bool doubleToInt(ScriptValue* c, int32_t, ScriptThreadState* st) {
@@ -160,7 +131,7 @@ bool doubleToDoubleL(ScriptValue* c, int32_t, ScriptThreadState*) {
   return true;
 }
 bool doubleLToDouble(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setDouble(c, doubleL(c));
+  ktlValSetDouble(c, ktlValDoubleLOf(c));
   return true;
 }
 bool doubleToNumeric(ScriptValue* c, int32_t, ScriptThreadState*) {
@@ -235,29 +206,29 @@ double textToDouble(const char* s) {
 }
 
 bool stringToDouble(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setDouble(c, textToDouble(textOf(c)));
+  ktlValSetDouble(c, textToDouble(ktlValTextOf(c)));
   return true;
 }
 bool stringToDoubleL(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setDoubleL(c, textToDouble(textOf(c)));
+  setDoubleL(c, textToDouble(ktlValTextOf(c)));
   return true;
 }
 bool stringToInt(ScriptValue* c, int32_t, ScriptThreadState*) {
-  const int64_t v = textToInt64(textOf(c));
+  const int64_t v = textToInt64(ktlValTextOf(c));
   setInt(c, v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v));
   return true;
 }
 bool stringToBigInt(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setBig(c, textToInt64(textOf(c)));
+  setBig(c, textToInt64(ktlValTextOf(c)));
   return true;
 }
 bool stringToBool(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setBool(c, *textOf(c) != '\0');
+  ktlValSetBool(c, *ktlValTextOf(c) != '\0');
   return true;
 }
 bool stringToDate(ScriptValue* c, int32_t, ScriptThreadState* st) {
   DateRec d{};
-  if (dateParseEx(textOf(c), &d, '.', st && st->sqlMode) != 0) {
+  if (dateParseEx(ktlValTextOf(c), &d, '.', st && st->sqlMode) != 0) {
     ktlRaiseError(kErrRuntime, "Bad string for convert to date");
     return false;
   }
@@ -272,7 +243,7 @@ bool hundredthsBelow100(const char* text) {
 }
 bool stringToTime(ScriptValue* c, int32_t, ScriptThreadState*) {
   TimeRec t{};
-  const char* text = textOf(c);
+  const char* text = ktlValTextOf(c);
   if (timeParse(text, &t) != 0 || !hundredthsBelow100(text) || t.hund >= 100) {
     ktlRaiseError(kErrRuntime, "Bad string for convert to time");
     return false;
@@ -284,7 +255,7 @@ bool stringToTime(ScriptValue* c, int32_t, ScriptThreadState*) {
 const char* afterDollar(const char* text) { return text + (*text == '$'); }
 bool stringToNumeric(ScriptValue* c, int32_t, ScriptThreadState*) {
   Numeric96_t n;
-  ktlNumFromStr(afterDollar(textOf(c)), &n);
+  ktlNumFromStr(afterDollar(ktlValTextOf(c)), &n);
   setNumeric(c, n);
   return true;
 }
@@ -292,7 +263,7 @@ bool stringToNumeric(ScriptValue* c, int32_t, ScriptThreadState*) {
 template <int Type>
 bool stringToMoney(ScriptValue* c, int32_t, ScriptThreadState*) {
   char head[kMoneyTextChars + 1];
-  const char* text = textOf(c);
+  const char* text = ktlValTextOf(c);
   const size_t n = strnlen(text, kMoneyTextChars);
   std::memcpy(head, text, n);
   head[n] = '\0';
@@ -304,11 +275,6 @@ bool stringToMoney(ScriptValue* c, int32_t, ScriptThreadState*) {
 
 // ---- DATE, TIME and DATETIME
 
-DateRec dateOf(const ScriptValue* cell) {
-  DateRec d;
-  std::memcpy(&d, cell->bytes, sizeof d);
-  return d;
-}
 int32_t timeHundredths(const ScriptValue* cell) {
   TimeRec t;
   std::memcpy(&t, cell->bytes, sizeof t);
@@ -329,12 +295,12 @@ bool timeToDateTime(ScriptValue* c, int32_t, ScriptThreadState*) {
   return true;
 }
 bool dateToInt(ScriptValue* c, int32_t, ScriptThreadState*) {
-  const DateRec d = dateOf(c);
+  const DateRec d = ktlValDateOf(c);
   setInt(c, dateToDays(&d));
   return true;
 }
 bool dateToBigInt(ScriptValue* c, int32_t, ScriptThreadState*) {
-  const DateRec d = dateOf(c);
+  const DateRec d = ktlValDateOf(c);
   setBig(c, dateToDays(&d));
   return true;
 }
@@ -362,18 +328,18 @@ bool dateTimeToTime(ScriptValue* c, int32_t, ScriptThreadState*) {
 // The cell's reference goes (its clear handler releases it); a cell holding
 // no object is FALSE.
 bool objectToBool(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setBool(c, c->p != nullptr);
+  ktlValSetBool(c, c->p != nullptr);
   return true;
 }
 bool undefinedToBool(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setBool(c, false);
+  ktlValSetBool(c, false);
   return true;
 }
 
 // ---- NUMERIC
 
 bool numericToDouble(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setDouble(c, ktlNumToDouble(ktlNumericOf(c)));
+  ktlValSetDouble(c, ktlNumToDouble(ktlNumericOf(c)));
   return true;
 }
 bool numericToInt(ScriptValue* c, int32_t, ScriptThreadState*) {
@@ -387,7 +353,7 @@ bool numericToBigInt(ScriptValue* c, int32_t, ScriptThreadState*) {
   return true;
 }
 bool numericToBool(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setBool(c, !ktlNumIsZero(ktlNumericOf(c)));
+  ktlValSetBool(c, !ktlNumIsZero(ktlNumericOf(c)));
   return true;
 }
 template <int Type>
@@ -402,15 +368,15 @@ bool numericToMoney(ScriptValue* c, int32_t, ScriptThreadState*) {
 // ---- MONEY, MONEYL and DECIMAL
 
 bool moneyToDouble(ScriptValue* c, int32_t, ScriptThreadState* st) {
-  setDouble(c, moneyAsDouble(c, st));
+  ktlValSetDouble(c, ktlValMoneyDouble(c, st));
   return true;
 }
 bool moneyToDoubleL(ScriptValue* c, int32_t, ScriptThreadState* st) {
-  setDoubleL(c, moneyAsDouble(c, st));
+  setDoubleL(c, ktlValMoneyDouble(c, st));
   return true;
 }
 bool moneyToBool(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setBool(c, c->i64 != 0);
+  ktlValSetBool(c, c->i64 != 0);
   return true;
 }
 bool moneyToMoneyL(ScriptValue*, int32_t, ScriptThreadState*) { return true; }
@@ -427,7 +393,7 @@ bool moneyToNumeric(ScriptValue* c, int32_t, ScriptThreadState*) {
   return true;
 }
 bool decimalToDouble(ScriptValue* c, int32_t, ScriptThreadState*) {
-  setDouble(c, ktlMoneyToDoubleUnits(FDecimal_t{c->i64}));
+  ktlValSetDouble(c, ktlMoneyToDoubleUnits(FDecimal_t{c->i64}));
   return true;
 }
 bool decimalToInt(ScriptValue* c, int32_t, ScriptThreadState* st) {

@@ -24,50 +24,13 @@ constexpr int32_t kDayHundredths = 8640000;
 
 // ---- reading and writing payloads
 
-bool flagSet(const ScriptThreadState* st) { return st && st->moneyToDouble; }
-
-void become(ScriptValue* cell, int type) {
-  ktlValClear(cell);
-  std::memset(cell->bytes, 0, sizeof cell->bytes);
-  cell->type = uint8_t(type);
-}
-void setBool(ScriptValue* cell, bool v) {
-  become(cell, kValBool);
-  cell->bytes[0] = v ? 1 : 0;
-}
-void setDouble(ScriptValue* cell, double v) {
-  become(cell, kValDouble);
-  cell->d = v;
-}
-void setMoney(ScriptValue* cell, int type, FDecimal_t r) {
-  become(cell, type);
-  cell->i64 = r.value;
-}
-
-double doubleL(const ScriptValue* cell) {
-  Ext80 e;
-  std::memcpy(e.bytes, cell->bytes, sizeof e.bytes);
-  return ext80ToDouble(&e);
-}
+void become(ScriptValue* cell, int type) { ktlValBecome(cell, type); }
 // A DOUBLE or DOUBLEL operand as a double; DOUBLEL cells become DOUBLE.
 double asDouble(ScriptValue* cell) {
-  if (cell->type == kValDoubleL) setDouble(cell, doubleL(cell));
+  if (cell->type == kValDoubleL) ktlValSetDouble(cell, ktlValDoubleLOf(cell));
   return cell->d;
 }
-// A money amount as a double: MONEY and MONEYL by the money-to-double
-// flag, DECIMAL always as R / 10,000.
-double moneyDouble(const ScriptValue* cell, const ScriptThreadState* st) {
-  const FDecimal_t r{cell->i64};
-  return cell->type != kValDecimal && !flagSet(st) ? ktlMoneyToDoubleMinor(r)
-                                                   : ktlMoneyToDoubleUnits(r);
-}
 FDecimal_t money(const ScriptValue* cell) { return FDecimal_t{cell->i64}; }
-const char* textOf(const ScriptValue* cell) { return cell->s ? cell->s : ""; }
-DateRec dateOf(const ScriptValue* cell) {
-  DateRec d;
-  std::memcpy(&d, cell->bytes, sizeof d);
-  return d;
-}
 int32_t hundredthsOf(const ScriptValue* cell) {
   TimeRec t;
   std::memcpy(&t, cell->bytes, sizeof t);
@@ -102,15 +65,15 @@ bool divide(T a, T b, T* out) {
 
 void addDays(ScriptValue* date, int64_t n) {
   if (emptyDate(date)) return;
-  DateRec d = dateOf(date);
+  DateRec d = ktlValDateOf(date);
   const int64_t days = int64_t(dateToDays(&d)) + n;
   daysToDate(days > 0 && days <= INT32_MAX ? int32_t(days) : 0, &d);
   std::memcpy(date->bytes, &d, sizeof d);
 }
 
 void concat(ScriptValue* l, const ScriptValue* r) {
-  std::string joined = textOf(l);
-  joined += textOf(r);
+  std::string joined = ktlValTextOf(l);
+  joined += ktlValTextOf(r);
   char* text = ktlStrNew(joined.data(), joined.size());
   become(l, kValString);
   l->s = text;
@@ -166,7 +129,7 @@ bool sameValue(ScriptValue* l, ScriptValue* r) {
     case kValDoubleL:
       return asDouble(l) == asDouble(r);
     case kValString:
-      return std::strcmp(textOf(l), textOf(r)) == 0;
+      return std::strcmp(ktlValTextOf(l), ktlValTextOf(r)) == 0;
     case kValBool:
       return truth(l) == truth(r);
     case kValDate:
@@ -191,11 +154,11 @@ bool sameValue(ScriptValue* l, ScriptValue* r) {
 
 template <bool Equal>
 void equality(ScriptValue* l, ScriptValue* r, ScriptThreadState*) {
-  setBool(l, sameValue(l, r) == Equal);
+  ktlValSetBool(l, sameValue(l, r) == Equal);
 }
 template <bool Answer>
 void constant(ScriptValue* l, ScriptValue*, ScriptThreadState*) {
-  setBool(l, Answer);
+  ktlValSetBool(l, Answer);
 }
 
 template <int Op>
@@ -207,7 +170,7 @@ bool ordered(ScriptValue* l, ScriptValue* r) {
     case kValDoubleL:
       return relation<Op>(asDouble(l), asDouble(r));
     case kValString:
-      return relation<Op>(std::strcmp(textOf(l), textOf(r)), 0);
+      return relation<Op>(std::strcmp(ktlValTextOf(l), ktlValTextOf(r)), 0);
     case kValDate:
     case kValTime:
       return relation<Op>(ktl_detail::packedWord(l->bytes), ktl_detail::packedWord(r->bytes));
@@ -233,7 +196,7 @@ bool ordered(ScriptValue* l, ScriptValue* r) {
 }
 template <int Op>
 void order(ScriptValue* l, ScriptValue* r, ScriptThreadState*) {
-  setBool(l, ordered<Op>(l, r));
+  ktlValSetBool(l, ordered<Op>(l, r));
 }
 
 // ---- the rules
@@ -247,7 +210,7 @@ void order(ScriptValue* l, ScriptValue* r, ScriptThreadState*) {
   KT_RULE(                                             \
       0, type, type, KT_FN {                           \
         const double a = asDouble(l), b = asDouble(r); \
-        setDouble(l, expr);                            \
+        ktlValSetDouble(l, expr);                      \
         (void)st;                                      \
       })
 
@@ -286,7 +249,7 @@ const ScriptOpRule subRules[] = {
     KT_RULE(
         0, Date, Date,
         KT_FN {
-          const DateRec a = dateOf(l), b = dateOf(r);
+          const DateRec a = ktlValDateOf(l), b = ktlValDateOf(r);
           const int32_t days = emptyDate(l) || emptyDate(r) ? 0 : dateToDays(&a) - dateToDays(&b);
           become(l, kValInteger);
           l->i = days;
@@ -320,7 +283,7 @@ const ScriptOpRule subRules[] = {
       mode, left, right, KT_FN {                               \
         FDecimal_t out;                                        \
         ktlMoneyMulInt64(money(moneyCell), intExpr, &out);     \
-        setMoney(l, kValMoney, out);                           \
+        ktlValSetMoneyRaw(l, kValMoney, out);                  \
         (void)st;                                              \
       })
 #define KT_MONEY_BY_MONEY(left, right)         \
@@ -328,7 +291,7 @@ const ScriptOpRule subRules[] = {
       1, left, right, KT_FN {                  \
         FDecimal_t out;                        \
         ktlMoneyMul(money(l), money(r), &out); \
-        setMoney(l, kValMoney, out);           \
+        ktlValSetMoneyRaw(l, kValMoney, out);  \
         (void)st;                              \
       })
 // Both sides as doubles (money by moneyDouble), the result DOUBLE.
@@ -336,7 +299,7 @@ const ScriptOpRule subRules[] = {
   KT_RULE(                                     \
       1, left, right, KT_FN {                  \
         const double x = a, y = b;             \
-        setDouble(l, expr);                    \
+        ktlValSetDouble(l, expr);              \
       })
 
 const ScriptOpRule mulRules[] = {
@@ -345,20 +308,20 @@ const ScriptOpRule mulRules[] = {
     KT_DOUBLE_RULE(Double, ktlFpChecked(st, a* b, a, b)),
     KT_DOUBLE_RULE(DoubleL, ktlFpChecked(st, a* b, a, b)),
     KT_RULE(0, Numeric, Numeric, numericOp<ktlNumMul>),
-    KT_AS_DOUBLES(Money, Money, moneyDouble(l, st), moneyDouble(r, st),
+    KT_AS_DOUBLES(Money, Money, ktlValMoneyDouble(l, st), ktlValMoneyDouble(r, st),
                   ktlFpChecked(st, x* y, x, y)),
-    KT_AS_DOUBLES(Decimal, Decimal, moneyDouble(l, st), moneyDouble(r, st),
+    KT_AS_DOUBLES(Decimal, Decimal, ktlValMoneyDouble(l, st), ktlValMoneyDouble(r, st),
                   ktlFpChecked(st, x* y, x, y)),
     KT_MONEY_BY_INT(1, Integer, Money, r, l->i),
     KT_MONEY_BY_INT(1, Money, Integer, l, r->i),
     KT_MONEY_BY_MONEY(Decimal, Money),
     KT_MONEY_BY_MONEY(Money, Decimal),
-    KT_AS_DOUBLES(MoneyL, MoneyL, moneyDouble(l, st), moneyDouble(r, st),
+    KT_AS_DOUBLES(MoneyL, MoneyL, ktlValMoneyDouble(l, st), ktlValMoneyDouble(r, st),
                   ktlFpChecked(st, x* y, x, y)),
     KT_MONEY_BY_INT(1, Integer, MoneyL, r, l->i),
     KT_MONEY_BY_INT(1, MoneyL, Integer, l, r->i),
-    KT_AS_DOUBLES(Double, MoneyL, l->d, moneyDouble(r, st), ktlFpChecked(st, x* y, x, y)),
-    KT_AS_DOUBLES(MoneyL, Double, moneyDouble(l, st), r->d, ktlFpChecked(st, x* y, x, y)),
+    KT_AS_DOUBLES(Double, MoneyL, l->d, ktlValMoneyDouble(r, st), ktlFpChecked(st, x* y, x, y)),
+    KT_AS_DOUBLES(MoneyL, Double, ktlValMoneyDouble(l, st), r->d, ktlFpChecked(st, x* y, x, y)),
     KT_RULE(
         0, BigInt, BigInt, KT_FN { l->i64 = wrapMul(l->i64, r->i64), (void)st; }),
     KT_MONEY_BY_INT(1, BigInt, Money, r, l->i64),
@@ -388,9 +351,12 @@ const ScriptOpRule divRules[] = {
     KT_DOUBLE_RULE(Double, ktlDoubleDiv(st, a, b)),
     KT_DOUBLE_RULE(DoubleL, ktlDoubleDiv(st, a, b)),
     KT_RULE(0, Numeric, Numeric, numericOp<ktlNumDiv>),
-    KT_AS_DOUBLES(Money, Money, moneyDouble(l, st), moneyDouble(r, st), ktlDoubleDiv(st, x, y)),
-    KT_AS_DOUBLES(MoneyL, MoneyL, moneyDouble(l, st), moneyDouble(r, st), ktlDoubleDiv(st, x, y)),
-    KT_AS_DOUBLES(Decimal, Decimal, moneyDouble(l, st), moneyDouble(r, st), ktlDoubleDiv(st, x, y)),
+    KT_AS_DOUBLES(Money, Money, ktlValMoneyDouble(l, st), ktlValMoneyDouble(r, st),
+                  ktlDoubleDiv(st, x, y)),
+    KT_AS_DOUBLES(MoneyL, MoneyL, ktlValMoneyDouble(l, st), ktlValMoneyDouble(r, st),
+                  ktlDoubleDiv(st, x, y)),
+    KT_AS_DOUBLES(Decimal, Decimal, ktlValMoneyDouble(l, st), ktlValMoneyDouble(r, st),
+                  ktlDoubleDiv(st, x, y)),
     KT_MONEY_DIV_INT(Money, Integer, r->i),
     KT_RULE(
         1, Money, Decimal,
@@ -401,8 +367,8 @@ const ScriptOpRule divRules[] = {
           (void)st;
         }),
     KT_MONEY_DIV_INT(MoneyL, Integer, r->i),
-    KT_AS_DOUBLES(Double, MoneyL, l->d, moneyDouble(r, st), ktlDoubleDiv(st, x, y)),
-    KT_AS_DOUBLES(MoneyL, Double, moneyDouble(l, st), r->d, ktlDoubleDiv(st, x, y)),
+    KT_AS_DOUBLES(Double, MoneyL, l->d, ktlValMoneyDouble(r, st), ktlDoubleDiv(st, x, y)),
+    KT_AS_DOUBLES(MoneyL, Double, ktlValMoneyDouble(l, st), r->d, ktlDoubleDiv(st, x, y)),
     KT_RULE(
         0, BigInt, BigInt,
         KT_FN {
@@ -488,11 +454,11 @@ KT_ORDER_TABLE(geRules, kOpGe);
 
 const ScriptOpRule andRules[] = {
     KT_RULE(
-        0, Bool, Bool, KT_FN { setBool(l, truth(l) && truth(r)), (void)st; }),
+        0, Bool, Bool, KT_FN { ktlValSetBool(l, truth(l) && truth(r)), (void)st; }),
 };
 const ScriptOpRule orRules[] = {
     KT_RULE(
-        0, Bool, Bool, KT_FN { setBool(l, truth(l) || truth(r)), (void)st; }),
+        0, Bool, Bool, KT_FN { ktlValSetBool(l, truth(l) || truth(r)), (void)st; }),
 };
 
 #define KT_UNARY(mode, type, ...)                                 \
@@ -512,7 +478,7 @@ const ScriptOpRule orRules[] = {
 const ScriptUnaryRule minusRules[] = {
     KT_UNARY(0, Integer, c->i = wrapSub(0, c->i)),
     KT_UNARY(0, Double, c->d = -c->d),
-    KT_UNARY(0, DoubleL, setDouble(c, -asDouble(c))),
+    KT_UNARY(0, DoubleL, ktlValSetDouble(c, -asDouble(c))),
     KT_UNARY(0, Numeric,
              {
                const Numeric96_t a = *ktlNumericOf(c);
@@ -526,7 +492,7 @@ const ScriptUnaryRule minusRules[] = {
     KT_UNARY(0, BigInt, c->i64 = wrapSub(int64_t(0), c->i64)),
 };
 const ScriptUnaryRule notRules[] = {
-    KT_UNARY(0, Bool, setBool(c, !truth(c))),
+    KT_UNARY(0, Bool, ktlValSetBool(c, !truth(c))),
 };
 
 #undef KT_FN

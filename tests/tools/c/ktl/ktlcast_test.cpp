@@ -37,13 +37,7 @@ using ktltest::moneyCell;
 using ktltest::numericCell;
 using ktltest::stringCell;
 using ktltest::timeCell;
-
-int typeNamed(const std::string& name) {
-  for (int t = 0; t < kValTypeCount; ++t)
-    if (name == ktlTypeInfoOf(t)->name) return t;
-  ADD_FAILURE() << "no type " << name;
-  return 0;
-}
+using ktltest::typeNamed;
 
 // The conversions by source, "*" marking those of money mode 1.
 const char* const kConversions[] = {

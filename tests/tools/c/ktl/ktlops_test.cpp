@@ -29,13 +29,7 @@ using ktltest::intCell;
 using ktltest::numericCell;
 using ktltest::stringCell;
 using ktltest::timeCell;
-
-int typeNamed(const std::string& name) {
-  for (int t = 0; t < kValTypeCount; ++t)
-    if (name == ktlTypeInfoOf(t)->name) return t;
-  ADD_FAILURE() << "no type " << name;
-  return 0;
-}
+using ktltest::typeNamed;
 
 // A money cell of exactly the type, whatever the money mode (setting one
 // from a native amount makes MONEYL MONEY, and NUMERIC in mode 2).

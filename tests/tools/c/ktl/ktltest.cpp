@@ -130,4 +130,11 @@ ScriptValue doubleLCell(double v) {
   return ktltest::cellOf(kValDoubleL, &e);
 }
 
+int typeNamed(const std::string& name) {
+  for (int t = 0; t < kValTypeCount; ++t)
+    if (name == ktlTypeInfoOf(t)->name) return t;
+  ADD_FAILURE() << "no type " << name;
+  return 0;
+}
+
 }  // namespace ktltest

@@ -68,5 +68,7 @@ ScriptValue timeCell(int hours, int minutes, int seconds, int hundredths);
 // "BOOL True", "DATE dd.mm.yyyy", "TIME hh:mm:ss.hh", "DATETIME %08x %08x"
 // (date and time words), else the type's name.
 std::string describe(const ScriptValue& cell);
+// The code of a type by its table name (a failure for a name that is none).
+int typeNamed(const std::string& name);
 
 }  // namespace ktltest
