@@ -4,6 +4,7 @@
 //   ktlrun [OPTIONS] --cast TYPE VALUE TOTYPE
 //   ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]
 //   ktlrun [OPTIONS] --error-text CODE
+//   ktlrun [OPTIONS] --tokens FILE
 //   OPTIONS: [--raw] [--money 1|2] [--money-double]
 //
 // Each runs in a state with the defaults of an initialised interpreter
@@ -13,7 +14,10 @@
 // "TYPENAME text", or "no rule" (exit 1) when no conversion applies; --op
 // applies OP (+ - * / == != < > <= >= && ||, or with one operand - and
 // NOT) and prints the result the same way; --error-text prints the text
-// of an error code (above 82: the text of code 1).  Types go by the type
+// of an error code (above 82: the text of code 1); --tokens lexes FILE in
+// a compiler session and prints "LINE:COLUMN CODE" and, for constants, the
+// value's type and text form, for identifiers the upper text, else the
+// token's text (exit 2 after a reported error).  Types go by the type
 // table's names in every money mode.  A reported error goes to stderr as
 // "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
 // DETAIL" without a line, and a runtime error exits 2.  Texts are printed
@@ -28,6 +32,7 @@
 #include "files/fssysname.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktllex.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
@@ -48,6 +53,7 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --cast TYPE VALUE TOTYPE\n"
                "       ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]\n"
                "       ktlrun [OPTIONS] --error-text CODE\n"
+               "       ktlrun [OPTIONS] --tokens FILE\n"
                "OPTIONS: [--raw] [--money 1|2] [--money-double]\n");
   return kUsageExit;
 }
@@ -197,10 +203,31 @@ int operatorCode(const char* name) {
   return 0;
 }
 
+// The source for the lexer: a line end (CR LF or a lone CR) as one LF.
+struct Source {
+  std::string bytes;
+  size_t at = 0;
+};
+int readSource(intptr_t data) {
+  auto* src = reinterpret_cast<Source*>(data);
+  if (src->at >= src->bytes.size()) return -1;
+  const unsigned char c = static_cast<unsigned char>(src->bytes[src->at++]);
+  if (c != '\r') return c;
+  if (src->at < src->bytes.size() && src->bytes[src->at] == '\n') ++src->at;
+  return '\n';
+}
+Source* lexSource = nullptr;
+
 bool rawOutput = false;
 
 // Messages 4 and 14 carry an error record: one line on stderr.
 int host(int code, void* data, void*) {
+  if (code == kMsgLexSource && lexSource) {
+    auto* source = static_cast<ScriptLexSource*>(data);
+    source->reader = readSource;
+    source->readerData = reinterpret_cast<intptr_t>(lexSource);
+    return 0;
+  }
   if ((code != kMsgCompileErrorList && code != kMsgErrorPrinted) || !data) return 0;
   const auto* rec = static_cast<const ScriptErrRec*>(data);
   const std::string text = ktlErrorText(rec->code);
@@ -256,6 +283,68 @@ bool readCell(ScriptValue* cell, const char* typeName, const char* valueText, in
   return true;
 }
 
+// Lexes the file in a compiler session of a fresh state and prints its
+// tokens.
+int printTokens(const char* path, int moneyMode) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return usage("cannot read the FILE");
+  Source source;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source.bytes.append(chunk, n);
+  std::fclose(f);
+  lexSource = &source;
+  ScriptThreadState* st = ktlStateCreate(nullptr);
+  if (!st) return usage("out of memory");
+  ktlSwitchState(st);
+  st->initialised = 1;
+  st->defaultPrecision = 4;
+  st->moneyPrecision = 2;
+  st->moneyMode = uint8_t(moneyMode);
+  ktlSetHostProc(st, host);
+  ScriptModule module{};
+  const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+  module.name = module.fileName = base.c_str();
+  ScriptCompilePos pos{-1, -1, -1, -1, -1, -1, nullptr, &module};
+  st->compilerSession = &pos;
+  st->compiling = 1;
+  int status = 0;
+  if (!ktlLexBegin()) {
+    status = usage("the host refused the lexer");
+  } else {
+    const int32_t trap = ktlGuarded([&] {
+      ScriptLexer* lx = ktlLexer();
+      for (int32_t token = ktlLexStart();; token = ktlLexNext()) {
+        std::string line = std::to_string(lx->pos.tokenLine) + ":" +
+                           std::to_string(lx->pos.tokenColumn) + " " + std::to_string(token);
+        if (token == kTokNumber || token == kTokString) {
+          line += std::string(" ") + ktlTypeInfo(&lx->value)->name + " ";
+          ScriptValue copy;
+          ktlValInit(&copy);
+          ktlValCopy(&lx->value, &copy);
+          ScriptTextFormat format{0, 0, 0, -1, 0, 0};
+          ktlValToText(&copy, &format);
+          line += ktlWorkBuf() ? ktlWorkBuf() : "";
+          ktlValClear(&copy);
+        } else if (token == kTokIdent) {
+          line += std::string(" ") + lx->upper;
+        } else if (lx->text[0]) {
+          line += std::string(" ") + lx->text;
+        }
+        print(line, rawOutput);
+        if (token == kTokEnd) break;
+        if (token == kTokLBracket) ktlLexNextChar();
+      }
+    });
+    if (trap != 0 || st->errorCount != 0) status = 2;
+    ktlLexEnd();
+  }
+  st->compilerSession = nullptr;
+  ktlSetHostProc(st, nullptr);
+  ktlStateDestroy(st);
+  lexSource = nullptr;
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,6 +374,10 @@ int main(int argc, char** argv) {
     if (rest != 1 || !readInt(argv[i], &code)) return usage("--error-text takes a CODE");
     print(ktlErrorText(code), rawOutput);
     return 0;
+  }
+  if (command == "--tokens") {
+    if (rest != 1) return usage("--tokens takes a FILE");
+    return printTokens(argv[i], moneyMode);
   }
   int32_t numbers[3] = {0, -1, 0};
   int op = 0;
