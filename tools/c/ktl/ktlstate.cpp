@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ktl/ktlerror.h"
+#include "ktl/ktlnameindex.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
 #include "sys/sysservices.h"
@@ -62,7 +63,9 @@ ScriptThreadState* ktlStateCreate(ScriptThreadState* owner) {
   auto* st = static_cast<ScriptThreadState*>(ktlAlloc(sizeof(ScriptThreadState)));
   if (!st) return nullptr;
   st->errorObjectData = ktlErrObjCreate();
-  if (!st->errorObjectData) {
+  st->globalNames = st->errorObjectData ? ktlNameIndexNew() : nullptr;
+  if (!st->globalNames) {
+    ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
     ktlFree(st);
     return nullptr;
   }
@@ -104,6 +107,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
   });
   ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
   st->errorObjectData = nullptr;
+  ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
+  st->globalNames = nullptr;
   if (st->hostProc) {
     ktlHostMsg(kMsgStateDestroyed, st);
     st->hostProc = nullptr;

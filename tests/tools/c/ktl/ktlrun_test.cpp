@@ -86,6 +86,23 @@ TEST(KtlRun, CastsAndOperatorsPrintTypedResultsAndReportErrors) {
   }
 }
 
+TEST(KtlRun, TokensOfAFile) {
+  kttest::TempDir dir;
+  kttest::writeFile(dir.file("t.mac"),
+                    "2147483647 2147483648 #7FFFFFFF #FFFFFFFF 1.5 $12.50 \"a\" /* x /* y */ z */ "
+                    "\"b\" <= < =");
+  std::string out;
+  EXPECT_EQ(ktlrun({"--tokens", dir.file("t.mac")}, &out), 0);
+  EXPECT_EQ(out,
+            "1:0 3 INTEGER 2147483647\n1:11 3 BIGINT 2147483648\n1:22 3 INTEGER 2147483647\n"
+            "1:32 3 BIGINT 4294967295\n1:42 3 DOUBLE 1.5000\n1:46 3 MONEY 12.50\n"
+            "1:53 4 STRING ab\n1:79 29 <=\n1:82 27 <\n1:84 17 =\n1:85 64\n");
+  kttest::writeFile(dir.file("c.mac"), "a\r\n/* open\r\n");
+  EXPECT_EQ(ktlrun({"--tokens", dir.file("c.mac")}, &out), 2);
+  EXPECT_EQ(out, "c.mac(2,0): ERROR 2: комментарий не закрыт\n1:0 2 A\n3:0 64\n");
+  EXPECT_EQ(ktlrun({"--tokens", dir.file("none.mac")}, &out), 3);
+}
+
 TEST(KtlRun, UsageErrorsExitThree) {
   const std::vector<std::vector<std::string>> cases = {
       {},
