@@ -20,7 +20,9 @@ constexpr int kEnd = -1;
 constexpr int kNoChar = -2;  // no pushed-back character
 constexpr int32_t kErrComment = 2, kErrString = 3, kErrNumber = 4, kErrMoney = 5;
 constexpr int32_t kErrEndOfText = 6, kErrUnexpected = 7, kErrMissing = 8;
-constexpr int32_t kErrLineEnd = 15, kErrBreak = 17, kErrSpecial = 20, kErrTooLong = 75;
+constexpr int32_t kErrLineEnd = 15, kErrBreak = 17, kErrSpecial = 20, kErrTemplate = 22;
+constexpr int32_t kErrTooLong = 75;
+constexpr int kMaxTemplateLine = kLexStringSize - 1;
 constexpr int kMaxText = kLexTextSize - 1;
 constexpr int kMaxString = kLexStringSize - 2;
 
@@ -640,6 +642,54 @@ bool ktlLexSync(const int32_t* set1, const int32_t* set2, const int32_t* set3) {
 int ktlLexNextChar() {
   ScriptLexer* lx = ktlLexer();
   return lx ? nextChar(lx) : kEnd;
+}
+
+const char* ktlLexTemplateLine(int32_t startColumn, int32_t prevColumn) {
+  ScriptLexer* lx = ktlLexer();
+  if (!lx) return nullptr;
+  ScriptLexPos& p = lx->pos;
+  Text t{lx->strBuf, kMaxTemplateLine};
+  lx->strBuf[0] = '\0';
+  int read = 0;
+  int32_t last = prevColumn;  // the column after the previous character
+  for (;;) {
+    const int c = rawChar(lx);
+    if (c == kEnd) {
+      raiseAt(lx, kErrTemplate, p.tokenLine, p.tokenColumn);
+      return nullptr;
+    }
+    if (c == '\n') break;
+    ++read;
+    if (c == '[') {
+      ++lx->templateDepth;
+    } else if (c == ']' && --lx->templateDepth == 0) {
+      if (t.n > 0) {
+        // The line first; the next call meets the "]" on an empty line.
+        lx->templateDepth = 1;
+        pushBack(lx, ' ', p.line, p.column, p.offset);
+        return lx->strBuf;
+      }
+      nextChar(lx);
+      p.prevTokenEndOffset = p.tokenEndOffset;
+      p.tokenEndOffset = p.offset;
+      p.prevEndLine = p.endLine, p.prevEndColumn = p.endColumn;
+      p.endLine = p.line, p.endColumn = p.column;
+      return nullptr;
+    }
+    const int32_t column = p.column, after = p.readColumn;
+    if (column >= startColumn) {
+      if (c == ' ')
+        for (int32_t n = after - (last > startColumn ? last : startColumn); n > 0; --n) t.add(' ');
+      else
+        t.add(c);
+    }
+    last = after;
+  }
+  if (read > kMaxTemplateLine || t.cut) {
+    raiseAt(lx, kErrTooLong, p.tokenLine, p.tokenColumn);
+    return nullptr;
+  }
+  return lx->strBuf;
 }
 
 void ktlLexSetCodePage(int mode) {

@@ -120,6 +120,15 @@ bool ktlLexSync(const int32_t* set1, const int32_t* set2, const int32_t* set3);
 bool ktlLexTokenIn(const int32_t* set);
 bool ktlTokenInSet(const int32_t* set, int32_t code);
 int ktlLexNextChar();
+// One raw line of an output template (the caller has set the template
+// depth to 1 and the current character to a blank): the characters up to
+// the line feed or the "]" that closes the template, those left of
+// startColumn dropped, blanks widened to keep the columns (the first
+// measured from prevColumn).  The line in the string buffer, or null for
+// none: after the closing "]" (the lexer then stands on the next
+// character), and after error 22 (end of text) or 75 (a line over 2047
+// characters), both at the token's start.
+const char* ktlLexTemplateLine(int32_t startColumn, int32_t prevColumn);
 void ktlLexSetCodePage(int mode);
 void ktlLexGetSource(ScriptLexSource* out);
 void ktlLexSetSource(const ScriptLexSource* in);

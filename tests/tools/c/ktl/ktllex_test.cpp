@@ -302,6 +302,41 @@ TEST_F(Lex, SavedPositionsResumeTheOuterText) {
   EXPECT_EQ(ktlLexer()->pos.tokenColumn, 2);
 }
 
+// The output statement's template: the parser stands on "[", sets the
+// depth to 1 and a blank as the current character, then reads lines.
+TEST_F(Lex, TemplateLinesKeepTheirColumns) {
+  auto lines = [&](const std::string& text, int32_t start) {
+    reader = {text};
+    errors.clear();
+    std::vector<std::string> out;
+    EXPECT_EQ(ktlLexStart(), kTokLBracket);
+    ScriptLexer* lx = ktlLexer();
+    lx->templateDepth = 1;
+    lx->pos.current = ' ';
+    for (int i = 0; i < 10; ++i) {
+      const char* line = ktlLexTemplateLine(start, start);
+      if (!line) break;
+      out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(lines("[ab\tc  d\n    xy]z", 1), (List{"ab     c  d", "   xy"}));
+  EXPECT_EQ(ktlLexNext(), kTokIdent) << "after the template the text goes on";
+  EXPECT_STREQ(ktlLexer()->upper, "Z");
+  EXPECT_EQ(lines("[a[b]c]", 1), (List{"a[b]c"}));
+  EXPECT_EQ(lines("[\n]", 1), (List{""}));
+  EXPECT_TRUE(errors.empty());
+
+  EXPECT_EQ(lines("  [open", 3), List{});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].code, 22);
+  EXPECT_EQ(errors[0].column, 2);
+  EXPECT_EQ(lines("[" + std::string(3000, 'x') + "\n]", 1), List{});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].code, 75);
+  EXPECT_EQ(lines("[" + std::string(2046, 'x') + "\n]", 1), List{std::string(2046, 'x')});
+}
+
 // Python reads each number text as the lexer should: an integer between
 // -2^31 and 2^31-1 is INTEGER, larger ones BIGINT, texts with a point
 // DOUBLE (compared by repr).
