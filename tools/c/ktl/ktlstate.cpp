@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ktl/ktlerror.h"
+#include "ktl/ktllex.h"
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
@@ -97,6 +98,7 @@ ScriptThreadState* ktlStateCreate(ScriptThreadState* owner) {
 void ktlStateDestroy(ScriptThreadState* st) {
   if (!st) return;
   ScriptThreadState* before = ktlSwitchState(st);
+  ktlLexEnd();
   ringClear(&st->spareList, [](void* element) {
     ktlFree(element);
     return 0;

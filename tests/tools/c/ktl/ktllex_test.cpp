@@ -302,6 +302,16 @@ TEST_F(Lex, SavedPositionsResumeTheOuterText) {
   EXPECT_EQ(ktlLexer()->pos.tokenColumn, 2);
 }
 
+TEST(LexOfState, AStateDestroyedInASessionFreesItsLexer) {
+  ScriptThreadState* st = ktlStateCreate(nullptr);
+  ASSERT_NE(st, nullptr);
+  ktlSwitchState(st);
+  ASSERT_TRUE(ktlLexBegin());
+  EXPECT_NE(st->lexer, nullptr);
+  ktlStateDestroy(st);  // the leak check of the sanitizer build sees the rest
+  EXPECT_EQ(ktlLexer(), nullptr);
+}
+
 // The output statement's template: the parser stands on "[", sets the
 // depth to 1 and a blank as the current character, then reads lines.
 TEST_F(Lex, TemplateLinesKeepTheirColumns) {
