@@ -283,6 +283,21 @@ bool readCell(ScriptValue* cell, const char* typeName, const char* valueText, in
   return true;
 }
 
+// A current state with the defaults of an initialised interpreter and the
+// runner's host.
+ScriptThreadState* newState(int moneyMode, bool moneyDouble) {
+  ScriptThreadState* st = ktlStateCreate(nullptr);
+  if (!st) return nullptr;
+  ktlSwitchState(st);
+  st->initialised = 1;
+  st->defaultPrecision = 4;
+  st->moneyPrecision = 2;
+  st->moneyMode = uint8_t(moneyMode);
+  st->moneyToDouble = moneyDouble ? 1 : 0;
+  ktlSetHostProc(st, host);
+  return st;
+}
+
 // Lexes the file in a compiler session of a fresh state and prints its
 // tokens.
 int printTokens(const char* path, int moneyMode) {
@@ -293,14 +308,8 @@ int printTokens(const char* path, int moneyMode) {
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source.bytes.append(chunk, n);
   std::fclose(f);
   lexSource = &source;
-  ScriptThreadState* st = ktlStateCreate(nullptr);
+  ScriptThreadState* st = newState(moneyMode, false);
   if (!st) return usage("out of memory");
-  ktlSwitchState(st);
-  st->initialised = 1;
-  st->defaultPrecision = 4;
-  st->moneyPrecision = 2;
-  st->moneyMode = uint8_t(moneyMode);
-  ktlSetHostProc(st, host);
   ScriptModule module{};
   const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
   module.name = module.fileName = base.c_str();
@@ -398,15 +407,8 @@ int main(int argc, char** argv) {
     return usage(nullptr);
   }
 
-  ScriptThreadState* st = ktlStateCreate(nullptr);
+  ScriptThreadState* st = newState(moneyMode, moneyDouble);
   if (!st) return usage("out of memory");
-  ktlSwitchState(st);
-  st->initialised = 1;
-  st->defaultPrecision = 4;
-  st->moneyPrecision = 2;
-  st->moneyMode = uint8_t(moneyMode);
-  st->moneyToDouble = moneyDouble ? 1 : 0;
-  ktlSetHostProc(st, host);
   int status = 0;
   if (!ktlRunBegin()) {
     status = usage("the run does not begin");
