@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "ktl/ktlerror.h"
+#include "ktl/ktllex.h"
+#include "ktl/ktlnameindex.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
 #include "sys/sysservices.h"
@@ -62,7 +64,9 @@ ScriptThreadState* ktlStateCreate(ScriptThreadState* owner) {
   auto* st = static_cast<ScriptThreadState*>(ktlAlloc(sizeof(ScriptThreadState)));
   if (!st) return nullptr;
   st->errorObjectData = ktlErrObjCreate();
-  if (!st->errorObjectData) {
+  st->globalNames = st->errorObjectData ? ktlNameIndexNew() : nullptr;
+  if (!st->globalNames) {
+    ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
     ktlFree(st);
     return nullptr;
   }
@@ -94,6 +98,7 @@ ScriptThreadState* ktlStateCreate(ScriptThreadState* owner) {
 void ktlStateDestroy(ScriptThreadState* st) {
   if (!st) return;
   ScriptThreadState* before = ktlSwitchState(st);
+  ktlLexEnd();
   ringClear(&st->spareList, [](void* element) {
     ktlFree(element);
     return 0;
@@ -104,6 +109,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
   });
   ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
   st->errorObjectData = nullptr;
+  ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
+  st->globalNames = nullptr;
   if (st->hostProc) {
     ktlHostMsg(kMsgStateDestroyed, st);
     st->hostProc = nullptr;

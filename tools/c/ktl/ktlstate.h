@@ -251,6 +251,8 @@ struct ScriptThreadState {
   // Kept by run begin for its end: the answers to messages 136 and 147.
   int32_t yearPivotAnswer;
   int32_t extraDaysAnswer;
+  // The compiler session's lexer (ktllex.h), or null.
+  void* lexer;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

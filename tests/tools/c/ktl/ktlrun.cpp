@@ -1,13 +1,27 @@
 // ktlrun: tries the interpreter's value cells from the command line.
 //
-//   ktlrun [--raw] --text TYPE VALUE [WIDTH [PREC [FLAGS]]]
-//   ktlrun [--raw] --error-text CODE
+//   ktlrun [OPTIONS] --text TYPE VALUE [WIDTH [PREC [FLAGS]]]
+//   ktlrun [OPTIONS] --cast TYPE VALUE TOTYPE
+//   ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]
+//   ktlrun [OPTIONS] --error-text CODE
+//   ktlrun [OPTIONS] --tokens FILE
+//   OPTIONS: [--raw] [--money 1|2] [--money-double]
 //
-// The first sets a cell of the named type (DATE d.m.y, TIME h:m:s.hh) in a state with
-// the defaults of an initialised interpreter (precisions 4 and 2, money
-// mode 1) and prints its text form; the second prints the text of an error
-// code (above 82: the text of code 1).  Texts are printed in UTF-8 unless
-// --raw.  A usage error exits 3.
+// Each runs in a state with the defaults of an initialised interpreter
+// (precisions 4 and 2, money mode 1 unless --money, the money-to-double
+// flag set by --money-double), inside a run.  --text prints a cell's text
+// form (DATE d.m.y, TIME h:m:s.hh); --cast converts the cell and prints
+// "TYPENAME text", or "no rule" (exit 1) when no conversion applies; --op
+// applies OP (+ - * / == != < > <= >= && ||, or with one operand - and
+// NOT) and prints the result the same way; --error-text prints the text
+// of an error code (above 82: the text of code 1); --tokens lexes FILE in
+// a compiler session and prints "LINE:COLUMN CODE" and, for constants, the
+// value's type and text form, for identifiers the upper text, else the
+// token's text (exit 2 after a reported error).  Types go by the type
+// table's names in every money mode.  A reported error goes to stderr as
+// "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
+// DETAIL" without a line, and a runtime error exits 2.  Texts are printed
+// in UTF-8 unless --raw.  A usage error exits 3.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +30,10 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktllex.h"
+#include "ktl/ktlops.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
 #include "money/ktlmoney.h"
@@ -32,8 +49,12 @@ constexpr int kUsageExit = 3;
 int usage(const char* why) {
   if (why) std::fprintf(stderr, "ktlrun: %s\n", why);
   std::fprintf(stderr,
-               "usage: ktlrun [--raw] --text TYPE VALUE [WIDTH [PREC [FLAGS]]]\n"
-               "       ktlrun [--raw] --error-text CODE\n");
+               "usage: ktlrun [OPTIONS] --text TYPE VALUE [WIDTH [PREC [FLAGS]]]\n"
+               "       ktlrun [OPTIONS] --cast TYPE VALUE TOTYPE\n"
+               "       ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]\n"
+               "       ktlrun [OPTIONS] --error-text CODE\n"
+               "       ktlrun [OPTIONS] --tokens FILE\n"
+               "OPTIONS: [--raw] [--money 1|2] [--money-double]\n");
   return kUsageExit;
 }
 
@@ -106,10 +127,12 @@ bool setCell(ScriptValue* cell, int type, const char* text) {
     case kValMoney:
     case kValMoneyL:
     case kValDecimal: {
+      // The raw amount, whatever the money mode.
       FDecimal_t v;
       if (!isDecimalText(text) || !ktlMoneyFromStr(text, 4, int(std::strlen(text)), &v))
         return false;
-      ktlValSet(cell, type, &v.value);
+      ktlValInitAs(cell, type);
+      cell->i64 = v.value;
       return true;
     }
     case kValNumeric: {
@@ -160,52 +183,267 @@ bool setCell(ScriptValue* cell, int type, const char* text) {
   }
 }
 
-}  // namespace
+// The type of a name of the type table, whatever the money mode; -1 for
+// a name that is none.
+int typeByTableName(const char* name) {
+  for (int code = 0; code < kValTypeCount; ++code)
+    if (std::strcmp(name, ktlTypeInfoOf(code)->name) == 0) return code;
+  return -1;
+}
 
-int main(int argc, char** argv) {
-  bool raw = false;
-  int i = 1;
-  if (i < argc && std::strcmp(argv[i], "--raw") == 0) {
-    raw = true;
-    ++i;
-  }
-  if (i < argc && std::strcmp(argv[i], "--error-text") == 0) {
-    int32_t code;
-    if (argc - i != 2 || !readInt(argv[i + 1], &code)) return usage("--error-text takes a CODE");
-    print(ktlErrorText(code), raw);
+int operatorCode(const char* name) {
+  static const struct {
+    const char* name;
+    int code;
+  } ops[] = {{"+", kOpAdd},  {"-", kOpSub}, {"*", kOpMul},  {"/", kOpDiv}, {"==", kOpEq},
+             {"!=", kOpNe},  {"<", kOpLt},  {">", kOpGt},   {"<=", kOpLe}, {">=", kOpGe},
+             {"&&", kOpAnd}, {"||", kOpOr}, {"NOT", kOpNot}};
+  for (const auto& op : ops)
+    if (std::strcmp(name, op.name) == 0) return op.code;
+  return 0;
+}
+
+// The source for the lexer: a line end (CR LF or a lone CR) as one LF.
+struct Source {
+  std::string bytes;
+  size_t at = 0;
+};
+int readSource(intptr_t data) {
+  auto* src = reinterpret_cast<Source*>(data);
+  if (src->at >= src->bytes.size()) return -1;
+  const unsigned char c = static_cast<unsigned char>(src->bytes[src->at++]);
+  if (c != '\r') return c;
+  if (src->at < src->bytes.size() && src->bytes[src->at] == '\n') ++src->at;
+  return '\n';
+}
+Source* lexSource = nullptr;
+
+bool rawOutput = false;
+
+// Messages 4 and 14 carry an error record: one line on stderr.
+int host(int code, void* data, void*) {
+  if (code == kMsgLexSource && lexSource) {
+    auto* source = static_cast<ScriptLexSource*>(data);
+    source->reader = readSource;
+    source->readerData = reinterpret_cast<intptr_t>(lexSource);
     return 0;
   }
-  if (i >= argc || std::strcmp(argv[i], "--text") != 0) return usage(nullptr);
-  ++i;
-  if (argc - i < 2 || argc - i > 5) return usage("--text takes TYPE VALUE [WIDTH [PREC [FLAGS]]]");
-  const char* typeName = argv[i];
-  const char* valueText = argv[i + 1];
-  int32_t numbers[3] = {0, -1, 0};
-  for (int k = 0; k < 3 && i + 2 + k < argc; ++k)
-    if (!readInt(argv[i + 2 + k], &numbers[k])) return usage("WIDTH, PREC and FLAGS are numbers");
+  if ((code != kMsgCompileErrorList && code != kMsgErrorPrinted) || !data) return 0;
+  const auto* rec = static_cast<const ScriptErrRec*>(data);
+  const std::string text = ktlErrorText(rec->code);
+  const std::string detail = rec->text ? rec->text : "";
+  std::string line = text + (detail.empty() ? "" : " " + detail);
+  char head[64];
+  if (rec->line == -1) {
+    std::snprintf(head, sizeof head, "error %d: ", rec->code);
+    line = head + line;
+  } else {
+    std::snprintf(head, sizeof head, "(%d,%d): ERROR %d: ", rec->line, rec->column, rec->code);
+    line = std::string(rec->module ? rec->module : "") + head + line;
+  }
+  const std::string out = rawOutput ? line : fsCpToUtf8(line, cpKtOem);
+  std::fprintf(stderr, "%s\n", out.c_str());
+  return 0;
+}
 
+// "TYPENAME text" of the cell: DATE and TIME in the forms the runner reads
+// ("dd.mm.yyyy", "hh:mm:ss.hh"), the others by their text form (the name
+// taken first: the text form turns DOUBLEL into DOUBLE).
+void printTyped(ScriptValue* cell) {
+  const std::string name = ktlTypeInfo(cell)->name;
+  char fixed[32];
+  const char* text = fixed;
+  if (cell->type == kValDate && cell->w.a != 0) {
+    DateRec d;
+    std::memcpy(&d, cell->bytes, sizeof d);
+    std::snprintf(fixed, sizeof fixed, "%02d.%02d.%04d", d.day, d.month, d.year);
+  } else if (cell->type == kValTime) {
+    TimeRec t;
+    std::memcpy(&t, cell->bytes, sizeof t);
+    std::snprintf(fixed, sizeof fixed, "%02d:%02d:%02d.%02d", t.hour, t.min, t.sec, t.hund);
+  } else {
+    ScriptTextFormat format{0, 0, 0, -1, 0, 0};
+    ktlValToText(cell, &format);
+    text = ktlWorkBuf() ? ktlWorkBuf() : "";
+  }
+  print(name + " " + text, rawOutput);
+}
+
+// The TYPE VALUE pair into the cell; false after a usage message.
+bool readCell(ScriptValue* cell, const char* typeName, const char* valueText, int* status) {
+  const int type = typeByTableName(typeName);
+  if (type < 0) {
+    *status = usage("unknown type");
+    return false;
+  }
+  if (!setCell(cell, type, valueText)) {
+    *status = usage("the value does not read as that type");
+    return false;
+  }
+  return true;
+}
+
+// A current state with the defaults of an initialised interpreter and the
+// runner's host.
+ScriptThreadState* newState(int moneyMode, bool moneyDouble) {
   ScriptThreadState* st = ktlStateCreate(nullptr);
-  if (!st) return usage("out of memory");
+  if (!st) return nullptr;
   ktlSwitchState(st);
   st->initialised = 1;
   st->defaultPrecision = 4;
   st->moneyPrecision = 2;
-  st->moneyMode = 1;
+  st->moneyMode = uint8_t(moneyMode);
+  st->moneyToDouble = moneyDouble ? 1 : 0;
+  ktlSetHostProc(st, host);
+  return st;
+}
+
+// Lexes the file in a compiler session of a fresh state and prints its
+// tokens.
+int printTokens(const char* path, int moneyMode) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return usage("cannot read the FILE");
+  Source source;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source.bytes.append(chunk, n);
+  std::fclose(f);
+  lexSource = &source;
+  ScriptThreadState* st = newState(moneyMode, false);
+  if (!st) return usage("out of memory");
+  ScriptModule module{};
+  const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+  module.name = module.fileName = base.c_str();
+  ScriptCompilePos pos{-1, -1, -1, -1, -1, -1, nullptr, &module};
+  st->compilerSession = &pos;
+  st->compiling = 1;
   int status = 0;
-  const int type =
-      std::strcmp(typeName, "UNDEFINED") == 0 ? kValUndefined : ktlTypeByName(typeName);
-  ScriptValue cell;
-  ktlValInit(&cell);
-  if (type == 0 && std::strcmp(typeName, "UNDEFINED") != 0) {
-    status = usage("unknown type");
-  } else if (!setCell(&cell, type, valueText)) {
-    status = usage("the value does not read as that type");
+  if (!ktlLexBegin()) {
+    status = usage("the host refused the lexer");
   } else {
-    ScriptTextFormat format{0, 0, numbers[0], numbers[1], numbers[2], 0};
-    ktlValToText(&cell, &format);
-    print(ktlWorkBuf() ? ktlWorkBuf() : "", raw);
+    const int32_t trap = ktlGuarded([&] {
+      ScriptLexer* lx = ktlLexer();
+      for (int32_t token = ktlLexStart();; token = ktlLexNext()) {
+        std::string line = std::to_string(lx->pos.tokenLine) + ":" +
+                           std::to_string(lx->pos.tokenColumn) + " " + std::to_string(token);
+        if (token == kTokNumber || token == kTokString) {
+          line += std::string(" ") + ktlTypeInfo(&lx->value)->name + " ";
+          ScriptValue copy;
+          ktlValInit(&copy);
+          ktlValCopy(&lx->value, &copy);
+          ScriptTextFormat format{0, 0, 0, -1, 0, 0};
+          ktlValToText(&copy, &format);
+          line += ktlWorkBuf() ? ktlWorkBuf() : "";
+          ktlValClear(&copy);
+        } else if (token == kTokIdent) {
+          line += std::string(" ") + lx->upper;
+        } else if (lx->text[0]) {
+          line += std::string(" ") + lx->text;
+        }
+        print(line, rawOutput);
+        if (token == kTokEnd) break;
+        if (token == kTokLBracket) ktlLexNextChar();
+      }
+    });
+    if (trap != 0 || st->errorCount != 0) status = 2;
+    ktlLexEnd();
   }
-  ktlValClear(&cell);
+  st->compilerSession = nullptr;
+  ktlSetHostProc(st, nullptr);
+  ktlStateDestroy(st);
+  lexSource = nullptr;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int i = 1;
+  int moneyMode = 1;
+  bool moneyDouble = false;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--raw") == 0) {
+      rawOutput = true;
+    } else if (std::strcmp(argv[i], "--money-double") == 0) {
+      moneyDouble = true;
+    } else if (std::strcmp(argv[i], "--money") == 0) {
+      int32_t mode;
+      if (i + 1 >= argc || !readInt(argv[i + 1], &mode) || mode < 1 || mode > 2)
+        return usage("--money takes 1 or 2");
+      moneyMode = mode;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) return usage(nullptr);
+  const std::string command = argv[i++];
+  const int rest = argc - i;
+  if (command == "--error-text") {
+    int32_t code;
+    if (rest != 1 || !readInt(argv[i], &code)) return usage("--error-text takes a CODE");
+    print(ktlErrorText(code), rawOutput);
+    return 0;
+  }
+  if (command == "--tokens") {
+    if (rest != 1) return usage("--tokens takes a FILE");
+    return printTokens(argv[i], moneyMode);
+  }
+  int32_t numbers[3] = {0, -1, 0};
+  int op = 0;
+  if (command == "--text") {
+    if (rest < 2 || rest > 5) return usage("--text takes TYPE VALUE [WIDTH [PREC [FLAGS]]]");
+    for (int k = 0; k < 3 && i + 2 + k < argc; ++k)
+      if (!readInt(argv[i + 2 + k], &numbers[k])) return usage("WIDTH, PREC and FLAGS are numbers");
+  } else if (command == "--cast") {
+    if (rest != 3) return usage("--cast takes TYPE VALUE TOTYPE");
+    if (typeByTableName(argv[i + 2]) < 0) return usage("unknown type");
+  } else if (command == "--op") {
+    if (rest != 3 && rest != 5) return usage("--op takes OP TYPE VALUE [TYPE VALUE]");
+    op = operatorCode(argv[i]);
+    if (op == 0 || (rest == 3 && op != kOpNot && op != kOpSub) || (rest == 5 && op == kOpNot))
+      return usage(rest == 3 ? "a unary OP is - or NOT" : "NOT takes one operand");
+    ++i;
+  } else {
+    return usage(nullptr);
+  }
+
+  ScriptThreadState* st = newState(moneyMode, moneyDouble);
+  if (!st) return usage("out of memory");
+  int status = 0;
+  if (!ktlRunBegin()) {
+    status = usage("the run does not begin");
+  } else {
+    ScriptValue* cells = st->stackTop;
+    const int operands = command == "--op" ? (rest - 1) / 2 : 1;
+    bool ok = true;
+    for (int k = 0; k < operands && ok; ++k) {
+      ktlValInit(&cells[k]);
+      ok = readCell(&cells[k], argv[i + 2 * k], argv[i + 2 * k + 1], &status);
+      st->stackTop = cells + k + 1;
+    }
+    if (ok) {
+      const int32_t trap = ktlGuarded([&] {
+        if (command == "--text") {
+          ScriptTextFormat format{0, 0, numbers[0], numbers[1], numbers[2], 0};
+          ktlValToText(cells, &format);
+          print(ktlWorkBuf() ? ktlWorkBuf() : "", rawOutput);
+        } else if (command == "--cast") {
+          if (ktlValCastIn(cells, typeByTableName(argv[i + 2]), st)) {
+            printTyped(cells);
+          } else {
+            print("no rule", rawOutput);
+            status = 1;
+          }
+        } else {
+          const bool done = operands == 1 ? ktlStackUnaryOp(op, st) : ktlStackBinaryOp(op, st);
+          if (done) printTyped(cells);
+        }
+      });
+      if (trap != 0) status = 2;
+    }
+    ktlRunEnd();
+  }
+  ktlSetHostProc(st, nullptr);
   ktlStateDestroy(st);
   return status;
 }

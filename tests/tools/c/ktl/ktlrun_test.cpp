@@ -45,6 +45,64 @@ TEST(KtlRun, RawPrintsTheOemBytes) {
   EXPECT_EQ(out, kttest::iconvFromUtf8("CP866", "Счёт\n"));
 }
 
+TEST(KtlRun, CastsAndOperatorsPrintTypedResultsAndReportErrors) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Row rows[] = {
+      {{"--op", "+", "DATE", "31.12.2020", "INTEGER", "1"}, 0, "DATE 01.01.2021\n"},
+      {{"--cast", "INTEGER", "5", "MONEY"}, 0, "MONEY 0.05\n"},
+      {{"--money-double", "--cast", "INTEGER", "5", "MONEY"}, 0, "MONEY 5.00\n"},
+      {{"--money", "2", "--cast", "INTEGER", "5", "MONEY"}, 1, "no rule\n"},
+      {{"--money", "2", "--cast", "INTEGER", "5", "NUMERIC"}, 0, "NUMERIC 5.00\n"},
+      {{"--cast", "STRING", "5", "MONEY"}, 0, "MONEY 5.00\n"},
+      {{"--cast", "DOUBLE", "2.5", "DOUBLEL"}, 0, "DOUBLEL 2.5000\n"},
+      {{"--cast", "TIME", "01:02:03.04", "INTEGER"}, 0, "INTEGER 372304\n"},
+      {{"--cast", "BOOL", "1", "INTEGER"}, 1, "no rule\n"},
+      {{"--op", "/", "INTEGER", "-2147483648", "INTEGER", "-1"}, 0, "INTEGER -2147483648\n"},
+      {{"--op", "/", "INTEGER", "1", "INTEGER", "0"}, 2, "error 48: деление на нуль\n"},
+      {{"--op", "/", "DOUBLE", "1", "DOUBLE", "0"},
+       2,
+       "error 42: Ошибка выполнения Floating point error : divide by zero\n"},
+      {{"--op", "-", "TIME", "01:00:00", "TIME", "02:00:00"}, 0, "TIME 23:00:00.00\n"},
+      {{"--op", "==", "UNDEFINED", "-", "INTEGER", "0"}, 0, "BOOL False\n"},
+      {{"--op", "<", "STRING", "B", "STRING", "a"}, 0, "BOOL True\n"},
+      {{"--op", "-", "STRING", "x"}, 2, "error 36: операция не определена (- STRING)\n"},
+      {{"--op", "NOT", "INTEGER", "5"}, 0, "BOOL False\n"},
+      {{"--money", "2", "--op", "+", "MONEY", "1", "MONEY", "2"},
+       2,
+       "error 37: операция не определена (OLDMON + OLDMON)\n"},
+      {{"--cast", "STRING", "31.02.2024", "DATE"},
+       2,
+       "error 42: Ошибка выполнения Bad string for convert to date\n"},
+      {{"--cast", "STRING", "$12.50", "NUMERIC"}, 0, "NUMERIC 12.50\n"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(ktlrun(r.args, &out), r.status) << r.args[1] << " " << r.args[2];
+    EXPECT_EQ(out, r.out) << r.args[1] << " " << r.args[2];
+  }
+}
+
+TEST(KtlRun, TokensOfAFile) {
+  kttest::TempDir dir;
+  kttest::writeFile(dir.file("t.mac"),
+                    "2147483647 2147483648 #7FFFFFFF #FFFFFFFF 1.5 $12.50 \"a\" /* x /* y */ z */ "
+                    "\"b\" <= < =");
+  std::string out;
+  EXPECT_EQ(ktlrun({"--tokens", dir.file("t.mac")}, &out), 0);
+  EXPECT_EQ(out,
+            "1:0 3 INTEGER 2147483647\n1:11 3 BIGINT 2147483648\n1:22 3 INTEGER 2147483647\n"
+            "1:32 3 BIGINT 4294967295\n1:42 3 DOUBLE 1.5000\n1:46 3 MONEY 12.50\n"
+            "1:53 4 STRING ab\n1:79 29 <=\n1:82 27 <\n1:84 17 =\n1:85 64\n");
+  kttest::writeFile(dir.file("c.mac"), "a\r\n/* open\r\n");
+  EXPECT_EQ(ktlrun({"--tokens", dir.file("c.mac")}, &out), 2);
+  EXPECT_EQ(out, "c.mac(2,0): ERROR 2: комментарий не закрыт\n1:0 2 A\n3:0 64\n");
+  EXPECT_EQ(ktlrun({"--tokens", dir.file("none.mac")}, &out), 3);
+}
+
 TEST(KtlRun, UsageErrorsExitThree) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -59,6 +117,13 @@ TEST(KtlRun, UsageErrorsExitThree) {
       {"--text", "INTEGER", "1", "wide"},
       {"--text", "INTEGER", "1", "0", "-1", "0", "extra"},
       {"--text", "OBJECT", "1"},
+      {"--cast", "INTEGER", "1"},
+      {"--cast", "INTEGER", "1", "NOSUCH"},
+      {"--op", "%", "INTEGER", "1", "INTEGER", "2"},
+      {"--op", "+", "INTEGER", "1"},
+      {"--op", "NOT", "BOOL", "1", "BOOL", "0"},
+      {"--money", "3", "--cast", "INTEGER", "1", "MONEY"},
+      {"--money"},
   };
   for (const auto& args : cases) {
     std::string out;

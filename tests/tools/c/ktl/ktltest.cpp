@@ -1,7 +1,11 @@
 #include "ktltest.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "dates/dates.h"
+#include "numeric/ext80.h"
 #include "sys/rtinit.h"
 
 // The runtime's start block: the thread slot the states live in.
@@ -68,6 +72,69 @@ ScriptValue numericCell(const char* text) {
   Numeric96_t n;
   numericParse(&n, text);
   return cellOf(kValNumeric, &n);
+}
+
+std::string describe(const ScriptValue& c) {
+  char buf[128];
+  switch (c.type) {
+    case kValInteger:
+      return "INTEGER " + std::to_string(c.i);
+    case kValBigInt:
+      return "BIGINT " + std::to_string(c.i64);
+    case kValDouble:
+      std::snprintf(buf, sizeof buf, "DOUBLE %.17g", c.d);
+      return buf;
+    case kValDoubleL: {
+      Ext80 e;
+      std::memcpy(e.bytes, c.bytes, sizeof e.bytes);
+      std::snprintf(buf, sizeof buf, "DOUBLEL %.17g", ext80ToDouble(&e));
+      return buf;
+    }
+    case kValMoney:
+    case kValMoneyL:
+    case kValDecimal:
+      return std::string(ktlTypeInfoOf(c.type)->name) + " R=" + std::to_string(c.i64);
+    case kValNumeric:
+      return "NUMERIC " + numericToString(c.n);
+    case kValString:
+      return std::string("STRING ") + (c.s ? c.s : "");
+    case kValBool:
+      return c.bytes[0] ? "BOOL True" : "BOOL False";
+    case kValDate:
+      std::snprintf(buf, sizeof buf, "DATE %02d.%02d.%04d", c.bytes[0], c.bytes[1],
+                    c.bytes[2] | c.bytes[3] << 8);
+      return buf;
+    case kValTime:
+      std::snprintf(buf, sizeof buf, "TIME %02d:%02d:%02d.%02d", c.bytes[3], c.bytes[2], c.bytes[1],
+                    c.bytes[0]);
+      return buf;
+    case kValDateTime:
+      std::snprintf(buf, sizeof buf, "DATETIME %08x %08x", c.w.a, c.w.b);
+      return buf;
+    default:
+      return std::string(ktlTypeInfoOf(c.type)->name);
+  }
+}
+
+ScriptValue dateCell(int d, int m, int y) {
+  const DateRec rec{uint8_t(d), uint8_t(m), uint16_t(y)};
+  return ktltest::cellOf(kValDate, &rec);
+}
+ScriptValue timeCell(int h, int m, int s, int hh) {
+  const TimeRec rec{uint8_t(hh), uint8_t(s), uint8_t(m), uint8_t(h)};
+  return ktltest::cellOf(kValTime, &rec);
+}
+ScriptValue doubleLCell(double v) {
+  Ext80 e;
+  ext80FromDouble(v, &e);
+  return ktltest::cellOf(kValDoubleL, &e);
+}
+
+int typeNamed(const std::string& name) {
+  for (int t = 0; t < kValTypeCount; ++t)
+    if (name == ktlTypeInfoOf(t)->name) return t;
+  ADD_FAILURE() << "no type " << name;
+  return 0;
 }
 
 }  // namespace ktltest

@@ -59,5 +59,16 @@ ScriptValue doubleCell(double v);
 ScriptValue moneyCell(int type, int64_t raw);
 ScriptValue stringCell(const char* text);
 ScriptValue numericCell(const char* text);
+ScriptValue doubleLCell(double v);
+ScriptValue dateCell(int day, int month, int year);
+ScriptValue timeCell(int hours, int minutes, int seconds, int hundredths);
+
+// The type and value of a cell, exact enough to compare: "INTEGER -7",
+// "DOUBLE %.17g", "MONEY R=raw", "NUMERIC 12.50", "STRING text",
+// "BOOL True", "DATE dd.mm.yyyy", "TIME hh:mm:ss.hh", "DATETIME %08x %08x"
+// (date and time words), else the type's name.
+std::string describe(const ScriptValue& cell);
+// The code of a type by its table name (a failure for a name that is none).
+int typeNamed(const std::string& name);
 
 }  // namespace ktltest
