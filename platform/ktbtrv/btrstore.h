@@ -97,7 +97,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt };
   BtrStmt& step(Step how);
   // Statements on records: insert (fixed, tail) giving the new pos; update
-  // (fixed, tail, pos); delete (pos); count.
+  // (fixed, tail, pos, ver); delete (pos); count.
   enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount };
   BtrStmt& recOp(RecOp op);
 

@@ -216,6 +216,17 @@ TEST_F(Locks, AnUpdateOfARecordChangedMeanwhileGetsEighty) {
   EXPECT_EQ(b.update(le32(2) + "late"), 80);
 }
 
+TEST_F(Locks, VersionsWrapAfterTheLargest) {
+  shell(path, "update rec set ver = 9223372036854775807 where pos = 2");
+  ASSERT_EQ(read(a, 5, 2), 0);
+  EXPECT_EQ(a.update(le32(2) + "one."), 0);
+  EXPECT_EQ(a.update(le32(2) + "two."), 0) << "nobody else wrote";
+  EXPECT_EQ(shell(path, "select typeof(ver), ver from rec where pos = 2"), "integer|2\n");
+  ASSERT_EQ(read(b, 5, 2), 0);
+  ASSERT_EQ(a.update(le32(2) + "thre"), 0);
+  EXPECT_EQ(b.update(le32(2) + "late"), 80);
+}
+
 TEST_F(Locks, StopEndsTheClient) {
   ASSERT_EQ(clientCall(1019, A), 0);
   ASSERT_EQ(a.insert(rec(5)), 0);
