@@ -166,22 +166,9 @@ int16_t BtrClient::open(BtrCall& c) {
   std::string name = btrNameOf(c.key);
   if (name.empty()) return kBtrBadFileName;
   std::string path = btrFindFile(name);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
-  auto id = std::make_pair(st.st_dev, st.st_ino);
-  std::shared_ptr<BtrStore> store = stores_[id].lock();
-  if (!store) {
-    int16_t status = BtrStore::open(path, trn_, store);
-    if (!status) status = store->locks().holdOpen(c.keyNum == kModeExclusive);
-    if (status) {
-      stores_.erase(id);
-      return status;
-    }
-    stores_[id] = store;
-  } else if (int16_t status = store->locks().holdOpen(c.keyNum == kModeExclusive)) {
-    return status;
-  }
-  bool readOnly = c.keyNum == kModeReadOnly;
+  std::shared_ptr<BtrStore> store;
+  if (int16_t status = storeOf(path, c.keyNum == kModeExclusive, store)) return status;
+  bool readOnly = c.keyNum == kModeReadOnly || store->readOnly();
   if (int16_t status = checkOwner(*store, c, readOnly)) return status;
   uint64_t handleId = nextHandleId++;
   BtrHandle& h = handles_[handleId];
@@ -191,6 +178,31 @@ int16_t BtrClient::open(BtrCall& c) {
   putLe64(c.pos, handleId);
   putLe32(c.pos + 8, kPosMagic);
   return kBtrOk;
+}
+
+// The store of this client for a file, opened when it has none, with the
+// file's open lock held.  A create may have put a new file in the name
+// between the open and the lock: the open is tried again on the new one.
+int16_t BtrClient::storeOf(const std::string& path, bool exclusive,
+                           std::shared_ptr<BtrStore>& store) {
+  for (int tries = 0; tries < 3; ++tries) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
+    auto id = std::make_pair(st.st_dev, st.st_ino);
+    store = stores_[id].lock();
+    if (store) return store->locks().holdOpen(exclusive);
+    int16_t status = BtrStore::open(path, trn_, store);
+    if (!status) status = store->locks().holdOpen(exclusive);
+    if (!status && !store->stillAt(path)) status = kBtrFileInUse;
+    if (!status) {
+      stores_[id] = store;
+      return kBtrOk;
+    }
+    store.reset();
+    stores_.erase(id);
+    if (status != kBtrFileInUse) return status;
+  }
+  return kBtrFileInUse;
 }
 
 int16_t BtrClient::close(BtrCall& c) {

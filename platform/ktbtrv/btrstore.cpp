@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -89,7 +91,51 @@ void putMeta(sqlite3* db, const char* k, const std::string& v) {
   if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
 }
 
-// Reads and checks what meta says; 30 for anything but one of our files.
+// The objects of a file with this layout, as sqlite_master lists them
+// ordered by name: type, name and the statement that made it ("" for the
+// index SQLite makes itself).
+struct SchemaObject {
+  const char* type;
+  std::string name, sql;
+};
+
+std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout) {
+  std::vector<SchemaObject> all = {
+      {"table", "meta", "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB)"},
+      {"table", "rec",
+       "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
+       " fixed BLOB NOT NULL, tail BLOB)"},
+      {"index", "sqlite_autoindex_meta_1", ""},
+      {"table", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
+  };
+  for (const auto& k : layout.keys) {
+    std::string t = keyTable(k);
+    all.push_back({"table", t,
+                   "CREATE TABLE " + t +
+                       "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID"});
+    all.push_back({"index", t + "pos", "CREATE INDEX " + t + "pos ON " + t + "(pos)"});
+  }
+  std::sort(all.begin(), all.end(),
+            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
+  return all;
+}
+
+// Whether the database holds exactly the objects of the layout: no table
+// changed, no key missing, no trigger or view added.
+bool exactSchema(sqlite3* db, const BtrFileLayout& layout) {
+  std::vector<SchemaObject> want = schemaOf(layout);
+  BtrStmt s(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY name");
+  size_t i = 0;
+  for (; s.step(); ++i) {
+    if (i == want.size() || s.bytes(0) != want[i].type || s.bytes(1) != want[i].name ||
+        s.bytes(2) != want[i].sql)
+      return false;
+  }
+  return i == want.size();
+}
+
+// Reads and checks what meta says and the schema; 30 for anything but one
+// of our files.
 int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
   try {
     if (metaValue(db, "format") != kFormat) return kBtrNotOurFile;
@@ -97,8 +143,7 @@ int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
     if (btrParseLayout(reinterpret_cast<const uint8_t*>(bytes.data()),
                        static_cast<uint32_t>(bytes.size()), true, layout) != kBtrOk)
       return kBtrNotOurFile;
-    for (const auto& k : layout.keys) BtrStmt(db, "SELECT kb, seq, pos FROM " + keyTable(k));
-    BtrStmt(db, "SELECT pos, ver, fixed, tail FROM rec");
+    if (!exactSchema(db, layout)) return kBtrNotOurFile;
   } catch (const BtrFault& f) {
     if (f.status == kBtrFileInUse) return f.status;
     return kBtrNotOurFile;
@@ -108,19 +153,13 @@ int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
 
 void writeSchema(sqlite3* db, const BtrFileLayout& layout) {
   btrExec(db, "PRAGMA journal_mode=WAL");
-  btrExec(db,
-          "BEGIN;"
-          "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB);"
-          "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
-          " fixed BLOB NOT NULL, tail BLOB);");
-  for (const auto& k : layout.keys) {
-    std::string t = keyTable(k);
-    std::string sql = "CREATE TABLE " + t +
-                      "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID;"
-                      "CREATE INDEX " +
-                      t + "pos ON " + t + "(pos);";
-    btrExec(db, sql.c_str());
-  }
+  btrExec(db, "BEGIN");
+  // meta first, then rec, which makes sqlite_sequence.
+  std::vector<SchemaObject> objects = schemaOf(layout);
+  std::stable_partition(objects.begin(), objects.end(),
+                        [](const SchemaObject& o) { return o.name == "meta" || o.name == "rec"; });
+  for (const auto& o : objects)
+    if (!o.sql.empty() && o.name != "sqlite_sequence") btrExec(db, o.sql.c_str());
   std::string all = layout.serialize();
   size_t keys = layout.segmentCount() * kLayoutSize;
   putMeta(db, "format", kFormat);
@@ -147,6 +186,39 @@ bool wholeSqliteFile(const std::string& path, off_t size) {
   if (pageSize == 1) pageSize = 65536;
   bool countValid = be32(24) == be32(92);
   return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize;
+}
+
+// Whether this process may write the file and make its journal beside it.
+bool writablePlace(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+         faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The URI that opens a file for reading only; immutable when not even the
+// WAL's index can be had.
+std::string readOnlyUri(const std::string& path, bool immutable) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (isalnum(c) || strchr("/._-~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
+int16_t openDb(const std::string& name, int flags, sqlite3*& db) {
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
+  if (rc != SQLITE_OK) return btrSqliteStatus(rc);
+  sqlite3_busy_timeout(db, btrLockWaitMs());
+  return kBtrOk;
 }
 
 bool exists(const std::string& path) {
@@ -181,22 +253,36 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
   if (!S_ISREG(st.st_mode)) return kBtrNotOurFile;
   Inode inode{st.st_dev, st.st_ino};
+  bool writable = writablePlace(path);
+  std::unique_ptr<BtrLocks> locks;
+  if (int16_t status = BtrLocks::open(path, st, writable, &trn, locks)) return status;
   std::lock_guard<std::mutex> lock(inodeMutex);
   // Closing a descriptor of a file drops this process's POSIX locks on it,
   // SQLite's among them: the header is read only while no connection here
   // has the file open.
   if (openInodes()[inode] == 0 && !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
   DbGuard g{nullptr};
-  int rc = sqlite3_open_v2(path.c_str(), &g.db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
-  if (rc != SQLITE_OK) return btrSqliteStatus(rc);
-  sqlite3_busy_timeout(g.db, btrLockWaitMs());
   BtrFileLayout layout;
-  if (int16_t status = readLayout(g.db, layout)) return status;
-  btrExec(g.db, "PRAGMA synchronous=NORMAL");
-  auto locks = std::make_unique<BtrLocks>(path, st.st_dev, st.st_ino, &trn);
+  if (writable) {
+    if (int16_t status = openDb(path, SQLITE_OPEN_READWRITE, g.db)) return status;
+    if (int16_t status = readLayout(g.db, layout)) return status;
+    btrExec(g.db, "PRAGMA synchronous=NORMAL");
+  } else {
+    // SQLite's read-only mode needs the WAL's index beside the file; where
+    // that cannot be made, nobody can write the file here either, and it
+    // is read as it stands.
+    int16_t status = openDb(readOnlyUri(path, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
+    if (!status) status = readLayout(g.db, layout);
+    if (status == kBtrNotOurFile) {
+      sqlite3_close_v2(g.release());
+      status = openDb(readOnlyUri(path, true), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
+      if (!status) status = readLayout(g.db, layout);
+    }
+    if (status) return status;
+  }
   out.reset(new BtrStore(g.release(), std::move(layout), trn, std::move(locks)));
   out->inode_ = inode;
+  out->readOnly_ = !writable;
   ++openInodes()[inode];
   sqlite3_busy_handler(out->db_, &BtrStore::busyWait, out.get());
   return kBtrOk;
@@ -217,6 +303,17 @@ int16_t BtrStore::create(const std::string& path, const BtrFileLayout& layout, b
       status = f.status == kBtrDiskFull ? kBtrDiskFull : kBtrCreateFailed;
     }
   }
+  // The file's open lock, exclusive, keeps every open out while the new file
+  // takes the name: 85 while anyone has the old one open.
+  std::unique_ptr<BtrLocks> locks;
+  struct stat st;
+  if (status == kBtrOk) {
+    if (::stat(fresh.c_str(), &st) != 0)
+      status = kBtrCreateFailed;
+    else
+      status = BtrLocks::open(path, st, true, nullptr, locks);
+  }
+  if (status == kBtrOk && locks->holdOpen(true) != kBtrOk) status = kBtrFileInUse;
   if (status == kBtrOk) {
     removeSidecars(path);
     if (::rename(fresh.c_str(), path.c_str()) != 0) status = kBtrCreateFailed;
@@ -235,6 +332,11 @@ BtrStore::BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn,
       trn_(trn),
       locks_(std::move(locks)),
       keyStmts_(layout_.keys.size()) {}
+
+bool BtrStore::stillAt(const std::string& path) const {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && Inode{st.st_dev, st.st_ino} == inode_;
+}
 
 BtrStore::~BtrStore() {
   keyStmts_.clear();

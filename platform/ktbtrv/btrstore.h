@@ -48,8 +48,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // 12 when there is no such file, 30 when it is not a record-manager file.
   static int16_t open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out);
   // Creates the file from a checked layout, replacing a file of the
-  // name only when replace is set (else 59).  The new file appears whole or
-  // not at all.
+  // name only when replace is set (else 59), and never one that is open
+  // anywhere (85).  The new file appears whole or not at all.
   static int16_t create(const std::string& path, const BtrFileLayout& layout, bool replace);
 
   ~BtrStore();
@@ -60,6 +60,10 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   sqlite3* db() const { return db_; }
 
   BtrLocks& locks() { return *locks_; }
+  // Opened for reading only: the file or its place cannot be written here.
+  bool readOnly() const { return readOnly_; }
+  // Whether the path still names this store's file.
+  bool stillAt(const std::string& path) const;
   // The meta record of the file's owner name ("" without one), and its
   // first setting.
   std::string ownerRecord();
@@ -115,6 +119,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrTrnState& trn_;
   std::unique_ptr<BtrLocks> locks_;
   Inode inode_{};
+  bool readOnly_ = false;
   void joinTransaction();
   bool joined_ = false;         // on the transaction's list of stores
   bool trnOpen_ = false;        // the write lock held for the transaction

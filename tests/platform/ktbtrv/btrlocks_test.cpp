@@ -36,13 +36,7 @@ class Locks : public ::testing::Test {
     return f.call(op, 0, 64);
   }
   // The statuses of a second process's calls (see peer.py).
-  std::string peer(const std::vector<std::string>& cmds) {
-    std::vector<std::string> args = {KT_PEER_PY, kttest::binDir() + "/libktbtrv.so", path};
-    args.insert(args.end(), cmds.begin(), cmds.end());
-    std::string out;
-    EXPECT_EQ(python(args, &out), 0) << out;
-    return out;
-  }
+  std::string peer(const std::vector<std::string>& cmds) { return btrtest::peer(path, cmds); }
 
   kttest::ScopedEnv wait{"KT_BTRV_LOCK_WAIT", "20"};
   kttest::TempDir dir;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "btapifixture.h"
+#include "btrv/btrvmaint.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ std::string statOf(const std::string& path) {
   uint32_t none = 0;
   btrvCall(1, pos, nullptr, &none, nullptr, 0, 0, 0);
   return status == 0 ? stat.substr(0, len) : "";
+}
+
+// One statement of the sqlite3 shell on a file; its output.
+std::string shell(const std::string& path, const std::string& sql) {
+  std::string out;
+  kttest::runProgram({"/usr/bin/sqlite3", path, sql}, &out);
+  return out;
 }
 
 std::string keySpec(uint16_t position, uint16_t size, uint16_t flags, uint8_t type,
@@ -46,6 +54,24 @@ TEST_F(BtCreate, KeysNumberedFromByte53AndPositionsFromTheFieldsAreStatedBackByt
   const std::string stat = statOf(dir.file("acct.dbt"));
   EXPECT_EQ(hexOf(stat.data(), stat.size()), hexOf(expected.data(), expected.size()));
   EXPECT_EQ(shell(dir.file("acct.dbt"), "select count(*) from rec"), "0\n");
+  btCloseDatabase(db);
+}
+
+TEST_F(BtCreate, ACreateOverAnOpenTableAnswers85AndTheTableStays) {
+  writeBank();
+  BtDatabase* db = login();
+  ASSERT_NE(db, nullptr);
+  createFile(db);
+  const std::string path = dir.file("acct.dbt");
+  BtTable* t = btOpenTableFile(db, path.c_str(), nullptr, 0);
+  ASSERT_NE(t, nullptr);
+  shell(path, "insert into meta values('x', 1)");
+  EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 85);
+  EXPECT_EQ(btrvRecreateFile(path.c_str(), nullptr, nullptr), 85);
+  EXPECT_EQ(shell(path, "select count(*) from meta where k = 'x'"), "1\n") << "the same file";
+  btCloseTableFile(t);
+  EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 0);
+  EXPECT_EQ(shell(path, "select count(*) from meta where k = 'x'"), "0\n");
   btCloseDatabase(db);
 }
 
