@@ -225,7 +225,7 @@ int16_t BtrClient::begin(bool concurrent) {
 
 int16_t BtrClient::end(bool commit) {
   if (!trn_.active) return kBtrNoTransaction;
-  int16_t status = kBtrOk;
+  int16_t status = commit && trn_.lost ? kBtrTransactionLost : kBtrOk;
   for (auto& store : trn_.touched) {
     int16_t st = store->endTransaction(commit && status == kBtrOk);
     if (!status) status = st;

@@ -380,6 +380,7 @@ int16_t BtrStore::claimFile() {
 }
 
 void BtrStore::begin() {
+  if (trn_.active && trn_.lost) throw BtrFault{kBtrTransactionLost};
   if (int16_t status = claimFile()) throw BtrFault{status};
   if (!trn_.active) return beginImmediate();
   if (!trnOpen_) {
@@ -394,7 +395,16 @@ void BtrStore::begin() {
 void BtrStore::commit() { btrExec(db_, trn_.active ? "RELEASE w" : "COMMIT"); }
 
 void BtrStore::rollback() {
-  if (sqlite3_get_autocommit(db_)) return;
+  if (sqlite3_get_autocommit(db_)) {
+    // SQLite rolled the whole transaction back itself (a full disk, an I/O
+    // error): what it held is gone, so must be the rest of it.
+    if (trnOpen_) {
+      trnOpen_ = false;
+      locks_->markHeld(kLockWriter, false);
+      trn_.lost = true;
+    }
+    return;
+  }
   sqlite3_exec(db_, trnOpen_ ? "ROLLBACK TO w; RELEASE w" : "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

@@ -40,6 +40,9 @@ using Inode = std::pair<dev_t, ino_t>;
 struct BtrTrnState {
   bool active = false;
   bool exclusive = false;
+  // A write error made SQLite give up a file's part of the transaction:
+  // every further write in it and its end answer 98.
+  bool lost = false;
   std::vector<std::shared_ptr<BtrStore>> touched;
 };
 
