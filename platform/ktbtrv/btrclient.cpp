@@ -10,6 +10,7 @@
 #include "btrname.h"
 #include "btrowner.h"
 #include "btrrecord.h"
+#include "btrredo.h"
 #include "btrstatus.h"
 
 namespace {
@@ -190,9 +191,13 @@ int16_t BtrClient::storeOf(const std::string& path, bool exclusive,
     if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
     auto id = std::make_pair(st.st_dev, st.st_ino);
     store = stores_[id].lock();
-    if (store) return store->locks().holdOpen(exclusive);
+    if (store) {
+      int16_t status = store->locks().holdOpen(exclusive);
+      return status ? status : store->settle();
+    }
     int16_t status = BtrStore::open(path, trn_, store);
     if (!status) status = store->locks().holdOpen(exclusive);
+    if (!status) status = store->settle();
     if (!status && !store->stillAt(path)) status = kBtrFileInUse;
     if (!status) {
       stores_[id] = store;
@@ -226,6 +231,12 @@ int16_t BtrClient::begin(bool concurrent) {
 int16_t BtrClient::end(bool commit) {
   if (!trn_.active) return kBtrNoTransaction;
   int16_t status = commit && trn_.lost ? kBtrTransactionLost : kBtrOk;
+  // Files the transaction wrote to commit as one when they are several.
+  std::vector<std::shared_ptr<BtrStore>> writers;
+  if (commit && !status)
+    for (auto& store : trn_.touched)
+      if (store->hasWrites()) writers.push_back(store);
+  if (writers.size() > 1) status = btrCommitAll(writers);
   for (auto& store : trn_.touched) {
     int16_t st = store->endTransaction(commit && status == kBtrOk);
     if (!status) status = st;

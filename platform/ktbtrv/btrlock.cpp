@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -191,4 +192,21 @@ void BtrLocks::doneWaiting() const { stopWaiting(client_); }
 
 void BtrLocks::markHeld(int64_t offset, bool held) const {
   setHolder({dev_, ino_, offset}, client_, held);
+}
+
+std::string BtrLocks::mark() const {
+  if (fd_ < 0) return {};
+  char buf[4096];
+  ssize_t n = ::pread(fd_, buf, sizeof buf, 0);
+  if (n <= 0) return {};
+  const char* end = static_cast<const char*>(memchr(buf, '\n', static_cast<size_t>(n)));
+  return end ? std::string(buf, static_cast<size_t>(end - buf)) : std::string();
+}
+
+bool BtrLocks::setMark(const std::string& mark) const {
+  if (!writable_) return false;
+  if (mark.empty()) return ::ftruncate(fd_, 0) == 0;
+  std::string text = mark + '\n';
+  return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd_) == 0;
 }

@@ -60,6 +60,10 @@ class BtrLocks {
   void doneWaiting() const;
   // Marks the client as holding offset in the graph without a sidecar lock.
   void markHeld(int64_t offset, bool held) const;
+  // The mark the sidecar holds ("" for none), and its setting ("" clears
+  // it), synced; false when it could not be written.
+  std::string mark() const;
+  bool setMark(const std::string& mark) const;
   // Whether exclusive locks can be taken: the sidecar is open read-write.
   bool canLock() const { return writable_; }
   int fd() const { return fd_; }

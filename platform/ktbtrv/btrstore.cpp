@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "btrredo.h"
 #include "btrstatus.h"
 
 namespace {
@@ -282,6 +283,7 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   }
   out.reset(new BtrStore(g.release(), std::move(layout), trn, std::move(locks)));
   out->inode_ = inode;
+  out->path_ = path;
   out->readOnly_ = !writable;
   ++openInodes()[inode];
   sqlite3_busy_handler(out->db_, &BtrStore::busyWait, out.get());
@@ -357,11 +359,38 @@ int BtrStore::busyWait(void* p, int count) {
   return 1;
 }
 
+// Takes the write lock, and with it looks at the sidecar's mark: a commit
+// over several files that a crash cut short is finished before this file
+// is written again (btrredo.h).
 void BtrStore::beginImmediate() {
-  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  locks_->doneWaiting();
-  if ((rc & 0xFF) == SQLITE_BUSY) throw BtrFault{kBtrDeadlock};
-  if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
+  for (int tries = 0;; ++tries) {
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    locks_->doneWaiting();
+    if ((rc & 0xFF) == SQLITE_BUSY) throw BtrFault{kBtrDeadlock};
+    if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
+    std::string journal = locks_->mark();
+    if (journal.empty()) return;
+    BtrJournalState state = btrJournalState(journal);
+    if (state != BtrJournalState::kWhole) {
+      if (state == BtrJournalState::kPartial) ::unlink(journal.c_str());
+      locks_->setMark("");
+      return;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (tries == 2) throw BtrFault{kBtrFileInUse};
+    if (int16_t status = btrFinishJournal(journal)) throw BtrFault{status};
+  }
+}
+
+int16_t BtrStore::settle() {
+  if (readOnly_ || locks_->mark().empty()) return kBtrOk;
+  try {
+    beginImmediate();
+  } catch (const BtrFault& f) {
+    return f.status;
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return kBtrOk;
 }
 
 void BtrStore::joinTransaction() {
@@ -414,6 +443,7 @@ void BtrStore::setOwnerRecord(const std::string& record) {
   begin();
   try {
     putMeta(db_, "owner", record);
+    noteMeta("owner");
     commit();
   } catch (...) {
     rollback();
@@ -439,6 +469,8 @@ int16_t BtrStore::endTransaction(bool commit) {
   }
   if (fileLocked_) locks_->drop(kLockTransaction);
   fileLocked_ = joined_ = false;
+  notedPos_.clear();
+  notedMeta_.clear();
   for (int64_t pos : trnLocks_) locks_->drop(pos);
   trnLocks_.clear();
   if (rc != SQLITE_OK) return btrSqliteStatus(rc);

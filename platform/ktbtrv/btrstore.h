@@ -90,6 +90,23 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // Ends the transaction here: commits with a synced WAL or rolls back, and
   // gives back the transaction's locks; the status of the commit.
   int16_t endTransaction(bool commit);
+  // Whether the transaction wrote here (and holds the write lock).
+  bool hasWrites() const { return trnOpen_; }
+  // Notes a record or meta value the transaction wrote, for the journal of
+  // a commit over several files; nothing outside a transaction.
+  void noteWrite(int64_t pos) {
+    if (trnOpen_) notedPos_.push_back(pos);
+  }
+  void noteMeta(const std::string& k) {
+    if (trnOpen_) notedMeta_.push_back(k);
+  }
+  // The after-images of what the transaction wrote here, appended to a
+  // journal (btrredo.cpp).
+  void appendAfterImages(std::string& journal);
+  const std::string& path() const { return path_; }
+  // Finishes a commit over several files that a crash cut short, when this
+  // file's sidecar names one: 0, or the status that kept it from it.
+  int16_t settle();
 
   // Walks over a key; every row is kb, seq, pos, ver, fixed, tail.
   enum Nav { kFirst, kLast, kNext, kPrev, kEqual, kGreater, kGreaterEq, kLess, kLessEq };
@@ -122,7 +139,10 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrTrnState& trn_;
   std::unique_ptr<BtrLocks> locks_;
   Inode inode_{};
+  std::string path_;
   bool readOnly_ = false;
+  std::vector<int64_t> notedPos_;
+  std::vector<std::string> notedMeta_;
   void joinTransaction();
   bool joined_ = false;         // on the transaction's list of stores
   bool trnOpen_ = false;        // the write lock held for the transaction

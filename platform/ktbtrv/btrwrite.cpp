@@ -153,10 +153,12 @@ int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   store.begin();
   try {
     status = write();
-    if (status)
+    if (status) {
       store.rollback();
-    else
+    } else {
+      store.noteWrite(pos);
       store.commit();
+    }
   } catch (...) {
     store.rollback();
     if (locked) locks.drop(locked);

@@ -4,8 +4,8 @@
 #                     fails, then three more, then ends; prints the status
 #                     that failed, the three, the end's and how many went in
 #   pairs A B START   transactions of one record (key START, START+1, ...)
-#                     into A and into B each, printing every key whose end
-#                     answered 0, until killed
+#                     into A and into B each, printing "end" before each
+#                     end and the key once it answered 0, until killed
 import ctypes, resource, signal, struct, sys
 b = ctypes.CDLL(sys.argv[1])
 b.BTRCALL.argtypes = [ctypes.c_uint16, ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(ctypes.c_uint32), ctypes.c_void_p, ctypes.c_uint8, ctypes.c_int8]
@@ -42,4 +42,5 @@ elif sys.argv[2] == "pairs":
     a, bb = open_file(sys.argv[3]), open_file(sys.argv[4])
     for k in range(int(sys.argv[5]), 1 << 30):
         if call(19) or insert(a, k) or insert(bb, k): sys.exit("write %d" % k)
+        print("end", flush=True)
         if call(20) == 0: print(k, flush=True)
