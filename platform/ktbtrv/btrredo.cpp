@@ -101,7 +101,7 @@ bool readWhole(const std::string& path, std::string& out, bool& missing) {
 BtrJournalState load(const std::string& journal, std::string& bytes) {
   bool missing;
   if (!readWhole(journal, bytes, missing))
-    return missing ? BtrJournalState::kMissing : BtrJournalState::kPartial;
+    return missing ? BtrJournalState::kMissing : BtrJournalState::kUnreadable;
   if (bytes.size() < kMagicSize + 12 || bytes.compare(0, kMagicSize, kMagic) != 0)
     return BtrJournalState::kPartial;
   size_t body = bytes.size() - 8;
@@ -287,7 +287,7 @@ int16_t btrFinishJournal(const std::string& journal) {
   std::string bytes;
   BtrJournalState state = load(journal, bytes);
   if (state == BtrJournalState::kMissing) return kBtrOk;
-  if (state == BtrJournalState::kPartial) return kBtrIoError;
+  if (state != BtrJournalState::kWhole) return kBtrIoError;
   Reader r(bytes, kMagicSize, bytes.size() - 8);
   uint32_t files = r.u32();
   for (uint32_t i = 0; i < files; ++i)

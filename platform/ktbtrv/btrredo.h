@@ -28,7 +28,8 @@
 
 class BtrStore;
 
-enum class BtrJournalState { kMissing, kPartial, kWhole };
+// A journal is gone, cut short (or damaged), whole, or cannot be read here.
+enum class BtrJournalState { kMissing, kPartial, kWhole, kUnreadable };
 BtrJournalState btrJournalState(const std::string& journal);
 
 // Commits the stores, each with writes of the client's transaction, as one;

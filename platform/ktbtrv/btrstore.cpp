@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -283,7 +284,10 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   }
   out.reset(new BtrStore(g.release(), std::move(layout), trn, std::move(locks)));
   out->inode_ = inode;
-  out->path_ = path;
+  // Journals name their files for any process, whatever its directory.
+  std::error_code ec;
+  out->path_ = std::filesystem::absolute(path, ec).string();
+  if (ec) out->path_ = path;
   out->readOnly_ = !writable;
   ++openInodes()[inode];
   sqlite3_busy_handler(out->db_, &BtrStore::busyWait, out.get());
@@ -371,6 +375,10 @@ void BtrStore::beginImmediate() {
     std::string journal = locks_->mark();
     if (journal.empty()) return;
     BtrJournalState state = btrJournalState(journal);
+    if (state == BtrJournalState::kUnreadable) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw BtrFault{kBtrIoError};
+    }
     if (state != BtrJournalState::kWhole) {
       if (state == BtrJournalState::kPartial) ::unlink(journal.c_str());
       locks_->setMark("");
