@@ -28,13 +28,6 @@ std::string statOf(const std::string& path) {
   return status == 0 ? stat.substr(0, len) : "";
 }
 
-// One statement of the sqlite3 shell on a file; its output.
-std::string shell(const std::string& path, const std::string& sql) {
-  std::string out;
-  kttest::runProgram({"/usr/bin/sqlite3", path, sql}, &out);
-  return out;
-}
-
 std::string keySpec(uint16_t position, uint16_t size, uint16_t flags, uint8_t type,
                     uint8_t number) {
   return le16(position) + le16(size) + le16(flags) + le32(0) + char(type) + char(0) + le16(0) +
