@@ -305,8 +305,9 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) sizes.push_back(uint32_t(atoi(argv[i])));
   if (sizes.empty()) sizes = {10000, 100000, 1000000};
   if (rounds < 1 || count < 2) return 2;
-  printf("| operation | mode | records | ratio min / median / max | record manager µs/op | raw "
-         "µs/op |\n| --- | --- | --- | --- | --- | --- |\n");
+  printf(
+      "| operation | mode | records | ratio min / median / max | record manager µs/op | raw "
+      "µs/op |\n| --- | --- | --- | --- | --- | --- |\n");
   try {
     for (uint32_t n : sizes) {
       Files files(n);

@@ -1,6 +1,7 @@
 #include "btrstore.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,8 +346,10 @@ bool BtrStore::stillAt(const std::string& path) const {
 }
 
 BtrStore::~BtrStore() {
+  if (walIndex_) munmap(const_cast<uint32_t*>(walIndex_), 4096);
   keyStmts_.clear();
   for (auto& s : recStmts_) s = BtrStmt();
+  for (auto& s : trnStmts_) s = BtrStmt();
   std::lock_guard<std::mutex> lock(inodeMutex);
   sqlite3_close_v2(db_);
   if (--openInodes()[inode_] == 0) openInodes().erase(inode_);
@@ -368,7 +371,7 @@ int BtrStore::busyWait(void* p, int count) {
 // is written again (btrredo.h).
 void BtrStore::beginImmediate() {
   for (int tries = 0;; ++tries) {
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int rc = trnRun(kBegin);
     locks_->doneWaiting();
     if ((rc & 0xFF) == SQLITE_BUSY) throw BtrFault{kBtrDeadlock};
     if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
@@ -376,7 +379,7 @@ void BtrStore::beginImmediate() {
     if (journal.empty()) return;
     BtrJournalState state = btrJournalState(journal);
     if (state == BtrJournalState::kUnreadable) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      trnRun(kRollback);
       throw BtrFault{kBtrIoError};
     }
     if (state != BtrJournalState::kWhole) {
@@ -384,7 +387,7 @@ void BtrStore::beginImmediate() {
       locks_->setMark("");
       return;
     }
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    trnRun(kRollback);
     if (tries == 2) throw BtrFault{kBtrFileInUse};
     if (int16_t status = btrFinishJournal(journal)) throw BtrFault{status};
   }
@@ -426,10 +429,20 @@ void BtrStore::begin() {
     locks_->markHeld(kLockWriter, true);
     joinTransaction();
   }
-  btrExec(db_, "SAVEPOINT w");
+  if (int rc = trnRun(kSavepoint)) throw BtrFault{btrSqliteStatus(rc)};
 }
 
-void BtrStore::commit() { btrExec(db_, trn_.active ? "RELEASE w" : "COMMIT"); }
+void BtrStore::commit() {
+  if (int rc = trnRun(trn_.active ? kRelease : kCommit)) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+int BtrStore::trnRun(TrnOp op) {
+  static const char* const sql[] = {"BEGIN IMMEDIATE", "COMMIT",    "ROLLBACK",
+                                    "SAVEPOINT w",     "RELEASE w", "ROLLBACK TO w"};
+  BtrStmt& s = trnStmts_[op];
+  if (!s.prepared()) s = BtrStmt(db_, sql[op]);
+  return s.run();
+}
 
 void BtrStore::rollback() {
   if (sqlite3_get_autocommit(db_)) {
@@ -442,7 +455,12 @@ void BtrStore::rollback() {
     }
     return;
   }
-  sqlite3_exec(db_, trnOpen_ ? "ROLLBACK TO w; RELEASE w" : "ROLLBACK", nullptr, nullptr, nullptr);
+  if (trnOpen_) {
+    trnRun(kRollbackTo);
+    trnRun(kRelease);
+  } else {
+    trnRun(kRollback);
+  }
 }
 
 std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
@@ -489,6 +507,39 @@ BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
   BtrStmt& s = keyStmts_[indexOf(key)][how];
   if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how));
   return s;
+}
+
+BtrStmt& BtrStore::navAhead(const BtrKey& key) {
+  BtrStmt& s = keyStmts_[indexOf(key)][kNavCount - 1];
+  if (!s.prepared()) {
+    std::string sql = navSql(keyTable(key), kNext);
+    s = BtrStmt(db_, sql.substr(0, sql.size() - 1) + "?3");  // "LIMIT 1" becomes "LIMIT ?3"
+  }
+  return s;
+}
+
+// The WAL index ("-shm") starts with two copies of a 48-byte header whose
+// third word SQLite adds one to at every commit; the copies agree unless a
+// writer is between them.
+uint64_t BtrStore::changeStamp() {
+  if (!walIndexTried_) {
+    walIndexTried_ = true;
+    int fd = readOnly_ ? -1 : ::open((path_ + "-shm").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4096) {
+      void* p = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+      if (p != MAP_FAILED) walIndex_ = static_cast<const volatile uint32_t*>(p);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (!walIndex_) return 0;
+  uint32_t first[12], second[12];
+  for (int i = 0; i < 12; ++i) first[i] = walIndex_[i];
+  std::atomic_thread_fence(std::memory_order_acquire);
+  for (int i = 0; i < 12; ++i) second[i] = walIndex_[12 + i];
+  if (memcmp(first, second, sizeof first) != 0 || !first[3]) return 0;
+  uint64_t own = static_cast<uint64_t>(sqlite3_total_changes64(db_));
+  return (own << 32 | first[2]) + 1;
 }
 
 BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {

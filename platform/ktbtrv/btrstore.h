@@ -111,6 +111,12 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // Walks over a key; every row is kb, seq, pos, ver, fixed, tail.
   enum Nav { kFirst, kLast, kNext, kPrev, kEqual, kGreater, kGreaterEq, kLess, kLessEq };
   BtrStmt& nav(const BtrKey& key, Nav how);
+  // The entries after (?1, ?2), as many as ?3 asks, in the order of a walk.
+  BtrStmt& navAhead(const BtrKey& key);
+  // A stamp that changes with every commit to the file by anyone and every
+  // write through this connection; 0 when it cannot be told (then nothing
+  // read ahead is trusted).
+  uint64_t changeStamp();
   // Statements on one key: kb, seq of a position; the last seq of a kb;
   // insert (kb, seq, pos); delete by pos; the number of distinct kb.
   enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct };
@@ -126,7 +132,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 9, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
+  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
@@ -142,6 +148,9 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   std::string path_;
   bool readOnly_ = false;
   std::vector<int64_t> notedPos_;
+  // The WAL index's header, mapped to read its change counter.
+  const volatile uint32_t* walIndex_ = nullptr;
+  bool walIndexTried_ = false;
   std::vector<std::string> notedMeta_;
   void joinTransaction();
   bool joined_ = false;         // on the transaction's list of stores
@@ -151,4 +160,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   std::chrono::steady_clock::time_point busyUntil_;
   std::vector<std::array<BtrStmt, kNavCount + kKeyOpCount>> keyStmts_;
   std::array<BtrStmt, kStepCount + kRecOpCount> recStmts_;
+  // The statements of every write's transaction, prepared once.
+  enum TrnOp { kBegin, kCommit, kRollback, kSavepoint, kRelease, kRollbackTo, kTrnOpCount };
+  std::array<BtrStmt, kTrnOpCount> trnStmts_;
+  int trnRun(TrnOp op);
 };

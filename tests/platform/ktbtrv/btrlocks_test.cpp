@@ -10,6 +10,7 @@
 namespace {
 
 using namespace btrtest;
+using namespace std::string_literals;
 
 // Records of 8 bytes under an INTEGER key over the first four; records 1,
 // 2 and 3 at positions 1, 2 and 3; clients A and B with a file each.
@@ -231,6 +232,53 @@ TEST_F(Locks, StopEndsTheClient) {
   EXPECT_EQ(read(a, 5, 1), 3) << "the client's files are closed";
   EXPECT_EQ(clientCall(20, A), 39);
   EXPECT_EQ(clientCall(25, clientId(77)), 0) << "an unknown client is a new one";
+}
+
+TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
+  kttest::TempDir dir;
+  std::string path = dir.file("walk.btr");
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
+  File a, b{clientId(2)};
+  ASSERT_EQ(a.open(path), 0);
+  ASSERT_EQ(b.open(path), 0);
+  for (int k : {10, 20, 30, 40, 50, 60, 70, 80}) ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
+  auto next = [&a]() -> std::string {
+    if (a.get(6, 0) != 0) return "end";
+    return std::to_string(le32At(a.data, 0)) + ":" + a.data.substr(4);
+  };
+  ASSERT_EQ(a.get(12, 0), 0);
+  EXPECT_EQ(next(), "20:data");
+  // Another process inserts the next record and deletes the one after.
+  EXPECT_EQ(peer(path, {"2:0:8:25", "23:0:4096:4", "4:0"}), "0 0 0 0\n");
+  EXPECT_EQ(next(), "25:\0\0\0\0"s);
+  EXPECT_EQ(next(), "30:data");
+  EXPECT_EQ(next(), "50:data") << "40 is gone";
+  // Another client of this process changes the next record.
+  ASSERT_EQ(b.get(5, 0, le32(60)), 0);
+  ASSERT_EQ(b.update(le32(60) + "newb"), 0);
+  EXPECT_EQ(next(), "60:newb");
+  // A transaction's own writes, through another handle of the client.
+  File own;
+  ASSERT_EQ(own.open(path), 0);
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(own.insert(le32(65) + "mine"), 0);
+  EXPECT_EQ(next(), "65:mine");
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(next(), "70:data") << "the walk goes on from 65 after the abort";
+  EXPECT_EQ(next(), "80:data");
+  EXPECT_EQ(next(), "end");
+  // A step loop across another client's commit.
+  ASSERT_EQ(a.get(12, 0), 0);
+  std::string seen;
+  for (int16_t st = 0, i = 0; st == 0; st = a.get(6, 0), ++i) {
+    seen += std::to_string(le32At(a.data, 0)) + " ";
+    if (i == 2) {
+      ASSERT_EQ(b.insert(le32(35) + "late"), 0);
+      ASSERT_EQ(b.get(5, 0, le32(70)), 0);
+      ASSERT_EQ(b.call(4, 0), 0);
+    }
+  }
+  EXPECT_EQ(seen, "10 20 25 30 35 50 60 80 ");
 }
 
 TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {
