@@ -10,7 +10,10 @@
 // inserted), once inside one transaction per batch and once with every
 // operation committing on its own.  The table gives, per operation, mode
 // and size, the ratio of the record manager's time to raw SQLite's:
-// min / median / max over the rounds.
+// min / median / max over the rounds.  A third side does the same work with
+// raw statements on a copy of the record manager's file, its own schema
+// (rec, k0 and k0's index on pos): its ratio to raw SQLite (medians) is
+// what the layout costs, the rest is the record manager's layer.
 //
 //   recmgr_ratios [ROUNDS [BATCH [SIZES...]]]   (defaults 5, 2000, the three sizes)
 #include <sqlite3.h>
@@ -59,7 +62,7 @@ struct Stmt {
 
 // Keys 0, 2, 4, ... 2(n-1) are in both files; a round inserts odd keys.
 struct Files {
-  std::string dir, btr, raw;
+  std::string dir, btr, raw, schema;
   uint32_t n;
 
   explicit Files(uint32_t count) : n(count) {
@@ -67,6 +70,7 @@ struct Files {
     dir = mkdtemp(tmpl);
     btr = dir + "/bench.btr";
     raw = dir + "/raw.db";
+    schema = dir + "/schema.btr";
     std::string layout(32, '\0');
     auto put16 = [&layout](size_t at, uint16_t v) {
       layout[at] = char(v);
@@ -108,6 +112,7 @@ struct Files {
     }
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
+    std::filesystem::copy_file(btr, schema);
     check(sqlite3_open(raw.c_str(), &db), db);
     check(sqlite3_exec(db,
                        "PRAGMA journal_mode=WAL; CREATE TABLE t(k INTEGER PRIMARY KEY, r BLOB);"
@@ -185,6 +190,53 @@ struct Raw {
     sqlite3_bind_int64(get_->s, 1, k);
     if (sqlite3_step(get_->s) != SQLITE_ROW) throw std::runtime_error("raw: not found");
     memcpy(data.data(), sqlite3_column_blob(get_->s, 0), kRecordLength);
+    sqlite3_reset(get_->s);
+  }
+  void begin() { run(begin_); }
+  void end() { run(commit_); }
+};
+
+// Raw statements on the record manager's own schema.
+struct Schema {
+  sqlite3* db;
+  std::string data = std::string(kRecordLength, '\0');
+  int64_t pos = 0;
+  Stmt *begin_, *commit_, *insRec_, *insKey_, *get_, *walk_, *upd_, *delKey_, *delRec_;
+  explicit Schema(const Files& f) {
+    check(sqlite3_open_v2(f.schema.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    const std::string join =
+        "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM k0 AS k CROSS JOIN rec AS r"
+        " ON r.pos = k.pos ";
+    begin_ = new Stmt(db, "BEGIN");
+    commit_ = new Stmt(db, "COMMIT");
+    insRec_ = new Stmt(db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)");
+    insKey_ = new Stmt(db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, 0, ?2)");
+    get_ = new Stmt(db, (join + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str());
+    walk_ = new Stmt(db, (join + "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq").c_str());
+    upd_ = new Stmt(db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2");
+    delKey_ = new Stmt(db, "DELETE FROM k0 WHERE pos = ?1");
+    delRec_ = new Stmt(db, "DELETE FROM rec WHERE pos = ?1");
+  }
+  ~Schema() {
+    for (Stmt* s : {begin_, commit_, insRec_, insKey_, get_, walk_, upd_, delKey_, delRec_})
+      delete s;
+    sqlite3_close(db);
+  }
+  static std::string kb(uint32_t k) {
+    uint32_t f = k ^ 0x80000000u;
+    return {char(f >> 24), char(f >> 16), char(f >> 8), char(f)};
+  }
+  void run(Stmt* s) {
+    check(sqlite3_step(s->s), db);
+    sqlite3_reset(s->s);
+  }
+  void getEqual(uint32_t k) {
+    std::string b = kb(k);
+    sqlite3_bind_blob(get_->s, 1, b.data(), 4, SQLITE_TRANSIENT);
+    if (sqlite3_step(get_->s) != SQLITE_ROW) throw std::runtime_error("schema: not found");
+    pos = sqlite3_column_int64(get_->s, 2);
+    memcpy(data.data(), sqlite3_column_blob(get_->s, 4), kRecordLength);
     sqlite3_reset(get_->s);
   }
   void begin() { run(begin_); }
@@ -290,6 +342,61 @@ void rawBatch(Raw& r, Op op, const Batch& b, bool inTrn) {
   if (inTrn) r.end();
 }
 
+void schemaBatch(Schema& r, Op op, const Batch& b, bool inTrn) {
+  if (inTrn) r.begin();
+  switch (op) {
+    case kInsert:
+      for (uint32_t i = 0; i < b.count; ++i) {
+        std::string rec = record(b.newKey(i)), kb = Schema::kb(b.newKey(i));
+        sqlite3_bind_blob(r.insRec_->s, 1, rec.data(), int(rec.size()), SQLITE_STATIC);
+        r.run(r.insRec_);
+        sqlite3_bind_blob(r.insKey_->s, 1, kb.data(), 4, SQLITE_STATIC);
+        sqlite3_bind_int64(r.insKey_->s, 2, sqlite3_last_insert_rowid(r.db));
+        r.run(r.insKey_);
+      }
+      break;
+    case kGetEqual:
+      for (uint32_t i = 0; i < b.count; ++i) r.getEqual(b.oldKey(i));
+      break;
+    case kStep: {
+      sqlite3_stmt* s = r.walk_->s;
+      std::string kb = Schema::kb(b.oldKey(0));
+      sqlite3_bind_blob(s, 1, kb.data(), 4, SQLITE_TRANSIENT);
+      for (uint32_t i = 0; i < b.count; ++i) {
+        if (sqlite3_step(s) != SQLITE_ROW) {
+          sqlite3_reset(s);
+          sqlite3_bind_blob(s, 1, "", 0, SQLITE_STATIC);
+          check(sqlite3_step(s), r.db);
+        }
+        memcpy(r.data.data(), sqlite3_column_blob(s, 4), kRecordLength);
+      }
+      sqlite3_reset(s);
+      break;
+    }
+    case kUpdate:
+      for (uint32_t i = 0; i < b.count; ++i) {
+        r.getEqual(b.oldKey(i));
+        r.data[50] ^= 1;
+        sqlite3_bind_blob(r.upd_->s, 1, r.data.data(), kRecordLength, SQLITE_STATIC);
+        sqlite3_bind_int64(r.upd_->s, 2, r.pos);
+        r.run(r.upd_);
+      }
+      break;
+    case kDelete:
+      for (uint32_t i = 0; i < b.count; ++i) {
+        r.getEqual(b.newKey(i));
+        sqlite3_bind_int64(r.delKey_->s, 1, r.pos);
+        r.run(r.delKey_);
+        sqlite3_bind_int64(r.delRec_->s, 1, r.pos);
+        r.run(r.delRec_);
+      }
+      break;
+    default:
+      break;
+  }
+  if (inTrn) r.end();
+}
+
 double seconds(const std::function<void()>& f) {
   auto t0 = std::chrono::steady_clock::now();
   f();
@@ -306,29 +413,28 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {10000, 100000, 1000000};
   if (rounds < 1 || count < 2) return 2;
   printf(
-      "| operation | mode | records | ratio min / median / max | record manager µs/op | raw "
-      "µs/op |\n| --- | --- | --- | --- | --- | --- |\n");
+      "| operation | mode | records | ratio min / median / max | layout | record manager µs/op |"
+      " raw µs/op |\n| --- | --- | --- | --- | --- | --- | --- |\n");
   try {
     for (uint32_t n : sizes) {
       Files files(n);
       Manager m(files);
       Raw r(files);
+      Schema sc(files);
       for (bool inTrn : {true, false}) {
-        std::vector<double> ratio[kOps], mine[kOps], theirs[kOps];
+        std::vector<double> ratio[kOps], layout[kOps], mine[kOps], theirs[kOps];
         for (int round = 0; round < rounds; ++round) {
           Batch b{n, count, uint64_t(round) * 2 + (inTrn ? 0 : 1)};
           for (int op = 0; op < kOps; ++op) {
-            double tm = 0, tr = 0;
-            auto manager = [&] { tm = seconds([&] { managerBatch(m, Op(op), b, inTrn); }); };
-            auto raw = [&] { tr = seconds([&] { rawBatch(r, Op(op), b, inTrn); }); };
-            if (round % 2) {
-              raw();
-              manager();
-            } else {
-              manager();
-              raw();
-            }
+            double tm = 0, tr = 0, ts = 0;
+            std::function<void()> sides[] = {
+                [&] { tm = seconds([&] { managerBatch(m, Op(op), b, inTrn); }); },
+                [&] { tr = seconds([&] { rawBatch(r, Op(op), b, inTrn); }); },
+                [&] { ts = seconds([&] { schemaBatch(sc, Op(op), b, inTrn); }); },
+            };
+            for (int side = 0; side < 3; ++side) sides[(side + round) % 3]();
             ratio[op].push_back(tm / tr);
+            layout[op].push_back(ts / tr);
             mine[op].push_back(tm * 1e6 / count);
             theirs[op].push_back(tr * 1e6 / count);
           }
@@ -339,10 +445,10 @@ int main(int argc, char** argv) {
             return v[v.size() / 2];
           };
           std::vector<double>& q = ratio[op];
-          printf("| %s | %s | %u | %.2f / %.2f / %.2f | %.2f | %.2f |\n", kOpNames[op],
+          printf("| %s | %s | %u | %.2f / %.2f / %.2f | %.2f | %.2f | %.2f |\n", kOpNames[op],
                  inTrn ? "one transaction" : "autocommit", n, *std::min_element(q.begin(), q.end()),
-                 median(q), *std::max_element(q.begin(), q.end()), median(mine[op]),
-                 median(theirs[op]));
+                 median(q), *std::max_element(q.begin(), q.end()), median(layout[op]),
+                 median(mine[op]), median(theirs[op]));
           fflush(stdout);
         }
       }
