@@ -518,9 +518,10 @@ BtrStmt& BtrStore::navAhead(const BtrKey& key) {
   return s;
 }
 
-// The WAL index ("-shm") starts with two copies of a 48-byte header whose
-// third word SQLite adds one to at every commit; the copies agree unless a
-// writer is between them.
+// The WAL index ("-shm") starts with two copies of a 48-byte header that
+// every commit rewrites: its change counter, last frame, frame checksum and
+// salts (new at every restart of the WAL) tell one state of the file from
+// another.  The copies agree unless a writer is between them.
 uint64_t BtrStore::changeStamp() {
   if (!walIndexTried_) {
     walIndexTried_ = true;
@@ -538,8 +539,10 @@ uint64_t BtrStore::changeStamp() {
   std::atomic_thread_fence(std::memory_order_acquire);
   for (int i = 0; i < 12; ++i) second[i] = walIndex_[12 + i];
   if (memcmp(first, second, sizeof first) != 0 || !first[3]) return 0;
-  uint64_t own = static_cast<uint64_t>(sqlite3_total_changes64(db_));
-  return (own << 32 | first[2]) + 1;
+  uint64_t h = 14695981039346656037ull;
+  for (int word : {2, 4, 6, 7, 8, 9}) h = (h ^ first[word]) * 1099511628211ull;
+  h = (h ^ static_cast<uint64_t>(sqlite3_total_changes64(db_))) * 1099511628211ull;
+  return h ? h : 1;
 }
 
 BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {
