@@ -216,8 +216,10 @@ std::string readOnlyUri(const std::string& path, bool immutable) {
   return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
 }
 
+// A store's connection serves one client, whose lock every call holds:
+// SQLite need not lock it again at every call.
 int16_t openDb(const std::string& name, int flags, sqlite3*& db) {
-  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
   if (rc != SQLITE_OK) return btrSqliteStatus(rc);
   sqlite3_busy_timeout(db, btrLockWaitMs());

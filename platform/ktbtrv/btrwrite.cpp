@@ -142,7 +142,8 @@ void endSingleLock(BtrHandle& h) {
 
 // Runs one write of a record at pos (0: a new one) under its record lock:
 // 84 while another client holds it.  Inside a transaction the lock stays
-// until the transaction ends.
+// until the transaction ends; a record the transaction inserts needs none,
+// as no other client sees it before the end.
 template <typename Write>
 int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   BtrLocks& locks = store.locks();
@@ -164,8 +165,6 @@ int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
     if (locked) locks.drop(locked);
     throw;
   }
-  if (!locked && !status && store.inTransaction() && locks.hold(pos, false, kBtrRecordInUse) == 0)
-    locked = pos;
   if (locked) {
     if (!status && store.inTransaction())
       store.keepLocked(locked);

@@ -173,6 +173,20 @@ TEST_F(Locks, AbortLeavesTheCommittedFileAndEndMakesTheWritesVisible) {
   EXPECT_EQ(read(b, 5, 8), 0);
 }
 
+TEST_F(Locks, ARecordATransactionInsertsIsNobodyElsesUntilItEnds) {
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(a.insert(rec(7)), 0);
+  uint32_t at = a.position();
+  ASSERT_EQ(at, 4u);
+  EXPECT_EQ(direct(b, 223, at), 43) << "another client does not see it";
+  EXPECT_EQ(peer({"223:0:4096:4"}), "0 43\n");
+  EXPECT_EQ(b.insert(rec(8)), 78) << "nor writes beside it";
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(direct(b, 223, at), 0) << "once committed it is free to lock";
+  EXPECT_EQ(peer({"223:0:4096:4"}), "0 84\n");
+  ASSERT_EQ(b.call(27, 0), 0);
+}
+
 TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   ASSERT_EQ(clientCall(19, A), 0);
   ASSERT_EQ(read(a, 5, 1), 0);
