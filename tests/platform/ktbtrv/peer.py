@@ -15,9 +15,9 @@ if cmds[:1] == ["-"]: cmds = cmds[1:]
 else: out.append(b.BTRCALL(0, pos, None, ctypes.byref(n), ctypes.create_string_buffer(name, len(name)), len(name), 0))
 for cmd in cmds:
     if cmd.startswith("create:"):
-        _, keynum, spec = cmd.split(":")
-        spec = ctypes.create_string_buffer(bytes.fromhex(spec)); n.value = len(spec) - 1
-        out.append(b.BTRCALL(14, ctypes.create_string_buffer(128), spec, ctypes.byref(n), ctypes.create_string_buffer(name, len(name)), len(name), int(keynum)))
+        _, keynum, layout = cmd.split(":")
+        layout = ctypes.create_string_buffer(bytes.fromhex(layout)); n.value = len(layout) - 1
+        out.append(b.BTRCALL(14, ctypes.create_string_buffer(128), layout, ctypes.byref(n), ctypes.create_string_buffer(name, len(name)), len(name), int(keynum)))
         continue
     parts = [int(p) for p in cmd.split(":")]
     if len(parts) > 3: data[0:4] = struct.pack("<I", parts[3])
