@@ -120,6 +120,7 @@ int16_t BtrClient::dispatch(BtrCall& c) {
 }
 
 int16_t BtrClient::onHandle(BtrHandle& h, BtrCall& c, int base) {
+  h.store->freshenReads();
   if (base >= kOpGetEqual && base <= kOpGetLast)
     return btrGetByKey(h, c, kNavOfGet[base - kOpGetEqual], true);
   if (base >= kOpGetEqual + kOpGetKeyBias && base <= kOpGetLast + kOpGetKeyBias)

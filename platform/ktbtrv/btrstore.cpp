@@ -1,7 +1,6 @@
 #include "btrstore.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,7 +347,6 @@ bool BtrStore::stillAt(const std::string& path) const {
 }
 
 BtrStore::~BtrStore() {
-  if (walIndex_) munmap(const_cast<uint32_t*>(walIndex_), 4096);
   keyStmts_.clear();
   for (auto& s : recStmts_) s = BtrStmt();
   for (auto& s : trnStmts_) s = BtrStmt();
@@ -371,7 +369,25 @@ int BtrStore::busyWait(void* p, int count) {
 // Takes the write lock, and with it looks at the sidecar's mark: a commit
 // over several files that a crash cut short is finished before this file
 // is written again (btrredo.h).
+void BtrStore::freshenReads() {
+  if (trnOpen_ || !trn_.active) return endReads();
+  uint64_t stamp = changeStamp();
+  if (readTrnOpen_ && stamp && stamp == readStamp_) return;
+  endReads();
+  if (!stamp || trnRun(kBeginRead) != SQLITE_OK) return;
+  readTrnOpen_ = true;
+  readStamp_ = stamp;
+  joinTransaction();  // so that the transaction's end ends it
+}
+
+void BtrStore::endReads() {
+  if (!readTrnOpen_) return;
+  readTrnOpen_ = false;
+  if (!sqlite3_get_autocommit(db_)) trnRun(kCommit);
+}
+
 void BtrStore::beginImmediate() {
+  endReads();
   for (int tries = 0;; ++tries) {
     int rc = trnRun(kBegin);
     locks_->doneWaiting();
@@ -440,7 +456,8 @@ void BtrStore::commit() {
 
 int BtrStore::trnRun(TrnOp op) {
   static const char* const sql[] = {"BEGIN IMMEDIATE", "COMMIT",    "ROLLBACK",
-                                    "SAVEPOINT w",     "RELEASE w", "ROLLBACK TO w"};
+                                    "SAVEPOINT w",     "RELEASE w", "ROLLBACK TO w",
+                                    "BEGIN DEFERRED"};
   BtrStmt& s = trnStmts_[op];
   if (!s.prepared()) s = BtrStmt(db_, sql[op]);
   return s.run();
@@ -484,6 +501,7 @@ void BtrStore::keepLocked(int64_t pos) {
 }
 
 int16_t BtrStore::endTransaction(bool commit) {
+  endReads();
   int rc = SQLITE_OK;
   if (trnOpen_) {
     if (commit) {
@@ -523,17 +541,18 @@ BtrStmt& BtrStore::navAhead(const BtrKey& key) {
 // The WAL index ("-shm") starts with two copies of a 48-byte header that
 // every commit rewrites: its change counter, last frame, frame checksum and
 // salts (new at every restart of the WAL) tell one state of the file from
-// another.  The copies agree unless a writer is between them.
+// another.  The copies agree unless a writer is between them.  The index is
+// SQLite's own mapping, asked of the connection's file: opening the "-shm"
+// here and closing it again would drop SQLite's POSIX locks on it.
 uint64_t BtrStore::changeStamp() {
-  if (!walIndexTried_) {
-    walIndexTried_ = true;
-    int fd = readOnly_ ? -1 : ::open((path_ + "-shm").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4096) {
-      void* p = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
-      if (p != MAP_FAILED) walIndex_ = static_cast<const volatile uint32_t*>(p);
+  if (!walIndex_ && !readOnly_) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) == SQLITE_OK && f &&
+        f->pMethods && f->pMethods->iVersion >= 2 && f->pMethods->xShmMap) {
+      volatile void* region = nullptr;
+      if (f->pMethods->xShmMap(f, 0, 32768, 0, &region) == SQLITE_OK && region)
+        walIndex_ = static_cast<const volatile uint32_t*>(region);
     }
-    if (fd >= 0) ::close(fd);
   }
   if (!walIndex_) return 0;
   uint32_t first[12], second[12];

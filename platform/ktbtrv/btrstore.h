@@ -87,6 +87,11 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   int16_t claimFile();
   // Keeps a hold on a record's lock until the transaction ends.
   void keepLocked(int64_t pos);
+  // Before a call on the file: inside the client's transaction, until its
+  // first write here, reads share one read transaction, begun again as soon
+  // as anyone commits to the file (the change stamp), so they see what was
+  // committed as reads outside a transaction do.
+  void freshenReads();
   // Ends the transaction here: commits with a synced WAL or rolls back, and
   // gives back the transaction's locks; the status of the commit.
   int16_t endTransaction(bool commit);
@@ -147,10 +152,12 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   Inode inode_{};
   std::string path_;
   bool readOnly_ = false;
+  bool readTrnOpen_ = false;  // the shared read transaction of freshenReads
+  uint64_t readStamp_ = 0;
+  void endReads();
   std::vector<int64_t> notedPos_;
-  // The WAL index's header, mapped to read its change counter.
+  // The WAL index's header as SQLite maps it, to read its change counter.
   const volatile uint32_t* walIndex_ = nullptr;
-  bool walIndexTried_ = false;
   std::vector<std::string> notedMeta_;
   void joinTransaction();
   bool joined_ = false;         // on the transaction's list of stores
@@ -161,7 +168,16 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   std::vector<std::array<BtrStmt, kNavCount + kKeyOpCount>> keyStmts_;
   std::array<BtrStmt, kStepCount + kRecOpCount> recStmts_;
   // The statements of every write's transaction, prepared once.
-  enum TrnOp { kBegin, kCommit, kRollback, kSavepoint, kRelease, kRollbackTo, kTrnOpCount };
+  enum TrnOp {
+    kBegin,
+    kCommit,
+    kRollback,
+    kSavepoint,
+    kRelease,
+    kRollbackTo,
+    kBeginRead,
+    kTrnOpCount
+  };
   std::array<BtrStmt, kTrnOpCount> trnStmts_;
   int trnRun(TrnOp op);
 };

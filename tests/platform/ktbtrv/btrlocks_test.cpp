@@ -2,6 +2,7 @@
 // process and between two processes, against the sqlite3 shell's view of
 // what was committed.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -262,6 +263,27 @@ TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   };
   ASSERT_EQ(a.get(12, 0), 0);
   EXPECT_EQ(next(), "20:data");
+  // Reading ahead leaves SQLite's own locks and WAL index as they were: its
+  // shared lock on the WAL index's byte 128 is still held for this process.
+  EXPECT_GE(std::filesystem::file_size(path + "-shm"), 32768u);
+  std::string held;
+  ASSERT_EQ(python({"-c",
+                    "import fcntl, struct, sys\n"
+                    "f = open(sys.argv[1], 'rb')\n"
+                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
+                    "128, 1, 0))\n"
+                    "print(struct.unpack('hhqqi4x', l)[0] == fcntl.F_RDLCK)",
+                    path + "-shm"},
+                   &held),
+            0);
+  EXPECT_EQ(held, "True\n");
+  ASSERT_EQ(clientCall(19), 0);
+  EXPECT_EQ(next(), "30:data");
+  EXPECT_EQ(shell(path, "select count(*) from rec"), "8\n");
+  EXPECT_EQ(peer(path, {"23:0:4096:2"}), "0 0\n");
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_GE(std::filesystem::file_size(path + "-shm"), 32768u);
+  ASSERT_EQ(a.get(5, 0, le32(20)), 0);
   // Another process inserts the next record and deletes the one after.
   EXPECT_EQ(peer(path, {"2:0:8:25", "23:0:4096:4", "4:0"}), "0 0 0 0\n");
   EXPECT_EQ(next(), "25:\0\0\0\0"s);
