@@ -188,6 +188,26 @@ TEST_F(Locks, ARecordATransactionInsertsIsNobodyElsesUntilItEnds) {
   ASSERT_EQ(b.call(27, 0), 0);
 }
 
+TEST_F(Locks, ReadsInsideATransactionSeeWhatOthersCommit) {
+  for (uint16_t begin : {19, 1019}) {
+    SCOPED_TRACE(begin);
+    ASSERT_EQ(clientCall(begin, A), 0);
+    ASSERT_EQ(read(a, 5, 2), 0);
+    ASSERT_EQ(read(b, 5, 2), 0);
+    std::string next = le32(2) + (begin == 19 ? "bbbb" : "cccc");
+    ASSERT_EQ(b.update(next), 0);
+    ASSERT_EQ(read(a, 5, 2), 0);
+    EXPECT_EQ(a.data, next) << "another client's commit";
+    EXPECT_EQ(peer({"23:0:4096:3", "3:0:8"}), "0 0 0\n");
+    ASSERT_EQ(read(a, 5, 3), 0);
+    EXPECT_EQ(a.data.substr(0, 4), le32(3)) << "another process's commit";
+    EXPECT_EQ(shell(path, "select ver from rec where pos = 3"), begin == 19 ? "2\n" : "3\n");
+    ASSERT_EQ(read(a, 5, 1), 0);
+    ASSERT_EQ(a.update(rec(1)), 0) << "the first write after shared reads";
+    ASSERT_EQ(clientCall(20, A), 0);
+  }
+}
+
 TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   ASSERT_EQ(clientCall(19, A), 0);
   ASSERT_EQ(read(a, 5, 1), 0);
