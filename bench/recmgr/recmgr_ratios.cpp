@@ -31,34 +31,17 @@
 #include <vector>
 
 #include "ktbtrv.h"
+#include "recmgrfiles.h"
 
 namespace {
 
-constexpr uint32_t kRecordLength = 100;
-
-void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-    throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-// A permutation of 0..n-1 that scatters neighbours.
-uint32_t scatter(uint64_t i, uint32_t n) { return static_cast<uint32_t>((i * 2654435761u) % n); }
+using namespace recmgr;
 
 std::string record(uint32_t k) {
   std::string r(kRecordLength, '.');
   memcpy(r.data(), &k, 4);
   return r;
 }
-
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  Stmt(sqlite3* db, const char* sql) {
-    check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), db);
-  }
-  ~Stmt() { sqlite3_finalize(s); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-};
 
 // Keys 0, 2, 4, ... 2(n-1) are in both files; a round inserts odd keys.
 struct Files {
@@ -71,23 +54,7 @@ struct Files {
     btr = dir + "/bench.btr";
     raw = dir + "/raw.db";
     schema = dir + "/schema.btr";
-    std::string layout(32, '\0');
-    auto put16 = [&layout](size_t at, uint16_t v) {
-      layout[at] = char(v);
-      layout[at + 1] = char(v >> 8);
-    };
-    put16(0, kRecordLength);
-    put16(2, 4096);
-    put16(4, 1);
-    put16(16, 1);
-    put16(18, 4);
-    put16(20, 0x100 | 0x2);
-    layout[26] = 1;
-    uint8_t pos[128];
-    std::string name = btr + '\0';
-    uint32_t len = uint32_t(layout.size());
-    if (BTRCALL(14, pos, layout.data(), &len, name.data(), uint8_t(name.size()), 0) != 0)
-      throw std::runtime_error("create failed");
+    createFile(btr, 4, 0x100 | 0x2, 1);
     // The record manager's file filled with its own rows, as its inserts
     // would leave them (the key's normal form: big-endian, sign flipped).
     sqlite3* db;
@@ -136,17 +103,33 @@ struct Files {
   ~Files() { std::filesystem::remove_all(dir); }
 };
 
+// One side of the comparison: the operations a batch is made of.
+struct Side {
+  virtual ~Side() = default;
+  virtual void begin() = 0;
+  virtual void end() = 0;
+  virtual void insert(uint32_t k) = 0;
+  virtual void getEqual(uint32_t k) = 0;
+  // count records in key order from k, starting again at the first at the
+  // end.
+  virtual void walk(uint32_t k, uint32_t count) = 0;
+  // Of the record getEqual found last.
+  virtual void update(uint32_t k) = 0;
+  virtual void erase(uint32_t k) = 0;
+  std::string data = std::string(kRecordLength, '\0');
+};
+
 // The record manager's side: one open file.
-struct Manager {
+struct Manager : Side {
   uint8_t pos[128];
-  std::string data = std::string(kRecordLength, '\0'), key = std::string(255, '\0');
+  std::string key = std::string(255, '\0');
   uint32_t len = 0;
   explicit Manager(const Files& f) {
     std::string name = f.btr + '\0';
     if (BTRCALL(0, pos, nullptr, &len, name.data(), uint8_t(name.size()), 0) != 0)
       throw std::runtime_error("open failed");
   }
-  ~Manager() { BTRCALL(1, pos, nullptr, &len, nullptr, 0, 0); }
+  ~Manager() override { BTRCALL(1, pos, nullptr, &len, nullptr, 0, 0); }
   int16_t call(uint16_t op) {
     len = kRecordLength;
     return BTRCALL(op, pos, data.data(), &len, key.data(), 255, 0);
@@ -154,93 +137,148 @@ struct Manager {
   void must(uint16_t op) {
     if (int16_t st = call(op)) throw std::runtime_error("status " + std::to_string(st));
   }
-  void getEqual(uint32_t k) {
+  void begin() override { must(19); }
+  void end() override { must(20); }
+  void insert(uint32_t k) override {
+    data = record(k);
+    must(2);
+  }
+  void getEqual(uint32_t k) override {
     memcpy(key.data(), &k, 4);
     must(5);
   }
-  void begin() { must(19); }
-  void end() { must(20); }
+  void walk(uint32_t k, uint32_t count) override {
+    getEqual(k);
+    for (uint32_t i = 1; i < count; ++i)
+      if (call(6) != 0) must(12);
+  }
+  void update(uint32_t) override {
+    data[50] ^= 1;
+    must(3);
+  }
+  void erase(uint32_t) override { must(4); }
 };
 
-// Raw SQLite's side.
-struct Raw {
+// Statements of a side over raw SQLite.
+struct Sql : Side {
   sqlite3* db;
-  std::string data = std::string(kRecordLength, '\0');
-  Stmt *begin_, *commit_, *ins_, *get_, *walk_, *upd_, *del_;
-  explicit Raw(const Files& f) {
-    check(sqlite3_open_v2(f.raw.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+  static sqlite3* openDb(const std::string& path) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    begin_ = new Stmt(db, "BEGIN");
-    commit_ = new Stmt(db, "COMMIT");
-    ins_ = new Stmt(db, "INSERT INTO t(k, r) VALUES(?1, ?2)");
-    get_ = new Stmt(db, "SELECT r FROM t WHERE k = ?1");
-    walk_ = new Stmt(db, "SELECT k, r FROM t WHERE k >= ?1 ORDER BY k");
-    upd_ = new Stmt(db, "UPDATE t SET r = ?2 WHERE k = ?1");
-    del_ = new Stmt(db, "DELETE FROM t WHERE k = ?1");
+    return db;
   }
-  ~Raw() {
-    for (Stmt* s : {begin_, commit_, ins_, get_, walk_, upd_, del_}) delete s;
-    sqlite3_close(db);
+  explicit Sql(const std::string& path) : db(openDb(path)) {}
+  ~Sql() override { sqlite3_close(db); }
+  void run(Stmt& s) {
+    check(sqlite3_step(s.s), db);
+    sqlite3_reset(s.s);
   }
-  void run(Stmt* s) {
-    check(sqlite3_step(s->s), db);
-    sqlite3_reset(s->s);
+  Stmt begin_{db, "BEGIN"}, commit_{db, "COMMIT"};
+  void begin() override { run(begin_); }
+  void end() override { run(commit_); }
+};
+
+// Raw SQLite's side: the table a user would write.
+struct Raw : Sql {
+  explicit Raw(const Files& f) : Sql(f.raw) {}
+  Stmt ins_{db, "INSERT INTO t(k, r) VALUES(?1, ?2)"}, get_{db, "SELECT r FROM t WHERE k = ?1"},
+      walk_{db, "SELECT k, r FROM t WHERE k >= ?1 ORDER BY k"},
+      upd_{db, "UPDATE t SET r = ?2 WHERE k = ?1"}, del_{db, "DELETE FROM t WHERE k = ?1"};
+  void insert(uint32_t k) override {
+    std::string rec = record(k);
+    sqlite3_bind_int64(ins_.s, 1, k);
+    sqlite3_bind_blob(ins_.s, 2, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
+    run(ins_);
   }
-  void getEqual(uint32_t k) {
-    sqlite3_bind_int64(get_->s, 1, k);
-    if (sqlite3_step(get_->s) != SQLITE_ROW) throw std::runtime_error("raw: not found");
-    memcpy(data.data(), sqlite3_column_blob(get_->s, 0), kRecordLength);
-    sqlite3_reset(get_->s);
+  void getEqual(uint32_t k) override {
+    sqlite3_bind_int64(get_.s, 1, k);
+    if (sqlite3_step(get_.s) != SQLITE_ROW) throw std::runtime_error("raw: not found");
+    memcpy(data.data(), sqlite3_column_blob(get_.s, 0), kRecordLength);
+    sqlite3_reset(get_.s);
   }
-  void begin() { run(begin_); }
-  void end() { run(commit_); }
+  void walk(uint32_t k, uint32_t count) override {
+    sqlite3_bind_int64(walk_.s, 1, k);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (sqlite3_step(walk_.s) != SQLITE_ROW) {
+        sqlite3_reset(walk_.s);
+        sqlite3_bind_int64(walk_.s, 1, 0);
+        check(sqlite3_step(walk_.s), db);
+      }
+      memcpy(data.data(), sqlite3_column_blob(walk_.s, 1), kRecordLength);
+    }
+    sqlite3_reset(walk_.s);
+  }
+  void update(uint32_t k) override {
+    data[50] ^= 1;
+    sqlite3_bind_int64(upd_.s, 1, k);
+    sqlite3_bind_blob(upd_.s, 2, data.data(), kRecordLength, SQLITE_STATIC);
+    run(upd_);
+  }
+  void erase(uint32_t k) override {
+    sqlite3_bind_int64(del_.s, 1, k);
+    run(del_);
+  }
 };
 
 // Raw statements on the record manager's own schema.
-struct Schema {
-  sqlite3* db;
-  std::string data = std::string(kRecordLength, '\0');
+struct Schema : Sql {
+  explicit Schema(const Files& f) : Sql(f.schema) {}
+  static constexpr const char* kJoin =
+      "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM k0 AS k CROSS JOIN rec AS r"
+      " ON r.pos = k.pos ";
+  Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
+      insKey_{db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, 0, ?2)"},
+      get_{db, (std::string(kJoin) + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str()},
+      walk_{db, (std::string(kJoin) + "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq").c_str()},
+      upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
+      delKey_{db, "DELETE FROM k0 WHERE pos = ?1"}, delRec_{db, "DELETE FROM rec WHERE pos = ?1"};
   int64_t pos = 0;
-  Stmt *begin_, *commit_, *insRec_, *insKey_, *get_, *walk_, *upd_, *delKey_, *delRec_;
-  explicit Schema(const Files& f) {
-    check(sqlite3_open_v2(f.schema.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    const std::string join =
-        "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM k0 AS k CROSS JOIN rec AS r"
-        " ON r.pos = k.pos ";
-    begin_ = new Stmt(db, "BEGIN");
-    commit_ = new Stmt(db, "COMMIT");
-    insRec_ = new Stmt(db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)");
-    insKey_ = new Stmt(db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, 0, ?2)");
-    get_ = new Stmt(db, (join + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str());
-    walk_ = new Stmt(db, (join + "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq").c_str());
-    upd_ = new Stmt(db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2");
-    delKey_ = new Stmt(db, "DELETE FROM k0 WHERE pos = ?1");
-    delRec_ = new Stmt(db, "DELETE FROM rec WHERE pos = ?1");
-  }
-  ~Schema() {
-    for (Stmt* s : {begin_, commit_, insRec_, insKey_, get_, walk_, upd_, delKey_, delRec_})
-      delete s;
-    sqlite3_close(db);
-  }
   static std::string kb(uint32_t k) {
     uint32_t f = k ^ 0x80000000u;
     return {char(f >> 24), char(f >> 16), char(f >> 8), char(f)};
   }
-  void run(Stmt* s) {
-    check(sqlite3_step(s->s), db);
-    sqlite3_reset(s->s);
+  void insert(uint32_t k) override {
+    std::string rec = record(k), b = kb(k);
+    sqlite3_bind_blob(insRec_.s, 1, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
+    run(insRec_);
+    sqlite3_bind_blob(insKey_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insKey_.s, 2, sqlite3_last_insert_rowid(db));
+    run(insKey_);
   }
-  void getEqual(uint32_t k) {
+  void getEqual(uint32_t k) override {
     std::string b = kb(k);
-    sqlite3_bind_blob(get_->s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    if (sqlite3_step(get_->s) != SQLITE_ROW) throw std::runtime_error("schema: not found");
-    pos = sqlite3_column_int64(get_->s, 2);
-    memcpy(data.data(), sqlite3_column_blob(get_->s, 4), kRecordLength);
-    sqlite3_reset(get_->s);
+    sqlite3_bind_blob(get_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
+    if (sqlite3_step(get_.s) != SQLITE_ROW) throw std::runtime_error("schema: not found");
+    pos = sqlite3_column_int64(get_.s, 2);
+    memcpy(data.data(), sqlite3_column_blob(get_.s, 4), kRecordLength);
+    sqlite3_reset(get_.s);
   }
-  void begin() { run(begin_); }
-  void end() { run(commit_); }
+  void walk(uint32_t k, uint32_t count) override {
+    std::string b = kb(k);
+    sqlite3_bind_blob(walk_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (sqlite3_step(walk_.s) != SQLITE_ROW) {
+        sqlite3_reset(walk_.s);
+        sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC);
+        check(sqlite3_step(walk_.s), db);
+      }
+      memcpy(data.data(), sqlite3_column_blob(walk_.s, 4), kRecordLength);
+    }
+    sqlite3_reset(walk_.s);
+  }
+  void update(uint32_t) override {
+    data[50] ^= 1;
+    sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
+    sqlite3_bind_int64(upd_.s, 2, pos);
+    run(upd_);
+  }
+  void erase(uint32_t) override {
+    sqlite3_bind_int64(delKey_.s, 1, pos);
+    run(delKey_);
+    sqlite3_bind_int64(delRec_.s, 1, pos);
+    run(delRec_);
+  }
 };
 
 enum Op { kInsert, kGetEqual, kStep, kUpdate, kDelete, kOps };
@@ -256,145 +294,28 @@ struct Batch {
   uint32_t oldKey(uint32_t i) const { return 2 * scatter(round * count + i + 7, n); }
 };
 
-void managerBatch(Manager& m, Op op, const Batch& b, bool inTrn) {
-  if (inTrn) m.begin();
-  switch (op) {
-    case kInsert:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        m.data = record(b.newKey(i));
-        m.must(2);
-      }
-      break;
-    case kGetEqual:
-      for (uint32_t i = 0; i < b.count; ++i) m.getEqual(b.oldKey(i));
-      break;
-    case kStep:
-      m.getEqual(b.oldKey(0));
-      for (uint32_t i = 1; i < b.count; ++i)
-        if (m.call(6) != 0) m.must(12);
-      break;
-    case kUpdate:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        m.getEqual(b.oldKey(i));
-        m.data[50] ^= 1;
-        m.must(3);
-      }
-      break;
-    case kDelete:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        m.getEqual(b.newKey(i));
-        m.must(4);
-      }
-      break;
-    default:
-      break;
-  }
-  if (inTrn) m.end();
-}
-
-void rawBatch(Raw& r, Op op, const Batch& b, bool inTrn) {
-  if (inTrn) r.begin();
-  switch (op) {
-    case kInsert:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        std::string rec = record(b.newKey(i));
-        sqlite3_bind_int64(r.ins_->s, 1, b.newKey(i));
-        sqlite3_bind_blob(r.ins_->s, 2, rec.data(), int(rec.size()), SQLITE_STATIC);
-        r.run(r.ins_);
-      }
-      break;
-    case kGetEqual:
-      for (uint32_t i = 0; i < b.count; ++i) r.getEqual(b.oldKey(i));
-      break;
-    case kStep: {
-      sqlite3_stmt* s = r.walk_->s;
-      sqlite3_bind_int64(s, 1, b.oldKey(0));
-      for (uint32_t i = 0; i < b.count; ++i) {
-        if (sqlite3_step(s) != SQLITE_ROW) {
-          sqlite3_reset(s);
-          sqlite3_bind_int64(s, 1, 0);
-          check(sqlite3_step(s), r.db);
-        }
-        memcpy(r.data.data(), sqlite3_column_blob(s, 1), kRecordLength);
-      }
-      sqlite3_reset(s);
-      break;
+void runBatch(Side& s, Op op, const Batch& b, bool inTrn) {
+  if (inTrn) s.begin();
+  for (uint32_t i = 0; i < (op == kStep ? 1 : b.count); ++i) switch (op) {
+      case kInsert:
+        s.insert(b.newKey(i));
+        break;
+      case kGetEqual:
+        s.getEqual(b.oldKey(i));
+        break;
+      case kStep:
+        s.walk(b.oldKey(0), b.count);
+        break;
+      case kUpdate:
+        s.getEqual(b.oldKey(i));
+        s.update(b.oldKey(i));
+        break;
+      default:
+        s.getEqual(b.newKey(i));
+        s.erase(b.newKey(i));
+        break;
     }
-    case kUpdate:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        r.getEqual(b.oldKey(i));
-        r.data[50] ^= 1;
-        sqlite3_bind_int64(r.upd_->s, 1, b.oldKey(i));
-        sqlite3_bind_blob(r.upd_->s, 2, r.data.data(), kRecordLength, SQLITE_STATIC);
-        r.run(r.upd_);
-      }
-      break;
-    case kDelete:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        r.getEqual(b.newKey(i));
-        sqlite3_bind_int64(r.del_->s, 1, b.newKey(i));
-        r.run(r.del_);
-      }
-      break;
-    default:
-      break;
-  }
-  if (inTrn) r.end();
-}
-
-void schemaBatch(Schema& r, Op op, const Batch& b, bool inTrn) {
-  if (inTrn) r.begin();
-  switch (op) {
-    case kInsert:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        std::string rec = record(b.newKey(i)), kb = Schema::kb(b.newKey(i));
-        sqlite3_bind_blob(r.insRec_->s, 1, rec.data(), int(rec.size()), SQLITE_STATIC);
-        r.run(r.insRec_);
-        sqlite3_bind_blob(r.insKey_->s, 1, kb.data(), 4, SQLITE_STATIC);
-        sqlite3_bind_int64(r.insKey_->s, 2, sqlite3_last_insert_rowid(r.db));
-        r.run(r.insKey_);
-      }
-      break;
-    case kGetEqual:
-      for (uint32_t i = 0; i < b.count; ++i) r.getEqual(b.oldKey(i));
-      break;
-    case kStep: {
-      sqlite3_stmt* s = r.walk_->s;
-      std::string kb = Schema::kb(b.oldKey(0));
-      sqlite3_bind_blob(s, 1, kb.data(), 4, SQLITE_TRANSIENT);
-      for (uint32_t i = 0; i < b.count; ++i) {
-        if (sqlite3_step(s) != SQLITE_ROW) {
-          sqlite3_reset(s);
-          sqlite3_bind_blob(s, 1, "", 0, SQLITE_STATIC);
-          check(sqlite3_step(s), r.db);
-        }
-        memcpy(r.data.data(), sqlite3_column_blob(s, 4), kRecordLength);
-      }
-      sqlite3_reset(s);
-      break;
-    }
-    case kUpdate:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        r.getEqual(b.oldKey(i));
-        r.data[50] ^= 1;
-        sqlite3_bind_blob(r.upd_->s, 1, r.data.data(), kRecordLength, SQLITE_STATIC);
-        sqlite3_bind_int64(r.upd_->s, 2, r.pos);
-        r.run(r.upd_);
-      }
-      break;
-    case kDelete:
-      for (uint32_t i = 0; i < b.count; ++i) {
-        r.getEqual(b.newKey(i));
-        sqlite3_bind_int64(r.delKey_->s, 1, r.pos);
-        r.run(r.delKey_);
-        sqlite3_bind_int64(r.delRec_->s, 1, r.pos);
-        r.run(r.delRec_);
-      }
-      break;
-    default:
-      break;
-  }
-  if (inTrn) r.end();
+  if (inTrn) s.end();
 }
 
 double seconds(const std::function<void()>& f) {
@@ -427,12 +348,12 @@ int main(int argc, char** argv) {
           Batch b{n, count, uint64_t(round) * 2 + (inTrn ? 0 : 1)};
           for (int op = 0; op < kOps; ++op) {
             double tm = 0, tr = 0, ts = 0;
-            std::function<void()> sides[] = {
-                [&] { tm = seconds([&] { managerBatch(m, Op(op), b, inTrn); }); },
-                [&] { tr = seconds([&] { rawBatch(r, Op(op), b, inTrn); }); },
-                [&] { ts = seconds([&] { schemaBatch(sc, Op(op), b, inTrn); }); },
-            };
-            for (int side = 0; side < 3; ++side) sides[(side + round) % 3]();
+            Side* sides[] = {&m, &r, &sc};
+            double* times[] = {&tm, &tr, &ts};
+            for (int side = 0; side < 3; ++side) {
+              int at = (side + round) % 3;
+              *times[at] = seconds([&] { runBatch(*sides[at], Op(op), b, inTrn); });
+            }
             ratio[op].push_back(tm / tr);
             layout[op].push_back(ts / tr);
             mine[op].push_back(tm * 1e6 / count);
