@@ -6,7 +6,9 @@
  * from one of the four opens, freed by BtCloseDataBase; a table from
  * BtOpenTable, freed by BtCloseTable; a structure from BtGetStructure,
  * released by BtFreeStructure; a binding from BtBindField.  Texts that the
- * library hands out belong to it and are neither changed nor freed.
+ * library hands out belong to it and are neither changed nor freed.  The
+ * library copies every text it is given, but for the data directory of a
+ * database open, which it keeps by pointer: it must outlive the database.
  *
  * Calling order: open a database; optionally set its flags; get structures;
  * open tables (BtCreateTable or BtCreateTableEx first for a new file); bind

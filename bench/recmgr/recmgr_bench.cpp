@@ -18,23 +18,14 @@
 #include <vector>
 
 #include "ktbtrv.h"
+#include "recmgrfiles.h"
 
 namespace {
 
-constexpr uint32_t kRecordLength = 100;
+using namespace recmgr;
+
 constexpr int kDups = 10;
 enum Kind { kInteger = 0, kString = 1 };
-
-void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-    throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-// A permutation of 0..n-1 that scatters neighbours (n and the multiplier
-// share no factor).
-uint32_t scatter(uint32_t i, uint32_t n) {
-  return static_cast<uint32_t>((uint64_t{i} * 2654435761u) % n);
-}
 
 // The key value of record i and its normal form.
 std::string keyValue(Kind kind, uint32_t v) {
@@ -54,14 +45,6 @@ std::string record(Kind kind, uint32_t v) {
   return r;
 }
 
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  Stmt(sqlite3* db, const char* sql) {
-    check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), db);
-  }
-  ~Stmt() { sqlite3_finalize(s); }
-};
-
 // One file of n records, made once: created through BTRCALL, filled in one
 // transaction of raw statements.
 struct Fixture {
@@ -77,23 +60,8 @@ struct Fixture {
     char tmpl[] = "/tmp/recmgr-XXXXXX";
     dir = mkdtemp(tmpl);
     path = dir + "/bench.btr";
-    std::string layout(16 + 16, '\0');
-    auto put16 = [&layout](size_t at, uint16_t v) {
-      layout[at] = char(v);
-      layout[at + 1] = char(v >> 8);
-    };
-    put16(0, kRecordLength);
-    put16(2, 4096);
-    put16(4, 1);
-    put16(16, 1);
-    put16(18, kind == kInteger ? 4 : 10);
-    put16(20, 0x100 | (kind == kString ? 1 : 0));
-    layout[26] = kind == kInteger ? 1 : 0;
-    uint8_t pos[128];
-    std::string name = path + '\0';
-    uint32_t len = uint32_t(layout.size());
-    if (BTRCALL(14, pos, layout.data(), &len, name.data(), uint8_t(name.size()), 0) != 0)
-      throw std::runtime_error("create failed");
+    createFile(path, kind == kInteger ? 4 : 10, 0x100 | (kind == kString ? 1 : 0),
+               kind == kInteger ? 1 : 0);
     sqlite3* db;
     check(sqlite3_open(path.c_str(), &db), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);

@@ -10,6 +10,7 @@
 #include "btrname.h"
 #include "btrowner.h"
 #include "btrrecord.h"
+#include "btrredo.h"
 #include "btrstatus.h"
 
 namespace {
@@ -119,6 +120,7 @@ int16_t BtrClient::dispatch(BtrCall& c) {
 }
 
 int16_t BtrClient::onHandle(BtrHandle& h, BtrCall& c, int base) {
+  h.store->freshenReads();
   if (base >= kOpGetEqual && base <= kOpGetLast)
     return btrGetByKey(h, c, kNavOfGet[base - kOpGetEqual], true);
   if (base >= kOpGetEqual + kOpGetKeyBias && base <= kOpGetLast + kOpGetKeyBias)
@@ -166,22 +168,9 @@ int16_t BtrClient::open(BtrCall& c) {
   std::string name = btrNameOf(c.key);
   if (name.empty()) return kBtrBadFileName;
   std::string path = btrFindFile(name);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
-  auto id = std::make_pair(st.st_dev, st.st_ino);
-  std::shared_ptr<BtrStore> store = stores_[id].lock();
-  if (!store) {
-    int16_t status = BtrStore::open(path, trn_, store);
-    if (!status) status = store->locks().holdOpen(c.keyNum == kModeExclusive);
-    if (status) {
-      stores_.erase(id);
-      return status;
-    }
-    stores_[id] = store;
-  } else if (int16_t status = store->locks().holdOpen(c.keyNum == kModeExclusive)) {
-    return status;
-  }
-  bool readOnly = c.keyNum == kModeReadOnly;
+  std::shared_ptr<BtrStore> store;
+  if (int16_t status = storeOf(path, c.keyNum == kModeExclusive, store)) return status;
+  bool readOnly = c.keyNum == kModeReadOnly || store->readOnly();
   if (int16_t status = checkOwner(*store, c, readOnly)) return status;
   uint64_t handleId = nextHandleId++;
   BtrHandle& h = handles_[handleId];
@@ -191,6 +180,35 @@ int16_t BtrClient::open(BtrCall& c) {
   putLe64(c.pos, handleId);
   putLe32(c.pos + 8, kPosMagic);
   return kBtrOk;
+}
+
+// The store of this client for a file, opened when it has none, with the
+// file's open lock held.  A create may have put a new file in the name
+// between the open and the lock: the open is tried again on the new one.
+int16_t BtrClient::storeOf(const std::string& path, bool exclusive,
+                           std::shared_ptr<BtrStore>& store) {
+  for (int tries = 0; tries < 3; ++tries) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
+    auto id = std::make_pair(st.st_dev, st.st_ino);
+    store = stores_[id].lock();
+    if (store) {
+      int16_t status = store->locks().holdOpen(exclusive);
+      return status ? status : store->settle();
+    }
+    int16_t status = BtrStore::open(path, trn_, store);
+    if (!status) status = store->locks().holdOpen(exclusive);
+    if (!status) status = store->settle();
+    if (!status && !store->stillAt(path)) status = kBtrFileInUse;
+    if (!status) {
+      stores_[id] = store;
+      return kBtrOk;
+    }
+    store.reset();
+    stores_.erase(id);
+    if (status != kBtrFileInUse) return status;
+  }
+  return kBtrFileInUse;
 }
 
 int16_t BtrClient::close(BtrCall& c) {
@@ -213,7 +231,13 @@ int16_t BtrClient::begin(bool concurrent) {
 
 int16_t BtrClient::end(bool commit) {
   if (!trn_.active) return kBtrNoTransaction;
-  int16_t status = kBtrOk;
+  int16_t status = commit && trn_.lost ? kBtrTransactionLost : kBtrOk;
+  // Files the transaction wrote to commit as one when they are several.
+  std::vector<std::shared_ptr<BtrStore>> writers;
+  if (commit && !status)
+    for (auto& store : trn_.touched)
+      if (store->hasWrites()) writers.push_back(store);
+  if (writers.size() > 1) status = btrCommitAll(writers);
   for (auto& store : trn_.touched) {
     int16_t st = store->endTransaction(commit && status == kBtrOk);
     if (!status) status = st;

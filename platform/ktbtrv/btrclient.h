@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "btrhandle.h"
@@ -21,6 +22,7 @@ class BtrClient {
  private:
   int16_t dispatch(BtrCall& c);
   int16_t open(BtrCall& c);
+  int16_t storeOf(const std::string& path, bool exclusive, std::shared_ptr<BtrStore>& store);
   int16_t close(BtrCall& c);
   int16_t begin(bool concurrent);
   int16_t end(bool commit);

@@ -17,15 +17,21 @@ using ClientId = std::array<uint8_t, 16>;
 
 std::mutex registryMutex;
 
-BtrClient& clientOf(const uint8_t* id) {
+BtrClient& registered(const ClientId& key) {
   static std::map<ClientId, std::unique_ptr<BtrClient>>* clients =
       new std::map<ClientId, std::unique_ptr<BtrClient>>;
-  ClientId key{};
-  if (id) memcpy(key.data(), id, key.size());
   std::lock_guard<std::mutex> lock(registryMutex);
   auto& slot = (*clients)[key];
   if (!slot) slot = std::make_unique<BtrClient>();
   return *slot;
+}
+
+// The default client is found without the registry's lock.
+BtrClient& clientOf(const uint8_t* id) {
+  static BtrClient& defaultClient = registered(ClientId{});
+  ClientId key{};
+  if (id) memcpy(key.data(), id, key.size());
+  return key == ClientId{} ? defaultClient : registered(key);
 }
 
 int16_t serve(uint16_t op, void* pos, void* data, uint32_t* dataLen, void* key, uint8_t keyLen,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "btrstore.h"
 
@@ -32,6 +33,25 @@ struct BtrCurrency {
   int64_t ver = 0;       // the record's version when this handle last saw it
 };
 
+// The entries that follow a handle's index currency, read ahead in one
+// statement for the get-nexts to come.  They hold while the file is as it
+// was when they were read (the store's change stamp) and the handle still
+// stands where the last of them it gave left it.
+struct BtrAhead {
+  struct Row {
+    std::string kb;
+    int64_t seq, pos, ver;
+    std::string fixed, tail;
+  };
+  int key = -1;
+  uint64_t stamp = 0;
+  std::string afterKb;  // the entry the next row follows
+  int64_t afterSeq = 0;
+  std::vector<Row> rows;
+  size_t next = 0;
+  size_t batch = 0;  // how many to read next time: grows while walks go on
+};
+
 struct BtrHandle {
   std::shared_ptr<BtrStore> store;
   bool readOnly = false;
@@ -44,6 +64,7 @@ struct BtrHandle {
   // last until unlocked or the transaction ends.
   int64_t singleLock = 0;
   std::set<int64_t> multiLocks;
+  BtrAhead ahead;
 };
 
 // The operations on an open file (btrread.cpp, btrwrite.cpp, btrchunk.cpp,

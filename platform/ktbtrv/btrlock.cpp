@@ -1,11 +1,13 @@
 #include "btrlock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -73,11 +75,43 @@ int btrLockWaitMs() {
   return *end || ms < 0 ? 5000 : static_cast<int>(ms > 3600000 ? 3600000 : ms);
 }
 
-BtrLocks::BtrLocks(const std::string& file, dev_t dev, ino_t ino, const void* client)
-    : fd_(::open((file + "-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)),
-      dev_(dev),
-      ino_(ino),
-      client_(client) {}
+int16_t BtrLocks::open(const std::string& file, const struct stat& st, bool writable,
+                       const void* client, std::unique_ptr<BtrLocks>& out) {
+  std::string name = file + "-lock";
+  constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  bool rw = true;
+  int fd = ::open(name.c_str(), O_RDWR | kFlags);
+  if (fd < 0 && errno == ENOENT && writable) {
+    mode_t mode = st.st_mode & 0777;
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, mode);
+    if (fd >= 0) {
+      // The umask must not make the sidecar narrower than the file.
+      if (fchmod(fd, mode) != 0 || (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0)) {
+        ::close(fd);
+        ::unlink(name.c_str());
+        return kBtrNoPermission;
+      }
+    } else if (errno == EEXIST) {
+      fd = ::open(name.c_str(), O_RDWR | kFlags);
+    }
+  }
+  if (fd < 0 && !writable) {
+    rw = false;
+    fd = ::open(name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EROFS)) {
+      out.reset(new BtrLocks(-1, false, st.st_dev, st.st_ino, client));
+      return kBtrOk;
+    }
+  }
+  if (fd < 0) return kBtrNoPermission;
+  struct stat ls;
+  if (fstat(fd, &ls) != 0 || !S_ISREG(ls.st_mode) || ls.st_dev != st.st_dev) {
+    ::close(fd);
+    return kBtrNoPermission;
+  }
+  out.reset(new BtrLocks(fd, rw, st.st_dev, st.st_ino, client));
+  return kBtrOk;
+}
 
 BtrLocks::~BtrLocks() {
   for (const auto& h : holds_) setHolder({dev_, ino_, h.first}, client_, false);
@@ -86,7 +120,7 @@ BtrLocks::~BtrLocks() {
 
 bool BtrLocks::tryLock(int64_t offset, short type, bool& conflict) const {
   conflict = false;
-  if (fd_ < 0) return true;  // no sidecar (a read-only place): nothing to share
+  if (fd_ < 0) return true;  // an open that only reads, without a sidecar
   struct flock fl = {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -137,7 +171,8 @@ void BtrLocks::drop(int64_t offset) {
 
 int16_t BtrLocks::holdOpen(bool exclusive) {
   bool conflict;
-  if (tryLock(kLockOpen, exclusive ? F_WRLCK : F_RDLCK, conflict)) return kBtrOk;
+  // A sidecar open for reading takes only the shared lock.
+  if (tryLock(kLockOpen, exclusive && writable_ ? F_WRLCK : F_RDLCK, conflict)) return kBtrOk;
   return conflict ? kBtrIncompatibleMode : kBtrIoError;
 }
 
@@ -157,4 +192,21 @@ void BtrLocks::doneWaiting() const { stopWaiting(client_); }
 
 void BtrLocks::markHeld(int64_t offset, bool held) const {
   setHolder({dev_, ino_, offset}, client_, held);
+}
+
+std::string BtrLocks::mark() const {
+  if (fd_ < 0) return {};
+  char buf[4096];
+  ssize_t n = ::pread(fd_, buf, sizeof buf, 0);
+  if (n <= 0) return {};
+  const char* end = static_cast<const char*>(memchr(buf, '\n', static_cast<size_t>(n)));
+  return end ? std::string(buf, static_cast<size_t>(end - buf)) : std::string();
+}
+
+bool BtrLocks::setMark(const std::string& mark) const {
+  if (!writable_) return false;
+  if (mark.empty()) return ::ftruncate(fd_, 0) == 0;
+  std::string text = mark + '\n';
+  return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd_) == 0;
 }

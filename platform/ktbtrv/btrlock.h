@@ -10,10 +10,12 @@
 // clients of this process answers 78 at once.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 constexpr int64_t kLockTransaction = int64_t{1} << 32;
@@ -27,8 +29,16 @@ int btrLockWaitMs();
 
 class BtrLocks {
  public:
-  // client names the holder in this process's wait-for graph.
-  BtrLocks(const std::string& file, dev_t dev, ino_t ino, const void* client);
+  // Opens the sidecar of a file whose stat is st.  client names the holder
+  // in this process's wait-for graph.  A file this process may write gets
+  // its sidecar read-write, made when missing with the file's own
+  // permission bits (and owner, for root), as SQLite makes "-wal" and
+  // "-shm"; 94 when that cannot be.  A file opened only for reading takes
+  // the sidecar as far as it can be opened, or goes on without one.  A
+  // sidecar that is not a regular file on the file's device (a link, a
+  // directory) is refused: 94.
+  static int16_t open(const std::string& file, const struct stat& st, bool writable,
+                      const void* client, std::unique_ptr<BtrLocks>& out);
   ~BtrLocks();
   BtrLocks(const BtrLocks&) = delete;
   BtrLocks& operator=(const BtrLocks&) = delete;
@@ -50,10 +60,20 @@ class BtrLocks {
   void doneWaiting() const;
   // Marks the client as holding offset in the graph without a sidecar lock.
   void markHeld(int64_t offset, bool held) const;
+  // The mark the sidecar holds ("" for none), and its setting ("" clears
+  // it), synced; false when it could not be written.
+  std::string mark() const;
+  bool setMark(const std::string& mark) const;
+  // Whether exclusive locks can be taken: the sidecar is open read-write.
+  bool canLock() const { return writable_; }
+  int fd() const { return fd_; }
 
  private:
+  BtrLocks(int fd, bool writable, dev_t dev, ino_t ino, const void* client)
+      : fd_(fd), writable_(writable), dev_(dev), ino_(ino), client_(client) {}
   bool tryLock(int64_t offset, short type, bool& conflict) const;
   int fd_;
+  bool writable_;
   dev_t dev_;
   ino_t ino_;
   const void* client_;

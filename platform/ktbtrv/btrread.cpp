@@ -1,10 +1,66 @@
 // Reading records: by key, in position order, by position.
+#include <algorithm>
 #include <cstring>
 
 #include "btrbytes.h"
 #include "btrkeyform.h"
 #include "btrrecord.h"
 #include "btrstatus.h"
+
+namespace {
+
+constexpr size_t kFirstBatch = 8, kLongestBatch = 512;
+
+// Serves a get-next from the entries read ahead when they still hold;
+// false when they do not (the caller reads the file).
+bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
+  BtrAhead& a = h.ahead;
+  if (a.key != key.number || a.next >= a.rows.size() || h.cur.key != key.number ||
+      h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->changeStamp())
+    return false;
+  const BtrAhead::Row& r = a.rows[a.next++];
+  size_t room = *c.dataLen, first = std::min(room, r.fixed.size());
+  size_t second = std::min(room - first, r.tail.size());
+  memcpy(c.data, r.fixed.data(), first);
+  if (second) memcpy(c.data + first, r.tail.data(), second);
+  *c.dataLen = static_cast<uint32_t>(first + second);
+  status = first + second < r.fixed.size() + r.tail.size() ? kBtrBadDataLength : kBtrOk;
+  btrKeyValue(key, reinterpret_cast<const uint8_t*>(r.fixed.data()), c.key);
+  h.cur.pos = r.pos;
+  h.cur.ver = r.ver;
+  h.cur.present = true;
+  h.cur.kb = a.afterKb = r.kb;
+  h.cur.seq = a.afterSeq = r.seq;
+  return true;
+}
+
+// Reads ahead the entries after the handle's index currency, more of them
+// each time a walk goes on past the last ones.
+void readAhead(BtrHandle& h, const BtrKey& key) {
+  BtrAhead& a = h.ahead;
+  bool goingOn = a.key == key.number && !a.rows.empty() && a.next == a.rows.size() &&
+                 h.cur.kb == a.afterKb && h.cur.seq == a.afterSeq;
+  a.batch = goingOn ? std::min(a.batch * 2, kLongestBatch) : kFirstBatch;
+  a.key = key.number;
+  a.rows.clear();
+  a.next = 0;
+  a.afterKb = h.cur.kb;
+  a.afterSeq = h.cur.seq;
+  // The stamp is taken first: a commit after it makes the rows stale even
+  // when they were read after that commit.
+  a.stamp = h.store->changeStamp();
+  if (!a.stamp) return;
+  BtrStmt& s = h.store->navAhead(key);
+  BtrReset r(s);
+  s.bind(1, h.cur.kb).bind(2, h.cur.seq).bind(3, static_cast<int64_t>(a.batch));
+  while (s.step()) {
+    btrFixedOf(*h.store, s, 4);
+    a.rows.push_back(
+        {s.bytes(0), s.integer(1), s.integer(2), s.integer(3), s.bytes(4), s.bytes(5)});
+  }
+}
+
+}  // namespace
 
 int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) {
   const BtrKey* key = c.keyNum >= 0 ? h.store->layout().key(c.keyNum) : nullptr;
@@ -15,6 +71,13 @@ int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) 
   if (follows && h.cur.key < 0) return kBtrBadPositioning;
   if (follows && h.cur.key != key->number) return kBtrDifferentKeyNumber;
 
+  // A plain get-next walks on through entries read ahead.
+  if (how == BtrStore::kNext && withData && !c.bias) {
+    int16_t status;
+    if (nextAhead(h, c, *key, status)) return status;
+    readAhead(h, *key);
+    if (nextAhead(h, c, *key, status)) return status;
+  }
   std::string probe;
   if (how >= BtrStore::kEqual) btrKeyFromBuffer(*key, h.store->layout().acsMap(), c.key, probe);
   for (;;) {

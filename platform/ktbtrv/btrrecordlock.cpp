@@ -7,6 +7,8 @@ int16_t btrLockRead(BtrHandle& h, const BtrCall& c, int64_t pos, bool& waited) {
   waited = false;
   if (!c.bias) return kBtrOk;
   BtrLocks& locks = h.store->locks();
+  // Without a sidecar to write locks in, the file can only be read here.
+  if (!locks.canLock()) return kBtrReadOnly;
   if (int16_t status = h.store->claimFile()) return status;
   bool wait = c.bias == 100 || c.bias == 300, multiple = c.bias >= 300;
   if (multiple ? h.multiLocks.count(pos) != 0 : h.singleLock == pos) return kBtrOk;

@@ -44,6 +44,8 @@ enum BtrStatus : int16_t {
   kBtrRecordInUse = 84,
   kBtrFileInUse = 85,
   kBtrIncompatibleMode = 88,
+  kBtrNoPermission = 94,     // a sidecar that cannot be made, opened or trusted
+  kBtrTransactionLost = 98,  // a write error ended the transaction inside
   kBtrOutOfMemory = 101,
   kBtrChunkOffsetTooBig = 103,
 };

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "btrredo.h"
 #include "btrstatus.h"
 
 namespace {
@@ -65,7 +69,7 @@ const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos < ?1 ORDER BY pos DESC LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
     "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)",
-    "UPDATE rec SET ver = ver + 1, fixed = ?1, tail = ?2 WHERE pos = ?3",
+    "UPDATE rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
     "DELETE FROM rec WHERE pos = ?1",
     "SELECT count(*) FROM rec",
 };
@@ -89,7 +93,51 @@ void putMeta(sqlite3* db, const char* k, const std::string& v) {
   if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
 }
 
-// Reads and checks what meta says; 30 for anything but one of our files.
+// The objects of a file with this layout, as sqlite_master lists them
+// ordered by name: type, name and the statement that made it ("" for the
+// index SQLite makes itself).
+struct SchemaObject {
+  const char* type;
+  std::string name, sql;
+};
+
+std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout) {
+  std::vector<SchemaObject> all = {
+      {"table", "meta", "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB)"},
+      {"table", "rec",
+       "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
+       " fixed BLOB NOT NULL, tail BLOB)"},
+      {"index", "sqlite_autoindex_meta_1", ""},
+      {"table", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
+  };
+  for (const auto& k : layout.keys) {
+    std::string t = keyTable(k);
+    all.push_back({"table", t,
+                   "CREATE TABLE " + t +
+                       "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID"});
+    all.push_back({"index", t + "pos", "CREATE INDEX " + t + "pos ON " + t + "(pos)"});
+  }
+  std::sort(all.begin(), all.end(),
+            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
+  return all;
+}
+
+// Whether the database holds exactly the objects of the layout: no table
+// changed, no key missing, no trigger or view added.
+bool exactSchema(sqlite3* db, const BtrFileLayout& layout) {
+  std::vector<SchemaObject> want = schemaOf(layout);
+  BtrStmt s(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY name");
+  size_t i = 0;
+  for (; s.step(); ++i) {
+    if (i == want.size() || s.bytes(0) != want[i].type || s.bytes(1) != want[i].name ||
+        s.bytes(2) != want[i].sql)
+      return false;
+  }
+  return i == want.size();
+}
+
+// Reads and checks what meta says and the schema; 30 for anything but one
+// of our files.
 int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
   try {
     if (metaValue(db, "format") != kFormat) return kBtrNotOurFile;
@@ -97,8 +145,7 @@ int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
     if (btrParseLayout(reinterpret_cast<const uint8_t*>(bytes.data()),
                        static_cast<uint32_t>(bytes.size()), true, layout) != kBtrOk)
       return kBtrNotOurFile;
-    for (const auto& k : layout.keys) BtrStmt(db, "SELECT kb, seq, pos FROM " + keyTable(k));
-    BtrStmt(db, "SELECT pos, ver, fixed, tail FROM rec");
+    if (!exactSchema(db, layout)) return kBtrNotOurFile;
   } catch (const BtrFault& f) {
     if (f.status == kBtrFileInUse) return f.status;
     return kBtrNotOurFile;
@@ -108,19 +155,13 @@ int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
 
 void writeSchema(sqlite3* db, const BtrFileLayout& layout) {
   btrExec(db, "PRAGMA journal_mode=WAL");
-  btrExec(db,
-          "BEGIN;"
-          "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB);"
-          "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
-          " fixed BLOB NOT NULL, tail BLOB);");
-  for (const auto& k : layout.keys) {
-    std::string t = keyTable(k);
-    std::string sql = "CREATE TABLE " + t +
-                      "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID;"
-                      "CREATE INDEX " +
-                      t + "pos ON " + t + "(pos);";
-    btrExec(db, sql.c_str());
-  }
+  btrExec(db, "BEGIN");
+  // meta first, then rec, which makes sqlite_sequence.
+  std::vector<SchemaObject> objects = schemaOf(layout);
+  std::stable_partition(objects.begin(), objects.end(),
+                        [](const SchemaObject& o) { return o.name == "meta" || o.name == "rec"; });
+  for (const auto& o : objects)
+    if (!o.sql.empty() && o.name != "sqlite_sequence") btrExec(db, o.sql.c_str());
   std::string all = layout.serialize();
   size_t keys = layout.segmentCount() * kLayoutSize;
   putMeta(db, "format", kFormat);
@@ -147,6 +188,41 @@ bool wholeSqliteFile(const std::string& path, off_t size) {
   if (pageSize == 1) pageSize = 65536;
   bool countValid = be32(24) == be32(92);
   return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize;
+}
+
+// Whether this process may write the file and make its journal beside it.
+bool writablePlace(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+         faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The URI that opens a file for reading only; immutable when not even the
+// WAL's index can be had.
+std::string readOnlyUri(const std::string& path, bool immutable) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (isalnum(c) || strchr("/._-~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
+// A store's connection serves one client, whose lock every call holds:
+// SQLite need not lock it again at every call.
+int16_t openDb(const std::string& name, int flags, sqlite3*& db) {
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
+  if (rc != SQLITE_OK) return btrSqliteStatus(rc);
+  sqlite3_busy_timeout(db, btrLockWaitMs());
+  return kBtrOk;
 }
 
 bool exists(const std::string& path) {
@@ -181,22 +257,40 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
   if (!S_ISREG(st.st_mode)) return kBtrNotOurFile;
   Inode inode{st.st_dev, st.st_ino};
+  bool writable = writablePlace(path);
+  std::unique_ptr<BtrLocks> locks;
+  if (int16_t status = BtrLocks::open(path, st, writable, &trn, locks)) return status;
   std::lock_guard<std::mutex> lock(inodeMutex);
   // Closing a descriptor of a file drops this process's POSIX locks on it,
   // SQLite's among them: the header is read only while no connection here
   // has the file open.
   if (openInodes()[inode] == 0 && !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
   DbGuard g{nullptr};
-  int rc = sqlite3_open_v2(path.c_str(), &g.db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc == SQLITE_CANTOPEN) return kBtrFileNotFound;
-  if (rc != SQLITE_OK) return btrSqliteStatus(rc);
-  sqlite3_busy_timeout(g.db, btrLockWaitMs());
   BtrFileLayout layout;
-  if (int16_t status = readLayout(g.db, layout)) return status;
-  btrExec(g.db, "PRAGMA synchronous=NORMAL");
-  auto locks = std::make_unique<BtrLocks>(path, st.st_dev, st.st_ino, &trn);
+  if (writable) {
+    if (int16_t status = openDb(path, SQLITE_OPEN_READWRITE, g.db)) return status;
+    if (int16_t status = readLayout(g.db, layout)) return status;
+    btrExec(g.db, "PRAGMA synchronous=NORMAL");
+  } else {
+    // SQLite's read-only mode needs the WAL's index beside the file; where
+    // that cannot be made, nobody can write the file here either, and it
+    // is read as it stands.
+    int16_t status = openDb(readOnlyUri(path, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
+    if (!status) status = readLayout(g.db, layout);
+    if (status == kBtrNotOurFile) {
+      sqlite3_close_v2(g.release());
+      status = openDb(readOnlyUri(path, true), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
+      if (!status) status = readLayout(g.db, layout);
+    }
+    if (status) return status;
+  }
   out.reset(new BtrStore(g.release(), std::move(layout), trn, std::move(locks)));
   out->inode_ = inode;
+  // Journals name their files for any process, whatever its directory.
+  std::error_code ec;
+  out->path_ = std::filesystem::absolute(path, ec).string();
+  if (ec) out->path_ = path;
+  out->readOnly_ = !writable;
   ++openInodes()[inode];
   sqlite3_busy_handler(out->db_, &BtrStore::busyWait, out.get());
   return kBtrOk;
@@ -217,6 +311,17 @@ int16_t BtrStore::create(const std::string& path, const BtrFileLayout& layout, b
       status = f.status == kBtrDiskFull ? kBtrDiskFull : kBtrCreateFailed;
     }
   }
+  // The file's open lock, exclusive, keeps every open out while the new file
+  // takes the name: 85 while anyone has the old one open.
+  std::unique_ptr<BtrLocks> locks;
+  struct stat st;
+  if (status == kBtrOk) {
+    if (::stat(fresh.c_str(), &st) != 0)
+      status = kBtrCreateFailed;
+    else
+      status = BtrLocks::open(path, st, true, nullptr, locks);
+  }
+  if (status == kBtrOk && locks->holdOpen(true) != kBtrOk) status = kBtrFileInUse;
   if (status == kBtrOk) {
     removeSidecars(path);
     if (::rename(fresh.c_str(), path.c_str()) != 0) status = kBtrCreateFailed;
@@ -236,9 +341,15 @@ BtrStore::BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn,
       locks_(std::move(locks)),
       keyStmts_(layout_.keys.size()) {}
 
+bool BtrStore::stillAt(const std::string& path) const {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && Inode{st.st_dev, st.st_ino} == inode_;
+}
+
 BtrStore::~BtrStore() {
   keyStmts_.clear();
   for (auto& s : recStmts_) s = BtrStmt();
+  for (auto& s : trnStmts_) s = BtrStmt();
   std::lock_guard<std::mutex> lock(inodeMutex);
   sqlite3_close_v2(db_);
   if (--openInodes()[inode_] == 0) openInodes().erase(inode_);
@@ -255,11 +366,60 @@ int BtrStore::busyWait(void* p, int count) {
   return 1;
 }
 
+// Takes the write lock, and with it looks at the sidecar's mark: a commit
+// over several files that a crash cut short is finished before this file
+// is written again (btrredo.h).
+void BtrStore::freshenReads() {
+  if (trnOpen_ || !trn_.active) return endReads();
+  uint64_t stamp = changeStamp();
+  if (readTrnOpen_ && stamp && stamp == readStamp_) return;
+  endReads();
+  if (!stamp || trnRun(kBeginRead) != SQLITE_OK) return;
+  readTrnOpen_ = true;
+  readStamp_ = stamp;
+  joinTransaction();  // so that the transaction's end ends it
+}
+
+void BtrStore::endReads() {
+  if (!readTrnOpen_) return;
+  readTrnOpen_ = false;
+  if (!sqlite3_get_autocommit(db_)) trnRun(kCommit);
+}
+
 void BtrStore::beginImmediate() {
-  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  locks_->doneWaiting();
-  if ((rc & 0xFF) == SQLITE_BUSY) throw BtrFault{kBtrDeadlock};
-  if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
+  endReads();
+  for (int tries = 0;; ++tries) {
+    int rc = trnRun(kBegin);
+    locks_->doneWaiting();
+    if ((rc & 0xFF) == SQLITE_BUSY) throw BtrFault{kBtrDeadlock};
+    if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
+    std::string journal = locks_->mark();
+    if (journal.empty()) return;
+    BtrJournalState state = btrJournalState(journal);
+    if (state == BtrJournalState::kUnreadable) {
+      trnRun(kRollback);
+      throw BtrFault{kBtrIoError};
+    }
+    if (state != BtrJournalState::kWhole) {
+      if (state == BtrJournalState::kPartial) ::unlink(journal.c_str());
+      locks_->setMark("");
+      return;
+    }
+    trnRun(kRollback);
+    if (tries == 2) throw BtrFault{kBtrFileInUse};
+    if (int16_t status = btrFinishJournal(journal)) throw BtrFault{status};
+  }
+}
+
+int16_t BtrStore::settle() {
+  if (readOnly_ || locks_->mark().empty()) return kBtrOk;
+  try {
+    beginImmediate();
+  } catch (const BtrFault& f) {
+    return f.status;
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return kBtrOk;
 }
 
 void BtrStore::joinTransaction() {
@@ -278,6 +438,7 @@ int16_t BtrStore::claimFile() {
 }
 
 void BtrStore::begin() {
+  if (trn_.active && trn_.lost) throw BtrFault{kBtrTransactionLost};
   if (int16_t status = claimFile()) throw BtrFault{status};
   if (!trn_.active) return beginImmediate();
   if (!trnOpen_) {
@@ -286,14 +447,39 @@ void BtrStore::begin() {
     locks_->markHeld(kLockWriter, true);
     joinTransaction();
   }
-  btrExec(db_, "SAVEPOINT w");
+  if (int rc = trnRun(kSavepoint)) throw BtrFault{btrSqliteStatus(rc)};
 }
 
-void BtrStore::commit() { btrExec(db_, trn_.active ? "RELEASE w" : "COMMIT"); }
+void BtrStore::commit() {
+  if (int rc = trnRun(trn_.active ? kRelease : kCommit)) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+int BtrStore::trnRun(TrnOp op) {
+  static const char* const sql[] = {"BEGIN IMMEDIATE", "COMMIT",    "ROLLBACK",
+                                    "SAVEPOINT w",     "RELEASE w", "ROLLBACK TO w",
+                                    "BEGIN DEFERRED"};
+  BtrStmt& s = trnStmts_[op];
+  if (!s.prepared()) s = BtrStmt(db_, sql[op]);
+  return s.run();
+}
 
 void BtrStore::rollback() {
-  if (sqlite3_get_autocommit(db_)) return;
-  sqlite3_exec(db_, trnOpen_ ? "ROLLBACK TO w; RELEASE w" : "ROLLBACK", nullptr, nullptr, nullptr);
+  if (sqlite3_get_autocommit(db_)) {
+    // SQLite rolled the whole transaction back itself (a full disk, an I/O
+    // error): what it held is gone, so must be the rest of it.
+    if (trnOpen_) {
+      trnOpen_ = false;
+      locks_->markHeld(kLockWriter, false);
+      trn_.lost = true;
+    }
+    return;
+  }
+  if (trnOpen_) {
+    trnRun(kRollbackTo);
+    trnRun(kRelease);
+  } else {
+    trnRun(kRollback);
+  }
 }
 
 std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
@@ -302,6 +488,7 @@ void BtrStore::setOwnerRecord(const std::string& record) {
   begin();
   try {
     putMeta(db_, "owner", record);
+    noteMeta("owner");
     commit();
   } catch (...) {
     rollback();
@@ -314,6 +501,7 @@ void BtrStore::keepLocked(int64_t pos) {
 }
 
 int16_t BtrStore::endTransaction(bool commit) {
+  endReads();
   int rc = SQLITE_OK;
   if (trnOpen_) {
     if (commit) {
@@ -327,6 +515,8 @@ int16_t BtrStore::endTransaction(bool commit) {
   }
   if (fileLocked_) locks_->drop(kLockTransaction);
   fileLocked_ = joined_ = false;
+  notedPos_.clear();
+  notedMeta_.clear();
   for (int64_t pos : trnLocks_) locks_->drop(pos);
   trnLocks_.clear();
   if (rc != SQLITE_OK) return btrSqliteStatus(rc);
@@ -337,6 +527,43 @@ BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
   BtrStmt& s = keyStmts_[indexOf(key)][how];
   if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how));
   return s;
+}
+
+BtrStmt& BtrStore::navAhead(const BtrKey& key) {
+  BtrStmt& s = keyStmts_[indexOf(key)][kNavCount - 1];
+  if (!s.prepared()) {
+    std::string sql = navSql(keyTable(key), kNext);
+    s = BtrStmt(db_, sql.substr(0, sql.size() - 1) + "?3");  // "LIMIT 1" becomes "LIMIT ?3"
+  }
+  return s;
+}
+
+// The WAL index ("-shm") starts with two copies of a 48-byte header that
+// every commit rewrites: its change counter, last frame, frame checksum and
+// salts (new at every restart of the WAL) tell one state of the file from
+// another.  The copies agree unless a writer is between them.  The index is
+// SQLite's own mapping, asked of the connection's file: opening the "-shm"
+// here and closing it again would drop SQLite's POSIX locks on it.
+uint64_t BtrStore::changeStamp() {
+  if (!walIndex_ && !readOnly_) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) == SQLITE_OK && f &&
+        f->pMethods && f->pMethods->iVersion >= 2 && f->pMethods->xShmMap) {
+      volatile void* region = nullptr;
+      if (f->pMethods->xShmMap(f, 0, 32768, 0, &region) == SQLITE_OK && region)
+        walIndex_ = static_cast<const volatile uint32_t*>(region);
+    }
+  }
+  if (!walIndex_) return 0;
+  uint32_t first[12], second[12];
+  for (int i = 0; i < 12; ++i) first[i] = walIndex_[i];
+  std::atomic_thread_fence(std::memory_order_acquire);
+  for (int i = 0; i < 12; ++i) second[i] = walIndex_[12 + i];
+  if (memcmp(first, second, sizeof first) != 0 || !first[3]) return 0;
+  uint64_t h = 14695981039346656037ull;
+  for (int word : {2, 4, 6, 7, 8, 9}) h = (h ^ first[word]) * 1099511628211ull;
+  h = (h ^ static_cast<uint64_t>(sqlite3_total_changes64(db_))) * 1099511628211ull;
+  return h ? h : 1;
 }
 
 BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {

@@ -40,6 +40,9 @@ using Inode = std::pair<dev_t, ino_t>;
 struct BtrTrnState {
   bool active = false;
   bool exclusive = false;
+  // A write error made SQLite give up a file's part of the transaction:
+  // every further write in it and its end answer 98.
+  bool lost = false;
   std::vector<std::shared_ptr<BtrStore>> touched;
 };
 
@@ -48,8 +51,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // 12 when there is no such file, 30 when it is not a record-manager file.
   static int16_t open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out);
   // Creates the file from a checked layout, replacing a file of the
-  // name only when replace is set (else 59).  The new file appears whole or
-  // not at all.
+  // name only when replace is set (else 59), and never one that is open
+  // anywhere (85).  The new file appears whole or not at all.
   static int16_t create(const std::string& path, const BtrFileLayout& layout, bool replace);
 
   ~BtrStore();
@@ -60,6 +63,10 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   sqlite3* db() const { return db_; }
 
   BtrLocks& locks() { return *locks_; }
+  // Opened for reading only: the file or its place cannot be written here.
+  bool readOnly() const { return readOnly_; }
+  // Whether the path still names this store's file.
+  bool stillAt(const std::string& path) const;
   // The meta record of the file's owner name ("" without one), and its
   // first setting.
   std::string ownerRecord();
@@ -80,13 +87,41 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   int16_t claimFile();
   // Keeps a hold on a record's lock until the transaction ends.
   void keepLocked(int64_t pos);
+  // Before a call on the file: inside the client's transaction, until its
+  // first write here, reads share one read transaction, begun again as soon
+  // as anyone commits to the file (the change stamp), so they see what was
+  // committed as reads outside a transaction do.
+  void freshenReads();
   // Ends the transaction here: commits with a synced WAL or rolls back, and
   // gives back the transaction's locks; the status of the commit.
   int16_t endTransaction(bool commit);
+  // Whether the transaction wrote here (and holds the write lock).
+  bool hasWrites() const { return trnOpen_; }
+  // Notes a record or meta value the transaction wrote, for the journal of
+  // a commit over several files; nothing outside a transaction.
+  void noteWrite(int64_t pos) {
+    if (trnOpen_) notedPos_.push_back(pos);
+  }
+  void noteMeta(const std::string& k) {
+    if (trnOpen_) notedMeta_.push_back(k);
+  }
+  // The after-images of what the transaction wrote here, appended to a
+  // journal (btrredo.cpp).
+  void appendAfterImages(std::string& journal);
+  const std::string& path() const { return path_; }
+  // Finishes a commit over several files that a crash cut short, when this
+  // file's sidecar names one: 0, or the status that kept it from it.
+  int16_t settle();
 
   // Walks over a key; every row is kb, seq, pos, ver, fixed, tail.
   enum Nav { kFirst, kLast, kNext, kPrev, kEqual, kGreater, kGreaterEq, kLess, kLessEq };
   BtrStmt& nav(const BtrKey& key, Nav how);
+  // The entries after (?1, ?2), as many as ?3 asks, in the order of a walk.
+  BtrStmt& navAhead(const BtrKey& key);
+  // A stamp that changes with every commit to the file by anyone and every
+  // write through this connection; 0 when it cannot be told (then nothing
+  // read ahead is trusted).
+  uint64_t changeStamp();
   // Statements on one key: kb, seq of a position; the last seq of a kb;
   // insert (kb, seq, pos); delete by pos; the number of distinct kb.
   enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct };
@@ -97,12 +132,12 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt };
   BtrStmt& step(Step how);
   // Statements on records: insert (fixed, tail) giving the new pos; update
-  // (fixed, tail, pos); delete (pos); count.
+  // (fixed, tail, pos, ver); delete (pos); count.
   enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount };
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 9, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
+  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
@@ -115,6 +150,15 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrTrnState& trn_;
   std::unique_ptr<BtrLocks> locks_;
   Inode inode_{};
+  std::string path_;
+  bool readOnly_ = false;
+  bool readTrnOpen_ = false;  // the shared read transaction of freshenReads
+  uint64_t readStamp_ = 0;
+  void endReads();
+  std::vector<int64_t> notedPos_;
+  // The WAL index's header as SQLite maps it, to read its change counter.
+  const volatile uint32_t* walIndex_ = nullptr;
+  std::vector<std::string> notedMeta_;
   void joinTransaction();
   bool joined_ = false;         // on the transaction's list of stores
   bool trnOpen_ = false;        // the write lock held for the transaction
@@ -123,4 +167,17 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   std::chrono::steady_clock::time_point busyUntil_;
   std::vector<std::array<BtrStmt, kNavCount + kKeyOpCount>> keyStmts_;
   std::array<BtrStmt, kStepCount + kRecOpCount> recStmts_;
+  // The statements of every write's transaction, prepared once.
+  enum TrnOp {
+    kBegin,
+    kCommit,
+    kRollback,
+    kSavepoint,
+    kRelease,
+    kRollbackTo,
+    kBeginRead,
+    kTrnOpCount
+  };
+  std::array<BtrStmt, kTrnOpCount> trnStmts_;
+  int trnRun(TrnOp op);
 };

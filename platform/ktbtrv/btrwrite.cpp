@@ -1,6 +1,7 @@
 // Writing records: insert, update, delete, and the write every one of them
 // (and the chunk update) shares.
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "btrkeyform.h"
@@ -57,6 +58,12 @@ int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) 
   return kBtrOk;
 }
 
+// The version after v: one more, and 1 again after the largest (0 is never
+// a version: a handle that saw none checks nothing).
+int64_t nextVersion(int64_t v) {
+  return v >= 1 && v < std::numeric_limits<int64_t>::max() ? v + 1 : 1;
+}
+
 // The version of the record at pos: 8 when it is gone, 80 when it is not
 // the one the handle saw.
 int16_t checkVersion(BtrStore& store, int64_t pos, int64_t seen) {
@@ -76,7 +83,7 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
     BtrStmt& s = store.step(BtrStore::kStepAt);
     BtrReset r(s);
     s.bind(1, pos).step();
-    ver = s.integer(1) + 1;
+    ver = nextVersion(s.integer(1));
     old.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), layout.recordLength);
   } else {
     numberRecord(store, img.fixed);
@@ -97,7 +104,11 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
     }
   }
   if (pos) {
-    store.recOp(BtrStore::kRecUpdate).bind(1, img.fixed).bindOrNull(2, img.tail).bind(3, pos);
+    store.recOp(BtrStore::kRecUpdate)
+        .bind(1, img.fixed)
+        .bindOrNull(2, img.tail)
+        .bind(3, pos)
+        .bind(4, ver);
     if (int rc = store.recOp(BtrStore::kRecUpdate).run()) throw BtrFault{btrSqliteStatus(rc)};
   } else {
     store.recOp(BtrStore::kRecInsert).bind(1, img.fixed).bindOrNull(2, img.tail);
@@ -131,7 +142,8 @@ void endSingleLock(BtrHandle& h) {
 
 // Runs one write of a record at pos (0: a new one) under its record lock:
 // 84 while another client holds it.  Inside a transaction the lock stays
-// until the transaction ends.
+// until the transaction ends; a record the transaction inserts needs none,
+// as no other client sees it before the end.
 template <typename Write>
 int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   BtrLocks& locks = store.locks();
@@ -142,17 +154,17 @@ int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   store.begin();
   try {
     status = write();
-    if (status)
+    if (status) {
       store.rollback();
-    else
+    } else {
+      store.noteWrite(pos);
       store.commit();
+    }
   } catch (...) {
     store.rollback();
     if (locked) locks.drop(locked);
     throw;
   }
-  if (!locked && !status && store.inTransaction() && locks.hold(pos, false, kBtrRecordInUse) == 0)
-    locked = pos;
   if (locked) {
     if (!status && store.inTransaction())
       store.keepLocked(locked);

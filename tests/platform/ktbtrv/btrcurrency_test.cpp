@@ -262,6 +262,7 @@ TEST(NullKeys, RecordsWhoseSegmentsHoldTheNullValueStayOutOfTheKey) {
   // Updating a record into and out of a key.
   ASSERT_EQ(f.get(5, 1, "aabb"), 0);
   EXPECT_EQ(f.update("A    "), 10);
+  ASSERT_EQ(f.close(), 0);
   ASSERT_EQ(create(path, layout(5, 1, {{2, 4, X | DUP | MOD | 0x8, 0, ' '}})), 0);
   File g;
   ASSERT_EQ(g.open(path), 0);
@@ -336,6 +337,7 @@ TEST(Records, ShortBuffersAndVariableTails) {
   EXPECT_EQ(f.get(12, 0, "", 104), 0);
   EXPECT_EQ(f.data, le32(1) + tail);
   // A file of fixed-length records keeps only the fixed part.
+  ASSERT_EQ(f.close(), 0);
   ASSERT_EQ(create(path, layout(4, 1, {{1, 4, X, 1}})), 0);
   File g;
   ASSERT_EQ(g.open(path), 0);

@@ -2,6 +2,7 @@
 // process and between two processes, against the sqlite3 shell's view of
 // what was committed.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace btrtest;
+using namespace std::string_literals;
 
 // Records of 8 bytes under an INTEGER key over the first four; records 1,
 // 2 and 3 at positions 1, 2 and 3; clients A and B with a file each.
@@ -36,13 +38,7 @@ class Locks : public ::testing::Test {
     return f.call(op, 0, 64);
   }
   // The statuses of a second process's calls (see peer.py).
-  std::string peer(const std::vector<std::string>& cmds) {
-    std::vector<std::string> args = {KT_PEER_PY, kttest::binDir() + "/libktbtrv.so", path};
-    args.insert(args.end(), cmds.begin(), cmds.end());
-    std::string out;
-    EXPECT_EQ(python(args, &out), 0) << out;
-    return out;
-  }
+  std::string peer(const std::vector<std::string>& cmds) { return btrtest::peer(path, cmds); }
 
   kttest::ScopedEnv wait{"KT_BTRV_LOCK_WAIT", "20"};
   kttest::TempDir dir;
@@ -178,6 +174,40 @@ TEST_F(Locks, AbortLeavesTheCommittedFileAndEndMakesTheWritesVisible) {
   EXPECT_EQ(read(b, 5, 8), 0);
 }
 
+TEST_F(Locks, ARecordATransactionInsertsIsNobodyElsesUntilItEnds) {
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(a.insert(rec(7)), 0);
+  uint32_t at = a.position();
+  ASSERT_EQ(at, 4u);
+  EXPECT_EQ(direct(b, 223, at), 43) << "another client does not see it";
+  EXPECT_EQ(peer({"223:0:4096:4"}), "0 43\n");
+  EXPECT_EQ(b.insert(rec(8)), 78) << "nor writes beside it";
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(direct(b, 223, at), 0) << "once committed it is free to lock";
+  EXPECT_EQ(peer({"223:0:4096:4"}), "0 84\n");
+  ASSERT_EQ(b.call(27, 0), 0);
+}
+
+TEST_F(Locks, ReadsInsideATransactionSeeWhatOthersCommit) {
+  for (uint16_t begin : {19, 1019}) {
+    SCOPED_TRACE(begin);
+    ASSERT_EQ(clientCall(begin, A), 0);
+    ASSERT_EQ(read(a, 5, 2), 0);
+    ASSERT_EQ(read(b, 5, 2), 0);
+    std::string next = le32(2) + (begin == 19 ? "bbbb" : "cccc");
+    ASSERT_EQ(b.update(next), 0);
+    ASSERT_EQ(read(a, 5, 2), 0);
+    EXPECT_EQ(a.data, next) << "another client's commit";
+    EXPECT_EQ(peer({"23:0:4096:3", "3:0:8"}), "0 0 0\n");
+    ASSERT_EQ(read(a, 5, 3), 0);
+    EXPECT_EQ(a.data.substr(0, 4), le32(3)) << "another process's commit";
+    EXPECT_EQ(shell(path, "select ver from rec where pos = 3"), begin == 19 ? "2\n" : "3\n");
+    ASSERT_EQ(read(a, 5, 1), 0);
+    ASSERT_EQ(a.update(rec(1)), 0) << "the first write after shared reads";
+    ASSERT_EQ(clientCall(20, A), 0);
+  }
+}
+
 TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   ASSERT_EQ(clientCall(19, A), 0);
   ASSERT_EQ(read(a, 5, 1), 0);
@@ -216,6 +246,17 @@ TEST_F(Locks, AnUpdateOfARecordChangedMeanwhileGetsEighty) {
   EXPECT_EQ(b.update(le32(2) + "late"), 80);
 }
 
+TEST_F(Locks, VersionsWrapAfterTheLargest) {
+  shell(path, "update rec set ver = 9223372036854775807 where pos = 2");
+  ASSERT_EQ(read(a, 5, 2), 0);
+  EXPECT_EQ(a.update(le32(2) + "one."), 0);
+  EXPECT_EQ(a.update(le32(2) + "two."), 0) << "nobody else wrote";
+  EXPECT_EQ(shell(path, "select typeof(ver), ver from rec where pos = 2"), "integer|2\n");
+  ASSERT_EQ(read(b, 5, 2), 0);
+  ASSERT_EQ(a.update(le32(2) + "thre"), 0);
+  EXPECT_EQ(b.update(le32(2) + "late"), 80);
+}
+
 TEST_F(Locks, StopEndsTheClient) {
   ASSERT_EQ(clientCall(1019, A), 0);
   ASSERT_EQ(a.insert(rec(5)), 0);
@@ -226,6 +267,74 @@ TEST_F(Locks, StopEndsTheClient) {
   EXPECT_EQ(read(a, 5, 1), 3) << "the client's files are closed";
   EXPECT_EQ(clientCall(20, A), 39);
   EXPECT_EQ(clientCall(25, clientId(77)), 0) << "an unknown client is a new one";
+}
+
+TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
+  kttest::TempDir dir;
+  std::string path = dir.file("walk.btr");
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
+  File a, b{clientId(2)};
+  ASSERT_EQ(a.open(path), 0);
+  ASSERT_EQ(b.open(path), 0);
+  for (int k : {10, 20, 30, 40, 50, 60, 70, 80}) ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
+  auto next = [&a]() -> std::string {
+    if (a.get(6, 0) != 0) return "end";
+    return std::to_string(le32At(a.data, 0)) + ":" + a.data.substr(4);
+  };
+  ASSERT_EQ(a.get(12, 0), 0);
+  EXPECT_EQ(next(), "20:data");
+  // Reading ahead leaves SQLite's own locks and WAL index as they were: its
+  // shared lock on the WAL index's byte 128 is still held for this process.
+  EXPECT_GE(std::filesystem::file_size(path + "-shm"), 32768u);
+  std::string held;
+  ASSERT_EQ(python({"-c",
+                    "import fcntl, struct, sys\n"
+                    "f = open(sys.argv[1], 'rb')\n"
+                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
+                    "128, 1, 0))\n"
+                    "print(struct.unpack('hhqqi4x', l)[0] == fcntl.F_RDLCK)",
+                    path + "-shm"},
+                   &held),
+            0);
+  EXPECT_EQ(held, "True\n");
+  ASSERT_EQ(clientCall(19), 0);
+  EXPECT_EQ(next(), "30:data");
+  EXPECT_EQ(shell(path, "select count(*) from rec"), "8\n");
+  EXPECT_EQ(peer(path, {"23:0:4096:2"}), "0 0\n");
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_GE(std::filesystem::file_size(path + "-shm"), 32768u);
+  ASSERT_EQ(a.get(5, 0, le32(20)), 0);
+  // Another process inserts the next record and deletes the one after.
+  EXPECT_EQ(peer(path, {"2:0:8:25", "23:0:4096:4", "4:0"}), "0 0 0 0\n");
+  EXPECT_EQ(next(), "25:\0\0\0\0"s);
+  EXPECT_EQ(next(), "30:data");
+  EXPECT_EQ(next(), "50:data") << "40 is gone";
+  // Another client of this process changes the next record.
+  ASSERT_EQ(b.get(5, 0, le32(60)), 0);
+  ASSERT_EQ(b.update(le32(60) + "newb"), 0);
+  EXPECT_EQ(next(), "60:newb");
+  // A transaction's own writes, through another handle of the client.
+  File own;
+  ASSERT_EQ(own.open(path), 0);
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(own.insert(le32(65) + "mine"), 0);
+  EXPECT_EQ(next(), "65:mine");
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(next(), "70:data") << "the walk goes on from 65 after the abort";
+  EXPECT_EQ(next(), "80:data");
+  EXPECT_EQ(next(), "end");
+  // A step loop across another client's commit.
+  ASSERT_EQ(a.get(12, 0), 0);
+  std::string seen;
+  for (int16_t st = 0, i = 0; st == 0; st = a.get(6, 0), ++i) {
+    seen += std::to_string(le32At(a.data, 0)) + " ";
+    if (i == 2) {
+      ASSERT_EQ(b.insert(le32(35) + "late"), 0);
+      ASSERT_EQ(b.get(5, 0, le32(70)), 0);
+      ASSERT_EQ(b.call(4, 0), 0);
+    }
+  }
+  EXPECT_EQ(seen, "10 20 25 30 35 50 60 80 ");
 }
 
 TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {

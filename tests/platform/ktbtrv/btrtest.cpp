@@ -146,8 +146,11 @@ int16_t clientCall(uint16_t op, const std::string& client) {
                      reinterpret_cast<const uint8_t*>(client.data()));
 }
 
-int python(const std::vector<std::string>& args, std::string* out) {
+int python(const std::vector<std::string>& args, std::string* out, bool asNobody) {
   std::vector<std::string> argv = {"/usr/bin/python3"};
+  if (asNobody)
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   argv.insert(argv.end(), args.begin(), args.end());
 #ifdef KT_ASAN_RUNTIME
   kttest::ScopedEnv preload("LD_PRELOAD", KT_ASAN_RUNTIME);
@@ -156,6 +159,24 @@ int python(const std::vector<std::string>& args, std::string* out) {
 #else
   return kttest::runProgram(argv, out);
 #endif
+}
+
+std::string peer(const std::string& path, const std::vector<std::string>& cmds, bool asNobody) {
+  std::vector<std::string> args = {KT_PEER_PY, kttest::binDir() + "/libktbtrv.so", path};
+  args.insert(args.end(), cmds.begin(), cmds.end());
+  std::string out;
+  EXPECT_EQ(python(args, &out, asNobody), 0) << out;
+  return out;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
 }
 
 std::string shell(const std::string& path, const std::string& sql) {

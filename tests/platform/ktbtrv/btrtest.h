@@ -88,8 +88,13 @@ std::string clientId(uint16_t n);
 int16_t clientCall(uint16_t op, const std::string& client = "");
 
 // Runs python3 with the arguments (a script and its own); its exit status,
-// with what it wrote in out.
-int python(const std::vector<std::string>& args, std::string* out);
+// with what it wrote in out.  asNobody runs it as user and group 65534.
+int python(const std::vector<std::string>& args, std::string* out, bool asNobody = false);
+// The statuses a second process's calls on a file answer (see peer.py).
+std::string peer(const std::string& path, const std::vector<std::string>& cmds,
+                 bool asNobody = false);
+// A create buffer in hex, as peer.py takes it.
+std::string hex(const std::string& bytes);
 
 // One statement through the sqlite3 shell on a file; its output.
 std::string shell(const std::string& path, const std::string& sql);

@@ -62,6 +62,9 @@ int32_t gate(BtrvOp op, void* pos, void* data, uint32_t* dataLen, void* key, int
              int32_t keyNum, uint16_t slot, const BtrvClientId* ownId, bool ex) {
   uint32_t len = dataLen ? *dataLen : 0;
   if (!btrvRequesterIfBound().call && op == kBtrvOpStop) return 0;
+  // Before the runtime's start (or after its end) the record manager is not
+  // there for the program: its statuses and files were never set up.
+  if (btrvCallLockRefs() == 0) return kStatusInactive;
   const BtrvRequester r = requester(ex);
   if (!r.call) return kStatusInactive;
 

@@ -1,13 +1,15 @@
-// A process-wide recursive lock that exists while references are held: the
-// first init creates it, the last done deletes it (plain counts, taken at
-// start-up and dropped at the end).  Enter and leave only while a reference
-// is held.  Objects of it are constant-initialised, so one may stand at
-// namespace scope and be used before any constructor runs.
+// A process-wide recursive lock with a count of the references the start-up
+// steps take on it (plain counts, taken at start-up and dropped at the end).
+// The lock itself is a constant-initialised recursive mutex: an object of it
+// may stand at namespace scope and be entered from the first call, before
+// any constructor or start-up step has run, and after the last reference is
+// gone; the count only tells whether the runtime has started.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <new>
 
 class BtrvSharedLock {
  public:
@@ -15,22 +17,17 @@ class BtrvSharedLock {
   BtrvSharedLock(const BtrvSharedLock&) = delete;
   BtrvSharedLock& operator=(const BtrvSharedLock&) = delete;
 
-  void init() {
-    if (refs_++ == 0) new (store_) std::recursive_mutex;
-  }
+  void init() { ++refs_; }
   void done() {
-    if (refs_ <= 0) return;
-    if (--refs_ == 0) lock().~recursive_mutex();
+    int32_t n = refs_.load();
+    while (n > 0 && !refs_.compare_exchange_weak(n, n - 1)) {
+    }
   }
-  int32_t refs() const { return refs_; }
-  void enter() { lock().lock(); }
-  void leave() { lock().unlock(); }
+  int32_t refs() const { return refs_.load(); }
+  void enter() { pthread_mutex_lock(&mutex_); }
+  void leave() { pthread_mutex_unlock(&mutex_); }
 
  private:
-  std::recursive_mutex& lock() {
-    return *std::launder(reinterpret_cast<std::recursive_mutex*>(store_));
-  }
-
-  alignas(std::recursive_mutex) unsigned char store_[sizeof(std::recursive_mutex)] = {};
-  int32_t refs_ = 0;
+  pthread_mutex_t mutex_ = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  std::atomic<int32_t> refs_{0};
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "btapifixture.h"
+#include "btrv/btrvmaint.h"
 
 namespace {
 
@@ -46,6 +47,24 @@ TEST_F(BtCreate, KeysNumberedFromByte53AndPositionsFromTheFieldsAreStatedBackByt
   const std::string stat = statOf(dir.file("acct.dbt"));
   EXPECT_EQ(hexOf(stat.data(), stat.size()), hexOf(expected.data(), expected.size()));
   EXPECT_EQ(shell(dir.file("acct.dbt"), "select count(*) from rec"), "0\n");
+  btCloseDatabase(db);
+}
+
+TEST_F(BtCreate, ACreateOverAnOpenTableAnswers85AndTheTableStays) {
+  writeBank();
+  BtDatabase* db = login();
+  ASSERT_NE(db, nullptr);
+  createFile(db);
+  const std::string path = dir.file("acct.dbt");
+  BtTable* t = btOpenTableFile(db, path.c_str(), nullptr, 0);
+  ASSERT_NE(t, nullptr);
+  shell(path, "insert into meta values('x', 1)");
+  EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 85);
+  EXPECT_EQ(btrvRecreateFile(path.c_str(), nullptr, nullptr), 85);
+  EXPECT_EQ(shell(path, "select count(*) from meta where k = 'x'"), "1\n") << "the same file";
+  btCloseTableFile(t);
+  EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 0);
+  EXPECT_EQ(shell(path, "select count(*) from meta where k = 'x'"), "0\n");
   btCloseDatabase(db);
 }
 

@@ -1,0 +1,235 @@
+// Transactions that must stay whole: a write error inside one, and a
+// transaction over two files killed at every step of its commit and at
+// random moments.  Another open and the sqlite3 shell tell what each file
+// holds afterwards.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "btrtest.h"
+
+namespace {
+
+using namespace btrtest;
+
+const uint16_t X = 0x100;
+
+std::string intLayout(uint16_t fileFlags = 0) { return layout(8, 1, {{1, 4, X, 1}}, fileFlags); }
+
+TEST(LostTransaction, AWriteErrorEndsItAndTheFileKeepsWhatItHeld) {
+  kttest::TempDir dir;
+  std::string path = dir.file("full.btr");
+  ASSERT_EQ(create(path, intLayout(0x1)), 0);
+  {
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+    ASSERT_EQ(f.insert(le32(1) + "seed"), 0);
+  }
+  std::string out;
+  ASSERT_EQ(
+      python({KT_COMMIT_CHILD_PY, kttest::binDir() + "/libktbtrv.so", "fill", path, "1000000"},
+             &out),
+      0)
+      << out;
+  int failed = 0, more[3] = {}, end = 0, count = 0;
+  ASSERT_EQ(
+      sscanf(out.c_str(), "%d %d %d %d %d %d", &failed, &more[0], &more[1], &more[2], &end, &count),
+      6)
+      << out;
+  EXPECT_TRUE(failed == 18 || failed == 2) << out;
+  EXPECT_GT(count, 0) << "the limit falls inside the transaction";
+  for (int st : more) EXPECT_EQ(st, 98) << out;
+  EXPECT_EQ(end, 98) << out;
+  EXPECT_EQ(shell(path, "select count(*), group_concat(pos) from rec"), "1|1\n");
+  File f;
+  ASSERT_EQ(f.open(path), 0);
+  EXPECT_EQ(f.insert(le32(2) + "next"), 0) << "the file goes on";
+  EXPECT_EQ(shell(path, "select count(*) from rec"), "2\n");
+}
+
+// A key of the records as the shell's hex() shows it.
+std::string hexKey(int k) {
+  std::string h = hex(le32(uint32_t(k)));
+  for (char& c : h) c = char(toupper(c));
+  return h;
+}
+
+// A child running transactions over two files (commit_child.py "pairs"),
+// its standard output read line by line.
+class PairChild {
+ public:
+  PairChild(const std::string& a, const std::string& b, int start) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string lib = kttest::binDir() + "/libktbtrv.so", from = std::to_string(start);
+    std::vector<const char*> argv = {"/usr/bin/python3", KT_COMMIT_CHILD_PY, lib.c_str(),  "pairs",
+                                     a.c_str(),          b.c_str(),          from.c_str(), nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+#ifdef KT_ASAN_RUNTIME
+      setenv("LD_PRELOAD", KT_ASAN_RUNTIME, 1);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+#endif
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execv(argv[0], const_cast<char* const*>(argv.data()));
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+  ~PairChild() {
+    kill();
+    if (out_) fclose(out_);
+  }
+  // The next key the child committed; -1 once it ended.
+  int next() {
+    char word[32];
+    while (out_ && fscanf(out_, "%31s", word) == 1)
+      if (strcmp(word, "end") != 0) return atoi(word);
+    return -1;
+  }
+  // Waits until the child is about to end a transaction; false once it
+  // ended.
+  bool ending() {
+    char word[32];
+    while (out_ && fscanf(out_, "%31s", word) == 1)
+      if (strcmp(word, "end") == 0) return true;
+    return false;
+  }
+  // Kills the child (if still running) and waits for it; its wait status.
+  int kill() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  FILE* out_ = nullptr;
+};
+
+// Two files of keyed records, and what each holds by the sqlite3 shell.
+class TwoFiles : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(create(a, intLayout()), 0);
+    ASSERT_EQ(create(b, intLayout()), 0);
+  }
+  std::string keys(const std::string& path) {
+    return shell(path,
+                 "select group_concat(h, ',') from"
+                 " (select hex(substr(fixed, 1, 4)) as h from rec order by pos)");
+  }
+  // Opening one of the files finishes a commit a crash cut short.
+  void settle(const std::string& path) {
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+  }
+  int journals() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      n += e.path().filename().string().find("-redo-") != std::string::npos;
+    return n;
+  }
+
+  kttest::TempDir dir;
+  std::string a = dir.file("a.btr"), b = dir.file("b.btr");
+};
+
+TEST_F(TwoFiles, AKillAtEveryStepOfTheCommitLeavesBothOrNeither) {
+  struct Case {
+    const char* step;
+    bool committed;
+    bool openFirst;  // which file the next open reaches first
+  } cases[] = {
+      {"marked", false, true},   {"journaled", true, true},  {"journaled", true, false},
+      {"committed", true, true}, {"committed", true, false}, {"done", true, false},
+  };
+  int key = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.openFirst ? ", a opened first" : ", b opened first"));
+    std::string before = keys(a);
+    ASSERT_EQ(before, keys(b));
+    File holder{clientId(5)};  // a client that had b open all along
+    ASSERT_EQ(holder.open(b), 0);
+    {
+      kttest::ScopedEnv crash("KT_BTRV_CRASH_AT", c.step);
+      PairChild child(a, b, key);
+      EXPECT_EQ(child.next(), -1) << "killed in its first commit";
+      int status = child.kill();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    if (c.step == std::string("committed")) {
+      EXPECT_NE(keys(a), keys(b)) << "the crash came between the two commits";
+    }
+    settle(c.openFirst ? a : b);
+    std::string expected = before.substr(0, before.size() - 1);
+    if (c.committed) expected += (expected.empty() ? "" : ",") + hexKey(key);
+    EXPECT_EQ(keys(a), keys(b));
+    EXPECT_EQ(keys(a), expected + "\n");
+    EXPECT_EQ(journals(), 0);
+    // The holder writes after the crash: whatever was committed is there
+    // first, and its own record goes in.
+    ASSERT_EQ(holder.insert(le32(uint32_t(100000 + key)) + "hold"), 0);
+    EXPECT_EQ(shell(b, "select count(*) from rec where cast(substr(fixed, 5) as text) = 'hold'"),
+              "1\n");
+    ASSERT_EQ(holder.get(5, 0, le32(uint32_t(100000 + key))), 0);
+    ASSERT_EQ(holder.call(4, 0), 0);
+    ++key;
+  }
+}
+
+TEST_F(TwoFiles, AWriterOfTheOtherFileFinishesTheCommitFirst) {
+  File holder;
+  ASSERT_EQ(holder.open(b), 0);
+  {
+    kttest::ScopedEnv crash("KT_BTRV_CRASH_AT", "committed");
+    PairChild child(a, b, 7);
+    EXPECT_EQ(child.next(), -1);
+  }
+  EXPECT_EQ(keys(a), "07000000\n");
+  EXPECT_EQ(keys(b), "\n");
+  ASSERT_EQ(holder.insert(le32(8) + "hold"), 0);
+  EXPECT_EQ(keys(b), "07000000,08000000\n") << "the journal went in before the write";
+  EXPECT_EQ(journals(), 0);
+}
+
+TEST_F(TwoFiles, FiftyKillsAtRandomMomentsNeverSplitATransaction) {
+  std::mt19937 random(67);
+  int next = 1, committed = 0, cutShort = 0;
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    PairChild child(a, b, next);
+    // Some transactions go through, and the kill comes as the child
+    // enters the end of the next one: somewhere in its commit.
+    int wait = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < wait; ++i) ASSERT_GE(child.next(), next);
+    ASSERT_TRUE(child.ending());
+    child.kill();
+    cutShort += journals() > 0 || keys(a) != keys(b);
+    settle(round % 2 ? a : b);
+    std::string inA = keys(a), inB = keys(b);
+    ASSERT_EQ(inA, inB);
+    EXPECT_EQ(journals(), 0);
+    int count = inA == "\n" ? 0 : int(std::count(inA.begin(), inA.end(), ',')) + 1;
+    EXPECT_GE(count, committed + wait) << "every key the child was told of is in";
+    committed = count;
+    next += 1000;
+  }
+  // How many kills fell inside a commit, for the record: the steps above
+  // meet every one of them for certain.
+  RecordProperty("kills_inside_a_commit", cutShort);
+}
+
+}  // namespace
