@@ -84,6 +84,43 @@ struct DocProgress {
   }
 };
 
+// Line ends of text copied into a document: a source in LF form gets
+// CR LF, CR LF and LF CR lose their CR in an LF target (a lone CR stays),
+// and at the end a half pair is completed and, when asked, a line end
+// added (not in an LF target).
+class DocLineEnds {
+ public:
+  DocLineEnds(bool sourceLf, bool targetLf) : sourceLf_(sourceLf), targetLf_(targetLf) {}
+  void add(const char* p, int32_t n, std::string* out);
+  void finish(bool addLineEnd, std::string* out);
+
+ private:
+  void emit(int b, std::string* out);
+  void put(int b, std::string* out);
+  bool sourceLf_, targetLf_;
+  bool heldCr_ = false;
+  int lastIn_ = 0, last_ = 0, prev_ = 0;
+};
+
+// Text inserted at a target's cursor in chunks of about kDocCopyChunk
+// bytes, its line ends shaped as above and its code page converted to the
+// target's.
+inline constexpr int32_t kDocCopyChunk = 2 * docMaxLine - 10;
+class DocShapedInsert {
+ public:
+  DocShapedInsert(TextDoc* target, bool sourceLf, uint32_t sourceCodePage);
+  bool add(const char* p, int32_t n);
+  bool finish(bool addLineEnd);
+  int32_t inserted = 0, lines = 0;
+
+ private:
+  bool flush();
+  TextDoc* target_;
+  uint32_t sourceCodePage_;
+  DocLineEnds ends_;
+  std::string out_;
+};
+
 // The list of open documents.
 RingList* docList();
 // True when an open document uses the path for its own, swap, temporary or
