@@ -267,7 +267,10 @@ int replaceInLine(DocLineWalk* w) {
                                                                  doc->fileName.c_str(), &s->count)
                                             : 0;
       if (answer == 2) {
-        s->index += 1;
+        // Passed over: the line from the place on, searched from its second byte.
+        w->length = rest > 0 ? docReadText(doc, doc->cursorOffset, docLineBuf, rest) : 0;
+        if (w->length < 0) w->length = 0;
+        s->index = 1;
         continue;
       }
       if (answer != 3 && answer != 4) {
