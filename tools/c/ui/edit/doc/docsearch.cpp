@@ -133,6 +133,69 @@ int findInLine(DocLineWalk* w) {
   return 1;
 }
 
+// The first offset from `from` on where the pattern's bytes stand in the
+// raw text (folded as the request says), -1 when nowhere: a line can hold
+// a match only where the raw text does.
+int32_t rawScan(TextDoc* doc, const DocSearch* r, int32_t from) {
+  constexpr int32_t kChunk = 65536;
+  static char chunk[kChunk];
+  const auto n = static_cast<int32_t>(std::strlen(r->pattern));
+  for (int32_t at = from;;) {
+    const int32_t got = docReadText(doc, at, chunk, kChunk);
+    if (got < n) return -1;
+    int32_t pos = 0;
+    if (docPatternFind(r, chunk, got, &pos)) return at + pos;
+    if (got < kChunk) return -1;
+    at += got - (n - 1);
+  }
+}
+
+// A line walk over the whole text from the cursor (or from the start) that
+// reads only the first line and the lines where the raw text holds the
+// pattern: the others cannot match.  A pattern with a line end is walked
+// line by line.
+int sparseWalk(TextDoc* doc, const DocSearch* r, DocLineProc callback, DocLineWalk* walk,
+               int flags) {
+  if (std::strpbrk(r->pattern, "\r\n")) return docForEachLine(doc, callback, walk, flags);
+  const uint8_t mode = doc->blockMode;
+  doc->blockMode = 0;
+  const bool fromStart = flags & kWalkFromStart;
+  int32_t line = fromStart ? 0 : visibleLine(doc), from = fromStart ? 0 : visibleColumn(doc);
+  int answer = 0;
+  walk->doc = doc;
+  walk->done = 0;
+  walk->lines = INT_MAX;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      int32_t next = 0;
+      if (docLineToOffset(doc, walk->line + 1, &next) != walk->line + 1) break;
+      const int32_t hit = rawScan(doc, r, next);
+      if (hit < 0) break;
+      line = docOffsetToLine(doc, hit, nullptr);
+      if (line < 0) break;
+      from = 0;
+    }
+    if (docGoto(doc, line, from) != 0 || doc->virtualLines) break;
+    walk->line = line;
+    walk->from = from;
+    walk->to = docMaxLine;
+    docSetPos(doc, doc->cursorOffset);
+    docReadLine(doc, docLineBuf, docMaxLine - visibleColumn(doc), &walk->length);
+    answer = callback(walk);
+    ++walk->done;
+    if (answer) break;
+  }
+  doc->blockMode = mode;
+  return answer;
+}
+
+// The walk of a search: sparse over the whole text, else the block's lines.
+int searchWalk(TextDoc* doc, const DocSearch* r, DocLineProc callback, DocLineWalk* walk,
+               int flags) {
+  if ((flags & kWalkBlock) && doc->blockMode) return docForEachLine(doc, callback, walk, flags);
+  return sparseWalk(doc, r, callback, walk, flags);
+}
+
 bool startsAtCursor(const TextDoc* doc, int walkFlags) {
   return !(walkFlags & kWalkFromStart) && !((walkFlags & kWalkBlock) && doc->blockMode);
 }
@@ -194,7 +257,7 @@ int docFind(TextDoc* doc, DocSearch* request, int walkFlags) {
   docSavePos(doc);
   DocLineWalk walk{};
   walk.user = &state;
-  if (!docForEachLine(doc, findInLine, &walk, walkFlags)) {
+  if (!searchWalk(doc, request, findInLine, &walk, walkFlags)) {
     gotoQuiet(doc, doc->savedLine, doc->savedColumn);
     return 0;
   }
@@ -308,7 +371,7 @@ int docReplace(TextDoc* doc, DocSearch* request, int walkFlags, DocWindow* windo
   docSavePos(doc);
   DocLineWalk walk{};
   walk.user = &state;
-  docForEachLine(doc, replaceInLine, &walk, walkFlags);
+  searchWalk(doc, request, replaceInLine, &walk, walkFlags);
   if (state.stopped) {
     doc->reversed = 1;
     gotoQuiet(doc, state.line, state.column);
