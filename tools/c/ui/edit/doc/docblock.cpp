@@ -304,6 +304,16 @@ int docDeleteBlock(TextDoc* doc) {
   return 0;
 }
 
+bool docWalkLine(TextDoc* doc, DocLineWalk* walk, int32_t line, int32_t from) {
+  if (docGoto(doc, line, from) != 0 || doc->virtualLines) return false;
+  walk->line = line;
+  walk->from = from;
+  walk->to = docMaxLine;
+  docSetPos(doc, doc->cursorOffset);
+  docReadLine(doc, docLineBuf, docMaxLine - visibleColumn(doc), &walk->length);
+  return true;
+}
+
 int docForEachLine(TextDoc* doc, DocLineProc callback, DocLineWalk* walk, int flags) {
   setUpWalk(doc, walk, flags);
   if ((flags & kWalkBlock) && doc->blockMode) return blockWalk(doc, callback, walk, true);
@@ -313,11 +323,7 @@ int docForEachLine(TextDoc* doc, DocLineProc callback, DocLineWalk* walk, int fl
   int answer = 0;
   int32_t from = walk->firstFrom;
   for (int32_t i = 0; i < walk->lines; ++i) {
-    if (docGoto(doc, walk->line, from) != 0 || doc->virtualLines) break;
-    walk->from = from;
-    walk->to = docMaxLine;
-    docSetPos(doc, doc->cursorOffset);
-    docReadLine(doc, docLineBuf, docMaxLine - visibleColumn(doc), &walk->length);
+    if (!docWalkLine(doc, walk, walk->line, from)) break;
     answer = callback(walk);
     ++walk->done;
     progress.step(walk->done);
@@ -367,17 +373,8 @@ void docCopyInto(TextDoc* source, TextDoc* target, int32_t n) {
 
 void docCopyBlockInto(TextDoc* source, TextDoc* target) {
   if (source->blockMode == kBlockLines) docGoto(target, visibleLine(target), 0);
-  const int32_t line = source->line, column = source->column, offset = source->cursorOffset;
-  const int32_t vl = source->virtualLines, vc = source->virtualColumns,
-                lineStart = source->lineStart;
-  const int32_t n = docBlockLength(source, true);
-  docCopyInto(source, target, n);
-  source->line = line;
-  source->column = column;
-  source->cursorOffset = offset;
-  source->virtualLines = vl;
-  source->virtualColumns = vc;
-  source->lineStart = lineStart;
+  DocCursorKeep keep(source);
+  docCopyInto(source, target, docBlockLength(source, true));
 }
 
 TextDoc* docNewScrap() {

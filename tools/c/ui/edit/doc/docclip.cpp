@@ -19,33 +19,6 @@ int32_t visibleLine(const TextDoc* doc) { return doc->line + doc->virtualLines; 
 int32_t visibleColumn(const TextDoc* doc) { return doc->column + doc->virtualColumns; }
 bool lfEnds(const TextDoc* doc) { return doc->flags & kDocLfEnds; }
 
-// The cursor as it was, put back when the copy is done.
-class CursorKeep {
- public:
-  explicit CursorKeep(TextDoc* doc)
-      : doc_(doc),
-        line_(doc->line),
-        column_(doc->column),
-        offset_(doc->cursorOffset),
-        vl_(doc->virtualLines),
-        vc_(doc->virtualColumns),
-        lineStart_(doc->lineStart) {}
-  ~CursorKeep() {
-    doc_->line = line_;
-    doc_->column = column_;
-    doc_->cursorOffset = offset_;
-    doc_->virtualLines = vl_;
-    doc_->virtualColumns = vc_;
-    doc_->lineStart = lineStart_;
-  }
-  CursorKeep(const CursorKeep&) = delete;
-  CursorKeep& operator=(const CursorKeep&) = delete;
-
- private:
-  TextDoc* doc_;
-  int32_t line_, column_, offset_, vl_, vc_, lineStart_;
-};
-
 // The clipboard text of n bytes from the cursor, without its NUL.
 std::string blockText(TextDoc* doc, int32_t n, bool addLineEnd) {
   DocLineEnds ends(lfEnds(doc), false);
@@ -230,7 +203,7 @@ int docCopyToClipboard(TextDoc* doc) {
   int rc = clipStoreEmpty();
   std::string text;
   {
-    CursorKeep keep(doc);
+    DocCursorKeep keep(doc);
     const int32_t n = docBlockLength(doc, true);
     text = blockText(doc, n, mode == kBlockLines);
   }
@@ -255,7 +228,7 @@ int docCopyColumnsToClipboard(TextDoc* doc) {
     std::string text, lineEnd;
   } joined{std::string(), lfEnds(doc) ? "\n" : "\r\n"};
   {
-    CursorKeep keep(doc);
+    DocCursorKeep keep(doc);
     DocLineWalk walk{};
     walk.user = &joined;
     docForEachLine(

@@ -121,6 +121,38 @@ class DocShapedInsert {
   std::string out_;
 };
 
+// The cursor as it was, put back when the scope ends.
+class DocCursorKeep {
+ public:
+  explicit DocCursorKeep(TextDoc* doc)
+      : doc_(doc),
+        line_(doc->line),
+        column_(doc->column),
+        offset_(doc->cursorOffset),
+        vl_(doc->virtualLines),
+        vc_(doc->virtualColumns),
+        lineStart_(doc->lineStart) {}
+  ~DocCursorKeep() {
+    doc_->line = line_;
+    doc_->column = column_;
+    doc_->cursorOffset = offset_;
+    doc_->virtualLines = vl_;
+    doc_->virtualColumns = vc_;
+    doc_->lineStart = lineStart_;
+  }
+  DocCursorKeep(const DocCursorKeep&) = delete;
+  DocCursorKeep& operator=(const DocCursorKeep&) = delete;
+
+ private:
+  TextDoc* doc_;
+  int32_t line_, column_, offset_, vl_, vc_, lineStart_;
+};
+
+struct DocLineWalk;
+// Puts a walk on a line from a column with the line's text there in
+// docLineBuf; false beyond the text's end.
+bool docWalkLine(TextDoc* doc, DocLineWalk* walk, int32_t line, int32_t from);
+
 // The list of open documents.
 RingList* docList();
 // True when an open document uses the path for its own, swap, temporary or

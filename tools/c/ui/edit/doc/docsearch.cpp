@@ -175,12 +175,7 @@ int sparseWalk(TextDoc* doc, const DocSearch* r, DocLineProc callback, DocLineWa
       if (line < 0) break;
       from = 0;
     }
-    if (docGoto(doc, line, from) != 0 || doc->virtualLines) break;
-    walk->line = line;
-    walk->from = from;
-    walk->to = docMaxLine;
-    docSetPos(doc, doc->cursorOffset);
-    docReadLine(doc, docLineBuf, docMaxLine - visibleColumn(doc), &walk->length);
+    if (!docWalkLine(doc, walk, line, from)) break;
     answer = callback(walk);
     ++walk->done;
     if (answer) break;

@@ -38,6 +38,23 @@ class DocFormatTest : public DocTest {
     }
     return out;
   }
+  // The rows of a file, each followed by '|', as a python script given the
+  // file, the left column and the width writes them.
+  static void expectRowsOfPython(const std::string& script, const std::string& path,
+                                 DocFormatLine format, int32_t left, int32_t width) {
+    std::string out;
+    ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", "-c", script, path, std::to_string(left),
+                                  std::to_string(width)},
+                                 &out),
+              0)
+        << out;
+    TextDoc* doc = docOpen(path.c_str(), 0, 0, 0);
+    ASSERT_NE(doc, nullptr);
+    std::string got;
+    for (const auto& row : rows(doc, format, left, width)) got += row + "|";
+    EXPECT_EQ(got, out) << "left " << left << " width " << width;
+    docFree(doc);
+  }
   // The colour digits of one line's row: the colour index, '.' where the
   // row keeps its attribute.
   static std::string colours(TextDoc* doc, int32_t line, const SyntaxTable* table, int32_t left = 0,
@@ -129,18 +146,7 @@ TEST_F(DocFormatTest, TextRowsAgreeWithPython) {
         "for line in re.split(rb'\\r\\n|\\n\\r',t)[:-1]:\n"
         "  r=line.replace(b'\\0',b' ').expandtabs(7)[l:l+w]\n"
         "  sys.stdout.buffer.write(r+b'|')\n";
-    std::string out;
-    ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", "-c", script, path, std::to_string(left),
-                                  std::to_string(width)},
-                                 &out),
-              0)
-        << out;
-    TextDoc* doc = docOpen(path.c_str(), 0, 0, 0);
-    ASSERT_NE(doc, nullptr);
-    std::string got;
-    for (const auto& row : rows(doc, docFormatText, left, width)) got += row + "|";
-    EXPECT_EQ(got, out) << "left " << left << " width " << width;
-    docFree(doc);
+    expectRowsOfPython(script, path, docFormatText, left, width);
   }
 }
 
@@ -241,18 +247,7 @@ TEST_F(DocFormatTest, HexRowsAgreeWithPython) {
       "  sys.stdout.buffer.write(bytes(r[l:l+w])+b'|')\n";
   for (const auto& [left, width] :
        std::vector<std::pair<int, int>>{{0, 80}, {0, 58}, {0, 57}, {0, 40}, {12, 30}, {60, 80}}) {
-    std::string out;
-    ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", "-c", script, path, std::to_string(left),
-                                  std::to_string(width)},
-                                 &out),
-              0)
-        << out;
-    TextDoc* doc = docOpen(path.c_str(), 0, 0, 0);
-    ASSERT_NE(doc, nullptr);
-    std::string got;
-    for (const auto& row : rows(doc, docFormatHexDump, left, width)) got += row + "|";
-    EXPECT_EQ(got, out) << "left " << left << " width " << width;
-    docFree(doc);
+    expectRowsOfPython(script, path, docFormatHexDump, left, width);
   }
 }
 
