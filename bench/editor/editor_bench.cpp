@@ -14,18 +14,30 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
+#include "edit/doc/docsearch.h"
 #include "edit/doc/textdoc.h"
 
 namespace {
 
 std::string dataDir;
 int spills = 0;
+
+std::string readWhole(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
 
 std::string dataFile(int megabytes) { return dataDir + "/" + std::to_string(megabytes) + "mb.txt"; }
 
@@ -241,6 +253,106 @@ void BM_StringInsertMiddle(benchmark::State& state) {
   benchmark::DoNotOptimize(text.data());
 }
 BENCHMARK(BM_StringInsertMiddle)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// A child process run to its end: its argument vector, standard output to
+// a file (or /dev/null).
+void runChild(const std::vector<std::string>& args, const std::string& out) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// An 8-byte pattern the files never hold (their letters always ascend).
+constexpr const char* kAbsent = "ZYXWVUTS";
+
+// A search from the top for an absent pattern, letter case ignored.
+void BM_DocFindAbsent(benchmark::State& state) {
+  const std::string path = dataFile(static_cast<int>(state.range(0)));
+  TextDoc* doc = docOpen(path.c_str(), 16384, 2048, 0);
+  for (auto _ : state) {
+    docGoto(doc, 0, 0);
+    if (docFindText(doc, kAbsent, 0, kWalkBlock | kWalkFromStart, 0)) state.SkipWithError("found");
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{docLength(doc)});
+  docFree(doc);
+}
+BENCHMARK(BM_DocFindAbsent)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The peer: GNU sed printing the lines that match, case ignored, as a
+// child process.
+void BM_SedFindAbsent(benchmark::State& state) {
+  const std::string path = dataFile(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    runChild({"sed", "-n", std::string("/") + kAbsent + "/Ip", path}, "/dev/null");
+}
+BENCHMARK(BM_SedFindAbsent)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The floor: memmem over the bytes already in memory.
+void BM_MemmemAbsent(benchmark::State& state) {
+  const std::string text = readWhole(dataFile(100));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(::memmem(text.data(), text.size(), kAbsent, std::strlen(kAbsent)));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_MemmemAbsent)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 100 MB holding "Needle" on 50 lines spread through it, made once.
+std::string needleFile() {
+  const std::string path = dataDir + "/100mb-needles.txt";
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && st.st_size == 100000000) return path;
+  std::string text = readWhole(dataFile(100));
+  for (int i = 0; i < 50; ++i)
+    std::memcpy(text.data() + size_t(i) * 2000000 + 500000 + 20, "Needle", 6);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Replace all of 50 places, case ignored, and a save, on a fresh copy.
+void BM_DocReplaceSave(benchmark::State& state) {
+  const std::string source = needleFile(), path = dataDir + "/replace.txt";
+  for (auto _ : state) {
+    state.PauseTiming();
+    runChild({"cp", source, path}, "/dev/null");
+    state.ResumeTiming();
+    TextDoc* doc = docOpen(path.c_str(), 16384, 2048, 0);
+    int32_t count = 0;
+    docReplaceText(doc, "needle", "pin", 0, kWalkBlock | kWalkFromStart, 0, &count);
+    if (count != 50) state.SkipWithError("not 50 places");
+    if (docSave(doc, 0) != 0) state.SkipWithError("save failed");
+    docFree(doc);
+  }
+  ::unlink(path.c_str());
+}
+BENCHMARK(BM_DocReplaceSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SedReplace(benchmark::State& state) {
+  const std::string source = needleFile(), out = dataDir + "/sed-out.txt";
+  for (auto _ : state) runChild({"sed", "s/needle/pin/Ig", source}, out);
+  ::unlink(out.c_str());
+}
+BENCHMARK(BM_SedReplace)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -78,6 +78,7 @@ std::string insertedText(TextDoc* doc, const std::string& cmd, const std::string
 // The line, cursor, block, scrap and undo commands.
 bool runEdit(TextDoc* doc, const std::vector<std::string>& w, const std::string& cmd) {
   const std::string& op = w[0];
+  if (bool ok = false; demoDocView(doc, w, &ok)) return ok;
   if (op == "count" && w.size() == 1) {
     if (docLineToOffset(doc, INT32_MAX, nullptr) < 0) return false;
     std::printf("%d\n", doc->lineCount + 1);

@@ -22,6 +22,20 @@
 //                   line value", a deletion's bytes in hex after it)
 //   scrapsave P, scrapload P  writes or reads the scrap file
 //   lines [W]       prints every line, or every display line W wide
+//   find TEXT [--case] [--word]  finds from the cursor; prints line and
+//                   column, or "not found"
+//   replace A B     replaces A by B everywhere (in the block when one is
+//                   marked), letter case ignored; replaced prints the count
+//   template FILE NAME  inserts the form NAME of the template file
+//   tags NAME       prints the lines of a tag file for NAME
+//   row L LEFT WIDTH [mac|c]  prints line L's row, its block span ("span
+//                   first end attr") and with a language its colours, a
+//                   digit (the colour index) a column, '.' where none
+//   hexrow OFF WIDTH, rawrow OFF WIDTH  prints a hex or raw row at OFF
+//   lex mac|c TEXT  prints the colours of TEXT as one row
+//   winclip         turns the system clipboard on: copy, cut, paste,
+//                   colcopy and colpaste go through it, as do clipcopy and
+//                   clippaste
 // Texts are UTF-8, converted to the document's code page.  Exits 1 at the
 // first failing command, named on standard error.
 #pragma once
@@ -31,3 +45,8 @@
 
 // Answers false for another command; else sets *status.
 bool demoDocCommand(const std::vector<std::string>& args, int* status);
+
+struct TextDoc;
+// The commands of search, rows and the clipboard: false for another; else
+// sets *ok.
+bool demoDocView(TextDoc* doc, const std::vector<std::string>& words, bool* ok);

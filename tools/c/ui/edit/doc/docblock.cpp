@@ -14,7 +14,6 @@ bool docTabToSpace = false;
 
 namespace {
 
-constexpr int32_t kCopyChunk = 2 * docMaxLine - 10;
 TextDoc* scrap = nullptr;
 
 bool isEnd(int b) { return b == '\r' || b == '\n'; }
@@ -26,83 +25,96 @@ bool before(int32_t l1, int32_t c1, int32_t l2, int32_t c2) {
   return l1 < l2 || (l1 == l2 && c1 < c2);
 }
 
-// The line ends of copied text: the target's form, the pairs of the last
-// chunk completed, the code page converted.
-class CopyShaper {
- public:
-  CopyShaper(TextDoc* source, TextDoc* target) : source_(source), target_(target) {}
+}  // namespace
 
-  void add(const char* p, int32_t n, std::string* out) {
-    for (int32_t i = 0; i < n; ++i) put(static_cast<unsigned char>(p[i]), out);
-  }
-  // The end of the text: a held CR, then the completion of a final half pair.
-  void finish(bool addLineEnd, std::string* out) {
-    if (heldCr_) emit('\r', out);
-    heldCr_ = false;
-    if (!lfEnds(target_)) {
-      if (last_ == '\r' && prev_ != '\n')
-        emit('\n', out);
-      else if (last_ == '\n' && prev_ != '\r')
-        emit('\r', out);
-      if (addLineEnd && !isEnd(last_)) {
-        emit('\r', out);
-        emit('\n', out);
-      }
+void DocLineEnds::add(const char* p, int32_t n, std::string* out) {
+  for (int32_t i = 0; i < n; ++i) put(static_cast<unsigned char>(p[i]), out);
+}
+
+void DocLineEnds::finish(bool addLineEnd, std::string* out) {
+  if (heldCr_) emit('\r', out);
+  heldCr_ = false;
+  if (!targetLf_) {
+    if (last_ == '\r' && prev_ != '\n')
+      emit('\n', out);
+    else if (last_ == '\n' && prev_ != '\r')
+      emit('\r', out);
+    if (addLineEnd && !isEnd(last_)) {
+      emit('\r', out);
+      emit('\n', out);
     }
   }
+}
 
- private:
-  void emit(int b, std::string* out) {
-    out->push_back(static_cast<char>(b));
-    prev_ = last_;
-    last_ = b;
+void DocLineEnds::emit(int b, std::string* out) {
+  out->push_back(static_cast<char>(b));
+  prev_ = last_;
+  last_ = b;
+}
+
+void DocLineEnds::put(int b, std::string* out) {
+  if (sourceLf_ && !targetLf_) {
+    if (b == '\n') emit('\r', out);
+    emit(b, out);
+    return;
   }
-  void put(int b, std::string* out) {
-    if (lfEnds(source_) && !lfEnds(target_)) {
-      if (b == '\n') emit('\r', out);
-      emit(b, out);
-      return;
+  if (!sourceLf_ && targetLf_) {
+    // The CR of each CR LF and LF CR pair goes; a lone CR stays.
+    if (heldCr_) {
+      heldCr_ = false;
+      if (b != '\n') emit('\r', out);
     }
-    if (!lfEnds(source_) && lfEnds(target_)) {
-      // The CR of each CR LF and LF CR pair goes; a lone CR stays.
-      if (heldCr_) {
-        heldCr_ = false;
-        if (b != '\n') emit('\r', out);
-      }
-      if (b == '\r') {
-        if (lastIn_ == '\n') {
-          lastIn_ = 0;
-          return;
-        }
-        heldCr_ = true;
-        lastIn_ = b;
+    if (b == '\r') {
+      if (lastIn_ == '\n') {
+        lastIn_ = 0;
         return;
       }
+      heldCr_ = true;
       lastIn_ = b;
-      emit(b, out);
       return;
     }
+    lastIn_ = b;
     emit(b, out);
+    return;
   }
-
-  TextDoc* source_;
-  TextDoc* target_;
-  bool heldCr_ = false;
-  int lastIn_ = 0, last_ = 0, prev_ = 0;
-};
-
-int32_t insertShaped(TextDoc* source, TextDoc* target, std::string* chunk, int32_t* lines) {
-  if (chunk->empty()) return 0;
-  if (source->codePage != target->codePage)
-    docConvertBytes(target->codePage, source->codePage, chunk->data(),
-                    static_cast<int32_t>(chunk->size()));
-  const int32_t n = docInsertAtCursor(target, chunk->data(), static_cast<int32_t>(chunk->size()));
-  const int32_t size = static_cast<int32_t>(chunk->size());
-  chunk->clear();
-  if (n < 0) return -1;
-  *lines += n;
-  return size;
+  emit(b, out);
 }
+
+DocShapedInsert::DocShapedInsert(TextDoc* target, bool sourceLf, uint32_t sourceCodePage)
+    : target_(target), sourceCodePage_(sourceCodePage), ends_(sourceLf, lfEnds(target)) {}
+
+bool DocShapedInsert::flush() {
+  if (out_.empty()) return true;
+  if (sourceCodePage_ != target_->codePage)
+    docConvertBytes(target_->codePage, sourceCodePage_, out_.data(),
+                    static_cast<int32_t>(out_.size()));
+  const int32_t n = docInsertAtCursor(target_, out_.data(), static_cast<int32_t>(out_.size()));
+  const int32_t size = static_cast<int32_t>(out_.size());
+  out_.clear();
+  if (n < 0) return false;
+  lines += n;
+  inserted += size;
+  return true;
+}
+
+bool DocShapedInsert::add(const char* p, int32_t n) {
+  for (int32_t done = 0; done < n;) {
+    // A full chunk goes in once more text follows; the last one stays for
+    // the completion of its line ends.
+    if (out_.size() >= static_cast<size_t>(kDocCopyChunk) && !flush()) return false;
+    const int32_t run = n - done < kDocCopyChunk ? n - done : kDocCopyChunk;
+    ends_.add(p + done, run, &out_);
+    done += run;
+  }
+  return true;
+}
+
+bool DocShapedInsert::finish(bool addLineEnd) {
+  ends_.finish(addLineEnd, &out_);
+  return flush();
+}
+
+namespace {
 
 void setUpWalk(TextDoc* doc, DocLineWalk* walk, int flags) {
   walk->doc = doc;
@@ -292,6 +304,16 @@ int docDeleteBlock(TextDoc* doc) {
   return 0;
 }
 
+bool docWalkLine(TextDoc* doc, DocLineWalk* walk, int32_t line, int32_t from) {
+  if (docGoto(doc, line, from) != 0 || doc->virtualLines) return false;
+  walk->line = line;
+  walk->from = from;
+  walk->to = docMaxLine;
+  docSetPos(doc, doc->cursorOffset);
+  docReadLine(doc, docLineBuf, docMaxLine - visibleColumn(doc), &walk->length);
+  return true;
+}
+
 int docForEachLine(TextDoc* doc, DocLineProc callback, DocLineWalk* walk, int flags) {
   setUpWalk(doc, walk, flags);
   if ((flags & kWalkBlock) && doc->blockMode) return blockWalk(doc, callback, walk, true);
@@ -301,11 +323,7 @@ int docForEachLine(TextDoc* doc, DocLineProc callback, DocLineWalk* walk, int fl
   int answer = 0;
   int32_t from = walk->firstFrom;
   for (int32_t i = 0; i < walk->lines; ++i) {
-    if (docGoto(doc, walk->line, from) != 0 || doc->virtualLines) break;
-    walk->from = from;
-    walk->to = docMaxLine;
-    docSetPos(doc, doc->cursorOffset);
-    docReadLine(doc, docLineBuf, docMaxLine - visibleColumn(doc), &walk->length);
+    if (!docWalkLine(doc, walk, walk->line, from)) break;
     answer = callback(walk);
     ++walk->done;
     progress.step(walk->done);
@@ -325,28 +343,19 @@ int docForEachBlockLine(TextDoc* doc, DocLineProc callback, DocLineWalk* walk) {
 
 int32_t docCopyText(TextDoc* source, TextDoc* target, int32_t n, bool addLineEnd,
                     int32_t* lineEnds) {
-  int32_t lines = 0, inserted = 0;
-  CopyShaper shaper(source, target);
-  std::string out;
-  char chunk[kCopyChunk];
+  DocShapedInsert insert(target, lfEnds(source), source->codePage);
+  char chunk[kDocCopyChunk];
   for (int32_t at = source->cursorOffset, left = n; left > 0;) {
-    const int32_t want = left < kCopyChunk ? left : kCopyChunk;
+    const int32_t want = left < kDocCopyChunk ? left : kDocCopyChunk;
     const int32_t got = docReadText(source, at, chunk, want);
     if (got <= 0) break;
     at += got;
     left -= got;
-    shaper.add(chunk, got, &out);
-    if (left > 0 && out.size() >= static_cast<size_t>(kCopyChunk)) {
-      const int32_t put = insertShaped(source, target, &out, &lines);
-      if (put < 0) break;
-      inserted += put;
-    }
+    if (!insert.add(chunk, got)) break;
   }
-  shaper.finish(addLineEnd, &out);
-  const int32_t put = insertShaped(source, target, &out, &lines);
-  if (put > 0) inserted += put;
-  if (lineEnds) *lineEnds = lines;
-  return inserted;
+  insert.finish(addLineEnd);
+  if (lineEnds) *lineEnds = insert.lines;
+  return insert.inserted;
 }
 
 void docCopyInto(TextDoc* source, TextDoc* target, int32_t n) {
@@ -364,17 +373,8 @@ void docCopyInto(TextDoc* source, TextDoc* target, int32_t n) {
 
 void docCopyBlockInto(TextDoc* source, TextDoc* target) {
   if (source->blockMode == kBlockLines) docGoto(target, visibleLine(target), 0);
-  const int32_t line = source->line, column = source->column, offset = source->cursorOffset;
-  const int32_t vl = source->virtualLines, vc = source->virtualColumns,
-                lineStart = source->lineStart;
-  const int32_t n = docBlockLength(source, true);
-  docCopyInto(source, target, n);
-  source->line = line;
-  source->column = column;
-  source->cursorOffset = offset;
-  source->virtualLines = vl;
-  source->virtualColumns = vc;
-  source->lineStart = lineStart;
+  DocCursorKeep keep(source);
+  docCopyInto(source, target, docBlockLength(source, true));
 }
 
 TextDoc* docNewScrap() {

@@ -84,6 +84,75 @@ struct DocProgress {
   }
 };
 
+// Line ends of text copied into a document: a source in LF form gets
+// CR LF, CR LF and LF CR lose their CR in an LF target (a lone CR stays),
+// and at the end a half pair is completed and, when asked, a line end
+// added (not in an LF target).
+class DocLineEnds {
+ public:
+  DocLineEnds(bool sourceLf, bool targetLf) : sourceLf_(sourceLf), targetLf_(targetLf) {}
+  void add(const char* p, int32_t n, std::string* out);
+  void finish(bool addLineEnd, std::string* out);
+
+ private:
+  void emit(int b, std::string* out);
+  void put(int b, std::string* out);
+  bool sourceLf_, targetLf_;
+  bool heldCr_ = false;
+  int lastIn_ = 0, last_ = 0, prev_ = 0;
+};
+
+// Text inserted at a target's cursor in chunks of about kDocCopyChunk
+// bytes, its line ends shaped as above and its code page converted to the
+// target's.
+inline constexpr int32_t kDocCopyChunk = 2 * docMaxLine - 10;
+class DocShapedInsert {
+ public:
+  DocShapedInsert(TextDoc* target, bool sourceLf, uint32_t sourceCodePage);
+  bool add(const char* p, int32_t n);
+  bool finish(bool addLineEnd);
+  int32_t inserted = 0, lines = 0;
+
+ private:
+  bool flush();
+  TextDoc* target_;
+  uint32_t sourceCodePage_;
+  DocLineEnds ends_;
+  std::string out_;
+};
+
+// The cursor as it was, put back when the scope ends.
+class DocCursorKeep {
+ public:
+  explicit DocCursorKeep(TextDoc* doc)
+      : doc_(doc),
+        line_(doc->line),
+        column_(doc->column),
+        offset_(doc->cursorOffset),
+        vl_(doc->virtualLines),
+        vc_(doc->virtualColumns),
+        lineStart_(doc->lineStart) {}
+  ~DocCursorKeep() {
+    doc_->line = line_;
+    doc_->column = column_;
+    doc_->cursorOffset = offset_;
+    doc_->virtualLines = vl_;
+    doc_->virtualColumns = vc_;
+    doc_->lineStart = lineStart_;
+  }
+  DocCursorKeep(const DocCursorKeep&) = delete;
+  DocCursorKeep& operator=(const DocCursorKeep&) = delete;
+
+ private:
+  TextDoc* doc_;
+  int32_t line_, column_, offset_, vl_, vc_, lineStart_;
+};
+
+struct DocLineWalk;
+// Puts a walk on a line from a column with the line's text there in
+// docLineBuf; false beyond the text's end.
+bool docWalkLine(TextDoc* doc, DocLineWalk* walk, int32_t line, int32_t from);
+
 // The list of open documents.
 RingList* docList();
 // True when an open document uses the path for its own, swap, temporary or

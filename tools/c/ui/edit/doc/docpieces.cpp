@@ -51,7 +51,12 @@ int backingFile(TextDoc* doc) {
 // is taken back to the text offset afterwards.
 bool relieveTable(TextDoc* doc, int needed, int32_t offset) {
   if (!doc->notify || !doc->notify(doc, kDocTableFull, &needed)) return false;
+  // A full table holds what the backing file does not, also when an earlier
+  // spill of the same change left the document marked as unchanged: it is
+  // spilled, and the change goes on after it.
+  doc->flags |= kDocModified;
   if (docSave(doc, 1) != 0) return false;
+  doc->flags |= kDocModified;
   docSeek(doc, offset);
   return true;
 }

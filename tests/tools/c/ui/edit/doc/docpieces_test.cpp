@@ -212,4 +212,25 @@ TEST_F(DocPieces, AFullTableThatMayNotSpillRefusesTheEdit) {
   docFree(doc);
 }
 
+// One insert larger than the table's room spills more than once on its way;
+// each spill writes what the table holds and the insert ends with every
+// byte in place.
+TEST_F(DocPieces, AnInsertThatSpillsTwiceEnds) {
+  for (const int32_t n : {2038, 4500, 9000}) {
+    TextDoc* doc = docOpen(make("e", "").c_str(), 0, 2048, 0);
+    ASSERT_NE(doc, nullptr);
+    std::string model;
+    for (int round = 0; round < 3; ++round) {
+      const std::string bytes(static_cast<size_t>(n), static_cast<char>('a' + round));
+      ASSERT_EQ(insertAt(doc, static_cast<int32_t>(model.size()), bytes), 0) << n;
+      model += bytes;
+    }
+    EXPECT_EQ(text(doc), model) << n;
+    EXPECT_TRUE(docIsModified(doc));
+    ASSERT_EQ(docSave(doc, 0), 0);
+    EXPECT_EQ(kttest::readFile(file("e")), model) << n;
+    docFree(doc);
+  }
+}
+
 }  // namespace
