@@ -34,7 +34,7 @@ constexpr uint32_t kBufLen = 4096, kKeyLen = 255;
 constexpr int32_t kOpInsert = 2, kOpUpdate = 3, kOpDelete = 4, kOpGetEqual = 5;
 constexpr int32_t kOpStepFirst = 33, kOpStepNext = 24;
 constexpr int32_t kOpBeginTrn = 19, kOpEndTrn = 20;
-constexpr uint16_t kSegDup = 0x1, kSegExtended = 0x100;
+constexpr uint16_t kSegDup = 0x1, kSegModifiable = 0x2, kSegExtended = 0x100;
 constexpr char kStruct[] = "demo.dbt";
 
 struct Failed {
@@ -96,7 +96,7 @@ std::string dictionaryRecords() {
     rec.codeField = 2 + k;
     rec.fldOffset = fields[k].offset;
     rec.size = fields[k].size;
-    rec.flags = static_cast<uint16_t>(kSegExtended | (k == 1 ? kSegDup : 0));
+    rec.flags = static_cast<uint16_t>(kSegExtended | (k == 1 ? kSegDup | kSegModifiable : 0));
     rec.type = kDictKeyString;
     rec.reserve2[2] = static_cast<uint8_t>(k);
     rec.primary = k == 0;
