@@ -16,6 +16,7 @@
 #include "ui/help/uisilent.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
+#include "ui/panelres/panelres.h"
 
 namespace {
 
@@ -284,4 +285,13 @@ void browseClearChangeHook() { changeHook = nullptr; }
 
 int browseCallChangeHook(int operation, BtrvFile* file, const void* record, uint32_t length) {
   return changeHook ? changeHook(operation, file, record, length) : 0;
+}
+
+int browseReadResource(ResLib* lib, void* out) {
+  return listResourceReader(lib, out, kBrowseExtSize);
+}
+
+BrowsePanel* browseLoadPanel(ResLib* lib, const char* name) {
+  Panel* panel = panelLoadResourceKind(lib, name, kResKindBrowser, browseReadResource);
+  return panel ? browseOf(panel) : nullptr;
 }

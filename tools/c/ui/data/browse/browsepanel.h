@@ -143,6 +143,15 @@ BrowsePanel* browsePanelNew(uint32_t flags, int fieldCount, int labelCount, int 
                             int rowY, int rowWidth, int rowHeight, uint32_t extraSize);
 void browseFree(BrowsePanel* browser);
 
+// The browser resource (kind 11) of that name: the body of a list panel
+// read into a browser panel, its name (9 characters) and the library's
+// file kept in the panel; null after the library's error report.  The
+// reader answers 0, or 13 (nothing left allocated) for a short or bad body.
+inline constexpr int kResKindBrowser = 11;
+struct ResLib;
+int browseReadResource(ResLib* lib, void* out);
+BrowsePanel* browseLoadPanel(ResLib* lib, const char* name);
+
 const char* browseMsgText(int index);
 void browseSetMsgOnce(const char* text);
 void browseClearMsgOnce();

@@ -6,6 +6,7 @@
 #include "console/msgbox.h"
 #include "ui/con/coninputstate.h"
 #include "ui/con/keycodes.h"
+#include "ui/data/browse/browsemacro.h"
 #include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/btrverror.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int kKeyCtrlR = 18;
+constexpr int kCommandUserMacro = 773;
 constexpr int kOpFirst = 12, kOpNext = 6;
 constexpr int kFailed = -600;
 
@@ -63,6 +65,9 @@ int browseKeyProc(Panel* rowPanel, int key) {
     case 521:
       browseNavKey(key, b);
       browseFillRows(b);
+      return 0;
+    case kCommandUserMacro:
+      browseRunUserMacro(b);
       return 0;
     case kKeyCtrlR:
       browseRequestRefresh(b, 5);

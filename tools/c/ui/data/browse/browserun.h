@@ -15,7 +15,7 @@
 // browser may be prepared again.
 // browseProc: the browser's panel procedure (the row procedure of its
 // scroll panel); browseKeyProc: the default keys (navigation, Ctrl-R,
-// the mouse on the rows, Esc).
+// the mouse on the rows, the user macro command 773, Esc).
 #pragma once
 
 #include "ui/data/browse/browsepanel.h"
