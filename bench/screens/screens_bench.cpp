@@ -200,9 +200,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (long key : {0L, 1L}) b->Args({n, key});
 }
 
+// The browser's runs come first: each makes and ends the record layer and
+// the dictionary manager of its own, which the Bt API's database also uses.
 BENCHMARK(BM_BrowsePgDn)->Apply(Sizes);
+BENCHMARK(BM_BrowseCtrlEnds)->Apply(Sizes);
 BENCHMARK(BM_BtFetchNext)->Apply(Sizes);
 BENCHMARK(BM_BtrcallNextDirect)->Apply(Sizes);
-BENCHMARK(BM_BrowseCtrlEnds)->Apply(Sizes);
 
 }  // namespace

@@ -116,14 +116,7 @@ TEST_F(BrowseNav, PhysicalOrderStepsThroughTheFile) {
 }
 
 TEST_F(BrowseNav, ScreensOfEmptyOnePageAndLongFiles) {
-  make(0);
-  console();
-  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                          nullptr, 0, true, "demo", 0);
-  ASSERT_NE(browser_, nullptr);
-  browser_->browse.state |= kBrowseStateEmptyOk;
-  ASSERT_EQ(browsePrepare(browser_, 0), 0);
-  EXPECT_EQ(browseFillRows(browser_), 0);
+  browse(0, 0, true, kBrowseStateEmptyOk);
   EXPECT_EQ(browser_->list.rowCount, 0);
   const ScrollExt& l = browser_->list;
   const int at = browser_->panel.x1 + l.rowX + (l.rowWidth - 11) / 2;
@@ -204,13 +197,7 @@ TEST_F(BrowseRefill, AnotherProcessDeletesRows) {
 }
 
 TEST_F(BrowseRefill, TheConflictCheckKeepsEditsOrAnswers80) {
-  make(20);
-  console();
-  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                          nullptr, 0, false, "demo", 0);
-  ASSERT_NE(browser_, nullptr);
-  ASSERT_EQ(browsePrepare(browser_, 0), 0);
-  ASSERT_EQ(browseFillRows(browser_), 0);
+  browse(20, 0, false);
   BrowseExt& e = browser_->browse;
   char* record = static_cast<char*>(file_->data);
   const uint32_t length = file_->dataLen;

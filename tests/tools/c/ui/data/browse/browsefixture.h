@@ -84,13 +84,15 @@ class BrowseTest : public testing::Test {
     conInstallBackend(std::move(backend));
     conOpen(-1);
   }
-  // A prepared browser of the whole file, filled.
-  void browse(int n, int32_t key = 0) {
+  // A prepared browser of the whole file, filled; state bits set before
+  // the preparation.
+  void browse(int n, int32_t key = 0, bool readOnly = true, uint8_t state = 0) {
     make(n, key);
     console();
     browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                            nullptr, 0, true, "demo", 0);
+                            nullptr, 0, readOnly, "demo", 0);
     ASSERT_NE(browser_, nullptr);
+    browser_->browse.state |= state;
     ASSERT_EQ(browsePrepare(browser_, 0), 0);
     ASSERT_EQ(browseFillRows(browser_), 0);
   }
