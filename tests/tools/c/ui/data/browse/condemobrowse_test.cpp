@@ -34,6 +34,7 @@ class CondemoBrowse : public testing::Test {
     return n;
   }
   kttest::TempDir dir_;
+  kttest::ScopedEnv exeDir_{"KTEXEDIR", kttest::binDir().c_str()};
 };
 
 TEST_F(CondemoBrowse, AnEmptyFileSaysSoOnce) {

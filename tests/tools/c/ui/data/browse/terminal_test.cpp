@@ -36,6 +36,7 @@ class BrowseTerminal : public testing::Test {
     return false;
   }
   kttest::TempDir dir_;
+  kttest::ScopedEnv exeDir_{"KTEXEDIR", kttest::binDir().c_str()};
   std::string socket_ = "kt-browse-" + std::to_string(getpid());
 };
 
