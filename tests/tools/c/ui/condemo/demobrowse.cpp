@@ -115,8 +115,7 @@ std::string dictionaryLayout() {
   constexpr uint16_t kMore = 0x10;
   return le16(kDictRecordLen) + le16(1024) + le16(3) + std::string(10, '\0') +
          segment(1, 4, 0, kDictKeyInteger) + segment(5, 1, kSegDup | kMore, kDictKeyString) +
-         segment(6, 13, kSegDup, kDictKeyString) +
-         segment(6, 4, kSegDup | kMore, kDictKeyInteger) +
+         segment(6, 13, kSegDup, kDictKeyString) + segment(6, 4, kSegDup | kMore, kDictKeyInteger) +
          segment(5, 1, kSegDup | kMore, kDictKeyString) + segment(10, 2, kSegDup, kDictKeyInteger);
 }
 
@@ -245,8 +244,8 @@ int browse(const std::vector<std::string>& args) {
   if (name.empty()) throw DemoUsage("browse needs a file");
   BtrvFile* file = openFile(name, key);
   conOpen(-1);
-  BrowsePanel* browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr,
-                                      nullptr, file, nullptr, 0, true, "demo", 0);
+  BrowsePanel* browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr,
+                                      file, nullptr, 0, true, "demo", 0);
   int result = -1;
   if (browser) {
     result = browseRun(browser);

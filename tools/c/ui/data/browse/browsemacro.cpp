@@ -54,8 +54,7 @@ void onLoaded(void* module, void* argument) {
        e = static_cast<BrowseMarkEntry*>(ringNext(&m->marks, e)))
     if (e->position != 0) ktlArraySet(array, index++, static_cast<int32_t>(e->position));
   int32_t result = 0;
-  if (ktlCallProc(proc, array, &result) && !(macroFlags & kUserMacroNoResult))
-    run->result = result;
+  if (ktlCallProc(proc, array, &result) && !(macroFlags & kUserMacroNoResult)) run->result = result;
 }
 
 }  // namespace

@@ -29,8 +29,8 @@
 struct BrowseMarkEntry {
   RingLink link;
   uint32_t position;
-  uint32_t crc;       // check mode 1
-  uint8_t* copy;      // check mode 2
+  uint32_t crc;   // check mode 1
+  uint8_t* copy;  // check mode 2
   uint32_t copyLength;
   void* extra;  // a second buffer the entry owns
 };

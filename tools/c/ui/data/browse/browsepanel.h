@@ -50,8 +50,7 @@ struct BrowseColumn {
 typedef int (*BrowseHook)(BrowsePanel* browser);
 typedef int (*BrowseStatusHook)(BrowsePanel* browser, int status);
 typedef void (*BrowseFillHook)(BrowsePanel* browser);
-typedef int (*BrowseChangeHook)(int operation, BtrvFile* file, const void* record,
-                                uint32_t length);
+typedef int (*BrowseChangeHook)(int operation, BtrvFile* file, const void* record, uint32_t length);
 
 // A display-only column of a value that is not a text is shown through a
 // text of its own, made from the record's value whenever a row is read.
@@ -73,9 +72,9 @@ struct BrowseExt {
   uint8_t flags;  // low nibble the refresh level; kBrowse* bits
   uint8_t state;  // kBrowseState* bits
   uint32_t rowFlags;
-  int32_t readStatus;  // of the last row read for drawing
-  int32_t* positions;     // rows + 1 entries while prepared
-  uint8_t* savedRecord;   // the current record as last read
+  int32_t readStatus;      // of the last row read for drawing
+  int32_t* positions;      // rows + 1 entries while prepared
+  uint8_t* savedRecord;    // the current record as last read
   uint8_t* pendingRecord;  // the record before a row command or column move
   uint32_t savedLength;
   uint8_t* recordBlock;  // savedRecord and pendingRecord, while prepared
@@ -83,7 +82,7 @@ struct BrowseExt {
   PanelProc userProc;
   const char* deleteQuestion;
   BrowseShownValue* shown;  // one per column, in the string area
-  char emptyValue[12];  // the value of a column without a field
+  char emptyValue[12];      // the value of a column without a field
   char resourceName[10];
   char resourceFile[256];
 };

@@ -315,8 +315,7 @@ int browseRereadList(BrowsePanel* browser, int tries) {
       if (status != 0) continue;
     }
     status = browseFillFrom(browser, kOpNext);
-    if (status != 0 && !endStatus(status))
-      btrvShowError(browseMsgText(kBrowseTextInternal));
+    if (status != 0 && !endStatus(status)) btrvShowError(browseMsgText(kBrowseTextInternal));
     btrvStatus()->lastStatus = 0;
     l.current = std::min(oldCurrent, l.rowCount - 1);
     if (fromFirst) {

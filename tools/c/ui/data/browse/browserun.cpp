@@ -104,8 +104,8 @@ int browsePrepare(BrowsePanel* browser, int) {
   if (scrollPrepare(browseList(browser), 1) != 0) return -1;
   p.style &= ~kStyleQuickSearch;
   const uint32_t length = e.file->bufLen ? e.file->bufLen : 1;
-  e.positions = static_cast<int32_t*>(std::calloc(static_cast<std::size_t>(l.rows) + 1,
-                                                  sizeof(int32_t)));
+  e.positions =
+      static_cast<int32_t*>(std::calloc(static_cast<std::size_t>(l.rows) + 1, sizeof(int32_t)));
   e.recordBlock = static_cast<uint8_t*>(std::calloc(2, length));
   if (!e.marking && browseMarkingNewDefault(&e.marking) == 0 && (e.flags & kBrowseReadOnly))
     e.marking->markFlags |= kMarkReadOnly;
@@ -145,8 +145,7 @@ int browseRun(BrowsePanel* browser) {
   } else {
     if (browseLevel(browser) == 5) {
       e.rowFlags |= kBrowseAtFirst;
-      if (browseFillFrom(browser, kOpNext) != 0)
-        btrvShowError(browseMsgText(kBrowseTextInternal));
+      if (browseFillFrom(browser, kOpNext) != 0) btrvShowError(browseMsgText(kBrowseTextInternal));
       e.flags = static_cast<uint8_t>((e.flags & ~kBrowseLevelMask) | 3);
     }
     result = browseLoop(browser);

@@ -54,8 +54,7 @@ TEST_F(BrowseNav, EveryKeyAtBothEnds) {
       {"PgUp from the end", 100, {kCtrlPgDn, kPgUp}, "0066", "0083", "0066", 0},
       {"Ctrl-PgUp", 100, {kCtrlPgDn, kCtrlPgUp}, "0001", "0018", "0001", 0x1},
       {"wheel down", 100, {kWheelDown}, "0001", "0018", "0004", 0x1},
-      {"wheel down at the bottom", 100, repeat(kDown, 16, {kWheelDown}), "0003", "0020", "0020",
-       0},
+      {"wheel down at the bottom", 100, repeat(kDown, 16, {kWheelDown}), "0003", "0020", "0020", 0},
       {"wheel down at the end", 100, {kCtrlPgDn, kWheelDown}, "0083", "0100", "0100", 0x2},
       {"wheel up at the top", 100, {kWheelUp}, "0001", "0018", "0001", 0x1},
       {"wheel up near the top", 100, {kPgDn, kDown, kWheelUp}, "0016", "0033", "0016", 0},
@@ -261,9 +260,8 @@ TEST_F(BrowseCreate, ColumnLimitsAndMissingFields) {
     }
   }
   msgSetBoxHook(old);
-  const BrowseColumn columns[] = {{"Ключ", "key", -1, 1, -1},
-                                  {nullptr, "NOPE", -1, 1, -1},
-                                  {nullptr, "AMOUNT", 8, 7, -1}};
+  const BrowseColumn columns[] = {
+      {"Ключ", "key", -1, 1, -1}, {nullptr, "NOPE", -1, 1, -1}, {nullptr, "AMOUNT", 8, 7, -1}};
   browser_ = browseCreate(0, 0, 1, 0, 0, nullptr, 0, nullptr, nullptr, file_, columns, 3, false,
                           "demo", 0);
   ASSERT_NE(browser_, nullptr);

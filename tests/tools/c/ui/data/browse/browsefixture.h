@@ -72,9 +72,8 @@ class BrowseTest : public testing::Test {
     run({"mkdemo", folder(), std::to_string(n)});
     dictSetDirs(folder().c_str());
     dictSetPath("demo");
-    ASSERT_EQ(btrvOpen(&file_, path().c_str(), 0, 4096, 255, key, nullptr, nullptr, nullptr,
-                       nullptr),
-              0);
+    ASSERT_EQ(
+        btrvOpen(&file_, path().c_str(), 0, 4096, 255, key, nullptr, nullptr, nullptr, nullptr), 0);
   }
   void console() {
     std::deque<ConScriptItem> items;
@@ -106,7 +105,8 @@ class BrowseTest : public testing::Test {
     std::vector<std::string> out;
     for (int i = 0; i < browser_->list.rowCount; ++i) {
       EXPECT_EQ(btrvGotoPos(file_, browser_->browse.positions[i]), 0);
-      out.emplace_back(static_cast<const char*>(file_->data), strnlen(static_cast<const char*>(file_->data), 5));
+      out.emplace_back(static_cast<const char*>(file_->data),
+                       strnlen(static_cast<const char*>(file_->data), 5));
     }
     return out;
   }

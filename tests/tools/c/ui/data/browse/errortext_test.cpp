@@ -49,8 +49,7 @@ class ErrorText : public testing::Test {
 
 TEST_F(ErrorText, FormatsTheLastFailure) {
   fail(4, 5, "demo.dbt");
-  const std::string want =
-      "Ошибка|Файл: demo.dbt|(4) " + utf8(btrvStatusText(4)) + "|Операция 5";
+  const std::string want = "Ошибка|Файл: demo.dbt|(4) " + utf8(btrvStatusText(4)) + "|Операция 5";
   EXPECT_EQ(utf8(shown(oem("Ошибка"))), want);
   EXPECT_EQ(utf8(toText(oem("Ошибка"))), want);
 }

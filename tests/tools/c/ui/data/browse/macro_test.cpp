@@ -100,8 +100,8 @@ TEST_F(UserMacro, CallsTheProcedureWithThePositionsOfTheMarks) {
   EXPECT_EQ(fake_.looked, std::vector<std::string>{"user_sr_demo.mac"});
   EXPECT_EQ(fake_.ran, std::vector<std::string>{"/macros/user_sr_demo.mac user_sr_demo"});
   EXPECT_EQ(fake_.procs, std::vector<std::string>{"demo_demo"});
-  EXPECT_EQ(fake_.array, (std::vector<int32_t>{browser_->browse.positions[4],
-                                               browser_->browse.positions[1]}));
+  EXPECT_EQ(fake_.array,
+            (std::vector<int32_t>{browser_->browse.positions[4], browser_->browse.positions[1]}));
   EXPECT_EQ(fake_.flags, 1);
   EXPECT_EQ(keyPop(), 1234);
   // The result ignored, the run flag inverted.

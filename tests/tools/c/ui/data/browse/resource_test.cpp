@@ -20,8 +20,8 @@ std::string le16(int v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 // and the title "T"; textSize as given (8 is what the texts take).
 std::string body(int textSize = 8) {
   std::string h = le16(0x0102) + char(1) + char(0) + char(0) + char(0);
-  h += std::string{char(2), char(1), char(70), char(20)};  // rectangle
-  h += le16(77) + char(0);                                  // help id, initial field
+  h += std::string{char(2), char(1), char(70), char(20)};            // rectangle
+  h += le16(77) + char(0);                                           // help id, initial field
   h += le16(12) + std::string{char(1), char(4), char(60), char(1)};  // rows and row geometry
   h += le16(textSize);
   std::string texts = std::string{char(2)} + "S" + '\0' + char(2) + "T" + '\0';
