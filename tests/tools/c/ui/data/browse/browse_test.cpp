@@ -12,6 +12,7 @@
 #include "console/msgbox.h"
 #include "core/fieldtype.h"
 #include "files/fssysname.h"
+#include "ui/scroll/scrollcolumns.h"
 #include "ui/scroll/scrollpanel.h"
 
 namespace {
@@ -293,6 +294,42 @@ TEST(BrowseTexts, TheOverrideServesTheVeryNextRequest) {
   browseSetMsgOnce("again");
   EXPECT_STREQ(browseMsgText(12), "again");
   EXPECT_STREQ(browseMsgText(99), "");
+}
+
+}  // namespace
+
+namespace {
+
+using BrowseColumns = BrowseTest;
+
+// A browser 40 columns wide: KEY and NAME fill it, AMOUNT and DAY lie
+// beyond; Right moves the window of columns, the header and the rows
+// follow it, and Ctrl-Home brings the first column back.
+TEST_F(BrowseColumns, RightAndLeftScrollTheColumns) {
+  make(30);
+  console();
+  browser_ = browseCreate(kFrameDouble << 8, 0, 1, 40, 12, nullptr, 0, nullptr, nullptr, file_,
+                          nullptr, 0, true, "demo", 0);
+  ASSERT_NE(browser_, nullptr);
+  ASSERT_EQ(browsePrepare(browser_, 0), 0);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  ScrollPanel* list = browseList(browser_);
+  EXPECT_EQ(browser_->list.firstColumn, 0);
+  const int top = browser_->panel.y1 + browser_->list.rowY;
+  EXPECT_NE(line(top - 3).find("┬║"), std::string::npos) << screen();  // more on the right
+  EXPECT_NE(line(top - 3).find("╓─────┬"), std::string::npos) << screen();
+  EXPECT_NE(line(top).find("0001  Client"), std::string::npos) << screen();
+  for (int i = 0; i < 3; ++i) scrollColumnKey(list, 333);
+  EXPECT_GT(browser_->list.firstColumn, 0);
+  // Columns hidden on the left: the header's left edge shows it.
+  EXPECT_NE(line(top - 3).find("║┬"), std::string::npos) << screen();
+  EXPECT_EQ(line(top).find("0001"), std::string::npos) << screen();
+  EXPECT_NE(line(top + 1).find("2.50"), std::string::npos) << screen();
+  EXPECT_NE(line(top + 1).find("03.03.2024"), std::string::npos) << screen();
+  EXPECT_EQ(line(top - 2).find("NAME"), std::string::npos) << screen();
+  scrollColumnKey(list, 375);
+  EXPECT_EQ(browser_->list.firstColumn, 0);
+  EXPECT_NE(line(top).find("0001  Client"), std::string::npos) << screen();
 }
 
 }  // namespace
