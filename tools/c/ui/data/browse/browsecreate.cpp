@@ -214,6 +214,8 @@ BrowsePanel* browseCreate(uint32_t flags, int x, int y, int width, int height, P
     int w = kMissingWidth;
     if (f) {
       value = record + f->offset;
+      b.extent =
+          std::max<uint32_t>(b.extent, std::min<uint32_t>(f->offset + f->size, file->bufLen));
       type = static_cast<uint8_t>(f->type);
       // The length word of a value: a string's size, else its decimals
       // (a NUMERIC's stored scale in bits 8-15 unless in SQL mode).

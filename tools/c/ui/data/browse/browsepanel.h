@@ -73,6 +73,7 @@ struct BrowseExt {
   uint8_t state;  // kBrowseState* bits
   uint32_t rowFlags;
   int32_t readStatus;      // of the last row read for drawing
+  uint32_t extent;         // the end of the last column's value in the record
   int32_t* positions;      // rows + 1 entries while prepared
   uint8_t* savedRecord;    // the current record as last read
   uint8_t* pendingRecord;  // the record before a row command or column move

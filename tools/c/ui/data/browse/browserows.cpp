@@ -387,6 +387,10 @@ int browseReadRow(ScrollPanel* list) {
   e.readStatus = btrvGotoPosChecked(e.file, e.positions[index]);
   e.file->savedPos = kept;
   if (e.readStatus != 0) return e.readStatus;
+  // A record shorter than the structure shows its missing fields empty,
+  // never the bytes of the record read before it.
+  if (e.file->dataLen < e.extent)
+    std::memset(static_cast<char*>(e.file->data) + e.file->dataLen, 0, e.extent - e.file->dataLen);
   if (e.onFillRow) e.onFillRow(b);
   showValues(b);
   return 0;

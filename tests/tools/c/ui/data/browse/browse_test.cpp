@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browsefixture.h"
+#include "btrv/btrvmaint.h"
 #include "console/msgbox.h"
 #include "core/fieldtype.h"
 #include "files/fssysname.h"
@@ -330,6 +331,50 @@ TEST_F(BrowseColumns, RightAndLeftScrollTheColumns) {
   scrollColumnKey(list, 375);
   EXPECT_EQ(browser_->list.firstColumn, 0);
   EXPECT_NE(line(top).find("0001  Client"), std::string::npos) << screen();
+}
+
+}  // namespace
+
+namespace {
+
+using BrowseShortRecords = BrowseTest;
+
+// A file whose records are shorter than its structure says: the fields
+// past a record's end show empty, not what the buffer held before.
+TEST_F(BrowseShortRecords, MissingFieldsShowEmpty) {
+  make(3);
+  btrvClose(&file_);
+  const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  std::string layout = le16(20) + le16(4096) + le16(1) + std::string(10, '\0') + le16(1) + le16(5) +
+                       le16(0x100) + std::string(4, '\0') + char(0) + std::string(5, '\0');
+  uint32_t len = static_cast<uint32_t>(layout.size());
+  ASSERT_EQ(btrvCreate(path().c_str(), layout.data(), &len, 0), 0);
+  ASSERT_EQ(btrvOpen(&file_, path().c_str(), 0, 4096, 255, 0, nullptr, nullptr, nullptr, nullptr),
+            0);
+  for (const char* key : {"0001", "0002"}) {
+    std::memset(file_->data, 0, 20);
+    std::memcpy(file_->data, key, 4);
+    std::memcpy(static_cast<char*>(file_->data) + 5, "Short", 5);
+    file_->dataLen = 20;
+    ASSERT_EQ(btrvDoOp(file_, 2), 0);
+  }
+  // What a longer record would have left in the buffer.
+  const double stale = 99.5;
+  std::memcpy(static_cast<char*>(file_->data) + 35, &stale, sizeof stale);
+  console();
+  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
+                          nullptr, 0, true, "demo", 0);
+  ASSERT_NE(browser_, nullptr);
+  EXPECT_EQ(browser_->browse.extent, 47u);
+  ASSERT_EQ(browsePrepare(browser_, 0), 0);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"0001", "0002"}));
+  EXPECT_NE(line(5).find("0001  Short"), std::string::npos) << screen();
+  EXPECT_EQ(screen().find("99.50"), std::string::npos) << screen();
+  EXPECT_NE(line(5).find("0.00 00.00.0000"), std::string::npos) << screen();
+  // The file is never written: its records keep their 20 bytes.
+  EXPECT_EQ(run({"dump", path()}).find("0000000000000000000000000000000000000000000000"),
+            std::string::npos);
 }
 
 }  // namespace
