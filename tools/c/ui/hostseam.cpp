@@ -11,6 +11,12 @@ int noCommand(int, intptr_t, intptr_t) { return 0; }
 intptr_t noSiteWord() { return 0; }
 const void* noAddinRecord() { return nullptr; }
 void noTerminalEnv(const char*) {}
+int noMacro(const char*, const char*, char*, std::size_t) { return 0; }
+int noRun(const char*, const char*, int, HostMacroLoaded, void*) { return 0; }
+void* noProc(void*, const char*) { return nullptr; }
+void* noArray(int32_t) { return nullptr; }
+void noArraySet(void*, int32_t, int32_t) {}
+bool noCall(void*, void*, int32_t*) { return false; }
 
 }  // namespace
 
@@ -26,3 +32,10 @@ int (*hostCommand)(int, intptr_t, intptr_t) = noCommand;
 intptr_t (*hostSiteWord)() = noSiteWord;
 const void* (*hostAddinRecord)() = noAddinRecord;
 void (*hostTermSetEnv)(const char*) = noTerminalEnv;
+
+int (*hostFindMacro)(const char*, const char*, char*, std::size_t) = noMacro;
+int (*hostRunMacroFile)(const char*, const char*, int, HostMacroLoaded, void*) = noRun;
+void* (*ktlFindProc)(void*, const char*) = noProc;
+void* (*ktlArrayNew)(int32_t) = noArray;
+void (*ktlArraySet)(void*, int32_t, int32_t) = noArraySet;
+bool (*ktlCallProc)(void*, void*, int32_t*) = noCall;

@@ -11,8 +11,20 @@
 //   hostCommand (command, a, b) -> 0: no script debugger to switch;
 //   hostSiteWord () -> 0 and hostAddinRecord () -> null: no host data;
 //   hostTermSetEnv (text): no terminal to send settings to.
+// The script engine as the data screens call it:
+//   hostFindMacro (name, default extension, path, size) -> 0: no macro found
+//   (else non-zero, the file's path in path);
+//   hostRunMacroFile (path, module, flags, onLoaded, argument) -> 0: runs the
+//   script file in the named module instance, calling onLoaded (module,
+//   argument) once it is loaded; without a host nothing runs;
+//   ktlFindProc (module, name) -> null: no procedure;
+//   ktlArrayNew (count) -> null, ktlArraySet (array, index, value): a script
+//   array of integers; ktlCallProc (procedure, array, &result) -> false:
+//   the call failed (true: *result is the integer it returned, 0 when it
+//   returned no integer).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern int (*appServerMode)();
@@ -27,3 +39,12 @@ extern int (*hostCommand)(int command, intptr_t a, intptr_t b);
 extern intptr_t (*hostSiteWord)();
 extern const void* (*hostAddinRecord)();
 extern void (*hostTermSetEnv)(const char* text);
+
+typedef void (*HostMacroLoaded)(void* module, void* argument);
+extern int (*hostFindMacro)(const char* name, const char* ext, char* path, std::size_t size);
+extern int (*hostRunMacroFile)(const char* path, const char* module, int flags,
+                               HostMacroLoaded onLoaded, void* argument);
+extern void* (*ktlFindProc)(void* module, const char* name);
+extern void* (*ktlArrayNew)(int32_t count);
+extern void (*ktlArraySet)(void* array, int32_t index, int32_t value);
+extern bool (*ktlCallProc)(void* proc, void* array, int32_t* result);

@@ -31,29 +31,31 @@ int readHeader(ResBody* body, int contentVersion, PanelResHeader* header) {
 
 // The panel of the body's header, its text area at text; null when memory
 // runs out.
-Panel* newPanel(const PanelResHeader& h, bool list, char** text) {
-  const uint32_t extra = static_cast<uint32_t>(h.textSize) + kNameBuffer + kPathBuffer;
+Panel* newPanel(const PanelResHeader& h, uint32_t listArea, char** text) {
+  const bool list = listArea > 0;
+  const uint32_t extra = static_cast<uint32_t>(h.textSize) + kNameBuffer + kPathBuffer +
+                         (list ? listArea - kListExtraSize : 0);
   Panel* panel = list ? panelNewExtra(h.flags, h.fieldCount, h.labelCount, h.x1, h.y1, h.x2, h.y2,
                                       static_cast<uint16_t>(h.helpId), h.initialField, h.listRows,
                                       h.rowX, h.rowY, h.rowWidth, h.rowHeight, extra)
                       : panelNew(h.flags, h.fieldCount, h.labelCount, h.x1, h.y1, h.x2, h.y2,
                                  static_cast<uint16_t>(h.helpId), h.initialField, extra);
   if (!panel) return nullptr;
-  *text = static_cast<char*>(panelExtra(panel)) + (list ? kListExtraSize : 0);
+  *text = static_cast<char*>(panelExtra(panel)) + listArea;
   panel->style = h.style & ~kResStyleAllValues;
   panel->resourceName = *text + h.textSize;
   panel->resourceFile = panel->resourceName + kNameBuffer;
   return panel;
 }
 
-int readBody(ResLib* lib, void* out, bool list) {
+int readBody(ResLib* lib, void* out, uint32_t listArea) {
   *static_cast<Panel**>(out) = nullptr;
   const int contentVersion = resLibCurrent()->version;
   ResBody body{lib, resLibCurrentSize(), nullptr, nullptr};
   PanelResHeader header;
   if (int rc = readHeader(&body, contentVersion, &header)) return rc;
   char* text = nullptr;
-  Panel* panel = newPanel(header, list, &text);
+  Panel* panel = newPanel(header, listArea, &text);
   if (!panel) return kResRead;
   body.cursor = text;
   body.end = text + header.textSize;
@@ -80,8 +82,11 @@ Panel* load(ResLib* lib, const char* name, int kind, ResReader reader) {
 
 }  // namespace
 
-int panelResourceReader(ResLib* lib, void* out) { return readBody(lib, out, false); }
-int scrollResourceReader(ResLib* lib, void* out) { return readBody(lib, out, true); }
+int panelResourceReader(ResLib* lib, void* out) { return readBody(lib, out, 0); }
+int scrollResourceReader(ResLib* lib, void* out) { return readBody(lib, out, kListExtraSize); }
+int listResourceReader(ResLib* lib, void* out, uint32_t listArea) {
+  return readBody(lib, out, std::max(listArea, kListExtraSize));
+}
 
 Panel* panelLoadResource(ResLib* lib, const char* name) {
   Panel* panel = load(lib, name, kResKindPanel, panelResourceReader);
@@ -90,6 +95,10 @@ Panel* panelLoadResource(ResLib* lib, const char* name) {
     panel->style |= kStyleFixedLinks;
   }
   return panel;
+}
+
+Panel* panelLoadResourceKind(ResLib* lib, const char* name, int kind, ResReader reader) {
+  return load(lib, name, kind, reader);
 }
 
 Panel* scrollLoadResource(ResLib* lib, const char* name) {

@@ -77,5 +77,11 @@ int resReadPanelItems(ResBody* body, Panel* panel, const PanelResHeader& header,
 
 int panelResourceReader(ResLib* lib, void* out);
 int scrollResourceReader(ResLib* lib, void* out);
+// A list body whose panel has listArea bytes (at least the scroll
+// extension) in front of its text area, for owners that extend a list.
+int listResourceReader(ResLib* lib, void* out, uint32_t listArea);
+// The panel of a record of that kind read by reader, as panelLoadResource
+// finishes it.
+Panel* panelLoadResourceKind(ResLib* lib, const char* name, int kind, ResReader reader);
 Panel* panelLoadResource(ResLib* lib, const char* name);
 Panel* scrollLoadResource(ResLib* lib, const char* name);

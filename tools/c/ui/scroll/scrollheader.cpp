@@ -71,7 +71,9 @@ struct Header {
       line[end] = cut ? box.fill : more ? box.separator : box.right;
       ++end;
     }
-    line[end] = '\0';
+    // Blanks to the end of the line: a narrower window of columns leaves
+    // nothing of a wider header drawn before it.
+    line[size] = '\0';
     conWriteText(x, y++, line);
   }
 };

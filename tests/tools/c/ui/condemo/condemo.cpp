@@ -24,6 +24,7 @@
 //   arraylist: demoarraylist.h
 //   doc: demodoc.h
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
+//   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -38,6 +39,7 @@
 #include "demoapp.h"
 #include "demoargs.h"
 #include "demoarraylist.h"
+#include "demobrowse.h"
 #include "democalc.h"
 #include "demodialog.h"
 #include "demodoc.h"
@@ -148,6 +150,7 @@ void readKeys(const std::vector<std::string>& options, const Fill& fill) {
 int run(std::vector<std::string> args) {
   if (int code = 0; demoAppCommand(args, &code)) return code;
   if (int code = 0; demoDocCommand(args, &code)) return code;
+  if (int code = 0; demoBrowseCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

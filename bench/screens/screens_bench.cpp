@@ -1,0 +1,210 @@
+// The record browser on an 80 x 25 headless console paging through the
+// demo file of condemo mkdemo (10^5 and 10^6 records), on key 0 and on key
+// 1 (names with duplicates), beside two loops over the same file and key:
+// BtFetchNext through the Bt API, and BTRCALL with one get-next and one
+// get-direct per record (the positions read once beforehand).  The
+// browser's figures count the records a PgDn brings onto the screen; its
+// Ctrl-PgDn + Ctrl-PgUp pair is timed per pair.  maxrss_kb is the
+// process's peak resident size after the run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "btrv/btrvcalllock.h"
+#include "btrv/btrvfile.h"
+#include "btrv/btrvthread.h"
+#include "btrv/core/btapi.h"
+#include "btrv/dict/dict.h"
+#include "console/conheadless.h"
+#include "console/conkeyscript.h"
+#include "ktbtrv.h"
+#include "ui/con/conopen.h"
+#include "ui/con/constate.h"
+#include "ui/data/browse/browsepanel.h"
+#include "ui/data/browse/browserows.h"
+#include "ui/data/browse/browserun.h"
+#include "ui/panel/panelbits.h"
+
+namespace {
+
+constexpr int kPgDn = 337, kCtrlPgUp = 388, kCtrlPgDn = 374;
+constexpr int kRecordLength = 47;
+
+// The demo file of n records, made once per run.
+struct Demo {
+  std::string dir, path;
+  explicit Demo(long n) {
+    char tmpl[] = "/tmp/screens-XXXXXX";
+    dir = mkdtemp(tmpl);
+    const std::string count = std::to_string(n), folder = dir + "/d";
+    const pid_t child = fork();
+    if (child == 0) {
+      execl(KT_CONDEMO, KT_CONDEMO, "mkdemo", folder.c_str(), count.c_str(), nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("mkdemo failed");
+    path = folder + "/demo.dbt";
+  }
+  ~Demo() { std::filesystem::remove_all(dir); }
+};
+
+Demo& demo(long n) {
+  static std::map<long, std::unique_ptr<Demo>> made;
+  auto& d = made[n];
+  if (!d) d = std::make_unique<Demo>(n);
+  return *d;
+}
+
+void maxRss(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["maxrss_kb"] = static_cast<double>(usage.ru_maxrss);
+}
+
+// The record layer, a console and a browser of the demo file on key.
+struct Browser {
+  BtrvFile* file = nullptr;
+  BrowsePanel* browser = nullptr;
+  Browser(const Demo& d, int32_t key) {
+    btrvStatusInit();
+    btrvFileListInit();
+    btrvCallLockInit();
+    dictInit();
+    const std::string folder = d.path.substr(0, d.path.rfind('/'));
+    dictSetDirs(folder.c_str());
+    dictSetPath("demo");
+    if (btrvOpen(&file, d.path.c_str(), 0, 4096, 255, key, nullptr, nullptr, nullptr, nullptr))
+      throw std::runtime_error("open failed");
+    conInstallBackend(std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}, "", "",
+                                                        std::deque<ConScriptItem>{}));
+    conOpen(-1);
+    browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file,
+                           nullptr, 0, true, "demo", 0);
+    if (!browser || browsePrepare(browser, 0) != 0 || browseFillRows(browser) != 0)
+      throw std::runtime_error("browser failed");
+  }
+  ~Browser() {
+    browseFree(browser);
+    conClose();
+    btrvClose(&file);
+    dictDone();
+    btrvCallLockDone();
+    btrvFileListDone();
+    btrvStatusDone();
+  }
+  void key(int code) {
+    browseNavKey(code, browser);
+    browseFillRows(browser);
+  }
+};
+
+void BM_BrowsePgDn(benchmark::State& state) {
+  Browser b(demo(state.range(0)), static_cast<int32_t>(state.range(1)));
+  int64_t shown = 0;
+  for (auto _ : state) {
+    if (b.browser->browse.rowFlags & kBrowseAtLast) {
+      state.PauseTiming();
+      b.key(kCtrlPgUp);
+      state.ResumeTiming();
+    }
+    b.key(kPgDn);
+    shown += b.browser->list.rows - 1;
+  }
+  state.SetItemsProcessed(shown);
+  maxRss(state);
+}
+
+void BM_BrowseCtrlEnds(benchmark::State& state) {
+  Browser b(demo(state.range(0)), static_cast<int32_t>(state.range(1)));
+  for (auto _ : state) {
+    b.key(kCtrlPgDn);
+    b.key(kCtrlPgUp);
+  }
+  maxRss(state);
+}
+
+void BM_BtFetchNext(benchmark::State& state) {
+  const Demo& d = demo(state.range(0));
+  const std::string folder = d.path.substr(0, d.path.rfind('/'));
+  BtErrorInfo info{};
+  BtDatabase* db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
+  if (!db) throw std::runtime_error("database failed");
+  BtTable* t = BtOpenTable(db, "demo.dbt", 0, static_cast<int32_t>(state.range(1)), nullptr);
+  if (!t) throw std::runtime_error("table failed");
+  int64_t read = 0;
+  for (auto _ : state) {
+    if (BtFetchNext(t) != 0) {
+      BtReset(t);
+      BtFetchNext(t);
+    }
+    ++read;
+  }
+  state.SetItemsProcessed(read);
+  BtCloseTable(t);
+  BtCloseDataBase(db);
+  maxRss(state);
+}
+
+void BM_BtrcallNextDirect(benchmark::State& state) {
+  const Demo& d = demo(state.range(0));
+  uint8_t pos[128];
+  std::string name = d.path + '\0', data(4096, '\0'), key(255, '\0');
+  uint32_t len = 0;
+  if (BTRCALL(0, pos, nullptr, &len, name.data(), uint8_t(name.size()), 0) != 0)
+    throw std::runtime_error("open failed");
+  const auto keyNum = static_cast<int8_t>(state.range(1));
+  auto call = [&](uint16_t op) {
+    len = kRecordLength;
+    return BTRCALL(op, pos, data.data(), &len, key.data(), 255, keyNum);
+  };
+  std::vector<uint32_t> positions;
+  for (int16_t s = call(12); s == 0; s = call(6)) {
+    len = 4;
+    BTRCALL(22, pos, data.data(), &len, key.data(), 255, keyNum);
+    positions.push_back(uint32_t(uint8_t(data[0])) | uint32_t(uint8_t(data[1])) << 8 |
+                        uint32_t(uint8_t(data[2])) << 16 | uint32_t(uint8_t(data[3])) << 24);
+  }
+  call(12);
+  std::size_t at = 0;
+  int64_t read = 0;
+  for (auto _ : state) {
+    if (call(6) != 0) {
+      call(12);
+      at = 0;
+    }
+    const uint32_t p = positions[at++ % positions.size()];
+    std::memcpy(data.data(), &p, 4);
+    call(23);
+    ++read;
+  }
+  state.SetItemsProcessed(read);
+  BTRCALL(1, pos, nullptr, &len, nullptr, 0, 0);
+  maxRss(state);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (long n : {100000L, 1000000L})
+    for (long key : {0L, 1L}) b->Args({n, key});
+}
+
+// The browser's runs come first: each makes and ends the record layer and
+// the dictionary manager of its own, which the Bt API's database also uses.
+BENCHMARK(BM_BrowsePgDn)->Apply(Sizes);
+BENCHMARK(BM_BrowseCtrlEnds)->Apply(Sizes);
+BENCHMARK(BM_BtFetchNext)->Apply(Sizes);
+BENCHMARK(BM_BtrcallNextDirect)->Apply(Sizes);
+
+}  // namespace

@@ -1,0 +1,338 @@
+#include "demobrowse.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "btrv/btrvfile.h"
+#include "btrv/btrvmaint.h"
+#include "btrv/btrvthread.h"
+#include "btrv/dict/dict.h"
+#include "btrv/dict/dictrec.h"
+#include "core/crc32buf.h"
+#include "core/fieldtype.h"
+#include "dates/dates.h"
+#include "demoargs.h"
+#include "demohelp.h"
+#include "files/fssysname.h"
+#include "ui/con/conopen.h"
+#include "ui/data/browse/browsepanel.h"
+#include "ui/data/browse/browserun.h"
+#include "ui/data/browse/btrverror.h"
+#include "ui/panel/panelbits.h"
+
+namespace {
+
+constexpr uint32_t kRecordLen = 5 + 30 + 8 + 4;
+constexpr size_t kKeyAt = 0, kNameAt = 5, kAmountAt = 35, kDayAt = 43;
+constexpr uint32_t kBufLen = 4096, kKeyLen = 255;
+constexpr int32_t kOpInsert = 2, kOpUpdate = 3, kOpDelete = 4, kOpGetEqual = 5;
+constexpr int32_t kOpStepFirst = 33, kOpStepNext = 24;
+constexpr int32_t kOpBeginTrn = 19, kOpEndTrn = 20;
+constexpr uint16_t kSegDup = 0x1, kSegModifiable = 0x2, kSegExtended = 0x100;
+constexpr char kStruct[] = "demo.dbt";
+
+struct Failed {
+  int32_t status;
+};
+
+void check(int32_t status) {
+  if (status != 0) throw Failed{status};
+}
+
+std::string dirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string dictionaryRecords() {
+  std::string out;
+  const auto push = [&](const auto& rec) {
+    out.append(reinterpret_cast<const char*>(&rec), sizeof rec);
+  };
+  DictFileRec file{};
+  file.codeFile = 1;
+  file.group = kDictFileLetter;
+  std::memcpy(file.name, kStruct, sizeof kStruct - 1);
+  file.recLen = kRecordLen;
+  file.pageSize = 4096;
+  push(file);
+  struct Field {
+    const char* name;
+    uint8_t type;
+    uint16_t size, width, point, offset;
+  };
+  const Field fields[] = {{"KEY", FT_STRING, 5, 5, 0, kKeyAt},
+                          {"NAME", FT_STRING, 30, 30, 0, kNameAt},
+                          {"AMOUNT", FT_DOUBLE, 8, 12, 2, kAmountAt},
+                          {"DAY", FT_DATE, 4, 10, 0, kDayAt}};
+  int32_t id = 1;
+  for (uint16_t i = 0; i < 4; ++i) {
+    DictFieldRec rec{};
+    rec.codeField = ++id;
+    rec.group = kDictFieldLetter;
+    rec.codeFile = 1;
+    rec.number = static_cast<uint16_t>(i + 1);
+    std::strcpy(rec.name, fields[i].name);
+    rec.type = fields[i].type;
+    rec.size = fields[i].size;
+    rec.width = fields[i].width;
+    rec.point = fields[i].point;
+    rec.viewScrol[0] = 'Y';
+    rec.viewPanel[0] = 'Y';
+    push(rec);
+  }
+  for (uint16_t k = 0; k < 2; ++k) {
+    DictKeyRec rec{};
+    rec.codeKey = ++id;
+    rec.group = kDictKeyLetter;
+    rec.codeFile = 1;
+    rec.number = static_cast<uint16_t>(k + 1);
+    rec.codeField = 2 + k;
+    rec.fldOffset = fields[k].offset;
+    rec.size = fields[k].size;
+    rec.flags = static_cast<uint16_t>(kSegExtended | (k == 1 ? kSegDup | kSegModifiable : 0));
+    rec.type = kDictKeyString;
+    rec.reserve2[2] = static_cast<uint8_t>(k);
+    rec.primary = k == 0;
+    push(rec);
+  }
+  return out;
+}
+
+// The dictionary file's own layout: its three keys.
+std::string dictionaryLayout() {
+  const auto le16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  const auto segment = [&](uint16_t position, uint16_t length, uint16_t flags, uint8_t type) {
+    return le16(position) + le16(length) + le16(static_cast<uint16_t>(flags | 0x100)) +
+           std::string(4, '\0') + char(type) + std::string(5, '\0');
+  };
+  constexpr uint16_t kMore = 0x10;
+  return le16(kDictRecordLen) + le16(1024) + le16(3) + std::string(10, '\0') +
+         segment(1, 4, 0, kDictKeyInteger) + segment(5, 1, kSegDup | kMore, kDictKeyString) +
+         segment(6, 13, kSegDup, kDictKeyString) + segment(6, 4, kSegDup | kMore, kDictKeyInteger) +
+         segment(5, 1, kSegDup | kMore, kDictKeyString) + segment(10, 2, kSegDup, kDictKeyInteger);
+}
+
+// Keys in order: "0001" .. "99999", then "Z" and four base-36 digits.
+void demoKey(long i, char* out) {
+  constexpr long kDecimal = 100000;
+  if (i < kDecimal) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04ld", i % kDecimal);
+    std::memcpy(out, text, std::strlen(text));
+    return;
+  }
+  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  out[0] = 'Z';
+  for (long n = i - kDecimal, d = 4; d >= 1; --d, n /= 36) out[d] = kDigits[n % 36];
+}
+
+BtrvFile* openFile(const std::string& name, int32_t keyNum = 0) {
+  BtrvFile* file = nullptr;
+  check(btrvOpen(&file, name.c_str(), 0, kBufLen, kKeyLen, keyNum, nullptr, nullptr, nullptr,
+                 nullptr));
+  return file;
+}
+
+void makeDemo(const std::string& dir, long count) {
+  if (count < 0) throw DemoUsage("negative record count");
+  mkdir(dir.c_str(), 0700);
+  const std::string def = dir + "/demo.def", data = dir + "/demo.dbt";
+  std::string layout = dictionaryLayout();
+  uint32_t len = static_cast<uint32_t>(layout.size());
+  check(btrvCreate(def.c_str(), layout.data(), &len, 0));
+  BtrvFile* dict = openFile(def);
+  const std::string records = dictionaryRecords();
+  for (size_t at = 0; at < records.size(); at += kDictRecordLen) {
+    std::memcpy(dict->data, records.data() + at, kDictRecordLen);
+    dict->dataLen = kDictRecordLen;
+    check(btrvDoOp(dict, kOpInsert));
+  }
+  check(btrvClose(&dict));
+  check(btrvCreateFromDict(kStruct, def.c_str(), data.c_str()));
+  BtrvFile* file = openFile(data);
+  const long names = count / 3 + 1;
+  check(btrvDoOp(file, kOpBeginTrn));
+  for (long i = 1; i <= count; ++i) {
+    char* r = static_cast<char*>(file->data);
+    std::memset(r, 0, kRecordLen);
+    demoKey(i, r + kKeyAt);
+    std::snprintf(r + kNameAt, 30, "Client %06ld", (i * 7919) % names);
+    const double amount = static_cast<double>(i) * 1.25;
+    std::memcpy(r + kAmountAt, &amount, sizeof amount);
+    const DateRec day{static_cast<uint8_t>(1 + i % 28), static_cast<uint8_t>(1 + i % 12), 2024};
+    std::memcpy(r + kDayAt, &day, sizeof day);
+    file->dataLen = kRecordLen;
+    check(btrvDoOp(file, kOpInsert));
+    if (i % 10000 == 0) {
+      check(btrvDoOp(file, kOpEndTrn));
+      check(btrvDoOp(file, kOpBeginTrn));
+    }
+  }
+  check(btrvDoOp(file, kOpEndTrn));
+  check(btrvClose(&file));
+}
+
+// The record of a key value on key 0.
+BtrvFile* findRecord(const std::string& name, const std::string& key) {
+  BtrvFile* file = openFile(name);
+  std::memset(file->key, 0, kKeyLen);
+  std::memcpy(file->key, key.data(), std::min<size_t>(key.size(), 5));
+  check(btrvGet(file, kOpGetEqual));
+  return file;
+}
+
+void setField(BtrvFile* file, const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos) throw DemoUsage("not F=V: " + assignment);
+  const std::string field = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+  DictStruct* desc = dictFileStruct(file);
+  if (!desc) throw DemoUsage("no structure for the file");
+  const DictField* f = nullptr;
+  for (int i = 0; i < desc->fieldCount; ++i)
+    if (field == desc->fields[i].name) f = &desc->fields[i];
+  if (!f) {
+    dictReleaseStruct(&desc);
+    throw DemoUsage("no field " + field);
+  }
+  char* at = static_cast<char*>(file->data) + f->offset;
+  if (f->type == FT_STRING) {
+    const std::string oem = fsUtf8ToCp(value, cpKtOem);
+    std::memset(at, 0, f->size);
+    std::memcpy(at, oem.data(), std::min<size_t>(oem.size(), f->size - 1u));
+  } else if (f->type == FT_DOUBLE) {
+    const double d = std::stod(value);
+    std::memcpy(at, &d, sizeof d);
+  } else {
+    const long n = demoNumber(value);
+    std::memcpy(at, &n, std::min<size_t>(sizeof n, f->size));
+  }
+  dictReleaseStruct(&desc);
+}
+
+void dump(const std::string& name) {
+  BtrvFile* file = openFile(name);
+  for (int32_t status = btrvGetOp(file, kOpStepFirst); status == 0;
+       status = btrvGetOp(file, kOpStepNext)) {
+    check(btrvGetPos(file));
+    std::printf("%d", file->savedPos);
+    for (uint32_t i = 0; i < file->dataLen; ++i)
+      std::printf("%s%02X", i ? "" : " ", static_cast<const unsigned char*>(file->data)[i]);
+    std::printf("\n");
+  }
+  btrvClose(&file);
+}
+
+int browse(const std::vector<std::string>& args) {
+  int32_t key = 0;
+  std::string name;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--key" && i + 1 < args.size()) {
+      key = static_cast<int32_t>(demoNumber(args[++i]));
+    } else if (name.empty()) {
+      name = args[i];
+    } else {
+      throw DemoUsage("browse takes one file");
+    }
+  }
+  if (name.empty()) throw DemoUsage("browse needs a file");
+  BtrvFile* file = openFile(name, key);
+  conOpen(-1);
+  BrowsePanel* browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr,
+                                      file, nullptr, 0, true, "demo", 0);
+  int result = -1;
+  if (browser) {
+    result = browseRun(browser);
+    browseFree(browser);
+  }
+  conClose();
+  btrvClose(&file);
+  std::printf("%d\n", result);
+  return browser ? 0 : 1;
+}
+
+void showError(const std::vector<std::string>& args) {
+  const std::string text = fsUtf8ToCp(args[1], cpKtOem);
+  BtrvThreadStatus* st = btrvStatus();
+  st->lastStatus = static_cast<int32_t>(demoNumber(args[2]));
+  st->lastOp = static_cast<int32_t>(demoNumber(args[3]));
+  btrvSetFailName(fsUtf8ToCp(args[4], cpKtOem).c_str());
+  char out[1004];
+  btrvErrorToText(text.c_str(), out, sizeof out);
+  std::printf("%s\n", fsCpToUtf8(out, cpKtOem).c_str());
+  std::fflush(stdout);
+  conOpen(-1);
+  btrvShowError(text.c_str());
+  conClose();
+}
+
+int run(const std::vector<std::string>& args) {
+  const std::string& what = args[0];
+  if (what == "crc32" && args.size() == 2) {
+    std::ifstream in(args[1], std::ios::binary);
+    if (!in) throw DemoUsage("cannot read " + args[1]);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::printf("%08x\n", crc32Buf(bytes.data(), bytes.size()));
+    return 0;
+  }
+  DemoRecordAccess access;
+  dictInit();
+  int code = 0;
+  try {
+    if (what == "mkdemo" && args.size() == 3) {
+      makeDemo(args[1], demoNumber(args[2]));
+    } else if (what == "showerror" && args.size() == 5) {
+      showError(args);
+    } else if (args.size() < 2) {
+      throw DemoUsage(what + " needs a file");
+    } else {
+      dictSetDirs(dirOf(what == "browse" ? args.back() : args[1]).c_str());
+      dictSetPath("demo");
+      if (what == "browse") {
+        code = browse(args);
+      } else if (what == "dump" && args.size() == 2) {
+        dump(args[1]);
+      } else if (what == "count" && args.size() == 2) {
+        BtrvFile* file = openFile(args[1]);
+        uint32_t count = 0;
+        check(btrvRecordCount(file, &count));
+        btrvClose(&file);
+        std::printf("%u\n", count);
+      } else if (what == "recdel" && args.size() == 3) {
+        BtrvFile* file = findRecord(args[1], args[2]);
+        check(btrvDoOp(file, kOpDelete));
+        btrvClose(&file);
+      } else if (what == "recset" && args.size() == 4) {
+        BtrvFile* file = findRecord(args[1], args[2]);
+        setField(file, args[3]);
+        check(btrvDoOp(file, kOpUpdate));
+        btrvClose(&file);
+      } else {
+        throw DemoUsage("bad arguments of " + what);
+      }
+    }
+  } catch (const Failed& failed) {
+    std::printf("status %d\n", failed.status);
+    code = 1;
+  }
+  btrvCloseAll();
+  dictDone();
+  return code;
+}
+
+}  // namespace
+
+bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
+  static const char* const kWords[] = {"mkdemo", "browse", "dump",  "count",
+                                       "recdel", "recset", "crc32", "showerror"};
+  if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
+    return false;
+  *exitCode = run(args);
+  return true;
+}

@@ -1,0 +1,29 @@
+// condemo's sub-commands of the record browser and of its demo file:
+//   mkdemo DIR N       DIR/demo.def, the dictionary of the structure
+//                      "demo.dbt" (KEY STRING 5 "0001".., NAME STRING 30,
+//                      AMOUNT DOUBLE 2 decimals, DAY DATE; key 0 KEY, key 1
+//                      NAME with duplicates), and DIR/demo.dbt holding N
+//                      records
+//   browse [--key N] FILE
+//                      browses FILE (its structure from the demo.def beside
+//                      it) read-only, from the first record; prints the
+//                      loop's result
+//   dump FILE          per record in physical order: its position and its
+//                      bytes in hex
+//   count FILE         the number of records
+//   recdel FILE KEY    deletes the record of KEY
+//   recset FILE KEY F=V
+//                      sets field F (a string, DOUBLE or a number) of the
+//                      record of KEY to V and updates it
+//   crc32 FILE         the CRC-32 of the file's bytes, 8 hex digits
+//   showerror TEXT STATUS OP FILE
+//                      the error text of a failure of operation OP with
+//                      STATUS on FILE (texts UTF-8), then the same in a
+//                      message window
+// Record-manager failures print "status N" and exit 1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode);

@@ -1,0 +1,70 @@
+// The browser as a new user runs it through condemo on the headless
+// console: an empty file, the end of a file of 100 records, the CRC-32 of
+// a file, and the error message of a failure.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kttest.h"
+
+namespace {
+
+class CondemoBrowse : public testing::Test {
+ protected:
+  std::string condemo() const { return kttest::testBinDir() + "/condemo"; }
+  int run(const std::vector<std::string>& words, std::string* out) {
+    std::vector<std::string> argv{condemo()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return kttest::runProgram(argv, out);
+  }
+  // The screen after the keys, at the wait nothing answers.
+  std::string browse(const std::string& dir, int n, const std::string& keys) {
+    std::string out;
+    EXPECT_EQ(run({"mkdemo", dir, std::to_string(n)}, &out), 0) << out;
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", keys.c_str());
+    kttest::ScopedEnv dump("KTCON_DUMP", (dir + ".txt").c_str());
+    EXPECT_EQ(run({"browse", dir + "/demo.dbt"}, &out), 97) << out;
+    return kttest::readFile(dir + ".txt");
+  }
+  static int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  }
+  kttest::TempDir dir_;
+  kttest::ScopedEnv exeDir_{"KTEXEDIR", kttest::binDir().c_str()};
+};
+
+TEST_F(CondemoBrowse, AnEmptyFileSaysSoOnce) {
+  EXPECT_EQ(count(browse(dir_.file("e"), 0, ""), "Нет записей"), 1);
+}
+
+TEST_F(CondemoBrowse, CtrlPgDnShowsTheLastRecordOnce) {
+  const std::string screen = browse(dir_.file("b"), 100, "C-PgDn");
+  EXPECT_EQ(count(screen, "0100"), 1);
+  EXPECT_EQ(count(screen, "╓"), 1);
+  EXPECT_EQ(count(screen, "0083"), 1);
+}
+
+TEST_F(CondemoBrowse, Crc32OfAFile) {
+  kttest::writeFile(dir_.file("c"), "123456789");
+  std::string out;
+  EXPECT_EQ(run({"crc32", dir_.file("c")}, &out), 0);
+  EXPECT_EQ(out, "cbf43926\n");
+}
+
+TEST_F(CondemoBrowse, ShowErrorPrintsAndShowsTheMessage) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", "Esc");
+  kttest::ScopedEnv dump("KTCON_DUMP", dir_.file("s.txt").c_str());
+  std::string out;
+  EXPECT_EQ(run({"showerror", "Сбой", "4", "5", "клиенты.dbt"}, &out), 0) << out;
+  EXPECT_EQ(out.substr(0, out.find('\n')).rfind("Сбой|Файл: клиенты.dbt|(4) ", 0), 0u) << out;
+  EXPECT_NE(out.find("|Операция 5"), std::string::npos);
+  // Status 95: the program ends with exit code 1 after the window.
+  EXPECT_EQ(run({"showerror", "Сбой", "95", "0", "x.dbt"}, &out), 1) << out;
+}
+
+}  // namespace

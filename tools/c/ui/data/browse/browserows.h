@@ -1,0 +1,60 @@
+// The browser's rows: record positions, refresh levels, fetching in key
+// order and vertical navigation.
+//
+// The refresh level (low nibble of flags): 0 nothing, 1 redraw the current
+// row, 2 reread and redraw it, 3 reread and redraw every row, 4 restart the
+// list at the file's saved position, 5 rebuild the list from the stored
+// positions.  browseRequestRefresh keeps the larger level; browseFillRows
+// works the level down to 0 in at most three passes and answers 0, or -600
+// after a failure (shown through btrvShowError unless the status was 9 or
+// -10).
+//
+// browseFetchOp (op): one fetch with the browser's rules (physical steps
+// for a negative key number, the reverse flag under style 0x80000, status
+// 82 of get next, get previous and get last retried 3 times after the
+// saved record is read again, the break confirmation as the interrupt).
+// browseFetchNew (op, end, start, &position): fetches until the record
+// found is not among positions[start .. end-1]; on 9 or -10 the record
+// buffer is put back from savedRecord; the saved position is restored.
+// browseFetchInto (6 or 7): one record after the last or before the first
+// row.  browseFetchPage: a page of them.  browseFillFrom (6 or 7): the
+// file's current record becomes the first row and the rows after (6) or
+// before it (7, the current row the last) follow.
+// browseRereadList (tries): the list rebuilt from the first row whose
+// record still exists, or from the first record of the key path.
+// browseRereadCurrent: the current row's record read again; with the
+// conflict check armed an unchanged record gets the pending edits back and
+// a changed one under unsaved edits answers 80.
+// browseNavKey (key): Up, Down, PgUp, PgDn, Ctrl-PgUp, Ctrl-PgDn and the
+// wheel (three records).
+#pragma once
+
+#include <cstdint>
+
+#include "ui/data/browse/browsepanel.h"
+
+void browseRequestRefresh(BrowsePanel* browser, int level);
+int browseLevel(const BrowsePanel* browser);
+int browseFillRows(BrowsePanel* browser);
+int browseRefresh(BrowsePanel* browser);
+
+int browseFetchOp(BrowsePanel* browser, int op);
+int browseFetchNew(BrowsePanel* browser, int op, int end, int start, int32_t* position);
+int browseFetchInto(BrowsePanel* browser, int op);
+int browseFetchPage(BrowsePanel* browser, int op);
+int browseFillFrom(BrowsePanel* browser, int op);
+int browseRereadList(BrowsePanel* browser, int tries);
+int browseRereadCurrent(BrowsePanel* browser);
+int browseNavKey(int key, BrowsePanel* browser);
+
+// The row callback of the scroll panel: reads the record of list row
+// current by its position.
+int browseReadRow(ScrollPanel* list);
+// Draws list row index (-1: none) in screen slot; the read status.
+int browseDrawRow(BrowsePanel* browser, int slot, int index);
+void browseScrollRows(BrowsePanel* browser, int firstSlot, int count, int delta);
+void browseClearRows(BrowsePanel* browser);
+
+void browseSaveRecord(BrowsePanel* browser);
+void browseRestoreRecord(BrowsePanel* browser);
+bool browseRecordChanged(const BrowsePanel* browser);

@@ -1,0 +1,29 @@
+// Running a browser: preparation, the loop, the run variants and the close.
+//
+// browsePrepare (browser, mode) -> 0, or -1 when the panel cannot be shown
+// or memory runs out: the scroll panel prepared and shown (header drawn),
+// the positions and the two record copies allocated, an owned marking
+// record (check mode 2) made when there is none, the list emptied and
+// level 5 requested unless 4 or 5 is.
+// browseLoop (browser) -> the negative key that ended it: the list filled,
+// then keys read; the caller's procedure sees every key first and calls
+// browseKeyProc for what it leaves.
+// browseRun (browser): from the first record of the key path; an empty file
+// shows "Нет записей" and answers 0.  browseRunCurrent (browser): an empty
+// list is allowed; a requested level 4 starts at the file's saved position.
+// browseClose (browser): the buffers freed and the panel closed; the
+// browser may be prepared again.
+// browseProc: the browser's panel procedure (the row procedure of its
+// scroll panel); browseKeyProc: the default keys (navigation, Ctrl-R,
+// the mouse on the rows, the user macro command 773, Esc).
+#pragma once
+
+#include "ui/data/browse/browsepanel.h"
+
+int browsePrepare(BrowsePanel* browser, int mode);
+int browseLoop(BrowsePanel* browser);
+int browseRun(BrowsePanel* browser);
+int browseRunCurrent(BrowsePanel* browser);
+void browseClose(BrowsePanel* browser);
+int browseProc(Panel* rowPanel, int key);
+int browseKeyProc(Panel* rowPanel, int key);
