@@ -27,19 +27,24 @@ class TerminalQuestion : public testing::Test {
   }
 
   // Runs the probe in a new pane, types the keys and answers its exit code.
+  // Each question has a session of its own: the one before may still be
+  // closing after it signalled its end, and a new session of the same name
+  // would then fail and leave the wait below without a signal.
   int ask(const std::string& options, const std::vector<std::string>& keys) {
-    const std::string result = dir_.file("result");
+    const std::string session = "q" + std::to_string(++questions_);
+    const std::string result = dir_.file("result" + session);
     const std::string command = "'" + kttest::testBinDir() + "/msgaskprobe' " + options +
                                 "; echo $? > '" + result + "'; tmux -L " + socket_ +
                                 " wait-for -S done";
-    EXPECT_EQ(tmux({"new-session", "-d", "-s", "q", "-x", "80", "-y", "24", command}), 0);
-    for (const auto& key : keys) EXPECT_EQ(tmux({"send-keys", "-t", "q", key}), 0);
+    EXPECT_EQ(tmux({"new-session", "-d", "-s", session, "-x", "80", "-y", "24", command}), 0);
+    for (const auto& key : keys) EXPECT_EQ(tmux({"send-keys", "-t", session, key}), 0);
     EXPECT_EQ(tmux({"wait-for", "done"}), 0);
     return std::stoi(kttest::readFile(result));
   }
 
   kttest::TempDir dir_;
   std::string socket_ = "ktq" + std::to_string(getpid());
+  int questions_ = 0;
 };
 
 TEST_F(TerminalQuestion, OneKeyAnswers) {
