@@ -23,11 +23,27 @@ function(kt_shared_library name map)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
 endfunction()
 
-# kt_test(NAME SOURCES... [LIBS ...] [PREFIX text]): a GoogleTest executable
-# registered with CTest, each test's name after the prefix; its tests run
-# from the output directory so modules load beside it.
+# kt_test(NAME SOURCES... [LIBS ...] [PREFIX text] [NO_PCH] [NO_UNITY]): a
+# GoogleTest executable registered with CTest, each test's name after the
+# prefix; its tests run from the output directory so modules load beside it.
+#
+# A new test program needs nothing but this call (a new test directory only
+# its CMakeLists.txt, a new file only its place in the list or directory),
+# and it builds as cheaply as the others:
+# - everything under tests/ compiles with KT_TEST_OPTIMIZE in optimised
+#   builds (tests/CMakeLists.txt); the libraries under test keep the build
+#   type's flags, so the tests run the code paths that ship;
+# - it reuses one precompiled header of GoogleTest, gmock and the standard
+#   library (tests/support/kttestpch.h).  NO_PCH for a program whose compile
+#   flags differ from the other programs' (the header holds only for the
+#   flags it was made with);
+# - its sources compile in unity batches of KT_UNITY_BATCH files.  The rule
+#   that comes with it: within one test program, names local to a file
+#   (anonymous namespace, static, macros) differ from file to file.  A
+#   program that cannot keep to it says NO_UNITY; one file stays out with
+#   set_source_files_properties(F PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
 function(kt_test name)
-  cmake_parse_arguments(T "" "PREFIX" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_PCH;NO_UNITY" "PREFIX" "LIBS" ${ARGN})
   set(prefix)
   if(T_PREFIX)
     set(prefix TEST_PREFIX ${T_PREFIX})
@@ -35,6 +51,14 @@ function(kt_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE kttestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_NO_PCH)
+    target_precompile_headers(${name} REUSE_FROM kttestpch)
+  endif()
+  if(KT_UNITY AND NOT T_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KT_UNITY_BATCH})
+    # A fixture in a file's anonymous namespace is sound in a batch too.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} ${prefix} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "KT_BIN_DIR=${KT_BIN_DIR}" DISCOVERY_TIMEOUT 60)

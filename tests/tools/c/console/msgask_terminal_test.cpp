@@ -27,11 +27,12 @@ class TerminalQuestion : public testing::Test {
   }
 
   // Runs the probe in a new pane, types the keys and answers its exit code.
-  // Each question has a session name of its own: the last one's pane signals
-  // before it ends, so its session may still be there when the next starts.
+  // Each question has a session of its own: the one before may still be
+  // closing after it signalled its end, and a new session of the same name
+  // would then fail and leave the wait below without a signal.
   int ask(const std::string& options, const std::vector<std::string>& keys) {
-    const std::string session = "q" + std::to_string(++asked_);
-    const std::string result = dir_.file("result");
+    const std::string session = "q" + std::to_string(++questions_);
+    const std::string result = dir_.file("result" + session);
     const std::string command = "'" + kttest::testBinDir() + "/msgaskprobe' " + options +
                                 "; echo $? > '" + result + "'; tmux -L " + socket_ +
                                 " wait-for -S done";
@@ -42,8 +43,8 @@ class TerminalQuestion : public testing::Test {
   }
 
   kttest::TempDir dir_;
-  int asked_ = 0;
   std::string socket_ = "ktq" + std::to_string(getpid());
+  int questions_ = 0;
 };
 
 TEST_F(TerminalQuestion, OneKeyAnswers) {
