@@ -23,6 +23,7 @@
 //   list: demolist.h
 //   arraylist: demoarraylist.h
 //   doc: demodoc.h
+//   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -41,6 +42,7 @@
 #include "demodialog.h"
 #include "demodoc.h"
 #include "demodraw.h"
+#include "demofiles.h"
 #include "demoengine.h"
 #include "demofield.h"
 #include "demohelp.h"
@@ -85,6 +87,9 @@ const char kUsage[] =
     "       [--count-callbacks]\n"
     "  arraylist N [--marks] [--keep-empty]\n"
     "  doc [--ro] [--enc E] [--table N] FILE CMD...\n"
+    "  copy-local SRC DST | info-local FILE | term-copy SRC DST | findfirst PATTERN\n"
+    "  list-local MASK [WHAT] [--delete] [--sort K] [--folders-first]\n"
+    "  expand TEXT [--pool LIST] [--macro LIST] [--exec|--text|--work|--db DIR]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -144,6 +149,7 @@ void readKeys(const std::vector<std::string>& options, const Fill& fill) {
 int run(std::vector<std::string> args) {
   if (int code = 0; demoAppCommand(args, &code)) return code;
   if (int code = 0; demoDocCommand(args, &code)) return code;
+  if (int code = 0; demoFilesCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};
