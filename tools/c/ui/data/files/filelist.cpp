@@ -32,7 +32,8 @@ FileListEntry entryOf(const DirScan& scan) {
   FileListEntry entry;
   entry.name = scan.name;
   entry.directory = (scan.mode & 0x4000) != 0;
-  const uint64_t size = scan.size < 0 ? 0 : static_cast<uint64_t>(scan.size);
+  const uint64_t size =
+      entry.directory || scan.size < 0 ? 0 : static_cast<uint64_t>(scan.size);
   entry.size = size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
   entry.sizeLow = static_cast<uint32_t>(size);
   entry.sizeHigh = static_cast<uint32_t>(size >> 32);

@@ -338,6 +338,7 @@ int64_t termCopyFromTerminal(const char* source, const char* local, const char* 
     TermRequest abort(101, 9, source);
     if (abort) {
       abort.putU32(0, handle);
+      abort.putU32(4, static_cast<uint32_t>(kTermBlockSize));
       abort.putU8(8, 3);
       abort.post();
     }
