@@ -25,7 +25,7 @@ bool report(FileProgressFn progress, int phase, intptr_t what, int64_t done, voi
 // captured file through a copy of its handle from the start.  -1 with the
 // last error set on failure.
 int openSource(const char* name, const char* dirList, std::string* found) {
-  if (fsSearchPath(*found, name, dirList, nullptr, true, fsExists) != 1 || !fsExists(found->c_str())) {
+  if (fsSearchExisting(*found, name, dirList, nullptr, true) != 1) {
     termSetError(kTermErrNotFound, name);
     return -1;
   }
