@@ -86,11 +86,131 @@ bool fileListFillLocal(FileList* list, const char* mask, int what, int mode, int
   return true;
 }
 
-bool fileListFill(FileList* list, const char* mask, int, int, const char*, bool, int) {
+bool termVersionAtLeast() {
+  TermRequest request(60, 4, nullptr);
+  if (!request) return false;
+  const unsigned char* reply = request.call(8);
+  if (!reply) return false;
+  const uint16_t want[4] = {3, 70, 51, 0};
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t part = termGetU16(reply + 2 * i);
+    if (part != want[i]) return part > want[i];
+  }
+  return true;
+}
+
+namespace {
+
+// Reads the entries of one listing reply; false on a malformed reply.
+bool readEntries(FileList* list, const unsigned char* reply, int32_t size, bool typed,
+                 uint32_t* handle) {
+  *handle = termGetU32(reply);
+  const uint16_t count = termGetU16(reply + 4);
+  const std::size_t head = list->extended ? 23 : 15;
+  std::size_t at = 6;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (at + head > static_cast<std::size_t>(size)) return false;
+    const unsigned char* e = reply + at;
+    const unsigned char* d = list->extended ? e + 12 : e + 4;
+    const uint16_t length = termGetU16(e + head - 2);
+    if (at + head + length > static_cast<std::size_t>(size)) return false;
+    FileListEntry entry;
+    entry.size = termGetU32(e);
+    if (list->extended) {
+      entry.sizeLow = termGetU32(e + 4);
+      entry.sizeHigh = termGetU32(e + 8);
+    } else {
+      entry.sizeLow = entry.size;
+    }
+    entry.date = {d[0], d[1], termGetU16(d + 2)};
+    entry.time = {0, d[6], d[5], d[4]};
+    (typed ? entry.done : entry.directory) = d[7] != 0;
+    entry.deleted = d[8] != 0;
+    entry.name = termNameIn(reinterpret_cast<const char*>(e + head), length);
+    list->entries.push_back(std::move(entry));
+    at += head + length;
+  }
+  return true;
+}
+
+bool listOnce(FileList* list, const std::string& mask, int what, uint16_t type,
+              const std::string& target) {
+  const int32_t procedure = list->extended ? 109 : 102;
+  std::string name;
+  if (!termNameOut(mask.c_str(), &name)) return false;
+  uint32_t handle = 0;
+  {
+    const std::size_t extra = type >= 2 ? target.size() + 1 : 0;
+    TermRequest open(procedure, 15 + name.size() + 1 + extra, mask.c_str());
+    if (!open) return false;
+    open.putU32(5, static_cast<uint32_t>(what));
+    open.putU32(9, static_cast<uint32_t>(name.size() + 1));
+    open.putU16(13, type);
+    open.putText(15, name);
+    if (extra) open.putText(15 + name.size() + 1, target);
+    int32_t size = 0;
+    const unsigned char* reply = open.call(6, &size);
+    if (!reply) return false;
+    if (!readEntries(list, reply, size, type >= 2, &handle)) {
+      termSetError(kTermErrIo, mask.c_str());
+      return false;
+    }
+  }
+  while (handle != 0) {
+    TermRequest next(procedure, 15, mask.c_str());
+    if (!next) return false;
+    next.putU32(0, handle);
+    next.putU8(4, 1);
+    int32_t size = 0;
+    const unsigned char* reply = next.call(6, &size);
+    if (!reply || !readEntries(list, reply, size, type >= 2, &handle)) {
+      if (reply) termSetError(kTermErrIo, mask.c_str());
+      TermRequest abort(procedure, 15, mask.c_str());
+      if (abort && handle != 0) {
+        abort.putU32(0, handle);
+        abort.putU8(4, 3);
+        abort.post();
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fileListFill(FileList* list, const char* mask, int what, int mode, const char* compare,
+                  bool extended, int) {
   list->entries.clear();
   list->cursor = 0;
-  termSetError(kTermErrNoTerminal, mask);
-  return false;
+  list->extended = false;
+  if (!termAttached()) {
+    termSetError(kTermErrNoTerminal, mask);
+    return false;
+  }
+  list->extended = extended && termVersionAtLeast();
+  if (mode == 1 || mode == 2 || mode == 3) what = kListFiles;
+  std::string text = mask && *mask ? mask : "*.*";
+  if (what < kListFiles || what > kListBoth) what = kListBoth;
+  uint16_t type = 0;
+  if (mode == 1) type = 1;
+  if ((mode == 2 || mode == 3) && compare && *compare) type = static_cast<uint16_t>(mode);
+  if (type != 0) return listOnce(list, text, what, type, compare ? compare : "");
+  fsNormSlashes(text);
+  const std::size_t slash = text.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : text.substr(0, slash + 1);
+  const std::vector<std::string> masks =
+      nameMasks(slash == std::string::npos ? text : text.substr(slash + 1));
+  if (masks.empty()) {
+    termSetError(EINVAL, mask);
+    return false;
+  }
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    const int listed = i == 0 ? what : what & kListFiles;
+    if (listed == 0) continue;
+    if (!listOnce(list, dir + masks[i], listed, 0, "")) return false;
+  }
+  return true;
 }
 
 void fileListSort(FileList* list, int key, bool foldersFirst) {

@@ -8,8 +8,8 @@
 // files; folders alone the matching folders; files alone the matching files.
 // In delete mode (1) each listed file is deleted as it is read, and its
 // deleted flag says whether that worked: nothing but the names the list
-// matched is ever deleted.  Terminal lists ("$" masks) need a terminal: here
-// they fail with the last error -3.
+// matched is ever deleted.  Terminal lists ("$" masks) need a terminal:
+// without one they fail with the last error -3 and send nothing.
 //
 // Find data packs the modification time as an MS-DOS date and time; a time
 // before 1980 is packed as 1 January 1980, one past 2107 as its last second.
@@ -49,8 +49,12 @@ enum : int { kSortName = 0, kSortSize = 1, kSortDate = 2 };
 // False, the list empty, for a mask without any name mask (separators only)
 // or a folder that cannot be read (errno and the last error tell).
 bool fileListFillLocal(FileList* list, const char* mask, int what, int mode, int option);
+// The terminal list (requests 102, or 109 for an extended list when the
+// terminal is of version 3.70.51.0 or later).  Modes: 0 plain, 1 list and
+// delete, 2 compared with the folder in compare, 3 the same with names.
 bool fileListFill(FileList* list, const char* mask, int what, int mode, const char* compare,
                   bool extended, int compareLength);
+bool termVersionAtLeast();
 void fileListSort(FileList* list, int key, bool foldersFirst);
 
 #pragma pack(push, 1)

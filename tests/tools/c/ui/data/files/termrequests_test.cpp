@@ -204,3 +204,43 @@ TEST(TermRequests, ANameTooLongForItsFieldFailsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string plainEntry(uint32_t size, bool dir, const std::string& name) {
+  return le32(size) + '\x02' + '\x03' + le16(2020) + '\x0A' + '\x0B' + '\x0C' +
+         static_cast<char>(dir ? 1 : 0) + '\0' + le16(static_cast<uint16_t>(name.size())) + name;
+}
+
+TEST(TermRequests, ATerminalListAsksOncePerMaskAndFollowsItsHandle) {
+  FakeLink link(true);
+  link.replies = {le32(77) + le16(1) + plainEntry(5, false, "a.txt"),
+                  le32(0) + le16(1) + plainEntry(0, true, "sub"),
+                  le32(0) + le16(1) + plainEntry(9, false, "b.log")};
+  FileList list;
+  ASSERT_TRUE(fileListFill(&list, "$c:/w/*.txt,*.log", kListBoth, kListPlain, nullptr, false, 0));
+  ASSERT_EQ(link.sent.size(), 3u);
+  const auto open = [](uint32_t what, const std::string& mask) {
+    return le32(0) + '\0' + le32(what) + le32(static_cast<uint32_t>(mask.size() + 1)) + le16(0) +
+           mask + '\0';
+  };
+  EXPECT_EQ(link.sent[0].procedure, 102);
+  EXPECT_EQ(link.sent[0].body, open(3, "c:/w/*.txt"));
+  EXPECT_EQ(link.sent[1].body, le32(77) + '\x01' + std::string(10, '\0'));
+  EXPECT_EQ(link.sent[2].body, open(1, "c:/w/*.log")) << "folders come with the first mask only";
+  ASSERT_EQ(list.entries.size(), 3u);
+  EXPECT_EQ(list.entries[0].name, "a.txt");
+  EXPECT_EQ(list.entries[0].size, 5u);
+  EXPECT_EQ(list.entries[0].date.year, 2020);
+  EXPECT_EQ(list.entries[0].time.hour, 10);
+  EXPECT_EQ(list.entries[0].time.sec, 12);
+  EXPECT_TRUE(list.entries[1].directory);
+
+  // An entry running past its reply fails the list.
+  link.sent.clear();
+  link.replies = {le32(0) + le16(2) + plainEntry(5, false, "a.txt")};
+  EXPECT_FALSE(fileListFill(&list, "$*.*", kListBoth, kListPlain, nullptr, false, 0));
+  EXPECT_EQ(termLastError(), kTermErrIo);
+}
+
+}  // namespace
