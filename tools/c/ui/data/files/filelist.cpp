@@ -279,3 +279,41 @@ FileList* termFindFirst(const char* mask, bool folders, bool files, TermFindData
 bool termFindNext(FileList* list, TermFindData* out) { return list && fillFind(list, out); }
 
 void termFindClose(FileList* list) { delete list; }
+
+namespace {
+
+std::string joined(const char* folder, const std::string& name) {
+  std::string path = folder ? folder : "";
+  if (!path.empty() && path.back() != '/' && path != "$") path += '/';
+  return path + name;
+}
+
+}  // namespace
+
+bool fileListCopy(FileList* list, const char* sourceFolder, bool fromTerminal,
+                  const char* targetFolder, bool toTerminal, bool move, FileProgressFn progress,
+                  void* user, bool share) {
+  bool all = true;
+  for (FileListEntry& entry : list->entries) {
+    if (entry.directory) continue;
+    const std::string source = joined(sourceFolder, entry.name);
+    const std::string target = joined(targetFolder, entry.name);
+    int64_t result = -1;
+    if (fromTerminal && toTerminal) {
+      result = termCopyOnTerminal(source.c_str(), target.c_str());
+    } else if (fromTerminal) {
+      result = termCopyFromTerminal(source.c_str(), target.c_str(), nullptr, progress, user);
+    } else if (toTerminal) {
+      result =
+          termCopyToTerminal(source.c_str(), target.c_str(), nullptr, progress, user, share);
+    } else {
+      result = fileCopyLocal(source.c_str(), target.c_str(), nullptr, progress, user, share);
+    }
+    entry.done = result >= 0;
+    if (entry.done && move)
+      entry.deleted = fromTerminal ? termRemoveFile(source.c_str()) == 0
+                                   : fsUnlink(source.c_str()) == 0;
+    all = all && entry.done;
+  }
+  return all;
+}

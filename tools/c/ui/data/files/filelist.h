@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "data/files/termfiles.h"
 #include "dates/dates.h"
 
 struct FileListEntry {
@@ -56,6 +57,13 @@ bool fileListFill(FileList* list, const char* mask, int what, int mode, const ch
                   bool extended, int compareLength);
 bool termVersionAtLeast();
 void fileListSort(FileList* list, int key, bool foldersFirst);
+// Copies (or moves) every file of the list from the source folder to the
+// target folder, each end local or on the terminal; folders are skipped.
+// The done flag records each success, the deleted flag each moved source.
+// True when every file is done.
+bool fileListCopy(FileList* list, const char* sourceFolder, bool fromTerminal,
+                  const char* targetFolder, bool toTerminal, bool move, FileProgressFn progress,
+                  void* user, bool share);
 
 #pragma pack(push, 1)
 struct TermFindData {

@@ -52,6 +52,7 @@ TEST_F(FileListTree, MasksWhatAndSortOrders) {
       {" *.log ; *.TXT ", kListFiles, kSortName, false, {"A.TXT", "b.txt", "c.log"}},
       {"*.txt", kListFolders, kSortName, false, {"docs.txt"}},
       {"*.*", kListFiles, kSortSize, false, {"d.dat", "A.TXT", "c.log", "b.txt"}},
+      {"*.*", kListFolders, kSortName, false, {"docs.txt", "Sub"}},
       {"*.*", kListFiles, kSortDate, false, {"c.log", "A.TXT", "b.txt", "d.dat"}},
       {"*", kListBoth, kSortDate, true, {"Sub", "docs.txt", "c.log", "A.TXT", "b.txt", "d.dat"}},
       {"s*", kListBoth, kSortName, true, {"docs.txt", "Sub"}},
