@@ -28,6 +28,14 @@ std::vector<std::string> nameMasks(const std::string& text) {
   return masks;
 }
 
+// A mask's folder (with its '/') into dir, and its name masks.
+std::vector<std::string> splitMask(std::string text, std::string* dir) {
+  fsNormSlashes(text);
+  const std::size_t slash = text.rfind('/');
+  *dir = slash == std::string::npos ? "" : text.substr(0, slash + 1);
+  return nameMasks(slash == std::string::npos ? text : text.substr(slash + 1));
+}
+
 FileListEntry entryOf(const DirScan& scan) {
   FileListEntry entry;
   entry.name = scan.name;
@@ -47,12 +55,8 @@ bool fileListFillLocal(FileList* list, const char* mask, int what, int mode, int
   list->entries.clear();
   list->cursor = 0;
   list->extended = false;
-  std::string text = mask && *mask ? mask : "*.*";
-  fsNormSlashes(text);
-  const std::size_t slash = text.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : text.substr(0, slash + 1);
-  const std::vector<std::string> masks =
-      nameMasks(slash == std::string::npos ? text : text.substr(slash + 1));
+  std::string dir;
+  const std::vector<std::string> masks = splitMask(mask && *mask ? mask : "*.*", &dir);
   if (masks.empty()) {
     errno = EINVAL;
     termSetError(EINVAL, mask);
@@ -196,11 +200,8 @@ bool fileListFill(FileList* list, const char* mask, int what, int mode, const ch
   if (mode == 1) type = 1;
   if ((mode == 2 || mode == 3) && compare && *compare) type = static_cast<uint16_t>(mode);
   if (type != 0) return listOnce(list, text, what, type, compare ? compare : "");
-  fsNormSlashes(text);
-  const std::size_t slash = text.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : text.substr(0, slash + 1);
-  const std::vector<std::string> masks =
-      nameMasks(slash == std::string::npos ? text : text.substr(slash + 1));
+  std::string dir;
+  const std::vector<std::string> masks = splitMask(text, &dir);
   if (masks.empty()) {
     termSetError(EINVAL, mask);
     return false;

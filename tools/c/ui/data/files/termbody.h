@@ -59,6 +59,8 @@ inline uint16_t termGetU16(const unsigned char* p) { return uint16_t(p[0] | p[1]
 // The request form of a name: a leading "$" dropped, ANSI made OEM when the
 // ANSI code page is current.  False, with ENAMETOOLONG, past 259 bytes.
 bool termNameOut(const char* name, std::string* out);
+// termNameOut after the check that a terminal is attached (else -3).
+bool termRequestName(const char* name, std::string* out);
 // A name or text of a reply (at most length bytes) in the current code page.
 std::string termNameIn(const char* oem, std::size_t length);
 // The time broken down in local time; zero date and time when it cannot be.

@@ -23,8 +23,8 @@ bool report(FileProgressFn progress, int phase, intptr_t what, int64_t done, voi
 
 // The source along the directory list, opened untranslated for reading: a
 // captured file through a copy of its handle from the start.  -1 with the
-// last error set on failure.
-int openSource(const char* name, const char* dirList, std::string* found) {
+// last error set on failure.  The status is read from the open handle.
+int openSourceOnly(const char* name, const char* dirList, std::string* found) {
   if (fsSearchExisting(*found, name, dirList, nullptr, true) != 1) {
     termSetError(kTermErrNotFound, name);
     return -1;
@@ -44,6 +44,14 @@ int openSource(const char* name, const char* dirList, std::string* found) {
   const int fd = fsSOpen(found->c_str(), O_RDONLY | O_CLOEXEC, 0, 0);
   if (fd < 0) termSetError(errno, found->c_str());
   return fd;
+}
+
+int openSource(const char* name, const char* dirList, std::string* found, struct stat* status) {
+  const int fd = openSourceOnly(name, dirList, found);
+  if (fd < 0 || fstat(fd, status) == 0) return fd;
+  termSetError(errno, found->c_str());
+  close(fd);
+  return -1;
 }
 
 bool writeAll(int fd, const unsigned char* bytes, std::size_t n) {
@@ -78,14 +86,9 @@ std::string targetName(const char* name, const char* dirList) {
 int64_t fileCopyLocal(const char* source, const char* target, const char* dirList,
                       FileProgressFn progress, void* user, bool) {
   std::string found;
-  const int in = openSource(source, dirList, &found);
-  if (in < 0) return -1;
   struct stat status;
-  if (fstat(in, &status) != 0) {
-    termSetError(errno, found.c_str());
-    close(in);
-    return -1;
-  }
+  const int in = openSource(source, dirList, &found, &status);
+  if (in < 0) return -1;
   const std::string out = targetName(target, dirList);
   const int fd = fsSOpen(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0, 0666);
   if (fd < 0) {
@@ -144,21 +147,12 @@ int64_t fileCopyLocal(const char* source, const char* target, const char* dirLis
 
 int64_t termCopyToTerminal(const char* local, const char* target, const char* dirList,
                            FileProgressFn progress, void* user, bool share) {
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, target);
-    return -1;
-  }
   std::string name;
-  if (!termNameOut(target, &name)) return -1;
+  if (!termRequestName(target, &name)) return -1;
   std::string found;
-  const int in = openSource(local, dirList, &found);
-  if (in < 0) return -1;
   struct stat status;
-  if (fstat(in, &status) != 0) {
-    termSetError(errno, found.c_str());
-    close(in);
-    return -1;
-  }
+  const int in = openSource(local, dirList, &found, &status);
+  if (in < 0) return -1;
   uint32_t handle = 0;
   int64_t done = 0;
   bool ok = false;
@@ -246,12 +240,8 @@ int64_t termCopyToTerminal(const char* local, const char* target, const char* di
 
 int64_t termCopyFromTerminal(const char* source, const char* local, const char* dirList,
                              FileProgressFn progress, void* user) {
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, source);
-    return -1;
-  }
   std::string name;
-  if (!termNameOut(source, &name)) return -1;
+  if (!termRequestName(source, &name)) return -1;
   uint32_t handle = 0;
   uint32_t total = 0;
   int64_t times[2] = {-1, -1};

@@ -29,6 +29,20 @@ bool termAttached() {
   return info.attached != 0;
 }
 
+namespace {
+
+// With the ANSI code page current, names cross between it and OEM (one
+// byte for one); otherwise they pass unchanged.
+std::string crossCodePage(std::string text, CodePageId to, CodePageId from) {
+  const CodePageId cp = cpGetCurrent();
+  if ((cp != cpKtAnsi && cp != cpLcAnsi) || text.empty()) return text;
+  std::vector<char> out(text.size() + 1);
+  cpConvert(to, out.data(), static_cast<int>(out.size()), from, text.c_str(), -1);
+  return out.data();
+}
+
+}  // namespace
+
 bool termNameOut(const char* name, std::string* out) {
   std::string text = name ? name : "";
   if (!text.empty() && text[0] == '$') text.erase(0, 1);
@@ -36,25 +50,20 @@ bool termNameOut(const char* name, std::string* out) {
     termSetError(ENAMETOOLONG, name);
     return false;
   }
-  const CodePageId cp = cpGetCurrent();
-  if ((cp == cpKtAnsi || cp == cpLcAnsi) && !text.empty()) {
-    std::vector<char> oem(text.size() + 1);
-    cpConvert(cpKtOem, oem.data(), static_cast<int>(oem.size()), cpKtAnsi, text.c_str(), -1);
-    text = oem.data();
-  }
-  *out = text;
+  *out = crossCodePage(text, cpKtOem, cpKtAnsi);
   return true;
 }
 
-std::string termNameIn(const char* oem, std::size_t length) {
-  std::string text(oem, strnlen(oem, length));
-  const CodePageId cp = cpGetCurrent();
-  if ((cp == cpKtAnsi || cp == cpLcAnsi) && !text.empty()) {
-    std::vector<char> ansi(text.size() + 1);
-    cpConvert(cpKtAnsi, ansi.data(), static_cast<int>(ansi.size()), cpKtOem, text.c_str(), -1);
-    text = ansi.data();
+bool termRequestName(const char* name, std::string* out) {
+  if (!termAttached()) {
+    termSetError(kTermErrNoTerminal, name);
+    return false;
   }
-  return text;
+  return termNameOut(name, out);
+}
+
+std::string termNameIn(const char* oem, std::size_t length) {
+  return crossCodePage(std::string(oem, strnlen(oem, length)), cpKtAnsi, cpKtOem);
 }
 
 TermRequest::TermRequest(int32_t procedure, std::size_t size, const char* name)
@@ -110,11 +119,7 @@ namespace {
 // name, then the second.
 int32_t twoNames(int32_t procedure, const char* first, const char* second, std::size_t least) {
   std::string a, b;
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, first);
-    return -1;
-  }
-  if (!termNameOut(first, &a) || !termNameOut(second, &b)) return -1;
+  if (!termRequestName(first, &a) || !termNameOut(second, &b)) return -1;
   TermRequest request(procedure, 8 + a.size() + 1 + b.size() + 1, first);
   if (!request) return -1;
   request.putU32(0, static_cast<uint32_t>(b.size() + 1));
@@ -133,11 +138,7 @@ int32_t twoNames(int32_t procedure, const char* first, const char* second, std::
 
 int dirRequest(const char* name, uint16_t operation) {
   std::string text;
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, name);
-    return -1;
-  }
-  if (!termNameOut(name, &text)) return -1;
+  if (!termRequestName(name, &text)) return -1;
   TermRequest request(105, 6 + text.size() + 1, name);
   if (!request) return -1;
   request.putU32(0, static_cast<uint32_t>(text.size() + 1));
@@ -198,11 +199,7 @@ uint32_t termGetDrives() {
 
 bool termIsDirectory(const char* name) {
   std::string text;
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, name);
-    return false;
-  }
-  if (!termNameOut(name, &text)) return false;
+  if (!termRequestName(name, &text)) return false;
   TermRequest request(211, 4 + text.size() + 1, name);
   if (!request) return false;
   request.putText(4, text);
@@ -219,11 +216,7 @@ char* termFullPath(const char* name, char* out, int32_t* flag) {
     return nullptr;
   }
   std::memcpy(out, given.c_str(), given.size() + 1);
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, name);
-    return nullptr;
-  }
-  if (!termNameOut(name, &text)) return nullptr;
+  if (!termRequestName(name, &text)) return nullptr;
   TermRequest request(210, 4 + text.size() + 1, name);
   if (!request) return nullptr;
   request.putU32(0, flag ? 1 : 0);
@@ -243,11 +236,7 @@ char* termFullPath(const char* name, char* out, int32_t* flag) {
 
 int32_t termFileInfo(FileInfoEx* out, const char* name, FileInfoEx* second) {
   std::string text;
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, name);
-    return -1;
-  }
-  if (!termNameOut(name, &text)) return -1;
+  if (!termRequestName(name, &text)) return -1;
   TermRequest request(110, 1 + text.size() + 1, name);
   if (!request) return -1;
   request.putText(1, text);
@@ -294,11 +283,7 @@ int32_t termGetFileInfo(const char* name, FileInfo* out) {
 
 int termDirExists(const char* name, int32_t* result) {
   std::string text;
-  if (!termAttached()) {
-    termSetError(kTermErrNoTerminal, name);
-    return -1;
-  }
-  if (!termNameOut(name, &text)) return -1;
+  if (!termRequestName(name, &text)) return -1;
   TermRequest request(111, 6 + text.size() + 1, name);
   if (!request) return -1;
   request.putU32(0, static_cast<uint32_t>(text.size() + 1));
