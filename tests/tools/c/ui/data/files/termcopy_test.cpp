@@ -42,12 +42,15 @@ TEST(FileCopyLocal, CopiesBytesAndBothTimesAtEveryBlockBoundary) {
     const std::string bytes = kttest::randomBytes(size, static_cast<unsigned>(size));
     kttest::writeFile(dir.file("s"), bytes);
     touch(dir.file("s"), "2020-01-02 03:04:05.123456789");
+    // The copy reads the source, which may move its access time on: the
+    // target gets the times the source had before.
+    const std::string before = statTimes(dir.file("s"));
     Progress progress;
     EXPECT_EQ(fileCopyLocal(dir.file("s").c_str(), dir.file("d").c_str(), nullptr, onProgress,
                             &progress),
               static_cast<int64_t>(size));
+    EXPECT_EQ(statTimes(dir.file("d")), before);
     EXPECT_EQ(kttest::readFile(dir.file("d")), bytes);
-    EXPECT_EQ(statTimes(dir.file("d")), statTimes(dir.file("s")));
     // Phase 0, one report per block read (an exact multiple ends with an
     // empty one), phase 2.
     EXPECT_EQ(progress.phases.size(), size / 4096 + 3);
