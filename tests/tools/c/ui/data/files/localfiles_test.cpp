@@ -109,3 +109,26 @@ TEST(FileCommands, CondemoCopiesListsAndRefusesTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeferredCopy, WithoutAProcessRunsAtOnceAndReleasesTheCapturedFile) {
+  kttest::TempDir dir;
+  const std::string local = dir.file("edit.txt");
+  kttest::writeFile(local, "x");
+  capturedFilesTable().capture(local, 99);
+  const char* terminal = "$edit.txt";
+  EXPECT_TRUE(deferredCopyBack(0, 0, terminal, local.c_str(), terminal));
+  EXPECT_EQ(capturedFilesTable().find(local), -1);
+  EXPECT_EQ(kttest::readFile(local), "x") << "no terminal: the local copy stays";
+
+  // Another command text than the terminal name starts nothing.
+  const std::string other = "$edit.txt";
+  EXPECT_FALSE(deferredCopyBack(0, 0, other.c_str(), local.c_str(), terminal));
+  // A name too long for the record fails whole.
+  const std::string longName = "/" + std::string(300, 'n');
+  EXPECT_FALSE(deferredCopyBack(0, 0, terminal, longName.c_str(), terminal));
+  EXPECT_EQ(termLastError(), ENAMETOOLONG);
+}
+
+}  // namespace
