@@ -117,8 +117,8 @@ bool demoFilesCommand(const std::vector<std::string>& args, int* status) {
     } else {
       std::printf("%s %02u.%02u.%04u %02u:%02u:%02u %u %" PRId64 " %" PRId64 " %" PRId64 "\n",
                   out(info.name).c_str(), info.date.day, info.date.month, info.date.year,
-                  info.time.hour, info.time.min, info.time.sec, info.size, info.atime,
-                  info.mtime, info.ctime);
+                  info.time.hour, info.time.min, info.time.sec, info.size, info.atime, info.mtime,
+                  info.ctime);
     }
   } else if (args.size() >= 2 && args[0] == "list-local") {
     listLocal(args, status);

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/cpcase.h"
 #include "core/codepage.h"
+#include "core/cpcase.h"
 #include "data/files/termbody.h"
 #include "data/files/termfiles.h"
 #include "files/fsdir.h"
@@ -40,8 +40,7 @@ FileListEntry entryOf(const DirScan& scan) {
   FileListEntry entry;
   entry.name = scan.name;
   entry.directory = (scan.mode & 0x4000) != 0;
-  const uint64_t size =
-      entry.directory || scan.size < 0 ? 0 : static_cast<uint64_t>(scan.size);
+  const uint64_t size = entry.directory || scan.size < 0 ? 0 : static_cast<uint64_t>(scan.size);
   entry.size = size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
   entry.sizeLow = static_cast<uint32_t>(size);
   entry.sizeHigh = static_cast<uint32_t>(size >> 32);
@@ -305,15 +304,14 @@ bool fileListCopy(FileList* list, const char* sourceFolder, bool fromTerminal,
     } else if (fromTerminal) {
       result = termCopyFromTerminal(source.c_str(), target.c_str(), nullptr, progress, user);
     } else if (toTerminal) {
-      result =
-          termCopyToTerminal(source.c_str(), target.c_str(), nullptr, progress, user, share);
+      result = termCopyToTerminal(source.c_str(), target.c_str(), nullptr, progress, user, share);
     } else {
       result = fileCopyLocal(source.c_str(), target.c_str(), nullptr, progress, user, share);
     }
     entry.done = result >= 0;
     if (entry.done && move)
-      entry.deleted = fromTerminal ? termRemoveFile(source.c_str()) == 0
-                                   : fsUnlink(source.c_str()) == 0;
+      entry.deleted =
+          fromTerminal ? termRemoveFile(source.c_str()) == 0 : fsUnlink(source.c_str()) == 0;
     all = all && entry.done;
   }
   return all;

@@ -10,8 +10,9 @@
 #define OEM(text) cp866Stored<cp866Lit(text)>.data()
 
 const char* const TDirList::kMembers[17] = {
-    "Sort",  "List",  "Copy",  "Remove", "Name", "Size",        "SizeEx",       "Ftime",     "Fdate",
-    "Count", "IsDir", "IsDel", "IsCopy", "Init", "Constructor", "Constructor2", "Destructor"};
+    "Sort",   "List",  "Copy",        "Remove",       "Name",      "Size",
+    "SizeEx", "Ftime", "Fdate",       "Count",        "IsDir",     "IsDel",
+    "IsCopy", "Init",  "Constructor", "Constructor2", "Destructor"};
 
 namespace {
 
@@ -44,8 +45,7 @@ std::string folderOf(const std::string& mask) {
 bool TDirList::fill(const std::string& mask, int what, int mode, int option) {
   checkMask(mask);
   onTerminal_ = !mask.empty() && mask[0] == '$' && hostTermAttached();
-  if (onTerminal_)
-    return fileListFill(&list_, mask.c_str(), what, mode, nullptr, option != 0, 0);
+  if (onTerminal_) return fileListFill(&list_, mask.c_str(), what, mode, nullptr, option != 0, 0);
   const std::string local = !mask.empty() && mask[0] == '$' ? mask.substr(1) : mask;
   return fileListFillLocal(&list_, local.c_str(), what, mode, option);
 }
@@ -60,8 +60,8 @@ bool TDirList::Init(const std::string& mask, const std::string& what, int option
   return List(mask, what, option);
 }
 
-bool TDirList::Copy(const std::string& mask, int option, const std::string& target, bool move,
-                    bool, bool share) {
+bool TDirList::Copy(const std::string& mask, int option, const std::string& target, bool move, bool,
+                    bool share) {
   if (!fill(mask, kListFiles, kListPlain, option)) return false;
   const bool toTerminal = !target.empty() && target[0] == '$' && hostTermAttached();
   if (onTerminal_ && toTerminal) return false;

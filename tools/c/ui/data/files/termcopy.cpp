@@ -98,8 +98,8 @@ int64_t fileCopyLocal(const char* source, const char* target, const char* dirLis
   }
   // A target that is the source itself is refused before anything is cut.
   struct stat there;
-  const bool itself = fstat(fd, &there) == 0 && there.st_dev == status.st_dev &&
-                      there.st_ino == status.st_ino;
+  const bool itself =
+      fstat(fd, &there) == 0 && there.st_dev == status.st_dev && there.st_ino == status.st_ino;
   if (itself || ftruncate(fd, 0) != 0) {
     termSetError(itself ? EINVAL : errno, out.c_str());
     close(fd);

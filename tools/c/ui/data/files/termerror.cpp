@@ -37,13 +37,18 @@ const char* termLastErrorName() {
 
 const char* termErrorText(int32_t code) {
   switch (code) {
-    case kTermErrBreak: return OEM("Прерывание пользователя");
-    case kTermErrIo: return OEM("Ошибка ввод/вывода при выполнении операции на терминале");
+    case kTermErrBreak:
+      return OEM("Прерывание пользователя");
+    case kTermErrIo:
+      return OEM("Ошибка ввод/вывода при выполнении операции на терминале");
     case kTermErrNoTerminal:
       return OEM("Расширение терминала KTEXTT.D32 отсутствует или имеет устаревшую версию");
-    case kTermErrNotFound: return OEM("Файл не найден");
-    case kTermErrNoMemory: return OEM("Недостаточно памяти");
-    default: break;
+    case kTermErrNotFound:
+      return OEM("Файл не найден");
+    case kTermErrNoMemory:
+      return OEM("Недостаточно памяти");
+    default:
+      break;
   }
   if (code <= 0) return nullptr;
   errnoText = std::strerror(code);

@@ -252,9 +252,9 @@ int32_t termFileInfo(FileInfoEx* out, const char* name, FileInfoEx* second) {
   info.ctime = static_cast<int32_t>(termGetU32(reply + 23));
   info.size = termGetU32(reply + 27);
   info.attrib = termGetU32(reply + 31);
-  std::string full = "$" + (size >= 36 ? termNameIn(reinterpret_cast<const char*>(reply + 35),
-                                                   size - 35)
-                                       : std::string(name && name[0] == '$' ? name + 1 : name));
+  std::string full =
+      "$" + (size >= 36 ? termNameIn(reinterpret_cast<const char*>(reply + 35), size - 35)
+                        : std::string(name && name[0] == '$' ? name + 1 : name));
   if (full.size() >= kTermNameField) {
     termSetError(ENAMETOOLONG, full.c_str());
     return -1;

@@ -110,13 +110,19 @@ int32_t termSyncIfChangedCb(const FileInfo* local, const FileInfo* terminal, voi
 const char* termSyncStatusText(int32_t status, bool done) {
   if (done) return "OK!";
   switch (status) {
-    case kSyncNotFound: return "not found!";
+    case kSyncNotFound:
+      return "not found!";
     case kSyncError:
-    case kSyncSendError: return "error!";
-    case kSyncToSend: return "not sended!";
-    case kSyncUserBreak: return "user break!";
-    case kSyncActual: return "actual!";
-    default: return nullptr;
+    case kSyncSendError:
+      return "error!";
+    case kSyncToSend:
+      return "not sended!";
+    case kSyncUserBreak:
+      return "user break!";
+    case kSyncActual:
+      return "actual!";
+    default:
+      return nullptr;
   }
 }
 

@@ -1,5 +1,7 @@
 // Local file lists over a prepared tree: masks, what is listed, delete
 // mode and sorting, and the find data the file chooser gets.
+#include "data/files/filelist.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "data/files/filelist.h"
 #include "data/files/termfiles.h"
 #include "kttest.h"
 
@@ -17,7 +18,8 @@ namespace {
 class FileListTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kttest::runProgram({"/usr/bin/mkdir", "-p", dir.file("Sub"), dir.file("docs.txt")}), 0);
+    ASSERT_EQ(kttest::runProgram({"/usr/bin/mkdir", "-p", dir.file("Sub"), dir.file("docs.txt")}),
+              0);
     file("b.txt", 300, "2021-05-05 10:00:00");
     file("A.TXT", 10, "2021-05-05 09:00:00");
     file("c.log", 20, "2020-01-01 00:00:00");
@@ -61,8 +63,8 @@ TEST_F(FileListTree, MasksWhatAndSortOrders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
     FileList list;
-    ASSERT_TRUE(fileListFillLocal(&list, (dir.path() + "/" + c.mask).c_str(), c.what, kListPlain,
-                                  0));
+    ASSERT_TRUE(
+        fileListFillLocal(&list, (dir.path() + "/" + c.mask).c_str(), c.what, kListPlain, 0));
     fileListSort(&list, c.sortKey, c.foldersFirst);
     EXPECT_EQ(names(list), c.expected);
   }
@@ -84,8 +86,7 @@ TEST_F(FileListTree, EntriesCarrySizeTimeAndFolderFlag) {
 
 TEST_F(FileListTree, DeleteModeDeletesOnlyTheMatchedFiles) {
   FileList list;
-  ASSERT_TRUE(fileListFillLocal(&list, (dir.path() + "/*.txt").c_str(), kListBoth, kListDelete,
-                                0));
+  ASSERT_TRUE(fileListFillLocal(&list, (dir.path() + "/*.txt").c_str(), kListBoth, kListDelete, 0));
   fileListSort(&list, kSortName, false);
   EXPECT_EQ(names(list), (std::vector<std::string>{"A.TXT", "b.txt"}));
   for (const auto& e : list.entries) EXPECT_TRUE(e.deleted) << e.name;
@@ -97,8 +98,7 @@ TEST_F(FileListTree, DeleteModeDeletesOnlyTheMatchedFiles) {
 
 TEST_F(FileListTree, BadMasksAndFoldersFailCleanly) {
   FileList list;
-  EXPECT_FALSE(fileListFillLocal(&list, (dir.path() + "/ ,; ,").c_str(), kListBoth, kListPlain,
-                                 0));
+  EXPECT_FALSE(fileListFillLocal(&list, (dir.path() + "/ ,; ,").c_str(), kListBoth, kListPlain, 0));
   EXPECT_EQ(termLastError(), EINVAL);
   EXPECT_TRUE(list.entries.empty());
   // A folder that is not there lists nothing.

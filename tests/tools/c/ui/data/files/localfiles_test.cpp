@@ -94,10 +94,11 @@ TEST(FileCommands, CondemoCopiesListsAndRefusesTheTerminal) {
   EXPECT_EQ(kttest::readFile(dir.file("d")), kttest::readFile(dir.file("s")));
 
   ASSERT_EQ(kttest::runProgram({"/usr/bin/mkdir", "-p", dir.file("fl/sub")}), 0);
-  for (const char* name : {"a.txt", "b.log", "c.dat"}) kttest::writeFile(dir.file("fl/") + name, "");
-  EXPECT_EQ(kttest::runProgram(
-                {condemo, "list-local", dir.file("fl/*.txt,*.log"), "--sort", "0", "--folders-first"},
-                &out),
+  for (const char* name : {"a.txt", "b.log", "c.dat"})
+    kttest::writeFile(dir.file("fl/") + name, "");
+  EXPECT_EQ(kttest::runProgram({condemo, "list-local", dir.file("fl/*.txt,*.log"), "--sort", "0",
+                                "--folders-first"},
+                               &out),
             0);
   EXPECT_EQ(out, ".\n..\nsub\na.txt\nb.log\n");
 

@@ -1,11 +1,12 @@
 // The script file list: members over local folders, moves, the mask limit
 // and the split sizes of an extended terminal list.
+#include "data/files/tdirlist.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include "data/files/tdirlist.h"
 #include "fakelink.h"
 #include "kttest.h"
 #include "ui/hostseam.h"
@@ -13,9 +14,9 @@
 namespace {
 
 TEST(TDirList, MembersInTableOrder) {
-  const char* expected[] = {"Sort",  "List",  "Copy",  "Remove", "Name",        "Size",
-                            "SizeEx", "Ftime", "Fdate", "Count",  "IsDir",       "IsDel",
-                            "IsCopy", "Init",  "Constructor",     "Constructor2", "Destructor"};
+  const char* expected[] = {"Sort",   "List",  "Copy",        "Remove",       "Name",      "Size",
+                            "SizeEx", "Ftime", "Fdate",       "Count",        "IsDir",     "IsDel",
+                            "IsCopy", "Init",  "Constructor", "Constructor2", "Destructor"};
   for (int i = 0; i < 17; ++i) EXPECT_STREQ(TDirList::kMembers[i], expected[i]);
 }
 
@@ -63,8 +64,9 @@ TEST(TDirList, AMaskOf260CharactersIsScriptError42) {
     FAIL() << "no error";
   } catch (const XDirListError& error) {
     EXPECT_EQ(error.code, 42);
-    EXPECT_EQ(std::string(error.what()),
-              kttest::iconvFromUtf8("CP866", "Длина параметра 'mask' (260) превышает допустимую (259)"));
+    EXPECT_EQ(
+        std::string(error.what()),
+        kttest::iconvFromUtf8("CP866", "Длина параметра 'mask' (260) превышает допустимую (259)"));
   }
 }
 
@@ -74,8 +76,8 @@ TEST(TDirList, ExtendedSizesSplitAtTheGibibyte) {
   FakeLink link(true);
   const uint64_t size = (uint64_t{5} << 30) + 7;
   const std::string entry = le32(0xFFFFFFFF) + le32(static_cast<uint32_t>(size)) +
-                            le32(static_cast<uint32_t>(size >> 32)) + '\x01' + '\x01' +
-                            le16(2024) + std::string(3, '\0') + '\0' + '\0' + le16(3) + "big";
+                            le32(static_cast<uint32_t>(size >> 32)) + '\x01' + '\x01' + le16(2024) +
+                            std::string(3, '\0') + '\0' + '\0' + le16(3) + "big";
   link.replies = {le16(3) + le16(70) + le16(51) + le16(0), le32(0) + le16(1) + entry};
   TDirList list;
   ASSERT_TRUE(list.List("$*.*", "3", 1));

@@ -46,9 +46,9 @@ TEST(FileCopyLocal, CopiesBytesAndBothTimesAtEveryBlockBoundary) {
     // target gets the times the source had before.
     const std::string before = statTimes(dir.file("s"));
     Progress progress;
-    EXPECT_EQ(fileCopyLocal(dir.file("s").c_str(), dir.file("d").c_str(), nullptr, onProgress,
-                            &progress),
-              static_cast<int64_t>(size));
+    EXPECT_EQ(
+        fileCopyLocal(dir.file("s").c_str(), dir.file("d").c_str(), nullptr, onProgress, &progress),
+        static_cast<int64_t>(size));
     EXPECT_EQ(statTimes(dir.file("d")), before);
     EXPECT_EQ(kttest::readFile(dir.file("d")), bytes);
     // Phase 0, one report per block read (an exact multiple ends with an
@@ -66,28 +66,27 @@ TEST(FileCopyLocal, FailuresLeaveNoTargetAndSayWhy) {
 
   Progress stop;
   stop.stopAt = 2;
-  EXPECT_EQ(fileCopyLocal(dir.file("s").c_str(), dir.file("old").c_str(), nullptr, onProgress,
-                          &stop),
-            -1);
+  EXPECT_EQ(
+      fileCopyLocal(dir.file("s").c_str(), dir.file("old").c_str(), nullptr, onProgress, &stop),
+      -1);
   EXPECT_EQ(termLastError(), kTermErrBreak);
   EXPECT_EQ(termLastErrorMessage(), nullptr);
   struct stat st;
   EXPECT_NE(stat(dir.file("old").c_str(), &st), 0) << "a stopped copy deletes its target";
 
-  EXPECT_EQ(fileCopyLocal(dir.file("missing").c_str(), dir.file("d").c_str(), nullptr, nullptr,
-                          nullptr),
-            -1);
+  EXPECT_EQ(
+      fileCopyLocal(dir.file("missing").c_str(), dir.file("d").c_str(), nullptr, nullptr, nullptr),
+      -1);
   EXPECT_EQ(termLastError(), kTermErrNotFound);
   EXPECT_EQ(std::string(termLastErrorName()), dir.file("missing"));
 
-  EXPECT_EQ(fileCopyLocal(dir.file("s").c_str(), dir.file("no/such/d").c_str(), nullptr,
-                          nullptr, nullptr),
+  EXPECT_EQ(fileCopyLocal(dir.file("s").c_str(), dir.file("no/such/d").c_str(), nullptr, nullptr,
+                          nullptr),
             -1);
   EXPECT_EQ(termLastError(), ENOENT);
 
   // A copy onto itself is refused and the source stays whole.
-  EXPECT_EQ(fileCopyLocal(dir.file("s").c_str(), dir.file("s").c_str(), nullptr, nullptr,
-                          nullptr),
+  EXPECT_EQ(fileCopyLocal(dir.file("s").c_str(), dir.file("s").c_str(), nullptr, nullptr, nullptr),
             -1);
   EXPECT_EQ(kttest::readFile(dir.file("s")).size(), 9000u);
 }
@@ -117,9 +116,8 @@ TEST(TermCopyToTerminal, SendsTheOpenRequestAndBlocksAsLaidOut) {
     EXPECT_EQ(termCopyToTerminal(dir.file("s").c_str(), "$x.bin", nullptr, nullptr, nullptr),
               static_cast<int64_t>(c.size));
     ASSERT_EQ(link.sent.size(), c.blocks.size() + 1);
-    const std::string open = std::string(4, '\0') + le32(6) + '\0' + '\x04' + '\x03' +
-                             le16(2021) + '\x05' + '\x06' + '\xFF' +
-                             le32(static_cast<uint32_t>(st.st_atime)) +
+    const std::string open = std::string(4, '\0') + le32(6) + '\0' + '\x04' + '\x03' + le16(2021) +
+                             '\x05' + '\x06' + '\xFF' + le32(static_cast<uint32_t>(st.st_atime)) +
                              le32(static_cast<uint32_t>(st.st_mtime)) +
                              le32(static_cast<uint32_t>(st.st_ctime)) + '\x01' +
                              std::string("x.bin", 6);
@@ -129,8 +127,8 @@ TEST(TermCopyToTerminal, SendsTheOpenRequestAndBlocksAsLaidOut) {
     std::size_t offset = 0;
     for (std::size_t i = 0; i < c.blocks.size(); ++i) {
       const auto [count, code] = c.blocks[i];
-      const std::string expected = le32(0x1234) + le32(count) + static_cast<char>(code) +
-                                   bytes.substr(offset, count);
+      const std::string expected =
+          le32(0x1234) + le32(count) + static_cast<char>(code) + bytes.substr(offset, count);
       EXPECT_EQ(link.sent[i + 1].body, expected) << "block " << i;
       offset += count;
     }

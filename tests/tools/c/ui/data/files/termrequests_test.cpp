@@ -32,7 +32,9 @@ TEST(TermRequests, WithoutATerminalEveryEntryFailsAndSendsNothing) {
       {"termCopyToTerminal",
        [] { return termCopyToTerminal("/etc/hostname", "$a", nullptr, nullptr, nullptr) == -1; }},
       {"termCopyFromTerminal",
-       [] { return termCopyFromTerminal("$a", "/nonexistent/a", nullptr, nullptr, nullptr) == -1; }},
+       [] {
+         return termCopyFromTerminal("$a", "/nonexistent/a", nullptr, nullptr, nullptr) == -1;
+       }},
       {"termCopyOnTerminal", [] { return termCopyOnTerminal("$a", "$b") == -1; }},
       {"termRenameFile", [] { return termRenameFile("$a", "$b") == -1; }},
       {"termMakeDir", [] { return termMakeDir("$a") == -1; }},
@@ -109,8 +111,8 @@ TEST(TermRequests, BodiesAreLaidOutAsTheTerminalReadsThem) {
        le32(2) + le16(0) + std::string("d", 2)},
       {"remove file", [] { EXPECT_EQ(termRemoveFile("$f"), 0); }, le32(0), 105,
        le32(2) + le16(2) + std::string("f", 2)},
-      {"remove directory fails", [] { EXPECT_EQ(termRemoveDir("$d"), -1); }, le32(0xFFFFFFFF),
-       105, le32(2) + le16(1) + std::string("d", 2)},
+      {"remove directory fails", [] { EXPECT_EQ(termRemoveDir("$d"), -1); }, le32(0xFFFFFFFF), 105,
+       le32(2) + le16(1) + std::string("d", 2)},
       {"current directory",
        [&] {
          EXPECT_EQ(termGetCurDir(buffer, sizeof buffer), 0);

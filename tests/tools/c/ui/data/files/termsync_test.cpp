@@ -1,10 +1,11 @@
 // Single-file synchronisation: which way each rule copies for a local file
 // older, newer or equal to its terminal copy, and the set's report texts.
+#include "data/files/termsync.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "data/files/termsync.h"
 #include "fakelink.h"
 #include "kttest.h"
 
@@ -40,15 +41,15 @@ TEST(TermSyncFile, EachRuleCopiesTheWayItShould) {
     SCOPED_TRACE(c.rule);
     kttest::TempDir dir;
     kttest::writeFile(dir.file("f.txt"), "data");
-    ASSERT_EQ(kttest::runProgram({"/usr/bin/touch", "-d", "2021-06-10 12:00:00", dir.file("f.txt")}),
-              0);
+    ASSERT_EQ(
+        kttest::runProgram({"/usr/bin/touch", "-d", "2021-06-10 12:00:00", dir.file("f.txt")}), 0);
     FakeLink link(true);
     link.replies.push_back(infoReply(c.terminalDay));
     // The copy's open answers "nothing to send" (handle 0), so one request
     // tells the direction.
     link.replies.push_back(c.procedure == 101 ? std::string(30, '\0') : le32(0) + le16(0));
-    const int32_t result = termSyncFile(dir.file("f.txt").c_str(), nullptr, nullptr, nullptr,
-                                        c.fn, nullptr);
+    const int32_t result =
+        termSyncFile(dir.file("f.txt").c_str(), nullptr, nullptr, nullptr, c.fn, nullptr);
     ASSERT_GE(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0].procedure, 110);
     EXPECT_EQ(link.sent[0].body, std::string("\0f.txt", 7)) << "the terminal name is the file's";
@@ -69,13 +70,13 @@ TEST(TermSyncFile, NamesAndTerminalAreNeeded) {
   kttest::writeFile(dir.file("f"), "x");
   FakeLink none(false);
   termSetError(0, nullptr);
-  EXPECT_EQ(termSyncFile(dir.file("f").c_str(), nullptr, nullptr, nullptr, termSyncToTerminalCb,
-                         nullptr),
-            -1);
+  EXPECT_EQ(
+      termSyncFile(dir.file("f").c_str(), nullptr, nullptr, nullptr, termSyncToTerminalCb, nullptr),
+      -1);
   EXPECT_EQ(termLastError(), kTermErrNoTerminal);
   // Neither side has the file: nothing to compare.
-  EXPECT_EQ(termSyncFile(dir.file("missing").c_str(), nullptr, nullptr, nullptr,
-                         termSyncNewerCb, nullptr),
+  EXPECT_EQ(termSyncFile(dir.file("missing").c_str(), nullptr, nullptr, nullptr, termSyncNewerCb,
+                         nullptr),
             -1);
   EXPECT_FALSE(termSyncRun(nullptr));
   EXPECT_EQ(termLastError(), kTermErrNoTerminal);
@@ -90,9 +91,12 @@ TEST(TermSyncReport, TextsAndWhatIsReported) {
     bool always;
   };
   const Case cases[] = {
-      {kSyncNotFound, false, "not found!", true},  {kSyncError, false, "error!", true},
-      {kSyncSendError, false, "error!", true},     {kSyncToSend, false, "not sended!", true},
-      {kSyncUserBreak, false, "user break!", true}, {kSyncActual, false, "actual!", false},
+      {kSyncNotFound, false, "not found!", true},
+      {kSyncError, false, "error!", true},
+      {kSyncSendError, false, "error!", true},
+      {kSyncToSend, false, "not sended!", true},
+      {kSyncUserBreak, false, "user break!", true},
+      {kSyncActual, false, "actual!", false},
       {kSyncToDo, true, "OK!", false},
   };
   for (const Case& c : cases) {
