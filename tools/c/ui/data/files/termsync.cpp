@@ -1,9 +1,13 @@
 // Single-file synchronisation rules and the set synchronisation's report.
 #include "data/files/termsync.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "data/files/filelist.h"
 #include "data/files/termbody.h"
 #include "files/fsname.h"
 #include "money/cp866lit.h"
@@ -137,6 +141,81 @@ std::string termSyncReportLine(const char* name, const char* text) {
   char line[400];
   std::snprintf(line, sizeof line, "%-30s\t%s", shortName, text);
   return line;
+}
+
+namespace {
+
+struct SettingsGroup {
+  std::string local, remote;
+  std::vector<std::string> names;
+};
+
+void completeGroup(SettingsGroup* group, std::vector<SyncItem>* items) {
+  const auto join = [](const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+  };
+  std::string remote = group->remote;
+  if (remote.empty() || remote[0] != '$') remote.insert(0, "$");
+  for (const std::string& name : group->names) {
+    if (name.find_first_of("*?") != std::string::npos) {
+      FileList list;
+      if (!fileListFillLocal(&list, join(group->local, name).c_str(), kListFiles, kListPlain, 0))
+        continue;
+      for (const FileListEntry& entry : list.entries) {
+        SyncItem item;
+        item.local = join(group->local, entry.name);
+        item.terminal = join(remote, entry.name);
+        items->push_back(item);
+      }
+      continue;
+    }
+    SyncItem item;
+    item.local = join(group->local, name);
+    item.terminal = join(remote, name);
+    item.status = fsExists(item.local.c_str()) ? kSyncToDo : kSyncNotFound;
+    items->push_back(item);
+  }
+  group->names.clear();
+}
+
+}  // namespace
+
+bool termSyncReadSettings(const char* path, std::vector<SyncItem>* items) {
+  FILE* file = fsFopen(path, "rb");
+  if (!file) {
+    termSetError(errno, path);
+    return false;
+  }
+  SettingsGroup group;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof buffer, file)) {
+    std::string line = fsTrim(std::string(buffer));
+    if (line.empty() || line[0] == '[' || line[0] == ';') continue;
+    const std::size_t equals = line.find('=');
+    const std::string key = fsTrim(line.substr(0, equals));
+    const std::string value = equals == std::string::npos ? "" : fsTrim(line.substr(equals + 1));
+    std::string upper = key;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "LOCALPATH" || upper == "REMOTEPATH") {
+      completeGroup(&group, items);
+      std::string folder = value;
+      if (upper == "LOCALPATH") {
+        folder.resize(folder.size() + 1);
+        while (const std::size_t need = sessExpandDirMacros(folder.data(), folder.size()))
+          folder.resize(need);
+        folder.resize(std::strlen(folder.c_str()));
+        fsNormSlashes(folder);
+        group.local = folder;
+      } else {
+        group.remote = folder;
+      }
+      continue;
+    }
+    group.names.push_back(key + value);
+  }
+  std::fclose(file);
+  completeGroup(&group, items);
+  return true;
 }
 
 // Sets are synchronised only on an attached terminal, which this system

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/files/termfiles.h"
 
@@ -48,6 +49,22 @@ enum : int32_t {
 const char* termSyncStatusText(int32_t status, bool done);
 bool termSyncReported(int32_t status, bool done, int mode);
 std::string termSyncReportLine(const char* name, const char* text);
+
+struct SyncItem {
+  int32_t status = kSyncToDo;
+  std::string local;     // the local path
+  std::string terminal;  // "$" and the terminal path
+  bool done = false;
+};
+
+// Reads a synchronisation settings file into items, group by group:
+// "LOCALPATH" (folder macros expanded) and "REMOTEPATH" lines each complete
+// the group collected so far, lines beginning with "[" are ignored, and any
+// other line (key and value joined, case kept) names a file, or a mask with
+// "*" or "?" expanded over the local folder.  A file found there is an item
+// to do, a missing one is not found; a folder that cannot be scanned adds
+// nothing from its masks.  False when the file cannot be read.
+bool termSyncReadSettings(const char* path, std::vector<SyncItem>* items);
 
 struct SyncRecord {
   uint16_t mode;

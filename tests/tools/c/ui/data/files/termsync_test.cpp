@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fakelink.h"
 #include "kttest.h"
@@ -106,6 +108,49 @@ TEST(TermSyncReport, TextsAndWhatIsReported) {
     EXPECT_TRUE(termSyncReported(c.status, c.done, 4));
   }
   EXPECT_EQ(termSyncReportLine("a.txt", "OK!"), "a.txt                         \tOK!");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TermSyncSettings, GroupsNamesAndMasksKeepTheirCase) {
+  kttest::TempDir dir;
+  ASSERT_EQ(kttest::runProgram({"/usr/bin/mkdir", "-p", dir.file("srv/Forms")}), 0);
+  for (const char* name : {"srv/Main.ktm", "srv/Forms/A.frm", "srv/Forms/b.FRM", "srv/Forms/c.txt"})
+    kttest::writeFile(dir.file(name), "x");
+  sessSetDirLists(dir.path().c_str(), "");
+  kttest::writeFile(dir.file("ktsync.ini"),
+                    "[files]\n"
+                    "LOCALPATH=%POOLDIR%/srv\n"
+                    "REMOTEPATH=c:/kt\n"
+                    "Main.ktm\n"
+                    "Gone.ktm\n"
+                    "localpath = " +
+                        dir.file("srv/Forms") +
+                        "\n"
+                        "remotepath = $c:/kt/forms\n"
+                        "*.frm\n"
+                        "LOCALPATH=" +
+                        dir.file("nowhere") +
+                        "\n"
+                        "*.*\n");
+  std::vector<SyncItem> items;
+  ASSERT_TRUE(termSyncReadSettings(dir.file("ktsync.ini").c_str(), &items));
+  sessSetDirLists("", "");
+  std::sort(items.begin() + 2, items.end(),
+            [](const SyncItem& a, const SyncItem& b) { return a.local < b.local; });
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].local, dir.file("srv/Main.ktm"));
+  EXPECT_EQ(items[0].terminal, "$c:/kt/Main.ktm");
+  EXPECT_EQ(items[0].status, kSyncToDo);
+  EXPECT_EQ(items[1].terminal, "$c:/kt/Gone.ktm");
+  EXPECT_EQ(items[1].status, kSyncNotFound);
+  EXPECT_EQ(items[2].terminal, "$c:/kt/forms/A.frm");
+  EXPECT_EQ(items[3].terminal, "$c:/kt/forms/b.FRM");
+
+  EXPECT_FALSE(termSyncReadSettings(dir.file("none.ini").c_str(), &items));
+  EXPECT_EQ(termLastError(), ENOENT);
 }
 
 }  // namespace
