@@ -16,7 +16,8 @@ bool accept(DirScan* s) {
   int wantAll = isDir ? kDirAllDirs : kDirAllFiles;
   if (!(s->flags & (wantMatching | wantAll))) return false;
   s->name = s->find.name;
-  if (!s->mask.empty() && !(s->flags & wantAll) && fsWildMatch(s->mask.c_str(), s->name.c_str()))
+  if (!s->mask.empty() && s->mask != "*.*" && !(s->flags & wantAll) &&
+      fsWildMatch(s->mask.c_str(), s->name.c_str()))
     return false;
   s->fullPath = fsMakePath(s->dir.c_str(), s->name.c_str(), nullptr);
   FsStat32i64 st;

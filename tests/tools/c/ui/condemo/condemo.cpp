@@ -25,6 +25,7 @@
 //   doc: demodoc.h
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
+//   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -45,6 +46,7 @@
 #include "demodoc.h"
 #include "demodraw.h"
 #include "demofilter.h"
+#include "demofiles.h"
 #include "demoengine.h"
 #include "demofield.h"
 #include "demohelp.h"
@@ -91,6 +93,9 @@ const char kUsage[] =
     "  doc [--ro] [--enc E] [--table N] FILE CMD...\n"
     "  flttest TYPE DEC OP VALUE COLVALUE... | sqllit TYPE DEC VALUE [--like] [--upper]\n"
     "  sqlcond TYPE DEC OP VALUE COLUMN | sqlbind TYPE DEC OP VALUE COLUMN\n"
+    "  copy-local SRC DST | info-local FILE | term-copy SRC DST | findfirst PATTERN\n"
+    "  list-local MASK [WHAT] [--delete] [--sort K] [--folders-first]\n"
+    "  expand TEXT [--pool LIST] [--macro LIST] [--exec|--text|--work|--db DIR]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -151,6 +156,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoAppCommand(args, &code)) return code;
   if (int code = 0; demoDocCommand(args, &code)) return code;
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
+  if (int code = 0; demoFilesCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};
