@@ -269,4 +269,75 @@ TEST_F(UniFileLines, EncodingChangedBetweenLines) {
   EXPECT_EQ(texts, (std::vector<std::string>{"\xCF", "\xCF", "\x8F"}));
 }
 
+// Ill-formed, overlong and cut sequences among whole ones, at every offset of
+// a block and on both sides of a buffer edge, read as the character reader
+// reads them.
+TEST_F(UniFileLines, IllFormedSequencesAtEveryOffset) {
+  const std::string bad[] = {"\xC0\x80",     "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                             "\x80",         "\xBF",     "\xF8",         "\xD0"
+                                                                         "a",
+                             "\xD0\xD0\x96", "\xE2\x84", "\xD1\r\n"};
+  for (const std::string& seq : bad) {
+    for (size_t ascii = 0; ascii < 40; ++ascii) {
+      const std::string around = "\xD0\x9F\xD1\x80x";
+      std::string bytes = std::string(ascii, 'a') + seq + around + "\r\n" + around + seq + "\n";
+      kttest::writeFile(path(), bytes);
+      EXPECT_EQ(linesOf(path(), teUtf8, cpKtOem), charLinesOf(path(), teUtf8, cpKtOem))
+          << ascii << " " << testing::PrintToString(seq);
+    }
+    for (size_t before = kBuffer - 6; before <= kBuffer + 1; ++before) {
+      std::string bytes;
+      while (bytes.size() < before) bytes += bytes.size() % 3 ? "b" : "\xD0\x96";
+      bytes.resize(before, 'b');
+      if ((static_cast<unsigned char>(bytes.back()) & 0xE0) == 0xC0) bytes.back() = 'b';
+      bytes += seq + "\xD0\x96z\n";
+      kttest::writeFile(path(), bytes);
+      EXPECT_EQ(linesOf(path(), teUtf8, cpKtOem), charLinesOf(path(), teUtf8, cpKtOem))
+          << before << " " << testing::PrintToString(seq);
+    }
+  }
+}
+
+// Long mixed Latin and Cyrillic lines with every kind of line end, a few
+// buffers of them, against CP866 worked out here from the letters chosen:
+// А to п are 0x80 to 0xAF, р to я 0xE0 to 0xEF, Ё and ё 0xF0 and 0xF1.
+TEST_F(UniFileLines, MixedLatinAndCyrillicAgainstCp866) {
+  std::mt19937 rng(866);
+  const char* const ends[] = {"\n", "\r\n", "\r", "\n\r"};
+  for (int round = 0; round < 6; ++round) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    while (bytes.size() < 4 * kBuffer) {
+      std::string line;
+      // No empty line, whose line end would fold with the one before.
+      const size_t length = 1 + rng() % (round < 3 ? 300 : 40);
+      for (size_t i = 0; i < length; ++i) {
+        const unsigned kind = rng() % 4;
+        if (kind == 0) {
+          const char c = " ,.!0aZ"[rng() % 7];
+          bytes += c, line += c;
+          continue;
+        }
+        const unsigned letter = rng() % 66;  // А..я, then Ё and ё
+        const char32_t u = letter < 64 ? 0x410 + letter : letter == 64 ? 0x401 : 0x451;
+        bytes += static_cast<char>(0xC0 | u >> 6);
+        bytes += static_cast<char>(0x80 | (u & 0x3F));
+        line += static_cast<char>(u == 0x401   ? 0xF0
+                                  : u == 0x451 ? 0xF1
+                                  : u < 0x440  ? 0x80 + (u - 0x410)
+                                               : 0xE0 + (u - 0x440));
+      }
+      bytes += ends[rng() % 4];
+      expected.push_back(line);
+    }
+    kttest::writeFile(path(), bytes);
+    std::vector<std::string> texts;
+    for (const Line& l : linesOf(path(), teUtf8, cpKtOem)) {
+      EXPECT_FALSE(l.error);
+      texts.push_back(l.text);
+    }
+    EXPECT_EQ(texts, expected) << "round " << round;
+  }
+}
+
 }  // namespace
