@@ -1,0 +1,342 @@
+// Modules and symbols: module names, the module list and the current
+// module, globals and the name index, hidden globals, literal constants,
+// lookups through scopes, providers and release with zombies.
+#include "ktl/ktlmodule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ktl/ktlnameindex.h"
+#include "ktl/ktlservices.h"
+#include "ktl/ktlstate.h"
+#include "ktltest.h"
+
+namespace {
+
+std::vector<std::string> events;
+
+class Modules : public ktltest::StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    events.clear();
+    host.onMessage = [](int code, void* data) {
+      if (code == kMsgModuleReleased) events.push_back("78 " + std::string(static_cast<char*>(data)));
+      if (code == kMsgModuleAttached)
+        events.push_back("38 " + std::string(static_cast<ScriptModule*>(data)->head.name));
+      return 0;
+    };
+  }
+
+  ScriptModule* module(const char* file) {
+    ScriptModule* m = nullptr;
+    ktlNewModuleListed(st, file, &m, false, nullptr, nullptr);
+    return m;
+  }
+
+  GlobalNameIndex* index() { return static_cast<GlobalNameIndex*>(st->globalNames); }
+
+  std::vector<std::string> names(RingList* list) {
+    std::vector<std::string> out;
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(list, s)))
+      out.push_back(s->displayName);
+    return out;
+  }
+};
+
+TEST(ModuleNames, BaseNameUpperCasedWithoutExtension) {
+  const struct {
+    const char* file;
+    const char* name;
+  } rows[] = {
+      {"Calc.mac", "CALC"},
+      {"/srv/macros/Calc.mac", "CALC"},
+      {"C:\\bank\\lib\\Ledger.mac", "LEDGER"},
+      {"dir/report.v2.mac", "REPORT.V2"},
+      {"noext", "NOEXT"},
+      {".profile", ".PROFILE"},
+      {"", "$"},
+      {nullptr, "$"},
+      {"dir/", "$"},
+  };
+  for (const auto& r : rows) {
+    char out[kModuleNameMax + 1];
+    ktlModuleNameOf(r.file, out);
+    EXPECT_STREQ(out, r.name) << (r.file ? r.file : "(null)");
+  }
+  const std::string longName(120, 'a');
+  char out[kModuleNameMax + 1];
+  ktlModuleNameOf((longName + ".mac").c_str(), out);
+  EXPECT_EQ(std::string(out), std::string(kModuleNameMax, 'A'));
+}
+
+TEST_F(Modules, ListedModulesAreFoundAndTheCurrentOneIsChosen) {
+  ScriptModule* calc = module("/srv/Calc.mac");
+  ASSERT_NE(calc, nullptr);
+  EXPECT_EQ(host.sent({kMsgModuleCreated}), std::vector<int>{kMsgModuleCreated});
+  EXPECT_EQ(calc->head.kind, kSymModule);
+  EXPECT_EQ(calc->head.owner, &calc->head);
+  EXPECT_STREQ(calc->fileName, "/srv/Calc.mac");
+  EXPECT_EQ(calc->fileId, -1);
+  EXPECT_EQ(calc->previous, nullptr);
+  ScriptModule* text = module(nullptr);
+  EXPECT_STREQ(text->head.name, "$");
+  EXPECT_EQ(text->previous, calc);
+
+  EXPECT_EQ(ktlFindModule("other/dir/calc.MAC"), calc);  // by the upper-cased base name
+  EXPECT_EQ(ktlFindModule("Calc"), calc);
+  EXPECT_EQ(ktlFindModule("Calculator.mac"), nullptr);
+  EXPECT_TRUE(ktlModuleExists("CALC"));
+  EXPECT_FALSE(ktlModuleExists("LEDGER"));
+  EXPECT_TRUE(ktlSetModuleId("Calc.mac", 77));
+  EXPECT_FALSE(ktlSetModuleId("Ledger.mac", 1));
+  EXPECT_EQ(ktlFindModuleById(77), calc);
+  EXPECT_EQ(ktlFindModuleById(-1), text);
+
+  EXPECT_EQ(ktlCurModule(), text);  // the last of the list
+  EXPECT_EQ(ktlSetCurModule(calc), nullptr);
+  EXPECT_EQ(ktlCurModule(), calc);
+  st->importChain = text;  // the module being compiled comes first
+  EXPECT_EQ(ktlCurModule(), text);
+  st->importChain = nullptr;
+  EXPECT_EQ(ktlSetCurModule(nullptr), calc);
+
+  EXPECT_TRUE(ktlDropModuleByName("Calc.mac", false));
+  EXPECT_FALSE(ktlModuleExists("CALC"));
+  EXPECT_EQ(events, std::vector<std::string>{"78 CALC"});
+}
+
+TEST_F(Modules, TheHostsAnswerToANewModuleIsReturned) {
+  host.answers[kMsgModuleCreated] = 5;
+  ScriptModule* m = nullptr;
+  EXPECT_EQ(ktlNewModuleListed(st, "a.mac", &m, false, "/full/a.mac", "A.mac"), 5);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->fileName, "/full/a.mac");
+  EXPECT_STREQ(m->fileDisplayName, "a.mac");
+  EXPECT_STREQ(m->head.displayName, "A.mac");
+}
+
+TEST_F(Modules, GlobalsGoInFrontSpecialOnesLastAndAreIndexed) {
+  ScriptModule* m = module("g.mac");
+  ScriptSymbol* a = ktlNewGlobal(0, "Alpha", false, false, false, nullptr);
+  ScriptSymbol* special = ktlNewGlobal(0, "{Clock}", false, false, false, nullptr);
+  ScriptSymbol* b = ktlNewGlobal(kValInteger, "beta", false, false, false, "Beta");
+  EXPECT_EQ(names(&m->globals), (std::vector<std::string>{"Beta", "Alpha", "{Clock}"}));
+  EXPECT_STREQ(a->name, "ALPHA");
+  EXPECT_STREQ(special->name, "{CLOCK}");
+  EXPECT_EQ(a->flags, 0u);
+  EXPECT_EQ(b->flags, kSymTyped);
+  EXPECT_EQ(b->declaredType, kValInteger);
+  EXPECT_EQ(b->value.type, kValUndefined);
+  EXPECT_EQ(a->owner, &m->head);
+  EXPECT_EQ(ktlNameIndexFind(index(), "BETA", false), b);
+  ScriptSymbol* kept = ktlNewGlobal(0, "MixedCase", false, false, true, nullptr);
+  EXPECT_STREQ(kept->name, "MixedCase");
+
+  const ScriptValue pi = ktltest::doubleCell(3.25);
+  ScriptSymbol* c = ktlAddConst(kValDouble, "Pi", &pi);
+  EXPECT_EQ(c->flags, 0x803u);
+  EXPECT_EQ(ktltest::describe(c->value), ktltest::describe(pi));
+
+  // Dropping the module takes its globals out of the index.
+  ktlDropModule(m, false);
+  EXPECT_EQ(ktlNameIndexFind(index(), "BETA", false), nullptr);
+  EXPECT_EQ(ktlNameIndexFind(index(), "PI", false), nullptr);
+}
+
+TEST_F(Modules, HiddenGlobalsAreFoundOnlyInTheirOwnModule) {
+  ScriptModule* lib = module("lib.mac");
+  ScriptSymbol* shown = ktlNewGlobal(0, "Shown", false, false, false, nullptr);
+  ktlSetHiddenDefs(1);
+  ScriptSymbol* secret = ktlNewGlobal(0, "Secret", false, false, false, nullptr);
+  ktlSetHiddenDefs(0);
+  ScriptSymbol* asked = ktlNewGlobal(0, "Asked", false, true, false, nullptr);
+  EXPECT_EQ(secret->flags, kSymHidden);
+  EXPECT_EQ(asked->flags, kSymHidden);
+  EXPECT_EQ(ktlNameIndexFind(index(), "SECRET", false), nullptr);
+  module("main.mac");
+
+  EXPECT_EQ(ktlFindSymbol("shown", nullptr), shown);
+  EXPECT_EQ(ktlFindSymbol("secret", nullptr), nullptr);
+  EXPECT_EQ(ktlFindSymbolEx("secret", nullptr, false, "lib.mac"), secret);
+  EXPECT_EQ(ktlFindSymbolEx("secret", nullptr, true, "lib.mac"), nullptr);
+  EXPECT_EQ(ktlFindSymbolEx("asked", nullptr, false, "main.mac"), nullptr);
+  ktlSwapLookupModule(lib);
+  EXPECT_EQ(ktlFindSymbolEx("asked", nullptr, false, nullptr), asked);
+  ktlSwapLookupModule(nullptr);
+  EXPECT_EQ(ktlFindSymbol("missing", nullptr), nullptr);
+}
+
+TEST_F(Modules, EqualLiteralsShareOneConstant) {
+  ScriptModule* m = module("c.mac");
+  ScriptValue five = ktltest::intCell(5), fiveAgain = ktltest::intCell(5);
+  ScriptValue fiveDouble = ktltest::doubleCell(5.0), six = ktltest::intCell(6);
+  ScriptSymbol* k5 = ktlConstSymbolOf(m, &five);
+  EXPECT_EQ(ktlConstSymbolOf(m, &fiveAgain), k5);
+  ScriptSymbol* k5d = ktlConstSymbolOf(m, &fiveDouble);
+  EXPECT_NE(k5d, k5);
+  EXPECT_NE(ktlConstSymbolOf(m, &six), k5);
+  EXPECT_EQ(ringCount(&m->constants), 3);
+  EXPECT_EQ(k5->flags, 0x801u);
+  EXPECT_STREQ(k5->name, "");
+  EXPECT_EQ(ringCount(&m->globals), 0);
+
+  ScriptValue text = ktltest::stringCell("ab");
+  ScriptSymbol* kText = ktlConstSymbolOf(m, &text);
+  EXPECT_NE(kText->value.s, text.s);  // a text of its own
+  EXPECT_EQ(ktlStrRefCount(kText->value.s), 1);
+  ScriptValue same = ktltest::stringCell("ab");
+  EXPECT_EQ(ktlConstSymbolOf(m, &same), kText);
+  ktlValClear(&text);
+  ktlValClear(&same);
+  EXPECT_EQ(ktltest::describe(kText->value), "STRING ab");
+}
+
+TEST_F(Modules, TheSpareCellAnswersForSymbolsWithoutValue) {
+  module("p.mac");
+  ScriptSymbol* proc = ktlNewSymbol("Proc", kSymProcedure, 0, false, nullptr);
+  ringInsertAt(&ktlCurModule()->globals, proc, 0);
+  ScriptValue* spare = ktlSpareCell();
+  const ScriptValue seven = ktltest::intCell(7);
+  ktlValCopy(&seven, spare);
+  EXPECT_EQ(ktlGlobalCell(proc), spare);
+  EXPECT_EQ(spare->type, kValUndefined);
+  ScriptSymbol* g = ktlNewGlobal(0, "G", false, false, false, nullptr);
+  const int32_t v = 12;
+  ktlSetGlobal(g, kValInteger, &v);
+  EXPECT_EQ(ktltest::describe(*ktlGlobalCell(g)), "INTEGER 12");
+}
+
+TEST_F(Modules, RunTimeLookupWalksLocalsParametersAndTheClassOfAMethod) {
+  ScriptModule* m = module("s.mac");
+  auto* cls = reinterpret_cast<ScriptScopeSymbol*>(ktlNewSymbol("Account", kSymClass, 0, false, nullptr));
+  ringInsertAt(&m->globals, &cls->head, 0);
+  auto* method =
+      reinterpret_cast<ScriptScopeSymbol*>(ktlNewSymbol("Deposit", kSymMethod, 0, false, nullptr));
+  method->scope.outer = &cls->head;
+  ringInsertAt(&cls->scope.locals, &method->head, 0);
+  auto add = [](RingList* list, const char* name, int kind) {
+    ScriptSymbol* s = ktlNewSymbol(name, kind, 0, false, nullptr);
+    ringAppend(list, s);
+    return s;
+  };
+  ScriptSymbol* local = add(&method->scope.locals, "Sum", kSymLocalVar);
+  ScriptSymbol* param = add(&method->scope.parameters, "Amount", kSymLocalVar);
+  ScriptSymbol* shadow = add(&method->scope.parameters, "Balance", kSymLocalVar);
+  ScriptSymbol* member = add(&cls->scope.locals, "Balance", kSymProperty);
+  ScriptSymbol* owner = add(&cls->scope.locals, "Owner", kSymProperty);
+  ScriptSymbol* global = ktlNewGlobal(0, "Rate", false, false, false, nullptr);
+  const struct {
+    const char* name;
+    ScriptSymbol* scope;
+    ScriptSymbol* found;
+  } rows[] = {
+      {"sum", &method->head, local},        {"AMOUNT", &method->head, param},
+      {"balance", &method->head, shadow},   {"Owner", &method->head, owner},
+      {"balance", &cls->head, member},      {"rate", &method->head, global},
+      {"account", &method->head, &cls->head}, {"sum", &cls->head, nullptr},
+      {"nothing", &method->head, nullptr},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(ktlFindSymbolEx(r.name, r.scope, true, nullptr), r.found) << r.name;
+}
+
+int attachCalls[2];
+void recordAttach(int attach) {
+  ++attachCalls[attach];
+  events.push_back("attach " + std::to_string(attach));
+}
+void recordDone() { events.push_back("done"); }
+void providerInit(void** data) {
+  static int word;
+  *data = &word;
+  events.push_back("init");
+}
+void providerCleanup(void*) { events.push_back("cleanup"); }
+
+struct Info {
+  const char* className;
+};
+Info infos[] = {{"Ledger"}, {"Report"}};
+void* twoClasses(void*, const char* name) {
+  for (int i = 0; i < 2; ++i)
+    if (std::string(name) == "$KtlSelfInfo" + std::to_string(i)) return &infos[i];
+  return nullptr;
+}
+int asked;
+void* everyClass(void*, const char*) {
+  ++asked;
+  return &infos[0];
+}
+
+TEST_F(Modules, ProvidersMakeOneExtClassPerSelfDescription) {
+  ScriptModule* m = module("ext.mac");
+  ScriptProvider* p = ktlAddProvider(providerInit, providerCleanup, nullptr, twoClasses);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->data, nullptr);
+  EXPECT_EQ(p->initialised, 1);
+  EXPECT_EQ(names(&m->globals), (std::vector<std::string>{"Report", "Ledger"}));
+  ScriptSymbol* ledger = ktlNameIndexFind(index(), "LEDGER", true);
+  ASSERT_NE(ledger, nullptr);
+  EXPECT_EQ(ledger->kind, kSymExtClass);
+  EXPECT_EQ(*static_cast<void**>(ktlSymbolExtra(ledger)), &infos[0]);
+
+  asked = 0;
+  ktlAddProvider(nullptr, nullptr, nullptr, everyClass);
+  EXPECT_EQ(asked, 1000);  // "$KtlSelfInfo0" to "$KtlSelfInfo999"
+  EXPECT_EQ(ringCount(&m->globals), 1002);
+  ktlDropModule(m, true);
+  EXPECT_EQ(ktlNameIndexFind(index(), "LEDGER", true), nullptr);
+}
+
+TEST_F(Modules, AModuleInUseBecomesAZombieUntilForcedOrReattached) {
+  ScriptModule* m = module("Ext.mac");
+  m->attach = recordAttach;
+  m->done = recordDone;
+  m->initialised = 1;
+  ktlAddProvider(providerInit, providerCleanup, nullptr, nullptr);
+  attachCalls[0] = attachCalls[1] = 0;
+  events.clear();
+
+  ktlDropModule(m, false);
+  EXPECT_FALSE(ktlModuleExists("EXT"));
+  EXPECT_EQ(ringFirst(&st->zombieModules), m);
+  EXPECT_EQ(events, std::vector<std::string>{"attach 0"});
+
+  ScriptModule* other = module("Other.mac");
+  EXPECT_EQ(ktlReattachModule("nothing.mac"), nullptr);
+  EXPECT_EQ(ktlReattachModule("lib/ext.mac"), m);
+  EXPECT_EQ(ringLast(&st->modules), m);
+  EXPECT_EQ(m->previous, other);
+  EXPECT_EQ(m->objectsActive, 1);
+  EXPECT_EQ(ringFirst(&st->zombieModules), nullptr);
+
+  events.clear();
+  ktlDropModule(m, true);
+  EXPECT_EQ(events, (std::vector<std::string>{"78 EXT", "cleanup", "done"}));
+  EXPECT_EQ(attachCalls[0], 1);
+  EXPECT_EQ(attachCalls[1], 1);
+}
+
+TEST_F(Modules, ObjectsInUseKeepAModuleAndADestroyedStateFreesItsZombies) {
+  ScriptModule* m = module("Objects.mac");
+  m->objectsInUse = 1;
+  ktlNewGlobal(0, "Kept", false, false, false, nullptr);
+  ktlDropModule(m, false);
+  EXPECT_EQ(ringFirst(&st->zombieModules), m);
+  EXPECT_EQ(ktlNameIndexFind(index(), "KEPT", false), nullptr) << "a zombie is no module to find";
+  EXPECT_EQ(ktlReattachModule("Objects.mac"), m);
+  EXPECT_NE(ktlNameIndexFind(index(), "KEPT", false), nullptr);
+  ktlDropModule(m, false);
+  events.clear();
+  ktlDropModule(module("Plain.mac"), false);
+  EXPECT_EQ(events, std::vector<std::string>{"78 PLAIN"});
+  module("Left.mac");
+  // TearDown destroys the state with a listed module and a zombie still in
+  // use; the sanitizer build sees that both are freed.
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+// Modules, the symbols of their scopes, constants and providers.
+#include "ktl/ktlmodule.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "ktl/ktllex.h"
+#include "ktl/ktlnameindex.h"
+#include "ktl/ktlservices.h"
+#include "ktl/ktlvalue.h"
+
+namespace {
+
+constexpr int32_t kScopeLink = int32_t(offsetof(ScriptSymbol, scopeLink));
+
+size_t headSize(int kind) {
+  switch (kind) {
+    case kSymModule:
+      return sizeof(ScriptModule);
+    case kSymProcedure:
+    case kSymClass:
+    case kSymMethod:
+      return sizeof(ScriptScopeSymbol);
+    default:
+      return sizeof(ScriptSymbol);
+  }
+}
+
+bool hasScopePart(int kind) { return headSize(kind) > sizeof(ScriptSymbol); }
+
+int releaseElement(void* s) {
+  ktlReleaseSymbol(static_cast<ScriptSymbol*>(s));
+  return 0;
+}
+
+int freeElement(void* block) {
+  ktlFree(block);
+  return 0;
+}
+
+void initScopePart(ScriptScopePart* p) {
+  ringInit(&p->locals, 0, kScopeLink);
+  ringInit(&p->parameters, 0, kScopeLink);
+  ringInit(&p->body, 0, 0);
+  ringInit(&p->strings, 0, 0);
+  ringInit(&p->errorBody, 0, 0);
+}
+
+void releaseScopePart(ScriptScopePart* p) {
+  if (!p->native) ringClear(&p->body, freeElement);
+  ringClear(&p->locals, releaseElement);
+  ringClear(&p->parameters, releaseElement);
+  ringClear(&p->errorBody, freeElement);
+  ringClear(&p->strings, freeElement);
+}
+
+ScriptThreadState* state() { return ktlThreadState(); }
+
+ScriptModule* firstModule(RingList* list) { return static_cast<ScriptModule*>(ringFirst(list)); }
+ScriptModule* nextModule(RingList* list, ScriptModule* m) {
+  return static_cast<ScriptModule*>(ringNext(list, m));
+}
+
+ScriptModule* findIn(RingList* list, const char* moduleName) {
+  for (ScriptModule* m = firstModule(list); m; m = nextModule(list, m))
+    if (std::strcmp(m->head.name, moduleName) == 0) return m;
+  return nullptr;
+}
+
+char* textCopy(const char* text) {
+  const size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(ktlAllocOrThrow(n));
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+// A zombie's globals leave the name index; a re-attached module's visible
+// ones enter it again.
+void indexGlobals(ScriptModule* m, GlobalNameIndex* index) {
+  for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
+       s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s))) {
+    if (s->indexLink.owner) ringUnlinkSelf(&s->indexLink);
+    if (index && !(s->flags & kSymHidden)) ktlNameIndexAdd(index, s);
+  }
+}
+
+}  // namespace
+
+void ktlModuleNameOf(const char* fileName, char* out) {
+  const char* base = fileName ? fileName : "";
+  for (const char* p = base; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  const char* dot = std::strrchr(base, '.');
+  size_t n = dot && dot != base ? size_t(dot - base) : std::strlen(base);
+  if (n > kModuleNameMax) n = kModuleNameMax;
+  if (n == 0) {
+    std::strcpy(out, "$");
+    return;
+  }
+  std::memcpy(out, base, n);
+  out[n] = '\0';
+  ktlStrUpr(out);
+}
+
+ScriptSymbol* ktlNewSymbol(const char* name, int kind, size_t extra, bool keepCase,
+                           const char* displayName) {
+  if (!name) name = "";
+  if (!displayName) displayName = name;
+  const size_t head = headSize(kind);
+  const size_t nameLen = std::strlen(name) + 1;
+  const size_t displayLen = std::strlen(displayName) + 1;
+  auto* block = static_cast<char*>(ktlAllocOrThrow(head + extra + nameLen + displayLen));
+  auto* s = reinterpret_cast<ScriptSymbol*>(block);
+  char* upper = block + head + extra;
+  std::memcpy(upper, name, nameLen);
+  if (!keepCase) ktlStrUpr(upper);
+  char* display = upper + nameLen;
+  std::memcpy(display, displayName, displayLen);
+  s->name = upper;
+  s->displayName = display;
+  s->kind = uint8_t(kind);
+  ringLinkInit(&s->indexLink);
+  ktlValInit(&s->value);
+  if (hasScopePart(kind)) initScopePart(&reinterpret_cast<ScriptScopeSymbol*>(s)->scope);
+  ScriptModule* m = kind == kSymModule ? reinterpret_cast<ScriptModule*>(s) : ktlCurModule();
+  s->owner = m ? &m->head : nullptr;
+  return s;
+}
+
+void* ktlSymbolExtra(ScriptSymbol* s) {
+  return s ? reinterpret_cast<char*>(s) + headSize(s->kind) : nullptr;
+}
+
+ScriptSymbol* ktlNewGlobal(int type, const char* name, bool noList, bool hide, bool keepCase,
+                           const char* displayName) {
+  ScriptSymbol* s = ktlNewSymbol(name, kSymGlobalVar, 0, keepCase, displayName);
+  ScriptThreadState* st = state();
+  if (type) {
+    s->declaredType = uint8_t(type);
+    s->flags |= kSymTyped;
+  }
+  if (hide || (st && st->hiddenDefs))
+    s->flags |= kSymHidden;
+  else if (st)
+    ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), s);
+  auto* m = reinterpret_cast<ScriptModule*>(s->owner);
+  if (!noList && m) {
+    if (s->name[0] == '{')
+      ringAppend(&m->globals, s);
+    else
+      ringInsertAt(&m->globals, s, 0);
+  }
+  return s;
+}
+
+ScriptSymbol* ktlAddConst(int type, const char* name, const ScriptValue* value) {
+  ScriptSymbol* s = ktlNewGlobal(type, name, false, false, false, nullptr);
+  s->flags = kSymPredefined | kSymConstant | kSymTyped;
+  if (value) ktlValCopy(value, &s->value);
+  return s;
+}
+
+ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
+  if (!m || !value) return nullptr;
+  for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->constants)); s;
+       s = static_cast<ScriptSymbol*>(ringNext(&m->constants, s)))
+    if (s->value.type == value->type && ktlValCompare(&s->value, value) == 0) return s;
+  ScriptSymbol* s = ktlNewSymbol("", kSymGlobalVar, 0, true, nullptr);
+  s->owner = &m->head;
+  s->flags = kSymPredefined | kSymConstant;
+  // A STRING cell's copy shares the counted text; the constant keeps a text
+  // of its own.
+  if (value->type == kValString) {
+    const char* text = value->s ? value->s : "";
+    ScriptValue own;
+    ktlValInit(&own);
+    own.type = kValString;
+    own.s = ktlStrNew(text, std::strlen(text));
+    ktlValMoveRaw(&own, &s->value);
+  } else {
+    ktlValCopy(value, &s->value);
+  }
+  ringAppend(&m->constants, s);
+  return s;
+}
+
+ScriptSymbol* ktlConstSymbol() {
+  ScriptLexer* lx = ktlLexer();
+  return lx ? ktlConstSymbolOf(ktlCurModule(), &lx->value) : nullptr;
+}
+
+void ktlReleaseSymbol(ScriptSymbol* s) {
+  if (!s) return;
+  if (s->indexLink.owner) ringUnlinkSelf(&s->indexLink);
+  if (s->kind == kSymModule) {
+    ktlReleaseModule(reinterpret_cast<ScriptModule*>(s), true);
+    return;
+  }
+  ktlValClear(&s->value);
+  if (hasScopePart(s->kind)) releaseScopePart(&reinterpret_cast<ScriptScopeSymbol*>(s)->scope);
+  ktlFree(s);
+}
+
+ScriptValue* ktlGlobalCell(ScriptSymbol* s) {
+  if (s && s->kind == kSymGlobalVar) return &s->value;
+  ScriptValue* spare = ktlSpareCell();
+  if (spare) ktlValClear(spare);
+  return spare;
+}
+
+void ktlSetGlobal(ScriptSymbol* s, int type, const void* native) {
+  if (!s || s->kind != kSymGlobalVar) return;
+  ktlValClear(&s->value);
+  ktlValSet(&s->value, type, native);
+}
+
+ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool noHidden) {
+  if (!scope || !upperName) return nullptr;
+  auto search = [&](RingList* list) -> ScriptSymbol* {
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(list, s)))
+      if (std::strcmp(s->name, upperName) == 0 && !(noHidden && (s->flags & kSymHidden)))
+        return s;
+    return nullptr;
+  };
+  if (scope->kind == kSymModule) {
+    auto* m = reinterpret_cast<ScriptModule*>(scope);
+    if (ScriptSymbol* s = search(&m->scope.locals)) return s;
+    if (ScriptSymbol* s = search(&m->scope.parameters)) return s;
+    return search(&m->globals);
+  }
+  if (!hasScopePart(scope->kind)) return nullptr;
+  auto* p = &reinterpret_cast<ScriptScopeSymbol*>(scope)->scope;
+  if (ScriptSymbol* s = search(&p->locals)) return s;
+  return search(&p->parameters);
+}
+
+ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidden,
+                              const char* moduleName) {
+  ScriptThreadState* st = state();
+  if (!name || !st) return nullptr;
+  char upper[kLexTextSize];
+  std::snprintf(upper, sizeof upper, "%s", name);
+  ktlStrUpr(upper);
+  for (ScriptSymbol* sc = scope; sc && sc->kind != kSymModule;) {
+    if (ScriptSymbol* s = ktlFindInScope(sc, upper, false)) return s;
+    sc = hasScopePart(sc->kind) ? reinterpret_cast<ScriptScopeSymbol*>(sc)->scope.outer : nullptr;
+  }
+  if (moduleName && *moduleName) {
+    char modName[kModuleNameMax + 1];
+    ktlModuleNameOf(moduleName, modName);
+    if (ScriptModule* m = findIn(&st->modules, modName))
+      if (ScriptSymbol* s = ktlFindInScope(&m->head, upper, noHidden)) return s;
+  }
+  if (auto* m = static_cast<ScriptModule*>(st->lookupModule))
+    if (ScriptSymbol* s = ktlFindInScope(&m->head, upper, noHidden)) return s;
+  for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
+      if (std::strcmp(s->name, upper) == 0 && !(s->flags & kSymHidden))
+        return s;
+  return nullptr;
+}
+
+ScriptSymbol* ktlFindSymbol(const char* name, ScriptSymbol* scope) {
+  return ktlFindSymbolEx(name, scope, true, nullptr);
+}
+
+int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out, bool native,
+                 const char* fullName, const char* displayName) {
+  if (out) *out = nullptr;
+  if (!st) return 0;
+  ScriptThreadState* before = ktlSwitchState(st);
+  char name[kModuleNameMax + 1];
+  ktlModuleNameOf(fileName && *fileName ? fileName : displayName, name);
+  auto* m = reinterpret_cast<ScriptModule*>(
+      ktlNewSymbol(name, kSymModule, 0, true, displayName ? displayName : name));
+  m->head.owner = &m->head;
+  m->scope.native = native ? 1 : 0;
+  ringInit(&m->globals, 0, kScopeLink);
+  ringInit(&m->constants, 0, kScopeLink);
+  ringInit(&m->providers, 0, int32_t(offsetof(ScriptProvider, link)));
+  ringInit(&m->statements, RING_NOT_OWNER, 0);
+  ringInit(&m->objects, RING_NOT_OWNER, 0);
+  ringInit(&m->allocations, 0, 0);
+  m->arenaFlag = st->arenaFlag;
+  m->fileId = -1;
+  const char* full = fullName ? fullName : fileName ? fileName : "";
+  m->fileName = textCopy(full);
+  const char* shown = fileName ? fileName : full;
+  m->fileDisplayName = textCopy(shown);
+  if (out) *out = m;
+  const int answer = ktlHostMsg(kMsgModuleCreated, m);
+  ktlSwitchState(before);
+  return answer;
+}
+
+void ktlAddModule(ScriptModule* m) {
+  ScriptThreadState* st = state();
+  if (!st || !m) return;
+  m->previous = static_cast<ScriptModule*>(ringLast(&st->modules));
+  ringAppend(&st->modules, m);
+}
+
+int ktlNewModuleListed(ScriptThreadState* st, const char* fileName, ScriptModule** out,
+                       bool native, const char* fullName, const char* displayName) {
+  ScriptModule* m = nullptr;
+  const int answer = ktlNewModule(st, fileName, &m, native, fullName, displayName);
+  if (m) {
+    ScriptThreadState* before = ktlSwitchState(st);
+    ktlAddModule(m);
+    ktlSwitchState(before);
+  }
+  if (out) *out = m;
+  return answer;
+}
+
+ScriptModule* ktlFindModule(const char* name) {
+  ScriptThreadState* st = state();
+  if (!st || !name) return nullptr;
+  char modName[kModuleNameMax + 1];
+  ktlModuleNameOf(name, modName);
+  return findIn(&st->modules, modName);
+}
+
+bool ktlModuleExists(const char* name) { return ktlFindModule(name) != nullptr; }
+
+ScriptModule* ktlFindModuleById(int32_t id) {
+  ScriptThreadState* st = state();
+  if (!st) return nullptr;
+  for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
+    if (m->fileId == id) return m;
+  return nullptr;
+}
+
+bool ktlSetModuleId(const char* name, int32_t id) {
+  ScriptModule* m = ktlFindModule(name);
+  if (m) m->fileId = id;
+  return m != nullptr;
+}
+
+ScriptModule* ktlCurModule() {
+  ScriptThreadState* st = state();
+  if (!st) return nullptr;
+  if (st->importChain) return st->importChain;
+  if (st->currentModule) return st->currentModule;
+  return static_cast<ScriptModule*>(ringLast(&st->modules));
+}
+
+ScriptModule* ktlSetCurModule(ScriptModule* m) {
+  ScriptThreadState* st = state();
+  if (!st) return nullptr;
+  ScriptModule* before = st->currentModule;
+  st->currentModule = m;
+  return before;
+}
+
+void ktlDropModule(ScriptModule* m, bool force) {
+  ScriptThreadState* st = state();
+  if (!st || !m) return;
+  ringRemove(&st->modules, m);
+  if (st->currentModule == m) st->currentModule = nullptr;
+  ktlReleaseModule(m, force);
+}
+
+bool ktlDropModuleByName(const char* name, bool force) {
+  ScriptModule* m = ktlFindModule(name);
+  if (m) ktlDropModule(m, force);
+  return m != nullptr;
+}
+
+void ktlModuleDone(ScriptModule* m) {
+  if (!m || !m->initialised) return;
+  m->initialised = 0;
+  if (m->done) m->done();
+}
+
+void ktlReleaseModule(ScriptModule* m, bool force) {
+  ScriptThreadState* st = state();
+  if (!m) return;
+  if (!force && st && (m->objectsInUse > 0 || ringFirst(&m->providers))) {
+    m->objectsActive = 0;
+    indexGlobals(m, nullptr);
+    ringAppend(&st->zombieModules, m);
+    if (m->attach) m->attach(0);
+    return;
+  }
+  uint8_t arena = 0;
+  if (st) arena = std::exchange(st->arenaFlag, m->arenaFlag);
+  m->objectsActive = 0;
+  ktlHostMsg(kMsgModuleReleased, const_cast<char*>(m->head.name));
+  ringClear(&m->statements, nullptr);
+  ringClear(&m->globals, releaseElement);
+  ringClear(&m->constants, releaseElement);
+  releaseScopePart(&m->scope);
+  ringClear(&m->objects, nullptr);
+  ringClear(&m->providers, [](void* p) {
+    auto* provider = static_cast<ScriptProvider*>(p);
+    if (provider->cleanup) provider->cleanup(provider->data);
+    ktlFree(provider);
+    return 0;
+  });
+  ringClear(&m->allocations, freeElement);
+  ktlModuleDone(m);
+  ktlFree(const_cast<char*>(m->fileName));
+  ktlFree(const_cast<char*>(m->fileDisplayName));
+  if (st) st->arenaFlag = arena;
+  ktlFree(m);
+}
+
+ScriptModule* ktlReattachModule(const char* name) {
+  ScriptThreadState* st = state();
+  if (!st || !name) return nullptr;
+  char modName[kModuleNameMax + 1];
+  ktlModuleNameOf(name, modName);
+  ScriptModule* m = findIn(&st->zombieModules, modName);
+  if (!m) return nullptr;
+  ringRemove(&st->zombieModules, m);
+  ktlAddModule(m);
+  indexGlobals(m, static_cast<GlobalNameIndex*>(st->globalNames));
+  ktlHostMsg(kMsgModuleAttached, m);
+  m->objectsActive = 1;
+  if (m->attach) m->attach(1);
+  return m;
+}
+
+ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
+                               KtlProviderCreateFn createByName, KtlProviderSelfInfoFn selfInfo) {
+  ScriptModule* m = ktlCurModule();
+  if (!m) return nullptr;
+  auto* p = static_cast<ScriptProvider*>(ktlAllocOrThrow(sizeof(ScriptProvider)));
+  p->init = init;
+  p->cleanup = cleanup;
+  p->createByName = createByName;
+  p->selfInfo = selfInfo;
+  ScriptThreadState* st = state();
+  p->arenaFlag = st ? st->arenaFlag : 0;
+  ringAppend(&m->providers, p);
+  if (init) init(&p->data);
+  p->initialised = 1;
+  if (!selfInfo) return p;
+  // Each self-description object starts with its class name.
+  for (int i = 0; i <= 999; ++i) {
+    char key[24];
+    std::snprintf(key, sizeof key, "$KtlSelfInfo%d", i);
+    void* info = selfInfo(p->data, key);
+    if (!info) break;
+    const char* className = *static_cast<const char* const*>(info);
+    ScriptSymbol* cls = ktlNewSymbol(className ? className : "", kSymExtClass, sizeof(void*),
+                                     false, className);
+    *static_cast<void**>(ktlSymbolExtra(cls)) = info;
+    ringInsertAt(&m->globals, cls, 0);
+    if (st) ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), cls);
+  }
+  return p;
+}

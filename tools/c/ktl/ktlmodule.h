@@ -1,0 +1,170 @@
+// Modules and the symbols of their scopes.
+//
+// A symbol is one block: its kind's head (ScriptSymbol, ScriptScopeSymbol
+// for procedures, methods and classes, ScriptModule for modules), then the
+// extra bytes asked for, then the upper-cased name and the name as written.
+// Scope lists own their symbols: releasing a list releases what it holds.
+//
+// Modules live in the state's module list by their link; a module released
+// while providers or objects of it are still in use moves to the zombie
+// list, and its extension hears "KtlAttach" with 0 (with 1 when the module
+// is re-attached).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ktl/ktlstate.h"
+#include "ktl/ktlsymbol.h"
+#include "lists/ringlist.h"
+
+// Host messages of the module list.
+inline constexpr int kMsgModuleAttached = 38;
+inline constexpr int kMsgModuleCreated = 51;
+inline constexpr int kMsgModuleReleased = 78;
+
+// Module names are cut to this many characters.
+inline constexpr size_t kModuleNameMax = 79;
+
+// The scope part of procedures, methods, classes and modules.
+struct ScriptScopePart {
+  RingList locals;      // new ones in front; a class's members
+  RingList parameters;  // in declaration order
+  uint8_t native;
+  uint8_t resultType;
+  ScriptSymbol* resultClass;
+  RingList body;
+  void* nativeFn;
+  ScriptSymbol* outer;  // a method's class, else null
+  int32_t paramCount;
+  uint32_t paramFlags;
+  RingList strings;
+  ScriptSymbol* onErrorVar;
+  RingList errorBody;
+  void* endStatement;
+  ScriptSymbol* baseClass;
+  uint8_t redefinition;
+  int32_t methodNumber;  // a class's counter, a method's number
+};
+
+struct ScriptScopeSymbol {
+  ScriptSymbol head;
+  ScriptScopePart scope;
+};
+
+// An object provider of a module or of the whole interpreter.
+using KtlProviderInitFn = void (*)(void** data);
+using KtlProviderCleanupFn = void (*)(void* data);
+using KtlProviderCreateFn = void* (*)(void* data, const char* className);
+// The self-description object of the given name, or null when there is none.
+using KtlProviderSelfInfoFn = void* (*)(void* data, const char* name);
+
+struct ScriptProvider {
+  RingLink link;
+  KtlProviderInitFn init;
+  KtlProviderCleanupFn cleanup;
+  KtlProviderCreateFn createByName;
+  void* data;
+  KtlProviderSelfInfoFn selfInfo;
+  uint8_t initialised;
+  uint8_t arenaFlag;
+};
+
+// An extension's attach entry: 0 when its module becomes a zombie, 1 when
+// it is re-attached.
+using KtlAttachFn = void (*)(int attach);
+using KtlModuleDoneFn = void (*)();
+
+struct ScriptModule {
+  ScriptSymbol head;
+  ScriptScopePart scope;
+  RingLink link;  // in the state's module or zombie list
+  RingList globals;
+  RingList constants;
+  RingList providers;
+  void* library;
+  KtlAttachFn attach;  // the extension's "KtlAttach", or null
+  KtlModuleDoneFn done;
+  ScriptModule* previous;
+  uint8_t arenaFlag;
+  RingList statements;  // not owning
+  uint8_t initialised;
+  RingList objects;
+  uint8_t objectsActive;
+  // Objects of the module's code still referenced from outside.
+  int32_t objectsInUse;
+  RingList allocations;
+  uint16_t moduleType;
+  int32_t fileId;
+  const char* fileName;
+  const char* fileDisplayName;
+  // The provider table registered while the module loaded (message 83):
+  // its first function answers the module's name.
+  void* providerTable;
+};
+
+// A module's name: the file name's base name without its extension,
+// upper-cased and cut to 79 characters; "$" for an empty name.  out holds
+// at least kModuleNameMax + 1 bytes.
+void ktlModuleNameOf(const char* fileName, char* out);
+
+// Symbols.  The owner is the module being compiled or the current module.
+ScriptSymbol* ktlNewSymbol(const char* name, int kind, size_t extra, bool keepCase,
+                           const char* displayName);
+// The extra bytes of a symbol made with ktlNewSymbol.
+void* ktlSymbolExtra(ScriptSymbol* symbol);
+// A kind-1 global of the current module: hidden with hide or while the
+// state's hidden definitions are on, else entered in the name index; a
+// special identifier goes to the end of the globals, others in front.
+ScriptSymbol* ktlNewGlobal(int type, const char* name, bool noList, bool hide, bool keepCase,
+                           const char* displayName);
+// A built-in constant (flags 0x803) holding a copy of value.
+ScriptSymbol* ktlAddConst(int type, const char* name, const ScriptValue* value);
+// The module's constant symbol of this value (same type and value),
+// made at the end of its constant list when there is none.
+ScriptSymbol* ktlConstSymbolOf(ScriptModule* module, const ScriptValue* value);
+// The same for the lexer's current token value and the current module.
+ScriptSymbol* ktlConstSymbol();
+// Releases a symbol: leaves the name index, and what its kind holds.
+void ktlReleaseSymbol(ScriptSymbol* symbol);
+// The value of a kind-1 symbol; for any other symbol the state's spare
+// cell, cleared.
+ScriptValue* ktlGlobalCell(ScriptSymbol* symbol);
+void ktlSetGlobal(ScriptSymbol* symbol, int type, const void* native);
+
+// Run-time lookup: the upper-cased name in scope and the scopes outward
+// from it (locals, then parameters), then in the globals of the named
+// module, of the lookup module, then across all modules (hidden ones
+// skipped).  Null when nothing is found.
+ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidden,
+                              const char* moduleName);
+ScriptSymbol* ktlFindSymbol(const char* name, ScriptSymbol* scope);
+// A symbol of a scope's locals or parameters (or a module's globals).
+ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool noHidden);
+
+// Modules.  ktlNewModule sends message 51 and answers the host's answer.
+int ktlNewModule(ScriptThreadState* state, const char* fileName, ScriptModule** module,
+                 bool native, const char* fullName, const char* displayName);
+void ktlAddModule(ScriptModule* module);
+int ktlNewModuleListed(ScriptThreadState* state, const char* fileName, ScriptModule** module,
+                       bool native, const char* fullName, const char* displayName);
+ScriptModule* ktlFindModule(const char* name);
+bool ktlModuleExists(const char* name);
+ScriptModule* ktlFindModuleById(int32_t id);
+bool ktlSetModuleId(const char* name, int32_t id);
+ScriptModule* ktlCurModule();
+ScriptModule* ktlSetCurModule(ScriptModule* module);
+// Takes the module out of the module list and releases it.
+void ktlDropModule(ScriptModule* module, bool force);
+bool ktlDropModuleByName(const char* name, bool force);
+// A module out of every list: a zombie when it is still in use and not
+// forced, else freed.
+void ktlReleaseModule(ScriptModule* module, bool force);
+// Moves the zombie of that name back to the end of the module list.
+ScriptModule* ktlReattachModule(const char* name);
+void ktlModuleDone(ScriptModule* module);
+
+// Registers a provider with the current module: calls its init function
+// and makes a kind-11 class for each of its "$KtlSelfInfo%d" objects.
+ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
+                               KtlProviderCreateFn createByName, KtlProviderSelfInfoFn selfInfo);
