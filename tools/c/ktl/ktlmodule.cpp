@@ -291,6 +291,9 @@ int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out
   const char* shown = fileName ? fileName : full;
   m->fileDisplayName = textCopy(shown);
   if (out) *out = m;
+  ktlScopeReset(st, false);
+  if (ScriptScope* sc = ktlScope()) sc->explicitDecl = st->declarationsRequired;
+  ktlPushScope(&m->head, 0);
   const int answer = ktlHostMsg(kMsgModuleCreated, m);
   ktlSwitchState(before);
   return answer;
@@ -386,6 +389,11 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
     if (m->attach) m->attach(0);
     return;
   }
+  if (st && st->compileScope) {
+    auto* sc = static_cast<ScriptScope*>(st->compileScope);
+    auto* outermost = static_cast<ScriptScopeEntry*>(ringLast(&sc->entries));
+    if (outermost && outermost->symbol == &m->head) ktlScopeReset(st, false);
+  }
   uint8_t arena = 0;
   if (st) arena = std::exchange(st->arenaFlag, m->arenaFlag);
   m->objectsActive = 0;
@@ -454,4 +462,344 @@ ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn clea
     if (st) ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), cls);
   }
   return p;
+}
+
+namespace {
+
+int freeWith(void* w) {
+  ktlFree(w);
+  return 0;
+}
+
+int freeEntry(void* e) {
+  ringClear(&static_cast<ScriptScopeEntry*>(e)->withs, freeWith);
+  ktlFree(e);
+  return 0;
+}
+
+ScriptScopePart* scopePartOf(ScriptSymbol* s) {
+  if (!s) return nullptr;
+  if (s->kind == kSymModule) return &reinterpret_cast<ScriptModule*>(s)->scope;
+  return hasScopePart(s->kind) ? &reinterpret_cast<ScriptScopeSymbol*>(s)->scope : nullptr;
+}
+
+ScriptScopeEntry* innermost() {
+  ScriptScope* sc = ktlScope();
+  return sc ? static_cast<ScriptScopeEntry*>(ringFirst(&sc->entries)) : nullptr;
+}
+
+// The first symbol of the name in a list, skipping hidden ones when asked
+// and those rejected by accept.  An ExtClass only fills extClass.
+template <class Accept>
+ScriptSymbol* searchList(RingList* list, const char* name, bool noHidden, ScriptSymbol** extClass,
+                         Accept accept) {
+  for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+       s = static_cast<ScriptSymbol*>(ringNext(list, s))) {
+    if (std::strcmp(s->name, name) != 0 || (noHidden && (s->flags & kSymHidden)) || !accept(s))
+      continue;
+    if (s->kind == kSymExtClass) {
+      if (extClass && !*extClass) *extClass = s;
+      continue;
+    }
+    return s;
+  }
+  return nullptr;
+}
+
+ScriptSymbol* searchLists(ScriptSymbol* scope, const char* name, ScriptSymbol** extClass) {
+  ScriptScopePart* p = scopePartOf(scope);
+  if (!p) return nullptr;
+  auto any = [](ScriptSymbol*) { return true; };
+  if (ScriptSymbol* s = searchList(&p->locals, name, false, extClass, any)) return s;
+  return searchList(&p->parameters, name, false, extClass, any);
+}
+
+// Members of the base classes of a class; a kind-2 member does not count.
+ScriptSymbol* searchBases(ScriptSymbol* cls, const char* name, bool noHidden,
+                          ScriptSymbol** extClass) {
+  auto notLocal = [](ScriptSymbol* s) { return s->kind != kSymLocalVar; };
+  for (ScriptScopePart* p = scopePartOf(cls); p && p->baseClass;) {
+    ScriptScopePart* base = scopePartOf(p->baseClass);
+    if (!base) break;
+    if (ScriptSymbol* s = searchList(&base->locals, name, noHidden, extClass, notLocal)) return s;
+    if (ScriptSymbol* s = searchList(&base->parameters, name, noHidden, extClass, notLocal))
+      return s;
+    p = base;
+  }
+  return nullptr;
+}
+
+ScriptSymbol* searchModuleAndIndex(const char* name, bool localsOnly, ScriptSymbol** extClass) {
+  ScriptModule* m = ktlCurModule();
+  if (m) {
+    if (ScriptSymbol* s = searchLists(&m->head, name, extClass)) return s;
+    auto any = [](ScriptSymbol*) { return true; };
+    if (ScriptSymbol* s = searchList(&m->globals, name, false, extClass, any)) return s;
+  }
+  if (localsOnly) return nullptr;
+  ScriptThreadState* st = state();
+  ScriptSymbol* s =
+      st ? ktlNameIndexFind(static_cast<GlobalNameIndex*>(st->globalNames), name, false) : nullptr;
+  if (s && s->kind == kSymExtClass) {
+    if (extClass && !*extClass) *extClass = s;
+    return nullptr;
+  }
+  return s;
+}
+
+}  // namespace
+
+ScriptScope* ktlScope() {
+  ScriptThreadState* st = state();
+  if (!st) return nullptr;
+  if (!st->compileScope) {
+    auto* sc = static_cast<ScriptScope*>(ktlAllocOrThrow(sizeof(ScriptScope)));
+    ringInit(&sc->entries, 0, int32_t(offsetof(ScriptScopeEntry, link)));
+    st->compileScope = sc;
+  }
+  return static_cast<ScriptScope*>(st->compileScope);
+}
+
+void ktlScopeReset(ScriptThreadState* st, bool freeIt) {
+  if (!st || !st->compileScope) return;
+  auto* sc = static_cast<ScriptScope*>(st->compileScope);
+  ringClear(&sc->entries, freeEntry);
+  sc->scopeId = 0;
+  sc->depth = 0;
+  sc->explicitDecl = st->declarationsRequired;
+  if (freeIt) {
+    ktlFree(sc);
+    st->compileScope = nullptr;
+  }
+}
+
+ScriptScopeEntry* ktlPushScope(ScriptSymbol* symbol, int32_t scopeId) {
+  ScriptScope* sc = ktlScope();
+  if (!sc) return nullptr;
+  auto* e = static_cast<ScriptScopeEntry*>(ktlAllocOrThrow(sizeof(ScriptScopeEntry)));
+  ringInit(&e->withs, 0, int32_t(offsetof(ScriptWithBinding, link)));
+  e->symbol = symbol;
+  e->scopeId = scopeId;
+  e->nextParam = -1;
+  e->savedExplicit = sc->explicitDecl;
+  e->savedOuterScopeId = sc->scopeId;
+  ringInsertAt(&sc->entries, e, 0);
+  sc->scopeId = scopeId;
+  ++sc->depth;
+  return e;
+}
+
+void ktlPopScope() {
+  ScriptScope* sc = ktlScope();
+  auto* e = sc ? static_cast<ScriptScopeEntry*>(ringPopFirst(&sc->entries)) : nullptr;
+  if (!e) return;
+  sc->scopeId = e->savedOuterScopeId;
+  sc->explicitDecl = e->savedExplicit;
+  --sc->depth;
+  freeEntry(e);
+}
+
+ScriptSymbol* ktlCurScope() {
+  ScriptScopeEntry* e = innermost();
+  if (e) return e->symbol;
+  ScriptModule* m = ktlCurModule();
+  return m ? &m->head : nullptr;
+}
+
+RingList* ktlSymbolList(int where, ScriptSymbol** scope, int* placed) {
+  ScriptScope* sc = ktlScope();
+  ScriptModule* m = ktlCurModule();
+  if (where == kWhereLocalsToo) where = kWhereLocals;
+  if (where == kWhereAuto) where = sc && sc->depth >= 2 ? kWhereLocals : kWhereGlobals;
+  ScriptScopeEntry* e = innermost();
+  if ((where == kWhereLocals || where == kWhereParams) && (!e || e->symbol->kind == kSymModule))
+    where = kWhereGlobals;
+  if (placed) *placed = where;
+  if (where == kWhereLocals || where == kWhereParams) {
+    if (scope) *scope = e->symbol;
+    ScriptScopePart* p = scopePartOf(e->symbol);
+    return where == kWhereLocals ? &p->locals : &p->parameters;
+  }
+  if (scope) *scope = m ? &m->head : nullptr;
+  if (!m) return nullptr;
+  if (where == kWhereConstants) return &m->constants;
+  if (where == 5) return &m->providers;
+  return &m->globals;
+}
+
+ScriptSymbol* ktlNewVar(int type, const char* name, int where, ScriptSymbol** scope, bool noList,
+                        bool hide, bool keepCase, const char* displayName) {
+  int placed = 0;
+  ScriptSymbol* owner = nullptr;
+  RingList* list = ktlSymbolList(where, &owner, &placed);
+  if (scope) *scope = owner;
+  ScriptScope* sc = ktlScope();
+  if (placed == kWhereGlobals || placed == kWhereConstants || placed == 5) {
+    ScriptSymbol* s = ktlNewGlobal(type, name, true, hide, keepCase, displayName);
+    if (!noList && list) {
+      if (placed == kWhereGlobals && s->name[0] != '{')
+        ringInsertAt(list, s, 0);
+      else if (placed != 5)
+        ringAppend(list, s);
+    }
+    return s;
+  }
+  ScriptScopeEntry* e = innermost();
+  const bool inClass = owner->kind == kSymClass;
+  ScriptSymbol* s = ktlNewSymbol(name, inClass && placed == kWhereLocals ? kSymProperty : kSymLocalVar,
+                                 0, keepCase, displayName);
+  s->owner = owner;
+  s->scopeId = sc ? sc->scopeId : 0;
+  if (type) {
+    s->declaredType = uint8_t(type);
+    s->flags |= kSymTyped;
+  }
+  if (inClass && placed == kWhereLocals)
+    s->slot = e->nextMember++;
+  else if (placed == kWhereLocals)
+    s->slot = e->nextLocal++;
+  else
+    s->slot = e->nextParam--;
+  if (!noList) {
+    if (placed == kWhereLocals)
+      ringInsertAt(list, s, 0);
+    else
+      ringAppend(list, s);
+  }
+  return s;
+}
+
+ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displayName) {
+  ScriptScopeEntry* e = innermost();
+  const bool inClass = e && e->symbol->kind == kSymClass;
+  auto* p = reinterpret_cast<ScriptScopeSymbol*>(
+      ktlNewSymbol(name, inClass ? kSymMethod : kSymProcedure, 0, keepCase, displayName));
+  if (inClass) {
+    ScriptScopePart* cls = scopePartOf(e->symbol);
+    p->head.owner = e->symbol;
+    p->scope.outer = e->symbol;
+    p->scope.methodNumber = cls->methodNumber++;
+    ringInsertAt(&cls->locals, &p->head, 0);
+    return p;
+  }
+  ScriptModule* m = ktlCurModule();
+  ScriptThreadState* st = state();
+  if (st && st->hiddenDefs)
+    p->head.flags |= kSymHidden;
+  else if (st)
+    ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), &p->head);
+  if (m) ringInsertAt(&m->globals, &p->head, 0);
+  return p;
+}
+
+ScriptScopeSymbol* ktlNewClass(const char* name, ScriptSymbol* baseClass, bool keepCase,
+                               const char* displayName) {
+  auto* c = reinterpret_cast<ScriptScopeSymbol*>(
+      ktlNewSymbol(name, kSymClass, 0, keepCase, displayName));
+  c->scope.baseClass = baseClass;
+  ScriptModule* m = ktlCurModule();
+  ScriptThreadState* st = state();
+  if (st && st->hiddenDefs)
+    c->head.flags |= kSymHidden;
+  else if (st)
+    ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), &c->head);
+  if (m) ringInsertAt(&m->globals, &c->head, 0);
+  return c;
+}
+
+void ktlDropSymbol(ScriptSymbol* symbol, int where) {
+  if (!symbol) return;
+  RingList* list = ktlSymbolList(where, nullptr, nullptr);
+  if (list && ringIndexOf(list, symbol) >= 0) ringRemove(list, symbol);
+  ktlReleaseSymbol(symbol);
+}
+
+ScriptSymbol* ktlImplicitVar() {
+  ScriptLexer* lx = ktlLexer();
+  if (!lx) return nullptr;
+  const bool special = lx->upper[0] == '{';
+  return ktlNewVar(0, lx->text, special ? kWhereGlobals : kWhereAuto, nullptr, false, false,
+                   false, nullptr);
+}
+
+ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declaring,
+                            bool localsOnly, bool allowSpecial) {
+  ScriptScope* sc = ktlScope();
+  if (owner) *owner = nullptr;
+  if (!sc || !name) return nullptr;
+  ScriptSymbol* extClass = nullptr;
+  ScriptSymbol* found = nullptr;
+  ScriptSymbol* foundIn = nullptr;
+  auto finish = [&](ScriptSymbol* s, ScriptSymbol* in) {
+    if (!s && extClass) {
+      s = extClass;
+      in = extClass->owner;
+    }
+    if (owner) *owner = s ? in : nullptr;
+    return s;
+  };
+  ScriptScopeEntry* e = innermost();
+  const bool special = name[0] == '{';
+  if (!e || (declaring && (sc->depth < 2 || (special && allowSpecial)))) {
+    ScriptSymbol* s = searchModuleAndIndex(name, localsOnly, &extClass);
+    return finish(s, s ? s->owner : nullptr);
+  }
+  if (declaring) {
+    found = searchLists(e->symbol, name, &extClass);
+    if (!found && e->symbol->kind == kSymClass) found = searchBases(e->symbol, name, false, &extClass);
+    return finish(found, e->symbol);
+  }
+  int32_t countdown = sc->scopeId;
+  bool first = true;
+  for (ScriptScopeEntry* cur = e; cur && !found;
+       cur = static_cast<ScriptScopeEntry*>(ringNext(&sc->entries, cur))) {
+    ScriptSymbol* sym = cur->symbol;
+    if (sym->kind == kSymModule) break;
+    if (first) {
+      found = searchLists(sym, name, &extClass);
+      foundIn = sym;
+      if (found && sym->kind == kSymMethod && std::strcmp(name, "THIS") == 0)
+        foundIn = scopePartOf(sym)->outer;
+      if (!found && sym->kind == kSymClass) {
+        found = searchBases(sym, name, false, &extClass);
+        break;
+      }
+      first = false;
+    } else {
+      --countdown;
+      if (sym->kind == kSymClass) {
+        ScriptScopePart* p = scopePartOf(sym);
+        const bool noHidden = countdown == 0;
+        auto members = [](ScriptSymbol* s) {
+          return s->kind == kSymProperty || s->kind == kSymMethod || s->kind == kSymClass ||
+                 s->kind == kSymExtClass;
+        };
+        found = searchList(&p->locals, name, noHidden, &extClass, members);
+        if (!found) found = searchBases(sym, name, noHidden, &extClass);
+        foundIn = sym;
+        break;
+      }
+      found = searchLists(sym, name, &extClass);
+      foundIn = sym;
+    }
+    ScriptScopePart* p = scopePartOf(sym);
+    if (found || !p || !p->outer || cur->savedOuterScopeId == 0) break;
+  }
+  if (found) return finish(found, foundIn);
+  ScriptSymbol* s = searchModuleAndIndex(name, localsOnly, &extClass);
+  return finish(s, s ? s->owner : nullptr);
+}
+
+ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, bool allowSpecial) {
+  ScriptLexer* lx = ktlLexer();
+  return lx ? ktlLookupName(lx->upper, owner, declaring, localsOnly, allowSpecial) : nullptr;
+}
+
+ScriptSymbol* ktlFindClass(const char* name) {
+  ScriptThreadState* st = state();
+  if (!st || !name) return nullptr;
+  char upper[kLexTextSize];
+  std::snprintf(upper, sizeof upper, "%s", name);
+  ktlStrUpr(upper);
+  return ktlNameIndexFind(static_cast<GlobalNameIndex*>(st->globalNames), upper, true);
 }

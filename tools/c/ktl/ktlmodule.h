@@ -168,3 +168,82 @@ void ktlModuleDone(ScriptModule* module);
 // and makes a kind-11 class for each of its "$KtlSelfInfo%d" objects.
 ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
                                KtlProviderCreateFn createByName, KtlProviderSelfInfoFn selfInfo);
+
+// The compile context: the scope entries of the module being compiled,
+// innermost first.
+struct ScriptWithBinding {
+  RingLink link;
+  ScriptSymbol* symbol;
+  void* data;
+  uint16_t mode;  // 0 record fields, 1 a fixed member, 2 an object's members
+};
+
+struct ScriptScopeEntry {
+  RingLink link;
+  ScriptSymbol* symbol;  // a module, procedure, method or class
+  int32_t scopeId;
+  int32_t nextLocal;   // counts up from 0
+  int32_t nextParam;   // counts down from -1
+  int32_t nextMember;  // a class's members
+  uint8_t savedExplicit;
+  int32_t savedOuterScopeId;
+  RingList withs;
+};
+
+struct ScriptScope {
+  RingList entries;
+  int32_t scopeId;
+  int32_t depth;  // 0 before the module's entry, 1 at module level
+  uint8_t explicitDecl;
+};
+
+// The state's compile context, made on first use (null without a state).
+ScriptScope* ktlScope();
+// Pushes a procedure, method or class entered in the source (and by
+// ktlNewModule, the module itself); pop restores the outer scope id and
+// explicit-declarations flag.
+ScriptScopeEntry* ktlPushScope(ScriptSymbol* scopeSymbol, int32_t scopeId);
+void ktlPopScope();
+// Empties the context (scope id and depth 0, the explicit flag from the
+// state's setting); with freeIt the context is freed as well.
+void ktlScopeReset(ScriptThreadState* state, bool freeIt);
+// The innermost scope's symbol, else the current module.
+ScriptSymbol* ktlCurScope();
+
+// Where a new symbol goes.
+enum ScriptSymbolWhere {
+  kWhereAuto = 0,
+  kWhereGlobals = 1,
+  kWhereConstants = 2,
+  kWhereLocals = 3,
+  kWhereParams = 4,
+  kWhereLocalsToo = 8,
+};
+// The list a new symbol of where goes to, and the scope symbol owning it
+// (where 8 is 3; 0 is 1 at module level, 3 inside).
+RingList* ktlSymbolList(int where, ScriptSymbol** scope, int* placed);
+// A variable: kind 1 at module level (indexed unless hidden), in a class a
+// property numbered by the class's member counter, in a procedure kind 2
+// with the next local slot (up from 0) or parameter slot (down from -1).
+ScriptSymbol* ktlNewVar(int type, const char* name, int where, ScriptSymbol** scope, bool noList,
+                        bool hide, bool keepCase, const char* displayName);
+// A procedure, or a method inside a class (taking the class's next method
+// number); it goes to the module's globals or the class's members.
+ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displayName);
+ScriptScopeSymbol* ktlNewClass(const char* name, ScriptSymbol* baseClass, bool keepCase,
+                               const char* displayName);
+// Takes a symbol out of the list of where and releases it.
+void ktlDropSymbol(ScriptSymbol* symbol, int where);
+// A variable for an undefined identifier: global at module level and for
+// special identifiers, else a local.
+ScriptSymbol* ktlImplicitVar();
+
+// Compile-time lookup of an upper-cased name (ktlLookup: the lexer's
+// current name).  owner gets the scope the name was found in (a name found
+// in a method is the method's, THIS the class's).  An ExtClass is the
+// answer only when no other symbol has the name.
+ScriptSymbol* ktlLookupName(const char* upperName, ScriptSymbol** owner, bool declaring,
+                            bool localsOnly, bool allowSpecial);
+ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, bool allowSpecial);
+// A class or ExtClass by name.
+ScriptSymbol* ktlFindClass(const char* name);

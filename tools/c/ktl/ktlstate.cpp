@@ -113,6 +113,7 @@ void ktlStateDestroy(ScriptThreadState* st) {
   while (auto* m = static_cast<ScriptModule*>(ringLast(&st->modules))) ktlDropModule(m, true);
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);
+  ktlScopeReset(st, true);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
   st->globalNames = nullptr;
   if (st->hostProc) {

@@ -247,6 +247,8 @@ struct ScriptThreadState {
   int32_t extraDaysAnswer;
   // The compiler session's lexer (ktllex.h), or null.
   void* lexer;
+  // The compile context of the module being compiled (ktlmodule.h), or null.
+  void* compileScope;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

@@ -340,3 +340,164 @@ TEST_F(Modules, ObjectsInUseKeepAModuleAndADestroyedStateFreesItsZombies) {
 }
 
 }  // namespace
+
+namespace {
+
+class Scopes : public Modules {
+ protected:
+  void SetUp() override {
+    Modules::SetUp();
+    m = module("Scopes.mac");
+  }
+  ScriptModule* m = nullptr;
+};
+
+TEST_F(Scopes, NewVariablesTakeTheirKindsListsAndSlots) {
+  ScriptSymbol* owner = nullptr;
+  ScriptSymbol* g = ktlNewVar(kValInteger, "Total", kWhereAuto, &owner, false, false, false, nullptr);
+  EXPECT_EQ(g->kind, kSymGlobalVar);
+  EXPECT_EQ(owner, &m->head);
+  EXPECT_EQ(ktlNameIndexFind(index(), "TOTAL", false), g);
+
+  ScriptScopeSymbol* proc = ktlNewProc("Post", false, nullptr);
+  EXPECT_EQ(proc->head.kind, kSymProcedure);
+  ktlPushScope(&proc->head, 1);
+  EXPECT_EQ(ktlCurScope(), &proc->head);
+  ScriptSymbol* a = ktlNewVar(0, "A", kWhereParams, &owner, false, false, false, nullptr);
+  ScriptSymbol* b = ktlNewVar(0, "B", kWhereParams, nullptr, false, false, false, nullptr);
+  ScriptSymbol* x = ktlNewVar(0, "X", kWhereAuto, nullptr, false, false, false, nullptr);
+  ScriptSymbol* y = ktlNewVar(0, "Y", kWhereLocalsToo, nullptr, false, false, false, nullptr);
+  EXPECT_EQ(owner, &proc->head);
+  const struct {
+    ScriptSymbol* s;
+    int kind;
+    int32_t slot;
+  } rows[] = {{a, kSymLocalVar, -1}, {b, kSymLocalVar, -2}, {x, kSymLocalVar, 0}, {y, kSymLocalVar, 1}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.s->kind, r.kind) << r.s->name;
+    EXPECT_EQ(r.s->slot, r.slot) << r.s->name;
+    EXPECT_EQ(r.s->scopeId, 1) << r.s->name;
+    EXPECT_EQ(r.s->owner, &proc->head) << r.s->name;
+  }
+  EXPECT_EQ(names(&proc->scope.parameters), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(names(&proc->scope.locals), (std::vector<std::string>{"Y", "X"}));
+  EXPECT_EQ(ktlNameIndexFind(index(), "X", false), nullptr);
+  ktlDropSymbol(y, kWhereLocals);
+  EXPECT_EQ(names(&proc->scope.locals), (std::vector<std::string>{"X"}));
+  ktlPopScope();
+  EXPECT_EQ(ktlScope()->depth, 1);
+  EXPECT_EQ(ktlScope()->scopeId, 0);
+
+  ScriptScopeSymbol* cls = ktlNewClass("Account", nullptr, false, nullptr);
+  ktlPushScope(&cls->head, 2);
+  ScriptSymbol* p1 = ktlNewVar(0, "Balance", kWhereLocals, nullptr, false, false, false, nullptr);
+  ScriptSymbol* p2 = ktlNewVar(0, "Owner", kWhereAuto, nullptr, false, false, false, nullptr);
+  ScriptScopeSymbol* m1 = ktlNewProc("Deposit", false, nullptr);
+  ScriptScopeSymbol* m2 = ktlNewProc("Withdraw", false, nullptr);
+  EXPECT_EQ(p1->kind, kSymProperty);
+  EXPECT_EQ(p1->slot, 0);
+  EXPECT_EQ(p2->slot, 1);
+  EXPECT_EQ(m1->head.kind, kSymMethod);
+  EXPECT_EQ(m1->scope.methodNumber, 0);
+  EXPECT_EQ(m2->scope.methodNumber, 1);
+  EXPECT_EQ(m2->scope.outer, &cls->head);
+  ktlPopScope();
+  EXPECT_EQ(ktlFindClass("account"), &cls->head);
+  EXPECT_EQ(ktlFindClass("Post"), nullptr);
+}
+
+TEST_F(Scopes, CompileTimeLookupWalksOutwardByTheRules) {
+  ScriptSymbol* rate = ktlNewVar(0, "Rate", kWhereAuto, nullptr, false, false, false, nullptr);
+  ScriptSymbol* modX = ktlNewVar(0, "X", kWhereAuto, nullptr, false, false, false, nullptr);
+  ScriptScopeSymbol* base = ktlNewClass("Base", nullptr, false, nullptr);
+  ScriptSymbol* baseLocal = ktlNewSymbol("Tmp", kSymLocalVar, 0, false, nullptr);
+  ringAppend(&base->scope.locals, baseLocal);
+  ScriptSymbol* limit = ktlNewSymbol("Limit", kSymProperty, 0, false, nullptr);
+  ringAppend(&base->scope.locals, limit);
+  ScriptScopeSymbol* cls = ktlNewClass("Account", &base->head, false, nullptr);
+  ktlPushScope(&cls->head, 1);
+  ScriptSymbol* balance = ktlNewVar(0, "Balance", kWhereLocals, nullptr, false, false, false, nullptr);
+  ScriptSymbol* classParam = ktlNewVar(0, "Start", kWhereParams, nullptr, false, false, false, nullptr);
+  ScriptScopeSymbol* method = ktlNewProc("Deposit", false, nullptr);
+  ktlPushScope(&method->head, 2);
+  ScriptSymbol* amount = ktlNewVar(0, "Amount", kWhereParams, nullptr, false, false, false, nullptr);
+  ScriptSymbol* self = ktlNewVar(0, "This", kWhereLocals, nullptr, false, false, false, nullptr);
+  ScriptSymbol* shadowX = ktlNewVar(0, "X", kWhereLocals, nullptr, false, false, false, nullptr);
+
+  const struct {
+    const char* name;
+    bool declaring;
+    ScriptSymbol* found;
+    ScriptSymbol* owner;
+  } rows[] = {
+      {"AMOUNT", false, amount, &method->head},
+      {"THIS", false, self, &cls->head},
+      {"X", false, shadowX, &method->head},
+      {"BALANCE", false, balance, &cls->head},
+      {"DEPOSIT", false, &method->head, &cls->head},
+      {"LIMIT", false, limit, &cls->head},
+      {"TMP", false, nullptr, nullptr},    // a base's kind-2 symbol does not count
+      {"START", false, nullptr, nullptr},  // class parameters are not members
+      {"RATE", false, rate, &m->head},
+      {"ACCOUNT", false, &cls->head, &m->head},
+      {"MISSING", false, nullptr, nullptr},
+      {"AMOUNT", true, amount, &method->head},
+      {"BALANCE", true, nullptr, nullptr},  // declaring looks only at the innermost
+      {"RATE", true, nullptr, nullptr},
+  };
+  for (const auto& r : rows) {
+    ScriptSymbol* owner = nullptr;
+    EXPECT_EQ(ktlLookupName(r.name, &owner, r.declaring, false, false), r.found)
+        << r.name << (r.declaring ? " declaring" : "");
+    EXPECT_EQ(owner, r.owner) << r.name;
+  }
+  ktlPopScope();
+  ScriptSymbol* owner = nullptr;
+  EXPECT_EQ(ktlLookupName("START", &owner, false, false, false), classParam);
+  EXPECT_EQ(ktlLookupName("LIMIT", &owner, false, false, false), limit);
+  EXPECT_EQ(ktlLookupName("LIMIT", &owner, true, false, false), limit);
+  ktlPopScope();
+  EXPECT_EQ(ktlLookupName("X", &owner, true, false, false), modX);
+  EXPECT_EQ(ktlLookupName("X", &owner, false, false, false), modX);
+}
+
+TEST_F(Scopes, APlainProcedureSeesGlobalsButNoOtherProceduresLocals) {
+  ScriptScopeSymbol* outer = ktlNewProc("Outer", false, nullptr);
+  ktlPushScope(&outer->head, 1);
+  ktlNewVar(0, "Hidden", kWhereLocals, nullptr, false, false, false, nullptr);
+  ScriptScopeSymbol* inner = ktlNewProc("Inner", false, nullptr);  // no outer link
+  ktlPushScope(&inner->head, 2);
+  ScriptSymbol* owner = nullptr;
+  EXPECT_EQ(ktlLookupName("HIDDEN", &owner, false, false, false), nullptr);
+  EXPECT_EQ(ktlLookupName("OUTER", &owner, false, false, false), &outer->head);
+}
+
+TEST_F(Scopes, AnExtClassAnswersOnlyWhenNoOtherSymbolHasItsName) {
+  ktlAddProvider(nullptr, nullptr, nullptr, twoClasses);  // Ledger and Report
+  ScriptSymbol* owner = nullptr;
+  ScriptSymbol* ext = ktlLookupName("LEDGER", &owner, false, false, false);
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext->kind, kSymExtClass);
+  ScriptScopeSymbol* proc = ktlNewProc("Post", false, nullptr);
+  ktlPushScope(&proc->head, 1);
+  ScriptSymbol* var = ktlNewVar(0, "Ledger", kWhereLocals, nullptr, false, false, false, nullptr);
+  EXPECT_EQ(ktlLookupName("LEDGER", &owner, false, false, false), var);
+  ktlPopScope();
+  module("Other.mac");
+  ScriptSymbol* global = ktlNewVar(0, "Report", kWhereAuto, nullptr, false, false, false, nullptr);
+  EXPECT_EQ(ktlLookupName("REPORT", &owner, false, false, false), global);
+  EXPECT_EQ(ktlFindClass("report")->kind, kSymExtClass);
+}
+
+TEST_F(Scopes, SpecialIdentifiersAndImplicitVariablesAreGlobal) {
+  ScriptScopeSymbol* proc = ktlNewProc("Post", false, nullptr);
+  ktlPushScope(&proc->head, 1);
+  ScriptSymbol* special = ktlNewVar(0, "{Clock}", kWhereGlobals, nullptr, false, false, false, nullptr);
+  EXPECT_EQ(special->kind, kSymGlobalVar);
+  EXPECT_EQ(ringLast(&m->globals), special);
+  ScriptSymbol* owner = nullptr;
+  EXPECT_EQ(ktlLookupName("{CLOCK}", &owner, true, false, true), special);
+  EXPECT_EQ(ktlLookupName("{CLOCK}", &owner, true, false, false), nullptr);
+}
+
+}  // namespace
