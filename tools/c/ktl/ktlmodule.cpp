@@ -9,6 +9,7 @@
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlvalue.h"
+#include "os/osmodule.h"
 
 namespace {
 
@@ -83,6 +84,15 @@ void indexGlobals(ScriptModule* m, GlobalNameIndex* index) {
     if (s->indexLink.owner) ringUnlinkSelf(&s->indexLink);
     if (index && !(s->flags & kSymHidden)) ktlNameIndexAdd(index, s);
   }
+}
+
+// The extension's attach entry: the one set, else "KtlAttach" (or
+// "_KtlAttach@4") of its library.
+KtlAttachFn attachOf(ScriptModule* m) {
+  if (m->attach || !m->library) return m->attach;
+  void* fn = osModuleSymbol(m->library, "KtlAttach");
+  if (!fn) fn = osModuleSymbol(m->library, "_KtlAttach@4");
+  return reinterpret_cast<KtlAttachFn>(fn);
 }
 
 }  // namespace
@@ -386,7 +396,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
     m->objectsActive = 0;
     indexGlobals(m, nullptr);
     ringAppend(&st->zombieModules, m);
-    if (m->attach) m->attach(0);
+    if (KtlAttachFn attach = attachOf(m)) attach(0);
     return;
   }
   if (st && st->compileScope) {
@@ -411,6 +421,8 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
   });
   ringClear(&m->allocations, freeElement);
   ktlModuleDone(m);
+  if (m->library) osModuleFree(m->library);
+  m->library = nullptr;
   ktlFree(const_cast<char*>(m->fileName));
   ktlFree(const_cast<char*>(m->fileDisplayName));
   if (st) st->arenaFlag = arena;
@@ -429,7 +441,7 @@ ScriptModule* ktlReattachModule(const char* name) {
   indexGlobals(m, static_cast<GlobalNameIndex*>(st->globalNames));
   ktlHostMsg(kMsgModuleAttached, m);
   m->objectsActive = 1;
-  if (m->attach) m->attach(1);
+  if (KtlAttachFn attach = attachOf(m)) attach(1);
   return m;
 }
 
@@ -802,4 +814,141 @@ ScriptSymbol* ktlFindClass(const char* name) {
   std::snprintf(upper, sizeof upper, "%s", name);
   ktlStrUpr(upper);
   return ktlNameIndexFind(static_cast<GlobalNameIndex*>(st->globalNames), upper, true);
+}
+
+ScriptModule* ktlNewNativeModule(ScriptThreadState* st, const char* fileName,
+                                 void (*initFn)(ScriptModule* module), KtlModuleDoneFn doneFn,
+                                 bool* created, const char* displayName) {
+  if (created) *created = false;
+  if (!st) return nullptr;
+  ScriptThreadState* before = ktlSwitchState(st);
+  ScriptModule* m = nullptr;
+  if (!ktlFindModule(fileName && *fileName ? fileName : displayName)) {
+    ktlNewModule(st, fileName, &m, true, nullptr, displayName);
+    m->moduleType = 3;
+    m->done = doneFn;
+    if (initFn) initFn(m);
+    if (ktlHostMsg(kMsgModuleAttached, m) != 0) {
+      ktlReleaseModule(m, true);
+      m = nullptr;
+    } else {
+      ktlAddModule(m);
+      if (created) *created = true;
+    }
+  }
+  ktlSwitchState(before);
+  return m;
+}
+
+ScriptProvider* ktlAddGlobalProvider(KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
+                                     KtlProviderCreateFn createByName,
+                                     KtlProviderSelfInfoFn selfInfo) {
+  ScriptThreadState* st = state();
+  if (!st) return nullptr;
+  auto* p = static_cast<ScriptProvider*>(ktlAllocOrThrow(sizeof(ScriptProvider)));
+  p->init = init;
+  p->cleanup = cleanup;
+  p->createByName = createByName;
+  p->selfInfo = selfInfo;
+  p->arenaFlag = st->arenaFlag;
+  ringAppend(&st->cleanups, p);
+  return p;
+}
+
+void ktlFreeProviders() {
+  ScriptThreadState* st = state();
+  if (!st) return;
+  while (auto* p = static_cast<ScriptProvider*>(ringPopFirst(&st->cleanups))) {
+    const uint8_t arena = std::exchange(st->arenaFlag, p->arenaFlag);
+    if (p->cleanup) p->cleanup(p->data);
+    st->arenaFlag = arena;
+    ktlFree(p);
+  }
+}
+
+ScriptProvider* ktlFindProvider(const char* className, bool* isObject) {
+  if (isObject) *isObject = false;
+  ScriptThreadState* st = state();
+  if (!st || !className) return nullptr;
+  auto knows = [&](ScriptProvider* p) {
+    if (p->selfInfo) {
+      // Each self-description object starts with its class name.
+      for (int i = 0; i <= 999; ++i) {
+        char key[24];
+        std::snprintf(key, sizeof key, "$KtlSelfInfo%d", i);
+        void* info = p->selfInfo(p->data, key);
+        if (!info) return false;
+        const char* name = *static_cast<const char* const*>(info);
+        if (name && ktlStrICmp(name, className) == 0) {
+          if (isObject) *isObject = true;
+          return true;
+        }
+      }
+      return false;
+    }
+    return p->createByName && p->createByName(p->data, className) != nullptr;
+  };
+  for (auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups)); p;
+       p = static_cast<ScriptProvider*>(ringNext(&st->cleanups, p)))
+    if (knows(p)) return p;
+  for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
+    for (auto* p = static_cast<ScriptProvider*>(ringFirst(&m->providers)); p;
+         p = static_cast<ScriptProvider*>(ringNext(&m->providers, p)))
+      if (knows(p)) return p;
+  return nullptr;
+}
+
+void ktlNotifyGlobals(ScriptValue* value, uint32_t filter) {
+  ScriptThreadState* st = state();
+  if (!st || !st->running) return;
+  auto offered = [filter](const ScriptSymbol* s) {
+    switch (s->kind) {
+      case kSymGlobalVar:
+        if (!(filter & kOfferVariables)) return false;
+        if ((s->flags & kSymConstant) && !(filter & kOfferConstants)) return false;
+        return s->name[0] != '{' || (filter & kOfferSpecial) != 0;
+      case kSymProcedure:
+        return (filter & kOfferProcedures) != 0;
+      case kSymFile:
+        return (filter & kOfferFiles) != 0;
+      case kSymRecord:
+        return (filter & kOfferRecords) != 0;
+      case kSymArray:
+        return (filter & kOfferArrays) != 0;
+      default:
+        return false;
+    }
+  };
+  auto walk = [&](ScriptModule* m) {
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s))) {
+      if (!offered(s)) continue;
+      KtlGlobalOffer offer{value, m, s};
+      if (ktlHostMsg(kMsgOfferGlobal, &offer) != 0) return false;
+    }
+    return true;
+  };
+  if (filter & kOfferAllModules) {
+    for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
+      if (!walk(m)) return;
+  } else if (ScriptModule* m = ktlCurModule()) {
+    walk(m);
+  }
+}
+
+void ktlClearGlobals() {
+  ScriptThreadState* st = state();
+  if (!st) return;
+  for (auto* m = static_cast<ScriptModule*>(ringLast(&st->modules)); m;
+       m = static_cast<ScriptModule*>(ringPrev(&st->modules, m)))
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
+      if (!(s->flags & 0x20)) ktlValClear(&s->value);
+}
+
+void ktlRunDone() {
+  ScriptThreadState* st = state();
+  if (!st) return;
+  for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
+    ktlModuleDone(m);
 }

@@ -22,6 +22,8 @@
 inline constexpr int kMsgModuleAttached = 38;
 inline constexpr int kMsgModuleCreated = 51;
 inline constexpr int kMsgModuleReleased = 78;
+inline constexpr int kMsgProvidersStart = 41;
+inline constexpr int kMsgOfferGlobal = 90;
 
 // Module names are cut to this many characters.
 inline constexpr size_t kModuleNameMax = 79;
@@ -247,3 +249,44 @@ ScriptSymbol* ktlLookupName(const char* upperName, ScriptSymbol** owner, bool de
 ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, bool allowSpecial);
 // A class or ExtClass by name.
 ScriptSymbol* ktlFindClass(const char* name);
+
+// A module for an extension or provider (module type 3): null with created
+// false when a module of the name exists; the init function is called and
+// message 38 sent, whose nonzero answer refuses the module (then freed).
+ScriptModule* ktlNewNativeModule(ScriptThreadState* state, const char* fileName,
+                                 void (*initFn)(ScriptModule* module), KtlModuleDoneFn doneFn,
+                                 bool* created, const char* displayName);
+
+// Providers of the whole interpreter, in the state's clean-up list.
+ScriptProvider* ktlAddGlobalProvider(KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
+                                     KtlProviderCreateFn createByName,
+                                     KtlProviderSelfInfoFn selfInfo);
+// Calls the clean-up of every global provider and frees the records.
+void ktlFreeProviders();
+// The provider knowing a class name: global providers first, then those of
+// every module; isObject tells that it answered by its self-description.
+ScriptProvider* ktlFindProvider(const char* className, bool* isObject);
+
+// Data of message 90: one global offered to the host.
+struct KtlGlobalOffer {
+  ScriptValue* value;
+  ScriptModule* module;
+  ScriptSymbol* symbol;
+};
+inline constexpr uint32_t kOfferSpecial = 0x1;
+inline constexpr uint32_t kOfferVariables = 0x2;
+inline constexpr uint32_t kOfferProcedures = 0x4;
+inline constexpr uint32_t kOfferFiles = 0x8;
+inline constexpr uint32_t kOfferRecords = 0x10;
+inline constexpr uint32_t kOfferArrays = 0x20;
+inline constexpr uint32_t kOfferAllModules = 0x40;
+inline constexpr uint32_t kOfferConstants = 0x80;
+// Offers the globals of the current module (all modules with 0x40) to the
+// host while the interpreter is running; a nonzero answer stops the walk.
+void ktlNotifyGlobals(ScriptValue* value, uint32_t filter);
+
+// Releases the values of every module's globals, last module first
+// (symbols flagged 0x20 are kept); ktlRunDone calls the done function of
+// every initialised module.
+void ktlClearGlobals();
+void ktlRunDone();

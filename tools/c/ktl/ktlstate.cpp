@@ -114,6 +114,7 @@ void ktlStateDestroy(ScriptThreadState* st) {
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);
   ktlScopeReset(st, true);
+  ktlFreeProviders();
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
   st->globalNames = nullptr;
   if (st->hostProc) {

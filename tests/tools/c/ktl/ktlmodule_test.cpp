@@ -501,3 +501,127 @@ TEST_F(Scopes, SpecialIdentifiersAndImplicitVariablesAreGlobal) {
 }
 
 }  // namespace
+
+namespace {
+
+void nativeInit(ScriptModule* m) {
+  events.push_back("init " + std::string(m->head.name));
+}
+
+TEST_F(Modules, NativeModulesAreMadeOnceAndTheHostMayRefuseThem) {
+  bool created = false;
+  ScriptModule* ext = ktlNewNativeModule(st, "libledger.so", nativeInit, recordDone, &created, nullptr);
+  ASSERT_NE(ext, nullptr);
+  EXPECT_TRUE(created);
+  EXPECT_EQ(ext->moduleType, 3);
+  EXPECT_EQ(ext->scope.native, 1);
+  EXPECT_TRUE(ktlModuleExists("LIBLEDGER"));
+  EXPECT_EQ(events, (std::vector<std::string>{"init LIBLEDGER", "38 LIBLEDGER"}));
+  EXPECT_EQ(ktlNewNativeModule(st, "other/libledger.so", nativeInit, nullptr, &created, nullptr),
+            nullptr);
+  EXPECT_FALSE(created);
+
+  host.answers[kMsgModuleAttached] = 1;
+  events.clear();
+  EXPECT_EQ(ktlNewNativeModule(st, "librefused.so", nativeInit, nullptr, &created, nullptr), nullptr);
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(ktlModuleExists("LIBREFUSED"));
+  EXPECT_EQ(events, (std::vector<std::string>{"init LIBREFUSED", "38 LIBREFUSED", "78 LIBREFUSED"}));
+}
+
+void* createAudit(void*, const char* name) {
+  static int object;
+  return std::string(name) == "Audit" ? &object : nullptr;
+}
+
+TEST_F(Modules, ProvidersAreFoundGlobalFirstAndGlobalOnesAreFreed) {
+  module("p.mac");
+  ScriptProvider* moduleOwn = ktlAddProvider(nullptr, nullptr, createAudit, nullptr);
+  ScriptProvider* described = ktlAddProvider(nullptr, nullptr, nullptr, twoClasses);
+  bool isObject = true;
+  EXPECT_EQ(ktlFindProvider("Audit", &isObject), moduleOwn);
+  EXPECT_FALSE(isObject);
+  EXPECT_EQ(ktlFindProvider("report", &isObject), described);
+  EXPECT_TRUE(isObject);
+  ScriptProvider* global = ktlAddGlobalProvider(nullptr, providerCleanup, createAudit, nullptr);
+  EXPECT_EQ(ktlFindProvider("Audit", &isObject), global);
+  EXPECT_EQ(ktlFindProvider("Nobody", &isObject), nullptr);
+  events.clear();
+  ktlFreeProviders();
+  EXPECT_EQ(events, std::vector<std::string>{"cleanup"});
+  EXPECT_EQ(ringFirst(&st->cleanups), nullptr);
+}
+
+TEST_F(Modules, GlobalsAreOfferedToTheHostByKind) {
+  ScriptModule* first = module("first.mac");
+  ktlNewGlobal(0, "Var", false, false, false, nullptr);
+  ktlNewGlobal(0, "{Special}", false, false, false, nullptr);
+  const ScriptValue one = ktltest::intCell(1);
+  ktlAddConst(kValInteger, "Const", &one);
+  ktlNewProc("Proc", false, nullptr);
+  ringInsertAt(&first->globals, ktlNewSymbol("File", kSymFile, 0, false, nullptr), 0);
+  ringInsertAt(&first->globals, ktlNewSymbol("Rec", kSymRecord, 0, false, nullptr), 0);
+  ringInsertAt(&first->globals, ktlNewSymbol("Arr", kSymArray, 0, false, nullptr), 0);
+  ringInsertAt(&first->globals, ktlNewSymbol("Txt", kSymTxtFile, 0, false, nullptr), 0);
+  module("second.mac");
+  ktlNewGlobal(0, "Other", false, false, false, nullptr);
+  std::vector<std::string> offered;
+  int stopAfter = 0;
+  host.onMessage = [&](int code, void* data) {
+    if (code != kMsgOfferGlobal) return 0;
+    auto* o = static_cast<KtlGlobalOffer*>(data);
+    offered.push_back(std::string(o->module->head.name) + ":" + o->symbol->name);
+    return --stopAfter == 0 ? 1 : 0;
+  };
+  const struct {
+    uint32_t filter;
+    bool running;
+    std::vector<std::string> names;
+  } rows[] = {
+      {0x2, true, {"SECOND:OTHER"}},
+      {0x42, true, {"FIRST:VAR", "SECOND:OTHER"}},
+      {0x42, false, {}},
+      {0x43, true, {"FIRST:VAR", "FIRST:{SPECIAL}", "SECOND:OTHER"}},
+      {0xC2, true, {"FIRST:CONST", "FIRST:VAR", "SECOND:OTHER"}},
+      {0x7C, true, {"FIRST:ARR", "FIRST:REC", "FIRST:FILE", "FIRST:PROC"}},
+      {0x40, true, {}},
+  };
+  for (const auto& r : rows) {
+    offered.clear();
+    stopAfter = 0;
+    st->running = r.running;
+    ktlNotifyGlobals(nullptr, r.filter);
+    EXPECT_EQ(offered, r.names) << std::hex << r.filter;
+  }
+  offered.clear();
+  stopAfter = 1;
+  ktlNotifyGlobals(nullptr, 0x42);
+  EXPECT_EQ(offered, std::vector<std::string>{"FIRST:VAR"});
+  st->running = 0;
+}
+
+TEST_F(Modules, ClearingGlobalsKeepsTheFlaggedOnesAndRunDoneEndsEachModuleOnce) {
+  ScriptModule* a = module("a.mac");
+  ScriptSymbol* text = ktlNewGlobal(0, "Text", false, false, false, nullptr);
+  ScriptSymbol* kept = ktlNewGlobal(0, "Kept", false, false, false, nullptr);
+  kept->flags |= 0x20;
+  const ScriptValue s = ktltest::stringCell("ledger"), n = ktltest::intCell(4);
+  ktlValCopy(&s, &text->value);
+  ktlValCopy(&n, &kept->value);
+  a->done = recordDone;
+  a->initialised = 1;
+  ScriptModule* b = module("b.mac");
+  b->done = recordDone;
+  ktlClearGlobals();
+  EXPECT_EQ(text->value.type, kValUndefined);
+  EXPECT_EQ(ktltest::describe(kept->value), "INTEGER 4");
+  events.clear();
+  ktlRunDone();
+  ktlRunDone();
+  EXPECT_EQ(events, std::vector<std::string>{"done"});
+  EXPECT_EQ(a->initialised, 0);
+  ScriptValue copy = s;
+  ktlValClear(&copy);
+}
+
+}  // namespace
