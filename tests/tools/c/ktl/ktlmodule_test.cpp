@@ -12,6 +12,7 @@
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktltest.h"
+#include "os/osmodule.h"
 
 namespace {
 
@@ -622,6 +623,28 @@ TEST_F(Modules, ClearingGlobalsKeepsTheFlaggedOnesAndRunDoneEndsEachModuleOnce) 
   EXPECT_EQ(a->initialised, 0);
   ScriptValue copy = s;
   ktlValClear(&copy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Modules, AnExtensionLibraryHearsKtlAttachAndIsUnloadedWithItsModule) {
+  ScriptModule* m = module("libext.mac");
+  m->library = osModuleLoad(KT_ATTACH_EXT);
+  ASSERT_NE(m->library, nullptr) << osModuleError();
+  auto* calls = static_cast<int*>(osModuleSymbol(m->library, "ktlAttachCalls"));
+  ASSERT_NE(calls, nullptr);
+  void* keep = osModuleLoad(KT_ATTACH_EXT);  // so that the counters outlive the module
+  m->objectsInUse = 1;
+  ktlDropModule(m, false);
+  EXPECT_EQ(calls[0], 1);
+  EXPECT_EQ(calls[1], 0);
+  EXPECT_EQ(ktlReattachModule("libext"), m);
+  EXPECT_EQ(calls[1], 1);
+  ktlDropModule(m, true);
+  EXPECT_EQ(calls[0], 1);
+  osModuleFree(keep);
 }
 
 }  // namespace
