@@ -813,7 +813,85 @@ ScriptSymbol* ktlFindClass(const char* name) {
   char upper[kLexTextSize];
   std::snprintf(upper, sizeof upper, "%s", name);
   ktlStrUpr(upper);
-  return ktlNameIndexFind(static_cast<GlobalNameIndex*>(st->globalNames), upper, true);
+  if (ScriptSymbol* s = ktlNameIndexFind(static_cast<GlobalNameIndex*>(st->globalNames), upper, true))
+    return s;
+  ScriptModule* m = ktlCurModule();
+  bool isObject = false;
+  ScriptProvider* p = m ? ktlFindProvider(name, &isObject) : nullptr;
+  if (!p) return nullptr;
+  ScriptSymbol* cls = ktlNewSymbol(name, kSymExtClass, sizeof(void*), false, name);
+  *static_cast<void**>(ktlSymbolExtra(cls)) = p;
+  ringInsertAt(&m->globals, cls, 0);
+  ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), cls);
+  return cls;
+}
+
+namespace {
+
+struct NamedValue {
+  RingLink link;
+  char* name;
+  ScriptValue value;
+};
+
+int freeNamed(void* element) {
+  auto* n = static_cast<NamedValue*>(element);
+  ktlValClear(&n->value);
+  ktlFree(n->name);
+  ktlFree(n);
+  return 0;
+}
+
+RingList* namedList(bool make) {
+  ScriptThreadState* st = state();
+  if (!st) return nullptr;
+  if (!st->namedValues && make) {
+    auto* list = static_cast<RingList*>(ktlAllocOrThrow(sizeof(RingList)));
+    ringInit(list, 0, int32_t(offsetof(NamedValue, link)));
+    st->namedValues = list;
+  }
+  return static_cast<RingList*>(st->namedValues);
+}
+
+NamedValue* findNamed(RingList* list, const char* name) {
+  for (auto* n = static_cast<NamedValue*>(ringFirst(list)); n;
+       n = static_cast<NamedValue*>(ringNext(list, n)))
+    if (ktlStrICmp(n->name, name) == 0) return n;
+  return nullptr;
+}
+
+}  // namespace
+
+void ktlNamedSet(const char* name, const ScriptValue* value) {
+  if (!name) return;
+  RingList* list = namedList(value != nullptr);
+  if (!list) return;
+  NamedValue* n = findNamed(list, name);
+  if (!value) {
+    if (n) ringDelete(list, n, freeNamed);
+    return;
+  }
+  if (!n) {
+    n = static_cast<NamedValue*>(ktlAllocOrThrow(sizeof(NamedValue)));
+    n->name = textCopy(name);
+    ktlValInit(&n->value);
+    ringAppend(list, n);
+  }
+  ktlValCopy(value, &n->value);
+}
+
+ScriptValue* ktlNamedGet(const char* name) {
+  RingList* list = namedList(false);
+  NamedValue* n = list && name ? findNamed(list, name) : nullptr;
+  return n ? &n->value : nullptr;
+}
+
+void ktlNamedFree(ScriptThreadState* st) {
+  if (!st || !st->namedValues) return;
+  auto* list = static_cast<RingList*>(st->namedValues);
+  ringClear(list, freeNamed);
+  ktlFree(list);
+  st->namedValues = nullptr;
 }
 
 ScriptModule* ktlNewNativeModule(ScriptThreadState* st, const char* fileName,

@@ -247,8 +247,17 @@ ScriptSymbol* ktlImplicitVar();
 ScriptSymbol* ktlLookupName(const char* upperName, ScriptSymbol** owner, bool declaring,
                             bool localsOnly, bool allowSpecial);
 ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, bool allowSpecial);
-// A class or ExtClass by name.
+// A class or ExtClass by name; without one, an ExtClass is made in the
+// current module for a provider that knows the name (its extra word is the
+// provider).
 ScriptSymbol* ktlFindClass(const char* name);
+
+// The state's named values, names compared without regard to case: set
+// keeps a copy of value (null removes the name); get answers null for an
+// unknown name.  ktlNamedFree empties the table.
+void ktlNamedSet(const char* name, const ScriptValue* value);
+ScriptValue* ktlNamedGet(const char* name);
+void ktlNamedFree(ScriptThreadState* state);
 
 // A module for an extension or provider (module type 3): null with created
 // false when a module of the name exists; the init function is called and

@@ -115,6 +115,7 @@ void ktlStateDestroy(ScriptThreadState* st) {
     ktlReleaseModule(m, true);
   ktlScopeReset(st, true);
   ktlFreeProviders();
+  ktlNamedFree(st);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
   st->globalNames = nullptr;
   if (st->hostProc) {

@@ -249,6 +249,8 @@ struct ScriptThreadState {
   void* lexer;
   // The compile context of the module being compiled (ktlmodule.h), or null.
   void* compileScope;
+  // The named values of ktlNamedSet (ktlmodule.h), or null.
+  void* namedValues;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

@@ -648,3 +648,35 @@ TEST_F(Modules, AnExtensionLibraryHearsKtlAttachAndIsUnloadedWithItsModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Modules, NamedValuesIgnoreCaseAndKeepTheirOwnCopies) {
+  ScriptValue text = ktltest::stringCell("branch 7");
+  ktlNamedSet("Branch", &text);
+  ktlValClear(&text);
+  ASSERT_NE(ktlNamedGet("BRANCH"), nullptr);
+  EXPECT_EQ(ktltest::describe(*ktlNamedGet("branch")), "STRING branch 7");
+  const ScriptValue n = ktltest::intCell(3);
+  ktlNamedSet("BRANCH", &n);
+  EXPECT_EQ(ktltest::describe(*ktlNamedGet("Branch")), "INTEGER 3");
+  EXPECT_EQ(ktlNamedGet("other"), nullptr);
+  ktlNamedSet("branch", nullptr);
+  EXPECT_EQ(ktlNamedGet("Branch"), nullptr);
+  ktlNamedSet("Left", &n);  // freed with the state
+}
+
+TEST_F(Modules, AClassAProviderKnowsBecomesAnExtClassOnce) {
+  ScriptModule* m = module("c.mac");
+  ScriptProvider* p = ktlAddProvider(nullptr, nullptr, createAudit, nullptr);
+  EXPECT_EQ(ktlFindClass("Nobody"), nullptr);
+  ScriptSymbol* audit = ktlFindClass("Audit");
+  ASSERT_NE(audit, nullptr);
+  EXPECT_EQ(audit->kind, kSymExtClass);
+  EXPECT_STREQ(audit->name, "AUDIT");
+  EXPECT_EQ(*static_cast<void**>(ktlSymbolExtra(audit)), p);
+  EXPECT_EQ(ktlFindClass("AUDIT"), audit);
+  EXPECT_EQ(ringCount(&m->globals), 1);
+}
+
+}  // namespace
