@@ -76,6 +76,17 @@ char* textCopy(const char* text) {
   return copy;
 }
 
+// Puts a new module-level symbol in front of the current module's globals
+// and in the name index, or hides it while hidden definitions are on.
+void enterGlobal(ScriptSymbol* s, bool hideable) {
+  ScriptThreadState* st = state();
+  if (hideable && st && st->hiddenDefs)
+    s->flags |= kSymHidden;
+  else if (st)
+    ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), s);
+  if (ScriptModule* m = ktlCurModule()) ringInsertAt(&m->globals, s, 0);
+}
+
 // A zombie's globals leave the name index; a re-attached module's visible
 // ones enter it again.
 void indexGlobals(ScriptModule* m, GlobalNameIndex* index) {
@@ -445,10 +456,10 @@ ScriptModule* ktlReattachModule(const char* name) {
   return m;
 }
 
-ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
-                               KtlProviderCreateFn createByName, KtlProviderSelfInfoFn selfInfo) {
-  ScriptModule* m = ktlCurModule();
-  if (!m) return nullptr;
+namespace {
+
+ScriptProvider* newProvider(RingList* list, KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
+                            KtlProviderCreateFn createByName, KtlProviderSelfInfoFn selfInfo) {
   auto* p = static_cast<ScriptProvider*>(ktlAllocOrThrow(sizeof(ScriptProvider)));
   p->init = init;
   p->cleanup = cleanup;
@@ -456,23 +467,41 @@ ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn clea
   p->selfInfo = selfInfo;
   ScriptThreadState* st = state();
   p->arenaFlag = st ? st->arenaFlag : 0;
-  ringAppend(&m->providers, p);
-  if (init) init(&p->data);
-  p->initialised = 1;
-  if (!selfInfo) return p;
-  // Each self-description object starts with its class name.
-  for (int i = 0; i <= 999; ++i) {
+  ringAppend(list, p);
+  return p;
+}
+
+// Visits the provider's self-description objects "$KtlSelfInfo0" to
+// "$KtlSelfInfo999" up to the first missing one, with the class name each
+// starts with, until visit answers true.
+template <class Visit>
+bool eachSelfInfo(ScriptProvider* p, Visit visit) {
+  for (int i = 0; p->selfInfo && i <= 999; ++i) {
     char key[24];
     std::snprintf(key, sizeof key, "$KtlSelfInfo%d", i);
-    void* info = selfInfo(p->data, key);
+    void* info = p->selfInfo(p->data, key);
     if (!info) break;
-    const char* className = *static_cast<const char* const*>(info);
+    if (visit(info, *static_cast<const char* const*>(info))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn cleanup,
+                               KtlProviderCreateFn createByName, KtlProviderSelfInfoFn selfInfo) {
+  ScriptModule* m = ktlCurModule();
+  if (!m) return nullptr;
+  ScriptProvider* p = newProvider(&m->providers, init, cleanup, createByName, selfInfo);
+  if (init) init(&p->data);
+  p->initialised = 1;
+  eachSelfInfo(p, [](void* info, const char* className) {
     ScriptSymbol* cls = ktlNewSymbol(className ? className : "", kSymExtClass, sizeof(void*),
                                      false, className);
     *static_cast<void**>(ktlSymbolExtra(cls)) = info;
-    ringInsertAt(&m->globals, cls, 0);
-    if (st) ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), cls);
-  }
+    enterGlobal(cls, false);
+    return false;
+  });
   return p;
 }
 
@@ -694,13 +723,7 @@ ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displ
     ringInsertAt(&cls->locals, &p->head, 0);
     return p;
   }
-  ScriptModule* m = ktlCurModule();
-  ScriptThreadState* st = state();
-  if (st && st->hiddenDefs)
-    p->head.flags |= kSymHidden;
-  else if (st)
-    ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), &p->head);
-  if (m) ringInsertAt(&m->globals, &p->head, 0);
+  enterGlobal(&p->head, true);
   return p;
 }
 
@@ -709,13 +732,7 @@ ScriptScopeSymbol* ktlNewClass(const char* name, ScriptSymbol* baseClass, bool k
   auto* c = reinterpret_cast<ScriptScopeSymbol*>(
       ktlNewSymbol(name, kSymClass, 0, keepCase, displayName));
   c->scope.baseClass = baseClass;
-  ScriptModule* m = ktlCurModule();
-  ScriptThreadState* st = state();
-  if (st && st->hiddenDefs)
-    c->head.flags |= kSymHidden;
-  else if (st)
-    ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), &c->head);
-  if (m) ringInsertAt(&m->globals, &c->head, 0);
+  enterGlobal(&c->head, true);
   return c;
 }
 
@@ -821,8 +838,7 @@ ScriptSymbol* ktlFindClass(const char* name) {
   if (!p) return nullptr;
   ScriptSymbol* cls = ktlNewSymbol(name, kSymExtClass, sizeof(void*), false, name);
   *static_cast<void**>(ktlSymbolExtra(cls)) = p;
-  ringInsertAt(&m->globals, cls, 0);
-  ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), cls);
+  enterGlobal(cls, false);
   return cls;
 }
 
@@ -923,14 +939,7 @@ ScriptProvider* ktlAddGlobalProvider(KtlProviderInitFn init, KtlProviderCleanupF
                                      KtlProviderSelfInfoFn selfInfo) {
   ScriptThreadState* st = state();
   if (!st) return nullptr;
-  auto* p = static_cast<ScriptProvider*>(ktlAllocOrThrow(sizeof(ScriptProvider)));
-  p->init = init;
-  p->cleanup = cleanup;
-  p->createByName = createByName;
-  p->selfInfo = selfInfo;
-  p->arenaFlag = st->arenaFlag;
-  ringAppend(&st->cleanups, p);
-  return p;
+  return newProvider(&st->cleanups, init, cleanup, createByName, selfInfo);
 }
 
 void ktlFreeProviders() {
@@ -950,19 +959,11 @@ ScriptProvider* ktlFindProvider(const char* className, bool* isObject) {
   if (!st || !className) return nullptr;
   auto knows = [&](ScriptProvider* p) {
     if (p->selfInfo) {
-      // Each self-description object starts with its class name.
-      for (int i = 0; i <= 999; ++i) {
-        char key[24];
-        std::snprintf(key, sizeof key, "$KtlSelfInfo%d", i);
-        void* info = p->selfInfo(p->data, key);
-        if (!info) return false;
-        const char* name = *static_cast<const char* const*>(info);
-        if (name && ktlStrICmp(name, className) == 0) {
-          if (isObject) *isObject = true;
-          return true;
-        }
-      }
-      return false;
+      const bool known = eachSelfInfo(p, [&](void*, const char* name) {
+        return name && ktlStrICmp(name, className) == 0;
+      });
+      if (known && isObject) *isObject = true;
+      return known;
     }
     return p->createByName && p->createByName(p->data, className) != nullptr;
   };
