@@ -264,8 +264,9 @@ ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidd
   char upper[kLexTextSize];
   std::snprintf(upper, sizeof upper, "%s", name);
   ktlStrUpr(upper);
-  for (ScriptSymbol* sc = scope; sc && sc->kind != kSymModule;) {
+  for (ScriptSymbol* sc = scope; sc;) {
     if (ScriptSymbol* s = ktlFindInScope(sc, upper, false)) return s;
+    if (sc->kind == kSymModule) break;
     sc = hasScopePart(sc->kind) ? reinterpret_cast<ScriptScopeSymbol*>(sc)->scope.outer : nullptr;
   }
   if (moduleName && *moduleName) {
@@ -384,7 +385,6 @@ void ktlDropModule(ScriptModule* m, bool force) {
   ScriptThreadState* st = state();
   if (!st || !m) return;
   ringRemove(&st->modules, m);
-  if (st->currentModule == m) st->currentModule = nullptr;
   ktlReleaseModule(m, force);
 }
 
@@ -410,6 +410,10 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
     if (KtlAttachFn attach = attachOf(m)) attach(0);
     return;
   }
+  // Nothing of the state goes on naming the module.
+  if (st && st->currentModule == m) st->currentModule = nullptr;
+  if (st && st->importChain == m) st->importChain = nullptr;
+  if (st && st->lookupModule == m) st->lookupModule = nullptr;
   if (st && st->compileScope) {
     auto* sc = static_cast<ScriptScope*>(st->compileScope);
     auto* outermost = static_cast<ScriptScopeEntry*>(ringLast(&sc->entries));

@@ -105,8 +105,12 @@ TEST_F(Modules, ListedModulesAreFoundAndTheCurrentOneIsChosen) {
   st->importChain = nullptr;
   EXPECT_EQ(ktlSetCurModule(nullptr), calc);
 
+  ktlSetCurModule(calc);
+  ktlSwapLookupModule(calc);
   EXPECT_TRUE(ktlDropModuleByName("Calc.mac", false));
   EXPECT_FALSE(ktlModuleExists("CALC"));
+  EXPECT_EQ(ktlCurModule(), text);  // the state names no freed module
+  EXPECT_EQ(ktlSwapLookupModule(nullptr), nullptr);
   EXPECT_EQ(events, std::vector<std::string>{"78 CALC"});
 }
 
@@ -155,6 +159,7 @@ TEST_F(Modules, HiddenGlobalsAreFoundOnlyInTheirOwnModule) {
   ScriptSymbol* secret = ktlNewGlobal(0, "Secret", false, false, false, nullptr);
   ktlSetHiddenDefs(0);
   ScriptSymbol* asked = ktlNewGlobal(0, "Asked", false, true, false, nullptr);
+  EXPECT_EQ(ktlFindSymbolEx("secret", &lib->head, true, nullptr), secret);  // from its own scope
   EXPECT_EQ(secret->flags, kSymHidden);
   EXPECT_EQ(asked->flags, kSymHidden);
   EXPECT_EQ(ktlNameIndexFind(index(), "SECRET", false), nullptr);
