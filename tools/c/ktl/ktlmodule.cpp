@@ -957,6 +957,19 @@ void ktlFreeProviders() {
   }
 }
 
+void ktlInitProviders() {
+  ScriptThreadState* st = state();
+  if (!st) return;
+  while (void* p = ringPopFirst(&st->cleanups)) ktlFree(p);
+  ktlHostMsg(kMsgProvidersStart, nullptr);
+  for (auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups)); p;
+       p = static_cast<ScriptProvider*>(ringNext(&st->cleanups, p))) {
+    if (p->initialised) continue;
+    if (p->init) p->init(&p->data);
+    p->initialised = 1;
+  }
+}
+
 ScriptProvider* ktlFindProvider(const char* className, bool* isObject) {
   if (isObject) *isObject = false;
   ScriptThreadState* st = state();

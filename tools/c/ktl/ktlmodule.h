@@ -272,6 +272,10 @@ ScriptProvider* ktlAddGlobalProvider(KtlProviderInitFn init, KtlProviderCleanupF
                                      KtlProviderSelfInfoFn selfInfo);
 // Calls the clean-up of every global provider and frees the records.
 void ktlFreeProviders();
+// At interpreter start: the global providers are dropped unheard, message
+// 41 lets the host register its own, and every provider not yet
+// initialised has its init function called.
+void ktlInitProviders();
 // The provider knowing a class name: global providers first, then those of
 // every module; isObject tells that it answered by its self-description.
 ScriptProvider* ktlFindProvider(const char* className, bool* isObject);

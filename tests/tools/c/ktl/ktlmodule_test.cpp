@@ -685,3 +685,28 @@ TEST_F(Modules, AClassAProviderKnowsBecomesAnExtClassOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Modules, StartingTheProvidersLetsTheHostRegisterAndInitialisesEachOnce) {
+  ktlAddGlobalProvider(providerInit, providerCleanup, nullptr, nullptr);  // dropped unheard
+  host.onMessage = [](int code, void*) {
+    if (code == kMsgProvidersStart) {
+      events.push_back("41");
+      ktlAddGlobalProvider(providerInit, providerCleanup, createAudit, nullptr);
+    }
+    return 0;
+  };
+  ktlInitProviders();
+  EXPECT_EQ(events, (std::vector<std::string>{"41", "init"}));
+  ASSERT_EQ(ringCount(&st->cleanups), 1);
+  auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups));
+  EXPECT_EQ(p->initialised, 1);
+  EXPECT_NE(p->data, nullptr);
+  EXPECT_EQ(ktlFindProvider("Audit", nullptr), p);
+  events.clear();
+  ktlFreeProviders();
+  EXPECT_EQ(events, std::vector<std::string>{"cleanup"});
+}
+
+}  // namespace
