@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ktl/ktlerrtable.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -162,7 +163,7 @@ void runtimeReport(ScriptThreadState* st, ScriptErrRec* rec, int32_t) {
 
 const char* moduleNameOf(const ScriptModule* m) {
   if (!m) return "";
-  return m->fileName && *m->fileName ? m->fileName : m->name ? m->name : "";
+  return m->fileName && *m->fileName ? m->fileName : m->head.name ? m->head.name : "";
 }
 
 // A nonzero result goes to the innermost trap; without one it is logged

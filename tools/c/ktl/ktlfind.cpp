@@ -1,5 +1,6 @@
 // The file search, the trace lines and the current source file.
 #include "files/fsname.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 

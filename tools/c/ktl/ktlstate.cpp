@@ -8,6 +8,7 @@
 
 #include "ktl/ktlerror.h"
 #include "ktl/ktllex.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
@@ -47,11 +48,11 @@ void initList(RingList* list, size_t linkOffset) {
 int findProvider(ScriptThreadState* st, KtlProviderQuery* query) {
   for (auto* m = static_cast<ScriptModule*>(ringFirst(&st->modules)); m;
        m = static_cast<ScriptModule*>(ringNext(&st->modules, m))) {
-    if (!m->providers) continue;
-    const auto nameOf = *static_cast<KtlProviderNameFn*>(m->providers);
+    if (!m->providerTable) continue;
+    const auto nameOf = *static_cast<KtlProviderNameFn*>(m->providerTable);
     const char* name = nameOf ? nameOf(query->name) : nullptr;
     if (name && query->name && ktlStrICmp(name, query->name) == 0) {
-      query->result = m->providers;
+      query->result = m->providerTable;
       return 1;
     }
   }
@@ -109,6 +110,12 @@ void ktlStateDestroy(ScriptThreadState* st) {
   });
   ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
   st->errorObjectData = nullptr;
+  while (auto* m = static_cast<ScriptModule*>(ringLast(&st->modules))) ktlDropModule(m, true);
+  while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
+    ktlReleaseModule(m, true);
+  ktlScopeReset(st, true);
+  ktlFreeProviders();
+  ktlNamedFree(st);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
   st->globalNames = nullptr;
   if (st->hostProc) {
@@ -176,7 +183,7 @@ int ktlHostMsg(int code, void* data) {
       if (!st->debuggerActive) return 0;
       break;
     case kMsgRegisterProvider:
-      if (st->importChain) st->importChain->providers = data;
+      if (st->importChain) st->importChain->providerTable = data;
       return 1;
     case kMsgFindProvider:
       if (findProvider(st, static_cast<KtlProviderQuery*>(data))) return 1;

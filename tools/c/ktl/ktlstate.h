@@ -87,16 +87,10 @@ struct XScriptTrap {
   int32_t code;
 };
 
-// A module's record as far as the host link reads it: the module store
-// keeps the loaded modules in the state's list by this link.
-struct ScriptModule {
-  RingLink link;
-  const char* name;
-  const char* fileName;
-  // The provider table registered while the module loaded (message 83):
-  // its first function answers the module's name.
-  void* providers;
-};
+// A module (ktlmodule.h): a kind-3 symbol with its scope part and the
+// module's own lists; the state keeps its modules in a list by the
+// module's link.
+struct ScriptModule;
 using KtlProviderNameFn = const char* (*)(const char* name);
 
 // Data of message 181 (does this file exist?), 84 (find a provider) and 8
@@ -253,6 +247,10 @@ struct ScriptThreadState {
   int32_t extraDaysAnswer;
   // The compiler session's lexer (ktllex.h), or null.
   void* lexer;
+  // The compile context of the module being compiled (ktlmodule.h), or null.
+  void* compileScope;
+  // The named values of ktlNamedSet (ktlmodule.h), or null.
+  void* namedValues;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

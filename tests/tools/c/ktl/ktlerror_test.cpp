@@ -197,7 +197,7 @@ TEST_F(Errors, TypeNamesInMoneyModeTwoAreTheOldNames) {
 }
 
 TEST_F(Errors, CompileErrorsReportAtTheirPositionsAndGoOn) {
-  ScriptModule module{{nullptr}, "ledger", "ledger.mac", nullptr};
+  ScriptModule module = ktltest::stackModule("ledger", "ledger.mac");
   const std::string token = "bogus";
   ScriptCompilePos pos{10, 4, 9, 20, 8, 1, token.c_str(), &module};
   st->compilerSession = &pos;
@@ -482,7 +482,7 @@ TEST_F(ErrorObject, TheErrorLineForTheHostsErrorSource) {
   ktlGuarded([] { ktlRaiseError(42, "abc"); });
   ktlErrorLine(line, sizeof line);
   EXPECT_EQ(std::string(line), cp("error 42: Ошибка выполнения abc"));
-  ScriptModule module{{nullptr}, "m", "m.mac", nullptr};
+  ScriptModule module = ktltest::stackModule("m", "m.mac");
   ScriptCompilePos pos{5, 6, 5, 2, 5, 1, "", &module};
   st->compilerSession = &pos;
   st->compiling = 1;

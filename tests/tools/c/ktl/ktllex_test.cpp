@@ -40,7 +40,7 @@ class Lex : public ktltest::StateTest {
  protected:
   void SetUp() override {
     StateTest::SetUp();
-    module.name = module.fileName = "t.mac";
+    module.head.name = module.fileName = "t.mac";
     st->compilerSession = &pos;
     st->compiling = 1;
     host.onMessage = [this](int code, void* data) {

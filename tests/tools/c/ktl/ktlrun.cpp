@@ -33,6 +33,7 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktllex.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
@@ -312,7 +313,7 @@ int printTokens(const char* path, int moneyMode) {
   if (!st) return usage("out of memory");
   ScriptModule module{};
   const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
-  module.name = module.fileName = base.c_str();
+  module.head.name = module.fileName = base.c_str();
   ScriptCompilePos pos{-1, -1, -1, -1, -1, -1, nullptr, &module};
   st->compilerSession = &pos;
   st->compiling = 1;

@@ -180,8 +180,8 @@ TEST_F(Services, TheCurrentSourceFile) {
   int32_t line = 0;
   EXPECT_EQ(ktlCurSourceFile(st, &line), nullptr);
   EXPECT_EQ(line, -1);
-  ScriptModule first{{nullptr}, "first", "first.mac", nullptr};
-  ScriptModule running{{nullptr}, "running", "running.mac", nullptr};
+  ScriptModule first = ktltest::stackModule("first", "first.mac");
+  ScriptModule running = ktltest::stackModule("running", "running.mac");
   ringAppend(&st->modules, &first);
   ringAppend(&st->modules, &running);
   EXPECT_STREQ(ktlCurSourceFile(st, &line), "first.mac");

@@ -140,8 +140,8 @@ const char* ledgerName(const char*) { return "Ledger"; }
 const char* reportsName(const char*) { return "reports"; }
 
 TEST_F(States, ProvidersAreRegisteredWithTheLoadingModuleAndFoundByName) {
-  ScriptModule first{{nullptr}, "first", "first.mac", nullptr};
-  ScriptModule second{{nullptr}, "second", "second.mac", nullptr};
+  ScriptModule first = ktltest::stackModule("first", "first.mac");
+  ScriptModule second = ktltest::stackModule("second", "second.mac");
   KtlProviderNameFn ledger[] = {ledgerName}, reports[] = {reportsName};
   ringAppend(&st->modules, &first);
   ringAppend(&st->modules, &second);
@@ -150,7 +150,7 @@ TEST_F(States, ProvidersAreRegisteredWithTheLoadingModuleAndFoundByName) {
   st->importChain = &second;
   EXPECT_EQ(ktlHostMsg(kMsgRegisterProvider, reports), 1);
   st->importChain = nullptr;
-  EXPECT_EQ(first.providers, ledger);
+  EXPECT_EQ(first.providerTable, ledger);
   EXPECT_TRUE(host.codes.empty()) << "message 83 is answered by the interpreter";
 
   KtlProviderQuery query{"LEDGER", nullptr};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
 
@@ -70,5 +71,14 @@ ScriptValue timeCell(int hours, int minutes, int seconds, int hundredths);
 std::string describe(const ScriptValue& cell);
 // The code of a type by its table name (a failure for a name that is none).
 int typeNamed(const std::string& name);
+
+// A module record on the stack, named as a loaded one, in no list.
+inline ScriptModule stackModule(const char* name, const char* fileName) {
+  ScriptModule m{};
+  m.head.name = name;
+  m.head.kind = kSymModule;
+  m.fileName = fileName;
+  return m;
+}
 
 }  // namespace ktltest
