@@ -143,6 +143,14 @@ BrowsePanel* browsePanelNew(uint32_t flags, int fieldCount, int labelCount, int 
                             int rowY, int rowWidth, int rowHeight, uint32_t extraSize);
 void browseFree(BrowsePanel* browser);
 
+// browseSetGeometry (x, y, visibleRows): visibleRows 1..80 resizes the
+// panel by whole rows; x from 0 to the screen width moves it, -1 centres
+// it; y > 0 moves it (only above the last two lines unless screen output
+// is off), -1 centres it.  The panel is then pulled back inside the
+// screen, its bottom above the status line: when its top would reach 0
+// it starts at line 1 and loses the rows that do not fit.
+void browseSetGeometry(BrowsePanel* browser, int x, int y, int visibleRows);
+
 // The browser resource (kind 11) of that name: the body of a list panel
 // read into a browser panel, its name (9 characters) and the library's
 // file kept in the panel; null after the library's error report.  The
