@@ -3,6 +3,7 @@
 
 #include "ui/con/constate.h"
 #include "ui/data/browse/browsepanel.h"
+#include "ui/panel/panelmut.h"
 #include "ui/term/conterm.h"
 
 namespace {
@@ -56,4 +57,18 @@ void browseSetGeometry(BrowsePanel* browser, int x, int y, int visibleRows) {
     }
   }
   if (p.x2 > cols - 1) p.x2 = int16_t(cols - 1);
+}
+
+void browseStripFrame(BrowsePanel* browser) {
+  if (!browser) return;
+  Panel& p = browser->panel;
+  const uint32_t framed = p.flags;
+  panelStripFrame(&p);
+  if (p.flags == framed) return;
+  ScrollExt& l = browser->list;
+  l.rowX = int16_t(std::max(0, l.rowX - 1));
+  l.rowY = int16_t(std::max(0, l.rowY - 1));
+  const int width = p.x2 - p.x1 + 1, height = p.y2 - p.y1 + 1 - l.rowY;
+  l.rowWidth = int16_t(std::min<int>(l.rowWidth, width - l.rowX));
+  l.rows = std::max(1, std::min(l.rows, height / std::max<int>(1, l.rowHeight)));
 }

@@ -150,6 +150,10 @@ void browseFree(BrowsePanel* browser);
 // screen, its bottom above the status line: when its top would reach 0
 // it starts at line 1 and loses the rows that do not fit.
 void browseSetGeometry(BrowsePanel* browser, int x, int y, int visibleRows);
+// browseStripFrame: a framed browser with more than two spare cells each
+// way loses its frame; its rows move one cell up and left and keep inside
+// the new inner size.
+void browseStripFrame(BrowsePanel* browser);
 
 // The browser resource (kind 11) of that name: the body of a list panel
 // read into a browser panel, its name (9 characters) and the library's

@@ -67,3 +67,33 @@ TEST_F(BrowseGeometry, ThePlacedBrowserShowsItsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowseGeometry, AFramedBrowserLosesItsFrameAndKeepsItsRowsInside) {
+  const Panel before = browser_->panel;
+  const ScrollExt list = browser_->list;
+  ASSERT_GT(before.flags, 0xFFu);
+  browseStripFrame(browser_);
+  const Panel& p = browser_->panel;
+  EXPECT_LE(p.flags, 0xFFu);
+  EXPECT_EQ(p.x1, before.x1 + 1);
+  EXPECT_EQ(p.y2, before.y2 - 1);
+  EXPECT_EQ(browser_->list.rowX, std::max(0, list.rowX - 1));
+  EXPECT_EQ(browser_->list.rowY, std::max(0, list.rowY - 1));
+  EXPECT_LE(browser_->list.rowX + browser_->list.rowWidth, p.x2 - p.x1 + 1);
+  EXPECT_LE(browser_->list.rowY + browser_->list.rows, p.y2 - p.y1 + 1);
+
+  // Without a frame nothing changes.
+  const ScrollExt stripped = browser_->list;
+  browseStripFrame(browser_);
+  EXPECT_EQ(browser_->list.rowX, stripped.rowX);
+  EXPECT_EQ(browser_->list.rows, stripped.rows);
+  EXPECT_EQ(browser_->panel.x1, p.x1);
+
+  ASSERT_EQ(browsePrepare(browser_, 0), 0);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_EQ(browser_->list.rowCount, 3);
+}
+
+}  // namespace
