@@ -13,13 +13,7 @@ void browseInit(BrowsePanel* browser, const BrowseSetup& setup, void* const* val
   if (setup.statusText) p.statusText = setup.statusText;
   if (setup.title) p.title = setup.title;
   if (setup.file) b.file = setup.file;
-  b.editPanel = setup.editPanel;
-  b.insertPanel = setup.insertPanel;
-  b.onNewRecord = setup.onNewRecord;
-  b.onInsert = setup.onInsert;
-  b.onUpdate = setup.onUpdate;
-  b.onDelete = setup.onDelete;
-  b.onFillRow = setup.onFillRow;
+  b.records = setup.records;
   for (int c = 0; values && c < valueCount && c < p.fieldCount; ++c) {
     if (!values[c]) continue;
     PanelField& f = p.fields[c];

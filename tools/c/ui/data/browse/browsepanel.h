@@ -62,13 +62,18 @@ struct BrowseShownValue {
   char* text;  // width + 1 bytes
 };
 
-struct BrowseExt {
-  BtrvFile* file;
+// The record panels and the callbacks of row commands.
+struct BrowseRecordHooks {
   Panel* editPanel;
   Panel* insertPanel;
   BrowseHook onNewRecord;
   BrowseStatusHook onInsert, onUpdate, onDelete;
   BrowseFillHook onFillRow;
+};
+
+struct BrowseExt {
+  BtrvFile* file;
+  BrowseRecordHooks records;
   uint8_t flags;  // low nibble the refresh level; kBrowse* bits
   uint8_t state;  // kBrowseState* bits
   uint32_t rowFlags;

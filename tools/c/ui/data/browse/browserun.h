@@ -37,11 +37,7 @@ struct BrowseSetup {
   const char* statusText;
   const char* title;
   BtrvFile* file;
-  Panel* editPanel;
-  Panel* insertPanel;
-  BrowseHook onNewRecord;
-  BrowseStatusHook onInsert, onUpdate, onDelete;
-  BrowseFillHook onFillRow;
+  BrowseRecordHooks records;
 };
 void browseInit(BrowsePanel* browser, const BrowseSetup& setup, void* const* values,
                 int valueCount);

@@ -28,7 +28,7 @@ TEST_F(BrowseInit, InstallsWhatIsGivenAndANullKeepsTheOld) {
   setup.userProc = userProc;
   setup.userData = 77;
   setup.title = "T";
-  setup.onNewRecord = onNew;
+  setup.records.onNewRecord = onNew;
   browseInit(browser_, setup, values, 8);
 
   EXPECT_EQ(p.proc, &browseProc);
@@ -37,7 +37,7 @@ TEST_F(BrowseInit, InstallsWhatIsGivenAndANullKeepsTheOld) {
   EXPECT_STREQ(p.title, "T");
   EXPECT_EQ(p.statusText, status);
   EXPECT_EQ(browser_->browse.file, file_);
-  EXPECT_EQ(browser_->browse.onNewRecord, &onNew);
+  EXPECT_EQ(browser_->browse.records.onNewRecord, &onNew);
   EXPECT_EQ(p.fields[0].value, key);
   EXPECT_EQ(p.fields[1].value, keyValue);
   EXPECT_EQ(p.fields[2].value, amountText);
