@@ -74,6 +74,17 @@ void maxRss(benchmark::State& state) {
   state.counters["maxrss_kb"] = static_cast<double>(usage.ru_maxrss);
 }
 
+// The record layer stays started for the whole run: outside a run it answers
+// 20 (inactive) to the Bt API as to every caller, and each browser's own
+// start and end only add and drop a reference.
+struct RecordLayer {
+  RecordLayer() {
+    btrvStatusInit();
+    btrvFileListInit();
+    btrvCallLockInit();
+  }
+} recordLayer;
+
 // The record layer, a console and a browser of the demo file on key.
 struct Browser {
   BtrvFile* file = nullptr;
@@ -200,8 +211,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (long key : {0L, 1L}) b->Args({n, key});
 }
 
-// The browser's runs come first: each makes and ends the record layer and
-// the dictionary manager of its own, which the Bt API's database also uses.
 BENCHMARK(BM_BrowsePgDn)->Apply(Sizes);
 BENCHMARK(BM_BrowseCtrlEnds)->Apply(Sizes);
 BENCHMARK(BM_BtFetchNext)->Apply(Sizes);

@@ -62,13 +62,18 @@ struct BrowseShownValue {
   char* text;  // width + 1 bytes
 };
 
-struct BrowseExt {
-  BtrvFile* file;
+// The record panels and the callbacks of row commands.
+struct BrowseRecordHooks {
   Panel* editPanel;
   Panel* insertPanel;
   BrowseHook onNewRecord;
   BrowseStatusHook onInsert, onUpdate, onDelete;
   BrowseFillHook onFillRow;
+};
+
+struct BrowseExt {
+  BtrvFile* file;
+  BrowseRecordHooks records;
   uint8_t flags;  // low nibble the refresh level; kBrowse* bits
   uint8_t state;  // kBrowseState* bits
   uint32_t rowFlags;
@@ -142,6 +147,18 @@ BrowsePanel* browsePanelNew(uint32_t flags, int fieldCount, int labelCount, int 
                             int y2, uint32_t helpId, int initialField, int visibleRows, int rowX,
                             int rowY, int rowWidth, int rowHeight, uint32_t extraSize);
 void browseFree(BrowsePanel* browser);
+
+// browseSetGeometry (x, y, visibleRows): visibleRows 1..80 resizes the
+// panel by whole rows; x from 0 to the screen width moves it, -1 centres
+// it; y > 0 moves it (only above the last two lines unless screen output
+// is off), -1 centres it.  The panel is then pulled back inside the
+// screen, its bottom above the status line: when its top would reach 0
+// it starts at line 1 and loses the rows that do not fit.
+void browseSetGeometry(BrowsePanel* browser, int x, int y, int visibleRows);
+// browseStripFrame: a framed browser with more than two spare cells each
+// way loses its frame; its rows move one cell up and left and keep inside
+// the new inner size.
+void browseStripFrame(BrowsePanel* browser);
 
 // The browser resource (kind 11) of that name: the body of a list panel
 // read into a browser panel, its name (9 characters) and the library's

@@ -391,7 +391,7 @@ int browseReadRow(ScrollPanel* list) {
   // never the bytes of the record read before it.
   if (e.file->dataLen < e.extent)
     std::memset(static_cast<char*>(e.file->data) + e.file->dataLen, 0, e.extent - e.file->dataLen);
-  if (e.onFillRow) e.onFillRow(b);
+  if (e.records.onFillRow) e.records.onFillRow(b);
   showValues(b);
   return 0;
 }

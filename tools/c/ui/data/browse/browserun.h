@@ -26,4 +26,19 @@ int browseRun(BrowsePanel* browser);
 int browseRunCurrent(BrowsePanel* browser);
 void browseClose(BrowsePanel* browser);
 int browseProc(Panel* rowPanel, int key);
+
+// browseInit (setup, values, valueCount): installs the browser's own panel
+// procedure with setup's user procedure and data, its texts and file (a
+// null one keeps the old), its record panels and callbacks, and the first
+// valueCount column value pointers (a null one keeps the old).
+struct BrowseSetup {
+  PanelProc userProc;
+  intptr_t userData;
+  const char* statusText;
+  const char* title;
+  BtrvFile* file;
+  BrowseRecordHooks records;
+};
+void browseInit(BrowsePanel* browser, const BrowseSetup& setup, void* const* values,
+                int valueCount);
 int browseKeyProc(Panel* rowPanel, int key);
