@@ -128,8 +128,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrStmt& keyOp(const BtrKey& key, KeyOp op);
 
   // Walks over the records in position order; every row is pos, ver,
-  // fixed, tail.
-  enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt };
+  // fixed, tail.  kStepAhead reads the ?2 records after position ?1.
+  enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt, kStepAhead };
   BtrStmt& step(Step how);
   // Statements on records: insert (fixed, tail) giving the new pos; update
   // (fixed, tail, pos, ver); delete (pos); count.
@@ -137,7 +137,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
+  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 4;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();

@@ -337,6 +337,65 @@ TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   EXPECT_EQ(seen, "10 20 25 30 35 50 60 80 ");
 }
 
+// The same for a walk in position order, which reads ahead too.
+TEST(Walks, AStepNextSeesWhatOthersCommittedMeanwhile) {
+  kttest::TempDir dir;
+  std::string path = dir.file("steps.btr");
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
+  File a, b{clientId(2)};
+  ASSERT_EQ(a.open(path), 0);
+  ASSERT_EQ(b.open(path), 0);
+  for (int k : {10, 20, 30, 40, 50, 60, 70, 80}) ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
+  auto next = [&a](uint16_t op = 24) -> std::string {
+    if (int16_t st = a.get(op, 0)) return st == 9 ? "end" : "status " + std::to_string(st);
+    return std::to_string(le32At(a.data, 0)) + ":" + a.data.substr(4);
+  };
+  EXPECT_EQ(next(33), "10:data");
+  EXPECT_EQ(next(), "20:data");
+  // Another process adds a record at the end and deletes the fourth.
+  EXPECT_EQ(peer(path, {"2:0:8:25", "23:0:4096:4", "4:0"}), "0 0 0 0\n");
+  EXPECT_EQ(next(), "30:data");
+  EXPECT_EQ(next(), "50:data") << "40 is gone";
+  // Another client of this process changes the next record.
+  ASSERT_EQ(b.get(5, 0, le32(60)), 0);
+  ASSERT_EQ(b.update(le32(60) + "newb"), 0);
+  EXPECT_EQ(next(), "60:newb");
+  // A locking step is not served from what was read ahead: it takes the
+  // record's lock.
+  EXPECT_EQ(next(24 + 200), "70:data");
+  ASSERT_EQ(b.get(5, 0, le32(70)), 0);
+  EXPECT_EQ(b.update(le32(70) + "lock"), 84);
+  EXPECT_EQ(next(), "80:data");
+  EXPECT_EQ(b.update(le32(70) + "lock"), 84) << "a plain read keeps the single lock";
+  EXPECT_EQ(next(24 + 200), "25:\0\0\0\0"s);
+  EXPECT_EQ(b.update(le32(70) + "free"), 0) << "the next locking read ends it";
+  EXPECT_EQ(next(), "end");
+  // A transaction's own writes, and the walk after their abort.
+  ASSERT_EQ(next(33), "10:data");
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(a.get(5, 0, le32(30)), 0);
+  ASSERT_EQ(a.call(4, 0), 0);
+  EXPECT_EQ(next(33), "10:data");
+  EXPECT_EQ(next(), "20:data");
+  EXPECT_EQ(next(), "50:data") << "30 is gone inside the transaction";
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(next(33), "10:data");
+  EXPECT_EQ(next(), "20:data");
+  EXPECT_EQ(next(), "30:data") << "and back after the abort";
+  // A step loop across another client's commit.
+  std::string seen;
+  ASSERT_EQ(a.get(33, 0), 0);
+  for (int16_t st = 0, i = 0; st == 0; st = a.get(24, 0), ++i) {
+    seen += std::to_string(le32At(a.data, 0)) + " ";
+    if (i == 2) {
+      ASSERT_EQ(b.insert(le32(35) + "late"), 0);
+      ASSERT_EQ(b.get(5, 0, le32(70)), 0);
+      ASSERT_EQ(b.call(4, 0), 0);
+    }
+  }
+  EXPECT_EQ(seen, "10 20 30 50 60 80 25 35 ");
+}
+
 TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {
   // Each client holds one record and waits for the other's: one of them
   // must answer 78 at once (the bound is a minute), and the other gets its
