@@ -498,7 +498,7 @@ void BtrStore::setOwnerRecord(const std::string& record) {
 }
 
 void BtrStore::keepLocked(int64_t pos) {
-  if (!trnLocks_.insert(pos).second) locks_->drop(pos);
+  if (fileLocked_ || !trnLocks_.insert(pos).second) locks_->drop(pos);
 }
 
 int16_t BtrStore::endTransaction(bool commit) {

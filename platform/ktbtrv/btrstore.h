@@ -85,7 +85,11 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // the first write or locking read: 0, or 85 when another holds it.
   // Outside one, 85 when another client's exclusive transaction holds it.
   int16_t claimFile();
-  // Keeps a hold on a record's lock until the transaction ends.
+  // Keeps a hold on a record's lock until the transaction ends.  Under an
+  // exclusive transaction's file lock the hold is given back at once: the
+  // file lock refuses every other client's record lock and write (claimFile,
+  // asked again after each record lock is taken), so a lock per written
+  // record would only lengthen the sidecar's lock list.
   void keepLocked(int64_t pos);
   // Before a call on the file: inside the client's transaction, until its
   // first write here, reads share one read transaction, begun again as soon

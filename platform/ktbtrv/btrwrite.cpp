@@ -151,7 +151,12 @@ int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
     if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
   int64_t locked = pos;
   int16_t status;
-  store.begin();
+  try {
+    store.begin();
+  } catch (...) {
+    if (locked) locks.drop(locked);  // refused (85, 37, ...): nothing was written
+    throw;
+  }
   try {
     status = write();
     if (status) {

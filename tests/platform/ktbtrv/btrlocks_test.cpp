@@ -217,8 +217,46 @@ TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   ASSERT_EQ(read(b, 5, 3), 0);
   EXPECT_EQ(b.update(rec(3)), 85);
   EXPECT_EQ(peer({"223:0:4096:3", "23:0:4096:3"}), "0 85 0\n");
+  // The record it wrote answers as the rest of the file, though the
+  // transaction keeps no lock of its own on it: only the file's.
+  EXPECT_EQ(direct(b, 223, 1), 85);
+  ASSERT_EQ(read(b, 5, 1), 0);
+  EXPECT_EQ(b.update(rec(1)), 85);
+  EXPECT_EQ(peer({"223:0:4096:1", "23:0:4096:1", "3:0:8"}), "0 85 0 85\n");
+  auto lockedByOther = [this](int64_t offset) {
+    std::string out;
+    EXPECT_EQ(python({"-c",
+                      "import fcntl, struct, sys\n"
+                      "f = open(sys.argv[1], 'r+b')\n"
+                      "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
+                      "int(sys.argv[2]), 1, 0))\n"
+                      "print(struct.unpack('hhqqi4x', l)[0] != fcntl.F_UNLCK)",
+                      path + "-lock", std::to_string(offset)},
+                     &out),
+              0);
+    return out == "True\n";
+  };
+  EXPECT_FALSE(lockedByOther(1));
+  EXPECT_TRUE(lockedByOther(int64_t{1} << 32));
   ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_FALSE(lockedByOther(int64_t{1} << 32));
+  EXPECT_EQ(peer({"223:0:4096:1", "223:0:4096:3"}), "0 0 0\n")
+      << "the refused updates left no record locked";
   EXPECT_EQ(direct(b, 223, 3), 0);
+  ASSERT_EQ(b.call(27, 0), 0);
+  // A concurrent transaction holds no file lock: the records it writes keep
+  // their own locks to its end.
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(read(a, 5, 2), 0);
+  ASSERT_EQ(a.update(rec(2)), 0);
+  EXPECT_TRUE(lockedByOther(2));
+  EXPECT_EQ(direct(b, 223, 2), 84);
+  EXPECT_EQ(peer({"223:0:4096:2"}), "0 84\n");
+  EXPECT_EQ(direct(b, 223, 3), 0) << "the others stay free";
+  ASSERT_EQ(b.call(27, 0), 0);
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_FALSE(lockedByOther(2));
+  EXPECT_EQ(direct(b, 223, 2), 0);
 }
 
 TEST_F(Locks, ExclusiveOpensShutOthersOut) {
