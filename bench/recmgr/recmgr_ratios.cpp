@@ -183,6 +183,20 @@ struct Sql : Side {
     check(sqlite3_step(s.s), db);
     sqlite3_reset(s.s);
   }
+  // Steps a bound walk count rows, bound again by restart at its end,
+  // copying column col of each row.
+  template <typename Restart>
+  void walkRows(Stmt& w, uint32_t count, int col, Restart restart) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (sqlite3_step(w.s) != SQLITE_ROW) {
+        sqlite3_reset(w.s);
+        restart();
+        check(sqlite3_step(w.s), db);
+      }
+      memcpy(data.data(), sqlite3_column_blob(w.s, col), kRecordLength);
+    }
+    sqlite3_reset(w.s);
+  }
   Stmt begin_{db, "BEGIN"}, commit_{db, "COMMIT"};
   void begin() override { run(begin_); }
   void end() override { run(commit_); }
@@ -208,15 +222,7 @@ struct Raw : Sql {
   }
   void walk(uint32_t k, uint32_t count) override {
     sqlite3_bind_int64(walk_.s, 1, k);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (sqlite3_step(walk_.s) != SQLITE_ROW) {
-        sqlite3_reset(walk_.s);
-        sqlite3_bind_int64(walk_.s, 1, 0);
-        check(sqlite3_step(walk_.s), db);
-      }
-      memcpy(data.data(), sqlite3_column_blob(walk_.s, 1), kRecordLength);
-    }
-    sqlite3_reset(walk_.s);
+    walkRows(walk_, count, 1, [&] { sqlite3_bind_int64(walk_.s, 1, 0); });
   }
   void update(uint32_t k) override {
     data[50] ^= 1;
@@ -267,28 +273,12 @@ struct Schema : Sql {
   void walk(uint32_t k, uint32_t count) override {
     std::string b = kb(k);
     sqlite3_bind_blob(walk_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (sqlite3_step(walk_.s) != SQLITE_ROW) {
-        sqlite3_reset(walk_.s);
-        sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC);
-        check(sqlite3_step(walk_.s), db);
-      }
-      memcpy(data.data(), sqlite3_column_blob(walk_.s, 4), kRecordLength);
-    }
-    sqlite3_reset(walk_.s);
+    walkRows(walk_, count, 4, [&] { sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC); });
   }
   void walkPositions(uint32_t k, uint32_t count) override {
     getEqual(k);
     sqlite3_bind_int64(steps_.s, 1, pos);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (sqlite3_step(steps_.s) != SQLITE_ROW) {
-        sqlite3_reset(steps_.s);
-        sqlite3_bind_int64(steps_.s, 1, 0);
-        check(sqlite3_step(steps_.s), db);
-      }
-      memcpy(data.data(), sqlite3_column_blob(steps_.s, 2), kRecordLength);
-    }
-    sqlite3_reset(steps_.s);
+    walkRows(steps_, count, 2, [&] { sqlite3_bind_int64(steps_.s, 1, 0); });
   }
   void update(uint32_t) override {
     data[50] ^= 1;

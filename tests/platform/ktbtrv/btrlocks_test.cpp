@@ -13,6 +13,38 @@ namespace {
 using namespace btrtest;
 using namespace std::string_literals;
 
+// The keys a walk sees (first, then next to the end) while another client
+// inserts 35 and deletes 70 after the third record.
+std::string walkAcrossCommit(File& a, File& b, uint16_t first, uint16_t next) {
+  std::string seen;
+  for (int16_t st = a.get(first, 0), i = 0; st == 0; st = a.get(next, 0), ++i) {
+    seen += std::to_string(le32At(a.data, 0)) + " ";
+    if (i == 2) {
+      EXPECT_EQ(b.insert(le32(35) + "late"), 0);
+      EXPECT_EQ(b.get(5, 0, le32(70)), 0);
+      EXPECT_EQ(b.call(4, 0), 0);
+    }
+  }
+  return seen;
+}
+
+// The type of the lock another process would meet on one byte of a file
+// (F_GETLK from Python): "F_UNLCK", "F_RDLCK" or "F_WRLCK".
+std::string lockMet(const std::string& file, int64_t offset) {
+  std::string out;
+  EXPECT_EQ(python({"-c",
+                    "import fcntl, struct, sys\n"
+                    "f = open(sys.argv[1], 'rb')\n"
+                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
+                    "int(sys.argv[2]), 1, 0))\n"
+                    "t = struct.unpack('hhqqi4x', l)[0]\n"
+                    "print([n for n in ('F_UNLCK', 'F_RDLCK', 'F_WRLCK') if getattr(fcntl, n) == t][0])",
+                    file, std::to_string(offset)},
+                   &out),
+            0);
+  return out.substr(0, out.find('\n'));
+}
+
 // Records of 8 bytes under an INTEGER key over the first four; records 1,
 // 2 and 3 at positions 1, 2 and 3; clients A and B with a file each.
 class Locks : public ::testing::Test {
@@ -224,17 +256,7 @@ TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   EXPECT_EQ(b.update(rec(1)), 85);
   EXPECT_EQ(peer({"223:0:4096:1", "23:0:4096:1", "3:0:8"}), "0 85 0 85\n");
   auto lockedByOther = [this](int64_t offset) {
-    std::string out;
-    EXPECT_EQ(python({"-c",
-                      "import fcntl, struct, sys\n"
-                      "f = open(sys.argv[1], 'r+b')\n"
-                      "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
-                      "int(sys.argv[2]), 1, 0))\n"
-                      "print(struct.unpack('hhqqi4x', l)[0] != fcntl.F_UNLCK)",
-                      path + "-lock", std::to_string(offset)},
-                     &out),
-              0);
-    return out == "True\n";
+    return lockMet(path + "-lock", offset) != "F_UNLCK";
   };
   EXPECT_FALSE(lockedByOther(1));
   EXPECT_TRUE(lockedByOther(int64_t{1} << 32));
@@ -324,17 +346,7 @@ TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   // Reading ahead leaves SQLite's own locks and WAL index as they were: its
   // shared lock on the WAL index's byte 128 is still held for this process.
   EXPECT_GE(std::filesystem::file_size(path + "-shm"), 32768u);
-  std::string held;
-  ASSERT_EQ(python({"-c",
-                    "import fcntl, struct, sys\n"
-                    "f = open(sys.argv[1], 'rb')\n"
-                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
-                    "128, 1, 0))\n"
-                    "print(struct.unpack('hhqqi4x', l)[0] == fcntl.F_RDLCK)",
-                    path + "-shm"},
-                   &held),
-            0);
-  EXPECT_EQ(held, "True\n");
+  EXPECT_EQ(lockMet(path + "-shm", 128), "F_RDLCK");
   ASSERT_EQ(clientCall(19), 0);
   EXPECT_EQ(next(), "30:data");
   EXPECT_EQ(shell(path, "select count(*) from rec"), "8\n");
@@ -362,17 +374,7 @@ TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   EXPECT_EQ(next(), "80:data");
   EXPECT_EQ(next(), "end");
   // A step loop across another client's commit.
-  ASSERT_EQ(a.get(12, 0), 0);
-  std::string seen;
-  for (int16_t st = 0, i = 0; st == 0; st = a.get(6, 0), ++i) {
-    seen += std::to_string(le32At(a.data, 0)) + " ";
-    if (i == 2) {
-      ASSERT_EQ(b.insert(le32(35) + "late"), 0);
-      ASSERT_EQ(b.get(5, 0, le32(70)), 0);
-      ASSERT_EQ(b.call(4, 0), 0);
-    }
-  }
-  EXPECT_EQ(seen, "10 20 25 30 35 50 60 80 ");
+  EXPECT_EQ(walkAcrossCommit(a, b, 12, 6), "10 20 25 30 35 50 60 80 ");
 }
 
 // The same for a walk in position order, which reads ahead too.
@@ -421,17 +423,7 @@ TEST(Walks, AStepNextSeesWhatOthersCommittedMeanwhile) {
   EXPECT_EQ(next(), "20:data");
   EXPECT_EQ(next(), "30:data") << "and back after the abort";
   // A step loop across another client's commit.
-  std::string seen;
-  ASSERT_EQ(a.get(33, 0), 0);
-  for (int16_t st = 0, i = 0; st == 0; st = a.get(24, 0), ++i) {
-    seen += std::to_string(le32At(a.data, 0)) + " ";
-    if (i == 2) {
-      ASSERT_EQ(b.insert(le32(35) + "late"), 0);
-      ASSERT_EQ(b.get(5, 0, le32(70)), 0);
-      ASSERT_EQ(b.call(4, 0), 0);
-    }
-  }
-  EXPECT_EQ(seen, "10 20 30 50 60 80 25 35 ");
+  EXPECT_EQ(walkAcrossCommit(a, b, 33, 24), "10 20 30 50 60 80 25 35 ");
 }
 
 TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {
