@@ -329,15 +329,24 @@ TEST_F(Locks, StopEndsTheClient) {
   EXPECT_EQ(clientCall(25, clientId(77)), 0) << "an unknown client is a new one";
 }
 
-TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
+// Records 10, 20, ... 80 ("data" after the key) at positions 1 to 8;
+// clients a and b with a file each.
+class Walks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
+    ASSERT_EQ(a.open(path), 0);
+    ASSERT_EQ(b.open(path), 0);
+    for (int k : {10, 20, 30, 40, 50, 60, 70, 80})
+      ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
+  }
   kttest::TempDir dir;
   std::string path = dir.file("walk.btr");
-  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
   File a, b{clientId(2)};
-  ASSERT_EQ(a.open(path), 0);
-  ASSERT_EQ(b.open(path), 0);
-  for (int k : {10, 20, 30, 40, 50, 60, 70, 80}) ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
-  auto next = [&a]() -> std::string {
+};
+
+TEST_F(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
+  auto next = [this]() -> std::string {
     if (a.get(6, 0) != 0) return "end";
     return std::to_string(le32At(a.data, 0)) + ":" + a.data.substr(4);
   };
@@ -378,15 +387,8 @@ TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
 }
 
 // The same for a walk in position order, which reads ahead too.
-TEST(Walks, AStepNextSeesWhatOthersCommittedMeanwhile) {
-  kttest::TempDir dir;
-  std::string path = dir.file("steps.btr");
-  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
-  File a, b{clientId(2)};
-  ASSERT_EQ(a.open(path), 0);
-  ASSERT_EQ(b.open(path), 0);
-  for (int k : {10, 20, 30, 40, 50, 60, 70, 80}) ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
-  auto next = [&a](uint16_t op = 24) -> std::string {
+TEST_F(Walks, AStepNextSeesWhatOthersCommittedMeanwhile) {
+  auto next = [this](uint16_t op = 24) -> std::string {
     if (int16_t st = a.get(op, 0)) return st == 9 ? "end" : "status " + std::to_string(st);
     return std::to_string(le32At(a.data, 0)) + ":" + a.data.substr(4);
   };
