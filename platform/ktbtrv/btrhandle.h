@@ -34,10 +34,10 @@ struct BtrCurrency {
 };
 
 // The entries that follow a handle's index currency, read ahead in one
-// statement for the get-nexts to come.  They hold while the file is as it
-// was when they were read (the store's change stamp) and the handle still
-// stands where the last of them it gave left it.
-// Records read ahead of a walk by key or in position order.
+// statement for the get-nexts to come, or the records after its position
+// for the step-nexts to come.  They hold while the file is as it was when
+// they were read (the store's change stamp) and the handle still stands
+// where the last of them it gave left it.
 struct BtrAhead {
   static constexpr int kAheadByPosition = -2;
   struct Row {
