@@ -2,6 +2,9 @@
 // same loop through the statically linked record-access library, on the
 // same file in one run.  The library's exports forward to its own copy of
 // the same functions under a catch-all, so the two should be as fast.
+// Beside them the same walk straight through the record manager's BTRCALL
+// (get-first, then get-next by key 0): what the record-access layer costs
+// over the calls it makes.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -103,6 +106,55 @@ const Bank& bank() {
   return b;
 }
 
+using Btrcall = int16_t (*)(uint16_t, void*, void*, uint32_t*, void*, uint8_t, int8_t);
+
+Btrcall btrcall() {
+  static const Btrcall call = [] {
+    void* lib = dlopen(KT_KTBTRV_LIB, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) throw std::runtime_error(dlerror());
+    void* f = dlsym(lib, "BTRCALL");
+    if (!f) throw std::runtime_error("libktbtrv.so lacks BTRCALL");
+    return reinterpret_cast<Btrcall>(f);
+  }();
+  return call;
+}
+
+// The table's file: the one in the bank's directory that is neither the
+// dictionary nor a sidecar of SQLite or the record manager.
+std::string tableFile() {
+  for (const auto& e : std::filesystem::directory_iterator(bank().dir)) {
+    std::string name = e.path().filename();
+    if (name != "bank.dbt" && name.find('-') == std::string::npos) return e.path();
+  }
+  throw std::runtime_error("no table file");
+}
+
+void BM_FetchNextBtrcall(benchmark::State& state) {
+  Btrcall call = btrcall();
+  std::string name = tableFile() + '\0';
+  uint8_t pos[128] = {};
+  char data[4096], key[255];
+  uint32_t len = 0;
+  if (call(0, pos, nullptr, &len, name.data(), uint8_t(name.size()), -2) != 0) {
+    state.SkipWithError("the file does not open");
+    return;
+  }
+  for (auto _ : state) {
+    int32_t fetched = 0;
+    int16_t status;
+    len = sizeof data;
+    for (status = call(12, pos, data, &len, key, sizeof key, 0); status == 0;
+         status = call(6, pos, data, &len, key, sizeof key, 0)) {
+      ++fetched;
+      len = sizeof data;
+    }
+    if (status != kEndOfFile || fetched != kRecords) state.SkipWithError("short fetch");
+    benchmark::DoNotOptimize(fetched);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  call(1, pos, nullptr, &len, nullptr, 0, 0);
+}
+
 // One iteration: every record by key 0, from the first to the end.
 void fetchAll(benchmark::State& state, const Api& api) {
   BtDatabase* db = api.open("bank", bank().dir.c_str(), 1, nullptr);
@@ -128,5 +180,6 @@ void BM_FetchNextIsamgate(benchmark::State& state) { fetchAll(state, isamgateApi
 
 BENCHMARK(BM_FetchNextStatic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchNextIsamgate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchNextBtrcall)->Unit(benchmark::kMillisecond);
 
 }  // namespace

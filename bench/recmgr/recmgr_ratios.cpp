@@ -6,7 +6,9 @@
 // integer key, filled beforehand in scattered key order.  A round times,
 // for each side and in alternating order, batches of the same operations:
 // inserts of new keys, get-equals of scattered keys, steps in key order,
-// get-equal + update, and get-equal + delete (of the keys the round
+// steps in position order (from a record found by key; raw SQLite's rowid
+// is its key, so its walk is the same), get-equal + update, and get-equal +
+// delete (of the keys the round
 // inserted), once inside one transaction per batch and once with every
 // operation committing on its own.  The table gives, per operation, mode
 // and size, the ratio of the record manager's time to raw SQLite's:
@@ -113,6 +115,8 @@ struct Side {
   // count records in key order from k, starting again at the first at the
   // end.
   virtual void walk(uint32_t k, uint32_t count) = 0;
+  // The same in position order, from the record of key k.
+  virtual void walkPositions(uint32_t k, uint32_t count) { walk(k, count); }
   // Of the record getEqual found last.
   virtual void update(uint32_t k) = 0;
   virtual void erase(uint32_t k) = 0;
@@ -152,6 +156,11 @@ struct Manager : Side {
     for (uint32_t i = 1; i < count; ++i)
       if (call(6) != 0) must(12);
   }
+  void walkPositions(uint32_t k, uint32_t count) override {
+    getEqual(k);
+    for (uint32_t i = 1; i < count; ++i)
+      if (call(24) != 0) must(33);
+  }
   void update(uint32_t) override {
     data[50] ^= 1;
     must(3);
@@ -173,6 +182,20 @@ struct Sql : Side {
   void run(Stmt& s) {
     check(sqlite3_step(s.s), db);
     sqlite3_reset(s.s);
+  }
+  // Steps a bound walk count rows, bound again by restart at its end,
+  // copying column col of each row.
+  template <typename Restart>
+  void walkRows(Stmt& w, uint32_t count, int col, Restart restart) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (sqlite3_step(w.s) != SQLITE_ROW) {
+        sqlite3_reset(w.s);
+        restart();
+        check(sqlite3_step(w.s), db);
+      }
+      memcpy(data.data(), sqlite3_column_blob(w.s, col), kRecordLength);
+    }
+    sqlite3_reset(w.s);
   }
   Stmt begin_{db, "BEGIN"}, commit_{db, "COMMIT"};
   void begin() override { run(begin_); }
@@ -199,15 +222,7 @@ struct Raw : Sql {
   }
   void walk(uint32_t k, uint32_t count) override {
     sqlite3_bind_int64(walk_.s, 1, k);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (sqlite3_step(walk_.s) != SQLITE_ROW) {
-        sqlite3_reset(walk_.s);
-        sqlite3_bind_int64(walk_.s, 1, 0);
-        check(sqlite3_step(walk_.s), db);
-      }
-      memcpy(data.data(), sqlite3_column_blob(walk_.s, 1), kRecordLength);
-    }
-    sqlite3_reset(walk_.s);
+    walkRows(walk_, count, 1, [&] { sqlite3_bind_int64(walk_.s, 1, 0); });
   }
   void update(uint32_t k) override {
     data[50] ^= 1;
@@ -232,7 +247,8 @@ struct Schema : Sql {
       get_{db, (std::string(kJoin) + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str()},
       walk_{db, (std::string(kJoin) + "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq").c_str()},
       upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
-      delKey_{db, "DELETE FROM k0 WHERE pos = ?1"}, delRec_{db, "DELETE FROM rec WHERE pos = ?1"};
+      delKey_{db, "DELETE FROM k0 WHERE pos = ?1"}, delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
+      steps_{db, "SELECT pos, ver, fixed, tail FROM rec WHERE pos >= ?1 ORDER BY pos"};
   int64_t pos = 0;
   static std::string kb(uint32_t k) {
     uint32_t f = k ^ 0x80000000u;
@@ -257,15 +273,12 @@ struct Schema : Sql {
   void walk(uint32_t k, uint32_t count) override {
     std::string b = kb(k);
     sqlite3_bind_blob(walk_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (sqlite3_step(walk_.s) != SQLITE_ROW) {
-        sqlite3_reset(walk_.s);
-        sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC);
-        check(sqlite3_step(walk_.s), db);
-      }
-      memcpy(data.data(), sqlite3_column_blob(walk_.s, 4), kRecordLength);
-    }
-    sqlite3_reset(walk_.s);
+    walkRows(walk_, count, 4, [&] { sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC); });
+  }
+  void walkPositions(uint32_t k, uint32_t count) override {
+    getEqual(k);
+    sqlite3_bind_int64(steps_.s, 1, pos);
+    walkRows(steps_, count, 2, [&] { sqlite3_bind_int64(steps_.s, 1, 0); });
   }
   void update(uint32_t) override {
     data[50] ^= 1;
@@ -281,8 +294,9 @@ struct Schema : Sql {
   }
 };
 
-enum Op { kInsert, kGetEqual, kStep, kUpdate, kDelete, kOps };
+enum Op { kInsert, kGetEqual, kStep, kStepPos, kUpdate, kDelete, kOps };
 const char* const kOpNames[] = {"insert", "get-equal", "step in key order",
+                                "step in position order",
                                 "update (get-equal + update)", "delete (get-equal + delete)"};
 
 // One batch of an operation on one side; the keys of a round: inserted
@@ -296,7 +310,7 @@ struct Batch {
 
 void runBatch(Side& s, Op op, const Batch& b, bool inTrn) {
   if (inTrn) s.begin();
-  for (uint32_t i = 0; i < (op == kStep ? 1 : b.count); ++i) switch (op) {
+  for (uint32_t i = 0; i < (op == kStep || op == kStepPos ? 1 : b.count); ++i) switch (op) {
       case kInsert:
         s.insert(b.newKey(i));
         break;
@@ -305,6 +319,9 @@ void runBatch(Side& s, Op op, const Batch& b, bool inTrn) {
         break;
       case kStep:
         s.walk(b.oldKey(0), b.count);
+        break;
+      case kStepPos:
+        s.walkPositions(b.oldKey(0), b.count);
         break;
       case kUpdate:
         s.getEqual(b.oldKey(i));

@@ -34,19 +34,21 @@ struct BtrCurrency {
 };
 
 // The entries that follow a handle's index currency, read ahead in one
-// statement for the get-nexts to come.  They hold while the file is as it
-// was when they were read (the store's change stamp) and the handle still
-// stands where the last of them it gave left it.
+// statement for the get-nexts to come, or the records after its position
+// for the step-nexts to come.  They hold while the file is as it was when
+// they were read (the store's change stamp) and the handle still stands
+// where the last of them it gave left it.
 struct BtrAhead {
+  static constexpr int kAheadByPosition = -2;
   struct Row {
     std::string kb;
     int64_t seq, pos, ver;
     std::string fixed, tail;
   };
-  int key = -1;
+  int key = -1;  // the key read ahead on, kAheadByPosition, or -1
   uint64_t stamp = 0;
   std::string afterKb;  // the entry the next row follows
-  int64_t afterSeq = 0;
+  int64_t afterSeq = 0;  // in position order: the position it follows
   std::vector<Row> rows;
   size_t next = 0;
   size_t batch = 0;  // how many to read next time: grows while walks go on

@@ -11,6 +11,25 @@ namespace {
 
 constexpr size_t kFirstBatch = 8, kLongestBatch = 512;
 
+// Gives the caller a record read ahead and makes it the current one.
+int16_t giveAhead(BtrHandle& h, BtrCall& c, const BtrAhead::Row& r) {
+  size_t room = *c.dataLen, first = std::min(room, r.fixed.size());
+  size_t second = std::min(room - first, r.tail.size());
+  memcpy(c.data, r.fixed.data(), first);
+  if (second) memcpy(c.data + first, r.tail.data(), second);
+  *c.dataLen = static_cast<uint32_t>(first + second);
+  h.cur.pos = r.pos;
+  h.cur.ver = r.ver;
+  h.cur.present = true;
+  return first + second < r.fixed.size() + r.tail.size() ? kBtrBadDataLength : kBtrOk;
+}
+
+// How many rows the next read-ahead takes: more each time a walk goes on
+// past the last ones read.
+size_t nextBatch(const BtrAhead& a, bool goingOn) {
+  return goingOn ? std::min(a.batch * 2, kLongestBatch) : kFirstBatch;
+}
+
 // Serves a get-next from the entries read ahead when they still hold;
 // false when they do not (the caller reads the file).
 bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
@@ -19,16 +38,8 @@ bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
       h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->changeStamp())
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
-  size_t room = *c.dataLen, first = std::min(room, r.fixed.size());
-  size_t second = std::min(room - first, r.tail.size());
-  memcpy(c.data, r.fixed.data(), first);
-  if (second) memcpy(c.data + first, r.tail.data(), second);
-  *c.dataLen = static_cast<uint32_t>(first + second);
-  status = first + second < r.fixed.size() + r.tail.size() ? kBtrBadDataLength : kBtrOk;
+  status = giveAhead(h, c, r);
   btrKeyValue(key, reinterpret_cast<const uint8_t*>(r.fixed.data()), c.key);
-  h.cur.pos = r.pos;
-  h.cur.ver = r.ver;
-  h.cur.present = true;
   h.cur.kb = a.afterKb = r.kb;
   h.cur.seq = a.afterSeq = r.seq;
   return true;
@@ -40,7 +51,7 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
   BtrAhead& a = h.ahead;
   bool goingOn = a.key == key.number && !a.rows.empty() && a.next == a.rows.size() &&
                  h.cur.kb == a.afterKb && h.cur.seq == a.afterSeq;
-  a.batch = goingOn ? std::min(a.batch * 2, kLongestBatch) : kFirstBatch;
+  a.batch = nextBatch(a, goingOn);
   a.key = key.number;
   a.rows.clear();
   a.next = 0;
@@ -57,6 +68,40 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
     btrFixedOf(*h.store, s, 4);
     a.rows.push_back(
         {s.bytes(0), s.integer(1), s.integer(2), s.integer(3), s.bytes(4), s.bytes(5)});
+  }
+}
+
+// The same in position order: a step-next walks on through the records
+// read ahead after the current position while nobody changed the file.
+bool stepAhead(BtrHandle& h, BtrCall& c, int16_t& status) {
+  BtrAhead& a = h.ahead;
+  if (a.key != BtrAhead::kAheadByPosition || a.next >= a.rows.size() || h.cur.key != -1 ||
+      h.cur.pos != a.afterSeq || a.stamp != h.store->changeStamp())
+    return false;
+  const BtrAhead::Row& r = a.rows[a.next++];
+  status = giveAhead(h, c, r);
+  a.afterSeq = r.pos;
+  return true;
+}
+
+void readAheadByPosition(BtrHandle& h) {
+  BtrAhead& a = h.ahead;
+  bool goingOn = a.key == BtrAhead::kAheadByPosition && !a.rows.empty() &&
+                 a.next == a.rows.size() && h.cur.pos == a.afterSeq;
+  a.batch = nextBatch(a, goingOn);
+  a.key = BtrAhead::kAheadByPosition;
+  a.rows.clear();
+  a.next = 0;
+  a.afterKb.clear();
+  a.afterSeq = h.cur.pos;
+  a.stamp = h.store->changeStamp();  // first, as above
+  if (!a.stamp) return;
+  BtrStmt& s = h.store->step(BtrStore::kStepAhead);
+  BtrReset r(s);
+  s.bind(1, h.cur.pos).bind(2, static_cast<int64_t>(a.batch));
+  while (s.step()) {
+    btrFixedOf(*h.store, s, 2);
+    a.rows.push_back({std::string(), 0, s.integer(0), s.integer(1), s.bytes(2), s.bytes(3)});
   }
 }
 
@@ -111,6 +156,13 @@ int16_t btrStep(BtrHandle& h, BtrCall& c, BtrStore::Step how) {
   if (!btrHasData(c)) return kBtrBadDataLength;
   bool follows = how == BtrStore::kStepNext || how == BtrStore::kStepPrev;
   if (follows && !h.cur.pos) return kBtrBadPositioning;
+  // A plain step-next walks on through records read ahead.
+  if (how == BtrStore::kStepNext && !c.bias && h.cur.key == -1) {
+    int16_t status;
+    if (stepAhead(h, c, status)) return status;
+    readAheadByPosition(h);
+    if (stepAhead(h, c, status)) return status;
+  }
   for (;;) {
     BtrStmt& s = h.store->step(how);
     BtrReset r(s);

@@ -18,6 +18,12 @@ int16_t btrLockRead(BtrHandle& h, const BtrCall& c, int64_t pos, bool& waited) {
     waited = status == kBtrOk;
   }
   if (status) return status;
+  // An exclusive transaction that claimed the file between the first look
+  // and this lock may have written the record without keeping its lock.
+  if (int16_t claimed = h.store->claimFile()) {
+    locks.drop(pos);
+    return claimed;
+  }
   if (h.singleLock) locks.drop(h.singleLock);
   h.singleLock = 0;
   if (multiple)

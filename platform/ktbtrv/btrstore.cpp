@@ -68,6 +68,7 @@ const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos < ?1 ORDER BY pos DESC LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
+    "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2",
     "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)",
     "UPDATE rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
     "DELETE FROM rec WHERE pos = ?1",
@@ -497,7 +498,7 @@ void BtrStore::setOwnerRecord(const std::string& record) {
 }
 
 void BtrStore::keepLocked(int64_t pos) {
-  if (!trnLocks_.insert(pos).second) locks_->drop(pos);
+  if (fileLocked_ || !trnLocks_.insert(pos).second) locks_->drop(pos);
 }
 
 int16_t BtrStore::endTransaction(bool commit) {

@@ -85,7 +85,11 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // the first write or locking read: 0, or 85 when another holds it.
   // Outside one, 85 when another client's exclusive transaction holds it.
   int16_t claimFile();
-  // Keeps a hold on a record's lock until the transaction ends.
+  // Keeps a hold on a record's lock until the transaction ends.  Under an
+  // exclusive transaction's file lock the hold is given back at once: the
+  // file lock refuses every other client's record lock and write (claimFile,
+  // asked again after each record lock is taken), so a lock per written
+  // record would only lengthen the sidecar's lock list.
   void keepLocked(int64_t pos);
   // Before a call on the file: inside the client's transaction, until its
   // first write here, reads share one read transaction, begun again as soon
@@ -128,8 +132,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrStmt& keyOp(const BtrKey& key, KeyOp op);
 
   // Walks over the records in position order; every row is pos, ver,
-  // fixed, tail.
-  enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt };
+  // fixed, tail.  kStepAhead reads the ?2 records after position ?1.
+  enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt, kStepAhead };
   BtrStmt& step(Step how);
   // Statements on records: insert (fixed, tail) giving the new pos; update
   // (fixed, tail, pos, ver); delete (pos); count.
@@ -137,7 +141,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 5, kRecOpCount = 4;
+  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 4;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();

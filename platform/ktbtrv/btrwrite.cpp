@@ -141,8 +141,9 @@ void endSingleLock(BtrHandle& h) {
 }
 
 // Runs one write of a record at pos (0: a new one) under its record lock:
-// 84 while another client holds it.  Inside a transaction the lock stays
-// until the transaction ends; a record the transaction inserts needs none,
+// 84 while another client holds it.  Inside a concurrent transaction the
+// lock stays until the transaction ends (an exclusive one's file lock does
+// that work, see keepLocked); a record the transaction inserts needs none,
 // as no other client sees it before the end.
 template <typename Write>
 int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
@@ -151,7 +152,12 @@ int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
     if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
   int64_t locked = pos;
   int16_t status;
-  store.begin();
+  try {
+    store.begin();
+  } catch (...) {
+    if (locked) locks.drop(locked);  // refused (85, 37, ...): nothing was written
+    throw;
+  }
   try {
     status = write();
     if (status) {

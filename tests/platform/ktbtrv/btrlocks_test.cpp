@@ -13,6 +13,38 @@ namespace {
 using namespace btrtest;
 using namespace std::string_literals;
 
+// The keys a walk sees (first, then next to the end) while another client
+// inserts 35 and deletes 70 after the third record.
+std::string walkAcrossCommit(File& a, File& b, uint16_t first, uint16_t next) {
+  std::string seen;
+  for (int16_t st = a.get(first, 0), i = 0; st == 0; st = a.get(next, 0), ++i) {
+    seen += std::to_string(le32At(a.data, 0)) + " ";
+    if (i == 2) {
+      EXPECT_EQ(b.insert(le32(35) + "late"), 0);
+      EXPECT_EQ(b.get(5, 0, le32(70)), 0);
+      EXPECT_EQ(b.call(4, 0), 0);
+    }
+  }
+  return seen;
+}
+
+// The type of the lock another process would meet on one byte of a file
+// (F_GETLK from Python): "F_UNLCK", "F_RDLCK" or "F_WRLCK".
+std::string lockMet(const std::string& file, int64_t offset) {
+  std::string out;
+  EXPECT_EQ(python({"-c",
+                    "import fcntl, struct, sys\n"
+                    "f = open(sys.argv[1], 'rb')\n"
+                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
+                    "int(sys.argv[2]), 1, 0))\n"
+                    "t = struct.unpack('hhqqi4x', l)[0]\n"
+                    "print([n for n in ('F_UNLCK', 'F_RDLCK', 'F_WRLCK') if getattr(fcntl, n) == t][0])",
+                    file, std::to_string(offset)},
+                   &out),
+            0);
+  return out.substr(0, out.find('\n'));
+}
+
 // Records of 8 bytes under an INTEGER key over the first four; records 1,
 // 2 and 3 at positions 1, 2 and 3; clients A and B with a file each.
 class Locks : public ::testing::Test {
@@ -217,8 +249,36 @@ TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   ASSERT_EQ(read(b, 5, 3), 0);
   EXPECT_EQ(b.update(rec(3)), 85);
   EXPECT_EQ(peer({"223:0:4096:3", "23:0:4096:3"}), "0 85 0\n");
+  // The record it wrote answers as the rest of the file, though the
+  // transaction keeps no lock of its own on it: only the file's.
+  EXPECT_EQ(direct(b, 223, 1), 85);
+  ASSERT_EQ(read(b, 5, 1), 0);
+  EXPECT_EQ(b.update(rec(1)), 85);
+  EXPECT_EQ(peer({"223:0:4096:1", "23:0:4096:1", "3:0:8"}), "0 85 0 85\n");
+  auto lockedByOther = [this](int64_t offset) {
+    return lockMet(path + "-lock", offset) != "F_UNLCK";
+  };
+  EXPECT_FALSE(lockedByOther(1));
+  EXPECT_TRUE(lockedByOther(int64_t{1} << 32));
   ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_FALSE(lockedByOther(int64_t{1} << 32));
+  EXPECT_EQ(peer({"223:0:4096:1", "223:0:4096:3"}), "0 0 0\n")
+      << "the refused updates left no record locked";
   EXPECT_EQ(direct(b, 223, 3), 0);
+  ASSERT_EQ(b.call(27, 0), 0);
+  // A concurrent transaction holds no file lock: the records it writes keep
+  // their own locks to its end.
+  ASSERT_EQ(clientCall(1019, A), 0);
+  ASSERT_EQ(read(a, 5, 2), 0);
+  ASSERT_EQ(a.update(rec(2)), 0);
+  EXPECT_TRUE(lockedByOther(2));
+  EXPECT_EQ(direct(b, 223, 2), 84);
+  EXPECT_EQ(peer({"223:0:4096:2"}), "0 84\n");
+  EXPECT_EQ(direct(b, 223, 3), 0) << "the others stay free";
+  ASSERT_EQ(b.call(27, 0), 0);
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_FALSE(lockedByOther(2));
+  EXPECT_EQ(direct(b, 223, 2), 0);
 }
 
 TEST_F(Locks, ExclusiveOpensShutOthersOut) {
@@ -269,15 +329,24 @@ TEST_F(Locks, StopEndsTheClient) {
   EXPECT_EQ(clientCall(25, clientId(77)), 0) << "an unknown client is a new one";
 }
 
-TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
+// Records 10, 20, ... 80 ("data" after the key) at positions 1 to 8;
+// clients a and b with a file each.
+class Walks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
+    ASSERT_EQ(a.open(path), 0);
+    ASSERT_EQ(b.open(path), 0);
+    for (int k : {10, 20, 30, 40, 50, 60, 70, 80})
+      ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
+  }
   kttest::TempDir dir;
   std::string path = dir.file("walk.btr");
-  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100 | 0x2, 1}})), 0);
   File a, b{clientId(2)};
-  ASSERT_EQ(a.open(path), 0);
-  ASSERT_EQ(b.open(path), 0);
-  for (int k : {10, 20, 30, 40, 50, 60, 70, 80}) ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
-  auto next = [&a]() -> std::string {
+};
+
+TEST_F(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
+  auto next = [this]() -> std::string {
     if (a.get(6, 0) != 0) return "end";
     return std::to_string(le32At(a.data, 0)) + ":" + a.data.substr(4);
   };
@@ -286,17 +355,7 @@ TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   // Reading ahead leaves SQLite's own locks and WAL index as they were: its
   // shared lock on the WAL index's byte 128 is still held for this process.
   EXPECT_GE(std::filesystem::file_size(path + "-shm"), 32768u);
-  std::string held;
-  ASSERT_EQ(python({"-c",
-                    "import fcntl, struct, sys\n"
-                    "f = open(sys.argv[1], 'rb')\n"
-                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
-                    "128, 1, 0))\n"
-                    "print(struct.unpack('hhqqi4x', l)[0] == fcntl.F_RDLCK)",
-                    path + "-shm"},
-                   &held),
-            0);
-  EXPECT_EQ(held, "True\n");
+  EXPECT_EQ(lockMet(path + "-shm", 128), "F_RDLCK");
   ASSERT_EQ(clientCall(19), 0);
   EXPECT_EQ(next(), "30:data");
   EXPECT_EQ(shell(path, "select count(*) from rec"), "8\n");
@@ -324,17 +383,49 @@ TEST(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   EXPECT_EQ(next(), "80:data");
   EXPECT_EQ(next(), "end");
   // A step loop across another client's commit.
-  ASSERT_EQ(a.get(12, 0), 0);
-  std::string seen;
-  for (int16_t st = 0, i = 0; st == 0; st = a.get(6, 0), ++i) {
-    seen += std::to_string(le32At(a.data, 0)) + " ";
-    if (i == 2) {
-      ASSERT_EQ(b.insert(le32(35) + "late"), 0);
-      ASSERT_EQ(b.get(5, 0, le32(70)), 0);
-      ASSERT_EQ(b.call(4, 0), 0);
-    }
-  }
-  EXPECT_EQ(seen, "10 20 25 30 35 50 60 80 ");
+  EXPECT_EQ(walkAcrossCommit(a, b, 12, 6), "10 20 25 30 35 50 60 80 ");
+}
+
+// The same for a walk in position order, which reads ahead too.
+TEST_F(Walks, AStepNextSeesWhatOthersCommittedMeanwhile) {
+  auto next = [this](uint16_t op = 24) -> std::string {
+    if (int16_t st = a.get(op, 0)) return st == 9 ? "end" : "status " + std::to_string(st);
+    return std::to_string(le32At(a.data, 0)) + ":" + a.data.substr(4);
+  };
+  EXPECT_EQ(next(33), "10:data");
+  EXPECT_EQ(next(), "20:data");
+  // Another process adds a record at the end and deletes the fourth.
+  EXPECT_EQ(peer(path, {"2:0:8:25", "23:0:4096:4", "4:0"}), "0 0 0 0\n");
+  EXPECT_EQ(next(), "30:data");
+  EXPECT_EQ(next(), "50:data") << "40 is gone";
+  // Another client of this process changes the next record.
+  ASSERT_EQ(b.get(5, 0, le32(60)), 0);
+  ASSERT_EQ(b.update(le32(60) + "newb"), 0);
+  EXPECT_EQ(next(), "60:newb");
+  // A locking step is not served from what was read ahead: it takes the
+  // record's lock.
+  EXPECT_EQ(next(24 + 200), "70:data");
+  ASSERT_EQ(b.get(5, 0, le32(70)), 0);
+  EXPECT_EQ(b.update(le32(70) + "lock"), 84);
+  EXPECT_EQ(next(), "80:data");
+  EXPECT_EQ(b.update(le32(70) + "lock"), 84) << "a plain read keeps the single lock";
+  EXPECT_EQ(next(24 + 200), "25:\0\0\0\0"s);
+  EXPECT_EQ(b.update(le32(70) + "free"), 0) << "the next locking read ends it";
+  EXPECT_EQ(next(), "end");
+  // A transaction's own writes, and the walk after their abort.
+  ASSERT_EQ(next(33), "10:data");
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(a.get(5, 0, le32(30)), 0);
+  ASSERT_EQ(a.call(4, 0), 0);
+  EXPECT_EQ(next(33), "10:data");
+  EXPECT_EQ(next(), "20:data");
+  EXPECT_EQ(next(), "50:data") << "30 is gone inside the transaction";
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(next(33), "10:data");
+  EXPECT_EQ(next(), "20:data");
+  EXPECT_EQ(next(), "30:data") << "and back after the abort";
+  // A step loop across another client's commit.
+  EXPECT_EQ(walkAcrossCommit(a, b, 33, 24), "10 20 30 50 60 80 25 35 ");
 }
 
 TEST(LockCycle, AWaitThatClosesACycleAnswersAtOnce) {
