@@ -1,7 +1,9 @@
-"""The transaction runner through condemo as a user meets it: a record that
-another process holds locked is retried REPCOUNT times and the transaction
-is cancelled; once the holder is gone the same update commits, and the
-sqlite3 shell sees the file whole."""
+"""The frame's working folder and the transaction runner through condemo as
+a user meets them: a folder the record manager refuses ends the program
+with exit code 5 after its message; a record that another process holds
+locked is retried REPCOUNT times and the transaction is cancelled; once
+the holder is gone the same update commits, and the sqlite3 shell sees the
+file whole."""
 import os
 import subprocess
 import tempfile
@@ -10,9 +12,34 @@ import unittest
 CONDEMO = os.environ.get("CONDEMO", "condemo")
 
 
-def condemo(*args, cwd=None):
-    done = subprocess.run([CONDEMO, *args], capture_output=True, text=True, check=False, cwd=cwd)
+def condemo(*args, cwd=None, env=None):
+    done = subprocess.run([CONDEMO, *args], capture_output=True, text=True, check=False, cwd=cwd,
+                          env=env)
     return done.returncode, done.stdout, done.stderr
+
+
+class CondemoWorkFolder(unittest.TestCase):
+    def test_working_folder_or_exit_5(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            open(os.path.join(tmp, "file"), "w", encoding="ascii").close()
+            os.mkdir(os.path.join(tmp, "ok"))
+            cases = [("none", 5, ""), ("file", 5, ""), ("ok", 0, "started\n")]
+            for name, code, out in cases:
+                with self.subTest(folder=name):
+                    dump = os.path.join(tmp, name + ".dump")
+                    env = dict(os.environ, KTCON="headless:80x25", KTCON_KEYS="Esc",
+                               KTCON_DUMP=dump)
+                    got = condemo("bapp-start", os.path.join(tmp, name), env=env)
+                    self.assertEqual(got[:2], (code, out), got[2])
+                    if code:
+                        # Without the key the message stays on the screen.
+                        env["KTCON_KEYS"] = ""
+                        self.assertEqual(condemo("bapp-start", os.path.join(tmp, name),
+                                                 env=env)[0], 97)
+                        with open(dump, encoding="utf-8") as f:
+                            screen = f.read()
+                        self.assertIn("Ошибка при установке рабочего оглавления", screen)
+                        self.assertIn("(35) Неверное имя оглавления", screen)
 
 
 class CondemoTransaction(unittest.TestCase):
