@@ -93,6 +93,15 @@ class TrnRun : public BtrvFileLayer {
     return out;
   }
 
+  // The retry settings, and a read that answers the busy status every time.
+  void busy(int32_t status, int32_t repCount, int32_t sleepTime, int32_t randomTime) {
+    BtrvReqSettings* s = btrvReqSettings();
+    s->repCount = repCount;
+    s->sleepTime = sleepTime;
+    s->randomTime = randomTime;
+    script.readStatus = status;
+  }
+
   Script script;
   MsgBoxFn boxBefore_ = nullptr;
   int silentBefore_ = 0;
@@ -154,11 +163,7 @@ TEST_F(TrnRun, LockModeFollowsConcurrencyAndLockType) {
 }
 
 TEST_F(TrnRun, BusyFileIsRetriedThenCancelled) {
-  BtrvReqSettings* s = btrvReqSettings();
-  s->repCount = 3;
-  s->sleepTime = 200;
-  s->randomTime = 0;
-  script.readStatus = 84;
+  busy(84, 3, 200, 0);
   EXPECT_EQ(trnRun(scripted, &script, nullptr, 0), 84);
   EXPECT_EQ(script.calls, 3);
   EXPECT_EQ(script.retriesSeen, 2);
@@ -178,11 +183,7 @@ TEST_F(TrnRun, BusyFileIsRetriedThenCancelled) {
 }
 
 TEST_F(TrnRun, PauseAddsTheRandomPartWithinItsRange) {
-  BtrvReqSettings* s = btrvReqSettings();
-  s->repCount = 40;
-  s->sleepTime = 100;
-  s->randomTime = 50;
-  script.readStatus = 78;
+  busy(78, 40, 100, 50);
   EXPECT_EQ(trnRun(scripted, &script, nullptr, 0), 78);
   ASSERT_EQ(sleeps.size(), 39u);
   for (uint32_t ms : sleeps) {
