@@ -88,8 +88,11 @@ void bappStart(int32_t a, const char* description, int32_t b, const char* librar
   appOpen(a, description, b, library, helpFile);
   started = true;
   if (workDir) setWorkDir(workDir);
-  previousFatal = excSetFatalHook(bappFatalHandler);
-  previousTerminate = std::set_terminate(bappTerminateHandler);
+  // A second start must not make the handlers their own predecessors.
+  const ExcFatalHook fatal = excSetFatalHook(bappFatalHandler);
+  if (fatal != bappFatalHandler) previousFatal = fatal;
+  const std::terminate_handler terminate = std::set_terminate(bappTerminateHandler);
+  if (terminate != bappTerminateHandler) previousTerminate = terminate;
 }
 
 bool bappIsStarted() { return started; }
