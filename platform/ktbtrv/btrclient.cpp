@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -32,6 +33,7 @@ enum Op {
   kOpGetLast = 13,
   kOpCreate = 14,
   kOpStat = 15,
+  kOpSetDirectory = 17,
   kOpBegin = 19,
   kOpEnd = 20,
   kOpAbort = 21,
@@ -101,7 +103,9 @@ int16_t BtrClient::dispatch(BtrCall& c) {
     return kBtrBadOp;
   switch (base) {
     case kOpCreate:
-      return btrCreate(c);
+      return btrCreate(c, base_);
+    case kOpSetDirectory:
+      return setDirectory(c);
     case kOpBegin:
       return begin(concurrent);
     case kOpEnd:
@@ -167,7 +171,7 @@ int16_t BtrClient::open(BtrCall& c) {
   if (c.keyNum < kModeExclusive || c.keyNum > kModeNormal) return kBtrBadOp;
   std::string name = btrNameOf(c.key);
   if (name.empty()) return kBtrBadFileName;
-  std::string path = btrFindFile(name);
+  std::string path = btrFindFile(btrInBase(base_, name));
   std::shared_ptr<BtrStore> store;
   if (int16_t status = storeOf(path, c.keyNum == kModeExclusive, store)) return status;
   bool readOnly = c.keyNum == kModeReadOnly || store->readOnly();
@@ -255,11 +259,26 @@ int16_t BtrClient::stop() {
   return kBtrOk;
 }
 
-int16_t btrCreate(BtrCall& c) {
+// The key names the folder, taken in the old base when relative; a name
+// that is no folder leaves the base as it was.
+int16_t BtrClient::setDirectory(BtrCall& c) {
+  std::string name = btrNameOf(c.key);
+  if (name.empty()) return kBtrBadDirectory;
+  char* real = ::realpath(btrInBase(base_, name).c_str(), nullptr);
+  if (!real) return kBtrBadDirectory;
+  std::string path = real;
+  free(real);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kBtrBadDirectory;
+  base_ = path;
+  return kBtrOk;
+}
+
+int16_t btrCreate(BtrCall& c, const std::string& base) {
   if (!btrHasData(c)) return kBtrBadDataLength;
   BtrFileLayout layout;
   if (int16_t status = btrParseLayout(c.data, *c.dataLen, false, layout)) return status;
   std::string name = btrNameOf(c.key);
   if (name.empty()) return kBtrBadFileName;
-  return BtrStore::create(btrFindFile(name), layout, c.keyNum != -1);
+  return BtrStore::create(btrFindFile(btrInBase(base, name)), layout, c.keyNum != -1);
 }

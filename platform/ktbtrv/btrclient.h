@@ -27,15 +27,18 @@ class BtrClient {
   int16_t begin(bool concurrent);
   int16_t end(bool commit);
   int16_t stop();
+  int16_t setDirectory(BtrCall& c);
   int16_t onHandle(BtrHandle& h, BtrCall& c, int base);
   BtrHandle* handleOf(const uint8_t* pos);
 
   std::mutex mutex_;
   BtrTrnState trn_;
+  // The folder relative names are taken in; empty: the current directory.
+  std::string base_;
   std::map<uint64_t, BtrHandle> handles_;
   // Connections by file (device, inode), shared by this client's handles.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<BtrStore>> stores_;
 };
 
 // Create (14) needs no client: it leaves nothing open.
-int16_t btrCreate(BtrCall& c);
+int16_t btrCreate(BtrCall& c, const std::string& base = std::string());

@@ -46,3 +46,8 @@ std::string btrFindFile(const std::string& name) {
   closedir(d);
   return found;
 }
+
+std::string btrInBase(const std::string& base, const std::string& name) {
+  if (base.empty() || name.empty() || name[0] == '/') return name;
+  return base + "/" + name;
+}

@@ -15,3 +15,6 @@ std::string btrNameOf(const uint8_t* key);
 // The file a name stands for: itself when it exists, else a name of the
 // same directory equal to it but for case, else the name unchanged.
 std::string btrFindFile(const std::string& name);
+// A name as the client means it: a relative name under the client's base
+// folder when it has one, else the name itself.
+std::string btrInBase(const std::string& base, const std::string& name);

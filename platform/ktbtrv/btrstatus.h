@@ -27,6 +27,7 @@ enum BtrStatus : int16_t {
   kBtrBadRecordLength = 28,
   kBtrBadKeyLength = 29,
   kBtrNotOurFile = 30,
+  kBtrBadDirectory = 35,
   kBtrTransactionActive = 37,
   kBtrNoTransaction = 39,
   kBtrBadRecordAddress = 43,

@@ -71,7 +71,7 @@ TEST_F(BadInput, NullBuffersUnknownOperationsAndBiasesChangeNothing) {
     EXPECT_EQ(btrCall()(op, nullptr, data.data(), &len, key.data(), 255, 0), 22) << op;
   }
   for (uint16_t op :
-       {16, 17, 18, 26, 30, 36, 50, 54, 64, 99, 102, 115, 155, 222, 515, 605, 1012, 2019, 65535}) {
+       {16, 18, 26, 30, 36, 50, 54, 64, 99, 102, 115, 155, 222, 515, 605, 1012, 2019, 65535}) {
     std::string data(64, '\0');
     len = 64;
     EXPECT_EQ(btrCall()(op, f.pos, data.data(), &len, key.data(), 255, 0), 1) << op;

@@ -44,7 +44,7 @@ void appStartConsole(const char* program, int32_t a, int32_t b, const char* c, c
   appStartHandlers();
   appSeams.termWaitDelaySet();
   notifySubscribeEvent(kNotifyKey, kHotKeyValue, traceHotKeyNotify, 0);
-  appSeams.bappStart(program, a, b, c, d);
+  appSeams.bappStart(a, program, b, c, d, nullptr);
   vcsAsyncAttach();
   exitProcAdd(appConsoleExit);
   verTermCheck(program);

@@ -1,8 +1,8 @@
 #include "ui/app/appseams.h"
 
-#include "appsvc/bapp.h"
 #include "ui/app/appkeys.h"
 #include "ui/app/panelsrc.h"
+#include "ui/data/frame/bappframe.h"
 #include "ui/help/helplibs.h"
 
 namespace {
@@ -10,7 +10,6 @@ namespace {
 void nothing() {}
 // The program's help library serves every topic.
 void registerHelpFile(const char* name) { helpAddLibrary(0, 0, name); }
-int framesNothing(const char*, int32_t, int32_t, const char*, const char*) { return 0; }
 
 }  // namespace
 
@@ -19,7 +18,7 @@ AppSeams appSeams = {
     .PanelInit = PanelInit,
     .PanelDone = PanelDone,
     .bappInit = bappInit,
-    .bappStart = framesNothing,
+    .bappStart = bappStart,
     .bappDone = bappDone,
     .termWaitDelaySet = nothing,
     .panelGlobalHooks = appInstallGlobalKeys,

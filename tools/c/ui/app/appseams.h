@@ -4,9 +4,8 @@
 // as a program without it does (the help registry is real too):
 //   toolsSettingsInit ()      reads no tools settings;
 //   PanelInit, PanelDone: the panel layer's own (panelsrc.h);
-//   bappInit, bappDone: the record-access frame's (appsvc/bapp.h);
-//   bappStart (...) -> 0: no application frame of record-manager programs
-//                             to start;
+//   bappInit, bappStart, bappDone: the application frame of
+//                             record-manager programs (ui/data/frame/bappframe.h);
 //   termWaitDelaySet (): no panels' refresh interval to set;
 //   panelGlobalHooks (): the panels' global keys (appkeys.h);
 //   helpSetFile (name): registers the help library for every topic
@@ -20,7 +19,8 @@ struct AppSeams {
   int (*PanelInit)();
   void (*PanelDone)();
   int (*bappInit)();
-  int (*bappStart)(const char* program, int32_t a, int32_t b, const char* c, const char* d);
+  void (*bappStart)(int32_t a, const char* description, int32_t b, const char* library,
+                    const char* helpFile, const char* workDir);
   void (*bappDone)();
   void (*termWaitDelaySet)();
   void (*panelGlobalHooks)();

@@ -22,6 +22,7 @@
 #include "ui/con/coninput.h"
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
+#include "ui/data/frame/bappframe.h"
 #include "ui/engine/startscreen.h"
 #include "ui/help/helplibs.h"
 #include "ui/msg/msghandler.h"
@@ -153,6 +154,22 @@ int runFrame(const std::vector<std::string>& args, char* program) {
   return conMainRun(static_cast<int>(argv.size() - 1), argv.data(), frameBody, 0);
 }
 
+std::string workFolder;
+
+int bappStartBody(int, char**) {
+  bappStart(0, nullptr, 0, nullptr, nullptr, workFolder.c_str());
+  std::printf("started\n");
+  return 0;
+}
+
+// bapp-start DIR: the frame's start with DIR as the working folder.
+int runBappStart(const std::vector<std::string>& args, char* program) {
+  if (args.size() != 2) throw DemoUsage("bapp-start takes a folder");
+  workFolder = fsUtf8ToCp(args[1], cpKtOem);
+  char* argv[] = {program, nullptr};
+  return conMainRun(1, argv, bappStartBody, 0);
+}
+
 // The words from first on joined by blanks, in the suite's OEM layout.
 std::string argumentText(const std::vector<std::string>& args, std::size_t first) {
   std::string text;
@@ -205,6 +222,8 @@ bool demoAppCommand(const std::vector<std::string>& args, int* exitCode) {
     abortWith(args);
   else if (args[0] == "app")
     *exitCode = runFrame(args, program);
+  else if (args[0] == "bapp-start")
+    *exitCode = runBappStart(args, program);
   else if (args[0] == "run")
     *exitCode = runProgram(args);
   else if (args[0] == "runwait")

@@ -15,6 +15,8 @@
 //                      version 1.2.3.4, no library) that waits for Esc, or
 //                      with --work polls for it and for a confirmed break;
 //                      --nobanner asks for no start screen
+//   bapp-start DIR     the record-manager frame's start with DIR as the
+//                      working folder; prints "started"
 //   run [--timeout MS] [--type T] PROGRAM [ARGS...]
 //                      starts the program (type 1 unless given) and prints
 //                      what waiting for it (MS, else until it ends) answers

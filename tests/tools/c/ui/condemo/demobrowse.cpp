@@ -1,6 +1,7 @@
 #include "demobrowse.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "btrv/btrvfile.h"
 #include "btrv/btrvmaint.h"
+#include "btrv/btrvreq.h"
 #include "btrv/btrvthread.h"
 #include "btrv/dict/dict.h"
 #include "btrv/dict/dictrec.h"
@@ -24,6 +26,8 @@
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/frame/trnrun.h"
+#include "ui/help/uisilent.h"
 #include "ui/panel/panelbits.h"
 
 namespace {
@@ -32,6 +36,7 @@ constexpr uint32_t kRecordLen = 5 + 30 + 8 + 4;
 constexpr size_t kKeyAt = 0, kNameAt = 5, kAmountAt = 35, kDayAt = 43;
 constexpr uint32_t kBufLen = 4096, kKeyLen = 255;
 constexpr int32_t kOpInsert = 2, kOpUpdate = 3, kOpDelete = 4, kOpGetEqual = 5;
+constexpr int32_t kSingleNoWaitLock = 200;
 constexpr int32_t kOpStepFirst = 33, kOpStepNext = 24;
 constexpr int32_t kOpBeginTrn = 19, kOpEndTrn = 20;
 constexpr uint16_t kSegDup = 0x1, kSegModifiable = 0x2, kSegExtended = 0x100;
@@ -216,6 +221,49 @@ void setField(BtrvFile* file, const std::string& assignment) {
   dictReleaseStruct(&desc);
 }
 
+// Holds a single-record lock on the record of KEY for SEC seconds, as
+// another user's program would; "locked" once it has it.
+void lockHold(const std::vector<std::string>& args) {
+  BtrvFile* file = openFile(args[1]);
+  std::memset(file->key, 0, kKeyLen);
+  std::memcpy(file->key, args[2].data(), std::min<size_t>(args[2].size(), 5));
+  check(btrvGet(file, kOpGetEqual + kSingleNoWaitLock));
+  std::printf("locked\n");
+  std::fflush(stdout);
+  sleep(static_cast<unsigned>(demoNumber(args[3])));
+  btrvClose(&file);
+}
+
+struct TrnUpdate {
+  BtrvFile* file;
+  std::string key;
+  int attempts;
+};
+
+// Reads the record of the key and writes it back unchanged.
+int32_t updateRecord(void* data) {
+  TrnUpdate& u = *static_cast<TrnUpdate*>(data);
+  ++u.attempts;
+  std::memset(u.file->key, 0, kKeyLen);
+  std::memcpy(u.file->key, u.key.data(), std::min<size_t>(u.key.size(), 5));
+  if (btrvGet(u.file, kOpGetEqual) != 0) return 0;
+  btrvDoOp(u.file, kOpUpdate);
+  return 0;
+}
+
+// trn-update FILE KEY [--silent]: the update inside trnRun with the
+// settings of the "ktreq.ini" in the current folder.
+int trnUpdate(const std::vector<std::string>& args) {
+  if (args.size() == 4 && args[3] != "--silent") throw DemoUsage("trn-update: bad option");
+  if (args.size() == 4) uiSetSilent(1);
+  btrvLoadReqSettings(nullptr);
+  TrnUpdate u{openFile(args[1]), args[2], 0};
+  const int32_t result = trnRun(updateRecord, &u, nullptr, 0);
+  btrvClose(&u.file);
+  std::printf("result=%d attempts=%d\n", result, u.attempts);
+  return result == 0 ? 0 : 1;
+}
+
 void dump(const std::string& name) {
   BtrvFile* file = openFile(name);
   for (int32_t status = btrvGetOp(file, kOpStepFirst); status == 0;
@@ -308,6 +356,10 @@ int run(const std::vector<std::string>& args) {
         BtrvFile* file = findRecord(args[1], args[2]);
         check(btrvDoOp(file, kOpDelete));
         btrvClose(&file);
+      } else if (what == "lockhold" && args.size() == 4) {
+        lockHold(args);
+      } else if (what == "trn-update" && (args.size() == 3 || args.size() == 4)) {
+        code = trnUpdate(args);
       } else if (what == "recset" && args.size() == 4) {
         BtrvFile* file = findRecord(args[1], args[2]);
         setField(file, args[3]);
@@ -329,8 +381,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
-  static const char* const kWords[] = {"mkdemo", "browse", "dump",  "count",
-                                       "recdel", "recset", "crc32", "showerror"};
+  static const char* const kWords[] = {"mkdemo", "browse",   "dump",       "count", "recdel",
+                                       "recset", "lockhold", "trn-update", "crc32", "showerror"};
   if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
     return false;
   *exitCode = run(args);

@@ -15,6 +15,14 @@
 //   recset FILE KEY F=V
 //                      sets field F (a string, DOUBLE or a number) of the
 //                      record of KEY to V and updates it
+//   lockhold FILE KEY SEC
+//                      holds a lock on the record of KEY for SEC seconds;
+//                      prints "locked" once it has it
+//   trn-update FILE KEY [--silent]
+//                      reads and rewrites the record of KEY in one
+//                      transaction of trnRun, with the current folder's
+//                      "ktreq.ini" (--silent: screen output off); prints
+//                      "result=R attempts=N", exits 1 when R is not 0
 //   crc32 FILE         the CRC-32 of the file's bytes, 8 hex digits
 //   showerror TEXT STATUS OP FILE
 //                      the error text of a failure of operation OP with

@@ -19,6 +19,7 @@
 #include "intfile.h"
 #include "kttest.h"
 #include "tracelines.h"
+#include "ui/data/frame/bappframe.h"
 
 namespace {
 
