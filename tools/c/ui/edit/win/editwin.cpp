@@ -269,7 +269,10 @@ TextDoc* edwRedraw(EditWindow* w) {
   int32_t lines = -1;
   if (!(w->flags & kEdwHex)) lines = docLineToOffsetR(d, w->topLine, &offset);
   bool past = lines >= 0 && lines < w->topLine;
-  if (!(w->flags & kEdwHex)) docSetPos(d, offset);
+  if (!(w->flags & kEdwHex)) {
+    docSetPos(d, offset);
+    if (lines >= 0) w->base.topOffset = offset;
+  }
   for (int32_t r = 0; r < rows; ++r) {
     int spans = 0;
     ConSpan span[2];
@@ -321,6 +324,7 @@ void edwGotoPos(EditWindow* w, int32_t line, int32_t column, int32_t marginColum
     topLine = r + l + marginRows - w->height + 1;
   }
   if (topLine != w->topLine || leftCol != w->leftColumn || d->blockMode) {
+    if (topLine != w->topLine) w->base.topOffset = -1;  // found again by the redraw
     w->topLine = w->base.topLine = topLine;
     w->leftColumn = leftCol;
     edwRedraw(w);

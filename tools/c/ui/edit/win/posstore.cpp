@@ -9,6 +9,7 @@
 
 #include "core/cpcase.h"
 #include "edit/doc/doclines.h"
+#include "edit/doc/docsearch.h"
 #include "files/fsapi.h"
 
 namespace {
@@ -70,20 +71,6 @@ void placeCursor(EditWindow* w, int32_t line, int32_t column) {
   } else {
     w->savedLine = line;
     w->savedColumn = column;
-  }
-}
-
-int32_t findLine(TextDoc* d, const std::string& text) {
-  const int32_t length = docLength(d);
-  std::string row;
-  for (int32_t line = 0;; ++line) {
-    int32_t start = 0;
-    if (docLineToOffsetR(d, line, &start) != line || start > length) return -1;
-    const int32_t end = docLineEnd(d, start);
-    row.resize(static_cast<size_t>(end - start));
-    if (end > start) docReadAt(d, start, row.data(), end - start);
-    if (row == text) return line;
-    if (end >= length) return -1;
   }
 }
 
@@ -218,12 +205,12 @@ int edwOpenPosition(EditWindow* w, int mode, PositionRec* r) {
   }
   if (!r->searched) return -1;
   docSavePos(doc);
-  const int32_t found = findLine(doc, r->search);
-  if (found < 0) {
+  docGoto(doc, 0, 0);
+  if (docFindLinePrefix(doc, r->search.c_str(), false) != 1) {
     docRestorePos(doc);
     return -1;
   }
-  placeCursor(w, found, 0);
+  placeCursor(w, doc->line, 0);
   return 0;
 }
 
