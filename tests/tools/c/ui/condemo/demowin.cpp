@@ -11,6 +11,7 @@
 #include "edit/doc/docsearch.h"
 #include "edit/doc/doclines.h"
 #include "edit/win/editwin.h"
+#include "edit/win/edwsearch.h"
 #include "edit/win/posstore.h"
 
 namespace {
@@ -24,55 +25,28 @@ int nextAnswer() {
   return a;
 }
 
-int printNote(EditWindow*, int code, const void*) {
+int printNote(EditWindow*, int code, const void* arg) {
   if (code == kEdwNotePos) return -1;  // every move sends it
+  if (code == kEdwNoteReplaced) {
+    std::printf("note %d %d\n", code, *static_cast<const int32_t*>(arg));
+    return -1;
+  }
   std::printf("note %d\n", code);
-  return -1;
+  return code == kEdwNoteTagChoice ? nextAnswer() : -1;
 }
 
 int askCommand(DocWindow*, int command, const char*, void*) {
+  if (command != kDocAskReplace) return 0;
   std::printf("ask %d\n", command);
   return nextAnswer();
 }
 
 int32_t number(const std::string& word) { return static_cast<int32_t>(demoNumber(word)); }
 
-// A tag jump: one place pushes the window's and opens it; several or none
-// are told to the window.
-bool jumpToTag(EditWindow* w, const std::string& name, const std::string& file) {
-  TextDoc* tags = docFindOpen(file.c_str()) ? nullptr : docCreate(file.c_str(), 16384, 12, kDocReadOnly, 0);
-  if (!tags) {
-    w->notify(w, 50, file.c_str());
-    return true;
-  }
-  std::vector<DocTag> found;
-  docTagLines(tags, name.c_str(), false, &found);
-  docFree(tags);
-  if (found.empty()) {
-    w->notify(w, 44, name.c_str());
-  } else if (found.size() > 1) {
-    w->notify(w, 42, name.c_str());
-  } else {
-    posPush(w);
-    PositionRec* place = posNew(nullptr, name.c_str(), found[0].file.c_str(),
-                                found[0].search.c_str(), -1, 0, -1, 0, 0);
-    if (!place) return false;
-    const int answer = edwOpenPosition(w, 1, place);
-    posFree(place);
-    if (answer != 0) std::printf("tag line not found\n");
-  }
-  return true;
-}
-
 bool runOne(EditWindow* w, const std::vector<std::string>& c) {
   const std::string& op = c[0];
   TextDoc* d = w->document;
-  if (op == "open" && c.size() == 2) {
-    PositionRec* place = posNew(nullptr, nullptr, c[1].c_str(), nullptr, 0, 0, 0, 0, 0);
-    const int answer = place ? edwOpenPosition(w, 1, place) : -1;
-    posFree(place);
-    return answer == 0;
-  }
+  if (op == "open" && c.size() == 2) return edwOpenAt(w, c[1].c_str(), 0, 0, 1) != nullptr;
   if (op == "goto" && c.size() == 3) {
     edwGotoPos(w, number(c[1]), number(c[2]), 0, 3);
     return true;
@@ -82,28 +56,27 @@ bool runOne(EditWindow* w, const std::vector<std::string>& c) {
     return true;
   }
   if (op == "find" && c.size() == 2 && d) {
-    if (docFindText(d, c[1].c_str(), 0, 0, w->inputCodePage) == 1)
-      edwGotoPos(w, d->line, d->column, 0, 3);
-    else
-      std::printf("not found\n");
+    DocSearch* s = docLastSearch();
+    if (c[1].size() >= sizeof s->pattern) return false;
+    std::snprintf(s->pattern, sizeof s->pattern, "%s", c[1].c_str());
+    docPatternInit(s, d->codePage);
+    if (edwFindNext(w, s) == 1) std::printf("found %d %d\n", d->line, d->column);
     return true;
   }
   if (op == "replace" && c.size() == 3 && d) {
     DocSearch* s = docLastSearch();
-    docPatternInit(s, d->codePage);
-    int32_t count = 0;
     if (c[1].size() >= sizeof s->pattern || c[2].size() >= sizeof s->replacement) return false;
     std::snprintf(s->pattern, sizeof s->pattern, "%s", c[1].c_str());
     std::snprintf(s->replacement, sizeof s->replacement, "%s", c[2].c_str());
-    docReplace(d, s, kWalkBlock | kWalkFromStart, &w->base, &count);
-    std::printf("replaced %d\n", count);
-    edwRedraw(w);
+    docPatternInit(s, d->codePage);
+    return edwReplace(w, s) == 0;
+  }
+  if (op == "tag" && c.size() == 3) {
+    edwFindTag(w, 1, c[1].c_str(), c[2].c_str(), false);
     return true;
   }
-  if (op == "tag" && c.size() == 3) return jumpToTag(w, c[1], c[2]);
-  if (op == "template" && c.size() == 3 && d) {
-    if (docInsertTemplate(d, c[1].c_str(), c[2].c_str()) < 0) return false;
-    edwRedraw(w);
+  if (op == "template" && c.size() == 3) {
+    edwInsertTemplate(w, c[1].c_str(), c[2].c_str());
     return true;
   }
   if (op == "histadd" && c.size() == 1) return posHistoryAdd(w) != nullptr;
@@ -187,6 +160,7 @@ bool demoWinCommand(const std::vector<std::string>& args, int* status) {
   }
   edwRedraw(w);
   std::fflush(stdout);
+  docTagsFree();
   edwFree(w);
   conClose();
   return true;

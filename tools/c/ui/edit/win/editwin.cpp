@@ -12,6 +12,7 @@
 #include "con/concursor.h"
 #include "con/conoutput.h"
 #include "con/conrender.h"
+#include "core/codepage.h"
 #include "core/cpcase.h"
 #include "edit/doc/doclines.h"
 #include "files/fsapi.h"
@@ -232,11 +233,12 @@ void edwActivate(EditWindow* w, bool on) {
 }
 
 int edwCursorShape(const EditWindow* w) {
-  if (!(w->flags & kEdwActive) || !w->document) return 0x2000;
-  if (w->flags & kEdwHex) return 0x2000;
-  const bool memory = w->document->flags & kDocMemory;
-  const bool big = memory ? !w->overwrite : w->overwrite;
-  return big ? 0x0307 : 0x0607;
+  TextDoc* d = w->document;
+  if (!(w->flags & kEdwActive) || !d || (w->flags & kEdwHex)) return 0x2000;
+  if (d->virtualColumns > 0 || d->virtualLines > 0) return 0x0307;  // past the line or text
+  const bool memory = d->flags & kDocMemory;
+  const bool overwrite = memory ? !w->overwrite : w->overwrite;
+  return overwrite ? 0x0106 : 0x0607;
 }
 
 void edwPlaceCursor(EditWindow* w) {
@@ -254,30 +256,33 @@ void edwPlaceCursor(EditWindow* w) {
   conSetCursorShape(edwCursorShape(w));
 }
 
-TextDoc* edwRedraw(EditWindow* w) {
+// Draws every row once; false when the document's file changed on disk on
+// the way, which stops the rows.
+static bool drawRows(EditWindow* w) {
   TextDoc* d = w->document;
   const int32_t rows = textRows(w);
-  if (!d) return nullptr;
   const bool active = w->flags & kEdwActive;
   LexState lex;
   const bool colour = w->syntax && w->syntaxColours;
   if (colour) lexSetUp(&lex, w->syntax, w->syntaxColours, d->codePage);
   const int32_t length = docLength(d);
-  int perRow = 0;
-  if (w->flags & kEdwHex) perRow = w->layout(w->width, nullptr);
+  const bool hex = w->flags & kEdwHex;
+  const int perRow = hex ? w->layout(w->width, nullptr) : 0;
   int32_t offset = 0;
-  int32_t lines = -1;
-  if (!(w->flags & kEdwHex)) lines = docLineToOffsetR(d, w->topLine, &offset);
-  bool past = lines >= 0 && lines < w->topLine;
-  if (!(w->flags & kEdwHex)) {
+  bool past = false;
+  if (!hex) {
+    const int32_t reached = docLineToOffsetR(d, w->topLine, &offset);
+    if (reached < 0) return !d->changedOnDisk;
+    past = reached < w->topLine;
     docSetPos(d, offset);
-    if (lines >= 0) w->base.topOffset = offset;
+    w->base.topOffset = offset;
   }
+  char shown[docMaxLine + 1];
   for (int32_t r = 0; r < rows; ++r) {
     int spans = 0;
     ConSpan span[2];
     int n = 0;
-    if (w->flags & kEdwHex) {
+    if (hex) {
       const int32_t at = w->byteOffset + r * perRow;
       if (at < length) {
         docSetPos(d, at);
@@ -289,9 +294,24 @@ TextDoc* edwRedraw(EditWindow* w) {
                         static_cast<uint8_t>(w->blockColour), colour ? &lex : nullptr);
       if (docPos(d) == before && before >= length) past = true;
     }
-    w->putLine(w, r, docLineBuf, w->width, n, spans, span, colour && n ? docRowColours() : nullptr);
+    if (d->changedOnDisk) return false;
+    const char* text = docLineBuf;
+    if (n > 0 && d->codePage != w->inputCodePage) {
+      cpConvert(w->inputCodePage, shown, sizeof shown, d->codePage, docLineBuf, n);
+      text = shown;
+    }
+    w->putLine(w, r, text, w->width, n, spans, span, colour && n ? docRowColours() : nullptr);
   }
-  if (active) edwPlaceCursor(w);
+  return true;
+}
+
+TextDoc* edwRedraw(EditWindow* w) {
+  TextDoc* d = w->document;
+  if (!d) return nullptr;
+  // A file changed by another program is read again and the rows begin
+  // anew; a file that keeps changing is drawn as it stands at the last try.
+  for (int tries = 0; !drawRows(w) && tries < 3; ++tries) docReload(d);
+  if (w->flags & kEdwActive) edwPlaceCursor(w);
   return d;
 }
 

@@ -238,4 +238,66 @@ TEST_F(WinDemo, NotificationsAndFailures) {
   EXPECT_NE(out.find("cannot open"), std::string::npos) << out;  // 32 went to the default entry
 }
 
+TEST_F(WinDemo, SearchReplaceTagsAndTemplatesActOnTheWindow) {
+  const std::string f = make("p", "alpha\nbeta\nalpha beta\nalpha\n");
+  std::string out;
+  // Replace asks at each place: skip, replace, end.
+  ASSERT_EQ(run("headless:20x5", {"--answer", "2", "--answer", "3", "--answer", "0", f,
+                                  "find beta", "replace alpha ALPHA", "find nothing"},
+                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("ask 26\nask 26\nask 26\nnote 27 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("found 1 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("note 10"), std::string::npos) << out;
+  std::vector<std::string> rows = dump();
+  EXPECT_EQ(rows[2].substr(0, 10), "ALPHA beta");
+  EXPECT_EQ(rows[0].substr(0, 5), "alpha");
+  // One tag: the place is pushed and the tag's line opened; pop returns.
+  const std::string g = make("q", "one\ntwo\nthree\n");
+  const std::string tags = make("tags", "x|" + g + "|three\ny|" + g + "|one\ny|" + g + "|two\n");
+  ASSERT_EQ(run("headless:20x5", {"--answer", "1", f, "tag x " + tags, "find e", "pop",
+                                  "tag y " + tags, "find o"},
+                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("found 2 3"), std::string::npos) << out;  // "three" from its line start
+  EXPECT_NE(out.find("note 42\nnote 53\nfound 1 2"), std::string::npos) << out;  // the second "y": two
+  // A template form at the cursor's line.
+  const std::string forms = make("forms", "<FORM:f\n[~]\n</FORM>\n");
+  ASSERT_EQ(run("headless:20x5", {f, "goto 1 0", "template " + forms + " f",
+                                  "template " + forms + " none"},
+                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("note 51"), std::string::npos) << out;
+  rows = dump();
+  EXPECT_EQ(rows[1].substr(0, 3), "[~]");
+  EXPECT_EQ(rows[2].substr(0, 4), "beta");
+}
+
+TEST_F(EditWin, CursorShapeByMode) {
+  const std::string f = make("a.txt", "abc\n");
+  EditWindow* w = edwCreate(0, 0, 40, 5, f.c_str(), kEdwCreateEditable);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(edwCursorShape(w), 0x2000);  // inactive
+  edwActivate(w, true);
+  struct Case {
+    int32_t line, column;
+    uint8_t overwrite;
+    bool memory;
+    int shape;
+  } cases[] = {{0, 1, 0, false, 0x0607}, {0, 1, 1, false, 0x0106}, {0, 9, 0, false, 0x0307},
+               {5, 0, 1, false, 0x0307}, {0, 1, 0, true, 0x0106},  {0, 1, 1, true, 0x0607}};
+  for (const Case& c : cases) {
+    w->overwrite = c.overwrite;
+    if (c.memory) w->document->flags |= kDocMemory;
+    else w->document->flags &= ~kDocMemory;
+    edwGotoPos(w, c.line, c.column, 0, 0);
+    EXPECT_EQ(edwCursorShape(w), c.shape) << c.line << "," << c.column;
+  }
+  w->document->flags &= ~kDocMemory;
+  edwFree(w);
+}
+
 }  // namespace
