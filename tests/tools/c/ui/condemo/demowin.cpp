@@ -31,14 +31,12 @@ int printNote(EditWindow*, int code, const void* arg) {
     std::printf("note %d %d\n", code, *static_cast<const int32_t*>(arg));
     return -1;
   }
+  if (code == kDocAskReplace) {
+    std::printf("ask %d\n", code);
+    return nextAnswer();
+  }
   std::printf("note %d\n", code);
   return code == kEdwNoteTagChoice ? nextAnswer() : -1;
-}
-
-int askCommand(DocWindow*, int command, const char*, void*) {
-  if (command != kDocAskReplace) return 0;
-  std::printf("ask %d\n", command);
-  return nextAnswer();
 }
 
 int32_t number(const std::string& word) { return static_cast<int32_t>(demoNumber(word)); }
@@ -146,7 +144,6 @@ bool demoWinCommand(const std::vector<std::string>& args, int* status) {
     return true;
   }
   edwSetNotify(w, printNote);
-  w->base.command = askCommand;
   edwActivate(w, true);
   *status = 0;
   for (++i; i < args.size(); ++i) {

@@ -14,7 +14,9 @@
 #include "con/conrender.h"
 #include "core/codepage.h"
 #include "core/cpcase.h"
+#include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
+#include "edit/win/posstore.h"
 #include "files/fsapi.h"
 
 namespace {
@@ -32,6 +34,28 @@ RingList* windows() {
 }
 
 int defaultNotify(EditWindow*, int, const void*) { return -1; }
+
+// What the document asks of its windows goes on to the window's creator;
+// its change command is followed through the change entry below.
+constexpr int kCommandChange = 18;
+int documentCommand(DocWindow* base, int command, const char*, void* arg) {
+  if (command == kCommandChange) return 0;
+  auto* w = reinterpret_cast<EditWindow*>(base);
+  return w->notify(w, command, arg);
+}
+
+// A change of the text: the remembered places of its file follow it (once,
+// through the document's first window).
+void followChange(DocWindow* base, const DocChange* change) {
+  auto* w = reinterpret_cast<EditWindow*>(base);
+  TextDoc* d = w->document;
+  if (!d || ringFirst(&d->windows) != base) return;
+  posShiftLines(posHistoryList(), change, d);
+  posShiftLines(posStackList(), change, d);
+  posShiftLines(posBookmarkList(), change, d);
+}
+
+void redrawAfterChange(DocWindow* base, bool) { edwRedraw(reinterpret_cast<EditWindow*>(base)); }
 
 int bufferSize(int size) {
   if (size < 0) size = INT_MAX;
@@ -66,6 +90,9 @@ EditWindow* newWindow(int left, int top, int width, int height, uint32_t flags) 
   w->formatLine = docFormatText;
   w->putLine = putLine;
   w->notify = defaultNotify;
+  w->base.command = documentCommand;
+  w->base.changed = followChange;
+  w->base.redraw = redrawAfterChange;
   w->savedLine = w->savedColumn = 0;
   if (flags & kEdwCreateViewer) w->flags |= kEdwViewer;
   if (flags & kEdwCreateHex) {
@@ -154,6 +181,7 @@ EditWindow* edwCreate(int left, int top, int width, int height, const char* name
       doc = docCreate(name && *name ? name : nullptr,
                       bufferSize(editable ? bufEditable : bufReadOnly),
                       editable ? bufferSize(bufSecond) : 12, docFlags, 0);
+      if (doc && editable && !doc->journal) docNewJournal(doc, true);
     }
     if (!doc) {
       w->notify(w, kEdwNoteOpenFailed, name);

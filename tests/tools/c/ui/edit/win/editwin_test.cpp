@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "con/conopen.h"
+#include "edit/doc/docedit.h"
 #include "edit/win/posstore.h"
 #include "kttest.h"
 
@@ -61,8 +62,9 @@ TEST_F(EditWin, TwoWindowsShareOneDocumentAndOneIsActive) {
   EXPECT_TRUE(b->flags & kEdwActive);
   EXPECT_EQ(docCurrentWindow(a->document), b);
   notes.clear();
+  const int open = docOpenCount();  // the document and its journal
   edwFree(a);
-  EXPECT_EQ(docOpenCount(), 1);
+  EXPECT_EQ(docOpenCount(), open);
   edwFree(b);
   EXPECT_EQ(notes, (std::vector<int>{53}));
 }
@@ -274,6 +276,26 @@ TEST_F(WinDemo, SearchReplaceTagsAndTemplatesActOnTheWindow) {
   rows = dump();
   EXPECT_EQ(rows[1].substr(0, 3), "[~]");
   EXPECT_EQ(rows[2].substr(0, 4), "beta");
+}
+
+// Inserting 2 lines at line 5 moves a bookmark at line 9 to 11 and leaves
+// one at line 6.
+TEST_F(EditWin, BookmarksFollowTheText) {
+  const std::string f = make("a.txt", lines(20));
+  EditWindow* w = edwCreate(0, 0, 40, 10, f.c_str(), kEdwCreateEditable);
+  ASSERT_NE(w, nullptr);
+  edwActivate(w, true);
+  edwGotoPos(w, 9, 0, 0, 0);
+  posBookmarkSet(w, "1");
+  edwGotoPos(w, 6, 0, 0, 0);
+  posBookmarkSet(w, "2");
+  edwGotoPos(w, 5, 0, 0, 0);
+  DocChange change{0, 5, 4, 2, 0, 0};  // what an insertion of "a\nb\n" tells
+  docNotifyChange(w->document, &change);
+  EXPECT_EQ(posFindByName(posBookmarkList(), "1")->line, 11);
+  EXPECT_EQ(posFindByName(posBookmarkList(), "2")->line, 6);
+  posListClear(posBookmarkList());
+  edwFree(w);
 }
 
 TEST_F(EditWin, CursorShapeByMode) {
