@@ -15,14 +15,6 @@ namespace {
 TextDoc* tagDoc = nullptr;
 std::string tagPath;
 
-std::string fullPath(const char* name) {
-  char* full = fsFullPath(nullptr, name, 0);
-  if (!full) return name;
-  std::string path(full);
-  std::free(full);
-  return path;
-}
-
 bool hasExtension(const std::string& path, const char* ext) {
   const size_t dot = path.rfind('.');
   return dot != std::string::npos && path.find('/', dot) == std::string::npos &&
@@ -68,7 +60,7 @@ int edwReplace(EditWindow* w, DocSearch* request) {
 }
 
 int edwFindTag(EditWindow* w, int mode, const char* name, const char* tagFile, bool prefixOnly) {
-  const std::string path = fullPath(tagFile);
+  const std::string path = posFullPath(tagFile);
   if (tagDoc && tagPath != path) docTagsFree();
   if (!tagDoc) {
     tagDoc = docCreate(path.c_str(), 2048, 12, kDocReadOnly, 0);
@@ -121,7 +113,7 @@ int edwInsertTemplate(EditWindow* w, const char* templateFile, const char* formN
 // The same file (its full path, compared exactly) only moves the cursor.
 EditWindow* edwOpenAt(EditWindow* w, const char* file, int32_t line, int32_t column, int mode) {
   if (file && *file) {
-    const std::string path = fullPath(file);
+    const std::string path = posFullPath(file);
     if (!w->document || w->document->fileName != path) {
       const uint8_t codePage =
           hasExtension(path, ".mac") || hasExtension(path, ".ini")

@@ -40,14 +40,6 @@ int byName(void* inList, void* added, void*) {
   return cpStrICmp(a->name.c_str(), b->name.c_str(), 0);
 }
 
-std::string fullPath(const char* name) {
-  char* full = fsFullPath(nullptr, name, 0);
-  if (!full) return name;
-  std::string path(full);
-  std::free(full);
-  return path;
-}
-
 // The window's place as a new record of the list.
 PositionRec* placeOf(RingList* list, EditWindow* w, const char* name) {
   TextDoc* d = w->document;
@@ -125,6 +117,14 @@ int saveFile(const char* path, RingList* list, bool bookmarks, int limit) {
 }
 
 }  // namespace
+
+std::string posFullPath(const char* name) {
+  char* full = fsFullPath(nullptr, name, 0);
+  if (!full) return name;
+  std::string path(full);
+  std::free(full);
+  return path;
+}
 
 void posListInit(RingList* list, uint8_t flags) {
   ringInit(list, static_cast<uint8_t>(flags | RING_PREPEND), offsetof(PositionRec, link));
@@ -227,7 +227,7 @@ RingList* posHistoryList() { return &lists().history; }
 
 PositionRec* posHistoryFind(const char* file) {
   if (!file) return nullptr;
-  const std::string path = fullPath(file);
+  const std::string path = posFullPath(file);
   for (PositionRec* r = posFirst(&lists().history); r; r = posNextOr(&lists().history, r))
     if (r->file == path) return r;
   return nullptr;

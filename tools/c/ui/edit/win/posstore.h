@@ -46,6 +46,9 @@ inline constexpr int kPosHistoryMax = 100;
 inline constexpr int kEdwNoteBookmarkSet = 43;
 inline constexpr int kEdwNoteBookmarkMissing = 45;
 
+// A name as the lists hold it: its full path (the name itself when it has
+// none).
+std::string posFullPath(const char* name);
 void posListInit(RingList* list, uint8_t flags);
 PositionRec* posNew(RingList* list, const char* name, const char* file, const char* search,
                     int32_t topLine, int16_t leftColumn, int32_t line, int16_t column,
