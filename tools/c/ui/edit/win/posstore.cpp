@@ -66,8 +66,9 @@ void placeCursor(EditWindow* w, int32_t line, int32_t column) {
   }
 }
 
+// Loading replaces the list: the records it held are freed first.
 int loadFile(const char* path, RingList* list, bool bookmarks) {
-  posListInit(list, 0);
+  ringClear(list, posFree);
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return -1;
   PositionFileRec rec;

@@ -103,6 +103,8 @@ TEST_F(PosStore, DamagedFilesLoadTheirWholeRecords) {
   kttest::writeFile(path, bytes);
   EXPECT_EQ(posHistoryLoad(path.c_str()), 1);
   EXPECT_EQ(files(posHistoryList()), std::vector<std::string>{"/good"});
+  EXPECT_EQ(posHistoryLoad(path.c_str()), 1);  // a second load replaces the list
+  EXPECT_EQ(ringCount(posHistoryList()), 1);
   EXPECT_EQ(posHistoryLoad(dir_.file("missing").c_str()), -1);
   EXPECT_EQ(ringCount(posHistoryList()), 0);
 }
