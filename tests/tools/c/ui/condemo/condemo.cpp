@@ -44,6 +44,7 @@
 #include "democalc.h"
 #include "demodialog.h"
 #include "demodoc.h"
+#include "demowin.h"
 #include "demodraw.h"
 #include "demofilter.h"
 #include "demofiles.h"
@@ -157,6 +158,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoDocCommand(args, &code)) return code;
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
+  if (int code = 0; demoWinCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

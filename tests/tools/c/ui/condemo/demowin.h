@@ -1,0 +1,24 @@
+// condemo's sub-command of editor windows:
+//   win [--hex] [--list] [--width W] [--answer A]... FILE CMD...
+// opens FILE in an editor window over the screen (a hex dump with --hex, a
+// viewer with --list, W columns wide) and runs each CMD, one argument each:
+//   open F          shows F in the window
+//   goto L C        places the cursor (0-based; margins 0, 3)
+//   scroll L C      scrolls the view (a byte offset in a hex window)
+//   find T          finds T from the cursor
+//   replace A B     replaces A by B, asking the window at each place
+//   tag NAME FILE   jumps to the tag NAME of the tag file FILE
+//   template FILE NAME  inserts the form NAME of the template file
+//   histadd, histsave P, histload P   the history of files
+//   push, pop       the position stack
+//   bookmark N, bmsave P, bmload P, bmgo N   bookmarks
+// Notifications print "note CODE"; questions take the --answer values in
+// turn (0 once they are used up).  The screen is dumped when the console
+// closes.  Exits 1 at the first failing command, named on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Answers false for another command; else sets *status.
+bool demoWinCommand(const std::vector<std::string>& args, int* status);

@@ -1,0 +1,98 @@
+// EditWindow: a rectangle of the console that shows one text document.  The
+// window owns only its view (where it looks at the text, its colours and
+// entries); several windows may show one document, and opening a file that
+// is already open shares its document.  One window in the process is active
+// at a time: it owns the keyboard and the document's block state.
+#pragma once
+
+#include <cstdint>
+
+#include "edit/doc/docformat.h"
+#include "edit/doc/textdoc.h"
+
+struct EditWindow;
+
+using EdwPutLine = void (*)(EditWindow* w, int row, const char* text, int width, int length,
+                            int spanCount, const ConSpan* spans, const char* colours);
+using EdwKey = int (*)(EditWindow* w, int key, int modifiers);
+using EdwLayout = int (*)(int width, int* mask);
+using EdwNotify = int (*)(EditWindow* w, int code, const void* arg);
+
+struct EdwBlock {
+  uint8_t mode;
+  int32_t corners[6];
+  uint8_t marking, reversed;
+};
+
+struct EditWindow {
+  DocWindow base;  // the part the document sees; first, so the two convert
+  RingLink allLink;  // in the list of every window
+  int32_t left, top, width, height;
+  int32_t byteOffset;
+  int32_t topLine, leftColumn;
+  int32_t savedLine, savedColumn;
+  EdwBlock savedBlock;
+  TextDoc* document;
+  uint32_t flags;
+  void* owner;
+  int32_t textColour, blockColour, activeColour;
+  DocFormatLine formatLine;
+  EdwPutLine putLine;
+  EdwKey key;
+  DocFormatLine altFormatLine;
+  EdwLayout layout;
+  EdwLayout altLayout;
+  EdwNotify notify;
+  uint8_t overwrite;
+  const SyntaxTable* syntax;
+  const uint8_t* syntaxColours;
+  uint8_t inputCodePage;
+};
+
+// Window flags.
+inline constexpr uint32_t kEdwViewer = 0x01;
+inline constexpr uint32_t kEdwActive = 0x02;
+inline constexpr uint32_t kEdwHex = 0x08;
+inline constexpr uint32_t kEdwAutoIndent = 0x10;
+inline constexpr uint32_t kEdwReserveRow = 0x20;
+
+// Creation flags.
+inline constexpr uint32_t kEdwCreateEditable = 0x01;
+inline constexpr uint32_t kEdwCreateViewer = 0x02;
+inline constexpr uint32_t kEdwCreateHex = 0x04;
+inline constexpr uint32_t kEdwCreateNoDoc = 0x20;
+
+// Notification codes the window sends.
+inline constexpr int kEdwNotePos = 3;
+inline constexpr int kEdwNoteOpenFailed = 32;
+inline constexpr int kEdwNoteNewFile = 34;
+inline constexpr int kEdwNoteLastWindow = 53;
+inline constexpr int kEdwNoteActivated = 54;
+inline constexpr int kEdwNoteDeactivated = 55;
+
+EditWindow* edwCreate(int left, int top, int width, int height, const char* name, uint32_t flags);
+EditWindow* edwCreateOnDoc(int left, int top, int width, int height, TextDoc* doc, uint32_t flags);
+void edwFree(EditWindow* w);
+void edwAttach(EditWindow* w, TextDoc* doc);
+int edwDetach(EditWindow* w);
+void edwActivate(EditWindow* w, bool on);
+EditWindow* edwDeactivateAll();
+TextDoc* edwRedraw(EditWindow* w);
+void edwPlaceCursor(EditWindow* w);
+void edwGotoPos(EditWindow* w, int32_t line, int32_t column, int32_t marginColumns,
+                int32_t marginRows);
+void edwScrollTo(EditWindow* w, int32_t line, int32_t column);
+int edwHandleKey(EditWindow* w, int key, int modifiers);
+void edwSetColors(EditWindow* w, int text, int block, int active);
+void edwSetNotify(EditWindow* w, EdwNotify notify);
+void edwSetReserveRow(EditWindow* w, bool on);
+void edwSetBufferSizes(int readOnly, int editable, int second);
+// The syntax description of a file name: by extension, ignoring case.
+const SyntaxTable* edwSyntaxOf(const char* name);
+// The hex layouts: bytes a row and the alignment mask.
+int edwHexLayout(int width, int* mask);
+int edwHexRawLayout(int width, int* mask);
+// The console cursor shape for the window's state.
+int edwCursorShape(const EditWindow* w);
+EditWindow* docCurrentWindow(TextDoc* doc);
+EditWindow* docWindowOfFile(const char* name);
