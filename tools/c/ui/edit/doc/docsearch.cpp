@@ -246,6 +246,9 @@ int docPatternFind(const DocSearch* request, const char* text, int32_t length, i
 
 int docFind(TextDoc* doc, DocSearch* request, int walkFlags) {
   if (!request->pattern[0]) return 0;
+  // The skip table always matches the pattern and flags as they are now: a
+  // stale one would miss matches, and one never made would never advance.
+  docPatternInit(request, request->codePage);
   reloadIfChanged(doc);
   // From the cursor, a match at the cursor itself is passed over.
   FindState state{request, startsAtCursor(doc, walkFlags) ? 1 : 0, 0, 0};
@@ -360,6 +363,7 @@ int docReplace(TextDoc* doc, DocSearch* request, int walkFlags, DocWindow* windo
   ReplaceState state{request, window, window == nullptr, false, 0, 0, 0, 0};
   if (count) *count = 0;
   if (!request->pattern[0]) return 0;
+  docPatternInit(request, request->codePage);
   reloadIfChanged(doc);
   const bool held = state.all;
   if (held) docHold(doc);

@@ -5,6 +5,7 @@
 // file name, cursor place and single undo step.
 #include "edit/doc/docsearch.h"
 
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
@@ -244,6 +245,32 @@ TEST_F(DocSearchTest, ReplaceAskingTheWindow) {
     EXPECT_EQ(text(doc), c.after);
     EXPECT_EQ(doc->line, c.line);
     EXPECT_EQ(doc->column, c.column);
+    docFree(doc);
+  }
+}
+
+// A request whose pattern changed after its skip table was made, or whose
+// table was never made, still finds every match and ends.
+TEST_F(DocSearchTest, ARequestWithoutItsSkipTableStillSearches) {
+  struct Case {
+    const char* name;
+    const char* stalePattern;  // the table is made for this one, or none
+  };
+  const Case cases[] = {{"never made", nullptr}, {"made for a longer pattern", "abcdef"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextDoc* doc = open("ab xab\r\nab");
+    DocSearch request{};
+    if (c.stalePattern) {
+      std::strcpy(request.pattern, c.stalePattern);
+      docPatternInitDefault(&request);
+    }
+    std::strcpy(request.pattern, "ab");
+    request.replacement[0] = 'Z';
+    int32_t count = -1;
+    docReplace(doc, &request, kWalkBlock | kWalkFromStart, nullptr, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(text(doc), "Z xZ\r\nZ");
     docFree(doc);
   }
 }
