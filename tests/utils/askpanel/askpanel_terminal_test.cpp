@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "kttest.h"
+#include "tmuxservers.h"
 
 namespace {
 
-const char kTmux[] = "/usr/bin/tmux";
 const char kPython[] = "/usr/bin/python3";
-constexpr int kPolls = 3000;  // capture-pane runs before a wait gives up
 
 const char kScript[] = R"(import ctypes, sys
 lib = ctypes.CDLL(sys.argv[1])
@@ -62,42 +61,20 @@ with open(sys.argv[3], 'w') as out:
 class AskPanelTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(kTmux, X_OK) != 0 || access(kPython, X_OK) != 0)
-      GTEST_SKIP() << kTmux << " or " << kPython << " is not installed";
+    if (access(kttest::TmuxServers::kTmux, X_OK) != 0 || access(kPython, X_OK) != 0)
+      GTEST_SKIP() << kttest::TmuxServers::kTmux << " or " << kPython << " is not installed";
     kttest::writeFile(dir_.file("ask.py"), kScript);
     kttest::writeFile(dir_.file("exit.py"), kExitScript);
     kttest::writeFile(dir_.file("host.py"), kHostScript);
     kttest::writeFile(dir_.file("list"), "first line\nsecond line\n");
   }
-  // Every server the test started, each pane's shell waiting in cat.
-  void TearDown() override {
-    for (const std::string& socket : sockets_) {
-      socket_ = socket;
-      tmux({"kill-server"});
-    }
-  }
-
-  std::string tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {kTmux, "-L", socket_, "-f", "/dev/null"});
-    std::string out;
-    kttest::runProgram(args, &out);
-    return out;
-  }
-  bool waitScreen(const std::string& marker) {
-    for (int i = 0; i < kPolls; ++i)
-      if (tmux({"capture-pane", "-p"}).find(marker) != std::string::npos) return true;
-    return false;
-  }
-
   // Runs a script in a new 80 x 24 pane, types the keys once the dialog
   // shows (or, with none, lets the exit script go on), and answers what the
   // script wrote.  Each later pair of the steps is a text to wait for on
   // the screen and the key to type then.
   std::string ask(const std::vector<std::string>& keys, const char* script = "ask.py",
                   const std::vector<std::string>& steps = {}) {
-    static int started = 0;
-    socket_ = "kt-askpanel-" + std::to_string(getpid()) + "-" + std::to_string(++started);
-    sockets_.push_back(socket_);
+    tmux_.start();
     const std::string d = dir_.path();
     std::string preload;
 #ifdef KT_ASAN_RUNTIME
@@ -109,27 +86,26 @@ class AskPanelTerminal : public testing::Test {
                                 kPython + " " + d + "/" + script + " " + kttest::binDir() +
                                 "/libaskpanel.so " + d + "/list " + d + "/result 2>" + d +
                                 "/err; echo $? > " + d + "/status; stty -g > " + d +
-                                "/after; tmux -L " + socket_ + " wait-for -S done; exec cat";
-    tmux({"new-session", "-d", "-x", "80", "-y", "24", "sh", "-c", command});
-    EXPECT_TRUE(waitScreen("second line")) << tmux({"capture-pane", "-p"});
+                                "/after; tmux -L " + tmux_.socket() + " wait-for -S done; exec cat";
+    tmux_.run({"new-session", "-d", "-x", "80", "-y", "24", "sh", "-c", command});
+    EXPECT_TRUE(tmux_.waitScreen("second line")) << tmux_.screen();
     if (keys.empty()) kttest::writeFile(d + "/go", "\n");
-    for (const std::string& key : keys) tmux({"send-keys", key});
+    for (const std::string& key : keys) tmux_.run({"send-keys", key});
     for (std::size_t i = 0; i + 1 < steps.size(); i += 2) {
-      EXPECT_TRUE(waitScreen(steps[i])) << tmux({"capture-pane", "-p"});
-      tmux({"send-keys", steps[i + 1]});
+      EXPECT_TRUE(tmux_.waitScreen(steps[i])) << tmux_.screen();
+      tmux_.run({"send-keys", steps[i + 1]});
     }
-    tmux({"wait-for", "done"});
+    tmux_.run({"wait-for", "done"});
     EXPECT_EQ(kttest::readFile(d + "/before"), kttest::readFile(d + "/after"));
     EXPECT_EQ(kttest::readFile(d + "/err"), "");
-    const std::string screen = tmux({"capture-pane", "-p"});
+    const std::string screen = tmux_.screen();
     EXPECT_EQ(screen.find("Install"), std::string::npos) << screen;  // the shell's screen again
     EXPECT_EQ(kttest::readFile(d + "/status"), "0\n");
     return access((d + "/result").c_str(), R_OK) == 0 ? kttest::readFile(d + "/result") : "";
   }
 
   kttest::TempDir dir_;
-  std::string socket_;
-  std::vector<std::string> sockets_;
+  kttest::TmuxServers tmux_{"kt-askpanel"};
 };
 
 TEST_F(AskPanelTerminal, EscapeCancelsAndEnterGoesOn) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kttest.h"
+#include "tmuxservers.h"
 
 namespace {
 
@@ -17,51 +18,23 @@ constexpr int kPolls = 3000;  // capture-pane runs before a wait gives up
 
 class TerminalDemo : public testing::Test {
  protected:
-  // Every server the test started, each pane's shell waiting in cat.
-  void TearDown() override {
-    for (const std::string& socket : sockets_) {
-      socket_ = socket;
-      tmux({"kill-server"});
-    }
-  }
-
-  std::string tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/tmux", "-u", "-L", socket_, "-f", "/dev/null"});
-    std::string out;
-    kttest::runProgram(args, &out);
-    return out;
-  }
   // Runs condemo ARGS in a new 80 x 25 terminal, between two records of
   // the terminal's settings; the shell stays to show what happened.  The
   // server of an earlier start is ended first.  Standard error goes to the
   // file "err", or to the terminal too when asked.
   void start(const std::string& args, const std::string& env = "", bool errToTerminal = false) {
-    if (!socket_.empty()) tmux({"kill-server"});
-    static int started = 0;
-    socket_ = "kt-console-" + std::to_string(getpid()) + "-" + std::to_string(++started);
-    sockets_.push_back(socket_);
+    tmux_.start();
     const std::string d = dir_.path();
     const std::string err = errToTerminal ? "" : " 2>" + d + "/err";
     const std::string script = "stty -g > " + d + "/before; sh -c 'echo $$ > " + d +
                                "/pid; exec env " + env + " " + kttest::testBinDir() + "/condemo " +
                                args + "'" + err + "; echo $? > " + d + "/status; stty -g > " + d +
                                "/after; echo KT-DONE; exec cat";
-    tmux({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script});
+    tmux_.run({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script});
   }
-  std::string screen() { return tmux({"capture-pane", "-p"}); }
   std::string topRow() {
-    const std::string s = screen();
+    const std::string s = tmux_.screen();
     return s.substr(0, s.find('\n'));
-  }
-  bool waitScreen(const std::string& marker) {
-    for (int i = 0; i < kPolls; ++i)
-      if (screen().find(marker) != std::string::npos) return true;
-    return false;
-  }
-  bool waitGone(const std::string& marker) {
-    for (int i = 0; i < kPolls; ++i)
-      if (screen().find(marker) == std::string::npos) return true;
-    return false;
   }
   bool waitTopRow(const std::string& row) {
     for (int i = 0; i < kPolls; ++i)
@@ -79,7 +52,7 @@ class TerminalDemo : public testing::Test {
   }
   // The line the program left just above the shell's KT-DONE.
   std::string lastLine() {
-    const std::string s = screen();
+    const std::string s = tmux_.screen();
     const std::size_t done = s.find("\nKT-DONE");
     if (done == std::string::npos) return "";
     const std::size_t start = s.rfind('\n', done - 1);
@@ -90,19 +63,19 @@ class TerminalDemo : public testing::Test {
     for (int i = 0; i < kPolls; ++i) {
       const std::string p = access(dir_.file("pid").c_str(), R_OK) == 0 ? file("pid") : "";
       if (!p.empty() && p.back() == '\n') return static_cast<pid_t>(std::stol(p));
-      screen();
+      tmux_.screen();
     }
     return -1;
   }
   std::string ttySettings() {
-    std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
+    std::string tty = tmux_.run({"display-message", "-p", "#{pane_tty}"});
     tty.pop_back();
     std::string out;
     kttest::runProgram({"/usr/bin/stty", "-g", "-F", tty}, &out);
     return out;
   }
   std::string ttyFlags() {
-    std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
+    std::string tty = tmux_.run({"display-message", "-p", "#{pane_tty}"});
     tty.pop_back();
     std::string out;
     kttest::runProgram({"/usr/bin/stty", "-a", "-F", tty}, &out);
@@ -112,17 +85,16 @@ class TerminalDemo : public testing::Test {
   // (A resized terminal may keep rows of the program's screen in its own
   // scroll-back, so the screen is not looked at then.)
   void expectRestored(const char* status, bool resized = false) {
-    ASSERT_TRUE(waitScreen("KT-DONE")) << screen();
+    ASSERT_TRUE(tmux_.waitScreen("KT-DONE")) << tmux_.screen();
     EXPECT_EQ(file("status"), std::string(status) + "\n") << file("err");
     EXPECT_EQ(file("before"), file("after"));
     if (!resized) {
-      EXPECT_EQ(screen().find("####"), std::string::npos) << screen();
+      EXPECT_EQ(tmux_.screen().find("####"), std::string::npos) << tmux_.screen();
     }
   }
 
   kttest::TempDir dir_;
-  std::string socket_;
-  std::vector<std::string> sockets_;
+  kttest::TmuxServers tmux_{"kt-console", {"-u"}};
 };
 
 TEST_F(TerminalDemo, KeysGiveTheCodesOfTheSameKeysInTheHeadlessScript) {
@@ -151,23 +123,23 @@ TEST_F(TerminalDemo, KeysGiveTheCodesOfTheSameKeysInTheHeadlessScript) {
     ASSERT_FALSE(expected.empty()) << out;
   }
   start("--fill 0x23 0x1F keys --count " + std::to_string(keys.size()), "KTCON=ansi");
-  ASSERT_TRUE(waitScreen("####")) << screen();
-  for (const Key& k : keys) tmux({"send-keys", k.tmuxKey});
-  ASSERT_TRUE(waitScreen("KT-DONE")) << screen();
-  EXPECT_EQ(screen().substr(0, expected.size()), expected);
+  ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
+  for (const Key& k : keys) tmux_.run({"send-keys", k.tmuxKey});
+  ASSERT_TRUE(tmux_.waitScreen("KT-DONE")) << tmux_.screen();
+  EXPECT_EQ(tmux_.screen().substr(0, expected.size()), expected);
   expectRestored("0");
 }
 
 TEST_F(TerminalDemo, TheAcceptedKeysShowOnTheTopRowWhileItRuns) {
   start("keys --count 6", "KTCON=ansi");
-  ASSERT_TRUE(waitScreen("\n\n\n"));
-  tmux({"send-keys", "F1", "C-F1", "M-a", "BTab"});
-  tmux({"send-keys", "Escape"});
-  EXPECT_TRUE(waitTopRow("315 350 286 271 27")) << screen();
+  ASSERT_TRUE(tmux_.waitScreen("\n\n\n"));
+  tmux_.run({"send-keys", "F1", "C-F1", "M-a", "BTab"});
+  tmux_.run({"send-keys", "Escape"});
+  EXPECT_TRUE(waitTopRow("315 350 286 271 27")) << tmux_.screen();
   const std::string flags = ttyFlags();
   for (const char* off : {"-icanon", "-echo ", "-isig", "-iexten", "-ixon", "-icrnl", "-opost"})
     EXPECT_NE(flags.find(off), std::string::npos) << off << " in " << flags;
-  tmux({"send-keys", "q"});
+  tmux_.run({"send-keys", "q"});
   expectRestored("0");
 }
 
@@ -191,23 +163,23 @@ TEST_F(TerminalDemo, EveryWayOutRestoresTheTerminal) {
     // (The sanitizer build's own fault handler would end the program
     // before ours could run.)
     start("--fill 0x23 0x1F keys --count 1", "KTCON=ansi ASAN_OPTIONS=handle_segv=0");
-    ASSERT_TRUE(waitScreen("####")) << screen();
+    ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
     const pid_t program = pid();
     ASSERT_GT(program, 0);
     if (c.signal)
       kill(program, c.signal);
     else
-      tmux({"send-keys", "x"});
+      tmux_.run({"send-keys", "x"});
     expectRestored(c.status);
-    tmux({"kill-server"});
+    tmux_.run({"kill-server"});
     unlink(dir_.file("pid").c_str());
   }
 }
 
 TEST_F(TerminalDemo, WithoutKtconATerminalOfAKnownTypeIsUsedAndDumbIsNot) {
   start("--fill 0x23 0x1F keys --count 1", "-u KTCON");
-  ASSERT_TRUE(waitScreen("####")) << screen();
-  tmux({"send-keys", "x"});
+  ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
+  tmux_.run({"send-keys", "x"});
   expectRestored("0");
 
   start("getkey", "-u KTCON TERM=dumb");
@@ -219,24 +191,24 @@ TEST_F(TerminalDemo, WithoutKtconATerminalOfAKnownTypeIsUsedAndDumbIsNot) {
 
 TEST_F(TerminalDemo, ReleaseLendsTheTerminalCookedAndResumeRepaints) {
   start("--fill 0x23 0x1F release", "KTCON=ansi");
-  ASSERT_TRUE(waitScreen("released")) << screen();
-  EXPECT_EQ(screen().find("####"), std::string::npos) << screen();
+  ASSERT_TRUE(tmux_.waitScreen("released")) << tmux_.screen();
+  EXPECT_EQ(tmux_.screen().find("####"), std::string::npos) << tmux_.screen();
   EXPECT_EQ(ttySettings(), file("before"));
-  tmux({"send-keys", "go", "Enter"});
-  ASSERT_TRUE(waitScreen("####")) << screen();
+  tmux_.run({"send-keys", "go", "Enter"});
+  ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
   EXPECT_NE(ttySettings(), file("before"));
-  tmux({"send-keys", "F1"});
+  tmux_.run({"send-keys", "F1"});
   expectRestored("0");
-  EXPECT_NE(screen().find("315\n"), std::string::npos) << screen();
+  EXPECT_NE(tmux_.screen().find("315\n"), std::string::npos) << tmux_.screen();
 }
 
 TEST_F(TerminalDemo, AResizeIsCode500AndTheScreenFollowsTheTerminal) {
   const std::string dump = dir_.file("dump");
   start("--fill 0x23 0x1F getkey", "KTCON=ansi KTCON_DUMP=" + dump);
-  ASSERT_TRUE(waitScreen("####")) << screen();
-  tmux({"resize-window", "-x", "100", "-y", "30"});
+  ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
+  tmux_.run({"resize-window", "-x", "100", "-y", "30"});
   expectRestored("0", true);
-  EXPECT_NE(screen().find("500\n"), std::string::npos) << screen();
+  EXPECT_NE(tmux_.screen().find("500\n"), std::string::npos) << tmux_.screen();
   const std::string text = kttest::readFile(dump);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30);
   EXPECT_EQ(text.substr(0, 101), std::string(80, '#') + std::string(20, ' ') + "\n");
@@ -262,14 +234,14 @@ TEST_F(TerminalDemo, ResultsShowOnTheTerminalsOwnScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     start(c.args, "KTCON=ansi");
-    ASSERT_TRUE(waitRaw()) << screen();
+    ASSERT_TRUE(waitRaw()) << tmux_.screen();
     if (*c.paste) {
-      tmux({"set-buffer", c.paste});
-      tmux({"paste-buffer", "-p"});
+      tmux_.run({"set-buffer", c.paste});
+      tmux_.run({"paste-buffer", "-p"});
     }
-    for (const std::string& key : c.keys) tmux({"send-keys", key});
+    for (const std::string& key : c.keys) tmux_.run({"send-keys", key});
     expectRestored("0");
-    EXPECT_EQ(lastLine(), c.shown) << screen();
+    EXPECT_EQ(lastLine(), c.shown) << tmux_.screen();
     unlink(dir_.file("pid").c_str());
   }
 }
@@ -278,14 +250,14 @@ TEST_F(TerminalDemo, ResultsShowOnTheTerminalsOwnScreen) {
 // break, and the program asks whether to stop.
 TEST_F(TerminalDemo, CtrlCAsksTheBreakQuestion) {
   start("app --work --nobanner", "KTCON=ansi");
-  ASSERT_TRUE(waitRaw()) << screen();
-  tmux({"send-keys", "C-c"});
-  ASSERT_TRUE(waitScreen("Вы действительно хотите прервать работу?")) << screen();
-  tmux({"send-keys", "Enter"});  // "Нет", the default: the work goes on
-  ASSERT_TRUE(waitGone("прервать работу")) << screen();
-  tmux({"send-keys", "C-c"});
-  ASSERT_TRUE(waitScreen("Вы действительно хотите прервать работу?")) << screen();
-  tmux({"send-keys", "Right", "Enter"});
+  ASSERT_TRUE(waitRaw()) << tmux_.screen();
+  tmux_.run({"send-keys", "C-c"});
+  ASSERT_TRUE(tmux_.waitScreen("Вы действительно хотите прервать работу?")) << tmux_.screen();
+  tmux_.run({"send-keys", "Enter"});  // "Нет", the default: the work goes on
+  ASSERT_TRUE(tmux_.waitScreen("прервать работу", false)) << tmux_.screen();
+  tmux_.run({"send-keys", "C-c"});
+  ASSERT_TRUE(tmux_.waitScreen("Вы действительно хотите прервать работу?")) << tmux_.screen();
+  tmux_.run({"send-keys", "Right", "Enter"});
   expectRestored("203");
 }
 
@@ -302,19 +274,19 @@ TEST_F(TerminalDemo, TheMessageOfASignalsEndStaysOnTheScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     start("--fill 0x23 0x1F keys --count 1", "KTCON=ansi", true);
-    ASSERT_TRUE(waitScreen("####")) << screen();
+    ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
     const pid_t program = pid();
     ASSERT_GT(program, 0);
     kill(program, c.signal);
-    ASSERT_TRUE(waitScreen("KT-DONE")) << screen();
-    EXPECT_NE(screen().find(c.message), std::string::npos) << screen();
+    ASSERT_TRUE(tmux_.waitScreen("KT-DONE")) << tmux_.screen();
+    EXPECT_NE(tmux_.screen().find(c.message), std::string::npos) << tmux_.screen();
     unlink(dir_.file("pid").c_str());
   }
 }
 
 TEST_F(TerminalDemo, AStopGivesTheTerminalBackAndContinuingRepaints) {
   start("--fill 0x23 0x1F keys --count 1", "KTCON=ansi");
-  ASSERT_TRUE(waitScreen("####")) << screen();
+  ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
   const pid_t program = pid();
   ASSERT_GT(program, 0);
   const std::string before = file("before");
@@ -322,11 +294,11 @@ TEST_F(TerminalDemo, AStopGivesTheTerminalBackAndContinuingRepaints) {
   bool given = false;
   for (int i = 0; i < kPolls && !given; ++i) given = ttySettings() == before;
   EXPECT_TRUE(given);
-  EXPECT_TRUE(waitGone("####")) << screen();
+  EXPECT_TRUE(tmux_.waitScreen("####", false)) << tmux_.screen();
   kill(program, SIGCONT);
-  ASSERT_TRUE(waitScreen("####")) << screen();
+  ASSERT_TRUE(tmux_.waitScreen("####")) << tmux_.screen();
   EXPECT_NE(ttySettings(), before);
-  tmux({"send-keys", "x"});
+  tmux_.run({"send-keys", "x"});
   expectRestored("0");
 }
 

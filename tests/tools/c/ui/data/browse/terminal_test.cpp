@@ -2,16 +2,13 @@
 // condemo browse, the keys go in through tmux, and the bytes the program
 // wrote are read back through pyte's terminal emulation.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "kttest.h"
+#include "tmuxservers.h"
 
 namespace {
-
-constexpr int kPolls = 2000;
 
 const char kPyteScreen[] = R"(
 import sys, pyte
@@ -23,21 +20,9 @@ for line in screen.display:
 
 class BrowseTerminal : public testing::Test {
  protected:
-  void TearDown() override { tmux({"kill-server"}); }
-  std::string tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"});
-    std::string out;
-    kttest::runProgram(args, &out);
-    return out;
-  }
-  bool waitScreen(const std::string& marker) {
-    for (int i = 0; i < kPolls; ++i)
-      if (tmux({"capture-pane", "-p"}).find(marker) != std::string::npos) return true;
-    return false;
-  }
   kttest::TempDir dir_;
   kttest::ScopedEnv exeDir_{"KTEXEDIR", kttest::binDir().c_str()};
-  std::string socket_ = "kt-browse-" + std::to_string(getpid());
+  kttest::TmuxServers tmux_{"kt-browse"};
 };
 
 TEST_F(BrowseTerminal, CtrlPgDnShowsTheEndAndEscLeaves) {
@@ -48,13 +33,13 @@ TEST_F(BrowseTerminal, CtrlPgDnShowsTheEndAndEscLeaves) {
   // piped to the stream file.
   const std::string script = "read go; " + condemo + " browse " + d + "/t/demo.dbt 2>" + d +
                              "/err; echo KT-DONE; exec cat";
-  tmux({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script});
-  tmux({"pipe-pane", "-o", "cat > " + d + "/stream"});
-  tmux({"send-keys", "Enter"});
-  ASSERT_TRUE(waitScreen("0018")) << tmux({"capture-pane", "-p"});
-  tmux({"send-keys", "C-PageDown"});
-  ASSERT_TRUE(waitScreen("0100")) << tmux({"capture-pane", "-p"});
-  tmux({"pipe-pane"});
+  tmux_.run({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script});
+  tmux_.run({"pipe-pane", "-o", "cat > " + d + "/stream"});
+  tmux_.run({"send-keys", "Enter"});
+  ASSERT_TRUE(tmux_.waitScreen("0018")) << tmux_.screen();
+  tmux_.run({"send-keys", "C-PageDown"});
+  ASSERT_TRUE(tmux_.waitScreen("0100")) << tmux_.screen();
+  tmux_.run({"pipe-pane"});
   kttest::writeFile(d + "/screen.py", kPyteScreen);
   std::string shown;
   ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", d + "/screen.py", d + "/stream"}, &shown), 0)
@@ -63,11 +48,11 @@ TEST_F(BrowseTerminal, CtrlPgDnShowsTheEndAndEscLeaves) {
   EXPECT_NE(shown.find("0083  Client"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("0001  Client"), std::string::npos) << shown;
   EXPECT_NE(shown.find("╓─────┬"), std::string::npos) << shown;
-  tmux({"send-keys", "Escape"});
-  ASSERT_TRUE(waitScreen("KT-DONE")) << tmux({"capture-pane", "-p"});
+  tmux_.run({"send-keys", "Escape"});
+  ASSERT_TRUE(tmux_.waitScreen("KT-DONE")) << tmux_.screen();
   // The loop's result once the terminal is given back.
-  EXPECT_NE(tmux({"capture-pane", "-p"}).find("-27\nKT-DONE"), std::string::npos)
-      << tmux({"capture-pane", "-p"}) << kttest::readFile(d + "/err");
+  EXPECT_NE(tmux_.screen().find("-27\nKT-DONE"), std::string::npos)
+      << tmux_.screen() << kttest::readFile(d + "/err");
 }
 
 }  // namespace
