@@ -117,17 +117,17 @@ std::set<RuleKey> equalityRules(bool equal) {
     want.emplace(mode, a, b);
     want.emplace(mode, b, a);
   };
-  const int undef = kValUndefined, spec = kValSpecVal;
+  const int undef = kValUndefined, special = kValSpecVal;
   for (const int t : {kValInteger, kValBigInt}) bothWays(0, kValObject, t);
   const std::vector<int> common = {
       kValInteger,    kValDouble,     kValBool,    kValDate,      kValDoubleL,  kValTime,
       kValDateTime,   kValObject,     kValString,  kValBtFileRef, kValStrucRef, kValArrayRef,
       kValTxtFileRef, kValDbfFileRef, kValMemAddr, kValMethodRef, kValNumeric,  kValBigInt};
-  for (const int t : common) bothWays(0, undef, t), bothWays(0, spec, t);
-  bothWays(0, undef, spec);
+  for (const int t : common) bothWays(0, undef, t), bothWays(0, special, t);
+  bothWays(0, undef, special);
   bothWays(0, undef, kValProcRef);
   for (const int t : {kValMoney, kValMoneyL, kValDecimal})
-    bothWays(1, undef, t), bothWays(1, spec, t);
+    bothWays(1, undef, t), bothWays(1, special, t);
   if (!equal) {
     want.erase({1, undef, kValMoneyL});
     want.emplace(0, undef, kValMoneyL);
@@ -352,9 +352,9 @@ TEST_F(Ops, ConstantAnswersClearTheLeftCell) {
   ktlValInit(&keep);
   ktlValCopy(&l, &keep);
   ScriptValue r = intCell(1);
-  ScriptValue spec;
-  ktlValInitAs(&spec, kValSpecVal);
-  ASSERT_TRUE(ktlBinaryOp(kOpNe, &l, &spec, st));
+  ScriptValue special;
+  ktlValInitAs(&special, kValSpecVal);
+  ASSERT_TRUE(ktlBinaryOp(kOpNe, &l, &special, st));
   EXPECT_EQ(describe(l), "BOOL True");
   EXPECT_EQ(ktlStrRefCount(keep.s), 1) << "the left reference was dropped";
   ktlValClear(&keep);
