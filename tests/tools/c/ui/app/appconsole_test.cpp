@@ -37,8 +37,8 @@ TEST(PrintDevice, WithoutATerminalItIsLpt1) {
   std::snprintf(printSettings().device, sizeof printSettings().device, "%s", "PRN");
   prnDefaultDevice();
   EXPECT_STREQ(printSettings().device, "LPT1");
-  EXPECT_EQ(printSettings().flag, 1);
-  EXPECT_EQ(printSettings().value, 64);
+  EXPECT_EQ(printSettings().copiesAcross, 1);
+  EXPECT_EQ(printSettings().externalArgument, 64);
 }
 
 TEST(EncodingSettings, NamesTheSetItemsAndGoOnlyToATerminal) {

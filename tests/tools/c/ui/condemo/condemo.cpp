@@ -23,6 +23,7 @@
 //   list: demolist.h
 //   arraylist: demoarraylist.h
 //   doc: demodoc.h
+//   print, printmodes, report: demoprint.h
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
@@ -54,6 +55,7 @@
 #include "demolist.h"
 #include "demomenu.h"
 #include "demopanel.h"
+#include "demoprint.h"
 #include "demoresource.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
@@ -101,6 +103,11 @@ const char kUsage[] =
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
+    "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
+    "        [--file] [--external]\n"
+    "  printmodes [--plain] [--preset] [--device D] [--copies N]\n"
+    "  report --page N --band-lines L --bands K [--centre] [--text T] [--width W]\n"
+    "         [--blank B]\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -163,6 +170,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
+  if (int code = 0; demoPrintCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};
