@@ -146,8 +146,13 @@ int report(const std::vector<std::string>& args) {
     for (long l = 0; l < bandLines; ++l)
       fields.push_back({kRepText, lines[static_cast<size_t>(l)].c_str(), 0, 0,
                         static_cast<int16_t>(l), static_cast<int16_t>(width), 0, nullptr});
-    RepBand band{fields.data(), static_cast<uint8_t>(fields.size()), static_cast<uint8_t>(blank),
-                 static_cast<uint8_t>(centre), 0, 0, 0};
+    RepBand band{fields.data(),
+                 static_cast<uint8_t>(fields.size()),
+                 static_cast<uint8_t>(blank),
+                 static_cast<uint8_t>(centre),
+                 0,
+                 0,
+                 0};
     answer = repPrintBand(r, &band);
   }
   if (withText && !answer) {

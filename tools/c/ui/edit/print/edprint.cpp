@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/apparams.h"
 #include "console/msgbox.h"
 #include "core/codepage.h"
 #include "core/ktexception.h"
@@ -15,7 +16,6 @@
 #include "files/fssysname.h"
 #include "money/cp866lit.h"
 #include "textfile/unifile.h"
-#include "app/apparams.h"
 #include "ui/dialog/printout.h"
 #include "ui/run/runstate.h"
 
@@ -185,9 +185,8 @@ int edPrint(const EdPrintRequest& r) {
   }
   if (r.window) r.window->notify(r.window, kEdwNotePrinting, nullptr);
   Output out(file);
-  const char* fileName = r.window && r.window->document
-                             ? r.window->document->fileName.c_str()
-                             : (r.fileName ? r.fileName : "");
+  const char* fileName = r.window && r.window->document ? r.window->document->fileName.c_str()
+                                                        : (r.fileName ? r.fileName : "");
   bool block = false, unreadable = false;
   if (sendBanner(s, out) && out.put(edPrintInitBytes(s.initSequence))) {
     if (r.external && externalPrint) {

@@ -31,9 +31,7 @@ bool paged(const Report* r) { return r->pageLength > 0; }
 
 bool wraps(const RepField& f) { return f.type == kRepText && f.precision != 0; }
 
-const char* textOf(const RepField& f) {
-  return f.value ? static_cast<const char*>(f.value) : "";
-}
+const char* textOf(const RepField& f) { return f.value ? static_cast<const char*>(f.value) : ""; }
 
 // Every piece of a text wrapped to the width, however many: the splitter
 // gives at most a screenful of pieces a call, so the rest is split again.

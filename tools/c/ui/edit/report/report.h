@@ -31,7 +31,7 @@ struct RepField {
   const void* value;
   int32_t precision;  // of the conversion; non-zero wraps a text field
   int16_t column;
-  int16_t line;   // inside the band, from 0
+  int16_t line;  // inside the band, from 0
   int16_t width;
   int16_t lines;  // taken, computed while printing
   char** pieces;  // the wrapped lines, while printing
