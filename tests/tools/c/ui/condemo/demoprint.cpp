@@ -10,10 +10,13 @@
 #include "demoargs.h"
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
+#include "edit/front/edfnames.h"
 #include "edit/print/edprint.h"
+#include "edit/print/edprintmodes.h"
 #include "edit/report/report.h"
 #include "edit/win/editwin.h"
 #include "files/fssysname.h"
+#include "ui/con/conopen.h"
 
 namespace {
 
@@ -94,6 +97,51 @@ int print(const std::vector<std::string>& args) {
   const int rc = edPrintWindow(w, &s, external ? kEdPrintExternalKey : kKeyF7);
   edwFree(w);
   return rc == 0 ? 0 : 1;
+}
+
+bool savedCalled = false;
+
+void choosePreset(char* name, char* sequence) {
+  std::strcpy(name, "EPSON");
+  std::strcpy(sequence, "<ESC>@");
+}
+
+void settingsSaved(const PrintSettings*) { savedCalled = true; }
+
+std::string shownText(const char* oem) { return fsCpToUtf8(oem, cpKtOem); }
+
+int printModes(const std::vector<std::string>& args) {
+  bool plain = false;
+  PrintSettings s = printSettings();
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& o = args[i];
+    if (o == "--plain") {
+      plain = true;
+    } else if (o == "--preset") {
+      edSetPresetChooser(choosePreset);
+    } else if (o == "--device" && i + 1 < args.size()) {
+      copyText(s.device, sizeof s.device, oemArg(args[++i]), "device");
+    } else if (o == "--copies" && i + 1 < args.size()) {
+      const long n = demoNumber(args[++i]);
+      if (n < 0 || n > 255) throw DemoUsage("copies out of range");
+      s.copiesAcross = static_cast<uint8_t>(n);
+    } else {
+      throw DemoUsage("unknown printmodes option: " + o);
+    }
+  }
+  edSetSettingsSaved(settingsSaved);
+  conOpen(-1);
+  const int answer = plain ? edPrintModesPlain(&s) : edPrintModes(&s, true);
+  conClose();
+  std::printf("answer=%d\ndevice=%s\ncopies=%d\nformfeed=%d\npreset=%s\ninit=%s\n", answer,
+              shownText(s.device).c_str(), s.copiesAcross, s.formFeed,
+              shownText(s.initPreset).c_str(), shownText(s.initSequence).c_str());
+  std::printf("bannerfolder=%s\nbannername=%s\neditor=%s\nslot2=%s\n",
+              shownText(s.bannerFolder).c_str(), shownText(s.bannerName).c_str(),
+              shownText(s.externalEditor).c_str(), shownText(edCurrentName2().c_str()).c_str());
+  std::printf("current=%s\n%s", printSettingsEqual(printSettings(), s) ? "yes" : "no",
+              savedCalled ? "saved\n" : "");
+  return 0;
 }
 
 int report(const std::vector<std::string>& args) {
@@ -187,6 +235,8 @@ bool demoPrintCommand(const std::vector<std::string>& args, int* status) {
   if (args.empty()) return false;
   if (args[0] == "print") {
     *status = print(args);
+  } else if (args[0] == "printmodes") {
+    *status = printModes(args);
   } else if (args[0] == "report") {
     *status = report(args);
   } else {
