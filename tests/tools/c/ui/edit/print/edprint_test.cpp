@@ -13,6 +13,7 @@
 #include "console/msgbox.h"
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
+#include "edit/front/edfnames.h"
 #include "edit/win/editwin.h"
 #include "kttest.h"
 #include "ui/app/appbreak.h"
@@ -325,6 +326,21 @@ TEST_F(EdPrintDevice, WithoutLprOrWithAFailingOneThePrintFails) {
   setDevice("DEF");
   EXPECT_EQ(printText("ab"), -1);
   EXPECT_EQ(shown, std::vector<std::string>{oem("Ошибка записи файла|DEF")});
+}
+
+TEST(EdPrintSettings, RestoringHandsTheExternalEditorToTheSecondSlot) {
+  const PrintSettings before = printSettingsSave();
+  PrintSettings copy = before;
+  std::snprintf(copy.externalEditor, sizeof copy.externalEditor, "vi");
+  const std::string slot = edSetCurrentName2("old");
+  printSettingsRestore(copy);
+  EXPECT_EQ(edCurrentName2(), "vi");
+  EXPECT_TRUE(printSettingsEqual(printSettings(), copy));
+  copy.bannerName[0] = 'x';
+  copy.bannerName[1] = '\0';
+  EXPECT_FALSE(printSettingsEqual(printSettings(), copy));
+  printSettingsRestore(before);
+  edSetCurrentName2(slot.c_str());
 }
 
 TEST(EdPrintCondemo, PrintsFromTheCommandLine) {

@@ -182,6 +182,17 @@ TEST_F(ReportOut, BandsOverPages) {
   }
 }
 
+TEST_F(ReportOut, FieldsPastTheLineAreCutAndMarked) {
+  Report* r = open(4, 0, false);
+  const int32_t amount = 98765;
+  RepField fields[] = {
+      text("abcdef", 2, 0, 5), {1, &amount, 0, 1, 1, 6, 0, nullptr}, text("far", 7, 2, 3)};
+  RepBand band{fields, 3, 0, 0, 0, 0, 0};
+  EXPECT_EQ(repPrintBand(r, &band), 0);
+  repFree(r);
+  EXPECT_EQ(written(), "  a*\n 98*\n    \n");
+}
+
 TEST_F(ReportOut, WrappedTextFieldsTakeTheirLines) {
   Report* r = open(12, 0, false);
   RepField fields[] = {text("Name", 0, 0, 4), text("one two three four", 5, 0, 7, 1),
