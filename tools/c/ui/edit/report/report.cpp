@@ -20,7 +20,8 @@ constexpr auto kStatus = cp866Lit("Выводится отчет ... ~CtrlBrk~ �
 
 FILE* reportStream = nullptr;
 
-bool isBroken(const Report* r) { return r && r->broken; }
+// A missing report counts as broken off: nothing can be written to it.
+bool isBroken(const Report* r) { return !r || r->broken; }
 
 int breakOff(Report* r) {
   if (r) r->broken = true;
@@ -194,13 +195,14 @@ void repFree(Report* report) {
 }
 
 int repWriteLine(Report* report, FILE* stream, const char* text) {
-  if (isBroken(report)) return 1;
+  if (report && report->broken) return 1;
   if (brkConfirm()) return breakOff(report);
   if (!stream || std::fputs(text ? text : "", stream) < 0) return breakOff(report);
   return 0;
 }
 
 int repBlankLine(Report* r) {
+  if (isBroken(r)) return 1;
   clearLine(r);
   return writeCounted(r);
 }

@@ -5,7 +5,8 @@
 // header band, whose page-number field may point at the page number.
 // Every line, the form feed included, asks brkConfirm first: a confirmed
 // break, or a line the stream refuses, is not written and every print
-// operation then answers 1 (else 0); the caller ends the report.
+// operation then answers 1 (else 0); the caller ends the report.  A null
+// report answers 1 too; repWriteLine writes without one.
 //
 // repSetStream sets the stream new reports write to (answers the one
 // before); repNew answers null while none is set, and also after the
