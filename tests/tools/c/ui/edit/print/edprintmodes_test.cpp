@@ -73,6 +73,8 @@ TEST_F(PrintModes, KeysAndButtons) {
       // The form-feed mark, the external editor into the second slot.
       {{}, "Tab Tab Tab Tab Tab Tab Space F9", {"formfeed=1"}},
       {{}, "Tab Tab Tab Tab Tab Tab Space Space F9", {"formfeed=0"}},
+      // A click on the mark: the press takes the focus, the release toggles.
+      {{}, "Press(30,15,L) Release(30,15) F9", {"formfeed=1"}},
       {{}, "Tab Tab Tab Tab Tab \"vim\" F9", {"editor=vim", "slot2=vim"}},
       // The preset chooser fills preset and sequence; Space clears both;
       // with a chooser the sequence is passed over.
