@@ -53,6 +53,24 @@ const char* valueText(const PanelField* field) {
   return field->value ? static_cast<const char*>(field->value) : "";
 }
 
+// A read-only text field: its lines from the top, tabs to the next multiple
+// of 8 columns, each cut to the field's width, blank rows below the text.
+void drawTextLines(int x, int y, const PanelField* f, uint8_t attr) {
+  const char* p = valueText(f);
+  for (int row = 0; row < f->height; ++row) {
+    std::string line;
+    for (; *p && *p != '\n'; ++p) {
+      if (*p == '\t') {
+        line.append(8 - line.size() % 8, ' ');
+      } else if (*p != '\r') {
+        line += *p;
+      }
+    }
+    if (*p == '\n') ++p;
+    drawText(x, y + row, line.c_str(), f->width, attr, attr, true);
+  }
+}
+
 }  // namespace
 
 void fieldDrawItemText(int x, int y, const PanelField* f, uint32_t flags, int element) {
@@ -199,6 +217,8 @@ void panelDrawField(Panel* panel, PanelField* f) {
       return fieldDrawItemText(x, y, f, panel->flags, kElemColorItem);
     case kFieldButton:
       return fieldDrawButton(x, y, f, panel->flags, kElemButton, false);
+    case kFieldReadOnlyText:
+      return drawTextLines(x, y, f, uiColor(panel->flags, kElemLabel, f->color));
     case kFieldListCells: {
       // A line of a list's row: its text as it is, in the list's label
       // colour (the row panel carries the list's colour set).
