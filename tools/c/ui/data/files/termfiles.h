@@ -21,7 +21,8 @@
 //
 // Progress procedures get (phase, size or name, bytes so far, user data):
 // phase 0 before the first block, 1 after each block (a non-zero answer stops
-// the copy with -998), 2 at the end.
+// the copy with -998), 2 at the end, whether the copy worked or not, so a
+// window opened at 0 is always closed.
 #pragma once
 
 #include <cstddef>

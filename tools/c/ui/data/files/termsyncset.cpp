@@ -46,6 +46,8 @@ DateRecord readRecord(const unsigned char* p) {
   r.info.atime = static_cast<int32_t>(termGetU32(p + 15));
   r.info.mtime = static_cast<int32_t>(termGetU32(p + 19));
   r.info.ctime = static_cast<int32_t>(termGetU32(p + 23));
+  // No copy on the terminal: an empty date and time, which differ from any.
+  if (r.result == -1) r.info.date = {}, r.info.time = {};
   return r;
 }
 
@@ -234,6 +236,9 @@ bool sendAndReport(const std::string& path, int64_t mtime, const SyncRecord* rec
       clean = false;
       reporting = report(user, kStateName, termSyncStatusText(kSyncError, false));
     }
+  } else {
+    for (SyncItem& item : items)
+      if (item.status == kSyncToDo) item.status = kSyncActual;
   }
   if (reporting) reportItems(items, mode, report, user);
   return clean;
