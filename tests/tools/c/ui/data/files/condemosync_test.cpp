@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kttest.h"
+#include "syncsettings.h"
 
 namespace {
 
@@ -23,18 +24,9 @@ class CondemoSync : public testing::Test {
       ASSERT_EQ(mkdir(dir_.file(folder).c_str(), 0700), 0);
   }
 
-  // Local files of one time, and the settings naming them (and "gone.txt",
-  // which does not exist) under the terminal folder "c:/kt".
+  // The settings name "gone.txt" too, which does not exist.
   void files(const std::vector<std::string>& names) {
-    std::string settings = "LOCALPATH=" + dir_.file("srv") + "\nREMOTEPATH=c:/kt\n";
-    for (const std::string& name : names) {
-      kttest::writeFile(dir_.file("srv/" + name), "data of " + name);
-      ASSERT_EQ(kttest::runProgram(
-                    {"/usr/bin/touch", "-d", "2021-06-10 12:00:00", dir_.file("srv/" + name)}),
-                0);
-      settings += name + "\n";
-    }
-    kttest::writeFile(dir_.file("sync.ini"), settings + "gone.txt\n");
+    writeSyncSettings(dir_, names, "gone.txt\n");
   }
 
   void alreadyThere(const std::string& name) {

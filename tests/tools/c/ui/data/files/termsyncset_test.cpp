@@ -11,6 +11,7 @@
 #include "fakelink.h"
 #include "folderterm.h"
 #include "kttest.h"
+#include "syncsettings.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ class SyncSet : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(mkdir(dir_.file("srv").c_str(), 0700), 0); }
 
-  void files(const std::vector<std::string>& names) {
-    std::string settings = "LOCALPATH=" + dir_.file("srv") + "\nREMOTEPATH=c:/kt\n";
-    for (const std::string& name : names) {
-      kttest::writeFile(dir_.file("srv/" + name), "data of " + name);
-      ASSERT_EQ(kttest::runProgram(
-                    {"/usr/bin/touch", "-d", "2021-06-10 12:00:00", dir_.file("srv/" + name)}),
-                0);
-      settings += name + "\n";
-    }
-    kttest::writeFile(dir_.file("sync.ini"), settings);
-  }
+  void files(const std::vector<std::string>& names) { writeSyncSettings(dir_, names); }
 
   bool run(const SyncRecord* record = nullptr, int mode = 4) {
     report.clear();
