@@ -52,6 +52,39 @@ int fileInfoLocal64(const char* name, FileInfo* out, FsStat64* status) {
 
 int fileInfoLocal(const char* name, FileInfo* out) { return fileInfoLocal64(name, out, nullptr); }
 
+void fileInfoParts(const FileInfo& info, DateRec* date, TimeRec* time, uint32_t* size,
+                   int64_t* mtime, char* name) {
+  if (date) *date = info.date;
+  if (time) *time = info.time;
+  if (size) *size = info.size;
+  if (mtime) *mtime = info.mtime;
+  if (name) std::memcpy(name, info.name, kTermNameField);
+}
+
+namespace {
+
+int localParts(const char* name, DateRec* date, TimeRec* time, uint32_t* size, int64_t* mtime,
+               char* outName) {
+  FileInfo info;
+  const int result = fileInfoLocal(name, &info);
+  if (result == 0) fileInfoParts(info, date, time, size, mtime, outName);
+  return result;
+}
+
+}  // namespace
+
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, uint32_t* size) {
+  return localParts(name, date, time, size, nullptr, nullptr);
+}
+
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, int64_t* mtime) {
+  return localParts(name, date, time, nullptr, mtime, nullptr);
+}
+
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, char* outName) {
+  return localParts(name, date, time, nullptr, nullptr, outName);
+}
+
 int fileInfoCompare(const FileInfo* a, const FileInfo* b) {
   if (const int order = dateCompare(&a->date, &b->date)) return order;
   return timeCompare(&a->time, &b->time);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/files/termfiles.h"
 #include "dates/dates.h"
 
 // A request to the module "KTEXTT".  Without a terminal, or when the channel
@@ -65,3 +66,7 @@ bool termRequestName(const char* name, std::string* out);
 std::string termNameIn(const char* oem, std::size_t length);
 // The time broken down in local time; zero date and time when it cannot be.
 void termBreakDown(int64_t when, DateRec* date, TimeRec* time);
+// Hands the parts of a FileInfo to the outputs of a convenience form (each
+// may be null; name holds kTermNameField bytes).
+void fileInfoParts(const FileInfo& info, DateRec* date, TimeRec* time, uint32_t* size,
+                   int64_t* mtime, char* name);

@@ -281,6 +281,22 @@ int32_t termGetFileInfo(const char* name, FileInfo* out) {
   return result;
 }
 
+int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, uint32_t* size,
+                        char* outName) {
+  FileInfo info;
+  const int32_t result = termGetFileInfo(name, &info);
+  fileInfoParts(info, date, time, size, nullptr, outName);
+  return result;
+}
+
+int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, int64_t* mtime,
+                        char* outName) {
+  FileInfo info;
+  const int32_t result = termGetFileInfo(name, &info);
+  fileInfoParts(info, date, time, nullptr, mtime, outName);
+  return result;
+}
+
 int termDirExists(const char* name, int32_t* result) {
   std::string text;
   if (!termRequestName(name, &text)) return -1;
