@@ -1,9 +1,11 @@
-// The progress window of file copies on a headless screen with a key
-// script: what it shows, and a confirmed Ctrl-Break stopping a script
-// list's copy with the window closed behind it.
+// The windows of file copies on a headless screen with a key script: what
+// the progress window shows, a confirmed Ctrl-Break stopping a script
+// list's copy with the window closed behind it, the overwrite question's
+// beeps.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -21,7 +23,7 @@
 
 namespace {
 
-class CopyProgress : public testing::Test {
+class CopyWindows : public testing::Test {
  protected:
   void open(const char* keys) {
     std::deque<ConScriptItem> script;
@@ -49,7 +51,7 @@ class CopyProgress : public testing::Test {
   HeadlessConsole* backend_ = nullptr;
 };
 
-TEST_F(CopyProgress, OpensWithTheLabelAdvancesByKilobytesAndCloses) {
+TEST_F(CopyWindows, OpensWithTheLabelAdvancesByKilobytesAndCloses) {
   open("");
   const std::string before = screen();
   const CopyProgressLabel label{"Sending", "a.txt"};
@@ -71,7 +73,7 @@ TEST_F(CopyProgress, OpensWithTheLabelAdvancesByKilobytesAndCloses) {
 }
 
 // A list copy of two files of three blocks each, with a Ctrl-Break pending.
-TEST_F(CopyProgress, AConfirmedBreakStopsTheListCopyAndClosesTheWindow) {
+TEST_F(CopyWindows, AConfirmedBreakStopsTheListCopyAndClosesTheWindow) {
   struct Case {
     const char* keys;
     bool progress;
@@ -103,6 +105,14 @@ TEST_F(CopyProgress, AConfirmedBreakStopsTheListCopyAndClosesTheWindow) {
     EXPECT_EQ(list.IsCopy(0), c.copied);
     brkClear();
   }
+}
+
+TEST_F(CopyWindows, TheOverwriteQuestionBeepsTwiceAsItStarts) {
+  open("Enter");
+  FileInfo source{}, target{};
+  std::snprintf(target.name, sizeof target.name, "$c:/t.txt");
+  EXPECT_EQ(fileAskOverwrite("Copy", &source, &target, 28), 1);
+  EXPECT_EQ(backend_->beeps(), 2);
 }
 
 }  // namespace
