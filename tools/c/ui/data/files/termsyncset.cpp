@@ -131,6 +131,12 @@ bool askDates(std::vector<SyncItem>* items, int64_t* total) {
   };
   for (SyncItem& item : *items) {
     if (item.status != kSyncToDo) continue;
+    // A name too long for a request is that item's error alone.
+    std::string name;
+    if (!termNameOut(item.folder.c_str(), &name) || !termNameOut(item.name.c_str(), &name)) {
+      item.status = kSyncError;
+      continue;
+    }
     if (!batch.empty() && (batch.size() == kBatchNames || batch[0]->folder != item.folder)) flush();
     batch.push_back(&item);
   }

@@ -231,3 +231,22 @@ TEST_F(SyncSet, WithoutTerminalOrSettingsNothingIsSent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SyncSet, AFolderTooLongForARequestFailsOnlyItsGroup) {
+  files({"a.txt"});
+  const std::string settings = kttest::readFile(dir_.file("sync.ini"));
+  kttest::writeFile(dir_.file("sync.ini"), "LOCALPATH=" + dir_.file("srv") + "\nREMOTEPATH=c:/" +
+                                               std::string(300, 'f') + "\na.txt\n" + settings);
+  FakeLink link(true);
+  link.replies = {dateRecord(0, 0) + '\0'};
+  EXPECT_FALSE(run());
+  ASSERT_EQ(procedures(link), (std::vector<int32_t>{107}));
+  EXPECT_EQ(link.sent[0].body, std::string("\x01"
+                                           "c:/kt\0a.txt\0\0",
+                                           14));
+  EXPECT_EQ(report, (std::vector<std::string>{"a.txt error!", "a.txt actual!"}));
+}
+
+}  // namespace
