@@ -27,8 +27,9 @@
 //   107, the dates of a batch of files.  Body: 1 (u8); the terminal folder
 //     (OEM, without "$"), zero-terminated; each name, zero-terminated; a
 //     final zero byte.  Reply: for each name asked, in order, a 27-byte
-//     record laid out as request 110's reply up to its change time --
-//     0: result (i32, -1 when the terminal has no such file); 4: day,
+//     record with request 110's offsets for the result, date, time and
+//     times and the size in the four bytes 110 leaves unused -- 0: result
+//     (i32, -1 when the terminal has no such file: it is sent); 4: day,
 //     5: month, 6: year (u16); 8: hour, 9: minute, 10: second of the
 //     modification time; 11: size (u32); 15, 19, 23: access, modification
 //     and change time (32-bit time values, -1 when not known) -- then the
