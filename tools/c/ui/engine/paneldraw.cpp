@@ -53,10 +53,24 @@ const char* valueText(const PanelField* field) {
   return field->value ? static_cast<const char*>(field->value) : "";
 }
 
-// A read-only text field: its lines from the top, tabs to the next multiple
-// of 8 columns, each cut to the field's width, blank rows below the text.
-void drawTextLines(int x, int y, const PanelField* f, uint8_t attr) {
+}  // namespace
+
+int fieldTextLines(const PanelField* f) {
+  const char* text = valueText(f);
+  if (!*text) return 0;
+  int lines = 1;
+  for (; *text; ++text)
+    if (*text == '\n' && text[1]) ++lines;
+  return lines;
+}
+
+void fieldDrawTextLines(const Panel* panel, const PanelField* f, int firstLine) {
+  const uint8_t attr = uiColor(panel->flags, kElemLabel, f->color);
   const char* p = valueText(f);
+  for (int skip = 0; skip < firstLine && *p; ++skip) {
+    while (*p && *p != '\n') ++p;
+    if (*p) ++p;
+  }
   for (int row = 0; row < f->height; ++row) {
     std::string line;
     for (; *p && *p != '\n'; ++p) {
@@ -67,11 +81,9 @@ void drawTextLines(int x, int y, const PanelField* f, uint8_t attr) {
       }
     }
     if (*p == '\n') ++p;
-    drawText(x, y + row, line.c_str(), f->width, attr, attr, true);
+    drawText(panel->x1 + f->x, panel->y1 + f->y + row, line.c_str(), f->width, attr, attr, true);
   }
 }
-
-}  // namespace
 
 void fieldDrawItemText(int x, int y, const PanelField* f, uint32_t flags, int element) {
   drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color),
@@ -218,7 +230,7 @@ void panelDrawField(Panel* panel, PanelField* f) {
     case kFieldButton:
       return fieldDrawButton(x, y, f, panel->flags, kElemButton, false);
     case kFieldReadOnlyText:
-      return drawTextLines(x, y, f, uiColor(panel->flags, kElemLabel, f->color));
+      return fieldDrawTextLines(panel, f, 0);
     case kFieldListCells: {
       // A line of a list's row: its text as it is, in the list's label
       // colour (the row panel carries the list's colour set).
