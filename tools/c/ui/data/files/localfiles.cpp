@@ -52,37 +52,28 @@ int fileInfoLocal64(const char* name, FileInfo* out, FsStat64* status) {
 
 int fileInfoLocal(const char* name, FileInfo* out) { return fileInfoLocal64(name, out, nullptr); }
 
-void fileInfoParts(const FileInfo& info, DateRec* date, TimeRec* time, uint32_t* size,
-                   int64_t* mtime, char* name) {
+int32_t fileInfoVia(int32_t (*get)(const char*, FileInfo*), const char* name, DateRec* date,
+                    TimeRec* time, uint32_t* size, int64_t* mtime, char* outName) {
+  FileInfo info;
+  const int32_t result = get(name, &info);
   if (date) *date = info.date;
   if (time) *time = info.time;
   if (size) *size = info.size;
   if (mtime) *mtime = info.mtime;
-  if (name) std::memcpy(name, info.name, kTermNameField);
-}
-
-namespace {
-
-int localParts(const char* name, DateRec* date, TimeRec* time, uint32_t* size, int64_t* mtime,
-               char* outName) {
-  FileInfo info;
-  const int result = fileInfoLocal(name, &info);
-  if (result == 0) fileInfoParts(info, date, time, size, mtime, outName);
+  if (outName) std::memcpy(outName, info.name, kTermNameField);
   return result;
 }
 
-}  // namespace
-
 int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, uint32_t* size) {
-  return localParts(name, date, time, size, nullptr, nullptr);
+  return fileInfoVia(fileInfoLocal, name, date, time, size, nullptr, nullptr);
 }
 
 int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, int64_t* mtime) {
-  return localParts(name, date, time, nullptr, mtime, nullptr);
+  return fileInfoVia(fileInfoLocal, name, date, time, nullptr, mtime, nullptr);
 }
 
 int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, char* outName) {
-  return localParts(name, date, time, nullptr, nullptr, outName);
+  return fileInfoVia(fileInfoLocal, name, date, time, nullptr, nullptr, outName);
 }
 
 int fileInfoCompare(const FileInfo* a, const FileInfo* b) {

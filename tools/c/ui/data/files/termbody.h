@@ -66,7 +66,8 @@ bool termRequestName(const char* name, std::string* out);
 std::string termNameIn(const char* oem, std::size_t length);
 // The time broken down in local time; zero date and time when it cannot be.
 void termBreakDown(int64_t when, DateRec* date, TimeRec* time);
-// Hands the parts of a FileInfo to the outputs of a convenience form (each
-// may be null; name holds kTermNameField bytes).
-void fileInfoParts(const FileInfo& info, DateRec* date, TimeRec* time, uint32_t* size,
-                   int64_t* mtime, char* name);
+// The convenience forms of file information: the record from get, its
+// parts handed to the outputs given (each may be null; outName holds
+// kTermNameField bytes), get's answer returned.
+int32_t fileInfoVia(int32_t (*get)(const char*, FileInfo*), const char* name, DateRec* date,
+                    TimeRec* time, uint32_t* size, int64_t* mtime, char* outName);

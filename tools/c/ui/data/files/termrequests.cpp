@@ -283,18 +283,12 @@ int32_t termGetFileInfo(const char* name, FileInfo* out) {
 
 int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, uint32_t* size,
                         char* outName) {
-  FileInfo info;
-  const int32_t result = termGetFileInfo(name, &info);
-  fileInfoParts(info, date, time, size, nullptr, outName);
-  return result;
+  return fileInfoVia(termGetFileInfo, name, date, time, size, nullptr, outName);
 }
 
 int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, int64_t* mtime,
                         char* outName) {
-  FileInfo info;
-  const int32_t result = termGetFileInfo(name, &info);
-  fileInfoParts(info, date, time, nullptr, mtime, outName);
-  return result;
+  return fileInfoVia(termGetFileInfo, name, date, time, nullptr, mtime, outName);
 }
 
 int termDirExists(const char* name, int32_t* result) {
