@@ -9,3 +9,5 @@
 #include "config/iniwalk.h"
 
 int cfgReadIni(const char* fileName, IniKeyFn proc, void* user);
+// A key procedure that answers 0 for every key.
+int cfgIgnoreKey(const char* key, const char* value, void* user);

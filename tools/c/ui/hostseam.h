@@ -10,7 +10,9 @@
 //   addinsLoadFsrv (): no add-in state to reset;
 //   hostCommand (command, a, b) -> 0: no script debugger to switch;
 //   hostSiteWord () -> 0 and hostAddinRecord () -> null: no host data;
-//   hostTermSetEnv (text): no terminal to send settings to.
+//   hostTermSetEnv (text): no terminal to send settings to;
+//   hostTransferPath () -> null: no ';'-separated folder list along which
+//   the server-side names of file transfers are searched.
 // The script engine as the data screens call it:
 //   hostFindMacro (name, default extension, path, size) -> 0: no macro found
 //   (else non-zero, the file's path in path);
@@ -39,6 +41,7 @@ extern int (*hostCommand)(int command, intptr_t a, intptr_t b);
 extern intptr_t (*hostSiteWord)();
 extern const void* (*hostAddinRecord)();
 extern void (*hostTermSetEnv)(const char* text);
+extern const char* (*hostTransferPath)();
 
 typedef void (*HostMacroLoaded)(void* module, void* argument);
 extern int (*hostFindMacro)(const char* name, const char* ext, char* path, std::size_t size);

@@ -34,6 +34,7 @@
 #include "ui/panel/panelmode.h"
 #include "ui/run/panelfocus.h"
 #include "ui/run/runstate.h"
+#include "ui/scroll/scrollpanel.h"
 
 namespace {
 
@@ -223,7 +224,33 @@ int fieldScrollTurn(Panel* panel) {
 
 int fieldEditorTurn(Panel* panel) {
   sendFieldInput(panel);
-  return commonTail(panel, keyRead(), TurnKind::other);
+  const PanelField* f = panel->currentField;
+  if ((f->kind & kKindMask) != kFieldReadOnlyText)
+    return commonTail(panel, keyRead(), TurnKind::other);
+  // A read-only text scrolls by line and by page while it is taller than
+  // the field; the first line shown is the turn's own.
+  const int last = std::max(fieldTextLines(f) - f->height, 0);
+  if (last == 0) return commonTail(panel, keyRead(), TurnKind::other);
+  int first = 0, key = 0;
+  for (;;) {
+    fieldDrawTextLines(panel, f, first);
+    key = keyRead();
+    int next = first;
+    if (key == kKeyUp) {
+      next = first - 1;
+    } else if (key == kKeyDown) {
+      next = first + 1;
+    } else if (key == kKeyPgUp) {
+      next = first - f->height;
+    } else if (key == kKeyPgDn) {
+      next = first + f->height;
+    } else {
+      break;
+    }
+    first = std::clamp(next, 0, last);
+  }
+  fieldDrawTextLines(panel, f, 0);
+  return commonTail(panel, key, TurnKind::other);
 }
 
 int fieldCellsTurn(Panel* panel) {

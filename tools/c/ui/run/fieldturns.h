@@ -28,7 +28,9 @@
 // fieldScrollTurn (kind 5): the text in the editing colour from an offset
 // that Left and Right move while it is longer than the field.
 // fieldEditorTurn (kinds 4, 8; no editor window here) and fieldCellsTurn
-// (kind 15): 512 and one key.
+// (kind 15): 512 and one key; a read-only text (8) first takes Up, Down,
+// PgUp and PgDn to scroll its lines, and shows them from the top again
+// when the turn ends.
 // panelReadKey (key, panel, withMessages): a plain key turn with the
 // panel active: 5009 without object may supply the key, else the key
 // reader gives it (517 as Esc); the hooks run with the current field

@@ -99,6 +99,8 @@ const char kUsage[] =
     "  copy-local SRC DST | info-local FILE | term-copy SRC DST | findfirst PATTERN\n"
     "  list-local MASK [WHAT] [--delete] [--sort K] [--folders-first]\n"
     "  expand TEXT [--pool LIST] [--macro LIST] [--exec|--text|--work|--db DIR]\n"
+    "  ask-overwrite [--silent] MODE SRC DST\n"
+    "  term-sync SETTINGS TERMDIR [--mode N] [--record MODE TIME] [--break-at N]\n"
     "  mkdemo DIR N | browse [--key N] FILE | dump FILE | count FILE | crc32 FILE\n"
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"

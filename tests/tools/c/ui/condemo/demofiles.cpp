@@ -4,10 +4,16 @@
 #include <cstdio>
 #include <string>
 
+#include "data/files/copyask.h"
 #include "data/files/filelist.h"
 #include "data/files/termfiles.h"
+#include "data/files/termsync.h"
 #include "demoargs.h"
 #include "files/fssysname.h"
+#include "folderterm.h"
+#include "ui/app/appbreak.h"
+#include "ui/con/conopen.h"
+#include "ui/help/uisilent.h"
 #include "ui/tools/toolsdirs.h"
 
 namespace {
@@ -94,6 +100,65 @@ void expand(const std::vector<std::string>& args, int* status) {
   *status = 0;
 }
 
+FileInfo infoOf(const std::string& utf8) {
+  const bool terminal = !utf8.empty() && utf8[0] == '$';
+  const std::string name = in(terminal ? utf8.substr(1) : utf8);
+  FileInfo info{};
+  if (fileInfoLocal(name.c_str(), &info) != 0) throw DemoUsage("no such file: " + utf8);
+  if (terminal) std::snprintf(info.name, sizeof info.name, "$%s", name.c_str());
+  return info;
+}
+
+void askOverwrite(const std::vector<std::string>& args) {
+  const bool silent = args.size() == 5 && args[1] == "--silent";
+  const std::size_t at = silent ? 2 : 1;
+  if (args.size() != at + 3) throw DemoUsage("ask-overwrite wants [--silent] MODE SRC DST");
+  const FileInfo source = infoOf(args[at + 1]), target = infoOf(args[at + 2]);
+  conOpen(-1);
+  if (silent) uiSetSilent(1);
+  const int answer = fileAskOverwrite(in("Копирование файла").c_str(), &source, &target,
+                                      static_cast<int>(demoNumber(args[at])));
+  conClose();
+  std::printf("%d\n", answer);
+}
+
+void termSync(const std::vector<std::string>& args) {
+  if (args.size() < 3) throw DemoUsage("term-sync wants SETTINGS TERMDIR [options]");
+  int mode = 0, breakAt = 0;
+  SyncRecord record{0, 0};
+  bool withRecord = false;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--mode" && i + 1 < args.size()) {
+      mode = static_cast<int>(demoNumber(args[++i]));
+    } else if (args[i] == "--break-at" && i + 1 < args.size()) {
+      breakAt = static_cast<int>(demoNumber(args[++i]));
+    } else if (args[i] == "--record" && i + 2 < args.size()) {
+      record.mode = static_cast<uint16_t>(demoNumber(args[++i]));
+      record.time = static_cast<uint32_t>(demoNumber(args[++i]));
+      withRecord = true;
+    } else {
+      throw DemoUsage("unknown term-sync option: " + args[i]);
+    }
+  }
+  FakeLink link(true);
+  FolderTerminal terminal(in(args[2]));
+  link.answer = [&](const SentRequest& request) {
+    std::optional<std::string> reply = terminal(request);
+    if (breakAt && terminal.blocks == breakAt) {
+      brkRaise();
+      breakAt = 0;
+    }
+    return reply;
+  };
+  conOpen(-1);
+  const bool done =
+      termSyncRunWith(in(args[1]).c_str(), withRecord ? &record : nullptr, nullptr, nullptr, mode);
+  conClose();
+  std::string sent;
+  for (const SentRequest& request : link.sent) sent += " " + std::to_string(request.procedure);
+  std::printf("%d%s\n", done ? 1 : 0, sent.c_str());
+}
+
 }  // namespace
 
 bool demoFilesCommand(const std::vector<std::string>& args, int* status) {
@@ -136,6 +201,10 @@ bool demoFilesCommand(const std::vector<std::string>& args, int* status) {
     }
   } else if (args.size() >= 2 && args[0] == "expand") {
     expand(args, status);
+  } else if (!args.empty() && args[0] == "ask-overwrite") {
+    askOverwrite(args);
+  } else if (!args.empty() && args[0] == "term-sync") {
+    termSync(args);
   } else {
     return false;
   }

@@ -13,6 +13,14 @@
 //   expand TEXT [--pool LIST] [--macro LIST] [--exec DIR] [--text DIR]
 //          [--work DIR] [--db DIR]
 //                         sessExpandDirMacros with those folders
+//   ask-overwrite [--silent] MODE SRC DST
+//                         fileAskOverwrite with both files' information (a
+//                         "$" before DST kept in its name): the answer
+//   term-sync SETTINGS TERMDIR [--mode N] [--record MODE TIME] [--break-at N]
+//                         termSyncRunWith on a terminal whose disk is
+//                         TERMDIR (with --record request 108 follows a
+//                         clean run); --break-at raises Ctrl-Break once the
+//                         terminal took block N: "<1|0> <requests sent>"
 // A failure prints the last error's text and exits with 255.
 #pragma once
 

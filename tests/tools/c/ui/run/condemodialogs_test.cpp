@@ -111,3 +111,44 @@ TEST(CondemoDialogs, InputFieldsAreEditedInPlaceAndStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The information window's text: its first lines, then scrolled by line
+// and page within the text's end; tabs stand to the next 8th column.
+TEST(CondemoDialogs, TheInformationWindowShowsAndScrollsItsText) {
+  kttest::TempDir dir;
+  std::vector<std::string> args{kttest::testBinDir() + "/condemo", "info", "name\tOK!"};
+  for (int i = 2; i <= 30; ++i) args.push_back("line " + std::to_string(i));
+  struct Case {
+    const char* keys;
+    const char* firstRow;  // the text's first row on the screen
+    const char* lastRow;
+  };
+  const Case cases[] = {
+      {"", "name    OK!", "line 14"},
+      {"Down Down", "line 3", "line 16"},
+      {"PgDn PgDn PgDn", "line 17", "line 30"},  // no further than the end
+      {"PgDn Up PgUp", "name    OK!", "line 14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", c.keys);
+    kttest::ScopedEnv dump("KTCON_DUMP", dir.file("dump").c_str());
+    std::string out;
+    EXPECT_EQ(kttest::runProgram(args, &out), 97);
+    std::vector<std::string> rows;
+    std::string screen = kttest::readFile(dir.file("dump"));
+    for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
+      end = screen.find('\n', at);
+      if (end == std::string::npos) end = screen.size();
+      rows.push_back(screen.substr(at, end - at));
+    }
+    ASSERT_GE(rows.size(), 18u);
+    EXPECT_NE(rows[4].find("║ " + std::string(c.firstRow) + " "), std::string::npos) << rows[4];
+    EXPECT_NE(rows[17].find("║ " + std::string(c.lastRow) + " "), std::string::npos) << rows[17];
+  }
+}
+
+}  // namespace

@@ -12,19 +12,27 @@
 #include "files/fsdir.h"
 #include "files/fsname.h"
 #include "ktl/datecompare.h"
+#include "ui/hostseam.h"
+
+void strSplitList(std::vector<std::string>* out, const char* text, const char* separators) {
+  out->clear();
+  const std::string all = text ? text : "";
+  const char* cuts = separators ? separators : "";
+  std::size_t begin = 0;
+  while (begin <= all.size()) {
+    const std::size_t end = std::min(all.find_first_of(cuts, begin), all.size());
+    std::string part = fsTrim(all.substr(begin, end - begin));
+    if (!part.empty()) out->push_back(part);
+    begin = end + 1;
+  }
+}
 
 namespace {
 
 // The name masks of a mask's last part, split on ',' and ';' and trimmed.
 std::vector<std::string> nameMasks(const std::string& text) {
   std::vector<std::string> masks;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    const std::size_t end = std::min(text.find_first_of(",;", begin), text.size());
-    std::string part = fsTrim(text.substr(begin, end - begin));
-    if (!part.empty()) masks.push_back(part);
-    begin = end + 1;
-  }
+  strSplitList(&masks, text.c_str(), ",;");
   return masks;
 }
 
@@ -294,6 +302,7 @@ bool fileListCopy(FileList* list, const char* sourceFolder, bool fromTerminal,
                   const char* targetFolder, bool toTerminal, bool move, FileProgressFn progress,
                   void* user, bool share) {
   bool all = true;
+  const char* serverPath = hostTransferPath();
   for (FileListEntry& entry : list->entries) {
     if (entry.directory) continue;
     const std::string source = joined(sourceFolder, entry.name);
@@ -302,11 +311,12 @@ bool fileListCopy(FileList* list, const char* sourceFolder, bool fromTerminal,
     if (fromTerminal && toTerminal) {
       result = termCopyOnTerminal(source.c_str(), target.c_str());
     } else if (fromTerminal) {
-      result = termCopyFromTerminal(source.c_str(), target.c_str(), nullptr, progress, user);
+      result = termCopyFromTerminal(source.c_str(), target.c_str(), serverPath, progress, user);
     } else if (toTerminal) {
-      result = termCopyToTerminal(source.c_str(), target.c_str(), nullptr, progress, user, share);
+      result =
+          termCopyToTerminal(source.c_str(), target.c_str(), serverPath, progress, user, share);
     } else {
-      result = fileCopyLocal(source.c_str(), target.c_str(), nullptr, progress, user, share);
+      result = fileCopyLocal(source.c_str(), target.c_str(), serverPath, progress, user, share);
     }
     entry.done = result >= 0;
     if (entry.done && move)

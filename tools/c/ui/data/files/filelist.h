@@ -43,6 +43,10 @@ struct FileList {
   std::size_t cursor = 0;
 };
 
+// The pieces of text between any of the separators, each trimmed of blanks
+// and tabs; empty pieces are dropped.
+void strSplitList(std::vector<std::string>* out, const char* text, const char* separators);
+
 enum : int { kListFiles = 1, kListFolders = 2, kListBoth = 3 };
 enum : int { kListPlain = 0, kListDelete = 1 };
 enum : int { kSortName = 0, kSortSize = 1, kSortDate = 2 };
@@ -59,6 +63,8 @@ bool termVersionAtLeast();
 void fileListSort(FileList* list, int key, bool foldersFirst);
 // Copies (or moves) every file of the list from the source folder to the
 // target folder, each end local or on the terminal; folders are skipped.
+// Server-side names are searched along the host's transfer folders
+// (hostTransferPath).
 // The done flag records each success, the deleted flag each moved source.
 // True when every file is done.
 bool fileListCopy(FileList* list, const char* sourceFolder, bool fromTerminal,

@@ -52,6 +52,30 @@ int fileInfoLocal64(const char* name, FileInfo* out, FsStat64* status) {
 
 int fileInfoLocal(const char* name, FileInfo* out) { return fileInfoLocal64(name, out, nullptr); }
 
+int32_t fileInfoVia(int32_t (*get)(const char*, FileInfo*), const char* name, DateRec* date,
+                    TimeRec* time, uint32_t* size, int64_t* mtime, char* outName) {
+  FileInfo info;
+  const int32_t result = get(name, &info);
+  if (date) *date = info.date;
+  if (time) *time = info.time;
+  if (size) *size = info.size;
+  if (mtime) *mtime = info.mtime;
+  if (outName) std::memcpy(outName, info.name, kTermNameField);
+  return result;
+}
+
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, uint32_t* size) {
+  return fileInfoVia(fileInfoLocal, name, date, time, size, nullptr, nullptr);
+}
+
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, int64_t* mtime) {
+  return fileInfoVia(fileInfoLocal, name, date, time, nullptr, mtime, nullptr);
+}
+
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, char* outName) {
+  return fileInfoVia(fileInfoLocal, name, date, time, nullptr, nullptr, outName);
+}
+
 int fileInfoCompare(const FileInfo* a, const FileInfo* b) {
   if (const int order = dateCompare(&a->date, &b->date)) return order;
   return timeCompare(&a->time, &b->time);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/files/copyask.h"
 #include "files/fsname.h"
 #include "money/cp866lit.h"
 #include "ui/hostseam.h"
@@ -60,16 +61,16 @@ bool TDirList::Init(const std::string& mask, const std::string& what, int option
   return List(mask, what, option);
 }
 
-bool TDirList::Copy(const std::string& mask, int option, const std::string& target, bool move, bool,
-                    bool share) {
+bool TDirList::Copy(const std::string& mask, int option, const std::string& target, bool move,
+                    bool progress, bool share) {
   if (!fill(mask, kListFiles, kListPlain, option)) return false;
   const bool toTerminal = !target.empty() && target[0] == '$' && hostTermAttached();
   if (onTerminal_ && toTerminal) return false;
   const std::string source = folderOf(onTerminal_ || mask[0] != '$' ? mask : mask.substr(1));
   const std::string to =
       !toTerminal && !target.empty() && target[0] == '$' ? target.substr(1) : target;
-  return fileListCopy(&list_, source.c_str(), onTerminal_, to.c_str(), toTerminal, move, nullptr,
-                      nullptr, share);
+  return fileListCopy(&list_, source.c_str(), onTerminal_, to.c_str(), toTerminal, move,
+                      progress ? fileCopyProgress : nullptr, nullptr, share);
 }
 
 bool TDirList::Remove(const std::string& mask) {

@@ -6,8 +6,9 @@
 // text "Длина параметра 'mask' (<length>) превышает допустимую (259)" (OEM).
 // A mask beginning with "$" lists on the terminal when one is attached,
 // otherwise the mask without the "$" is listed locally; the target of Copy
-// follows the same rule.  Copy's progress flag asks for the file-copy
-// progress window, which the console build does not show.
+// follows the same rule.  Copy's progress flag shows each file's copy in
+// the file-copy progress window (fileCopyProgress), where a confirmed
+// Ctrl-Break stops it.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/files/termfiles.h"
 #include "dates/dates.h"
 
 // A request to the module "KTEXTT".  Without a terminal, or when the channel
@@ -65,3 +66,8 @@ bool termRequestName(const char* name, std::string* out);
 std::string termNameIn(const char* oem, std::size_t length);
 // The time broken down in local time; zero date and time when it cannot be.
 void termBreakDown(int64_t when, DateRec* date, TimeRec* time);
+// The convenience forms of file information: the record from get, its
+// parts handed to the outputs given (each may be null; outName holds
+// kTermNameField bytes), get's answer returned.
+int32_t fileInfoVia(int32_t (*get)(const char*, FileInfo*), const char* name, DateRec* date,
+                    TimeRec* time, uint32_t* size, int64_t* mtime, char* outName);

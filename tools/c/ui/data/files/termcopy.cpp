@@ -137,12 +137,9 @@ int64_t fileCopyLocal(const char* source, const char* target, const char* dirLis
     termSetError(errno, out.c_str());
     ok = false;
   }
-  if (!ok) {
-    fsUnlink(out.c_str());
-    return -1;
-  }
+  if (!ok) fsUnlink(out.c_str());
   report(progress, 2, static_cast<intptr_t>(status.st_size), done, user);
-  return done;
+  return ok ? done : -1;
 }
 
 int64_t termCopyToTerminal(const char* local, const char* target, const char* dirList,
@@ -182,7 +179,8 @@ int64_t termCopyToTerminal(const char* local, const char* target, const char* di
     }
   }
   std::vector<unsigned char> buffer(kTermBlockSize);
-  if (ok && handle != 0) {
+  const bool started = ok && handle != 0;
+  if (started) {
     ok = !report(progress, 0, static_cast<intptr_t>(status.st_size), 0, user);
     if (!ok) termSetError(kTermErrBreak, target);
     while (ok) {
@@ -233,9 +231,8 @@ int64_t termCopyToTerminal(const char* local, const char* target, const char* di
     }
   }
   close(in);
-  if (!ok) return -1;
-  report(progress, 2, static_cast<intptr_t>(status.st_size), done, user);
-  return done;
+  if (started) report(progress, 2, static_cast<intptr_t>(status.st_size), done, user);
+  return ok ? done : -1;
 }
 
 int64_t termCopyFromTerminal(const char* source, const char* local, const char* dirList,
@@ -284,7 +281,8 @@ int64_t termCopyFromTerminal(const char* source, const char* local, const char* 
   bool ok = opened;
   if (!ok) termSetError(errno, out.c_str());
   int64_t done = 0;
-  if (ok) {
+  const bool started = ok;
+  if (started) {
     ok = !report(progress, 0, static_cast<intptr_t>(total), 0, user);
     if (!ok) termSetError(kTermErrBreak, source);
   }
@@ -342,10 +340,7 @@ int64_t termCopyFromTerminal(const char* source, const char* local, const char* 
     termSetError(errno, out.c_str());
     ok = false;
   }
-  if (!ok) {
-    if (opened) fsUnlink(out.c_str());
-    return -1;
-  }
-  report(progress, 2, static_cast<intptr_t>(total), done, user);
-  return done;
+  if (!ok && opened) fsUnlink(out.c_str());
+  if (started) report(progress, 2, static_cast<intptr_t>(total), done, user);
+  return ok ? done : -1;
 }

@@ -21,7 +21,8 @@
 //
 // Progress procedures get (phase, size or name, bytes so far, user data):
 // phase 0 before the first block, 1 after each block (a non-zero answer stops
-// the copy with -998), 2 at the end.
+// the copy with -998), 2 at the end, whether the copy worked or not, so a
+// window opened at 0 is always closed.
 #pragma once
 
 #include <cstddef>
@@ -94,9 +95,19 @@ bool termIsDirectory(const char* name);
 char* termFullPath(const char* name, char* out, int32_t* flag);
 int32_t termFileInfo(FileInfoEx* out, const char* name, FileInfoEx* second);
 int32_t termGetFileInfo(const char* name, FileInfo* out);
+// The convenience forms: any output may be null; outName holds
+// kTermNameField bytes.
+int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, uint32_t* size,
+                        char* outName);
+int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, int64_t* mtime,
+                        char* outName);
 int termDirExists(const char* name, int32_t* result);
 
 int fileInfoLocal(const char* name, FileInfo* out);
+// The convenience forms, outputs as for termGetFileInfo.
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, uint32_t* size);
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, int64_t* mtime);
+int fileInfoLocal(const char* name, DateRec* date, TimeRec* time, char* outName);
 int fileInfoLocal64(const char* name, FileInfo* out, FsStat64* status);
 int fileInfoCompare(const FileInfo* a, const FileInfo* b);
 // The file's name and extension, without drive and directory.

@@ -281,6 +281,16 @@ int32_t termGetFileInfo(const char* name, FileInfo* out) {
   return result;
 }
 
+int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, uint32_t* size,
+                        char* outName) {
+  return fileInfoVia(termGetFileInfo, name, date, time, size, nullptr, outName);
+}
+
+int32_t termGetFileInfo(const char* name, DateRec* date, TimeRec* time, int64_t* mtime,
+                        char* outName) {
+  return fileInfoVia(termGetFileInfo, name, date, time, nullptr, mtime, outName);
+}
+
 int termDirExists(const char* name, int32_t* result) {
   std::string text;
   if (!termRequestName(name, &text)) return -1;

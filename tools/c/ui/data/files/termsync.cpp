@@ -7,17 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "data/files/copyask.h"
 #include "data/files/filelist.h"
 #include "data/files/termbody.h"
 #include "files/fsname.h"
 #include "money/cp866lit.h"
+#include "ui/app/appbreak.h"
 #include "ui/hostseam.h"
 
 #define OEM(text) cp866Stored<cp866Lit(text)>.data()
 
 namespace {
-
-int copyAlways(const char*, const FileInfo*, const FileInfo*) { return 1; }
 
 bool exists(const FileInfo* info) { return info->mtime != -1; }
 
@@ -30,20 +30,21 @@ int32_t fromTerminal(const FileInfo* local, const FileInfo* terminal) {
   return termCopyFromTerminal(terminal->name, local->name, nullptr, nullptr, nullptr) < 0 ? -1 : 1;
 }
 
-// The question before an overwrite: 1 go on, 0 skip, -1 Esc (-999 set).
-int32_t ask(const char* title, const FileInfo* local, const FileInfo* terminal, bool there) {
+// The question before source overwrites target: 1 go on, 0 skip, -1 Esc
+// (-999 set).  "  ~Д~а " is preselected and Esc allowed.
+constexpr int kAskMode = 28;
+
+int32_t ask(const char* title, const FileInfo* source, const FileInfo* target, bool there) {
   if (!there || appServerMode()) return 1;
-  const int answer = syncAskOverwrite(title, local, terminal);
+  const int answer = fileAskOverwrite(title, source, target, kAskMode);
   if (answer == 27) {
-    termSetError(kTermErrDeclined, terminal->name);
+    termSetError(kTermErrDeclined, target->name);
     return -1;
   }
   return answer == 0 ? 0 : 1;
 }
 
 }  // namespace
-
-int (*syncAskOverwrite)(const char*, const FileInfo*, const FileInfo*) = copyAlways;
 
 int32_t termSyncFile(const char* local, const char* terminal, const char* dirList,
                      const char* defExt, SyncRuleFn rule, void* data) {
@@ -89,7 +90,7 @@ int32_t termSyncToTerminalCb(const FileInfo* local, const FileInfo* terminal, vo
 }
 
 int32_t termSyncToServerCb(const FileInfo* local, const FileInfo* terminal, void*) {
-  const int32_t go = ask(OEM("Копирование файла на сервер"), local, terminal, exists(local));
+  const int32_t go = ask(OEM("Копирование файла на сервер"), terminal, local, exists(local));
   return go <= 0 ? go : fromTerminal(local, terminal);
 }
 
@@ -165,6 +166,8 @@ void completeGroup(SettingsGroup* group, std::vector<SyncItem>* items) {
         SyncItem item;
         item.local = join(group->local, entry.name);
         item.terminal = join(remote, entry.name);
+        item.folder = remote;
+        item.name = entry.name;
         items->push_back(item);
       }
       continue;
@@ -172,6 +175,8 @@ void completeGroup(SettingsGroup* group, std::vector<SyncItem>* items) {
     SyncItem item;
     item.local = join(group->local, name);
     item.terminal = join(remote, name);
+    item.folder = remote;
+    item.name = name;
     item.status = fsExists(item.local.c_str()) ? kSyncToDo : kSyncNotFound;
     items->push_back(item);
   }
@@ -189,6 +194,11 @@ bool termSyncReadSettings(const char* path, std::vector<SyncItem>* items) {
   SettingsGroup group;
   char buffer[1024];
   while (std::fgets(buffer, sizeof buffer, file)) {
+    if (brkConfirm()) {
+      std::fclose(file);
+      termSetError(kTermErrBreak, path);
+      return false;
+    }
     std::string line = fsTrim(std::string(buffer));
     if (line.empty() || line[0] == '[' || line[0] == ';') continue;
     const std::size_t equals = line.find('=');
@@ -216,13 +226,4 @@ bool termSyncReadSettings(const char* path, std::vector<SyncItem>* items) {
   std::fclose(file);
   completeGroup(&group, items);
   return true;
-}
-
-// Sets are synchronised only on an attached terminal, which this system
-// never has: nothing is read and nothing is sent.
-bool termSyncRun(SyncRecord*) { return termSyncRunFile("ktsync.ini"); }
-
-bool termSyncRunFile(const char* settingsFile) {
-  termSetError(kTermErrNoTerminal, settingsFile);
-  return false;
 }

@@ -1,11 +1,14 @@
 // A terminal channel for tests: it keeps every request body as sent and
-// answers from a queue of replies (no reply: the call fails).  Request
+// answers from a queue of replies (no reply: the call fails), or, when
+// answer is set, by calling it (no value: the call fails).  Request
 // buffers start filled with 0xAA, so a byte the sender did not write shows.
 #pragma once
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@ class FakeLink : public TerminalLink {
   std::vector<SentRequest> sent;
   std::deque<std::string> replies;
   int allocations = 0;
+  std::function<std::optional<std::string>(const SentRequest&)> answer;
 
   void* allocRequest(std::size_t size, const char* module, int32_t procedure) override {
     ++allocations;
@@ -40,9 +44,15 @@ class FakeLink : public TerminalLink {
     SentRequest copy = open_.at(request);
     copy.body.assign(static_cast<const char*>(request), copy.body.size());
     sent.push_back(copy);
-    if (replies.empty()) return nullptr;
-    reply_ = replies.front();
-    replies.pop_front();
+    if (answer) {
+      std::optional<std::string> reply = answer(copy);
+      if (!reply) return nullptr;
+      reply_ = *reply;
+    } else {
+      if (replies.empty()) return nullptr;
+      reply_ = replies.front();
+      replies.pop_front();
+    }
     *size = static_cast<int32_t>(reply_.size());
     return reply_.data();
   }

@@ -12,6 +12,7 @@
 
 #include "data/files/termfiles.h"
 #include "kttest.h"
+#include "ui/hostseam.h"
 
 namespace {
 
@@ -149,6 +150,50 @@ sys.stdout.write(rec.hex())
   } while (termFindNext(list, &data));
   termFindClose(list);
   EXPECT_EQ(seen, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StrSplitList, PiecesTrimmedAndEmptyOnesDropped) {
+  struct Case {
+    const char* text;
+    const char* separators;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"*.txt, *.log ;*.dat", ",;", {"*.txt", "*.log", "*.dat"}},
+      {" ,; ;, ", ",;", {}},
+      {"", ",;", {}},
+      {"a b,c", ",", {"a b", "c"}},
+      {"a,b", "", {"a,b"}},
+      {"\ta\t;b", ";", {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> out{"left over"};
+    strSplitList(&out, c.text, c.separators);
+    EXPECT_EQ(out, c.pieces);
+  }
+}
+
+TEST(FileListCopy, ServerNamesAreFoundAlongTheHostsTransferFolders) {
+  kttest::TempDir dir;
+  ASSERT_EQ(kttest::runProgram({"/usr/bin/mkdir", dir.file("in"), dir.file("out")}), 0);
+  kttest::writeFile(dir.file("in/a.txt"), "from the transfer folder");
+  static std::string folders;
+  folders = dir.file("nowhere") + ";" + dir.file("in");
+  const auto before = hostTransferPath;
+  hostTransferPath = [] { return folders.c_str(); };
+  FileList list;
+  list.entries.resize(1);
+  list.entries[0].name = "a.txt";
+  EXPECT_TRUE(fileListCopy(&list, "", false, dir.file("out").c_str(), false, false, nullptr,
+                           nullptr, false));
+  hostTransferPath = before;
+  EXPECT_EQ(kttest::readFile(dir.file("out/a.txt")), "from the transfer folder");
+  EXPECT_TRUE(list.entries[0].done);
 }
 
 }  // namespace

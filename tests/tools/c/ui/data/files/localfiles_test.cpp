@@ -35,6 +35,23 @@ TEST(FileInfoLocal, LocalTimeSizeAndFullName) {
   EXPECT_EQ(st.size, int64_t{4} << 30);
 
   EXPECT_EQ(fileInfoLocal(dir.file("none").c_str(), &info), -1);
+
+  // The convenience forms hand out the same parts; null outputs are skipped.
+  DateRec date{};
+  TimeRec time{};
+  uint32_t size = 0;
+  int64_t mtime = 0;
+  char name[kTermNameField] = "";
+  ASSERT_EQ(fileInfoLocal(dir.file("f").c_str(), &date, &time, &size), 0);
+  EXPECT_EQ(date.year, 2020);
+  EXPECT_EQ(time.sec, 5);
+  EXPECT_EQ(size, 123u);
+  ASSERT_EQ(fileInfoLocal(dir.file("f").c_str(), nullptr, nullptr, &mtime), 0);
+  ASSERT_EQ(fileInfoLocal(dir.file("f").c_str(), &info), 0);
+  EXPECT_EQ(mtime, info.mtime);
+  ASSERT_EQ(fileInfoLocal(dir.file("f").c_str(), &date, nullptr, name), 0);
+  EXPECT_EQ(std::string(name), dir.file("f"));
+  EXPECT_EQ(fileInfoLocal(dir.file("none").c_str(), &date, &time, &size), -1);
 }
 
 TEST(FileInfoLocal, CompareOrdersByDateThenTime) {

@@ -163,6 +163,21 @@ TEST(TermRequests, FileInformationComesBackWithTheDollarName) {
   EXPECT_EQ(info.mtime, 200);
   EXPECT_EQ(info.size, 4242u);
 
+  // The convenience forms.
+  DateRec date{};
+  TimeRec time{};
+  uint32_t size = 0;
+  int64_t mtime = 0;
+  char name[kTermNameField] = "";
+  link.replies = {reply, reply};
+  EXPECT_EQ(termGetFileInfo("$f.txt", &date, &time, &size, name), 0);
+  EXPECT_EQ(date.month, 12);
+  EXPECT_EQ(time.min, 59);
+  EXPECT_EQ(size, 4242u);
+  EXPECT_STREQ(name, "$c:/f.txt");
+  EXPECT_EQ(termGetFileInfo("$f.txt", nullptr, nullptr, &mtime, nullptr), 0);
+  EXPECT_EQ(mtime, 200);
+
   // Shorter than 35 bytes: -3.
   link.replies.push_back(reply.substr(0, 34));
   EXPECT_EQ(termGetFileInfo("$f.txt", &info), -1);
