@@ -1,6 +1,7 @@
 #include "textfile/unicharmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 unsigned char uniByteToProgram(TextEncoding encoding, CodePageId program, unsigned char b) {
@@ -17,6 +18,9 @@ unsigned char uniUnitToProgram(CodePageId program, char16_t u) {
 }
 
 void UniCharMap::bind(TextEncoding encoding, CodePageId program) {
+  const uint32_t generation = cpRecordGeneration();
+  if (bound_ && generation == generation_ && encoding == encoding_ && program == program_) return;
+  generation_ = generation;
   const CpMapperInterface& record = cpRecord();
   const uint32_t fileCp = teIsUnicode(encoding) ? 0 : cpMapId(encoding);
   const uint32_t programCp = cpMapId(program);
@@ -39,6 +43,44 @@ void UniCharMap::bind(TextEncoding encoding, CodePageId program) {
 void UniCharMap::forget() {
   std::fill(std::begin(low_), std::end(low_), 0);
   for (auto& page : high_) page.reset();
+  pairsKnown_ = false;
+}
+
+namespace {
+
+// The last pair table a thread worked out, for the next file read under the
+// same program code page and record: each file would otherwise convert its
+// 256 characters again before its first line.
+struct PairTable {
+  bool valid = false, usable = false;
+  uint32_t programCp = 0;
+  CpWideToMultiFn fromWide = nullptr;
+  unsigned char chars[128] = {};
+};
+
+thread_local PairTable lastPairs;
+
+}  // namespace
+
+void UniCharMap::fillPairs() {
+  PairTable& t = lastPairs;
+  if (!t.valid || t.programCp != programCp_ || t.fromWide != fromWide_) {
+    t.valid = false;
+    t.usable = true;
+    for (char16_t u = 0; u < 0x80; ++u)
+      if (uniUnitToProgram(program_, u) != u) t.usable = false;
+    for (unsigned i = 0; i < 128; ++i) {
+      const unsigned char c = uniUnitToProgram(program_, static_cast<char16_t>(0x400 + i));
+      if (c == '\r' || c == '\n') t.usable = false;
+      t.chars[i] = c;
+    }
+    t.programCp = programCp_;
+    t.fromWide = fromWide_;
+    t.valid = true;
+  }
+  std::memcpy(pairs_, t.chars, sizeof pairs_);
+  pairsUsable_ = t.usable;
+  pairsKnown_ = true;
 }
 
 unsigned char UniCharMap::fillByte(unsigned char b) {

@@ -32,6 +32,11 @@
 
 class UniLineSink;
 
+// Whether getLine may take UTF-8 text 64 bytes at a time with the AVX-512
+// byte instructions, where the processor has them (on unless turned off);
+// answers whether it now does.  The narrower scan gives the same lines.
+bool uniFileWideScan(bool on);
+
 class TUniFileBase {
  public:
   TUniFileBase(TextEncoding encoding, CodePageId programCodePage, int32_t eolStyle);

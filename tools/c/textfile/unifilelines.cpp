@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/utfconv.h"
 #include "lists/blockbuffer.h"
@@ -22,13 +25,14 @@
 #include "textfile/unifilebase.h"
 
 // The characters of one line: the line buffer, and the blocks it spills into
-// each time it holds capacity - 1 characters.
+// each time it holds capacity - 1 characters (set up by the first spill, which
+// most lines never make).
 class UniLineSink {
  public:
-  UniLineSink(char* line, size_t capacity) : line_(line), capacity_(capacity) {
-    blkBufInit(&spill_);
+  UniLineSink(char* line, size_t capacity) : line_(line), capacity_(capacity) {}
+  ~UniLineSink() {
+    if (spilled_) blkBufFree(&spill_);
   }
-  ~UniLineSink() { blkBufFree(&spill_); }
   UniLineSink(const UniLineSink&) = delete;
   UniLineSink& operator=(const UniLineSink&) = delete;
 
@@ -70,8 +74,9 @@ class UniLineSink {
 
  private:
   bool spill() {
-    if (blkBufWrite(&spill_, line_, static_cast<int32_t>(n_)) < 0) return false;
+    if (!spilled_) blkBufInit(&spill_);
     spilled_ = true;
+    if (blkBufWrite(&spill_, line_, static_cast<int32_t>(n_)) < 0) return false;
     n_ = 0;
     return true;
   }
@@ -188,6 +193,77 @@ inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, 
 }
 #endif
 
+#if defined(__x86_64__)
+// The 64-byte scan: where the processor has the AVX-512 byte instructions,
+// a block of ASCII and of the Cyrillic pairs (leads D0 and D1) is checked,
+// looked up and packed in a few instructions, with no step per character.
+#define KT_WIDE_SCAN 1
+#define KT_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
+
+const bool wideScanSupported =
+    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+    __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+    __builtin_cpu_supports("bmi2");
+
+bool wideScanOn = wideScanSupported;
+
+KT_WIDE_TARGET inline __m512i all64(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+
+// Converts the characters from p into out, at most room of them, and stops
+// before the first byte the blocks do not take: a line end, a character of
+// any other kind (for the character-at-a-time conversion), a sequence cut by
+// end.  Answers the bytes taken and sets the characters written.  The masked
+// loads read nothing past end.
+KT_WIDE_TARGET size_t convertUtf8Wide(const unsigned char* p, const unsigned char* end,
+                                      const unsigned char* pairs, bool raw, char* out,
+                                      size_t room, size_t& written) {
+  const __m512i low = _mm512_load_si512(pairs), high = _mm512_load_si512(pairs + 64);
+  const unsigned char* const first = p;
+  char* const outFirst = out;
+  while (p < end && room) {
+    const uint64_t avail = static_cast<uint64_t>(std::min<ptrdiff_t>(end - p, 64));
+    const uint64_t in = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(avail));
+    const __m512i x = _mm512_maskz_loadu_epi8(in, p);
+    const __m512i next = _mm512_maskz_loadu_epi8(in >> 1, p + 1);
+    const uint64_t top = _mm512_movepi8_mask(x);
+    const uint64_t cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(x, all64(0xC0)), all64(0x80));
+    const uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(x, all64(0xFE)), all64(0xD0));
+    uint64_t stop = _mm512_cmpeq_epi8_mask(x, all64(LF));
+    if (!raw) stop |= _mm512_cmpeq_epi8_mask(x, all64(CR));
+    // Past the bytes there, anything else from 0x80, a continuation byte
+    // without its lead, a line end.
+    const uint64_t bad = ~in | (top & ~(cont | lead)) | (cont ^ (lead << 1)) | stop;
+    uint64_t n = bad ? _tzcnt_u64(bad) : 64;
+    if (n && (lead >> (n - 1) & 1)) --n;  // a lead whose partner is not taken
+    uint64_t starts = _bzhi_u64(~cont, static_cast<unsigned>(n));
+    uint64_t k = static_cast<uint64_t>(__builtin_popcountll(starts));
+    if (k > room) {
+      // Up to the start of the character after the room-th.
+      n = _tzcnt_u64(_pdep_u64(uint64_t{1} << room, starts));
+      starts = _bzhi_u64(starts, static_cast<unsigned>(n));
+      k = room;
+    }
+    // Each pair's character by its lead's low bit and its second byte's six.
+    const __m512i index = _mm512_or_si512(_mm512_and_si512(next, all64(0x3F)),
+                                          _mm512_slli_epi16(_mm512_and_si512(x, all64(1)), 6));
+    const __m512i chars =
+        _mm512_mask_blend_epi8(lead, x, _mm512_permutex2var_epi8(low, index, high));
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(k)),
+                            _mm512_maskz_compress_epi8(starts, chars));
+    out += k, room -= k;
+    // The next block's loads wait only for this test, which the processor
+    // foresees, not for the masks.
+    if (n < avail) {
+      p += n;
+      break;
+    }
+    p += avail;
+  }
+  written = static_cast<size_t>(out - outFirst);
+  return static_cast<size_t>(p - first);
+}
+#endif
+
 // Where a run of characters stopped: at p, having written that many; stopped
 // when the character at p is a line end (c, its length len) or one the
 // character reader must take itself (len 0).
@@ -205,12 +281,22 @@ struct Run {
 // overwrite.
 template <bool Utf8>
 Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map, bool raw,
-               char* out, size_t room) {
+               char* out, size_t room, [[maybe_unused]] const unsigned char* pairs) {
   char* const first = out;
   while (p < end && room) {
+#if defined(KT_WIDE_SCAN)
+    if constexpr (Utf8) {
+      if (pairs) {
+        size_t chars;
+        p += convertUtf8Wide(p, end, pairs, raw, out, room, chars);
+        out += chars, room -= chars;
+        if (p == end || !room) break;
+      }
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (Utf8) {
-      if (end - p > static_cast<ptrdiff_t>(kBlock) && room >= kBlock) {
+      if (!pairs && end - p > static_cast<ptrdiff_t>(kBlock) && room >= kBlock) {
         size_t bytes, chars;
         convertUtf8Block(p, map, raw, out, bytes, chars);
         p += bytes, out += chars, room -= chars;
@@ -233,6 +319,16 @@ Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map
 }
 
 }  // namespace
+
+bool uniFileWideScan(bool on) {
+#if defined(KT_WIDE_SCAN)
+  wideScanOn = on && wideScanSupported;
+  return wideScanOn;
+#else
+  (void)on;
+  return false;
+#endif
+}
 
 size_t TUniFileBase::decodeAt(const unsigned char* p, const unsigned char* end, unsigned char& c) {
   UniCharMap& map = *charMap_;
@@ -273,10 +369,14 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
     p = stop;
     if (p < end) c = *p, len = 1;
   } else {
+    const unsigned char* pairs = nullptr;
+#if defined(KT_WIDE_SCAN)
+    if (encoding_ == teUtf8 && wideScanOn) pairs = map.cyrillicPairs();
+#endif
     for (;;) {
       const Run run = encoding_ == teUtf8
-                          ? convertRun<true>(p, end, map, raw, line.at(), line.room())
-                          : convertRun<false>(p, end, map, raw, line.at(), line.room());
+                          ? convertRun<true>(p, end, map, raw, line.at(), line.room(), pairs)
+                          : convertRun<false>(p, end, map, raw, line.at(), line.room(), pairs);
       p = run.p;
       if (!line.advance(run.written)) return Scan::noMemory;
       if (run.stopped || p == end) {
