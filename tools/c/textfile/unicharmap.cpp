@@ -49,12 +49,11 @@ void UniCharMap::forget() {
 namespace {
 
 // The last pair table a thread worked out, for the next file read under the
-// same program code page and record: each file would otherwise convert its
-// 256 characters again before its first line.
+// same program code page and the same installed record: each file would
+// otherwise convert its 256 characters again before its first line.
 struct PairTable {
   bool valid = false, usable = false;
-  uint32_t programCp = 0;
-  CpWideToMultiFn fromWide = nullptr;
+  uint32_t generation = 0, programCp = 0;
   unsigned char chars[128] = {};
 };
 
@@ -64,7 +63,7 @@ thread_local PairTable lastPairs;
 
 void UniCharMap::fillPairs() {
   PairTable& t = lastPairs;
-  if (!t.valid || t.programCp != programCp_ || t.fromWide != fromWide_) {
+  if (!t.valid || t.generation != generation_ || t.programCp != programCp_) {
     t.valid = false;
     t.usable = true;
     for (char16_t u = 0; u < 0x80; ++u)
@@ -74,8 +73,8 @@ void UniCharMap::fillPairs() {
       if (c == '\r' || c == '\n') t.usable = false;
       t.chars[i] = c;
     }
+    t.generation = generation_;
     t.programCp = programCp_;
-    t.fromWide = fromWide_;
     t.valid = true;
   }
   std::memcpy(pairs_, t.chars, sizeof pairs_);

@@ -134,12 +134,12 @@ size_t decodeUtf8(const unsigned char* p, const unsigned char* end, UniCharMap& 
 constexpr size_t kBlock = 32;
 
 // The longest start of the kBlock bytes at p (p + kBlock inside the buffer)
-// made of whole one- and two-byte sequences without a line end; their
-// characters go to out in one pass that no byte of the text steers.  Sets
-// the bytes taken and the characters written (0 and 0 when the first byte
-// does not qualify).  A block of 32 bytes ends its loop over the characters
-// half as often as one of 16, and the end of that loop is the one step the
-// processor cannot foresee.
+// made of whole one- and two-byte sequences without a line end, in the file
+// or made by the conversion; their characters go to out in one pass that no
+// byte of the text steers.  Sets the bytes taken and the characters written
+// (0 and 0 when the first byte does not qualify).  A block of 32 bytes ends its loop over the
+// characters half as often as one of 16, and the end of that loop is the one step the processor
+// cannot foresee.
 inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, char* out,
                              size_t& bytes, size_t& chars) {
   auto all = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
@@ -184,10 +184,22 @@ inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, 
     }
   }
   // One step per character start in the taken bytes.
+  uint32_t starts = ~cont & static_cast<uint32_t>((uint64_t{1} << n) - 1);
   size_t k = 0;
-  for (uint32_t starts = ~cont & static_cast<uint32_t>((uint64_t{1} << n) - 1); starts;
-       starts &= starts - 1)
-    out[k++] = static_cast<char>(map.shortUnit(units[__builtin_ctz(starts)]));
+  for (uint32_t s = starts; s; s &= s - 1)
+    out[k++] = static_cast<char>(map.shortUnit(units[__builtin_ctz(s)]));
+  // A character the conversion makes a line end ends the line as one read
+  // from the file does: the block stops before it (out has kBlock places).
+  const __m128i o[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 16))};
+  uint32_t ends = mask(_mm_cmpeq_epi8(o[0], all(LF)), _mm_cmpeq_epi8(o[1], all(LF)));
+  if (!raw) ends |= mask(_mm_cmpeq_epi8(o[0], all(CR)), _mm_cmpeq_epi8(o[1], all(CR)));
+  ends &= static_cast<uint32_t>((uint64_t{1} << k) - 1);
+  if (ends) {
+    k = static_cast<size_t>(__builtin_ctz(ends));
+    for (size_t i = 0; i < k; ++i) starts &= starts - 1;
+    n = static_cast<uint32_t>(__builtin_ctz(starts));
+  }
   bytes = n;
   chars = k;
 }
@@ -215,8 +227,8 @@ KT_WIDE_TARGET inline __m512i all64(int b) { return _mm512_set1_epi8(static_cast
 // end.  Answers the bytes taken and sets the characters written.  The masked
 // loads read nothing past end.
 KT_WIDE_TARGET size_t convertUtf8Wide(const unsigned char* p, const unsigned char* end,
-                                      const unsigned char* pairs, bool raw, char* out,
-                                      size_t room, size_t& written) {
+                                      const unsigned char* pairs, bool raw, char* out, size_t room,
+                                      size_t& written) {
   const __m512i low = _mm512_load_si512(pairs), high = _mm512_load_si512(pairs + 64);
   const unsigned char* const first = p;
   char* const outFirst = out;
