@@ -17,10 +17,8 @@ unsigned char uniUnitToProgram(CodePageId program, char16_t u) {
   return static_cast<unsigned char>(out);
 }
 
-void UniCharMap::bind(TextEncoding encoding, CodePageId program) {
-  const uint32_t generation = cpRecordGeneration();
-  if (bound_ && generation == generation_ && encoding == encoding_ && program == program_) return;
-  generation_ = generation;
+void UniCharMap::rebind(TextEncoding encoding, CodePageId program) {
+  generation_ = cpRecordGeneration();
   const CpMapperInterface& record = cpRecord();
   const uint32_t fileCp = teIsUnicode(encoding) ? 0 : cpMapId(encoding);
   const uint32_t programCp = cpMapId(program);

@@ -23,7 +23,11 @@ class UniCharMap {
  public:
   // Makes the map answer for this file encoding and program code page under
   // the record now in force.
-  void bind(TextEncoding encoding, CodePageId program);
+  void bind(TextEncoding encoding, CodePageId program) {
+    if (!bound_ || cpRecordGeneration() != generation_ || encoding != encoding_ ||
+        program != program_)
+      rebind(encoding, program);
+  }
   // True when an 8-bit file's bytes reach the program unchanged (both sides
   // name the same code page); byte() is then never needed.
   bool identity() const { return identity_; }
@@ -55,6 +59,7 @@ class UniCharMap {
   static constexpr char16_t kLow = 0x800;  // units of one- and two-byte UTF-8
   static constexpr uint16_t kKnown = 0x100;
 
+  void rebind(TextEncoding encoding, CodePageId program);
   unsigned char fillByte(unsigned char b);
   unsigned char fillUnit(char16_t u);
   unsigned char highUnit(char16_t u);

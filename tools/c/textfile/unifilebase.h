@@ -128,6 +128,7 @@ class TUniFileBase {
   bool convertLineEnds(Unit c, WriteRaw writeRaw);
   // The bulk line reader (unifilelines.cpp).
   bool bulkReady();
+  bool makeCharMap();
   size_t decodeAt(const unsigned char* p, const unsigned char* end, unsigned char& c);
   Scan scanBuffer(UniLineSink& line, bool& any);
 

@@ -303,6 +303,9 @@ Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map
         p += convertUtf8Wide(p, end, pairs, raw, out, room, chars);
         out += chars, room -= chars;
         if (p == end || !room) break;
+        // ASCII reaches the program unchanged under these pairs.
+        if (*p == LF || (*p == CR && !raw))
+          return Run{p, static_cast<size_t>(out - first), true, *p, 1};
       }
     }
 #endif
@@ -349,14 +352,18 @@ size_t TUniFileBase::decodeAt(const unsigned char* p, const unsigned char* end, 
   return 1;
 }
 
+bool TUniFileBase::makeCharMap() {
+  charMap_.reset(new (std::nothrow) UniCharMap);
+  return charMap_ != nullptr;
+}
+
 // True when the bulk scan may take the next characters: no character or unit
 // is pushed back, no line end is remembered for folding, and the file is an
 // 8-bit or UTF-8 one with a conversion map.
-bool TUniFileBase::bulkReady() {
+inline bool TUniFileBase::bulkReady() {
   if (pushedChars_ || (!raw_ && lastEol_)) return false;
   if (teIsUnicode(encoding_) && (encoding_ != teUtf8 || pushedWides_)) return false;
-  if (!charMap_) charMap_.reset(new (std::nothrow) UniCharMap);
-  if (!charMap_) return false;
+  if (!charMap_ && !makeCharMap()) return false;
   charMap_->bind(encoding_, program_);
   return true;
 }
@@ -375,13 +382,13 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
   // The characters before the next line end go straight into the line.
   unsigned char c = 0;
   size_t len = 0;
+  const unsigned char* pairs = nullptr;
   if (map.identity()) {
     const unsigned char* stop = findLineEnd(p, end, raw);
     if (!line.append(p, static_cast<size_t>(stop - p))) return Scan::noMemory;
     p = stop;
     if (p < end) c = *p, len = 1;
   } else {
-    const unsigned char* pairs = nullptr;
 #if defined(KT_WIDE_SCAN)
     if (encoding_ == teUtf8 && wideScanOn) pairs = map.cyrillicPairs();
 #endif
@@ -407,8 +414,8 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
     any = true;
     return Scan::lineDone;
   }
-  unsigned char next;
-  const size_t nextLen = p < end ? decodeAt(p, end, next) : 0;
+  unsigned char next = p < end ? *p : 0;
+  const size_t nextLen = p == end ? 0 : pairs && next < 0x80 ? 1 : decodeAt(p, end, next);
   if (!nextLen) {
     // The partner, if any, is for the folding to find.
     lastEol_ = c;
@@ -422,7 +429,7 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
 
 char* TUniFileBase::getLine() {
   if (!canRead()) return nullptr;
-  if (!lineBuffer(kMinLine)) {
+  if (lineCap_ < kMinLine && !lineBuffer(kMinLine)) {
     fail(ENOMEM);
     return nullptr;
   }
