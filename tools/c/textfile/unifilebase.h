@@ -32,10 +32,14 @@
 
 class UniLineSink;
 
-// Whether getLine may take UTF-8 text 64 bytes at a time with the AVX-512
-// byte instructions, where the processor has them (on unless turned off);
-// answers whether it now does.  The narrower scan gives the same lines.
-bool uniFileWideScan(bool on);
+// The widest scan getLine may use on UTF-8 text, of those the processor has
+// (the widest unless told): the SSE2 scan of any x86-64 processor, or the
+// pair scans with AVX2 or the AVX-512 byte instructions.  Answers the one now
+// in use.  Every scan gives the same lines.
+inline constexpr int uniScanSse2 = 0;
+inline constexpr int uniScanAvx2 = 1;
+inline constexpr int uniScanAvx512 = 2;
+int uniFileScanLevel(int widest);
 
 class TUniFileBase {
  public:

@@ -7,6 +7,7 @@
 // buffer is remembered and handed to getChar, and the character after a
 // single line end is read and pushed back just as the folding does.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -137,9 +138,9 @@ constexpr size_t kBlock = 32;
 // made of whole one- and two-byte sequences without a line end, in the file
 // or made by the conversion; their characters go to out in one pass that no
 // byte of the text steers.  Sets the bytes taken and the characters written
-// (0 and 0 when the first byte does not qualify).  A block of 32 bytes ends its loop over the
-// characters half as often as one of 16, and the end of that loop is the one step the processor
-// cannot foresee.
+// (0 and 0 when the first byte does not qualify).  A block of 32 bytes ends
+// its loop over the characters half as often as one of 16, and the end of
+// that loop is the one step the processor cannot foresee.
 inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, char* out,
                              size_t& bytes, size_t& chars) {
   auto all = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
@@ -206,29 +207,122 @@ inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, 
 #endif
 
 #if defined(__x86_64__)
-// The 64-byte scan: where the processor has the AVX-512 byte instructions,
-// a block of ASCII and of the Cyrillic pairs (leads D0 and D1) is checked,
-// looked up and packed in a few instructions, with no step per character.
-#define KT_WIDE_SCAN 1
-#define KT_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
+// The pair scans: a block of ASCII and of the Cyrillic pairs (leads D0 and
+// D1) is checked, looked up and packed by vector instructions, with no step
+// per character, where the processor has them: 64 bytes at a time with the
+// AVX-512 byte instructions, 32 with AVX2.  Each converts the characters
+// from p into out, at most room of them, and stops before the first byte its
+// blocks do not take: a line end, a character of any other kind (for the
+// character-at-a-time conversion), a sequence cut by end.  It answers the
+// bytes taken and sets the characters written.
+#define KT_PAIR_SCAN 1
+#define KT_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
+#define KT_AVX2_TARGET __attribute__((target("avx2,bmi,popcnt")))
 
-const bool wideScanSupported =
-    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-    __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-    __builtin_cpu_supports("bmi2");
+using PairScan = size_t (*)(const unsigned char* p, const unsigned char* end,
+                            const unsigned char* pairs, bool raw, char* out, size_t room,
+                            size_t& written);
 
-bool wideScanOn = wideScanSupported;
+// The positions of one byte's set bits, in order, as the bytes of a shuffle
+// control that packs the eight bytes they stand for to the front.
+constexpr std::array<uint64_t, 256> packControls() {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      if (m >> i & 1) t[m] |= uint64_t{i} << (8 * k++);
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kPack = packControls();
 
-KT_WIDE_TARGET inline __m512i all64(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+KT_AVX2_TARGET inline __m256i all32(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+KT_AVX2_TARGET inline uint32_t bits(__m256i v) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
 
-// Converts the characters from p into out, at most room of them, and stops
-// before the first byte the blocks do not take: a line end, a character of
-// any other kind (for the character-at-a-time conversion), a sequence cut by
-// end.  Answers the bytes taken and sets the characters written.  The masked
-// loads read nothing past end.
-KT_WIDE_TARGET size_t convertUtf8Wide(const unsigned char* p, const unsigned char* end,
+// 32 bytes a time while 33 are there (the second byte of a pair is read a
+// place on) and room holds a whole block.
+KT_AVX2_TARGET size_t convertUtf8Avx2(const unsigned char* p, const unsigned char* end,
                                       const unsigned char* pairs, bool raw, char* out, size_t room,
                                       size_t& written) {
+  __m256i rows[8];  // each 16 of the 128 pair characters, in both lanes
+  for (int r = 0; r < 8; ++r)
+    rows[r] = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + 16 * r)));
+  const unsigned char* const first = p;
+  char* const outFirst = out;
+  while (end - p > 32 && room >= 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const uint32_t top = bits(x);
+    const uint32_t cont = bits(_mm256_cmpeq_epi8(_mm256_and_si256(x, all32(0xC0)), all32(0x80)));
+    const uint32_t lead = bits(_mm256_cmpeq_epi8(_mm256_and_si256(x, all32(0xFE)), all32(0xD0)));
+    uint32_t stop = bits(_mm256_cmpeq_epi8(x, all32(LF)));
+    if (!raw) stop |= bits(_mm256_cmpeq_epi8(x, all32(CR)));
+    const uint64_t bad = (top & ~(cont | lead)) | (cont ^ (uint64_t{lead} << 1)) | stop;
+    uint32_t n = static_cast<uint32_t>(__builtin_ctzll(bad | uint64_t{1} << 32));
+    if (n && (lead >> (n - 1) & 1)) --n;  // a lead whose partner is not taken
+    const uint32_t starts = ~cont & static_cast<uint32_t>((uint64_t{1} << n) - 1);
+    // A pair's character: its second byte's low four bits pick a place in
+    // each row, bits 4 and 5 and the lead's low bit pick the row (the blends
+    // follow each byte's top bit, where the shifts put those bits).
+    const __m256i place = _mm256_and_si256(next, all32(0x0F));
+    const __m256i bit4 = _mm256_slli_epi16(next, 3), bit5 = _mm256_slli_epi16(next, 2);
+    __m256i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i* r = rows + 4 * h;
+      const __m256i lo = _mm256_blendv_epi8(_mm256_shuffle_epi8(r[0], place),
+                                            _mm256_shuffle_epi8(r[1], place), bit4);
+      const __m256i hi = _mm256_blendv_epi8(_mm256_shuffle_epi8(r[2], place),
+                                            _mm256_shuffle_epi8(r[3], place), bit4);
+      half[h] = _mm256_blendv_epi8(lo, hi, bit5);
+    }
+    const __m256i pair = _mm256_blendv_epi8(half[0], half[1], _mm256_slli_epi16(x, 7));
+    const __m256i chars = _mm256_blendv_epi8(x, pair, x);
+    // The starts packed eight bytes at a time.
+    char* o = out;
+    for (int h = 0; h < 2; ++h) {
+      const unsigned m0 = starts >> (16 * h) & 0xFF, m1 = starts >> (16 * h + 8) & 0xFF;
+      const __m128i control = _mm_set_epi64x(static_cast<long long>(kPack[m1] + 0x0808080808080808),
+                                             static_cast<long long>(kPack[m0]));
+      const __m128i packed = _mm_shuffle_epi8(
+          h ? _mm256_extracti128_si256(chars, 1) : _mm256_castsi256_si128(chars), control);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+      o += __builtin_popcount(m0);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_unpackhi_epi64(packed, packed));
+      o += __builtin_popcount(m1);
+    }
+    room -= static_cast<size_t>(o - out);
+    out = o;
+    if (n < 32) {
+      p += n;
+      break;
+    }
+    p += 32;
+  }
+  written = static_cast<size_t>(out - outFirst);
+  return static_cast<size_t>(p - first);
+}
+
+// The widest scan the processor has, and the one in use.
+int pairScanLevel() {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("bmi2"))
+    return uniScanAvx512;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return uniScanAvx2;
+  return uniScanSse2;
+}
+const int kWidestScan = pairScanLevel();
+int scanLevel = kWidestScan;
+
+KT_AVX512_TARGET inline __m512i all64(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+
+// 64 bytes at a time; the masked loads read nothing past end.
+KT_AVX512_TARGET size_t convertUtf8Avx512(const unsigned char* p, const unsigned char* end,
+                                          const unsigned char* pairs, bool raw, char* out,
+                                          size_t room, size_t& written) {
   const __m512i low = _mm512_load_si512(pairs), high = _mm512_load_si512(pairs + 64);
   const unsigned char* const first = p;
   char* const outFirst = out;
@@ -291,16 +385,23 @@ struct Run {
 // next line end or the next character the reader must take.  Everything the
 // loop works on stays local, which the stores of characters could not
 // overwrite.
+struct PairScanner {
+#if defined(KT_PAIR_SCAN)
+  PairScan scan = nullptr;
+#endif
+  const unsigned char* pairs = nullptr;  // null when no pair scan is used
+};
+
 template <bool Utf8>
 Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map, bool raw,
-               char* out, size_t room, [[maybe_unused]] const unsigned char* pairs) {
+               char* out, size_t room, [[maybe_unused]] const PairScanner& pairs) {
   char* const first = out;
   while (p < end && room) {
-#if defined(KT_WIDE_SCAN)
+#if defined(KT_PAIR_SCAN)
     if constexpr (Utf8) {
-      if (pairs) {
+      if (pairs.pairs) {
         size_t chars;
-        p += convertUtf8Wide(p, end, pairs, raw, out, room, chars);
+        p += pairs.scan(p, end, pairs.pairs, raw, out, room, chars);
         out += chars, room -= chars;
         if (p == end || !room) break;
         // ASCII reaches the program unchanged under these pairs.
@@ -311,7 +412,7 @@ Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map
 #endif
 #if defined(__SSE2__)
     if constexpr (Utf8) {
-      if (!pairs && end - p > static_cast<ptrdiff_t>(kBlock) && room >= kBlock) {
+      if (!pairs.pairs && end - p > static_cast<ptrdiff_t>(kBlock) && room >= kBlock) {
         size_t bytes, chars;
         convertUtf8Block(p, map, raw, out, bytes, chars);
         p += bytes, out += chars, room -= chars;
@@ -335,13 +436,13 @@ Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map
 
 }  // namespace
 
-bool uniFileWideScan(bool on) {
-#if defined(KT_WIDE_SCAN)
-  wideScanOn = on && wideScanSupported;
-  return wideScanOn;
+int uniFileScanLevel(int widest) {
+#if defined(KT_PAIR_SCAN)
+  scanLevel = std::clamp(widest, uniScanSse2, kWidestScan);
+  return scanLevel;
 #else
-  (void)on;
-  return false;
+  (void)widest;
+  return uniScanSse2;
 #endif
 }
 
@@ -382,15 +483,18 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
   // The characters before the next line end go straight into the line.
   unsigned char c = 0;
   size_t len = 0;
-  const unsigned char* pairs = nullptr;
+  PairScanner pairs;
   if (map.identity()) {
     const unsigned char* stop = findLineEnd(p, end, raw);
     if (!line.append(p, static_cast<size_t>(stop - p))) return Scan::noMemory;
     p = stop;
     if (p < end) c = *p, len = 1;
   } else {
-#if defined(KT_WIDE_SCAN)
-    if (encoding_ == teUtf8 && wideScanOn) pairs = map.cyrillicPairs();
+#if defined(KT_PAIR_SCAN)
+    if (encoding_ == teUtf8 && scanLevel > uniScanSse2) {
+      pairs.scan = scanLevel == uniScanAvx512 ? &convertUtf8Avx512 : &convertUtf8Avx2;
+      pairs.pairs = map.cyrillicPairs();
+    }
 #endif
     for (;;) {
       const Run run = encoding_ == teUtf8
@@ -415,7 +519,7 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
     return Scan::lineDone;
   }
   unsigned char next = p < end ? *p : 0;
-  const size_t nextLen = p == end ? 0 : pairs && next < 0x80 ? 1 : decodeAt(p, end, next);
+  const size_t nextLen = p == end ? 0 : pairs.pairs && next < 0x80 ? 1 : decodeAt(p, end, next);
   if (!nextLen) {
     // The partner, if any, is for the folding to find.
     lastEol_ = c;

@@ -92,22 +92,24 @@ std::vector<Line> charLinesOf(const std::string& path, TextEncoding e, CodePageI
   });
 }
 
-// Every case runs with the narrow scan and, where the processor has the
-// AVX-512 byte instructions, with the 64-byte one.
-class UniFileLines : public ::testing::TestWithParam<bool> {
+// Every case runs with each scan the processor has.
+class UniFileLines : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (uniFileWideScan(GetParam()) != GetParam())
-      GTEST_SKIP() << "the processor has no AVX-512 byte instructions";
+    if (uniFileScanLevel(GetParam()) != GetParam())
+      GTEST_SKIP() << "the processor lacks the instructions of this scan";
   }
-  void TearDown() override { uniFileWideScan(true); }
+  void TearDown() override { uniFileScanLevel(uniScanAvx512); }
   std::string path() { return dir.file("lines.txt"); }
   kttest::TempDir dir;
 };
 
-INSTANTIATE_TEST_SUITE_P(Scan, UniFileLines, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Wide" : "Narrow";
+INSTANTIATE_TEST_SUITE_P(Scan, UniFileLines,
+                         ::testing::Values(uniScanSse2, uniScanAvx2, uniScanAvx512),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == uniScanSse2   ? "Sse2"
+                                  : info.param == uniScanAvx2 ? "Avx2"
+                                                              : "Avx512";
                          });
 
 // A line end whose two characters lie in two buffers folds into one, and a
