@@ -307,6 +307,7 @@ KT_AVX2_TARGET size_t convertUtf8Avx2(const unsigned char* p, const unsigned cha
 
 // The widest scan the processor has, and the one in use.
 int pairScanLevel() {
+  __builtin_cpu_init();  // this runs among the static constructors
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
       __builtin_cpu_supports("bmi2"))
