@@ -119,6 +119,17 @@ void BM_UniFileLinesOem(benchmark::State& state) { readLines(state, teKtOem); }
 BENCHMARK(BM_UniFileLinesOem);
 void BM_UniFileLinesUtf8(benchmark::State& state) { readLines(state, teUtf8); }
 BENCHMARK(BM_UniFileLinesUtf8);
+// The UTF-8 file with the narrower scans a processor without the AVX-512
+// byte instructions runs: AVX2 pairs, and the SSE2 scan.
+void readLinesWithScan(benchmark::State& state, int scan) {
+  if (uniFileScanLevel(scan) != scan) state.SkipWithError("the processor lacks this scan");
+  readLines(state, teUtf8);
+  uniFileScanLevel(uniScanAvx512);
+}
+void BM_UniFileLinesUtf8Avx2(benchmark::State& state) { readLinesWithScan(state, uniScanAvx2); }
+BENCHMARK(BM_UniFileLinesUtf8Avx2);
+void BM_UniFileLinesUtf8Sse2(benchmark::State& state) { readLinesWithScan(state, uniScanSse2); }
+BENCHMARK(BM_UniFileLinesUtf8Sse2);
 
 // The floor under the text file: its own 2048-byte reads of the same file,
 // with nothing done to the bytes.

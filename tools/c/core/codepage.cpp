@@ -15,12 +15,20 @@ constexpr CpMapperInterface kDefaultRecord = {
 
 CpMapperInterface record = kDefaultRecord;
 CodePageId current = cpKtOem;
+uint32_t generation = 0;
 
 }  // namespace
 
 const CpMapperInterface& cpRecord() { return record; }
-void cpInstallRecord(const CpMapperInterface& r) { record = r; }
-void cpRestoreDefaultRecord() { record = kDefaultRecord; }
+void cpInstallRecord(const CpMapperInterface& r) {
+  record = r;
+  ++generation;
+}
+void cpRestoreDefaultRecord() {
+  record = kDefaultRecord;
+  ++generation;
+}
+uint32_t cpRecordGeneration() { return generation; }
 
 uint32_t cpMapId(CodePageId id) { return id <= 3 ? record.codePages[id] : id; }
 

@@ -28,6 +28,9 @@ inline constexpr CodePageId cpLcAnsi = 3;
 const CpMapperInterface& cpRecord();
 // The code page a CodePageId stands for under the current record.
 uint32_t cpMapId(CodePageId id);
+// Changes each time a record is installed or the default restored, so a
+// cache of conversions can tell that its answers may have changed.
+uint32_t cpRecordGeneration();
 
 CodePageId cpGetCurrent();
 CodePageId cpSetCurrent(CodePageId id);

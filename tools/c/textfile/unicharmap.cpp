@@ -1,6 +1,7 @@
 #include "textfile/unicharmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 unsigned char uniByteToProgram(TextEncoding encoding, CodePageId program, unsigned char b) {
@@ -16,7 +17,8 @@ unsigned char uniUnitToProgram(CodePageId program, char16_t u) {
   return static_cast<unsigned char>(out);
 }
 
-void UniCharMap::bind(TextEncoding encoding, CodePageId program) {
+void UniCharMap::rebind(TextEncoding encoding, CodePageId program) {
+  generation_ = cpRecordGeneration();
   const CpMapperInterface& record = cpRecord();
   const uint32_t fileCp = teIsUnicode(encoding) ? 0 : cpMapId(encoding);
   const uint32_t programCp = cpMapId(program);
@@ -39,6 +41,43 @@ void UniCharMap::bind(TextEncoding encoding, CodePageId program) {
 void UniCharMap::forget() {
   std::fill(std::begin(low_), std::end(low_), 0);
   for (auto& page : high_) page.reset();
+  pairsKnown_ = false;
+}
+
+namespace {
+
+// The last pair table a thread worked out, for the next file read under the
+// same program code page and the same installed record: each file would
+// otherwise convert its 256 characters again before its first line.
+struct PairTable {
+  bool valid = false, usable = false;
+  uint32_t generation = 0, programCp = 0;
+  unsigned char chars[128] = {};
+};
+
+thread_local PairTable lastPairs;
+
+}  // namespace
+
+void UniCharMap::fillPairs() {
+  PairTable& t = lastPairs;
+  if (!t.valid || t.generation != generation_ || t.programCp != programCp_) {
+    t.valid = false;
+    t.usable = true;
+    for (char16_t u = 0; u < 0x80; ++u)
+      if (uniUnitToProgram(program_, u) != u) t.usable = false;
+    for (unsigned i = 0; i < 128; ++i) {
+      const unsigned char c = uniUnitToProgram(program_, static_cast<char16_t>(0x400 + i));
+      if (c == '\r' || c == '\n') t.usable = false;
+      t.chars[i] = c;
+    }
+    t.generation = generation_;
+    t.programCp = programCp_;
+    t.valid = true;
+  }
+  std::memcpy(pairs_, t.chars, sizeof pairs_);
+  pairsUsable_ = t.usable;
+  pairsKnown_ = true;
 }
 
 unsigned char UniCharMap::fillByte(unsigned char b) {

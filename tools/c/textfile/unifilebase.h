@@ -32,6 +32,15 @@
 
 class UniLineSink;
 
+// The widest scan getLine may use on UTF-8 text, of those the processor has
+// (the widest unless told): the SSE2 scan of any x86-64 processor, or the
+// pair scans with AVX2 or the AVX-512 byte instructions.  Answers the one now
+// in use.  Every scan gives the same lines.
+inline constexpr int uniScanSse2 = 0;
+inline constexpr int uniScanAvx2 = 1;
+inline constexpr int uniScanAvx512 = 2;
+int uniFileScanLevel(int widest);
+
 class TUniFileBase {
  public:
   TUniFileBase(TextEncoding encoding, CodePageId programCodePage, int32_t eolStyle);
@@ -123,6 +132,7 @@ class TUniFileBase {
   bool convertLineEnds(Unit c, WriteRaw writeRaw);
   // The bulk line reader (unifilelines.cpp).
   bool bulkReady();
+  bool makeCharMap();
   size_t decodeAt(const unsigned char* p, const unsigned char* end, unsigned char& c);
   Scan scanBuffer(UniLineSink& line, bool& any);
 

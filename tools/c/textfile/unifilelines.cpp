@@ -7,6 +7,7 @@
 // buffer is remembered and handed to getChar, and the character after a
 // single line end is read and pushed back just as the folding does.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/utfconv.h"
 #include "lists/blockbuffer.h"
@@ -22,13 +26,14 @@
 #include "textfile/unifilebase.h"
 
 // The characters of one line: the line buffer, and the blocks it spills into
-// each time it holds capacity - 1 characters.
+// each time it holds capacity - 1 characters (set up by the first spill, which
+// most lines never make).
 class UniLineSink {
  public:
-  UniLineSink(char* line, size_t capacity) : line_(line), capacity_(capacity) {
-    blkBufInit(&spill_);
+  UniLineSink(char* line, size_t capacity) : line_(line), capacity_(capacity) {}
+  ~UniLineSink() {
+    if (spilled_) blkBufFree(&spill_);
   }
-  ~UniLineSink() { blkBufFree(&spill_); }
   UniLineSink(const UniLineSink&) = delete;
   UniLineSink& operator=(const UniLineSink&) = delete;
 
@@ -70,8 +75,9 @@ class UniLineSink {
 
  private:
   bool spill() {
-    if (blkBufWrite(&spill_, line_, static_cast<int32_t>(n_)) < 0) return false;
+    if (!spilled_) blkBufInit(&spill_);
     spilled_ = true;
+    if (blkBufWrite(&spill_, line_, static_cast<int32_t>(n_)) < 0) return false;
     n_ = 0;
     return true;
   }
@@ -129,12 +135,12 @@ size_t decodeUtf8(const unsigned char* p, const unsigned char* end, UniCharMap& 
 constexpr size_t kBlock = 32;
 
 // The longest start of the kBlock bytes at p (p + kBlock inside the buffer)
-// made of whole one- and two-byte sequences without a line end; their
-// characters go to out in one pass that no byte of the text steers.  Sets
-// the bytes taken and the characters written (0 and 0 when the first byte
-// does not qualify).  A block of 32 bytes ends its loop over the characters
-// half as often as one of 16, and the end of that loop is the one step the
-// processor cannot foresee.
+// made of whole one- and two-byte sequences without a line end, in the file
+// or made by the conversion; their characters go to out in one pass that no
+// byte of the text steers.  Sets the bytes taken and the characters written
+// (0 and 0 when the first byte does not qualify).  A block of 32 bytes ends
+// its loop over the characters half as often as one of 16, and the end of
+// that loop is the one step the processor cannot foresee.
 inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, char* out,
                              size_t& bytes, size_t& chars) {
   auto all = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
@@ -179,12 +185,189 @@ inline void convertUtf8Block(const unsigned char* p, UniCharMap& map, bool raw, 
     }
   }
   // One step per character start in the taken bytes.
+  uint32_t starts = ~cont & static_cast<uint32_t>((uint64_t{1} << n) - 1);
   size_t k = 0;
-  for (uint32_t starts = ~cont & static_cast<uint32_t>((uint64_t{1} << n) - 1); starts;
-       starts &= starts - 1)
-    out[k++] = static_cast<char>(map.shortUnit(units[__builtin_ctz(starts)]));
+  for (uint32_t s = starts; s; s &= s - 1)
+    out[k++] = static_cast<char>(map.shortUnit(units[__builtin_ctz(s)]));
+  // A character the conversion makes a line end ends the line as one read
+  // from the file does: the block stops before it (out has kBlock places).
+  const __m128i o[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 16))};
+  uint32_t ends = mask(_mm_cmpeq_epi8(o[0], all(LF)), _mm_cmpeq_epi8(o[1], all(LF)));
+  if (!raw) ends |= mask(_mm_cmpeq_epi8(o[0], all(CR)), _mm_cmpeq_epi8(o[1], all(CR)));
+  ends &= static_cast<uint32_t>((uint64_t{1} << k) - 1);
+  if (ends) {
+    k = static_cast<size_t>(__builtin_ctz(ends));
+    for (size_t i = 0; i < k; ++i) starts &= starts - 1;
+    n = static_cast<uint32_t>(__builtin_ctz(starts));
+  }
   bytes = n;
   chars = k;
+}
+#endif
+
+#if defined(__x86_64__)
+// The pair scans: a block of ASCII and of the Cyrillic pairs (leads D0 and
+// D1) is checked, looked up and packed by vector instructions, with no step
+// per character, where the processor has them: 64 bytes at a time with the
+// AVX-512 byte instructions, 32 with AVX2.  Each converts the characters
+// from p into out, at most room of them, and stops before the first byte its
+// blocks do not take: a line end, a character of any other kind (for the
+// character-at-a-time conversion), a sequence cut by end.  It answers the
+// bytes taken and sets the characters written.
+#define KT_PAIR_SCAN 1
+#define KT_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
+#define KT_AVX2_TARGET __attribute__((target("avx2,bmi,popcnt")))
+
+using PairScan = size_t (*)(const unsigned char* p, const unsigned char* end,
+                            const unsigned char* pairs, bool raw, char* out, size_t room,
+                            size_t& written);
+
+// The positions of one byte's set bits, in order, as the bytes of a shuffle
+// control that packs the eight bytes they stand for to the front.
+constexpr std::array<uint64_t, 256> packControls() {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      if (m >> i & 1) t[m] |= uint64_t{i} << (8 * k++);
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kPack = packControls();
+
+KT_AVX2_TARGET inline __m256i all32(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+KT_AVX2_TARGET inline uint32_t bits(__m256i v) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
+
+// 32 bytes a time while 33 are there (the second byte of a pair is read a
+// place on) and room holds a whole block.
+KT_AVX2_TARGET size_t convertUtf8Avx2(const unsigned char* p, const unsigned char* end,
+                                      const unsigned char* pairs, bool raw, char* out, size_t room,
+                                      size_t& written) {
+  __m256i rows[8];  // each 16 of the 128 pair characters, in both lanes
+  for (int r = 0; r < 8; ++r)
+    rows[r] = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + 16 * r)));
+  const unsigned char* const first = p;
+  char* const outFirst = out;
+  while (end - p > 32 && room >= 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const uint32_t top = bits(x);
+    const uint32_t cont = bits(_mm256_cmpeq_epi8(_mm256_and_si256(x, all32(0xC0)), all32(0x80)));
+    const uint32_t lead = bits(_mm256_cmpeq_epi8(_mm256_and_si256(x, all32(0xFE)), all32(0xD0)));
+    uint32_t stop = bits(_mm256_cmpeq_epi8(x, all32(LF)));
+    if (!raw) stop |= bits(_mm256_cmpeq_epi8(x, all32(CR)));
+    const uint64_t bad = (top & ~(cont | lead)) | (cont ^ (uint64_t{lead} << 1)) | stop;
+    uint32_t n = static_cast<uint32_t>(__builtin_ctzll(bad | uint64_t{1} << 32));
+    if (n && (lead >> (n - 1) & 1)) --n;  // a lead whose partner is not taken
+    const uint32_t starts = ~cont & static_cast<uint32_t>((uint64_t{1} << n) - 1);
+    // A pair's character: its second byte's low four bits pick a place in
+    // each row, bits 4 and 5 and the lead's low bit pick the row (the blends
+    // follow each byte's top bit, where the shifts put those bits).
+    const __m256i place = _mm256_and_si256(next, all32(0x0F));
+    const __m256i bit4 = _mm256_slli_epi16(next, 3), bit5 = _mm256_slli_epi16(next, 2);
+    __m256i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i* r = rows + 4 * h;
+      const __m256i lo = _mm256_blendv_epi8(_mm256_shuffle_epi8(r[0], place),
+                                            _mm256_shuffle_epi8(r[1], place), bit4);
+      const __m256i hi = _mm256_blendv_epi8(_mm256_shuffle_epi8(r[2], place),
+                                            _mm256_shuffle_epi8(r[3], place), bit4);
+      half[h] = _mm256_blendv_epi8(lo, hi, bit5);
+    }
+    const __m256i pair = _mm256_blendv_epi8(half[0], half[1], _mm256_slli_epi16(x, 7));
+    const __m256i chars = _mm256_blendv_epi8(x, pair, x);
+    // The starts packed eight bytes at a time.
+    char* o = out;
+    for (int h = 0; h < 2; ++h) {
+      const unsigned m0 = starts >> (16 * h) & 0xFF, m1 = starts >> (16 * h + 8) & 0xFF;
+      const __m128i control = _mm_set_epi64x(static_cast<long long>(kPack[m1] + 0x0808080808080808),
+                                             static_cast<long long>(kPack[m0]));
+      const __m128i packed = _mm_shuffle_epi8(
+          h ? _mm256_extracti128_si256(chars, 1) : _mm256_castsi256_si128(chars), control);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+      o += __builtin_popcount(m0);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_unpackhi_epi64(packed, packed));
+      o += __builtin_popcount(m1);
+    }
+    room -= static_cast<size_t>(o - out);
+    out = o;
+    if (n < 32) {
+      p += n;
+      break;
+    }
+    p += 32;
+  }
+  written = static_cast<size_t>(out - outFirst);
+  return static_cast<size_t>(p - first);
+}
+
+// The widest scan the processor has, and the one in use.
+int pairScanLevel() {
+  __builtin_cpu_init();  // this runs among the static constructors
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("bmi2"))
+    return uniScanAvx512;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return uniScanAvx2;
+  return uniScanSse2;
+}
+const int kWidestScan = pairScanLevel();
+int scanLevel = kWidestScan;
+
+KT_AVX512_TARGET inline __m512i all64(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+
+// 64 bytes at a time; the masked loads read nothing past end.
+KT_AVX512_TARGET size_t convertUtf8Avx512(const unsigned char* p, const unsigned char* end,
+                                          const unsigned char* pairs, bool raw, char* out,
+                                          size_t room, size_t& written) {
+  const __m512i low = _mm512_load_si512(pairs), high = _mm512_load_si512(pairs + 64);
+  const unsigned char* const first = p;
+  char* const outFirst = out;
+  while (p < end && room) {
+    const uint64_t avail = static_cast<uint64_t>(std::min<ptrdiff_t>(end - p, 64));
+    const uint64_t in = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(avail));
+    const __m512i x = _mm512_maskz_loadu_epi8(in, p);
+    const __m512i next = _mm512_maskz_loadu_epi8(in >> 1, p + 1);
+    const uint64_t top = _mm512_movepi8_mask(x);
+    const uint64_t cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(x, all64(0xC0)), all64(0x80));
+    const uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(x, all64(0xFE)), all64(0xD0));
+    uint64_t stop = _mm512_cmpeq_epi8_mask(x, all64(LF));
+    if (!raw) stop |= _mm512_cmpeq_epi8_mask(x, all64(CR));
+    // Past the bytes there, anything else from 0x80, a continuation byte
+    // without its lead, a line end.
+    const uint64_t bad = ~in | (top & ~(cont | lead)) | (cont ^ (lead << 1)) | stop;
+    uint64_t n = bad ? _tzcnt_u64(bad) : 64;
+    if (n && (lead >> (n - 1) & 1)) --n;  // a lead whose partner is not taken
+    uint64_t starts = _bzhi_u64(~cont, static_cast<unsigned>(n));
+    uint64_t k = static_cast<uint64_t>(__builtin_popcountll(starts));
+    if (k > room) {
+      // Up to the start of the character after the room-th.
+      n = _tzcnt_u64(_pdep_u64(uint64_t{1} << room, starts));
+      starts = _bzhi_u64(starts, static_cast<unsigned>(n));
+      k = room;
+    }
+    // Each pair's character by its lead's low bit and its second byte's six.
+    const __m512i index = _mm512_or_si512(_mm512_and_si512(next, all64(0x3F)),
+                                          _mm512_slli_epi16(_mm512_and_si512(x, all64(1)), 6));
+    const __m512i chars =
+        _mm512_mask_blend_epi8(lead, x, _mm512_permutex2var_epi8(low, index, high));
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(k)),
+                            _mm512_maskz_compress_epi8(starts, chars));
+    out += k, room -= k;
+    // The next block's loads wait only for this test, which the processor
+    // foresees, not for the masks.
+    if (n < avail) {
+      p += n;
+      break;
+    }
+    p += avail;
+  }
+  written = static_cast<size_t>(out - outFirst);
+  return static_cast<size_t>(p - first);
 }
 #endif
 
@@ -203,14 +386,34 @@ struct Run {
 // next line end or the next character the reader must take.  Everything the
 // loop works on stays local, which the stores of characters could not
 // overwrite.
+struct PairScanner {
+#if defined(KT_PAIR_SCAN)
+  PairScan scan = nullptr;
+#endif
+  const unsigned char* pairs = nullptr;  // null when no pair scan is used
+};
+
 template <bool Utf8>
 Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map, bool raw,
-               char* out, size_t room) {
+               char* out, size_t room, [[maybe_unused]] const PairScanner& pairs) {
   char* const first = out;
   while (p < end && room) {
+#if defined(KT_PAIR_SCAN)
+    if constexpr (Utf8) {
+      if (pairs.pairs) {
+        size_t chars;
+        p += pairs.scan(p, end, pairs.pairs, raw, out, room, chars);
+        out += chars, room -= chars;
+        if (p == end || !room) break;
+        // ASCII reaches the program unchanged under these pairs.
+        if (*p == LF || (*p == CR && !raw))
+          return Run{p, static_cast<size_t>(out - first), true, *p, 1};
+      }
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (Utf8) {
-      if (end - p > static_cast<ptrdiff_t>(kBlock) && room >= kBlock) {
+      if (!pairs.pairs && end - p > static_cast<ptrdiff_t>(kBlock) && room >= kBlock) {
         size_t bytes, chars;
         convertUtf8Block(p, map, raw, out, bytes, chars);
         p += bytes, out += chars, room -= chars;
@@ -234,6 +437,16 @@ Run convertRun(const unsigned char* p, const unsigned char* end, UniCharMap& map
 
 }  // namespace
 
+int uniFileScanLevel(int widest) {
+#if defined(KT_PAIR_SCAN)
+  scanLevel = std::clamp(widest, uniScanSse2, kWidestScan);
+  return scanLevel;
+#else
+  (void)widest;
+  return uniScanSse2;
+#endif
+}
+
 size_t TUniFileBase::decodeAt(const unsigned char* p, const unsigned char* end, unsigned char& c) {
   UniCharMap& map = *charMap_;
   if (encoding_ == teUtf8) return decodeUtf8(p, end, map, c);
@@ -241,14 +454,18 @@ size_t TUniFileBase::decodeAt(const unsigned char* p, const unsigned char* end, 
   return 1;
 }
 
+bool TUniFileBase::makeCharMap() {
+  charMap_.reset(new (std::nothrow) UniCharMap);
+  return charMap_ != nullptr;
+}
+
 // True when the bulk scan may take the next characters: no character or unit
 // is pushed back, no line end is remembered for folding, and the file is an
 // 8-bit or UTF-8 one with a conversion map.
-bool TUniFileBase::bulkReady() {
+inline bool TUniFileBase::bulkReady() {
   if (pushedChars_ || (!raw_ && lastEol_)) return false;
   if (teIsUnicode(encoding_) && (encoding_ != teUtf8 || pushedWides_)) return false;
-  if (!charMap_) charMap_.reset(new (std::nothrow) UniCharMap);
-  if (!charMap_) return false;
+  if (!charMap_ && !makeCharMap()) return false;
   charMap_->bind(encoding_, program_);
   return true;
 }
@@ -267,16 +484,23 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
   // The characters before the next line end go straight into the line.
   unsigned char c = 0;
   size_t len = 0;
+  PairScanner pairs;
   if (map.identity()) {
     const unsigned char* stop = findLineEnd(p, end, raw);
     if (!line.append(p, static_cast<size_t>(stop - p))) return Scan::noMemory;
     p = stop;
     if (p < end) c = *p, len = 1;
   } else {
+#if defined(KT_PAIR_SCAN)
+    if (encoding_ == teUtf8 && scanLevel > uniScanSse2) {
+      pairs.scan = scanLevel == uniScanAvx512 ? &convertUtf8Avx512 : &convertUtf8Avx2;
+      pairs.pairs = map.cyrillicPairs();
+    }
+#endif
     for (;;) {
       const Run run = encoding_ == teUtf8
-                          ? convertRun<true>(p, end, map, raw, line.at(), line.room())
-                          : convertRun<false>(p, end, map, raw, line.at(), line.room());
+                          ? convertRun<true>(p, end, map, raw, line.at(), line.room(), pairs)
+                          : convertRun<false>(p, end, map, raw, line.at(), line.room(), pairs);
       p = run.p;
       if (!line.advance(run.written)) return Scan::noMemory;
       if (run.stopped || p == end) {
@@ -295,8 +519,8 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
     any = true;
     return Scan::lineDone;
   }
-  unsigned char next;
-  const size_t nextLen = p < end ? decodeAt(p, end, next) : 0;
+  unsigned char next = p < end ? *p : 0;
+  const size_t nextLen = p == end ? 0 : pairs.pairs && next < 0x80 ? 1 : decodeAt(p, end, next);
   if (!nextLen) {
     // The partner, if any, is for the folding to find.
     lastEol_ = c;
@@ -310,7 +534,7 @@ TUniFileBase::Scan TUniFileBase::scanBuffer(UniLineSink& line, bool& any) {
 
 char* TUniFileBase::getLine() {
   if (!canRead()) return nullptr;
-  if (!lineBuffer(kMinLine)) {
+  if (lineCap_ < kMinLine && !lineBuffer(kMinLine)) {
     fail(ENOMEM);
     return nullptr;
   }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "codepage/cpgconvert.h"
+#include "core/codepage.h"
+#include "core/cpstate.h"
 #include "kttest.h"
 #include "textfile/unifileapi.h"
 
@@ -89,15 +92,29 @@ std::vector<Line> charLinesOf(const std::string& path, TextEncoding e, CodePageI
   });
 }
 
-class UniFileLines : public ::testing::Test {
+// Every case runs with each scan the processor has.
+class UniFileLines : public ::testing::TestWithParam<int> {
  protected:
+  void SetUp() override {
+    if (uniFileScanLevel(GetParam()) != GetParam())
+      GTEST_SKIP() << "the processor lacks the instructions of this scan";
+  }
+  void TearDown() override { uniFileScanLevel(uniScanAvx512); }
   std::string path() { return dir.file("lines.txt"); }
   kttest::TempDir dir;
 };
 
+INSTANTIATE_TEST_SUITE_P(Scan, UniFileLines,
+                         ::testing::Values(uniScanSse2, uniScanAvx2, uniScanAvx512),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == uniScanSse2   ? "Sse2"
+                                  : info.param == uniScanAvx2 ? "Avx2"
+                                                              : "Avx512";
+                         });
+
 // A line end whose two characters lie in two buffers folds into one, and a
 // single line end on the last byte of a buffer still ends its line.
-TEST_F(UniFileLines, LineEndsOnTheBufferEdge) {
+TEST_P(UniFileLines, LineEndsOnTheBufferEdge) {
   struct Case {
     const char* name;
     TextEncoding e;
@@ -134,7 +151,7 @@ TEST_F(UniFileLines, LineEndsOnTheBufferEdge) {
 // After a single line end the folding reads the next character and pushes
 // it back; a character the caller pushes back then comes first, on both
 // sides of a buffer edge.
-TEST_F(UniFileLines, PushedBackCharactersAtTheBufferEdge) {
+TEST_P(UniFileLines, PushedBackCharactersAtTheBufferEdge) {
   for (size_t at : {kBuffer - 2, kBuffer - 1, kBuffer}) {
     std::string bytes(at - 1, 'a');
     bytes += "\nbc\nd\n";
@@ -153,7 +170,7 @@ TEST_F(UniFileLines, PushedBackCharactersAtTheBufferEdge) {
 
 // UTF-16 files, sequences cut by a buffer edge, characters outside the first
 // plane and ill-formed bytes all go through the character reader.
-TEST_F(UniFileLines, TextTheCharacterReaderMustTake) {
+TEST_P(UniFileLines, TextTheCharacterReaderMustTake) {
   struct Case {
     const char* name;
     TextEncoding e;
@@ -205,8 +222,8 @@ TEST_F(UniFileLines, TextTheCharacterReaderMustTake) {
 // The buffer scan takes blocks of whole sequences: a two-byte sequence and a
 // line end at every offset from the start of a line, across the middle and
 // the end of a block, read as the character reader reads them.
-TEST_F(UniFileLines, SequencesAndLineEndsAtEveryOffsetOfABlock) {
-  for (size_t ascii = 0; ascii < 70; ++ascii) {
+TEST_P(UniFileLines, SequencesAndLineEndsAtEveryOffsetOfABlock) {
+  for (size_t ascii = 0; ascii < 140; ++ascii) {
     for (size_t letters : {1, 2, 17, 40}) {
       std::string bytes(ascii, 'a');
       for (size_t i = 0; i < letters; ++i) bytes += "\xD0\x96";
@@ -225,7 +242,7 @@ TEST_F(UniFileLines, SequencesAndLineEndsAtEveryOffsetOfABlock) {
 // Random text of every kind the reader meets, in files of a few buffers,
 // read with the caller pushing characters back and switching the raw flag
 // between lines: uniFileGets always agrees with the character reader.
-TEST_F(UniFileLines, AgreesWithTheCharacterReaderOnRandomText) {
+TEST_P(UniFileLines, AgreesWithTheCharacterReaderOnRandomText) {
   const std::vector<std::string> pieces = {
       "a",         "Hello ",   "\r",       "\n",           "\r\n",         "\n\r",
       "\x8F\xE0",  "\xD0\x9F", "\xD1\x80", "\xE2\x84\x96", "\xE2\x94\x80", "\xF0\x9F\x98\x80",
@@ -259,7 +276,7 @@ TEST_F(UniFileLines, AgreesWithTheCharacterReaderOnRandomText) {
 // A change of encoding between lines applies from the next character read
 // from the file; the character the folding read ahead and pushed back keeps
 // the conversion it was read with.
-TEST_F(UniFileLines, EncodingChangedBetweenLines) {
+TEST_P(UniFileLines, EncodingChangedBetweenLines) {
   kttest::writeFile(path(), "\xCF\n\xCF\n\xCF\n");  // П in CP1251
   const Plan plan = {{}, {"", -1, teKtAnsi}, {"", -1, teKtOem}};
   const std::vector<Line> lines = linesOf(path(), teKtOem, cpKtOem, plan);
@@ -272,11 +289,19 @@ TEST_F(UniFileLines, EncodingChangedBetweenLines) {
 // Ill-formed, overlong and cut sequences among whole ones, at every offset of
 // a block and on both sides of a buffer edge, read as the character reader
 // reads them.
-TEST_F(UniFileLines, IllFormedSequencesAtEveryOffset) {
-  const std::string bad[] = {"\xC0\x80",     "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                             "\x80",         "\xBF",     "\xF8",         "\xD0"
-                                                                         "a",
-                             "\xD0\xD0\x96", "\xE2\x84", "\xD1\r\n"};
+TEST_P(UniFileLines, IllFormedSequencesAtEveryOffset) {
+  const std::string bad[] = {"\xC0\x80",
+                             "\xC1\xBF",
+                             "\xE0\x80\xAF",
+                             "\xED\xA0\x80",
+                             "\x80",
+                             "\xBF",
+                             "\xF8",
+                             "\xD0"
+                             "a",
+                             "\xD0\xD0\x96",
+                             "\xE2\x84",
+                             "\xD1\r\n"};
   for (const std::string& seq : bad) {
     for (size_t ascii = 0; ascii < 40; ++ascii) {
       const std::string around = "\xD0\x9F\xD1\x80x";
@@ -301,7 +326,7 @@ TEST_F(UniFileLines, IllFormedSequencesAtEveryOffset) {
 // Long mixed Latin and Cyrillic lines with every kind of line end, a few
 // buffers of them, against CP866 worked out here from the letters chosen:
 // А to п are 0x80 to 0xAF, р to я 0xE0 to 0xEF, Ё and ё 0xF0 and 0xF1.
-TEST_F(UniFileLines, MixedLatinAndCyrillicAgainstCp866) {
+TEST_P(UniFileLines, MixedLatinAndCyrillicAgainstCp866) {
   std::mt19937 rng(866);
   const char* const ends[] = {"\n", "\r\n", "\r", "\n\r"};
   for (int round = 0; round < 6; ++round) {
@@ -337,6 +362,147 @@ TEST_F(UniFileLines, MixedLatinAndCyrillicAgainstCp866) {
       texts.push_back(l.text);
     }
     EXPECT_EQ(texts, expected) << "round " << round;
+  }
+}
+
+// Two-byte sequences of other leads than the Cyrillic letters' D0 and D1,
+// and three-byte ones, among Cyrillic pairs at every offset of a block of
+// either scan: each goes through the character reader, the scan goes on
+// after it.
+TEST_P(UniFileLines, OtherSequencesAmongCyrillicPairsAtEveryOffset) {
+  const std::string others[] = {"\xC3\xA9", "\xC2\xA0", "\xD2\x90",    "\xD3\xA9",
+                                "\xDF\xBF", "\xCF\x80", "\xE2\x84\x96"};
+  for (const std::string& seq : others) {
+    for (size_t before = 0; before < 140; ++before) {
+      std::string bytes;
+      for (size_t i = 0; i < before; ++i) bytes += i % 3 ? "\xD0\x96" : "a";
+      bytes += seq + "\xD1\x8F" + seq + "b\r\n" + seq + "\n";
+      kttest::writeFile(path(), bytes);
+      const std::vector<Line> lines = linesOf(path(), teUtf8, cpKtOem);
+      EXPECT_EQ(lines, charLinesOf(path(), teUtf8, cpKtOem))
+          << before << " " << testing::PrintToString(seq);
+      ASSERT_EQ(lines.size(), 2u) << before << " " << testing::PrintToString(seq);
+    }
+  }
+}
+
+// Lines whose characters fill the line buffer (256 bytes at first) to its
+// last place and beyond, so the scan stops inside a block at the room left:
+// every line is whole, in CP866.
+TEST_P(UniFileLines, LinesAroundTheLineBufferSize) {
+  for (size_t length : {250, 254, 255, 256, 257, 270, 509, 510, 511, 512, 513}) {
+    for (int mix = 0; mix < 3; ++mix) {
+      std::string bytes, expected;
+      for (size_t i = 0; i < length; ++i) {
+        const bool letter = mix == 0 || (mix == 1 && i % 2) || (mix == 2 && i % 5 != 4);
+        bytes += letter ? "\xD1\x8F" : "a";  // я
+        expected += letter ? "\xEF" : "a";
+      }
+      kttest::writeFile(path(), bytes + "\r\n" + bytes + "\n");
+      const std::vector<Line> lines = linesOf(path(), teUtf8, cpKtOem);
+      EXPECT_EQ(lines, charLinesOf(path(), teUtf8, cpKtOem)) << length << " " << mix;
+      ASSERT_EQ(lines.size(), 2u) << length << " " << mix;
+      EXPECT_EQ(lines[0].text, expected) << length << " " << mix;
+      EXPECT_EQ(lines[1].text, expected) << length << " " << mix;
+    }
+  }
+}
+
+// Records of our own, each converting as the platform does except for one
+// character; every answer comes from the record in force when the character
+// is read.
+template <char16_t From, char To>
+int convertWithOneChange(uint32_t codePage, uint32_t flags, const char16_t* src, int srcLen,
+                         char* dst, int dstLen, const char* defaultChar, int* usedDefault) {
+  const int n = cpgWideToMulti(codePage, flags, src, srcLen, dst, dstLen, defaultChar, usedDefault);
+  if (dstLen > 0)
+    for (int i = 0; i < n && i < srcLen; ++i)
+      if (src[i] == From) dst[i] = To;
+  return n;
+}
+
+class RecordInstalled {
+ public:
+  explicit RecordInstalled(CpWideToMultiFn fromWide) {
+    CpMapperInterface r = cpRecord();
+    r.wideCharToMultiByte = fromWide;
+    cpInstallRecord(r);
+  }
+  ~RecordInstalled() { cpRestoreDefaultRecord(); }
+  RecordInstalled(const RecordInstalled&) = delete;
+  RecordInstalled& operator=(const RecordInstalled&) = delete;
+};
+
+// A record under which an ASCII character changes, or a Cyrillic letter
+// becomes a line end or another letter: the lines are the character
+// reader's, the letter's line ends fold as line ends do.
+TEST_P(UniFileLines, RecordsThatChangeOneCharacter) {
+  struct Case {
+    const char* name;
+    CpWideToMultiFn fromWide;
+    std::string firstLine;  // what the first line reads as
+  } cases[] = {
+      {"a becomes b", &convertWithOneChange<u'a', 'b'>, "bb\x86\x86\xEF"},
+      {"Ж becomes LF", &convertWithOneChange<u'\u0416', '\n'>, "aa"},
+      {"Ж becomes CR", &convertWithOneChange<u'\u0416', '\r'>, "aa"},
+      {"Ж becomes Z", &convertWithOneChange<u'\u0416', 'Z'>, "aaZZ\xEF"},
+      {"я becomes ё", &convertWithOneChange<u'\u044F', '\xF1'>, "aa\x86\x86\xF1"},
+  };
+  std::string bytes;
+  for (int i = 0; i < 300; ++i)
+    bytes += "aa\xD0\x96\xD0\x96\xD1\x8F" + std::string(i % 90, 'c') + "\r\n";
+  kttest::writeFile(path(), bytes);
+  for (const Case& c : cases) {
+    RecordInstalled record(c.fromWide);
+    const std::vector<Line> lines = linesOf(path(), teUtf8, cpKtOem);
+    EXPECT_EQ(lines, charLinesOf(path(), teUtf8, cpKtOem)) << c.name;
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_EQ(lines[0].text, c.firstLine) << c.name;
+  }
+  // Back under the platform's own record, the letters are CP866 again.
+  const std::vector<Line> lines = linesOf(path(), teUtf8, cpKtOem);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].text, "aa\x86\x86\xEF");
+}
+
+// A record installed between two lines of an open file converts from the
+// next character read; restored, the platform's conversion comes back.
+TEST_P(UniFileLines, RecordInstalledBetweenLines) {
+  const std::string letters = [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += i % 4 ? "\xD0\x96" : "q";
+    return s;
+  }();
+  kttest::writeFile(path(), letters + "\r\n" + letters + "\r\n" + letters + "\r\n");
+  auto expect = [](char c) {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += i % 4 ? c : 'q';
+    return s;
+  };
+  for (bool byLine : {true, false}) {
+    TUniFile* f = uniFileOpen(path().c_str(), ufRead, teUtf8, cpKtOem, false);
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> texts;
+    for (int line = 0; line < 3; ++line) {
+      if (line == 1) {
+        CpMapperInterface r = cpRecord();
+        r.wideCharToMultiByte = &convertWithOneChange<u'\u0416', 'Z'>;
+        cpInstallRecord(r);
+      }
+      if (line == 2) cpRestoreDefaultRecord();
+      std::string text;
+      if (byLine) {
+        const char* got = uniFileGets(f);
+        ASSERT_NE(got, nullptr);
+        text = got;
+      } else {
+        for (int c; (c = uniFileGetc(f)) != -1 && c != '\n';) text += static_cast<char>(c);
+      }
+      texts.push_back(text);
+    }
+    uniFileClose(f);
+    EXPECT_EQ(texts, (std::vector<std::string>{expect('\x86'), expect('Z'), expect('\x86')}))
+        << (byLine ? "uniFileGets" : "uniFileGetc");
   }
 }
 
