@@ -114,10 +114,13 @@ inline constexpr uint8_t kBrowseTesting = 0x80;
 inline constexpr uint8_t kBrowseStateCheck = 0x01;
 inline constexpr uint8_t kBrowseStateEmptyOk = 0x02;
 inline constexpr uint8_t kBrowseStatePending = 0x08;
+inline constexpr uint8_t kBrowseStateInsertClosed = 0x10;
+inline constexpr uint8_t kBrowseStateEditClosed = 0x40;
 
 // rowFlags
 inline constexpr uint32_t kBrowseAtFirst = 0x1;
 inline constexpr uint32_t kBrowseAtLast = 0x2;
+inline constexpr uint32_t kBrowseFilterChanged = 0x4;
 inline constexpr uint32_t kBrowseLooping = 0x10000;
 
 // Panel style: browse in reverse order.

@@ -4,24 +4,49 @@
 #include <cstring>
 
 #include "console/msgbox.h"
+#include "core/fieldtype.h"
 #include "ui/con/coninputstate.h"
 #include "ui/con/keycodes.h"
+#include "ui/data/browse/browseedit.h"
 #include "ui/data/browse/browsemacro.h"
 #include "ui/data/browse/browsemark.h"
+#include "ui/data/browse/browsemenu.h"
 #include "ui/data/browse/browserows.h"
+#include "ui/data/browse/browsesearch.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/panel/panelbits.h"
+#include "ui/engine/savedscreen.h"
+#include "ui/engine/statline.h"
+#include "ui/menu/menufind.h"
+#include "ui/menu/menuline.h"
+#include "ui/menu/menumisc.h"
 #include "ui/panel/uialloc.h"
+#include "ui/run/fieldturns.h"
+#include "ui/run/panelfocus.h"
+#include "ui/run/panelrun.h"
+#include "ui/scroll/scrollcolumns.h"
+#include "ui/scroll/scrolldraw.h"
+#include "ui/scroll/scrollrows.h"
 #include "ui/scroll/scrollrun.h"
+#include "ui/tools/panelscope.h"
 
 namespace {
 
 constexpr int kKeyCtrlR = 18;
-constexpr int kCommandUserMacro = 773;
+constexpr int kKeyF4 = 318, kKeyF8 = 322, kKeyF9 = 323;
+constexpr int kKeyScrollBar = 504;
+constexpr int kWheelDown = 511, kWheelUp = 521;
+constexpr int kQuickFilter = 765, kFilterPanel = 766;
+constexpr int kCommandUserMacro = 773, kRelayout = 774;
 constexpr int kOpFirst = 12, kOpNext = 6;
-constexpr int kFailed = -600;
+constexpr int kLostPosition = 82, kLostPositionTries = 3;
+constexpr int kForward = 2;
+enum { kTextSearchPrompt = 9, kTextNotFound = 10 };
 
 bool prepared(const BrowsePanel* b) { return b->list.columnBlock != nullptr; }
+bool readOnly(const BrowsePanel* b) { return b->browse.flags & kBrowseReadOnly; }
+bool hasRecord(const BrowsePanel* b) { return b->list.rowCount > 0 && !browseOnNewRow(b); }
 
 void freeBuffers(BrowsePanel* b) {
   BrowseExt& e = b->browse;
@@ -35,55 +60,179 @@ void freeBuffers(BrowsePanel* b) {
   }
 }
 
-// The mouse on a filled row makes it current.
-bool mouseOnRow(BrowsePanel* b) {
-  ScrollExt& l = b->list;
+bool navigationKey(int key) {
+  switch (key) {
+    case kKeyUp:
+    case kKeyDown:
+    case kKeyPgUp:
+    case kKeyPgDn:
+    case kKeyScrollBar:
+    case kWheelDown:
+    case kWheelUp:
+    case kKeyCtrlPgDn:
+    case kKeyCtrlPgUp:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool mouseCode(int key) {
+  return key == kMouseMiddleDown || key == kMouseLeftDown || key == kMouseHeld ||
+         key == kMouseRightDown;
+}
+
+// The filled row under the mouse, or -1.
+int rowAtMouse(const BrowsePanel* b) {
+  const ScrollExt& l = b->list;
   const int dy = conInput().mouseY - (b->panel.y1 + l.rowY);
   const int dx = conInput().mouseX - (b->panel.x1 + l.rowX);
-  if (dy < 0 || dx < 0 || dx >= l.rowWidth || l.rowHeight <= 0) return false;
+  if (dy < 0 || dx < 0 || dx >= l.rowWidth || l.rowHeight <= 0) return -1;
   const int row = dy / l.rowHeight;
-  if (row >= l.rowCount) return false;
-  if (row != l.current) {
-    l.current = l.cursorRow = row;
-    browseRequestRefresh(b, 2);
+  return row < l.rowCount ? row : -1;
+}
+
+// Above (-1) or below (1) the filled rows, 0 over them.
+int mouseBeside(const BrowsePanel* b) {
+  const ScrollExt& l = b->list;
+  const int dy = conInput().mouseY - (b->panel.y1 + l.rowY);
+  if (dy < 0) return -1;
+  return dy >= l.rowCount * l.rowHeight ? 1 : 0;
+}
+
+bool mouseOnCurrentRow(const BrowsePanel* b) { return rowAtMouse(b) == b->list.current; }
+
+bool dragging = false;
+
+// Leaving the row, then its commit with the key: the key to go on with, 0
+// when the row stays.
+int leaveAndCommit(BrowsePanel* b, int key) {
+  if (!browseLeaveRow(b)) return 0;
+  const int answer = browseCommitRow(b, key);
+  if (answer == kBrowseListEmpty) {
+    browseRequestRefresh(b, 3);
+    return answer;
   }
-  return true;
+  if (answer == 0) browseEnterRow(b);
+  return answer;
+}
+
+int enterKey(BrowsePanel* b, int key) {
+  BrowseExt& e = b->browse;
+  if (!hasRecord(b) || !e.records.editPanel) return key;
+  if (!browseLeaveRow(b)) return 0;
+  e.flags &= ~kBrowseLoop;
+  const int result = panelRun(e.records.editPanel);
+  e.flags |= kBrowseLoop;
+  if (result == kBrowseFailed) return result;
+  if (result == kBrowseListEmpty) {
+    browseRequestRefresh(b, 5);
+    return browseOfferNewRecord(result, b);
+  }
+  browseRequestRefresh(b, 2);
+  return 0;
+}
+
+int deleteKey(BrowsePanel* b, int key) {
+  if (readOnly(b)) return key;
+  int answer = browseDelete(b, key);
+  if (answer != key) return answer;
+  answer = browseRemoveRow(b, key);
+  if (answer != kBrowseListEmpty) return answer;
+  if (b->browse.marking && b->browse.marking->massRunning) return answer;
+  browseRequestRefresh(b, 5);
+  return browseOfferNewRecord(answer, b);
+}
+
+int newRecordKey(BrowsePanel* b, int key) {
+  BrowseExt& e = b->browse;
+  if (readOnly(b)) return key;
+  e.flags |= kBrowseSelect;
+  if (b->list.rowCount == 0) browseMenuCheckAll(&b->panel, false);
+  int answer = 0;
+  if (browseLeaveRow(b)) {
+    answer = browseCommitRow(b, key);
+    if (answer == key || answer == kBrowseListEmpty) answer = browseOfferNewRecord(answer, b);
+    if (answer == 0) browseEnterRow(b);
+  }
+  e.flags &= ~kBrowseSelect;
+  return answer;
+}
+
+int searchKey(BrowsePanel* b) {
+  if (!hasRecord(b) || !browseLeaveRow(b)) return 0;
+  const Panel& row = b->list.rowPanel;
+  const int at = row.currentField && row.fields
+                     ? static_cast<int>(row.currentField - row.fields) + b->list.firstColumn
+                     : -1;
+  const int answer = browseSearch(b, at, true, browseMsgText(kTextSearchPrompt),
+                                  browseMsgText(kTextNotFound));
+  browseEnterRow(b);
+  return answer == kKeyF4 ? 0 : answer;
 }
 
 }  // namespace
 
 int browseKeyProc(Panel* rowPanel, int key) {
   BrowsePanel* b = browseOf(&scrollOfRow(rowPanel)->panel);
+  Panel& p = b->panel;
+  if (key != 525 && key != kRowEnter && key != kRowLeave) p.style &= ~kStyleRowProc;
+  const bool rows = b->list.rowCount > 0;
   switch (key) {
-    case kKeyUp:
-    case kKeyDown:
-    case kKeyPgUp:
-    case kKeyPgDn:
-    case kKeyCtrlPgDn:
-    case kKeyCtrlPgUp:
-    case 511:
-    case 521:
-      browseNavKey(key, b);
-      browseFillRows(b);
+    case kKeyEnter:
+      return enterKey(b, key);
+    case kKeyCtrlR: {
+      const int answer = leaveAndCommit(b, key);
+      if (answer > 0) {
+        browseRequestRefresh(b, 5);
+        return answer;
+      }
+      if (answer == kBrowseListEmpty) return browseOfferNewRecord(answer, b);
       return 0;
+    }
+    case kKeyEsc: {
+      p.style |= kStyleRowLeft;
+      if (!browseLeaveRow(b)) {
+        p.style &= ~kStyleRowLeft;
+        return key;
+      }
+      const int answer = browseCommitRow(b, key);
+      if (answer > 0) return -key;
+      p.style &= ~kStyleRowLeft;
+      browseEnterRow(b);
+      return answer;
+    }
+    case kKeyF4:
+      return searchKey(b);
+    case kKeyF8:
+      return rows ? deleteKey(b, key) : key;
+    case kKeyF9:
+      return newRecordKey(b, key);
     case kCommandUserMacro:
-      browseRunUserMacro(b);
+      return browseRunUserMacro(b);
+    case kRelayout:
+      if (rows && leaveAndCommit(b, key) > 0) browseRequestRefresh(b, 3);
       return 0;
-    case kKeyCtrlR:
-      browseRequestRefresh(b, 5);
-      browseFillRows(b);
-      return 0;
-    case kMouseLeftDown:
-    case kMouseRightDown:
-    case kMouseMiddleDown:
-      if (!mouseOnRow(b)) return 0;
-      browseFillRows(b);
+    case kBrowseListEmpty:
+      browseRequestRefresh(b, 3);
+      return browseOfferNewRecord(key, b);
+    case kQuickFilter:
+    case kFilterPanel:
+      // Without a sort and filter state there is nothing to filter by.
       return key;
-    case kKeyEsc:
-      return -kKeyEsc;
     default:
-      return key;
+      break;
   }
+  if (navigationKey(key) || mouseCode(key)) {
+    if (!rows) return key;
+    if (mouseCode(key)) {
+      if (key == kMouseHeld ? !dragging : rowAtMouse(b) < 0) return key;
+      if (key != kMouseHeld && mouseOnCurrentRow(b)) return key;
+    }
+    const int answer = leaveAndCommit(b, key);
+    return answer > 0 ? key : answer;
+  }
+  return key;
 }
 
 int browseProc(Panel* rowPanel, int key) {
@@ -93,11 +242,49 @@ int browseProc(Panel* rowPanel, int key) {
   return browseKeyProc(rowPanel, key);
 }
 
+int browseMouse(BrowsePanel* browser, int code) {
+  ScrollPanel* list = browseList(browser);
+  ScrollExt& l = browser->list;
+  if (code == kMouseHeld) {
+    if (!dragging) return 0;
+    const int side = mouseBeside(browser);
+    if (side != 0 && !(browser->panel.style & kStyleRowEntered)) {
+      // Beyond the rows the list moves towards the mouse; the console
+      // repeats the held button, one step each time.
+      const int status = browseNavKey(side < 0 ? kKeyUp : kKeyDown, browser);
+      if (status != 0 && status != 9) {
+        dragging = false;
+        browseRequestRefresh(browser, 5);
+      }
+      return 0;
+    }
+  } else {
+    dragging = rowAtMouse(browser) >= 0;
+    if (!dragging) return 0;
+  }
+  const int row = rowAtMouse(browser);
+  if (row >= 0 && row != l.current) {
+    l.current = l.cursorRow = row;
+    browseRequestRefresh(browser, 2);
+    browseFillRows(browser);
+    if (browser->browse.userProc) browser->browse.userProc(&l.rowPanel, kRowMoved);
+  }
+  scrollColumnKey(list, code == kMouseHeld ? kMouseLeftDown : code);
+  return 0;
+}
+
 int browsePrepare(BrowsePanel* browser, int) {
   Panel& p = browser->panel;
   ScrollExt& l = browser->list;
   BrowseExt& e = browser->browse;
   if (prepared(browser)) return 0;
+  // A text column without a length cannot be edited.
+  for (int i = 0; i < p.fieldCount; ++i) {
+    PanelField& f = p.fields[i];
+    const int type = f.valueType & 0x7F;
+    if ((type == FT_STRING || type == FT_SNR) && f.length <= 0)
+      f.kind = static_cast<uint8_t>((f.kind & ~kKindMask) | kFieldItem);
+  }
   l.rowCallback = browseReadRow;
   l.rowCount = 0;
   p.proc = browseProc;
@@ -117,6 +304,12 @@ int browsePrepare(BrowsePanel* browser, int) {
   }
   e.savedRecord = e.recordBlock;
   e.pendingRecord = e.recordBlock + length;
+  for (Panel* record : {e.records.editPanel, e.records.insertPanel}) {
+    if (!record) continue;
+    record->userData = reinterpret_cast<intptr_t>(browser);
+    if (!record->proc)
+      record->proc = record == e.records.editPanel ? browseEditPanelProc : browseInsertPanelProc;
+  }
   e.state &= ~kBrowseStateCheck;
   browseClearMsgOnce();
   browseClearRows(browser);
@@ -126,12 +319,154 @@ int browsePrepare(BrowsePanel* browser, int) {
   return 0;
 }
 
+namespace {
+
+// The browser's entries appended to a menu line whose last top item is
+// the Miscellaneous one; the block that holds them, to free afterwards.
+MenuItem* addMiscEntries(BrowsePanel* b) {
+  Panel& p = b->panel;
+  auto* items = static_cast<MenuItem*>(p.menuItems);
+  if (!items || p.menuItemCount == 0) return nullptr;
+  MenuItem& misc = items[p.menuItemCount - 1];
+  if (uiTextEqualNoTilde(misc.text, kMenuMiscText) != 0) return nullptr;
+  MenuItem entries[kBrowseMenuMax];
+  const bool marking = b->browse.marking && !b->browse.marking->disabled;
+  const int count = browseMenuEntries(entries, p.style & kStyleListHeader, marking);
+  const int kept = misc.subCount;
+  if (kept + count > 255) return nullptr;
+  auto* block = static_cast<MenuItem*>(uiAlloc(sizeof(MenuItem) * (kept + count)));
+  if (!block) return nullptr;
+  if (kept > 0) std::memcpy(block, misc.subItems, sizeof(MenuItem) * kept);
+  std::memcpy(block + kept, entries, sizeof(MenuItem) * count);
+  misc.subItems = block;
+  misc.subCount = static_cast<uint8_t>(kept + count);
+  return block;
+}
+
+// The row panel gets the keys, so it carries the menu line of the list.
+void shareMenuLine(BrowsePanel* b) {
+  const Panel& p = b->panel;
+  Panel& row = b->list.rowPanel;
+  row.menuItems = p.menuItems;
+  row.menuItemCount = p.menuItemCount;
+  row.miscItems = p.miscItems;
+  row.extraCommandItems = p.extraCommandItems;
+  row.extraCommandCount = p.extraCommandCount;
+  row.menuBar = p.menuBar;
+}
+
+// The first column that can take the focus from the panel's current one.
+void startColumn(BrowsePanel* b) {
+  Panel& p = b->panel;
+  if (!p.fieldCount) return;
+  const int from = p.currentField ? static_cast<int>(p.currentField - p.fields) : 0;
+  b->list.loopColumn = static_cast<int16_t>(from);
+  if (scrollGoColumn(browseList(b), from, kForward) < 0) b->list.rowPanel.currentField = nullptr;
+}
+
+bool reentersAfter(int key) {
+  return navigationKey(key) || key == kBrowseRowInserted || key == kBrowseRowAppended ||
+         key == kKeyF4;
+}
+
+void endRow(BrowsePanel* b) {
+  Panel& p = b->panel;
+  if (!b->browse.userProc || b->list.rowCount <= 0 || (p.style & (kStyleRowDeleting | kStyleRowLeft)))
+    return;
+  browseProc(&b->list.rowPanel, kRowLeave);
+  p.style = (p.style | kStyleRowLeft) & ~kStyleRowEntered;
+  browseProc(&b->list.rowPanel, kRowLeft);
+}
+
+}  // namespace
+
 int browseLoop(BrowsePanel* browser) {
+  Panel& p = browser->panel;
+  ScrollExt& l = browser->list;
   BrowseExt& e = browser->browse;
+  PanelScope scope;
+  panelScopeEnter(&scope, &p, true);
+  StatLineRow* bottom = panelSavedScreen(&p);
+  statLineSave(bottom);
+  statLineSetText(p.statusText);
   e.rowFlags |= kBrowseLooping;
-  browseFillRows(browser);
-  const int result = scrollLoop(browseList(browser));
+  MenuLineKept menuLine;
+  menuLineOpen(&p, &menuLine);
+  MenuItem* misc = addMiscEntries(browser);
+  shareMenuLine(browser);
+  p.style &= ~(kStyleRowEntered | kStyleRowLeft | kStyleRowDeleting);
+  startColumn(browser);
+  browseSaveRecord(browser);
+  int result = -1;
+  bool greyed = false;
+  if (panelCallProc(&l.rowPanel, kProcLoopStart) != kListCancel) {
+    for (;;) {
+      if (e.rowFlags & kBrowseFilterChanged) {
+        e.rowFlags &= ~kBrowseFilterChanged;
+        browseRequestRefresh(browser, 3);
+      }
+      const int filled = browseFillRows(browser);
+      if (filled != 0) {
+        result = filled;
+        break;
+      }
+      if ((l.rowCount == 0) != greyed) {
+        greyed = l.rowCount == 0;
+        browseMenuCheckAll(&p, greyed);
+      }
+      scrollPlaceRow(browseList(browser), l.cursorRow);
+      if (l.rowCount > 0) scrollFormatRow(browseList(browser));
+      if (e.state & kBrowseStateEditClosed) p.style &= ~kStyleRowEntered;
+      e.state &= ~(kBrowseStateEditClosed | kBrowseStateInsertClosed);
+      browseEnterRow(browser);
+      int key = l.rowCount > 0 ? panelGetEvent(&l.rowPanel) : panelGetKey(&l.rowPanel);
+      if (key == kBrowseListEmpty && (e.state & kBrowseStateEmptyOk)) {
+        l.rowCount = l.current = l.cursorRow = 0;
+        browseRequestRefresh(browser, 3);
+        key = 0;
+      }
+      if (key >= kBrowseRowInserted && key <= kBrowseRowPulledIn) {
+        if (!readOnly(browser)) {
+          std::memcpy(e.pendingRecord, e.file->data, std::min(e.file->dataLen, e.file->bufLen));
+          e.state |= kBrowseStatePending;
+        }
+        if (key >= kBrowseRowShrunk) p.style |= kStyleRowDeleting;
+        browseRowCommand(browser, key);
+        const int refilled = browseFillRows(browser);
+        e.state &= ~kBrowseStatePending;
+        p.style &= ~kStyleRowDeleting;
+        if (refilled != 0) {
+          result = refilled;
+          break;
+        }
+        if (reentersAfter(key)) p.style &= ~kStyleRowEntered;
+        continue;
+      }
+      if (key < 0) {
+        result = key;
+        break;
+      }
+      if (mouseCode(key)) {
+        browseMouse(browser, key);
+      } else if (key != 0 && key != kKeyScrollBar && scrollColumnKey(browseList(browser), key) < 0) {
+        if (key == kKeyCtrlPgDn || key == kKeyCtrlPgUp) {
+          BrowseBusy busy;
+          browseNavKey(key, browser);
+        } else {
+          browseNavKey(key, browser);
+        }
+      }
+    }
+    endRow(browser);
+    panelCallProc(&l.rowPanel, kProcLoopEnd);
+  }
+  if (greyed) browseMenuCheckAll(&p, false);
+  menuLineClose(&p, &menuLine);
+  uiFree(misc);
+  shareMenuLine(browser);
   e.rowFlags &= ~kBrowseLooping;
+  if (bottom) statLineRestore(bottom);
+  panelScopeLeave(&scope);
   return result;
 }
 
@@ -140,7 +475,12 @@ int browseRun(BrowsePanel* browser) {
   e.flags &= ~kBrowseSelect;
   if (browsePrepare(browser, 0) != 0) return -1;
   int result = 0;
-  if (browseFetchOp(browser, kOpFirst) != 0) {
+  int status = browseFetchOp(browser, kOpFirst);
+  for (int i = 0; status == kLostPosition && i < kLostPositionTries; ++i) {
+    btrvGetDirect(e.file);
+    status = browseFetchOp(browser, kOpFirst);
+  }
+  if (status != 0) {
     msgBox(browseMsgText(kBrowseTextNoRecords));
   } else {
     if (browseLevel(browser) == 5) {
@@ -158,8 +498,48 @@ int browseRunCurrent(BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
   e.flags &= ~kBrowseSelect;
   e.state |= kBrowseStateEmptyOk;
-  const int result = browsePrepare(browser, 0) == 0 ? browseLoop(browser) : kFailed;
+  const int result = browsePrepare(browser, 0) == 0 ? browseLoop(browser) : kBrowseFailed;
   e.state &= ~kBrowseStateEmptyOk;
+  browseClose(browser);
+  return result;
+}
+
+int browseRunSelect(BrowsePanel* browser) {
+  BrowseExt& e = browser->browse;
+  e.flags |= kBrowseSelect;
+  if (browsePrepare(browser, 0) != 0) {
+    e.flags &= ~kBrowseSelect;
+    return -1;
+  }
+  e.flags |= kBrowseLoop;
+  int result = 0;
+  if (browseFetchOp(browser, kOpFirst) != 0) {
+    if (readOnly(browser)) {
+      msgBox(browseMsgText(kBrowseTextNoRecords));
+      result = kBrowseFailed;
+    } else {
+      // An empty file offers a new record at once.
+      e.state |= kBrowseStateEmptyOk;
+      browseRequestRefresh(browser, 4);
+      e.file->savedPos = 0;
+      browseFillRows(browser);
+      const int offered = browseOfferNewRecord(0, browser);
+      result = offered < -599 || !browseOnNewRow(browser) ? kBrowseFailed : 0;
+      if (result == 0) {
+        browseRequestRefresh(browser, 3);
+        result = browseLoop(browser);
+      }
+      e.state &= ~kBrowseStateEmptyOk;
+    }
+  } else {
+    if (browseLevel(browser) == 5) {
+      e.rowFlags |= kBrowseAtFirst;
+      if (browseFillFrom(browser, kOpNext) != 0) btrvShowError(browseMsgText(kBrowseTextInternal));
+      e.flags = static_cast<uint8_t>((e.flags & ~kBrowseLevelMask) | 3);
+    }
+    result = browseLoop(browser);
+  }
+  e.flags &= ~kBrowseSelect;
   browseClose(browser);
   return result;
 }
