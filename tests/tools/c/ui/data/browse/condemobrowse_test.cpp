@@ -1,6 +1,7 @@
 // The browser as a new user runs it through condemo on the headless
-// console: an empty file, the end of a file of 100 records, the CRC-32 of
-// a file, and the error message of a failure.
+// console: an empty file, the end of a file of 100 records, the editing
+// keys with the file read back, the menu line, the CRC-32 of a file, and
+// the error message of a failure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +47,72 @@ TEST_F(CondemoBrowse, CtrlPgDnShowsTheLastRecordOnce) {
   EXPECT_EQ(count(screen, "0100"), 1);
   EXPECT_EQ(count(screen, "╓"), 1);
   EXPECT_EQ(count(screen, "0083"), 1);
+}
+
+// Per key script: the records left, whether the file's bytes changed, and
+// a text the last screen shows (the exit code 97 when the script ended on
+// a wait, -27 printed when Esc left the browser).
+struct EditCase {
+  const char* name;
+  const char* keys;
+  int count;
+  bool changed;
+  const char* shown;
+};
+
+TEST_F(CondemoBrowse, EditingKeysWriteTheFileAsAnswered) {
+  const EditCase cases[] = {
+      {"F8 asks first", "F8", 100, false, "Вы действительно хотите удалить?"},
+      {"F8, Esc to the question keeps the record", "F8 Esc Esc", 100, false, nullptr},
+      {"F8, yes deletes", "F8 Right Enter", 99, true, "0002"},
+      {"F9, a key, Esc and yes inserts", "F9 \"0999\" Esc Enter", 101, true, nullptr},
+      {"F9, no drops the new row and leaves", "F9 \"0999\" Esc Right Enter", 100, false, nullptr},
+      {"F9, continue stays on the new row", "F9 \"0999\" Esc Right Right Enter", 100, false,
+       "0999"},
+      {"continue, then yes", "F9 \"0999\" Esc Right Right Enter Esc Enter", 101, true, nullptr},
+      {"an unchanged new row leaves without a question", "F9 Esc", 100, false, nullptr},
+      {"a changed name, yes updates", "Tab \"Smith\" Esc Enter", 100, true, nullptr},
+      {"a changed name, no leaves it as it was", "Tab \"Smith\" Esc Right Enter", 100, false,
+       nullptr},
+      {"Down saves without a question", "Tab \"Smith\" Down", 100, true, "Smith"},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dir_.file("k" + std::to_string(&c - cases));
+    std::string out, before, after;
+    ASSERT_EQ(run({"mkdemo", dir, "100"}, &out), 0) << out;
+    const std::string file = dir + "/demo.dbt";
+    run({"dump", file}, &before);
+    {
+      kttest::ScopedEnv console("KTCON", "headless:80x25");
+      kttest::ScopedEnv script("KTCON_KEYS", c.keys);
+      kttest::ScopedEnv dump("KTCON_DUMP", (dir + ".txt").c_str());
+      const int code = run({"browse", file}, &out);
+      EXPECT_TRUE(code == 97 || (code == 0 && out == "-27\n")) << code << out;
+    }
+    run({"count", file}, &out);
+    EXPECT_EQ(out, std::to_string(c.count) + "\n");
+    run({"dump", file}, &after);
+    EXPECT_EQ(after != before, c.changed);
+    if (c.shown) {
+      EXPECT_GE(count(kttest::readFile(dir + ".txt"), c.shown), 1);
+    }
+  }
+}
+
+TEST_F(CondemoBrowse, TheMenuLineGetsTheBrowsersEntries) {
+  const std::string dir = dir_.file("m");
+  std::string out;
+  ASSERT_EQ(run({"mkdemo", dir, "10"}, &out), 0) << out;
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", "F10 Right Enter");
+  kttest::ScopedEnv dump("KTCON_DUMP", (dir + ".txt").c_str());
+  EXPECT_EQ(run({"browse", "--menu", dir + "/demo.dbt"}, &out), 97) << out;
+  const std::string screen = kttest::readFile(dir + ".txt");
+  EXPECT_EQ(count(screen, "Разное"), 1);
+  for (const char* entry : {"Помощь", "Быстрый фильтр", "Фильтр ", "Экспорт в Excel",
+                            "Выделить все", "Обработка записей", "Обновить список"})
+    EXPECT_EQ(count(screen, entry), 1) << entry;
 }
 
 TEST_F(CondemoBrowse, Crc32OfAFile) {
