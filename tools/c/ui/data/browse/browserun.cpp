@@ -518,18 +518,15 @@ int browseRunSelect(BrowsePanel* browser) {
       msgBox(browseMsgText(kBrowseTextNoRecords));
       result = kBrowseFailed;
     } else {
-      // An empty file offers a new record at once.
-      e.state |= kBrowseStateEmptyOk;
-      browseRequestRefresh(browser, 4);
-      e.file->savedPos = 0;
-      browseFillRows(browser);
+      // An empty file offers a new record at once; the list is that row.
+      e.rowFlags |= kBrowseAtFirst | kBrowseAtLast;
       const int offered = browseOfferNewRecord(0, browser);
-      result = offered < -599 || !browseOnNewRow(browser) ? kBrowseFailed : 0;
-      if (result == 0) {
-        browseRequestRefresh(browser, 3);
+      if (offered < -599 || !browseOnNewRow(browser)) {
+        result = kBrowseFailed;
+      } else {
+        e.flags = static_cast<uint8_t>((e.flags & ~kBrowseLevelMask) | 3);
         result = browseLoop(browser);
       }
-      e.state &= ~kBrowseStateEmptyOk;
     }
   } else {
     if (browseLevel(browser) == 5) {

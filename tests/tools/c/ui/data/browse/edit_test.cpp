@@ -1,0 +1,191 @@
+// Editing in the browser against a demo file that another process
+// (condemo) changes meanwhile: an update over a changed record, the
+// reread, new rows and their removal as row commands, the scan search
+// wrapping past the end, and the pick-list run of an empty file.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browsefixture.h"
+#include "core/fieldtype.h"
+#include "ui/data/browse/browseedit.h"
+#include "ui/data/browse/browsesearch.h"
+#include "ui/data/browse/btrverror.h"
+
+namespace {
+
+constexpr int kKeyCtrlR = 18, kKeyDown = 336, kKeyF9 = 323, kKeyEsc = 27;
+constexpr size_t kNameAt = 5;
+
+std::vector<std::string>* shownErrors = nullptr;
+int keepError(int status, const char* text) {
+  shownErrors->push_back(std::to_string(status) + " " + text);
+  return 1;
+}
+
+class BrowseEdit : public BrowseTest {
+ protected:
+  void SetUp() override {
+    BrowseTest::SetUp();
+    shownErrors = &errors_;
+    kept_ = btrvSetShowErrorHook(keepError);
+  }
+  void TearDown() override {
+    btrvSetShowErrorHook(kept_);
+    BrowseTest::TearDown();
+  }
+  char* name() { return static_cast<char*>(file_->data) + kNameAt; }
+  void setName(const char* text) {
+    std::memset(name(), 0, 30);
+    std::memcpy(name(), text, std::strlen(text));
+  }
+  int keyProc(int key) { return browseKeyProc(&browser_->list.rowPanel, key); }
+  void looping() { browser_->browse.rowFlags |= kBrowseLooping; }
+  std::vector<std::string> errors_;
+  BtrvShowErrorHook kept_ = nullptr;
+};
+
+TEST_F(BrowseEdit, AnUpdateOverARecordChangedMeanwhileShowsItsNewValues) {
+  browse(10, 0, false);
+  setName("Mine");
+  ASSERT_TRUE(browseRecordChanged(browser_));
+  run({"recset", path(), "0001", "NAME=Theirs"});
+  EXPECT_EQ(browseUpdate(browser_, kKeyDown), 0);  // the row stays current
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].rfind("80 ", 0), 0u) << errors_[0];
+  EXPECT_STREQ(name(), "Theirs");
+  EXPECT_FALSE(browseRecordChanged(browser_));
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_NE(line(5).find("Theirs"), std::string::npos) << screen();
+  // A second try writes the user's value over the new one.
+  setName("Mine");
+  EXPECT_EQ(browseUpdate(browser_, kKeyDown), kKeyDown);
+  EXPECT_NE(run({"dump", path()}).find("4D696E6500"), std::string::npos);
+}
+
+TEST_F(BrowseEdit, CtrlRRereadsWhatAnotherProcessDeleted) {
+  browse(30, 0, false);
+  run({"recdel", path(), "0002"});
+  EXPECT_EQ(keyProc(kKeyCtrlR), kKeyCtrlR);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  const std::vector<std::string> k = keys();
+  EXPECT_EQ(k.size(), 18u);
+  EXPECT_EQ(std::count(k.begin(), k.end(), "0002"), 0);
+  EXPECT_EQ(k[1], "0003");
+}
+
+// A new row and its removal give the row commands that the loop draws;
+// the list comes back as it was.
+TEST_F(BrowseEdit, NewRowsAndTheirRemovalAsRowCommands) {
+  struct Case {
+    const char* name;
+    int records, downs, made, removed;
+  };
+  const Case cases[] = {
+      {"below the first of a full screen", 30, 0, kBrowseRowInserted, kBrowseRowPulledIn},
+      {"at the bottom of a full screen", 30, 17, kBrowseRowAppended, kBrowseRowPulledIn},
+      {"in a short list", 3, 2, kBrowseRowInserted, kBrowseRowShrunk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    browse(c.records, 0, false);
+    for (int i = 0; i < c.downs; ++i) key(kKeyDown);
+    const std::vector<std::string> before = keys();
+    const int current = browser_->list.current;
+    looping();
+    ASSERT_EQ(browseNewRow(browser_, kKeyF9), c.made);
+    EXPECT_TRUE(browseOnNewRow(browser_));
+    EXPECT_EQ(browseRowCommand(browser_, c.made), 0);
+    ASSERT_EQ(browseFillRows(browser_), 0);
+    EXPECT_EQ(file_->savedPos, 0);
+    // An unchanged new row is dropped by its commit.
+    ASSERT_EQ(browseCommitRow(browser_, kKeyDown), c.removed);
+    EXPECT_EQ(browseRowCommand(browser_, c.removed), 0);
+    ASSERT_EQ(browseFillRows(browser_), 0);
+    if (c.made == kBrowseRowAppended) {
+      // The top row left the screen for the new one; the next record
+      // took the freed bottom row.
+      EXPECT_EQ(keys().front(), before[1]);
+    } else {
+      EXPECT_EQ(keys(), before);
+      EXPECT_EQ(browser_->list.current, current);
+    }
+  }
+}
+
+TEST_F(BrowseEdit, TheOnlyRowRemovedLeavesAnEmptyList) {
+  browse(1, 0, false);
+  run({"recdel", path(), "0001"});
+  looping();
+  EXPECT_EQ(browseRemoveRow(browser_, kKeyEsc), kBrowseListEmpty);
+  EXPECT_EQ(browser_->list.rowCount, 0);
+}
+
+TEST_F(BrowseEdit, AnInsertWritesTheNewRowAndKeepsItsPosition) {
+  browse(5, 0, false);
+  ASSERT_EQ(browseNewRow(browser_, kKeyF9), kKeyF9);  // outside the loop: level 3
+  std::memcpy(file_->data, "0042", 4);
+  setName("New");
+  EXPECT_EQ(browseCommitRow(browser_, kKeyDown), kKeyDown);
+  EXPECT_NE(browser_->browse.positions[browser_->list.current], 0);
+  EXPECT_EQ(run({"count", path()}), "6\n");
+  // The same key again is refused by the file and the new row stays.
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  ASSERT_EQ(browseNewRow(browser_, kKeyF9), kKeyF9);
+  std::memcpy(file_->data, "0042", 4);
+  EXPECT_EQ(browseCommitRow(browser_, kKeyDown), 0);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].rfind("5 ", 0), 0u) << errors_[0];
+  EXPECT_TRUE(browseOnNewRow(browser_));
+  EXPECT_EQ(run({"count", path()}), "6\n");
+}
+
+TEST_F(BrowseEdit, AScanWrapsPastTheEndAndStopsAtItsStart) {
+  browse(30, 0, false);
+  key(kKeyCtrlPgDn);
+  ASSERT_EQ(current(), "0030");
+  Panel* p = &browser_->panel;
+  const auto find = [&](const char* text) {
+    char value[5] = {};
+    std::memcpy(value, text, std::strlen(text));
+    FilterCond search{p, 0, p->fields[0].value, value, 5, FT_STRING, 0};
+    return browseFindInScan(browser_, &search);
+  };
+  EXPECT_EQ(find("0005"), 0);  // above the start record
+  EXPECT_EQ(std::string(static_cast<char*>(file_->data), 4), "0005");
+  EXPECT_EQ(find("0030"), -1);  // the start record itself is where it stops
+  EXPECT_EQ(find("zz"), -1);
+  EXPECT_EQ(std::string(static_cast<char*>(file_->data), 4), "0030");
+}
+
+TEST_F(BrowseEdit, APickListOfAnEmptyFile) {
+  // Read-only: "Нет записей" and -600.
+  make(0);
+  console("Esc");
+  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
+                          nullptr, 0, true, "demo", 0);
+  ASSERT_NE(browser_, nullptr);
+  EXPECT_EQ(browseRunSelect(browser_), kBrowseFailed);
+  // Editable: a new row at once; left unchanged by Esc it is dropped and
+  // the list, empty, ends the loop.
+  reset();
+  make(0);
+  console("Esc");
+  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
+                          nullptr, 0, false, "demo", 0);
+  ASSERT_NE(browser_, nullptr);
+  EXPECT_EQ(browseRunSelect(browser_), kBrowseListEmpty);
+  EXPECT_EQ(run({"count", path()}), "0\n");
+  // A key typed into it and saved on Esc.
+  reset();
+  make(0);
+  console("\"0007\" Esc Enter");
+  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
+                          nullptr, 0, false, "demo", 0);
+  ASSERT_NE(browser_, nullptr);
+  EXPECT_EQ(browseRunSelect(browser_), -kKeyEsc);
+  EXPECT_EQ(run({"count", path()}), "1\n");
+}
+
+}  // namespace
