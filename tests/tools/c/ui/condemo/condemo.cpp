@@ -97,8 +97,9 @@ const char kUsage[] =
     "  copy-local SRC DST | info-local FILE | term-copy SRC DST | findfirst PATTERN\n"
     "  list-local MASK [WHAT] [--delete] [--sort K] [--folders-first]\n"
     "  expand TEXT [--pool LIST] [--macro LIST] [--exec|--text|--work|--db DIR]\n"
-    "  mkdemo DIR N | browse [--key N] FILE | dump FILE | count FILE | crc32 FILE\n"
-    "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
+    "  mkdemo DIR N | browse [--key N] [--menu] [--edit] FILE | dump FILE | count FILE\n"
+    "  crc32 FILE | hdrcells LIB PANEL | recdel FILE KEY | recset FILE KEY F=V\n"
+    "  showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";

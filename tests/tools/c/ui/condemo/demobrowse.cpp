@@ -26,6 +26,8 @@
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/browse/hdrmodel.h"
+#include "res/reslib.h"
 #include "ui/data/frame/trnrun.h"
 #include "ui/help/uisilent.h"
 #include "ui/menu/menubuild.h"
@@ -359,8 +361,29 @@ void showError(const std::vector<std::string>& args) {
   conClose();
 }
 
+// The header model of the drawn head of a browser resource.
+int headerCells(const std::string& library, const std::string& panel) {
+  ResLib lib;
+  const std::string file = fsFromSysText(library.c_str());
+  if (resLibOpen(&lib, file.c_str(), kResOpenLoad) != 0) throw DemoUsage("cannot open " + library);
+  BrowsePanel* browser = browseLoadPanel(&lib, oem(panel.c_str()).c_str());
+  resLibClose(&lib);
+  if (!browser) return 1;
+  HeaderModel model;
+  int height = 0;
+  const int result = hdrFromLabels(&model, &browser->panel, &height);
+  std::printf("result %d height %d leaves %d\n", result, height, model.leaves);
+  for (const HeaderRow& row : model.rows)
+    for (const HeaderCell& c : row.cells)
+      std::printf("%d %d x=%d w=%d %d-%d %s%d \"%s\"\n", c.level, c.place, c.x, c.width, c.top,
+                  c.bottom, c.leaf ? "leaf " : "", c.column, fsCpToUtf8(c.text, cpKtOem).c_str());
+  browseFree(browser);
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   const std::string& what = args[0];
+  if (what == "hdrcells" && args.size() == 3) return headerCells(args[1], args[2]);
   if (what == "crc32" && args.size() == 2) {
     std::ifstream in(args[1], std::ios::binary);
     if (!in) throw DemoUsage("cannot read " + args[1]);
@@ -421,7 +444,7 @@ int run(const std::vector<std::string>& args) {
 
 bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
   static const char* const kWords[] = {"mkdemo", "browse",   "dump",       "count", "recdel",
-                                       "recset", "lockhold", "trn-update", "crc32", "showerror"};
+                                       "recset", "lockhold", "trn-update", "crc32", "showerror", "hdrcells"};
   if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
     return false;
   *exitCode = run(args);

@@ -30,6 +30,10 @@
 //                      the error text of a failure of operation OP with
 //                      STATUS on FILE (texts UTF-8), then the same in a
 //                      message window
+//   hdrcells LIB PANEL the header model of the head drawn by the labels of
+//                      the browser resource PANEL: "result R height H
+//                      leaves N", then per cell its row, place, x, width,
+//                      lines (tenths), leaf number and text
 // Record-manager failures print "status N" and exit 1.
 #pragma once
 

@@ -38,6 +38,7 @@
 
 struct BrowsePanel;
 struct BrowseMarking;
+struct HeaderModel;
 
 struct BrowseColumn {
   const char* title;      // null: the field name
@@ -88,6 +89,9 @@ struct BrowseExt {
   PanelProc userProc;
   const char* deleteQuestion;
   BrowseShownValue* shown;  // one per column, in the string area
+  HeaderModel* headerModel;  // of a drawn head, while prepared
+  int16_t savedRowY;         // the row geometry before the drawn head
+  int32_t savedVisibleRows;
   char emptyValue[12];      // the value of a column without a field
   char resourceName[10];
   char resourceFile[256];
@@ -125,6 +129,8 @@ inline constexpr uint32_t kBrowseLooping = 0x10000;
 
 // Panel style: browse in reverse order.
 inline constexpr uint32_t kStyleBrowseReverse = 0x80000;
+// Panel flag: the labels draw the column head, for a terminal's grid.
+inline constexpr uint32_t kFlagDrawnHeader = 0x400000;
 
 inline constexpr int kBrowseMaxColumns = 255;
 

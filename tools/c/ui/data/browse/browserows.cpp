@@ -177,6 +177,8 @@ int fetchBeyond(BrowsePanel* b, int op) {
 
 // The texts of the display-only columns from the record just read.
 void showValues(BrowsePanel* b) {
+  // A browser read from a resource shows its fields' own values.
+  if (!b->browse.shown) return;
   for (int i = 0; i < b->panel.fieldCount; ++i) {
     const BrowseShownValue& v = b->browse.shown[i];
     if (!v.text) continue;

@@ -1,6 +1,8 @@
 #include "ui/data/browse/browserun.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 
 #include "console/msgbox.h"
@@ -14,7 +16,9 @@
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/browsesearch.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/browse/hdrmodel.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/help/uisilent.h"
 #include "ui/panel/panelbits.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
@@ -171,6 +175,41 @@ int searchKey(BrowsePanel* b) {
   return answer == kKeyF4 ? 0 : answer;
 }
 
+constexpr uint32_t kSizeStyles = 0x70000;
+constexpr uint32_t kStyleNoHeaderGap = 0x8000;
+
+// Without screen output a head drawn by the labels becomes a model of
+// cells, the columns get the leaves' texts and the rows start below it.
+// Answers the header height, or -1 when the panel keeps its drawing.
+int buildHeaderModel(BrowsePanel* b) {
+  Panel& p = b->panel;
+  if (!uiIsSilent() || !(p.flags & kFlagDrawnHeader)) return -1;
+  auto* model = new (std::nothrow) HeaderModel;
+  int height = 0;
+  if (!model || hdrFromLabels(model, &p, &height) != 0) {
+    delete model;
+    p.flags &= ~kFlagDrawnHeader;
+    return -1;
+  }
+  for (int i = 0; i < p.fieldCount; ++i) {
+    model->keptTitles.push_back(p.fields[i].hint);
+    p.fields[i].hint = hdrColumnText(model, i + 1);
+  }
+  b->browse.headerModel = model;
+  p.style &= ~kSizeStyles;
+  return height;
+}
+
+void dropHeaderModel(BrowsePanel* b) {
+  HeaderModel* model = b->browse.headerModel;
+  if (!model) return;
+  Panel& p = b->panel;
+  for (int i = 0; i < p.fieldCount && i < static_cast<int>(model->keptTitles.size()); ++i)
+    p.fields[i].hint = model->keptTitles[static_cast<std::size_t>(i)];
+  delete model;
+  b->browse.headerModel = nullptr;
+}
+
 }  // namespace
 
 int browseKeyProc(Panel* rowPanel, int key) {
@@ -288,7 +327,17 @@ int browsePrepare(BrowsePanel* browser, int) {
   l.rowCallback = browseReadRow;
   l.rowCount = 0;
   p.proc = browseProc;
-  if (scrollPrepare(browseList(browser), 1) != 0) return -1;
+  const int headerHeight = buildHeaderModel(browser);
+  if (scrollPrepare(browseList(browser), 1) != 0) {
+    dropHeaderModel(browser);
+    return -1;
+  }
+  if (headerHeight >= 0) {
+    e.savedRowY = l.rowY;
+    e.savedVisibleRows = l.rows;
+    l.rowY = static_cast<int16_t>(headerHeight + ((p.style & kStyleNoHeaderGap) ? 0 : 1));
+    l.rows = std::max(1, l.rows - (l.rowY - e.savedRowY));
+  }
   p.style &= ~kStyleQuickSearch;
   const uint32_t length = e.file->bufLen ? e.file->bufLen : 1;
   e.positions =
@@ -299,6 +348,7 @@ int browsePrepare(BrowsePanel* browser, int) {
   if (!e.positions || !e.recordBlock || !e.marking) {
     freeBuffers(browser);
     scrollClose(browseList(browser));
+    dropHeaderModel(browser);
     uiOutOfMemory();
     return -1;
   }
@@ -545,5 +595,6 @@ void browseClose(BrowsePanel* browser) {
   if (!prepared(browser)) return;
   freeBuffers(browser);
   scrollClose(browseList(browser));
+  dropHeaderModel(browser);
   browser->browse.flags &= ~kBrowseLoop;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "files/fssysname.h"
 #include "kttest.h"
 
 namespace {
@@ -113,6 +114,52 @@ TEST_F(CondemoBrowse, TheMenuLineGetsTheBrowsersEntries) {
   for (const char* entry : {"Помощь", "Быстрый фильтр", "Фильтр ", "Экспорт в Excel",
                             "Выделить все", "Обработка записей", "Обновить список"})
     EXPECT_EQ(count(screen, entry), 1) << entry;
+}
+
+// A version-0 browser body whose text labels are the lines (CP866) of a
+// drawn head, with fields text fields.
+std::string drawnBody(const std::vector<std::string>& lines, int fields) {
+  const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  std::string labels;
+  int textSize = 4;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = fsUtf8ToCp(lines[i], cpKtOem) + '\0';
+    labels += le16(0) + char(1) + char(1 + i) + char(0) + char(text.size()) + text;
+    textSize += static_cast<int>(text.size());
+  }
+  std::string h = le16(0x0200) + char(fields) + char(lines.size()) + char(0) + char(lines.size());
+  h += std::string{char(1), char(1), char(60), char(20)} + le16(0) + char(0);
+  h += le16(12) + std::string{char(1), char(4), char(58), char(1)} + le16(textSize);
+  std::string body = h + char(2) + "S" + '\0' + char(2) + "T" + '\0' + labels;
+  for (int i = 0; i < fields; ++i)
+    body += char(2) + le16(0) + char(7) + le16(10) + std::string{char(1), char(0), char(8), char(1)} +
+            std::string{char(9), char(9), char(9), char(9)} + le16(0) + char(1) + char(0);
+  return body;
+}
+
+TEST_F(CondemoBrowse, HdrcellsPrintsTheModelOfAResourcesHead) {
+  const std::string lib = dir_.file("heads.lbr");
+  const std::string reslib = kttest::testBinDir() + "/reslib";
+  ASSERT_EQ(kttest::runProgram({reslib, "create", lib}), 0);
+  const std::vector<std::string> head = {"┌───────────┐", "│   Сумма   │", "├─────┬─────┤",
+                                         "│Дебет│Кред.│", "└─────┴─────┘"};
+  struct Case {
+    const char* name;
+    int fields;
+    const char* first;
+  };
+  for (const Case& c : {Case{"SUMS", 2, "result 0 height 2 leaves 2\n"},
+                        Case{"SHORT", 3, "result -3 height 2 leaves 2\n"}}) {
+    kttest::writeFile(dir_.file("b"), drawnBody(head, c.fields));
+    std::string out;
+    ASSERT_EQ(kttest::runProgram({reslib, "add", lib, c.name, "11", dir_.file("b")}, &out), 0)
+        << out;
+    ASSERT_EQ(run({"hdrcells", lib, c.name}, &out), 0) << out;
+    EXPECT_EQ(out, std::string(c.first) +
+                       "0 0 x=10 w=110 0-20 0 \"Сумма\"\n"
+                       "1 0 x=10 w=50 20-40 leaf 1 \"Дебет\"\n"
+                       "1 1 x=70 w=50 20-40 leaf 2 \"Кред.\"\n");
+  }
 }
 
 TEST_F(CondemoBrowse, Crc32OfAFile) {
