@@ -230,11 +230,9 @@ int browseKeyProc(Panel* rowPanel, int key) {
       return 0;
     }
     case kKeyEsc: {
+      // A row left for good keeps the row-left bit (the closing leave).
+      if (!browseLeaveRow(b)) return key;
       p.style |= kStyleRowLeft;
-      if (!browseLeaveRow(b)) {
-        p.style &= ~kStyleRowLeft;
-        return key;
-      }
       const int answer = browseCommitRow(b, key);
       if (answer > 0) return -key;
       p.style &= ~kStyleRowLeft;
