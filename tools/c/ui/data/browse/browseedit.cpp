@@ -13,6 +13,7 @@
 #include "ui/data/browse/btrverror.h"
 #include "ui/dialog/cwinex.h"
 #include "ui/engine/paneldraw.h"
+#include "ui/records/arrayrun.h"
 #include "ui/run/panelrun.h"
 #include "ui/scroll/scrollrows.h"
 
@@ -279,6 +280,18 @@ int browseOfferNewRecord(int code, BrowsePanel* browser) {
     if (result != 0) return result;
   }
   return code == kBrowseFailed || code == kBrowseListEmpty ? code : 0;
+}
+
+int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offset,
+                          int32_t* count) {
+  BtrvFile* file = browser->browse.file;
+  const uint64_t end = offset + static_cast<uint64_t>(list->array.recSize) *
+                                    static_cast<uint64_t>(std::max(*count, list->array.maxRows));
+  if (end > file->bufLen) return 1;
+  if (scrollArrayEdit(list, static_cast<char*>(file->data) + offset, count) == 1) return 1;
+  if (browseRecordChanged(browser))
+    file->dataLen = offset + static_cast<uint32_t>(list->array.recSize) * static_cast<uint32_t>(*count);
+  return 0;
 }
 
 int browseEditPanelProc(Panel* panel, int key) {

@@ -22,11 +22,17 @@
 // unchanged new row is dropped.
 // browseOfferNewRecord (code): in select mode a new row (through the
 // insert panel when there is one); otherwise code.
+// browseEditRecordArray (list, browser, offset, &count): the record list
+// runs over the array of count records at offset in the record buffer
+// (scrollArrayEdit); when the record then counts as changed its data
+// length ends after the array's last record.  0, or 1 when the array
+// could not be loaded.
 // browseEnterRow / browseLeaveRow: the row protocol with the caller's
 // procedure (531, 529 / 530, 532); browseLeaveRow answers 1 when left.
 #pragma once
 
 #include "ui/data/browse/browsepanel.h"
+#include "ui/records/scrollarray.h"
 
 inline constexpr int kBrowseListEmpty = -601;
 inline constexpr int kBrowseFailed = -600;
@@ -41,5 +47,7 @@ int browseOfferNewRecord(int code, BrowsePanel* browser);
 void browseEnterRow(BrowsePanel* browser);
 int browseLeaveRow(BrowsePanel* browser);
 bool browseOnNewRow(const BrowsePanel* browser);
+int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offset,
+                          int32_t* count);
 int browseEditPanelProc(Panel* panel, int key);
 int browseInsertPanelProc(Panel* panel, int key);

@@ -11,6 +11,8 @@
 #include "ui/data/browse/browseedit.h"
 #include "ui/data/browse/browsesearch.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/panel/panelbits.h"
+#include "ui/panel/panelnew.h"
 
 namespace {
 
@@ -186,6 +188,44 @@ TEST_F(BrowseEdit, APickListOfAnEmptyFile) {
   ASSERT_NE(browser_, nullptr);
   EXPECT_EQ(browseRunSelect(browser_), -kKeyEsc);
   EXPECT_EQ(run({"count", path()}), "1\n");
+}
+
+// An array of 8-byte texts behind the demo record, edited in a record
+// list: the data length follows the records left.
+TEST_F(BrowseEdit, AnArrayInTheRecordEditedInARecordList) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    uint32_t offset;
+    int result;
+    int32_t count;
+    uint32_t length;
+  };
+  constexpr uint32_t kAt = 47, kSize = 8;
+  const Case cases[] = {
+      {"left as it was", "Esc", kAt, 0, 3, kAt + 3 * kSize},
+      {"a row deleted", "Down F8 Left Enter Esc", kAt, 0, 2, kAt + 2 * kSize},
+      {"an array past the buffer", "", 4090, 1, 3, kAt + 3 * kSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    browse(3, 0, false, 0, c.keys);
+    char* array = static_cast<char*>(file_->data) + std::min<uint32_t>(c.offset, 4000);
+    for (int i = 0; i < 3; ++i) std::snprintf(array + i * kSize, kSize, "item%d", i);
+    file_->dataLen = kAt + 3 * kSize;
+    browseSaveRecord(browser_);
+    ScrollArray* list =
+        scrollArrayNew(0x0200, 1, 0, 10, 1, 34, 12, nullptr, 5, 1, 1, 22, 1, kSize, 5);
+    ASSERT_NE(list, nullptr);
+    panelAddField(&list->scroll.panel, kFieldItem, 0, FT_STRING, array, kSize, 1, 0, 7, 1,
+                  kNoField, kNoField, kNoField, kNoField, 0);
+    int32_t count = 3;
+    EXPECT_EQ(browseEditRecordArray(list, browser_, c.offset, &count), c.result);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(file_->dataLen, c.length);
+    scrollArrayFree(list);
+  }
 }
 
 }  // namespace
