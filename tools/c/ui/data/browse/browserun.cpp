@@ -33,6 +33,7 @@
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollrows.h"
 #include "ui/scroll/scrollrun.h"
+#include "ui/scroll/scrollsettings.h"
 #include "ui/tools/panelscope.h"
 
 namespace {
@@ -81,9 +82,11 @@ bool navigationKey(int key) {
   }
 }
 
+bool heldCode(int key) { return key == kMouseHeld || key == kMouseRepeat; }
+
 bool mouseCode(int key) {
-  return key == kMouseMiddleDown || key == kMouseLeftDown || key == kMouseHeld ||
-         key == kMouseRightDown;
+  return key == kMouseMiddleDown || key == kMouseLeftDown || key == kMouseRightDown ||
+         heldCode(key);
 }
 
 // The filled row under the mouse, or -1.
@@ -263,8 +266,8 @@ int browseKeyProc(Panel* rowPanel, int key) {
   if (navigationKey(key) || mouseCode(key)) {
     if (!rows) return key;
     if (mouseCode(key)) {
-      if (key == kMouseHeld ? !dragging : rowAtMouse(b) < 0) return key;
-      if (key != kMouseHeld && mouseOnCurrentRow(b)) return key;
+      if (heldCode(key) ? !dragging : rowAtMouse(b) < 0) return key;
+      if (!heldCode(key) && mouseOnCurrentRow(b)) return key;
     }
     const int answer = leaveAndCommit(b, key);
     return answer > 0 ? key : answer;
@@ -279,10 +282,23 @@ int browseProc(Panel* rowPanel, int key) {
   return browseKeyProc(rowPanel, key);
 }
 
+// The panel procedure of the prepared browser: its own procedure gets
+// every key, the mouse codes included (the loop's mouse handler follows
+// a drag), then the list's key hooks.
+int browsePanelProc(Panel* rowPanel, int key) {
+  ScrollPanel* list = scrollOfRow(rowPanel);
+  Panel& p = list->panel;
+  p.style |= kStyleRowProc;
+  key = browseProc(rowPanel, key);
+  p.style &= ~kStyleRowProc;
+  if (key > kMouseRightDown) scrollCallKeyHook(list, key);
+  return key;
+}
+
 int browseMouse(BrowsePanel* browser, int code) {
   ScrollPanel* list = browseList(browser);
   ScrollExt& l = browser->list;
-  if (code == kMouseHeld) {
+  if (heldCode(code)) {
     if (!dragging) return 0;
     const int side = mouseBeside(browser);
     if (side != 0 && !(browser->panel.style & kStyleRowEntered)) {
@@ -306,7 +322,7 @@ int browseMouse(BrowsePanel* browser, int code) {
     browseFillRows(browser);
     if (browser->browse.userProc) browser->browse.userProc(&l.rowPanel, kRowMoved);
   }
-  scrollColumnKey(list, code == kMouseHeld ? kMouseLeftDown : code);
+  scrollColumnKey(list, heldCode(code) ? kMouseLeftDown : code);
   return 0;
 }
 
@@ -330,6 +346,7 @@ int browsePrepare(BrowsePanel* browser, int) {
     dropHeaderModel(browser);
     return -1;
   }
+  p.proc = l.rowPanel.proc = browsePanelProc;
   if (headerHeight >= 0) {
     e.savedRowY = l.rowY;
     e.savedVisibleRows = l.rows;

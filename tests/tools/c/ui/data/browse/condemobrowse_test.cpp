@@ -101,6 +101,41 @@ TEST_F(CondemoBrowse, EditingKeysWriteTheFileAsAnswered) {
   }
 }
 
+// The mouse picks the row F8 then deletes: a click, a drag over the rows,
+// and a held button beyond them moving the list once per repeat (every
+// 50 ms of the console's virtual time).
+TEST_F(CondemoBrowse, TheMousePicksTheRowToDelete) {
+  struct Case {
+    const char* name;
+    const char* mouse;
+    const char* deleted;
+  };
+  const Case cases[] = {
+      {"a click on the fourth row", "Press(12,8,L) Release(12,8)", "0004"},
+      {"dragged over the rows", "Press(12,6,L) Move(12,15) Release(12,15)", "0011"},
+      {"held above the rows", "Press(12,6,L) Move(12,2) Tick(30) Release(12,2)", "0001"},
+      {"held below the rows", "Press(12,6,L) Move(12,23) Tick(60) Tick(60) Tick(60) Release(12,23)",
+       "0006"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dir_.file("p" + std::to_string(&c - cases));
+    std::string out, records;
+    ASSERT_EQ(run({"mkdemo", dir, "100"}, &out), 0) << out;
+    {
+      kttest::ScopedEnv console("KTCON", "headless:80x25");
+      kttest::ScopedEnv script("KTCON_KEYS", (std::string(c.mouse) + " F8 Right Enter").c_str());
+      EXPECT_EQ(run({"browse", dir + "/demo.dbt"}, &out), 97) << out;
+    }
+    run({"dump", dir + "/demo.dbt"}, &records);
+    EXPECT_EQ(count(records, " "), 99);
+    // The KEY of each record opens its bytes: 4 digits and a zero.
+    std::string hex;
+    for (const char ch : std::string(c.deleted)) hex += "3" + std::string(1, ch);
+    EXPECT_EQ(count(records, " " + hex + "00"), 0) << records;
+  }
+}
+
 TEST_F(CondemoBrowse, TheMenuLineGetsTheBrowsersEntries) {
   const std::string dir = dir_.file("m");
   std::string out;
