@@ -76,6 +76,15 @@ int askSave(bool newRow) {
                 nullptr, 0, 0);
 }
 
+// Esc in a record panel: the row left and committed with the question;
+// the panel closes on a positive answer, else the row is entered again.
+int closeOnEsc(BrowsePanel* b) {
+  if (!browseLeaveRow(b)) return 0;
+  if (browseCommitRow(b, kKeyEsc) > 0) return -kKeyEsc;
+  browseEnterRow(b);
+  return 0;
+}
+
 BrowsePanel* browserOfPanel(Panel* panel) {
   return reinterpret_cast<BrowsePanel*>(panel->userData);
 }
@@ -299,10 +308,7 @@ int browseEditPanelProc(Panel* panel, int key) {
   if (!b) return key;
   switch (key) {
     case kKeyEsc:
-      if (!browseLeaveRow(b)) return 0;
-      if (browseCommitRow(b, kKeyEsc) > 0) return -kKeyEsc;
-      browseEnterRow(b);
-      return 0;
+      return closeOnEsc(b);
     case kKeyF8:
       if (readOnly(b)) return key;
       if (browseDelete(b, key) != key) return 0;
@@ -325,10 +331,7 @@ int browseInsertPanelProc(Panel* panel, int key) {
   if (!b) return key;
   switch (key) {
     case kKeyEsc:
-      if (!browseLeaveRow(b)) return 0;
-      if (browseCommitRow(b, kKeyEsc) > 0) return -kKeyEsc;
-      browseEnterRow(b);
-      return 0;
+      return closeOnEsc(b);
     case kKeyF9:
       if (!browseLeaveRow(b) || browseInsert(b, key) != key) return 0;
       // The next record is entered in the same panel.

@@ -46,7 +46,6 @@ constexpr int kQuickFilter = 765, kFilterPanel = 766;
 constexpr int kCommandUserMacro = 773, kRelayout = 774;
 constexpr int kOpFirst = 12, kOpNext = 6;
 constexpr int kLostPosition = 82, kLostPositionTries = 3;
-constexpr int kForward = 2;
 enum { kTextSearchPrompt = 9, kTextNotFound = 10 };
 
 bool prepared(const BrowsePanel* b) { return b->list.columnBlock != nullptr; }
@@ -408,27 +407,6 @@ MenuItem* addMiscEntries(BrowsePanel* b) {
   return block;
 }
 
-// The row panel gets the keys, so it carries the menu line of the list.
-void shareMenuLine(BrowsePanel* b) {
-  const Panel& p = b->panel;
-  Panel& row = b->list.rowPanel;
-  row.menuItems = p.menuItems;
-  row.menuItemCount = p.menuItemCount;
-  row.miscItems = p.miscItems;
-  row.extraCommandItems = p.extraCommandItems;
-  row.extraCommandCount = p.extraCommandCount;
-  row.menuBar = p.menuBar;
-}
-
-// The first column that can take the focus from the panel's current one.
-void startColumn(BrowsePanel* b) {
-  Panel& p = b->panel;
-  if (!p.fieldCount) return;
-  const int from = p.currentField ? static_cast<int>(p.currentField - p.fields) : 0;
-  b->list.loopColumn = static_cast<int16_t>(from);
-  if (scrollGoColumn(browseList(b), from, kForward) < 0) b->list.rowPanel.currentField = nullptr;
-}
-
 bool reentersAfter(int key) {
   return navigationKey(key) || key == kBrowseRowInserted || key == kBrowseRowAppended ||
          key == kKeyF4;
@@ -458,9 +436,9 @@ int browseLoop(BrowsePanel* browser) {
   MenuLineKept menuLine;
   menuLineOpen(&p, &menuLine);
   MenuItem* misc = addMiscEntries(browser);
-  shareMenuLine(browser);
+  scrollShareMenuLine(browseList(browser));
   p.style &= ~(kStyleRowEntered | kStyleRowLeft | kStyleRowDeleting);
-  startColumn(browser);
+  scrollStartColumn(browseList(browser));
   browseSaveRecord(browser);
   int result = -1;
   bool greyed = false;
@@ -528,12 +506,28 @@ int browseLoop(BrowsePanel* browser) {
   if (greyed) browseMenuCheckAll(&p, false);
   menuLineClose(&p, &menuLine);
   uiFree(misc);
-  shareMenuLine(browser);
+  scrollShareMenuLine(browseList(browser));
   e.rowFlags &= ~kBrowseLooping;
   if (bottom) statLineRestore(bottom);
   panelScopeLeave(&scope);
   return result;
 }
+
+namespace {
+
+// The list filled forwards from the first record just fetched, unless the
+// caller asked for another start, then the loop.
+int loopFromFirst(BrowsePanel* b) {
+  BrowseExt& e = b->browse;
+  if (browseLevel(b) == 5) {
+    e.rowFlags |= kBrowseAtFirst;
+    if (browseFillFrom(b, kOpNext) != 0) btrvShowError(browseMsgText(kBrowseTextInternal));
+    e.flags = static_cast<uint8_t>((e.flags & ~kBrowseLevelMask) | 3);
+  }
+  return browseLoop(b);
+}
+
+}  // namespace
 
 int browseRun(BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
@@ -548,12 +542,7 @@ int browseRun(BrowsePanel* browser) {
   if (status != 0) {
     msgBox(browseMsgText(kBrowseTextNoRecords));
   } else {
-    if (browseLevel(browser) == 5) {
-      e.rowFlags |= kBrowseAtFirst;
-      if (browseFillFrom(browser, kOpNext) != 0) btrvShowError(browseMsgText(kBrowseTextInternal));
-      e.flags = static_cast<uint8_t>((e.flags & ~kBrowseLevelMask) | 3);
-    }
-    result = browseLoop(browser);
+    result = loopFromFirst(browser);
   }
   browseClose(browser);
   return result;
@@ -594,12 +583,7 @@ int browseRunSelect(BrowsePanel* browser) {
       }
     }
   } else {
-    if (browseLevel(browser) == 5) {
-      e.rowFlags |= kBrowseAtFirst;
-      if (browseFillFrom(browser, kOpNext) != 0) btrvShowError(browseMsgText(kBrowseTextInternal));
-      e.flags = static_cast<uint8_t>((e.flags & ~kBrowseLevelMask) | 3);
-    }
-    result = browseLoop(browser);
+    result = loopFromFirst(browser);
   }
   e.flags &= ~kBrowseSelect;
   browseClose(browser);

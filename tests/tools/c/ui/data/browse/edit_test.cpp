@@ -162,32 +162,31 @@ TEST_F(BrowseEdit, AScanWrapsPastTheEndAndStopsAtItsStart) {
 }
 
 TEST_F(BrowseEdit, APickListOfAnEmptyFile) {
-  // Read-only: "Нет записей" and -600.
-  make(0);
-  console("Esc");
-  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                          nullptr, 0, true, "demo", 0);
-  ASSERT_NE(browser_, nullptr);
-  EXPECT_EQ(browseRunSelect(browser_), kBrowseFailed);
-  // Editable: a new row at once; left unchanged by Esc it is dropped and
-  // the list, empty, ends the loop.
-  reset();
-  make(0);
-  console("Esc");
-  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                          nullptr, 0, false, "demo", 0);
-  ASSERT_NE(browser_, nullptr);
-  EXPECT_EQ(browseRunSelect(browser_), kBrowseListEmpty);
-  EXPECT_EQ(run({"count", path()}), "0\n");
-  // A key typed into it and saved on Esc.
-  reset();
-  make(0);
-  console("\"0007\" Esc Enter");
-  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                          nullptr, 0, false, "demo", 0);
-  ASSERT_NE(browser_, nullptr);
-  EXPECT_EQ(browseRunSelect(browser_), -kKeyEsc);
-  EXPECT_EQ(run({"count", path()}), "1\n");
+  struct Case {
+    const char* name;
+    bool readOnly;
+    const char* keys;
+    int result;
+    const char* count;
+  };
+  const Case cases[] = {
+      {"read-only: \"Нет записей\" and -600", true, "Esc", kBrowseFailed, "0\n"},
+      // Left unchanged by Esc the new row is dropped and the list, empty,
+      // ends the loop.
+      {"a new row at once, dropped by Esc", false, "Esc", kBrowseListEmpty, "0\n"},
+      {"a key typed into it and saved on Esc", false, "\"0007\" Esc Enter", -kKeyEsc, "1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    make(0);
+    console(c.keys);
+    browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
+                            nullptr, 0, c.readOnly, "demo", 0);
+    ASSERT_NE(browser_, nullptr);
+    EXPECT_EQ(browseRunSelect(browser_), c.result);
+    EXPECT_EQ(run({"count", path()}), c.count);
+  }
 }
 
 // An array of 8-byte texts behind the demo record, edited in a record
