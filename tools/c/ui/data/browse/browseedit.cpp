@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "btrv/btrvmaint.h"
 #include "btrv/btrvthread.h"
@@ -34,6 +35,8 @@ const char* const kButtons[] = {
     cp866Stored<cp866Lit("    Нет   ")>.data(),
     cp866Stored<cp866Lit("Продолжить")>.data(),
 };
+
+bool reenterOption = true;
 
 bool looping(const BrowsePanel* b) { return b->browse.rowFlags & kBrowseLooping; }
 bool readOnly(const BrowsePanel* b) { return b->browse.flags & kBrowseReadOnly; }
@@ -91,6 +94,11 @@ BrowsePanel* browserOfPanel(Panel* panel) {
 
 }  // namespace
 
+int browseCallRowProc(BrowsePanel* browser, int code) {
+  PanelProc proc = browser->list.rowProc;
+  return proc ? proc(&browser->list.rowPanel, code) : code;
+}
+
 bool browseOnNewRow(const BrowsePanel* browser) {
   return browser->list.rowCount > 0 && browser->browse.positions[browser->list.current] == 0;
 }
@@ -100,7 +108,26 @@ void browseEnterRow(BrowsePanel* browser) {
   scrollEnterRowMsg(browseList(browser));
 }
 
-int browseLeaveRow(BrowsePanel* browser) { return scrollLeaveRowCheck(browseList(browser)); }
+bool browseSetReenterOption(bool on) { return std::exchange(reenterOption, on); }
+
+int browseLeaveRow(BrowsePanel* browser) {
+  Panel& p = browser->panel;
+  if (browser->list.rowCount <= 0 || !(p.style & kStyleRowEntered) || (p.style & kStyleRowLeft))
+    return 1;
+  p.style &= ~kStyleRowEntered;
+  if (browseCallRowProc(browser, kRowLeave) != kRowLeave) {
+    p.style = (p.style | kStyleRowEntered) & ~(kStyleRowDeleting | kStyleRowLeft);
+    return 0;
+  }
+  p.style |= kStyleRowLeft;
+  if (browseCallRowProc(browser, kRowLeft) != kRowLeft && reenterOption) {
+    // The procedure did not confirm: its row is entered again.
+    p.style = (p.style | kStyleRowEntered) & ~kStyleRowLeft;
+    browseCallRowProc(browser, kRowEnter);
+    return 0;
+  }
+  return 1;
+}
 
 void browseClearAndSave(BrowsePanel* browser) {
   BtrvFile* file = browser->browse.file;

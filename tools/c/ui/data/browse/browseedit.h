@@ -28,7 +28,11 @@
 // length ends after the array's last record.  0, or 1 when the array
 // could not be loaded.
 // browseEnterRow / browseLeaveRow: the row protocol with the caller's
-// procedure (531, 529 / 530, 532); browseLeaveRow answers 1 when left.
+// procedure (531, 529 / 530, 532); browseLeaveRow answers 1 when left,
+// 0 when the procedure did not answer 530, or did not confirm with 532
+// while the re-enter option (browseSetReenterOption, on by default)
+// hands it its row back.  browseCallRowProc (code): the browser's row
+// procedure's answer.
 #pragma once
 
 #include "ui/data/browse/browsepanel.h"
@@ -45,6 +49,8 @@ int browseDelete(BrowsePanel* browser, int code);
 int browseCommitRow(BrowsePanel* browser, int code);
 int browseOfferNewRecord(int code, BrowsePanel* browser);
 void browseEnterRow(BrowsePanel* browser);
+bool browseSetReenterOption(bool on);
+int browseCallRowProc(BrowsePanel* browser, int code);
 int browseLeaveRow(BrowsePanel* browser);
 bool browseOnNewRow(const BrowsePanel* browser);
 int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offset,

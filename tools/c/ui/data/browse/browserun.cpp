@@ -18,6 +18,7 @@
 #include "ui/data/browse/btrverror.h"
 #include "ui/data/browse/hdrmodel.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/engine/captions.h"
 #include "ui/help/uisilent.h"
 #include "ui/panel/panelbits.h"
 #include "ui/engine/savedscreen.h"
@@ -178,6 +179,7 @@ int searchKey(BrowsePanel* b) {
 }
 
 constexpr uint32_t kSizeStyles = 0x70000;
+constexpr int kCaptionMarkCount = 1;
 constexpr uint32_t kStyleNoHeaderGap = 0x8000;
 
 // Without screen output a head drawn by the labels becomes a model of
@@ -339,6 +341,10 @@ int browsePrepare(BrowsePanel* browser, int) {
   }
   l.rowCallback = browseReadRow;
   l.rowCount = 0;
+  // Without a procedure of the caller's the panel's own one serves, or
+  // the default keys.
+  if (!e.userProc)
+    e.userProc = p.proc && p.proc != browseProc && p.proc != browsePanelProc ? p.proc : browseKeyProc;
   p.proc = browseProc;
   const int headerHeight = buildHeaderModel(browser);
   if (scrollPrepare(browseList(browser), 1) != 0) {
@@ -368,6 +374,10 @@ int browsePrepare(BrowsePanel* browser, int) {
   }
   e.savedRecord = e.recordBlock;
   e.pendingRecord = e.recordBlock + length;
+  // Beside the filter indicator, the count of marked records (shown while
+  // there are any).
+  if (l.columnBlock->captionAdded && !e.marking->disabled)
+    panelAddCaption(&p, kCaptionMarkCount, 3, true, false);
   for (Panel* record : {e.records.editPanel, e.records.insertPanel}) {
     if (!record) continue;
     record->userData = reinterpret_cast<intptr_t>(browser);
@@ -405,6 +415,15 @@ MenuItem* addMiscEntries(BrowsePanel* b) {
   misc.subItems = block;
   misc.subCount = static_cast<uint8_t>(kept + count);
   return block;
+}
+
+// The marks of a list whose filter changed no longer name its records.
+void dropMarks(BrowsePanel* b) {
+  BrowseMarking* m = b->browse.marking;
+  if (!m) return;
+  while (auto* entry = static_cast<BrowseMarkEntry*>(ringFirst(&m->marks)))
+    browseMarkRemove(m, entry);
+  m->allMarked = 0;
 }
 
 bool reentersAfter(int key) {
@@ -446,6 +465,7 @@ int browseLoop(BrowsePanel* browser) {
     for (;;) {
       if (e.rowFlags & kBrowseFilterChanged) {
         e.rowFlags &= ~kBrowseFilterChanged;
+        dropMarks(browser);
         browseRequestRefresh(browser, 3);
       }
       const int filled = browseFillRows(browser);

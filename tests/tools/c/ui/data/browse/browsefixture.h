@@ -16,13 +16,18 @@
 #include "btrv/dict/dict.h"
 #include "console/conheadless.h"
 #include "console/conkeyscript.h"
+#include "files/fssysname.h"
 #include "kttest.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
+#include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/panel/panelbits.h"
+
+// A UTF-8 text in the browser's code page.
+inline std::string toOem(const std::string& text) { return fsUtf8ToCp(text, cpKtOem); }
 
 class BrowseTest : public testing::Test {
  protected:

@@ -11,6 +11,11 @@
 #include "ui/data/browse/browseedit.h"
 #include "ui/data/browse/browsesearch.h"
 #include "ui/data/browse/btrverror.h"
+#include "console/msgbox.h"
+#include "files/fssysname.h"
+#include "ui/dialog/cwinex.h"
+#include "ui/engine/captions.h"
+#include "ui/panel/panelext.h"
 #include "ui/panel/panelbits.h"
 #include "ui/panel/panelnew.h"
 
@@ -225,6 +230,191 @@ TEST_F(BrowseEdit, AnArrayInTheRecordEditedInARecordList) {
     EXPECT_EQ(file_->dataLen, c.length);
     scrollArrayFree(list);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the caller's hooks saw and answer.
+struct Hooks {
+  int insertAnswer = 0, updateAnswer = 0, deleteAnswer = 0;
+  std::vector<std::string> calls;
+};
+Hooks* hooks = nullptr;
+
+int onInsertHook(BrowsePanel*, int status) {
+  hooks->calls.push_back("insert " + std::to_string(status));
+  return status == 0 ? hooks->insertAnswer : 0;
+}
+int onUpdateHook(BrowsePanel*, int status) {
+  hooks->calls.push_back("update " + std::to_string(status));
+  return status == 0 ? hooks->updateAnswer : 1;
+}
+int onDeleteHook(BrowsePanel*, int status) {
+  hooks->calls.push_back("delete " + std::to_string(status));
+  return status == 0 ? hooks->deleteAnswer : 1;
+}
+int changeHook(int operation, BtrvFile*, const void* record, uint32_t length) {
+  std::string old = record ? std::string(static_cast<const char*>(record), 4) : "-";
+  hooks->calls.push_back("change " + std::to_string(operation) + " " + old + " " +
+                         std::to_string(length));
+  return 0;
+}
+
+std::vector<std::string>* questions = nullptr;
+int askHook(const char* text, int, int, int) {
+  questions->push_back(fsCpToUtf8(text, cpKtOem));
+  return 0;
+}
+
+class BrowseHooks : public BrowseEdit {
+ protected:
+  void SetUp() override {
+    BrowseEdit::SetUp();
+    hooks = &hooks_;
+    questions = &questions_;
+    browseSetChangeHook(changeHook);
+  }
+  // The questions answered no, once the console installed its own.
+  void askNo() {
+    keptAsk_ = msgSetAskHook(askHook);
+    asking_ = true;
+  }
+  void TearDown() override {
+    if (asking_) msgSetAskHook(keptAsk_);
+    browseClearChangeHook();
+    BrowseEdit::TearDown();
+  }
+  void withHooks() {
+    browser_->browse.records.onInsert = onInsertHook;
+    browser_->browse.records.onUpdate = onUpdateHook;
+    browser_->browse.records.onDelete = onDeleteHook;
+  }
+  Hooks hooks_;
+  std::vector<std::string> questions_;
+  MsgAskFn keptAsk_ = nullptr;
+  bool asking_ = false;
+};
+
+TEST_F(BrowseHooks, TheCallersHooksTakeOverOrLetTheBrowserWrite) {
+  browse(5, 0, false);
+  const std::string before = run({"dump", path()});
+  withHooks();
+  // -1: the caller wrote it; the edit counts as saved.
+  hooks_.updateAnswer = -1;
+  setName("Hook");
+  EXPECT_EQ(browseUpdate(browser_, kKeyDown), kKeyDown);
+  EXPECT_FALSE(browseRecordChanged(browser_));
+  // Another answer keeps the user on the row.
+  hooks_.updateAnswer = 7;
+  setName("Stay");
+  EXPECT_EQ(browseUpdate(browser_, kKeyDown), 0);
+  EXPECT_TRUE(browseRecordChanged(browser_));
+  EXPECT_EQ(run({"dump", path()}), before);
+  // 0: the browser updates, and the change hook gets the old record.
+  hooks_.updateAnswer = 0;
+  EXPECT_EQ(browseUpdate(browser_, kKeyDown), kKeyDown);
+  EXPECT_NE(run({"dump", path()}), before);
+  const std::vector<std::string> want = {"update 0", "update 0", "update 0", "change 3 0001 47"};
+  EXPECT_EQ(hooks_.calls, want);
+}
+
+TEST_F(BrowseHooks, AFailedInsertGoesToItsHookWhichMayKeepTheMessage) {
+  browse(5, 0, false);
+  withHooks();
+  ASSERT_EQ(browseNewRow(browser_, kKeyF9), kKeyF9);
+  std::memcpy(file_->data, "0003", 4);  // a key already there
+  EXPECT_EQ(browseInsert(browser_, kKeyDown), 0);
+  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"insert 0", "insert 5"}));
+  EXPECT_TRUE(errors_.empty());  // the hook answered 0: no message
+  std::memcpy(file_->data, "0009", 4);
+  EXPECT_EQ(browseInsert(browser_, kKeyDown), kKeyDown);
+  EXPECT_EQ(hooks_.calls.back(), "change 2 - 0");
+}
+
+TEST_F(BrowseHooks, TheDeleteQuestion) {
+  browse(5, 0, false);
+  askNo();
+  const std::string standard = "Вы действительно хотите удалить?";
+  // No: nothing deleted.
+  EXPECT_EQ(browseDelete(browser_, 322), 0);
+  EXPECT_EQ(questions_, std::vector<std::string>{standard});
+  // The armed override is the question ...
+  const std::string once = toOem("Удалить клиента?");
+  browseSetMsgOnce(once.c_str());
+  browseDelete(browser_, 322);
+  EXPECT_EQ(questions_.back(), "Удалить клиента?");
+  // ... and used up even when the browser has a question of its own.
+  const std::string own = toOem("Свой вопрос?");
+  browser_->browse.deleteQuestion = own.c_str();
+  browseSetMsgOnce(once.c_str());
+  browseDelete(browser_, 322);
+  EXPECT_EQ(questions_.back(), "Свой вопрос?");
+  EXPECT_EQ(fsCpToUtf8(browseMsgText(6), cpKtOem), "Нет записей");
+  // Mass processing asks nothing; the hook answering -1 deleted it.
+  withHooks();
+  hooks_.deleteAnswer = -1;
+  browser_->browse.marking->massRunning = 1;
+  EXPECT_EQ(browseDelete(browser_, 322), 322);
+  EXPECT_EQ(questions_.size(), 3u);
+  EXPECT_EQ(run({"count", path()}), "5\n");
+  // The browser deletes it: the change hook gets operation 4.
+  hooks_.deleteAnswer = 0;
+  EXPECT_EQ(browseDelete(browser_, 322), 322);
+  EXPECT_EQ(run({"count", path()}), "4\n");
+  EXPECT_EQ(hooks_.calls.back(), "change 4 - 0");
+}
+
+std::vector<std::string>* windows = nullptr;
+int windowHook(CwinHookRecord* r) {
+  std::string text;
+  for (int i = 0; i < r->lineCount; ++i) text += fsCpToUtf8(r->lines[i], cpKtOem);
+  windows->push_back(text);
+  return 27;
+}
+
+TEST_F(BrowseHooks, ASearchByKeyKeepsItsValueForTheColumn) {
+  browse(30, 0, false, 0, "\"0005\" Enter Enter \"0099\" Enter");
+  std::vector<std::string> shown;
+  windows = &shown;
+  const CwinHookFn kept = cwinSetHook(windowHook);
+  const auto search = [&] {
+    return browseSearch(browser_, 0, false, toOem("Значение").c_str(),
+                        browseMsgText(10));
+  };
+  EXPECT_EQ(search(), 318);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_EQ(current(), "0005");
+  key(kKeyCtrlPgDn);
+  EXPECT_EQ(search(), 318);  // Enter takes the value kept from the last search
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_EQ(current(), "0005");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(search(), 318);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_EQ(shown, std::vector<std::string>{"Не найдено"});
+  cwinSetHook(kept);
+}
+
+TEST_F(BrowseHooks, PreparationMakesLengthlessTextsDisplayOnlyAndAddsTheCountCaption) {
+  make(3);
+  console();
+  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
+                          nullptr, 0, false, "demo", 0);
+  ASSERT_NE(browser_, nullptr);
+  PanelField& name = browser_->panel.fields[1];
+  ASSERT_EQ(name.kind & kKindMask, kFieldInput);
+  name.length = 0;
+  ASSERT_EQ(browsePrepare(browser_, 0), 0);
+  EXPECT_EQ(name.kind & kKindMask, kFieldItem);
+  EXPECT_EQ(browser_->panel.fields[0].kind & kKindMask, kFieldInput);
+  ASSERT_NE(browser_->panel.ext, nullptr);
+  const FrameCaption* count = captionFind(&browser_->panel.ext->captions, 1);
+  ASSERT_NE(count, nullptr);
+  EXPECT_FALSE(count->shown);
+  EXPECT_NE(captionFind(&browser_->panel.ext->captions, -1), nullptr);
+  browseClose(browser_);
 }
 
 }  // namespace

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string toOem(const std::string& text) { return fsUtf8ToCp(text, cpKtOem); }
-
 // A panel of fields fields whose labels are the lines of the drawing,
 // each at x from line y0 on.
 class Drawing {

@@ -12,11 +12,13 @@
 
 namespace {
 
-constexpr int kKeyF2 = 316, kKeyEsc = 27, kKeyDown = 336;
+constexpr int kKeyF2 = 316, kKeyF3 = 317, kKeyEsc = 27, kKeyDown = 336;
 
 struct LoopSeen {
   std::vector<int> codes;
   bool refuseStart = false;
+  int keepRowOnce = 0;  // answers 0 once to 532
+  int marksAtF2 = -1;
   int quickFilterState = -1;  // the state of entry 765 as F2 came
 };
 LoopSeen* loopSeen = nullptr;
@@ -33,9 +35,22 @@ const MenuItem* menuEntry(const Panel* row, int command) {
 int loopProc(Panel* row, int code) {
   loopSeen->codes.push_back(code);
   if (code == 522 && loopSeen->refuseStart) return -523;
+  if (code == 532 && loopSeen->keepRowOnce > 0) {
+    --loopSeen->keepRowOnce;
+    return 0;
+  }
+  BrowsePanel* b = browseOf(&scrollOfRow(row)->panel);
+  if (code == kKeyF3) {
+    // A mark, then the filter changes under it.
+    btrvGotoPos(b->browse.file, b->browse.positions[0]);
+    browseMarkAdd(b);
+    b->browse.rowFlags |= kBrowseFilterChanged;
+    return 0;
+  }
   if (code == kKeyF2) {
     const MenuItem* item = menuEntry(row, 765);
     loopSeen->quickFilterState = item ? item->state : -2;
+    loopSeen->marksAtF2 = b->browse.marking ? static_cast<int>(ringCount(&b->browse.marking->marks)) : -1;
     return 0;
   }
   return browseKeyProc(row, code);
@@ -75,6 +90,20 @@ TEST_F(BrowseLoop, TheRowProtocolInOrder) {
   const std::vector<int> want = {522, 531, 529, 512, kKeyDown, 530, 532, 531,
                                  529, 512, kKeyEsc,  530, 532, 523};
   EXPECT_EQ(seen_.codes, want);
+}
+
+TEST_F(BrowseLoop, AProcedureThatDoesNotConfirmTheLeaveGetsItsRowBack) {
+  seen_.keepRowOnce = 1;
+  EXPECT_EQ(runWith(5, "Down Down Esc"), -kKeyEsc);
+  // The first Down: left, not confirmed, entered again; the second moves.
+  const std::vector<int> want = {522, 531, 529, 512, kKeyDown, 530, 532, 529, 512, kKeyDown,
+                                 530, 532, 531, 529, 512, kKeyEsc, 530, 532, 523};
+  EXPECT_EQ(seen_.codes, want);
+}
+
+TEST_F(BrowseLoop, AChangedFilterDropsTheMarks) {
+  EXPECT_EQ(runWith(5, "F3 F2 Esc"), -kKeyEsc);
+  EXPECT_EQ(seen_.marksAtF2, 0);
 }
 
 TEST_F(BrowseLoop, ARefusedStartRunsNoLoop) {
