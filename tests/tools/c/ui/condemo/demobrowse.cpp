@@ -22,18 +22,18 @@
 #include "demoargs.h"
 #include "demohelp.h"
 #include "files/fssysname.h"
+#include "res/reslib.h"
 #include "ui/con/conopen.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/data/browse/hdrmodel.h"
-#include "res/reslib.h"
 #include "ui/data/frame/trnrun.h"
 #include "ui/help/uisilent.h"
 #include "ui/menu/menubuild.h"
+#include "ui/panel/panelbits.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
-#include "ui/panel/panelbits.h"
 
 namespace {
 
@@ -287,8 +287,8 @@ std::string oem(const char* text) { return fsUtf8ToCp(text, cpKtOem); }
 // The edit panel of --edit: the record's key and name.
 Panel* editPanel(BtrvFile* file) {
   static const std::string title = oem(" Запись ");
-  Panel* panel = panelNewProc(kFrameSingle << 8, 2, 0, 20, 8, 60, 12, nullptr, 0, 0, kNoField, nullptr,
-                              title.c_str());
+  Panel* panel = panelNewProc(kFrameSingle << 8, 2, 0, 20, 8, 60, 12, nullptr, 0, 0, kNoField,
+                              nullptr, title.c_str());
   if (!panel) return nullptr;
   char* data = static_cast<char*>(file->data);
   panelAddField(panel, kFieldInput, 0, FT_STRING, data + kKeyAt, 5, 2, 1, 5, 1, -1, -1, -1, -1, 0);
@@ -443,8 +443,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
-  static const char* const kWords[] = {"mkdemo", "browse",   "dump",       "count", "recdel",
-                                       "recset", "lockhold", "trn-update", "crc32", "showerror", "hdrcells"};
+  static const char* const kWords[] = {"mkdemo", "browse",    "dump",     "count",
+                                       "recdel", "recset",    "lockhold", "trn-update",
+                                       "crc32",  "showerror", "hdrcells"};
   if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
     return false;
   *exitCode = run(args);

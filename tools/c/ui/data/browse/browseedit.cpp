@@ -27,8 +27,14 @@ constexpr int kLoopStart = 522, kLoopEnd = 523;
 constexpr int kAnswerYes = 0, kAnswerNo = 1, kAnswerStay = 2;
 constexpr int kButtonWidth = 10;
 
-enum BrowseQuestion { kTextUpdateFailed = 1, kTextDeleteFailed = 2, kTextDelete = 3,
-                      kTextSaveRecord = 4, kTextSaveNew = 5, kTextInsertFailed = 11 };
+enum BrowseQuestion {
+  kTextUpdateFailed = 1,
+  kTextDeleteFailed = 2,
+  kTextDelete = 3,
+  kTextSaveRecord = 4,
+  kTextSaveNew = 5,
+  kTextInsertFailed = 11
+};
 
 const char* const kButtons[] = {
     cp866Stored<cp866Lit("    Да    ")>.data(),
@@ -150,7 +156,8 @@ int browseNewRow(BrowsePanel* browser, int code) {
   browseSaveRecord(browser);
   int command = kBrowseRowInserted;
   if (l.rowCount > 0 && l.current == l.rows - 1) {
-    std::memmove(e.positions, e.positions + 1, static_cast<std::size_t>(l.rows - 1) * sizeof(int32_t));
+    std::memmove(e.positions, e.positions + 1,
+                 static_cast<std::size_t>(l.rows - 1) * sizeof(int32_t));
     if (l.rowCount < l.rows)
       ++l.rowCount;
     else
@@ -326,7 +333,8 @@ int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offs
   if (end > file->bufLen) return 1;
   if (scrollArrayEdit(list, static_cast<char*>(file->data) + offset, count) == 1) return 1;
   if (browseRecordChanged(browser))
-    file->dataLen = offset + static_cast<uint32_t>(list->array.recSize) * static_cast<uint32_t>(*count);
+    file->dataLen =
+        offset + static_cast<uint32_t>(list->array.recSize) * static_cast<uint32_t>(*count);
   return 0;
 }
 

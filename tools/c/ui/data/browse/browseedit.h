@@ -53,7 +53,6 @@ bool browseSetReenterOption(bool on);
 int browseCallRowProc(BrowsePanel* browser, int code);
 int browseLeaveRow(BrowsePanel* browser);
 bool browseOnNewRow(const BrowsePanel* browser);
-int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offset,
-                          int32_t* count);
+int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offset, int32_t* count);
 int browseEditPanelProc(Panel* panel, int key);
 int browseInsertPanelProc(Panel* panel, int key);

@@ -88,11 +88,11 @@ struct BrowseExt {
   BrowseMarking* marking;
   PanelProc userProc;
   const char* deleteQuestion;
-  BrowseShownValue* shown;  // one per column, in the string area
+  BrowseShownValue* shown;   // one per column, in the string area
   HeaderModel* headerModel;  // of a drawn head, while prepared
   int16_t savedRowY;         // the row geometry before the drawn head
   int32_t savedVisibleRows;
-  char emptyValue[12];      // the value of a column without a field
+  char emptyValue[12];  // the value of a column without a field
   char resourceName[10];
   char resourceFile[256];
 };

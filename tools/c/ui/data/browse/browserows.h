@@ -31,7 +31,6 @@
 
 #include <cstdint>
 
-
 #include "ui/data/browse/browsepanel.h"
 #include "ui/engine/statline.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 
 #include "console/msgbox.h"
 #include "core/fieldtype.h"
@@ -19,13 +19,13 @@
 #include "ui/data/browse/hdrmodel.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/captions.h"
-#include "ui/help/uisilent.h"
-#include "ui/panel/panelbits.h"
 #include "ui/engine/savedscreen.h"
 #include "ui/engine/statline.h"
+#include "ui/help/uisilent.h"
 #include "ui/menu/menufind.h"
 #include "ui/menu/menuline.h"
 #include "ui/menu/menumisc.h"
+#include "ui/panel/panelbits.h"
 #include "ui/panel/uialloc.h"
 #include "ui/run/fieldturns.h"
 #include "ui/run/panelfocus.h"
@@ -172,8 +172,8 @@ int searchKey(BrowsePanel* b) {
   const int at = row.currentField && row.fields
                      ? static_cast<int>(row.currentField - row.fields) + b->list.firstColumn
                      : -1;
-  const int answer = browseSearch(b, at, true, browseMsgText(kTextSearchPrompt),
-                                  browseMsgText(kTextNotFound));
+  const int answer =
+      browseSearch(b, at, true, browseMsgText(kTextSearchPrompt), browseMsgText(kTextNotFound));
   browseEnterRow(b);
   return answer == kKeyF4 ? 0 : answer;
 }
@@ -344,7 +344,8 @@ int browsePrepare(BrowsePanel* browser, int) {
   // Without a procedure of the caller's the panel's own one serves, or
   // the default keys.
   if (!e.userProc)
-    e.userProc = p.proc && p.proc != browseProc && p.proc != browsePanelProc ? p.proc : browseKeyProc;
+    e.userProc =
+        p.proc && p.proc != browseProc && p.proc != browsePanelProc ? p.proc : browseKeyProc;
   p.proc = browseProc;
   const int headerHeight = buildHeaderModel(browser);
   if (scrollPrepare(browseList(browser), 1) != 0) {
@@ -433,7 +434,8 @@ bool reentersAfter(int key) {
 
 void endRow(BrowsePanel* b) {
   Panel& p = b->panel;
-  if (!b->browse.userProc || b->list.rowCount <= 0 || (p.style & (kStyleRowDeleting | kStyleRowLeft)))
+  if (!b->browse.userProc || b->list.rowCount <= 0 ||
+      (p.style & (kStyleRowDeleting | kStyleRowLeft)))
     return;
   browseProc(&b->list.rowPanel, kRowLeave);
   p.style = (p.style | kStyleRowLeft) & ~kStyleRowEntered;
@@ -511,7 +513,8 @@ int browseLoop(BrowsePanel* browser) {
       }
       if (mouseCode(key)) {
         browseMouse(browser, key);
-      } else if (key != 0 && key != kKeyScrollBar && scrollColumnKey(browseList(browser), key) < 0) {
+      } else if (key != 0 && key != kKeyScrollBar &&
+                 scrollColumnKey(browseList(browser), key) < 0) {
         if (key == kKeyCtrlPgDn || key == kKeyCtrlPgUp) {
           BrowseBusy busy;
           browseNavKey(key, browser);

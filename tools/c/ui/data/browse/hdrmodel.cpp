@@ -74,7 +74,7 @@ bool labelGrid(const Panel* panel, Grid* grid) {
     const PanelLabel& l = panel->labels[i];
     if (l.marker == kLabelBoxMarker || !l.text || !*l.text) continue;
     (*grid)[static_cast<std::size_t>(l.y - top)].replace(static_cast<std::size_t>(l.x - left),
-                                                          std::strlen(l.text), l.text);
+                                                         std::strlen(l.text), l.text);
   }
   return true;
 }
@@ -180,16 +180,22 @@ int hdrFromLabels(HeaderModel* model, const Panel* panel, int* height) {
   int maxBottom = 0;
   for (const Box& b : boxes) {
     if (model->rows.empty() || model->rows.back().top != b.top * kTenths) {
-      model->rows.push_back({{}, b.left * kTenths, b.top * kTenths, b.right * kTenths,
-                             b.bottom * kTenths});
+      model->rows.push_back(
+          {{}, b.left * kTenths, b.top * kTenths, b.right * kTenths, b.bottom * kTenths});
     }
     HeaderRow& row = model->rows.back();
-    HeaderCell cell{b.text, (b.left + 1) * kTenths, (b.right - b.left - 1) * kTenths,
-                    b.top * kTenths, b.bottom * kTenths, static_cast<int32_t>(model->rows.size() - 1),
-                    static_cast<int32_t>(row.cells.size()), b.bottom == last, 0};
+    HeaderCell cell{b.text,
+                    (b.left + 1) * kTenths,
+                    (b.right - b.left - 1) * kTenths,
+                    b.top * kTenths,
+                    b.bottom * kTenths,
+                    static_cast<int32_t>(model->rows.size() - 1),
+                    static_cast<int32_t>(row.cells.size()),
+                    b.bottom == last,
+                    0};
     if (cell.leaf)
-      cell.column = static_cast<int32_t>(std::find(leaves.begin(), leaves.end(), &b) -
-                                         leaves.begin()) + 1;
+      cell.column =
+          static_cast<int32_t>(std::find(leaves.begin(), leaves.end(), &b) - leaves.begin()) + 1;
     row.left = std::min(row.left, b.left * kTenths);
     row.right = std::max(row.right, b.right * kTenths);
     row.bottom = std::max(row.bottom, b.bottom * kTenths);

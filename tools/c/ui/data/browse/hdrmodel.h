@@ -34,10 +34,10 @@
 
 struct HeaderCell {
   std::string text;
-  int32_t x, width;    // the first text column and the width, tenths
-  int32_t top, bottom; // the box lines above and below, tenths
-  int32_t level;       // the header row
-  int32_t place;       // within the row, from 0
+  int32_t x, width;     // the first text column and the width, tenths
+  int32_t top, bottom;  // the box lines above and below, tenths
+  int32_t level;        // the header row
+  int32_t place;        // within the row, from 0
   bool leaf;
   int32_t column;  // 1..n for a leaf, else 0
 };

@@ -59,6 +59,7 @@ struct EditCase {
   int count;
   bool changed;
   const char* shown;
+  bool editPanel = false;  // browse --edit
 };
 
 TEST_F(CondemoBrowse, EditingKeysWriteTheFileAsAnswered) {
@@ -76,6 +77,11 @@ TEST_F(CondemoBrowse, EditingKeysWriteTheFileAsAnswered) {
       {"a changed name, no leaves it as it was", "Tab \"Smith\" Esc Right Enter", 100, false,
        nullptr},
       {"Down saves without a question", "Tab \"Smith\" Down", 100, true, "Smith"},
+      {"Enter opens the edit panel", "Enter", 100, false, "Запись", true},
+      {"the edit panel saves on Esc and yes", "Enter Tab \"Smith\" Esc Enter", 100, true,
+       "0001  Smith", true},
+      {"the edit panel's no keeps the record", "Enter Tab \"Smith\" Esc Right Enter", 100, false,
+       "0001  Client 31", true},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +94,8 @@ TEST_F(CondemoBrowse, EditingKeysWriteTheFileAsAnswered) {
       kttest::ScopedEnv console("KTCON", "headless:80x25");
       kttest::ScopedEnv script("KTCON_KEYS", c.keys);
       kttest::ScopedEnv dump("KTCON_DUMP", (dir + ".txt").c_str());
-      const int code = run({"browse", file}, &out);
+      const int code =
+          c.editPanel ? run({"browse", "--edit", file}, &out) : run({"browse", file}, &out);
       EXPECT_TRUE(code == 97 || (code == 0 && out == "-27\n")) << code << out;
     }
     run({"count", file}, &out);
@@ -167,7 +174,8 @@ std::string drawnBody(const std::vector<std::string>& lines, int fields) {
   h += le16(12) + std::string{char(1), char(4), char(58), char(1)} + le16(textSize);
   std::string body = h + char(2) + "S" + '\0' + char(2) + "T" + '\0' + labels;
   for (int i = 0; i < fields; ++i)
-    body += char(2) + le16(0) + char(7) + le16(10) + std::string{char(1), char(0), char(8), char(1)} +
+    body += char(2) + le16(0) + char(7) + le16(10) +
+            std::string{char(1), char(0), char(8), char(1)} +
             std::string{char(9), char(9), char(9), char(9)} + le16(0) + char(1) + char(0);
   return body;
 }

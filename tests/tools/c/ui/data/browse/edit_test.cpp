@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "browsefixture.h"
+#include "console/msgbox.h"
 #include "core/fieldtype.h"
+#include "files/fssysname.h"
 #include "ui/data/browse/browseedit.h"
 #include "ui/data/browse/browsesearch.h"
 #include "ui/data/browse/btrverror.h"
-#include "console/msgbox.h"
-#include "files/fssysname.h"
 #include "ui/dialog/cwinex.h"
 #include "ui/engine/captions.h"
-#include "ui/panel/panelext.h"
 #include "ui/panel/panelbits.h"
+#include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
 
 namespace {
@@ -222,8 +222,8 @@ TEST_F(BrowseEdit, AnArrayInTheRecordEditedInARecordList) {
     ScrollArray* list =
         scrollArrayNew(0x0200, 1, 0, 10, 1, 34, 12, nullptr, 5, 1, 1, 22, 1, kSize, 5);
     ASSERT_NE(list, nullptr);
-    panelAddField(&list->scroll.panel, kFieldItem, 0, FT_STRING, array, kSize, 1, 0, 7, 1,
-                  kNoField, kNoField, kNoField, kNoField, 0);
+    panelAddField(&list->scroll.panel, kFieldItem, 0, FT_STRING, array, kSize, 1, 0, 7, 1, kNoField,
+                  kNoField, kNoField, kNoField, 0);
     int32_t count = 3;
     EXPECT_EQ(browseEditRecordArray(list, browser_, c.offset, &count), c.result);
     EXPECT_EQ(count, c.count);
@@ -380,8 +380,7 @@ TEST_F(BrowseHooks, ASearchByKeyKeepsItsValueForTheColumn) {
   windows = &shown;
   const CwinHookFn kept = cwinSetHook(windowHook);
   const auto search = [&] {
-    return browseSearch(browser_, 0, false, toOem("Значение").c_str(),
-                        browseMsgText(10));
+    return browseSearch(browser_, 0, false, toOem("Значение").c_str(), browseMsgText(10));
   };
   EXPECT_EQ(search(), 318);
   ASSERT_EQ(browseFillRows(browser_), 0);

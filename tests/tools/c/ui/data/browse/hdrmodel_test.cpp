@@ -3,6 +3,8 @@
 // missing borders, and drawings that cross or have too few leaves; the
 // browser taking the leaves' texts without screen output, and condemo
 // printing the model of a resource's head.
+#include "ui/data/browse/hdrmodel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "browsefixture.h"
 #include "files/fssysname.h"
 #include "kttest.h"
-#include "ui/data/browse/hdrmodel.h"
 #include "ui/help/uisilent.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
@@ -158,8 +159,8 @@ class DrawnHeadBrowser : public BrowseTest {
     for (int i = 0; i < 3; ++i) panelAddLabel(p, 0, texts_[i].c_str(), 1, 1 + i);
     char* data = static_cast<char*>(file_->data);
     for (int i = 0; i < fields; ++i)
-      panelAddField(p, 2, 0, 7, data + (i == 0 ? 0 : 5), i == 0 ? 5 : 30, 1, 1, i == 0 ? 5 : 10,
-                    1, -1, -1, -1, -1, 0);
+      panelAddField(p, 2, 0, 7, data + (i == 0 ? 0 : 5), i == 0 ? 5 : 30, 1, 1, i == 0 ? 5 : 10, 1,
+                    -1, -1, -1, -1, 0);
     p->fields[0].hint = "KEY";
     BrowseSetup setup{};
     setup.file = file_;

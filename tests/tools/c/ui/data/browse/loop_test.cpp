@@ -50,7 +50,8 @@ int loopProc(Panel* row, int code) {
   if (code == kKeyF2) {
     const MenuItem* item = menuEntry(row, 765);
     loopSeen->quickFilterState = item ? item->state : -2;
-    loopSeen->marksAtF2 = b->browse.marking ? static_cast<int>(ringCount(&b->browse.marking->marks)) : -1;
+    loopSeen->marksAtF2 =
+        b->browse.marking ? static_cast<int>(ringCount(&b->browse.marking->marks)) : -1;
     return 0;
   }
   return browseKeyProc(row, code);
@@ -67,8 +68,8 @@ class BrowseLoop : public BrowseTest {
   int runWith(int n, const std::string& keys) {
     make(n);
     console(keys);
-    browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, loopProc, 0, nullptr, nullptr,
-                            file_, nullptr, 0, false, "demo", 0);
+    browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, loopProc, 0, nullptr, nullptr, file_,
+                            nullptr, 0, false, "demo", 0);
     EXPECT_NE(browser_, nullptr);
     top_[0] = MenuItem{};
     top_[0].text = kMenuMiscText;
@@ -87,8 +88,8 @@ class BrowseLoop : public BrowseTest {
 TEST_F(BrowseLoop, TheRowProtocolInOrder) {
   EXPECT_EQ(runWith(5, "Down Esc"), -kKeyEsc);
   // 512 tells the procedure the column's field has the focus.
-  const std::vector<int> want = {522, 531, 529, 512, kKeyDown, 530, 532, 531,
-                                 529, 512, kKeyEsc,  530, 532, 523};
+  const std::vector<int> want = {522, 531, 529, 512,     kKeyDown, 530, 532,
+                                 531, 529, 512, kKeyEsc, 530,      532, 523};
   EXPECT_EQ(seen_.codes, want);
 }
 
@@ -96,8 +97,8 @@ TEST_F(BrowseLoop, AProcedureThatDoesNotConfirmTheLeaveGetsItsRowBack) {
   seen_.keepRowOnce = 1;
   EXPECT_EQ(runWith(5, "Down Down Esc"), -kKeyEsc);
   // The first Down: left, not confirmed, entered again; the second moves.
-  const std::vector<int> want = {522, 531, 529, 512, kKeyDown, 530, 532, 529, 512, kKeyDown,
-                                 530, 532, 531, 529, 512, kKeyEsc, 530, 532, 523};
+  const std::vector<int> want = {522, 531, 529, 512, kKeyDown, 530,     532, 529, 512, kKeyDown,
+                                 530, 532, 531, 529, 512,      kKeyEsc, 530, 532, 523};
   EXPECT_EQ(seen_.codes, want);
 }
 
