@@ -77,7 +77,7 @@ TEST_F(EditWin, SyntaxByExtensionIgnoringCase) {
   struct Case {
     const char* name;
     const SyntaxTable* table;
-  } cases[] = {{"/a/x.MAC", &synMacTable}, {"/a/x.c", &synCTable},   {"/a/x.Cpp", &synCTable},
+  } cases[] = {{"/a/x.MAC", &synMacTable}, {"/a/x.c", &synCTable},  {"/a/x.Cpp", &synCTable},
                {"/a/x.h", &synCTable},     {"/a/x.hpp", &synCTable}, {"/a/x.cc", nullptr},
                {"/a/x", nullptr},          {"/a.c/x", nullptr},      {"/a/x.mac.txt", nullptr}};
   for (const Case& c : cases) EXPECT_EQ(edwSyntaxOf(c.name), c.table) << c.name;
@@ -236,7 +236,7 @@ TEST_F(WinDemo, NotificationsAndFailures) {
   ASSERT_EQ(run("headless:20x5", {f, "tag y " + tags, "tag z " + tags, "tag x " + tags}, &out), 0);
   EXPECT_NE(out.find("note 42"), std::string::npos) << out;
   EXPECT_NE(out.find("note 44"), std::string::npos) << out;
-  EXPECT_EQ(run(nullptr, {dir_.path()}, &out), 1);               // a folder
+  EXPECT_EQ(run(nullptr, {dir_.path()}, &out), 1);  // a folder
   EXPECT_NE(out.find("cannot open"), std::string::npos) << out;  // 32 went to the default entry
 }
 
@@ -244,9 +244,8 @@ TEST_F(WinDemo, SearchReplaceTagsAndTemplatesActOnTheWindow) {
   const std::string f = make("p", "alpha\nbeta\nalpha beta\nalpha\n");
   std::string out;
   // Replace asks at each place: skip, replace, end.
-  ASSERT_EQ(run("headless:20x5",
-                {"--answer", "2", "--answer", "3", "--answer", "0", f, "find beta",
-                 "replace alpha ALPHA", "find nothing"},
+  ASSERT_EQ(run("headless:20x5", {"--answer", "2", "--answer", "3", "--answer", "0", f,
+                                  "find beta", "replace alpha ALPHA", "find nothing"},
                 &out),
             0)
       << out;
@@ -259,18 +258,18 @@ TEST_F(WinDemo, SearchReplaceTagsAndTemplatesActOnTheWindow) {
   // One tag: the place is pushed and the tag's line opened; pop returns.
   const std::string g = make("q", "one\ntwo\nthree\n");
   const std::string tags = make("tags", "x|" + g + "|three\ny|" + g + "|one\ny|" + g + "|two\n");
-  ASSERT_EQ(
-      run("headless:20x5",
-          {"--answer", "1", f, "tag x " + tags, "find e", "pop", "tag y " + tags, "find o"}, &out),
-      0)
+  ASSERT_EQ(run("headless:20x5", {"--answer", "1", f, "tag x " + tags, "find e", "pop",
+                                  "tag y " + tags, "find o"},
+                &out),
+            0)
       << out;
   EXPECT_NE(out.find("found 2 3"), std::string::npos) << out;  // "three" from its line start
-  EXPECT_NE(out.find("note 42\nnote 53\nfound 1 2"), std::string::npos)
-      << out;  // the second "y": two
+  EXPECT_NE(out.find("note 42\nnote 53\nfound 1 2"), std::string::npos) << out;  // the second "y": two
   // A template form at the cursor's line.
   const std::string forms = make("forms", "<FORM:f\n[~]\n</FORM>\n");
-  ASSERT_EQ(run("headless:20x5",
-                {f, "goto 1 0", "template " + forms + " f", "template " + forms + " none"}, &out),
+  ASSERT_EQ(run("headless:20x5", {f, "goto 1 0", "template " + forms + " f",
+                                  "template " + forms + " none"},
+                &out),
             0)
       << out;
   EXPECT_NE(out.find("note 51"), std::string::npos) << out;
@@ -314,10 +313,8 @@ TEST_F(EditWin, CursorShapeByMode) {
                {5, 0, 1, false, 0x0307}, {0, 1, 0, true, 0x0106},  {0, 1, 1, true, 0x0607}};
   for (const Case& c : cases) {
     w->overwrite = c.overwrite;
-    if (c.memory)
-      w->document->flags |= kDocMemory;
-    else
-      w->document->flags &= ~kDocMemory;
+    if (c.memory) w->document->flags |= kDocMemory;
+    else w->document->flags &= ~kDocMemory;
     edwGotoPos(w, c.line, c.column, 0, 0);
     EXPECT_EQ(edwCursorShape(w), c.shape) << c.line << "," << c.column;
   }

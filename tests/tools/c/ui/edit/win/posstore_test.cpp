@@ -58,8 +58,8 @@ TEST_F(PosStore, HistoryKeepsTheHundredNewestOldestFirst) {
 }
 
 TEST_F(PosStore, FieldsLandAtTheirBytes) {
-  PositionRec* r =
-      posNew(posHistoryList(), nullptr, "/a/b", nullptr, 0x01020304, 0x0506, 0x0708090a, 0x0b0c, 7);
+  PositionRec* r = posNew(posHistoryList(), nullptr, "/a/b", nullptr, 0x01020304, 0x0506,
+                          0x0708090a, 0x0b0c, 7);
   r->hex = 1;
   const std::string path = dir_.file("hist");
   ASSERT_EQ(posHistorySave(path.c_str()), 0);
@@ -137,8 +137,8 @@ TEST_F(PosStore, LinesFollowInsertsAndDeletes) {
   struct Case {
     int32_t changeLine, delta, before, after;
   } cases[] = {
-      {5, 2, 9, 11}, {5, 2, 6, 6},    {5, 2, 7, 9},   {5, 2, 5, 5},
-      {5, 2, 2, 2},  {5, -3, 20, 17}, {5, 0, 20, 20}, {5, 2, -1, -1},
+      {5, 2, 9, 11},  {5, 2, 6, 6},  {5, 2, 7, 9},  {5, 2, 5, 5},  {5, 2, 2, 2},
+      {5, -3, 20, 17}, {5, 0, 20, 20}, {5, 2, -1, -1},
   };
   TextDoc doc{};
   doc.fileName = "/f";
