@@ -128,10 +128,16 @@ int enterKey(BrowsePanel* b, int key) {
   BrowseExt& e = b->browse;
   if (!hasRecord(b) || !e.records.editPanel) return key;
   if (!browseLeaveRow(b)) return 0;
+  const auto position = static_cast<uint32_t>(e.positions[b->list.current]);
   e.flags &= ~kBrowseLoop;
   const int result = panelRun(e.records.editPanel);
   e.flags |= kBrowseLoop;
   if (result == kBrowseFailed) return result;
+  // A marked record the panel changed out of the list, or deleted, loses
+  // its mark.
+  BrowseMarkEntry* mark = e.marking ? browseMarkOf(e.marking, position) : nullptr;
+  if (mark && (result == kBrowseListEmpty || browseCheckMarked(b, mark) == 1))
+    browseMarkRemove(e.marking, mark);
   if (result == kBrowseListEmpty) {
     browseRequestRefresh(b, 5);
     return browseOfferNewRecord(result, b);

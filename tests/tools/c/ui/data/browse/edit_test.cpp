@@ -417,3 +417,26 @@ TEST_F(BrowseHooks, PreparationMakesLengthlessTextsDisplayOnlyAndAddsTheCountCap
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowseEdit, ARecordDeletedInTheEditPanelLosesItsMark) {
+  browse(5, 0, false, 0, "F8 Right Enter");
+  Panel* record = panelNew(kFrameSingle << 8, 1, 0, 20, 8, 60, 12, 0, kNoField, 0);
+  ASSERT_NE(record, nullptr);
+  panelAddField(record, kFieldInput, 0, FT_STRING, file_->data, 5, 2, 1, 5, 1, -1, -1, -1, -1, 0);
+  record->userData = reinterpret_cast<intptr_t>(browser_);
+  record->proc = browseEditPanelProc;
+  browser_->browse.records.editPanel = record;
+  ASSERT_EQ(btrvGotoPos(file_, browser_->browse.positions[0]), 0);
+  ASSERT_NE(browseMarkAdd(browser_), nullptr);
+  EXPECT_EQ(browseKeyProc(&browser_->list.rowPanel, 13), 0);
+  EXPECT_EQ(ringCount(&browser_->browse.marking->marks), 0u);
+  EXPECT_EQ(run({"count", path()}), "4\n");
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_EQ(first(), "0002");
+  browser_->browse.records.editPanel = nullptr;
+  panelFree(record);
+}
+
+}  // namespace
