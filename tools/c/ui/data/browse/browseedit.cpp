@@ -13,7 +13,10 @@
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/dialog/cwinex.h"
+#include "ui/dialog/msgboxes.h"
+#include "ui/engine/captions.h"
 #include "ui/engine/paneldraw.h"
+#include "ui/menu/menuline.h"
 #include "ui/records/arrayrun.h"
 #include "ui/run/panelrun.h"
 #include "ui/scroll/scrollrows.h"
@@ -43,6 +46,27 @@ const char* const kButtons[] = {
 };
 
 bool reenterOption = true;
+BrowseListHook printHook = nullptr, exportHook = nullptr;
+intptr_t hookWord = 0;
+constexpr int kKeyPrint = 768, kKeyExport = 772;
+const char* const kNoRecordsInFile = cp866Stored<cp866Lit("В файле нет записей")>.data();
+
+// The row committed, then the hook; without one the key passes.
+int runListHook(BrowsePanel* b, BrowseListHook hook, int key) {
+  if (!hook) return key;
+  if (!browseLeaveRow(b)) return 0;
+  const int committed = browseCommitRow(b, key);
+  if (committed <= 0) {
+    browseEnterRow(b);
+    return committed;
+  }
+  if (hook(b, hookWord) == kBrowseListEmpty) {
+    msgBox(kNoRecordsInFile);
+    browseRequestRefresh(b, 5);
+  }
+  browseEnterRow(b);
+  return 0;
+}
 
 bool looping(const BrowsePanel* b) { return b->browse.rowFlags & kBrowseLooping; }
 bool readOnly(const BrowsePanel* b) { return b->browse.flags & kBrowseReadOnly; }
@@ -323,6 +347,19 @@ int browseOfferNewRecord(int code, BrowsePanel* browser) {
     if (result != 0) return result;
   }
   return code == kBrowseFailed || code == kBrowseListEmpty ? code : 0;
+}
+
+BrowseListHook browseSetPrintHook(BrowseListHook hook) { return std::exchange(printHook, hook); }
+BrowseListHook browseSetExportHook(BrowseListHook hook) { return std::exchange(exportHook, hook); }
+void browseSetHookWord(intptr_t word) { hookWord = word; }
+int browsePrint(BrowsePanel* browser) { return runListHook(browser, printHook, kKeyPrint); }
+int browseExport(BrowsePanel* browser) { return runListHook(browser, exportHook, kKeyExport); }
+
+void browseShowFilterCaption(Panel* panel) { panelShowCaption(panel, kCaptionIndicator); }
+void browseHideFilterCaption(Panel* panel) { panelHideCaption(panel, kCaptionIndicator); }
+
+int browseSetMenuItem(Panel* panel, int command, const char* text, uint16_t state, bool set) {
+  return menuSetItem(panel, command, text, state, set);
 }
 
 int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offset,

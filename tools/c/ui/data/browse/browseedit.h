@@ -33,6 +33,14 @@
 // while the re-enter option (browseSetReenterOption, on by default)
 // hands it its row back.  browseCallRowProc (code): the browser's row
 // procedure's answer.
+// browsePrint / browseExport (browser) -> code: the row committed, then
+// the print or export hook (browseSetPrintHook, browseSetExportHook; the
+// hook word of browseSetHookWord goes with it); -601 from a hook tells
+// "В файле нет записей" and rereads the list.  Without a hook the key
+// (768, 772) passes unchanged.
+// browseShowFilterCaption / browseHideFilterCaption (panel): caption -1
+// (" Ф ") of the panel.  browseSetMenuItem (panel, command, text, state,
+// set): the state bits of the menu line's item of that command.
 #pragma once
 
 #include "ui/data/browse/browsepanel.h"
@@ -54,5 +62,14 @@ int browseCallRowProc(BrowsePanel* browser, int code);
 int browseLeaveRow(BrowsePanel* browser);
 bool browseOnNewRow(const BrowsePanel* browser);
 int browseEditRecordArray(ScrollArray* list, BrowsePanel* browser, uint32_t offset, int32_t* count);
+typedef int (*BrowseListHook)(BrowsePanel* browser, intptr_t word);
+BrowseListHook browseSetPrintHook(BrowseListHook hook);
+BrowseListHook browseSetExportHook(BrowseListHook hook);
+void browseSetHookWord(intptr_t word);
+int browsePrint(BrowsePanel* browser);
+int browseExport(BrowsePanel* browser);
+void browseShowFilterCaption(Panel* panel);
+void browseHideFilterCaption(Panel* panel);
+int browseSetMenuItem(Panel* panel, int command, const char* text, uint16_t state, bool set);
 int browseEditPanelProc(Panel* panel, int key);
 int browseInsertPanelProc(Panel* panel, int key);

@@ -43,7 +43,7 @@ constexpr int kKeyCtrlR = 18;
 constexpr int kKeyF4 = 318, kKeyF8 = 322, kKeyF9 = 323;
 constexpr int kKeyScrollBar = 504;
 constexpr int kWheelDown = 511, kWheelUp = 521;
-constexpr int kQuickFilter = 765, kFilterPanel = 766;
+constexpr int kQuickFilter = 765, kFilterPanel = 766, kKeyPrint = 768, kKeyExport = 772;
 constexpr int kCommandUserMacro = 773, kRelayout = 774;
 constexpr int kOpFirst = 12, kOpNext = 6;
 constexpr int kLostPosition = 82, kLostPositionTries = 3;
@@ -263,6 +263,10 @@ int browseKeyProc(Panel* rowPanel, int key) {
     case kBrowseListEmpty:
       browseRequestRefresh(b, 3);
       return browseOfferNewRecord(key, b);
+    case kKeyPrint:
+      return browsePrint(b);
+    case kKeyExport:
+      return browseExport(b);
     case kQuickFilter:
     case kFilterPanel:
       // Without a sort and filter state there is nothing to filter by.

@@ -440,3 +440,38 @@ TEST_F(BrowseEdit, ARecordDeletedInTheEditPanelLosesItsMark) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<intptr_t>* printed = nullptr;
+int printHook(BrowsePanel*, intptr_t word) {
+  printed->push_back(word);
+  return word == 2 ? kBrowseListEmpty : 0;
+}
+
+TEST_F(BrowseHooks, PrintAndExportCallTheirHooksAfterTheCommit) {
+  browse(5, 0, false);
+  std::vector<intptr_t> calls;
+  printed = &calls;
+  std::vector<std::string> shown;
+  windows = &shown;
+  const CwinHookFn kept = cwinSetHook(windowHook);
+  EXPECT_EQ(keyProc(768), 768);  // no hook: the key passes
+  EXPECT_EQ(keyProc(772), 772);
+  browseSetPrintHook(printHook);
+  browseSetExportHook(printHook);
+  browseSetHookWord(1);
+  setName("Printed");
+  EXPECT_EQ(keyProc(768), 0);
+  EXPECT_NE(run({"dump", path()}).find("5072696E74656400"), std::string::npos);  // saved first
+  browseSetHookWord(2);
+  EXPECT_EQ(keyProc(772), 0);
+  EXPECT_EQ(calls, (std::vector<intptr_t>{1, 2}));
+  EXPECT_EQ(shown, std::vector<std::string>{"В файле нет записей"});
+  browseSetPrintHook(nullptr);
+  browseSetExportHook(nullptr);
+  browseSetHookWord(0);
+  cwinSetHook(kept);
+}
+
+}  // namespace
