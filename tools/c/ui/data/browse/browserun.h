@@ -40,6 +40,11 @@ int browseRunSelect(BrowsePanel* browser);
 int browseMouse(BrowsePanel* browser, int code);
 void browseClose(BrowsePanel* browser);
 int browseProc(Panel* rowPanel, int key);
+int browsePanelProc(Panel* rowPanel, int key);
+// The keys that move between rows (and leave the current one first), and
+// the mouse codes the browser follows.
+bool browseNavigationKey(int key);
+bool browseMouseCode(int key);
 
 // browseInit (setup, values, valueCount): installs the browser's own panel
 // procedure with setup's user procedure and data, its texts and file (a
