@@ -140,6 +140,17 @@ void browseEnterRow(BrowsePanel* browser) {
 
 bool browseSetReenterOption(bool on) { return std::exchange(reenterOption, on); }
 
+void browseEnterRowSoft(BrowsePanel* browser) {
+  if (browser->list.rowCount <= 0 || (browser->panel.style & kStyleRowEntered)) return;
+  scrollEnterRow(browseList(browser));
+}
+
+int browseLeaveRowEx(BrowsePanel* browser) {
+  const bool entered = browser->list.rowCount > 0 && (browser->panel.style & kStyleRowEntered) &&
+                       !(browser->panel.style & kStyleRowLeft);
+  return browseLeaveRow(browser) && entered ? kRowLeft : 0;
+}
+
 int browseLeaveRow(BrowsePanel* browser) {
   Panel& p = browser->panel;
   if (browser->list.rowCount <= 0 || !(p.style & kStyleRowEntered) || (p.style & kStyleRowLeft))

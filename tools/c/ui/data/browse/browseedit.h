@@ -31,7 +31,9 @@
 // procedure (531, 529 / 530, 532); browseLeaveRow answers 1 when left,
 // 0 when the procedure did not answer 530, or did not confirm with 532
 // while the re-enter option (browseSetReenterOption, on by default)
-// hands it its row back.  browseCallRowProc (code): the browser's row
+// hands it its row back.  browseEnterRowSoft enters without 531;
+// browseLeaveRowEx answers 532 when an entered row was left and
+// confirmed, else 0.  browseCallRowProc (code): the browser's row
 // procedure's answer.
 // browsePrint / browseExport (browser) -> code: the row committed, then
 // the print or export hook (browseSetPrintHook, browseSetExportHook; the
@@ -57,6 +59,8 @@ int browseDelete(BrowsePanel* browser, int code);
 int browseCommitRow(BrowsePanel* browser, int code);
 int browseOfferNewRecord(int code, BrowsePanel* browser);
 void browseEnterRow(BrowsePanel* browser);
+void browseEnterRowSoft(BrowsePanel* browser);
+int browseLeaveRowEx(BrowsePanel* browser);
 bool browseSetReenterOption(bool on);
 int browseCallRowProc(BrowsePanel* browser, int code);
 int browseLeaveRow(BrowsePanel* browser);

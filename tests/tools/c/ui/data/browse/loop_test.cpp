@@ -6,6 +6,7 @@
 
 #include "browsefixture.h"
 #include "files/fssysname.h"
+#include "ui/data/browse/browseedit.h"
 #include "ui/data/browse/browsemenu.h"
 #include "ui/menu/menuitem.h"
 #include "ui/menu/menumisc.h"
@@ -123,6 +124,19 @@ TEST_F(BrowseLoop, RecordEntriesAreGreyedWhileTheListIsEmpty) {
   ASSERT_GE(seen_.quickFilterState, 0);
   EXPECT_FALSE(seen_.quickFilterState & kMenuStateMarkDisabled);
   EXPECT_TRUE(seen_.quickFilterState & kMenuStateMark);
+}
+
+TEST_F(BrowseLoop, EnteringAndLeavingOutsideTheLoop) {
+  browse(3, 0, false);
+  browser_->browse.userProc = loopProc;
+  browseEnterRowSoft(browser_);
+  EXPECT_EQ(seen_.codes, std::vector<int>{529});
+  EXPECT_EQ(browseLeaveRowEx(browser_), 532);
+  EXPECT_EQ(browseLeaveRowEx(browser_), 0);  // already left
+  browseEnterRow(browser_);
+  seen_.keepRowOnce = 1;
+  EXPECT_EQ(browseLeaveRowEx(browser_), 0);  // not confirmed: entered again
+  EXPECT_EQ(seen_.codes, (std::vector<int>{529, 530, 532, 531, 529, 530, 532, 529}));
 }
 
 TEST(BrowseMenuEntries, FourVariants) {
