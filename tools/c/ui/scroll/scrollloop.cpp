@@ -50,16 +50,6 @@ void showIndicator(ScrollPanel* list) {
   }
 }
 
-// The first column that can take the focus, along the next links from
-// the panel's current field.
-void startColumn(ScrollPanel* list) {
-  Panel& p = list->panel;
-  if (!p.fieldCount) return;
-  const int from = p.currentField ? static_cast<int>(p.currentField - p.fields) : 0;
-  list->list.loopColumn = static_cast<int16_t>(from);
-  if (scrollGoColumn(list, from, kForward) < 0) list->list.rowPanel.currentField = nullptr;
-}
-
 // A mouse key of the list: on the rows, or 0.
 int mouseOnList(ScrollPanel* list, int key) {
   const ScrollExt& s = list->list;
@@ -76,19 +66,6 @@ int mouseOnList(ScrollPanel* list, int key) {
   return key;
 }
 
-// The row panel gets the keys, so it carries the menu line the loop built
-// on the list (or, after the loop, the list's own items again).
-void shareMenuLine(ScrollPanel* list) {
-  const Panel& p = list->panel;
-  Panel& row = list->list.rowPanel;
-  row.menuItems = p.menuItems;
-  row.menuItemCount = p.menuItemCount;
-  row.miscItems = p.miscItems;
-  row.extraCommandItems = p.extraCommandItems;
-  row.extraCommandCount = p.extraCommandCount;
-  row.menuBar = p.menuBar;
-}
-
 void endRow(ScrollPanel* list) {
   ScrollExt& s = list->list;
   Panel& p = list->panel;
@@ -100,6 +77,25 @@ void endRow(ScrollPanel* list) {
 }
 
 }  // namespace
+
+void scrollStartColumn(ScrollPanel* list) {
+  Panel& p = list->panel;
+  if (!p.fieldCount) return;
+  const int from = p.currentField ? static_cast<int>(p.currentField - p.fields) : 0;
+  list->list.loopColumn = static_cast<int16_t>(from);
+  if (scrollGoColumn(list, from, kForward) < 0) list->list.rowPanel.currentField = nullptr;
+}
+
+void scrollShareMenuLine(ScrollPanel* list) {
+  const Panel& p = list->panel;
+  Panel& row = list->list.rowPanel;
+  row.menuItems = p.menuItems;
+  row.menuItemCount = p.menuItemCount;
+  row.miscItems = p.miscItems;
+  row.extraCommandItems = p.extraCommandItems;
+  row.extraCommandCount = p.extraCommandCount;
+  row.menuBar = p.menuBar;
+}
 
 int scrollKeyProc(Panel* rowPanel, int key) {
   ScrollPanel* list = scrollOfRow(rowPanel);
@@ -135,9 +131,9 @@ int scrollLoop(ScrollPanel* list) {
                        0);
   MenuLineKept menuLine;
   menuLineOpen(&p, &menuLine);
-  shareMenuLine(list);
+  scrollShareMenuLine(list);
   p.style &= ~(kStyleRowEntered | kStyleRowLeft | kStyleRowDeleting);
-  startColumn(list);
+  scrollStartColumn(list);
   int result = -1;
   if (panelCallProc(&s.rowPanel, kProcLoopStart) != kListCancel) {
     int entered = -1;
@@ -172,7 +168,7 @@ int scrollLoop(ScrollPanel* list) {
   }
   notifyUnsubscribeFn(reinterpret_cast<intptr_t>(list), clearSearchOnNotify, 0);
   menuLineClose(&p, &menuLine);
-  shareMenuLine(list);
+  scrollShareMenuLine(list);
   if (bottom) statLineRestore(bottom);
   panelScopeLeave(&scope);
   return result;

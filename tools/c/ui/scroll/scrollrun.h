@@ -30,6 +30,11 @@
 // then the row procedure (style kStyleRowProc around the call); without
 // one Esc leaves the row (-27, or 0 when refused).  768 and 772 call their
 // handlers (scrollsettings.h).  Mouse keys off the list answer 0.
+// scrollStartColumn (list): the first column that can take the focus,
+// along the next links from the panel's current field, becomes current
+// (none: the row panel has no current field).  scrollShareMenuLine
+// (list): the row panel, which gets the keys, carries the list's menu
+// line.
 // scrollDefaultRowProc (row panel, key): Esc answers -27, other keys pass.
 // scrollRetZero / scrollRetMinusOne: callbacks that do nothing.
 #pragma once
@@ -43,6 +48,8 @@ void scrollClose(ScrollPanel* list);
 void scrollFree(ScrollPanel* list);
 
 int scrollKeyProc(Panel* rowPanel, int key);
+void scrollStartColumn(ScrollPanel* list);
+void scrollShareMenuLine(ScrollPanel* list);
 int scrollDefaultRowProc(Panel* rowPanel, int key);
 int scrollRetZero();
 int scrollRetMinusOne();

@@ -22,13 +22,18 @@
 #include "demoargs.h"
 #include "demohelp.h"
 #include "files/fssysname.h"
+#include "res/reslib.h"
 #include "ui/con/conopen.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/browse/hdrmodel.h"
 #include "ui/data/frame/trnrun.h"
 #include "ui/help/uisilent.h"
+#include "ui/menu/menubuild.h"
 #include "ui/panel/panelbits.h"
+#include "ui/panel/panelext.h"
+#include "ui/panel/panelnew.h"
 
 namespace {
 
@@ -168,7 +173,7 @@ void makeDemo(const std::string& dir, long count) {
     char* r = static_cast<char*>(file->data);
     std::memset(r, 0, kRecordLen);
     demoKey(i, r + kKeyAt);
-    std::snprintf(r + kNameAt, 30, "Client %06ld", (i * 7919) % names);
+    std::snprintf(r + kNameAt, 30, "Client %ld", (i * 7919) % names);
     const double amount = static_cast<double>(i) * 1.25;
     std::memcpy(r + kAmountAt, &amount, sizeof amount);
     const DateRec day{static_cast<uint8_t>(1 + i % 28), static_cast<uint8_t>(1 + i % 12), 2024};
@@ -277,12 +282,32 @@ void dump(const std::string& name) {
   btrvClose(&file);
 }
 
+std::string oem(const char* text) { return fsUtf8ToCp(text, cpKtOem); }
+
+// The edit panel of --edit: the record's key and name.
+Panel* editPanel(BtrvFile* file) {
+  static const std::string title = oem(" Запись ");
+  Panel* panel = panelNewProc(kFrameSingle << 8, 2, 0, 20, 8, 60, 12, nullptr, 0, 0, kNoField,
+                              nullptr, title.c_str());
+  if (!panel) return nullptr;
+  char* data = static_cast<char*>(file->data);
+  panelAddField(panel, kFieldInput, 0, FT_STRING, data + kKeyAt, 5, 2, 1, 5, 1, -1, -1, -1, -1, 0);
+  panelAddField(panel, kFieldInput, 0, FT_STRING, data + kNameAt, 30, 2, 2, 30, 1, -1, -1, -1, -1,
+                0);
+  return panel;
+}
+
 int browse(const std::vector<std::string>& args) {
   int32_t key = 0;
+  bool menu = false, edit = false;
   std::string name;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size()) {
       key = static_cast<int32_t>(demoNumber(args[++i]));
+    } else if (args[i] == "--menu") {
+      menu = true;
+    } else if (args[i] == "--edit") {
+      edit = true;
     } else if (name.empty()) {
       name = args[i];
     } else {
@@ -293,12 +318,28 @@ int browse(const std::vector<std::string>& args) {
   BtrvFile* file = openFile(name, key);
   conOpen(-1);
   BrowsePanel* browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr,
-                                      file, nullptr, 0, true, "demo", 0);
+                                      file, nullptr, 0, false, "demo", 0);
+  // A menu line "Файл" (Выход) ending in the Miscellaneous item.
+  const std::string texts[] = {oem("~Ф~айл"), oem(" ~В~ыход "), oem(" Р~а~зное ")};
+  MenuItem fileItems[1] = {}, top[2] = {};
+  fileItems[0].text = texts[1].c_str(), fileItems[0].command = 27;
+  top[0].text = texts[0].c_str(), top[0].subItems = fileItems, top[0].subCount = 1;
+  top[1].text = texts[2].c_str();
+  menuNumberColumns(top, 2);
+  Panel* record = nullptr;
   int result = -1;
   if (browser) {
+    if (menu) {
+      browser->panel.menuItems = top;
+      browser->panel.menuItemCount = 2;
+    }
+    if (edit && (record = editPanel(file)) != nullptr) browser->browse.records.editPanel = record;
     result = browseRun(browser);
+    browser->panel.menuItems = nullptr;
+    browser->panel.menuItemCount = 0;
     browseFree(browser);
   }
+  if (record) panelFree(record);
   conClose();
   btrvClose(&file);
   std::printf("%d\n", result);
@@ -320,8 +361,29 @@ void showError(const std::vector<std::string>& args) {
   conClose();
 }
 
+// The header model of the drawn head of a browser resource.
+int headerCells(const std::string& library, const std::string& panel) {
+  ResLib lib;
+  const std::string file = fsFromSysText(library.c_str());
+  if (resLibOpen(&lib, file.c_str(), kResOpenLoad) != 0) throw DemoUsage("cannot open " + library);
+  BrowsePanel* browser = browseLoadPanel(&lib, oem(panel.c_str()).c_str());
+  resLibClose(&lib);
+  if (!browser) return 1;
+  HeaderModel model;
+  int height = 0;
+  const int result = hdrFromLabels(&model, &browser->panel, &height);
+  std::printf("result %d height %d leaves %d\n", result, height, model.leaves);
+  for (const HeaderRow& row : model.rows)
+    for (const HeaderCell& c : row.cells)
+      std::printf("%d %d x=%d w=%d %d-%d %s%d \"%s\"\n", c.level, c.place, c.x, c.width, c.top,
+                  c.bottom, c.leaf ? "leaf " : "", c.column, fsCpToUtf8(c.text, cpKtOem).c_str());
+  browseFree(browser);
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   const std::string& what = args[0];
+  if (what == "hdrcells" && args.size() == 3) return headerCells(args[1], args[2]);
   if (what == "crc32" && args.size() == 2) {
     std::ifstream in(args[1], std::ios::binary);
     if (!in) throw DemoUsage("cannot read " + args[1]);
@@ -381,8 +443,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
-  static const char* const kWords[] = {"mkdemo", "browse",   "dump",       "count", "recdel",
-                                       "recset", "lockhold", "trn-update", "crc32", "showerror"};
+  static const char* const kWords[] = {"mkdemo", "browse",    "dump",     "count",
+                                       "recdel", "recset",    "lockhold", "trn-update",
+                                       "crc32",  "showerror", "hdrcells"};
   if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
     return false;
   *exitCode = run(args);

@@ -4,10 +4,12 @@
 //                      AMOUNT DOUBLE 2 decimals, DAY DATE; key 0 KEY, key 1
 //                      NAME with duplicates), and DIR/demo.dbt holding N
 //                      records
-//   browse [--key N] FILE
-//                      browses FILE (its structure from the demo.def beside
-//                      it) read-only, from the first record; prints the
-//                      loop's result
+//   browse [--key N] [--menu] [--edit] FILE
+//                      browses and edits FILE (its structure from the
+//                      demo.def beside it) from the first record; --menu
+//                      gives it a menu line "Файл" ending in " Р~а~зное ",
+//                      --edit an edit panel of KEY and NAME for Enter;
+//                      prints the loop's result
 //   dump FILE          per record in physical order: its position and its
 //                      bytes in hex
 //   count FILE         the number of records
@@ -28,6 +30,10 @@
 //                      the error text of a failure of operation OP with
 //                      STATUS on FILE (texts UTF-8), then the same in a
 //                      message window
+//   hdrcells LIB PANEL the header model of the head drawn by the labels of
+//                      the browser resource PANEL: "result R height H
+//                      leaves N", then per cell its row, place, x, width,
+//                      lines (tenths), leaf number and text
 // Record-manager failures print "status N" and exit 1.
 #pragma once
 

@@ -4,15 +4,22 @@
 #include <cstring>
 #include <string>
 
+#include "money/cp866lit.h"
 #include "ui/con/keyqueue.h"
 #include "ui/data/browse/browsemark.h"
+#include "ui/engine/progress.h"
+#include "ui/engine/statline.h"
 #include "ui/hostseam.h"
+#include "ui/tools/toolsdirs.h"
 
 namespace {
 
 constexpr char kDefaultResource[] = "bscrol";
 constexpr char kDefaultFile[] = "dbtfile";
 constexpr char kPrefix[] = "user_sr_";
+const char* const kProgressTitle = cp866Stored<cp866Lit("Формирование массива...")>.data();
+const char* const kProgressStatus =
+    cp866Stored<cp866Lit(" Формирование массива позиций выделенных записей")>.data();
 
 uint32_t macroFlags = 0;
 
@@ -49,10 +56,23 @@ void onLoaded(void* module, void* argument) {
     count += e->position != 0 ? 1 : 0;
   void* array = ktlArrayNew(count);
   if (!array) return;
+  const bool progress = !(macroFlags & kUserMacroNoProgress);
+  StatLineRow* status = nullptr;
+  if (progress) {
+    status = statLinePush(kProgressStatus);
+    progressStart(count, 0, kProgressTitle);
+  }
   int32_t index = 0;
   for (auto* e = static_cast<BrowseMarkEntry*>(ringFirst(&m->marks)); e;
-       e = static_cast<BrowseMarkEntry*>(ringNext(&m->marks, e)))
-    if (e->position != 0) ktlArraySet(array, index++, static_cast<int32_t>(e->position));
+       e = static_cast<BrowseMarkEntry*>(ringNext(&m->marks, e))) {
+    if (e->position == 0) continue;
+    ktlArraySet(array, index++, static_cast<int32_t>(e->position));
+    if (progress) progressStep(index);
+  }
+  if (progress) {
+    progressEnd();
+    statLinePop(status);
+  }
   int32_t result = 0;
   if (ktlCallProc(proc, array, &result) && !(macroFlags & kUserMacroNoResult)) run->result = result;
 }
@@ -76,9 +96,12 @@ int browseRunUserMacro(BrowsePanel* browser) {
   const std::string module = kPrefix + r;
   char path[PATH_MAX] = {};
   if (!hostFindMacro(module.c_str(), ".mac", path, sizeof path)) return 0;
+  // Every user runs the script in an instance of his own.
+  char instance[kToolsPathMax];
+  if (toolsUserFileName(instance, sizeof instance, module.c_str()) != 0) return 0;
   MacroRun run{browser, r + "_" + f, 0};
   const int flags = (macroFlags & kUserMacroInvert) ? 0 : 1;
-  hostRunMacroFile(path, module.c_str(), flags, onLoaded, &run);
+  hostRunMacroFile(path, instance, flags, onLoaded, &run);
   if (run.result != 0) keyPush(run.result);
   return run.result;
 }

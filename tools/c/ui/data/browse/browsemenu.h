@@ -13,3 +13,13 @@
 
 void browseMenuCheck(MenuItem* items, std::size_t count, bool on);
 void browseMenuCheckAll(Panel* panel, bool on);
+
+// The browser's entries of the " Р~а~зное " pop-up: help, the two
+// calculators and exit (the fixed entries of every panel), the quick
+// filter, the filter panel (header style only), print and export, the
+// marking commands (when marking is offered) and the reread, with
+// separators between the groups: 10, 11, 15 or 16 entries.  The entries
+// that need a record carry the mark state.  browseMenuEntries fills
+// entries (kBrowseMenuMax) and answers their count.
+inline constexpr int kBrowseMenuMax = 16;
+int browseMenuEntries(MenuItem entries[kBrowseMenuMax], bool header, bool marking);

@@ -38,6 +38,7 @@
 
 struct BrowsePanel;
 struct BrowseMarking;
+struct HeaderModel;
 
 struct BrowseColumn {
   const char* title;      // null: the field name
@@ -87,8 +88,11 @@ struct BrowseExt {
   BrowseMarking* marking;
   PanelProc userProc;
   const char* deleteQuestion;
-  BrowseShownValue* shown;  // one per column, in the string area
-  char emptyValue[12];      // the value of a column without a field
+  BrowseShownValue* shown;   // one per column, in the string area
+  HeaderModel* headerModel;  // of a drawn head, while prepared
+  int16_t savedRowY;         // the row geometry before the drawn head
+  int32_t savedVisibleRows;
+  char emptyValue[12];  // the value of a column without a field
   char resourceName[10];
   char resourceFile[256];
 };
@@ -114,14 +118,19 @@ inline constexpr uint8_t kBrowseTesting = 0x80;
 inline constexpr uint8_t kBrowseStateCheck = 0x01;
 inline constexpr uint8_t kBrowseStateEmptyOk = 0x02;
 inline constexpr uint8_t kBrowseStatePending = 0x08;
+inline constexpr uint8_t kBrowseStateInsertClosed = 0x10;
+inline constexpr uint8_t kBrowseStateEditClosed = 0x40;
 
 // rowFlags
 inline constexpr uint32_t kBrowseAtFirst = 0x1;
 inline constexpr uint32_t kBrowseAtLast = 0x2;
+inline constexpr uint32_t kBrowseFilterChanged = 0x4;
 inline constexpr uint32_t kBrowseLooping = 0x10000;
 
 // Panel style: browse in reverse order.
 inline constexpr uint32_t kStyleBrowseReverse = 0x80000;
+// Panel flag: the labels draw the column head, for a terminal's grid.
+inline constexpr uint32_t kFlagDrawnHeader = 0x400000;
 
 inline constexpr int kBrowseMaxColumns = 255;
 

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "btrv/btrvthread.h"
+#include "console/waitind.h"
 #include "ui/app/appbreak.h"
 #include "ui/con/conoutput.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/engine/statline.h"
 #include "ui/field/valtotext.h"
 #include "ui/help/uisilent.h"
 #include "ui/panel/colorset.h"
@@ -24,6 +26,8 @@ constexpr int kFailed = -600;
 constexpr int kMaxPasses = 3;
 constexpr int kWheelStep = 3;
 constexpr int kKeyUp = 328, kKeyDown = 336, kWheelDown = 511, kWheelUp = 521;
+constexpr int kWaitDelay = 2000;
+constexpr int kListEmpty = -601;
 
 bool endStatus(int status) { return status == kEndOfFile || status == kNoRecord; }
 int breakAsked() { return brkConfirm() ? 1 : 0; }
@@ -173,6 +177,8 @@ int fetchBeyond(BrowsePanel* b, int op) {
 
 // The texts of the display-only columns from the record just read.
 void showValues(BrowsePanel* b) {
+  // A browser read from a resource shows its fields' own values.
+  if (!b->browse.shown) return;
   for (int i = 0; i < b->panel.fieldCount; ++i) {
     const BrowseShownValue& v = b->browse.shown[i];
     if (!v.text) continue;
@@ -183,6 +189,15 @@ void showValues(BrowsePanel* b) {
 }
 
 }  // namespace
+
+BrowseBusy::BrowseBusy() : row_(statLinePush(browseMsgText(kBrowseTextWait))) {
+  waitBegin(kWaitDelay, nullptr, 0);
+}
+
+BrowseBusy::~BrowseBusy() {
+  waitEnd();
+  statLinePop(row_);
+}
 
 void browseRequestRefresh(BrowsePanel* browser, int level) {
   if (level > browseLevel(browser)) setLevel(browser, level);
@@ -257,6 +272,7 @@ int browseFetchInto(BrowsePanel* browser, int op) {
 int browseFetchPage(BrowsePanel* browser, int op) {
   const ScrollExt& l = browser->list;
   if (l.rowCount == 0) return 0;
+  BrowseBusy busy;
   // One move to the edge row; every further record continues from the one
   // fetched before it.
   int status = gotoRow(browser, op == kOpNext ? l.rowCount - 1 : 0);
@@ -300,6 +316,7 @@ int browseRereadList(BrowsePanel* browser, int tries) {
   BrowseExt& e = browser->browse;
   BtrvFile* file = e.file;
   const int oldCurrent = l.current;
+  BrowseBusy busy;
   int status = 0;
   for (int t = 0; t < tries; ++t) {
     bool fromFirst = true;
@@ -599,4 +616,106 @@ int browseNavKey(int key, BrowsePanel* browser) {
   if (status == kNoRecord) return status;
   browseRequestRefresh(browser, 5);
   return status;
+}
+
+int browseSetCurrentPos(BrowsePanel* browser, int32_t position) {
+  ScrollExt& l = browser->list;
+  BrowseExt& e = browser->browse;
+  int index = -1;
+  for (int i = 0; i < l.rowCount; ++i)
+    if (e.positions[i] == position) index = i;
+  if (index < 0 || browseLevel(browser) >= 4) {
+    e.file->savedPos = position;
+    browseRequestRefresh(browser, 4);
+    return 0;
+  }
+  const int status = browseRereadCurrent(browser);
+  if (status != 0) return status;
+  l.current = index;
+  syncCursor(browser);
+  browseRequestRefresh(browser, 2);
+  return 0;
+}
+
+int browseRemoveRow(BrowsePanel* browser, int code) {
+  ScrollExt& l = browser->list;
+  BrowseExt& e = browser->browse;
+  if (l.rowCount <= 0) return kListEmpty;
+  const bool wasNew = e.positions[l.current] == 0;
+  const bool nothingBelow = l.current >= l.rowCount - 1;
+  std::memmove(e.positions + l.current, e.positions + l.current + 1,
+               static_cast<std::size_t>(l.rowCount - l.current - 1) * sizeof(int32_t));
+  e.positions[l.rowCount - 1] = 0;
+  const bool looping = e.rowFlags & kBrowseLooping;
+  int32_t position = 0;
+  if (l.rowCount < 2) {
+    const int status = browseFetchNew(browser, kOpLast, 0, 0, &position);
+    if (status == 0) {
+      e.positions[0] = position;
+      l.current = 0;
+      syncCursor(browser);
+      browseRequestRefresh(browser, 3);
+      return code;
+    }
+    if (!endStatus(status)) {
+      browseRequestRefresh(browser, 5);
+      return -code;
+    }
+    emptyList(browser);
+    e.rowFlags |= kBrowseAtFirst | kBrowseAtLast;
+    browseRequestRefresh(browser, 3);
+    return kListEmpty;
+  }
+  // The record after the last remaining row takes the freed bottom row.
+  int status = gotoRow(browser, l.rowCount - 2);
+  if (status == 0) status = browseFetchNew(browser, kOpNext, l.rowCount - 1, 0, &position);
+  if (status == 0) {
+    e.positions[l.rowCount - 1] = position;
+    if (wasNew) --l.current;
+    syncCursor(browser);
+    if (looping) return kBrowseRowPulledIn;
+    browseRequestRefresh(browser, 3);
+    return code;
+  }
+  if (!endStatus(status)) {
+    browseRequestRefresh(browser, 5);
+    return -code;
+  }
+  e.rowFlags |= kBrowseAtLast;
+  if (nothingBelow || wasNew) --l.current;
+  --l.rowCount;
+  syncCursor(browser);
+  if (looping) return kBrowseRowShrunk;
+  browseRequestRefresh(browser, 3);
+  return code;
+}
+
+int browseRowCommand(BrowsePanel* browser, int code) {
+  ScrollExt& l = browser->list;
+  int status = 0;
+  switch (code) {
+    case kBrowseRowInserted:
+      if (l.rowCount >= 2) {
+        status = browseDrawRow(browser, l.current - 1, l.current - 1);
+        const int moved = std::min(l.rowCount, l.rows) - 1 - l.current;
+        browseScrollRows(browser, l.current, moved, 1);
+      }
+      break;
+    case kBrowseRowAppended:
+      status = browseDrawRow(browser, l.current, l.current - 1);
+      browseScrollRows(browser, 1, l.rowCount - 1, -1);
+      break;
+    case kBrowseRowShrunk:
+    case kBrowseRowPulledIn:
+      // The rows below the removed one move up: drawn again from their
+      // positions, the freed bottom slot cleared.
+      for (int slot = l.current; status == 0 && slot < l.rows; ++slot)
+        status = browseDrawRow(browser, slot, slot < l.rowCount ? slot : -1);
+      break;
+    default:
+      return code;
+  }
+  if (code == kBrowseRowInserted || code == kBrowseRowAppended) browseRestoreRecord(browser);
+  browseRequestRefresh(browser, status == 0 ? 2 : 5);
+  return 0;
 }

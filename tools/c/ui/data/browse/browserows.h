@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "ui/data/browse/browsepanel.h"
+#include "ui/engine/statline.h"
 
 void browseRequestRefresh(BrowsePanel* browser, int level);
 int browseLevel(const BrowsePanel* browser);
@@ -54,6 +55,38 @@ int browseReadRow(ScrollPanel* list);
 int browseDrawRow(BrowsePanel* browser, int slot, int index);
 void browseScrollRows(BrowsePanel* browser, int firstSlot, int count, int delta);
 void browseClearRows(BrowsePanel* browser);
+
+// browseSetCurrentPos (position): the row of that position becomes
+// current (level 2); a position not on the screen, or a pending level 4
+// or 5, restarts the list there (level 4).
+int browseSetCurrentPos(BrowsePanel* browser, int32_t position);
+// browseRemoveRow (code): the current row leaves the list (after a delete
+// or a dropped new row) and the record after the last row comes in at the
+// bottom.  While the loop runs the answer is a row command (1002 the list
+// shrank, 1003 a record came in), else level 3 and code; -601 when the
+// list is empty; -code after a failed fetch (level 5).
+int browseRemoveRow(BrowsePanel* browser, int code);
+// browseRowCommand (code): the screen follows a row command (1000 a new
+// row below the current one, 1001 a new row at the bottom of a full
+// screen, 1002, 1003 as above); 0, or code when it is none.
+inline constexpr int kBrowseRowInserted = 1000;
+inline constexpr int kBrowseRowAppended = 1001;
+inline constexpr int kBrowseRowShrunk = 1002;
+inline constexpr int kBrowseRowPulledIn = 1003;
+int browseRowCommand(BrowsePanel* browser, int code);
+
+// The wait text on the status line and the wait indication while records
+// are fetched in bulk.
+class BrowseBusy {
+ public:
+  BrowseBusy();
+  ~BrowseBusy();
+  BrowseBusy(const BrowseBusy&) = delete;
+  BrowseBusy& operator=(const BrowseBusy&) = delete;
+
+ private:
+  StatLineRow* row_;
+};
 
 void browseSaveRecord(BrowsePanel* browser);
 void browseRestoreRecord(BrowsePanel* browser);

@@ -11,11 +11,23 @@
 // browseRun (browser): from the first record of the key path; an empty file
 // shows "Нет записей" and answers 0.  browseRunCurrent (browser): an empty
 // list is allowed; a requested level 4 starts at the file's saved position.
+// browseRunSelect (browser): as a pick list (select mode); an empty file
+// answers -600 when read-only (after "Нет записей"), else offers a new
+// record at once (-600 when none is made).
 // browseClose (browser): the buffers freed and the panel closed; the
 // browser may be prepared again.
 // browseProc: the browser's panel procedure (the row procedure of its
-// scroll panel); browseKeyProc: the default keys (navigation, Ctrl-R,
-// the mouse on the rows, the user macro command 773, Esc).
+// scroll panel); browseKeyProc: the default keys, each leaving and
+// committing the row first: Enter (the edit panel), Ctrl-R (reread), Esc
+// (with the save question), F4 (search by scan), F8 (delete), F9 (a new
+// row), navigation and the mouse on the rows, the user macro command 773,
+// the re-layout 774; -601 (the list is empty) offers a new record.
+// browseMouse (browser, code): a press on a row makes it current (531 to
+// the caller's procedure) and picks the column; a held left button beyond
+// the rows moves the list one record towards the mouse.
+// The loop's menu line: a last top item " Р~а~зное " gets the browser's
+// entries (browsemenu.h); the record entries are greyed while the list is
+// empty.
 #pragma once
 
 #include "ui/data/browse/browsepanel.h"
@@ -24,8 +36,15 @@ int browsePrepare(BrowsePanel* browser, int mode);
 int browseLoop(BrowsePanel* browser);
 int browseRun(BrowsePanel* browser);
 int browseRunCurrent(BrowsePanel* browser);
+int browseRunSelect(BrowsePanel* browser);
+int browseMouse(BrowsePanel* browser, int code);
 void browseClose(BrowsePanel* browser);
 int browseProc(Panel* rowPanel, int key);
+int browsePanelProc(Panel* rowPanel, int key);
+// The keys that move between rows (and leave the current one first), and
+// the mouse codes the browser follows.
+bool browseNavigationKey(int key);
+bool browseMouseCode(int key);
 
 // browseInit (setup, values, valueCount): installs the browser's own panel
 // procedure with setup's user procedure and data, its texts and file (a

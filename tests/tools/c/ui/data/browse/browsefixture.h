@@ -16,13 +16,18 @@
 #include "btrv/dict/dict.h"
 #include "console/conheadless.h"
 #include "console/conkeyscript.h"
+#include "files/fssysname.h"
 #include "kttest.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
+#include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/panel/panelbits.h"
+
+// A UTF-8 text in the browser's code page.
+inline std::string toOem(const std::string& text) { return fsUtf8ToCp(text, cpKtOem); }
 
 class BrowseTest : public testing::Test {
  protected:
@@ -75,8 +80,11 @@ class BrowseTest : public testing::Test {
     ASSERT_EQ(
         btrvOpen(&file_, path().c_str(), 0, 4096, 255, key, nullptr, nullptr, nullptr, nullptr), 0);
   }
-  void console() {
+  // The console, with a key script for the windows a test opens.
+  void console(const std::string& keys = "") {
     std::deque<ConScriptItem> items;
+    std::string bad;
+    ASSERT_TRUE(conParseKeyScript(keys, items, bad)) << bad;
     auto backend = std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}, "", "",
                                                      std::move(items));
     backend_ = backend.get();
@@ -85,9 +93,10 @@ class BrowseTest : public testing::Test {
   }
   // A prepared browser of the whole file, filled; state bits set before
   // the preparation.
-  void browse(int n, int32_t key = 0, bool readOnly = true, uint8_t state = 0) {
+  void browse(int n, int32_t key = 0, bool readOnly = true, uint8_t state = 0,
+              const std::string& keys = "") {
     make(n, key);
-    console();
+    console(keys);
     browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
                             nullptr, 0, readOnly, "demo", 0);
     ASSERT_NE(browser_, nullptr);

@@ -2,6 +2,7 @@
 // names looked for, the array of positions, the result pushed back as a
 // key, the flags, and names that would leave the macro path.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ui/con/keyqueue.h"
 #include "ui/data/browse/browsemacro.h"
 #include "ui/data/browse/browsemark.h"
+#include "ui/engine/progress.h"
 #include "ui/hostseam.h"
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 struct FakeHost {
   std::vector<std::string> looked, ran, procs;
   std::vector<int32_t> array;
+  std::vector<int> depths;  // progress levels open as each element was set
   bool found = true, hasProc = true;
   int32_t answer = 0;
   int flags = -1;
@@ -44,7 +47,10 @@ void* arrayNew(int32_t count) {
   host->array.assign(static_cast<std::size_t>(count), -1);
   return &host->array;
 }
-void arraySet(void*, int32_t index, int32_t value) { host->array.at(index) = value; }
+void arraySet(void*, int32_t index, int32_t value) {
+  host->array.at(index) = value;
+  host->depths.push_back(progressDepth());
+}
 bool callProc(void*, void*, int32_t* result) {
   *result = host->answer;
   return true;
@@ -98,15 +104,21 @@ TEST_F(UserMacro, CallsTheProcedureWithThePositionsOfTheMarks) {
   fake_.answer = 1234;
   EXPECT_EQ(browseRunUserMacro(browser_), 1234);
   EXPECT_EQ(fake_.looked, std::vector<std::string>{"user_sr_demo.mac"});
-  EXPECT_EQ(fake_.ran, std::vector<std::string>{"/macros/user_sr_demo.mac user_sr_demo"});
+  // The module runs in an instance of this user's own.
+  EXPECT_EQ(fake_.ran, std::vector<std::string>{"/macros/user_sr_demo.mac user_sr_demo." +
+                                                std::to_string(getpid())});
   EXPECT_EQ(fake_.procs, std::vector<std::string>{"demo_demo"});
   EXPECT_EQ(fake_.array,
             (std::vector<int32_t>{browser_->browse.positions[4], browser_->browse.positions[1]}));
   EXPECT_EQ(fake_.flags, 1);
+  EXPECT_EQ(fake_.depths, (std::vector<int>{1, 1}));  // under the progress indicator
+  EXPECT_EQ(progressDepth(), 0);
   EXPECT_EQ(keyPop(), 1234);
-  // The result ignored, the run flag inverted.
-  userMacroFlags(kUserMacroNoResult | kUserMacroInvert);
+  // The result ignored, the run flag inverted, no progress indicator.
+  userMacroFlags(kUserMacroNoResult | kUserMacroInvert | kUserMacroNoProgress);
+  fake_.depths.clear();
   EXPECT_EQ(browseRunUserMacro(browser_), 0);
+  EXPECT_EQ(fake_.depths, (std::vector<int>{0, 0}));
   EXPECT_EQ(fake_.flags, 0);
   EXPECT_EQ(keyPop(), 0);
   // Off: nothing looked for.
