@@ -18,6 +18,9 @@
 namespace {
 
 std::deque<int> answers;
+// Syntax colours by token class: keywords yellow, numbers cyan, operators
+// red, strings green, braces magenta, comments grey.
+const uint8_t kColours[8] = {14, 11, 10, 11, 12, 10, 13, 8};
 
 int nextAnswer() {
   if (answers.empty()) return 0;
@@ -142,13 +145,15 @@ std::vector<std::string> words(const std::string& command) {
 bool demoWinCommand(const std::vector<std::string>& args, int* status) {
   if (args.empty() || args[0] != "win") return false;
   uint32_t flags = kEdwCreateEditable;
-  bool list = false;
+  bool list = false, colours = false;
   int width = -1;
   size_t i = 1;
   answers.clear();
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     if (args[i] == "--hex") {
       flags = kEdwCreateHex;
+    } else if (args[i] == "--colours") {
+      colours = true;
     } else if (args[i] == "--list") {
       list = true;
     } else if (args[i] == "--width" && i + 1 < args.size()) {
@@ -178,6 +183,7 @@ bool demoWinCommand(const std::vector<std::string>& args, int* status) {
     return true;
   }
   edwSetNotify(w, printNote);
+  if (colours) edwSetSyntaxColours(w, kColours);
   edwActivate(w, true);
   *status = 0;
   for (++i; i < args.size(); ++i) {

@@ -1,8 +1,8 @@
 // condemo's sub-command of editor windows:
-//   win [--hex] [--list] [--width W] [--answer A]... FILE CMD...
+//   win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...
 // opens FILE in an editor window over the screen (a hex dump with --hex, a
-// list window with --list, W columns wide) and runs each CMD, one argument
-// each:
+// list window with --list, syntax colours with --colours, W columns wide)
+// and runs each CMD, one argument each:
 //   open F          shows F in the window
 //   goto L C        places the cursor (0-based; margins 0, 3)
 //   scroll L C      scrolls the view (a byte offset in a hex window)
