@@ -26,6 +26,7 @@
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
+//   win: demowin.h; edkeys: demoedkeys.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -44,6 +45,7 @@
 #include "democalc.h"
 #include "demodialog.h"
 #include "demodoc.h"
+#include "demoedkeys.h"
 #include "demowin.h"
 #include "demodraw.h"
 #include "demofilter.h"
@@ -101,6 +103,7 @@ const char kUsage[] =
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
+    "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
 std::vector<int> keysRead;
@@ -163,6 +166,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
+  if (int code = 0; demoEdKeysCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

@@ -17,6 +17,7 @@
 #include "core/cpcase.h"
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
+#include "edit/win/edwkeys.h"
 #include "edit/win/posstore.h"
 #include "files/fsapi.h"
 
@@ -57,7 +58,13 @@ void followChange(DocWindow* base, const DocChange* change) {
   posShiftLines(posBookmarkList(), change, d);
 }
 
-void redrawAfterChange(DocWindow* base, bool) { edwRedraw(reinterpret_cast<EditWindow*>(base)); }
+void redrawAfterChange(DocWindow* base, bool full) {
+  auto* w = reinterpret_cast<EditWindow*>(base);
+  if (full)
+    edwRedraw(w);
+  else
+    edwRedrawLine(w);
+}
 
 int bufferSize(int size) {
   if (size < 0) size = INT_MAX;
@@ -90,6 +97,7 @@ EditWindow* newWindow(int left, int top, int width, int height, uint32_t flags) 
   w->formatLine = docFormatText;
   w->putLine = putLine;
   w->notify = defaultNotify;
+  w->key = edwTextKey;
   w->base.command = documentCommand;
   w->base.changed = followChange;
   w->base.redraw = redrawAfterChange;
@@ -107,9 +115,6 @@ EditWindow* newWindow(int left, int top, int width, int height, uint32_t flags) 
   return w;
 }
 
-// The view's cursor line and column (virtual places included).
-int32_t cursorLine(TextDoc* d) { return d->line + d->virtualLines; }
-int32_t cursorColumn(TextDoc* d) { return d->column + d->virtualColumns; }
 
 }  // namespace
 
@@ -304,8 +309,8 @@ void edwActivate(EditWindow* w, bool on) {
   }
   if (!(w->flags & kEdwActive)) return;
   if (d) {
-    w->savedLine = cursorLine(d);
-    w->savedColumn = cursorColumn(d);
+    w->savedLine = edwLine(d);
+    w->savedColumn = edwColumn(d);
     copyBlock(&w->savedBlock, d);
   }
   w->flags &= ~kEdwActive;
@@ -331,7 +336,7 @@ void edwPlaceCursor(EditWindow* w) {
     conSetCursorShape(0x2000);
     return;
   }
-  const int32_t row = cursorLine(d) - w->topLine, col = cursorColumn(d) - w->leftColumn;
+  const int32_t row = edwLine(d) - w->topLine, col = edwColumn(d) - w->leftColumn;
   if (row < 0 || row >= textRows(w) || col < 0 || col >= w->width) {
     conSetCursorShape(0x2000);
     return;
@@ -431,7 +436,7 @@ bool drawRows(EditWindow* w) {
 // The cursor's row alone; false as above.
 bool drawCursorRow(EditWindow* w) {
   TextDoc* d = w->document;
-  const int32_t line = cursorLine(d), r = line - w->topLine;
+  const int32_t line = edwLine(d), r = line - w->topLine;
   if (r < 0 || r >= textRows(w)) return true;
   byteBlockCorners(w);
   int32_t offset = 0;
@@ -487,7 +492,7 @@ void edwGotoPos(EditWindow* w, int32_t line, int32_t column, int32_t marginColum
   if (marginRows > w->height - 1) marginRows = w->height - 1;
   if (marginColumns < 0) marginColumns = 0;
   if (marginRows < 0) marginRows = 0;
-  const int32_t c = cursorColumn(d), l = cursorLine(d);
+  const int32_t c = edwColumn(d), l = edwLine(d);
   int32_t leftCol = w->leftColumn;
   if (c < marginColumns + leftCol) {
     leftCol = c - marginColumns > 0 ? c - marginColumns : 0;
@@ -535,12 +540,12 @@ void edwScrollTo(EditWindow* w, int32_t line, int32_t column) {
       else
         docGoto(d, w->topLine, w->leftColumn);
     } else {
-      int32_t l = cursorLine(d), c = cursorColumn(d);
+      int32_t l = edwLine(d), c = edwColumn(d);
       if (c < w->leftColumn) c = w->leftColumn;
       if (c >= w->leftColumn + w->width) c = w->leftColumn + w->width - 1;
       if (l < w->topLine) l = w->topLine;
       if (l >= w->topLine + textRows(w)) l = w->topLine + textRows(w) - 1;
-      if (l != cursorLine(d) || c != cursorColumn(d)) {
+      if (l != edwLine(d) || c != edwColumn(d)) {
         if (memory)
           docGotoWrapped(d, l, c, w->width);
         else

@@ -49,6 +49,11 @@ struct EditWindow {
   uint8_t inputCodePage;
 };
 
+// The document cursor's visible line and column (past the line's end or
+// the text's included).
+inline int32_t edwLine(const TextDoc* d) { return d->line + d->virtualLines; }
+inline int32_t edwColumn(const TextDoc* d) { return d->column + d->virtualColumns; }
+
 // Window flags.
 inline constexpr uint32_t kEdwViewer = 0x01;
 inline constexpr uint32_t kEdwActive = 0x02;

@@ -32,3 +32,5 @@ inline constexpr int kEdwKeyBackspace = 8, kEdwKeyCtrlEnter = 10, kEdwKeyDel = 3
 // form takes the console's current modifiers.
 int edwMapKey(int key, int modifiers);
 int edwMapKeyNow(int key);
+// The text window's key entry (text and memory-text windows).
+int edwTextKey(EditWindow* w, int key, int modifiers);
