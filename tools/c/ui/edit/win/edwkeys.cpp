@@ -205,14 +205,14 @@ int backspace(EditWindow* w) {
     moveTo(w, line, tabPrev(column));
     return 1;
   }
-  if (d->virtualColumns > 0) {  // past the line's end
-    const int32_t to = tabPrev(column);
+  if (d->virtualColumns > 0) {
+    docSetPos(d, d->cursorOffset);
+    if (docPeek(d) == '\t') {  // inside a tab: onto it
+      moveTo(w, line, d->column);
+      return 1;
+    }
+    const int32_t to = tabPrev(column);  // past the line's end
     moveTo(w, line, to > endColumn ? to : endColumn);
-    return 1;
-  }
-  docSetPos(d, d->cursorOffset);
-  if (docPeek(d) == '\t' && docColumnAt(d, start, d->cursorOffset) != column) {
-    moveTo(w, line, docColumnAt(d, start, d->cursorOffset));  // inside a tab: onto it
     return 1;
   }
   if (!edwEditGuard(w)) return 1;
