@@ -192,12 +192,21 @@ int ctrlEnter(EditWindow* w) {
   return 1;
 }
 
-int backspace(EditWindow* w) {
+int del(EditWindow* w) {
   TextDoc* d = w->document;
   if (d->blockMode) {
     edwDeleteBlock(w);
     return 1;
   }
+  if (!edwEditGuard(w)) return 1;
+  docDeleteText(d, 1);
+  moveTo(w, edwLine(d), edwColumn(d));
+  return 1;
+}
+
+int backspace(EditWindow* w) {
+  TextDoc* d = w->document;
+  if (d->blockMode) return del(w);
   const int32_t column = edwColumn(d), line = edwLine(d);
   if (column == 0) return 1;
   int32_t start = 0, end = 0, endColumn = 0;
@@ -217,18 +226,6 @@ int backspace(EditWindow* w) {
   }
   if (!edwEditGuard(w)) return 1;
   moveTo(w, line, docColumnAt(d, start, d->cursorOffset - 1));
-  docDeleteText(d, 1);
-  moveTo(w, edwLine(d), edwColumn(d));
-  return 1;
-}
-
-int del(EditWindow* w) {
-  TextDoc* d = w->document;
-  if (d->blockMode) {
-    edwDeleteBlock(w);
-    return 1;
-  }
-  if (!edwEditGuard(w)) return 1;
   docDeleteText(d, 1);
   moveTo(w, edwLine(d), edwColumn(d));
   return 1;
