@@ -31,12 +31,11 @@ struct UndoStep {
   UndoStep& operator=(const UndoStep&) = delete;
 };
 
-// The line and column of an offset.
+// The cursor to an offset.
 void gotoOffset(EditWindow* w, int32_t offset, int32_t marginColumns) {
-  TextDoc* d = w->document;
-  int32_t start = 0;
-  const int32_t line = docOffsetToLine(d, offset, &start);
-  edwGotoPos(w, line, docColumnAt(d, start, offset), marginColumns, 0);
+  int32_t line = 0, column = 0;
+  edwOffsetPos(w, offset, &line, &column);
+  edwGotoPos(w, line, column, marginColumns, 0);
 }
 
 bool wordChar(TextDoc* d, int c) {
@@ -97,12 +96,38 @@ int copyBlock(TextDoc* d) {
 
 }  // namespace
 
-bool edwLineBounds(TextDoc* d, int32_t line, int32_t* start, int32_t* end) {
-  if (docLineToOffsetR(d, line, start) != line) return false;
+bool edwLineBounds(EditWindow* w, int32_t line, int32_t* start, int32_t* end) {
+  TextDoc* d = w->document;
+  int32_t next = INT32_MAX;
+  if (memoryText(w)) {
+    // A line of the wrapped view ends where the next begins.
+    if (docWrappedLineToOffset(d, line, start, w->width) != line) return false;
+    if (docWrappedLineToOffset(d, line + 1, &next, w->width) != line + 1) next = INT32_MAX;
+  } else if (docLineToOffsetR(d, line, start) != line) {
+    return false;
+  }
   docSetPos(d, *start);
-  for (int b; (b = docPeek(d)) >= 0 && b != '\r' && b != '\n';) docGetChar(d);
+  for (int b; docPos(d) < next && (b = docPeek(d)) >= 0 && b != '\r' && b != '\n';) docGetChar(d);
   *end = docPos(d);
   return true;
+}
+
+void edwPlace(EditWindow* w, int32_t line, int32_t column) {
+  if (memoryText(w))
+    docGotoWrapped(w->document, line, column, w->width);
+  else
+    docGoto(w->document, line, column);
+}
+
+void edwOffsetPos(EditWindow* w, int32_t offset, int32_t* line, int32_t* column) {
+  TextDoc* d = w->document;
+  if (memoryText(w)) {
+    docWrappedPosOf(d, 0, 0, offset, line, column, w->width);
+    return;
+  }
+  int32_t start = 0;
+  *line = docOffsetToLine(d, offset, &start);
+  *column = docColumnAt(d, start, offset);
 }
 
 bool edwEditGuard(EditWindow* w) {
@@ -113,7 +138,7 @@ bool edwEditGuard(EditWindow* w) {
   int reloaded = 0;
   const int answer = docLockForEdit(d, &reloaded);
   if (reloaded) {
-    docGoto(d, line, column);
+    edwPlace(w, line, column);
     if (d->ownFd >= 0) {
       ::close(d->ownFd);
       d->ownFd = -1;
@@ -235,9 +260,9 @@ int edwPaste(EditWindow* w) {
       answer = docPasteFromClipboard(d, &lines);
     } else if (docScrapMode() == kBlockLines) {
       const int32_t column = edwColumn(d);
-      docGoto(d, edwLine(d), 0);
+      edwPlace(w, edwLine(d), 0);
       answer = docPasteScrap(d);
-      docGoto(d, edwLine(d), column);
+      edwPlace(w, edwLine(d), column);
     } else {
       answer = docPasteScrap(d);
     }
@@ -278,15 +303,17 @@ int edwDeleteLine(EditWindow* w) {
   TextDoc* d = w->document;
   if (!d || !edwEditGuard(w)) return -1;
   const int32_t line = edwLine(d), column = edwColumn(d);
-  int32_t start = 0;
-  if (docLineToOffsetR(d, line, &start) != line) return -1;
-  const int32_t next = docLineEnd(d, start);
+  int32_t start = 0, end = 0;
+  if (!edwLineBounds(w, line, &start, &end)) return -1;
+  docSetPos(d, end);
+  docSkipLineEnd(d);  // the line end goes with it
+  const int32_t next = docPos(d);
   if (next <= start) return -1;
   {
     UndoStep step(d);
-    docGoto(d, line, 0);
+    edwPlace(w, line, 0);
     docDeleteText(d, next - start);
-    docGoto(d, line, column);
+    edwPlace(w, line, column);
   }
   edwRedraw(w);
   edwGotoPos(w, line, column, 0, 0);

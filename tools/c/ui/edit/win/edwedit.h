@@ -32,8 +32,12 @@ inline constexpr int kEdwNoteNothingToUndo = 41;
 extern bool edwSystemClipboard;
 
 // The offsets of a line's start and of its end (before the line end);
-// false below the text.
-bool edwLineBounds(TextDoc* d, int32_t line, int32_t* start, int32_t* end);
+// false below the text.  Lines of a memory text are its wrapped rows.
+bool edwLineBounds(EditWindow* w, int32_t line, int32_t* start, int32_t* end);
+// The document cursor to a line and column of the window's view, and the
+// line and column of an offset there.
+void edwPlace(EditWindow* w, int32_t line, int32_t column);
+void edwOffsetPos(EditWindow* w, int32_t offset, int32_t* line, int32_t* column);
 
 // True when the window's document may be changed now.
 bool edwEditGuard(EditWindow* w);

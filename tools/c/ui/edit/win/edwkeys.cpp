@@ -107,13 +107,20 @@ void moveTo(EditWindow* w, int32_t line, int32_t column, int32_t marginColumns =
 
 // The start of the cursor's line, its end (before the line end) and the
 // column of the end; false below the text.
-bool cursorLineBounds(TextDoc* d, int32_t* start, int32_t* end, int32_t* endColumn) {
-  if (!edwLineBounds(d, edwLine(d), start, end)) return false;
+bool cursorLineBounds(EditWindow* w, int32_t* start, int32_t* end, int32_t* endColumn) {
+  TextDoc* d = w->document;
+  if (!edwLineBounds(w, edwLine(d), start, end)) return false;
   if (endColumn) *endColumn = docColumnAt(d, *start, *end);
   return true;
 }
 
-int32_t lastLine(TextDoc* d) {
+int32_t lastLine(EditWindow* w) {
+  TextDoc* d = w->document;
+  int32_t line = 0, column = 0;
+  if (d->flags & kDocMemory) {
+    edwOffsetPos(w, docWindowLength(d), &line, &column);
+    return line;
+  }
   int32_t offset = 0;
   const int32_t reached = docLineToOffsetR(d, INT32_MAX, &offset);
   return d->lineCount >= 0 ? d->lineCount : (reached < 0 ? 0 : reached);
@@ -152,7 +159,7 @@ int enter(EditWindow* w, bool replace) {
   const int32_t line = edwLine(d);
   const bool indent = w->flags & kEdwAutoIndent;
   int32_t start = 0, end = 0;
-  if (!cursorLineBounds(d, &start, &end, nullptr)) {
+  if (!cursorLineBounds(w, &start, &end, nullptr)) {
     const int32_t column = indent ? docAutoIndent(d, d->cursorOffset) : 0;
     moveTo(w, line + 1, column);
     return 1;
@@ -182,11 +189,11 @@ int enter(EditWindow* w, bool replace) {
 int ctrlEnter(EditWindow* w) {
   TextDoc* d = w->document;
   int32_t start = 0, end = 0, endColumn = 0;
-  if (!cursorLineBounds(d, &start, &end, &endColumn)) return enter(w, true);
+  if (!cursorLineBounds(w, &start, &end, &endColumn)) return enter(w, true);
   if (!edwEditGuard(w)) return 1;
   docGroupBegin(d, edwLine(d), edwColumn(d));
   if (d->blockMode && d->blockMode != kBlockLines) docDeleteBlock(d);
-  if (cursorLineBounds(d, &start, &end, &endColumn)) docGoto(d, edwLine(d), endColumn);
+  if (cursorLineBounds(w, &start, &end, &endColumn)) edwPlace(w, edwLine(d), endColumn);
   enter(w, false);
   docGroupEnd(d, true);
   return 1;
@@ -210,7 +217,7 @@ int backspace(EditWindow* w) {
   const int32_t column = edwColumn(d), line = edwLine(d);
   if (column == 0) return 1;
   int32_t start = 0, end = 0, endColumn = 0;
-  if (!cursorLineBounds(d, &start, &end, &endColumn)) {
+  if (!cursorLineBounds(w, &start, &end, &endColumn)) {
     moveTo(w, line, tabPrev(column));
     return 1;
   }
@@ -276,7 +283,7 @@ int type(EditWindow* w, int key) {
 void firstNonBlank(EditWindow* w) {
   TextDoc* d = w->document;
   int32_t start = 0, end = 0;
-  if (!cursorLineBounds(d, &start, &end, nullptr)) {
+  if (!cursorLineBounds(w, &start, &end, nullptr)) {
     moveTo(w, edwLine(d), 0);
     return;
   }
@@ -310,14 +317,14 @@ int move(EditWindow* w, int command) {
       moveTo(w, 0, column);
       break;
     case kEdwBottom:
-      moveTo(w, lastLine(d), column);
+      moveTo(w, lastLine(w), column);
       break;
     case kEdwHome:
       moveTo(w, line, 0);
       break;
     case kEdwEnd: {
       int32_t start = 0, end = 0, endColumn = 0;
-      moveTo(w, line, cursorLineBounds(d, &start, &end, &endColumn) ? endColumn : 0);
+      moveTo(w, line, cursorLineBounds(w, &start, &end, &endColumn) ? endColumn : 0);
       break;
     }
     case kEdwViewTop:
@@ -485,7 +492,7 @@ int command(EditWindow* w, int key, int modifiers) {
       return 1;
     case kEdwDeleteToEnd: {
       int32_t start = 0, end = 0;
-      if (cursorLineBounds(d, &start, &end, nullptr) && !d->virtualColumns &&
+      if (cursorLineBounds(w, &start, &end, nullptr) && !d->virtualColumns &&
           end > d->cursorOffset && edwEditGuard(w)) {
         docDeleteText(d, end - d->cursorOffset);
         moveTo(w, edwLine(d), edwColumn(d));

@@ -14,6 +14,7 @@
 
 #include "con/coninput.h"
 #include "con/conopen.h"
+#include "con/keycodes.h"
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
 #include "edit/doc/docsearch.h"
@@ -546,6 +547,29 @@ TEST_F(EdGuard, MemoryTextWithoutABlockKeepsItsLine) {
   EXPECT_TRUE(notes_.empty());
   char text[16];
   EXPECT_EQ(edwGetText(w, text, sizeof text), 7);
+  edwFree(w);
+}
+
+// In a memory text the lines are the wrapped rows: End goes to the row's
+// end, Enter puts an LF there, and a line delete takes the row.
+TEST_F(EdGuard, MemoryTextKeysWorkOnWrappedRows) {
+  EditWindow* w = edwCreateText(0, 0, 9, 4, 100, kEdwCreateEditable);
+  ASSERT_NE(w, nullptr);
+  edwAppendText(w, "alpha beta gamma", -1);
+  edwActivate(w, true);
+  edwGotoPos(w, 1, 0, 0, 0);
+  EXPECT_EQ(edwTextKey(w, kEdwEnd, 0), 1);
+  EXPECT_EQ(w->document->column, 5);  // "beta " wraps after its blank
+  EXPECT_EQ(edwTextKey(w, kEdwKeyBackspace, 0), 1);
+  EXPECT_EQ(edwTextKey(w, kKeyEnter, 0), 1);
+  EXPECT_EQ(edwTextKey(w, 'x', 0), 1);
+  char text[32];
+  edwGetText(w, text, sizeof text);
+  EXPECT_STREQ(text, "alpha beta\nxgamma");
+  edwGotoPos(w, 0, 2, 0, 0);
+  EXPECT_EQ(edwTextKey(w, kEdwDeleteLine, kConModCtrl), 1);
+  edwGetText(w, text, sizeof text);
+  EXPECT_STREQ(text, "beta\nxgamma");
   edwFree(w);
 }
 
