@@ -115,7 +115,6 @@ EditWindow* newWindow(int left, int top, int width, int height, uint32_t flags) 
   return w;
 }
 
-
 }  // namespace
 
 void edwSetBufferSizes(int readOnly, int editable, int second) {
@@ -462,6 +461,12 @@ TextDoc* edwRedraw(EditWindow* w) {
   if (!d) return nullptr;
   drawUntilSteady(w, drawRows);
   return d;
+}
+
+void edwRedrawAlt(EditWindow* w) {
+  if (!w->document) return;
+  drawRows(w);
+  if (w->flags & kEdwActive) edwPlaceCursor(w);
 }
 
 void edwRedrawLine(EditWindow* w) {

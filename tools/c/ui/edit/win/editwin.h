@@ -95,6 +95,8 @@ void edwActivate(EditWindow* w, bool on);
 EditWindow* edwDeactivateAll();
 TextDoc* edwRedraw(EditWindow* w);
 void edwRedrawLine(EditWindow* w);
+// The rows as they stand, without reading a changed file again.
+void edwRedrawAlt(EditWindow* w);
 void edwRedrawAll(TextDoc* doc);
 void edwPlaceCursor(EditWindow* w);
 void edwGotoPos(EditWindow* w, int32_t line, int32_t column, int32_t marginColumns,
@@ -103,6 +105,7 @@ void edwScrollTo(EditWindow* w, int32_t line, int32_t column);
 int edwHandleKey(EditWindow* w, int key, int modifiers);
 void edwSetColors(EditWindow* w, int text, int block, int active);
 void edwSetNotify(EditWindow* w, EdwNotify notify);
+inline void edwSetNotifyEntry(EditWindow* w, EdwNotify notify) { edwSetNotify(w, notify); }
 void edwSetReserveRow(EditWindow* w, bool on);
 void edwSetBufferSizes(int readOnly, int editable, int second);
 void edwSetInsertMode(EditWindow* w, bool overwrite);

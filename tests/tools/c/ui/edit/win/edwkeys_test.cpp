@@ -573,6 +573,33 @@ TEST_F(EdGuard, MemoryTextKeysWorkOnWrappedRows) {
   edwFree(w);
 }
 
+TEST_F(EdGuard, TheWordUnderTheCursor) {
+  const std::string f = dir_.file("w");
+  kttest::writeFile(f, "foo  bar_2(x)\r\n");
+  EditWindow* w = open(f);
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    int32_t column;
+    int size;
+    const char* word;
+  } cases[] = {{7, 32, "bar_2"}, {4, 32, "foo"}, {0, 32, "foo"}, {7, 4, "bar"}, {11, 32, "x"}};
+  for (const Case& c : cases) {
+    edwGotoPos(w, 0, c.column, 0, 0);
+    char word[32];
+    edwWordAtCursor(w, word, c.size);
+    EXPECT_STREQ(word, c.word) << c.column;
+  }
+  // A double click marks it as a stream that the next move drops.
+  edwGotoPos(w, 0, 6, 0, 0);
+  EXPECT_EQ(edwTextKey(w, kMouseDouble, 0), 1);
+  EXPECT_EQ(w->document->blockMode, kBlockStream);
+  EXPECT_EQ(w->document->blockCorners[1], 5);
+  EXPECT_EQ(w->document->blockCorners[3], 10);
+  edwTextKey(w, kEdwLeft, 0);
+  EXPECT_EQ(w->document->blockMode, kBlockNone);
+  edwFree(w);
+}
+
 TEST_F(EdGuard, InsertFileAsOneUndoStep) {
   const std::string f = dir_.file("i"), g = dir_.file("part");
   kttest::writeFile(f, "ab\r\n");
