@@ -6,7 +6,6 @@
 
 #include "con/coninput.h"
 #include "con/keycodes.h"
-#include "con/keyqueue.h"
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
 #include "edit/win/editwin.h"
@@ -22,9 +21,10 @@ int32_t clampOffset(int32_t offset, int32_t length, int mask) {
   return offset & mask;
 }
 
-// A position the creator gives (negative: none) becomes the first byte.
-bool askOffset(EditWindow* w, int code, int32_t length, int mask) {
-  const int answer = w->notify(w, code, nullptr);
+// A position the creator gives (negative: none) becomes the first byte;
+// the creator pushes the key back for its prompt.
+bool askOffset(EditWindow* w, int code, int key, int32_t length, int mask) {
+  const int answer = w->notify(w, code, &key);
   if (answer < 0) return false;
   w->byteOffset = clampOffset(answer, length, mask);
   return true;
@@ -75,10 +75,9 @@ int edwHexKey(EditWindow* w, int key, int) {
   const int32_t limit = w->width - 10 > 0 ? w->width - 10 : 0;
   int32_t& at = w->byteOffset;
   if (key >= '0' && key <= '9') {
-    keyUnget(key);
-    if (!askOffset(w, kEdwNoteHexGoto, length, mask)) return 1;
+    if (!askOffset(w, kEdwNoteHexGoto, key, length, mask)) return 1;
   } else if (key == kEdwKeyF3 || key == kEdwGotoLine) {
-    if (!askOffset(w, kEdwNoteHexFind, length, mask)) return 1;
+    if (!askOffset(w, kEdwNoteHexFind, key, length, mask)) return 1;
   } else if (key == kEdwKeyUp || key == kEdwUp) {
     at = clampOffset(at - perRow, length, mask);
   } else if (key == kEdwKeyDown || key == kEdwDown) {

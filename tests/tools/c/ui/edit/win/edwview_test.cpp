@@ -108,7 +108,7 @@ TEST_F(EditView, HexKeysMoveTheView) {
     EXPECT_EQ(w->byteOffset, c.offset) << c.key;
     EXPECT_EQ(w->leftColumn, c.left) << c.key;
   }
-  // The digit is pushed back for the prompt; F3 asks with 7.
+  // A digit asks with 5 (the digit given to push back), F3 with 7.
   EXPECT_EQ(viewNotes, (std::vector<int>{5, 7, 7, 5}));
   EXPECT_EQ(row(0, 10), "000000C0  ");
   edwFree(w);
