@@ -206,6 +206,14 @@ int del(EditWindow* w) {
     return 1;
   }
   if (!edwEditGuard(w)) return 1;
+  // With comments hidden the character shown at the cursor goes, not the
+  // hidden comment before it (which takes no column).
+  if ((d->flags & kDocHideComments) && !d->virtualColumns && !d->virtualLines) {
+    docSetPos(d, d->cursorOffset);
+    while (docSkipComment(d, docPeek(d), nullptr) > 0) {
+    }
+    d->cursorOffset = docPos(d);
+  }
   docDeleteText(d, 1);
   moveTo(w, edwLine(d), edwColumn(d));
   return 1;

@@ -480,7 +480,10 @@ TEST_F(EdGuard, SaveAsAsksOverAnExistingFileAndComparesNamesExactly) {
   ASSERT_EQ(edwSaveAs(w, c.c_str(), 0), 0);  // new: nothing asked
   EXPECT_TRUE(notes_.empty());
   EXPECT_EQ(w->syntax, &synCTable);
-  // Into a folder that cannot be written: refused, the document intact.
+  // Into a folder that does not exist, or cannot be written: refused, the
+  // document intact.
+  EXPECT_EQ(edwSaveAs(w, dir_.file("none/y.txt").c_str(), 0), -1);
+  EXPECT_EQ(w->document->fileName, c);
   const std::string locked = dir_.file("ro");
   ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
   if (::access((locked + "/.").c_str(), W_OK) != 0) {
@@ -531,6 +534,22 @@ TEST_F(EdGuard, TypingConvertsAndHiddenCommentsRefuseAngles) {
   char text[16];
   EXPECT_EQ(edwGetText(w, text, sizeof text), 4);
   EXPECT_EQ(std::string(text), "\x80x\r\n");
+  edwFree(w);
+}
+
+// Del with comments hidden takes the character shown at the cursor, not
+// the hidden comment before it.
+TEST_F(EdGuard, DelPassesOverAHiddenComment) {
+  const std::string f = dir_.file("c");
+  kttest::writeFile(f, "a<!--c-->bc\r\n");
+  EditWindow* w = open(f);
+  ASSERT_NE(w, nullptr);
+  w->document->flags |= kDocHideComments;
+  edwGotoPos(w, 0, 1, 0, 0);
+  EXPECT_EQ(edwTextKey(w, kEdwKeyDel, 0), 1);
+  char text[32];
+  edwGetText(w, text, sizeof text);
+  EXPECT_STREQ(text, "a<!--c-->c\r\n");
   edwFree(w);
 }
 
