@@ -619,6 +619,57 @@ TEST_F(EdGuard, TheWordUnderTheCursor) {
   edwFree(w);
 }
 
+// The search typed in one code page is prepared again for a document in
+// another; a viewer keeps its cursor at the view's top-left corner.
+TEST_F(EdGuard, SearchAgainFollowsTheCodePageAndAViewerItsCorner) {
+  const std::string f = dir_.file("s");
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "row " + std::to_string(i) + "\r\n";
+  kttest::writeFile(f, text);
+  EditWindow* w = open(f);
+  ASSERT_NE(w, nullptr);
+  DocSearch* s = docLastSearch();
+  std::snprintf(s->entered, sizeof s->entered, "%s", "row 1");
+  ASSERT_TRUE(edwPrepareSearch(w, false));
+  EXPECT_EQ(s->codePage, 0);
+  edwSetCodePage(w, 1);
+  EXPECT_EQ(edwTextKey(w, kEdwSearchAgain, 0), 1);
+  EXPECT_EQ(s->codePage, 1);
+  EXPECT_EQ(w->document->line, 1);
+  EXPECT_EQ(s->flags, 0);
+  edwSetCodePage(w, 0);
+  s->entered[0] = 0;
+  edwPrepareSearch(w, false);
+  w->flags |= kEdwViewer;
+  edwScrollTo(w, 0, 0);
+  EXPECT_EQ(edwTextKey(w, kEdwDown, 0), 1);
+  EXPECT_EQ(w->topLine, 1);
+  EXPECT_EQ(edwTextKey(w, kEdwRight, 0), 1);
+  EXPECT_EQ(w->leftColumn, 1);
+  edwFree(w);
+}
+
+// Ctrl+Enter drops a stream block's text, then splits at its line's end,
+// one undo step for both.
+TEST_F(EdGuard, CtrlEnterReplacesAStreamAndSplitsAtTheEnd) {
+  const std::string f = dir_.file("e");
+  kttest::writeFile(f, "abcdef\r\nxy\r\n");
+  EditWindow* w = open(f);
+  ASSERT_NE(w, nullptr);
+  edwGotoPos(w, 0, 1, 0, 0);
+  edwTextKey(w, kEdwRight, kConModShift);
+  edwTextKey(w, kEdwRight, kConModShift);
+  EXPECT_EQ(edwTextKey(w, kEdwKeyCtrlEnter, 0), 1);
+  char text[32];
+  edwGetText(w, text, sizeof text);
+  EXPECT_STREQ(text, "adef\r\n\r\nxy\r\n");
+  EXPECT_EQ(w->document->line, 1);
+  ASSERT_EQ(edwUndo(w), 0);
+  edwGetText(w, text, sizeof text);
+  EXPECT_STREQ(text, "abcdef\r\nxy\r\n");
+  edwFree(w);
+}
+
 TEST_F(EdGuard, InsertFileAsOneUndoStep) {
   const std::string f = dir_.file("i"), g = dir_.file("part");
   kttest::writeFile(f, "ab\r\n");
