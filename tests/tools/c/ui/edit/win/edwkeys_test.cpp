@@ -670,6 +670,28 @@ TEST_F(EdGuard, CtrlEnterReplacesAStreamAndSplitsAtTheEnd) {
   edwFree(w);
 }
 
+// With the system clipboard on, a cut lines block goes there and pastes
+// back as whole lines.
+TEST_F(EdGuard, TheSystemClipboardCarriesALinesBlock) {
+  kttest::ScopedEnv xdg("XDG_RUNTIME_DIR", (dir_.path() + "/xdg").c_str());
+  ::mkdir((dir_.path() + "/xdg").c_str(), 0700);
+  const std::string f = dir_.file("p");
+  kttest::writeFile(f, "one\r\ntwo\r\nthree\r\n");
+  EditWindow* w = open(f);
+  ASSERT_NE(w, nullptr);
+  edwSystemClipboard = true;
+  edwGotoPos(w, 0, 1, 0, 0);
+  EXPECT_EQ(edwTextKey(w, kEdwCut, 0), 1);
+  edwGotoPos(w, 1, 2, 0, 0);
+  EXPECT_EQ(edwTextKey(w, kEdwPaste, 0), 1);
+  edwSystemClipboard = false;
+  char text[32];
+  edwGetText(w, text, sizeof text);
+  EXPECT_STREQ(text, "two\r\none\r\nthree\r\n");
+  EXPECT_EQ(notes_, (std::vector<int>{kEdwNoteLineCut, kEdwNoteBlockPasted}));
+  edwFree(w);
+}
+
 TEST_F(EdGuard, InsertFileAsOneUndoStep) {
   const std::string f = dir_.file("i"), g = dir_.file("part");
   kttest::writeFile(f, "ab\r\n");
