@@ -358,6 +358,16 @@ class EdGuard : public testing::Test {
     if (code != kEdwNotePos) notes_.push_back(code);
     return answer_;
   }
+  static std::string textOf(EditWindow* w) {
+    char text[256];
+    edwGetText(w, text, sizeof text);
+    return text;
+  }
+  // A window over a new file of the given bytes.
+  EditWindow* open(const std::string& name, const std::string& bytes) {
+    kttest::writeFile(dir_.file(name), bytes);
+    return open(dir_.file(name));
+  }
   EditWindow* open(const std::string& f) {
     EditWindow* w = edwCreate(0, 0, 40, 8, f.c_str(), kEdwCreateEditable);
     if (!w) return nullptr;
@@ -375,9 +385,7 @@ std::vector<int> EdGuard::notes_;
 int EdGuard::answer_ = 0;
 
 TEST_F(EdGuard, ShiftAndAltChooseTheBlockKind) {
-  const std::string f = dir_.file("b");
-  kttest::writeFile(f, "abcd\r\nefgh\r\nijkl\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("b", "abcd\r\nefgh\r\nijkl\r\n");
   ASSERT_NE(w, nullptr);
   struct Case {
     int command, modifiers, mode;
@@ -415,8 +423,7 @@ TEST_F(EdGuard, ShiftAndAltChooseTheBlockKind) {
 
 TEST_F(EdGuard, AFileHeldByAnotherEditorIsNotWritable) {
   const std::string f = dir_.file("h");
-  kttest::writeFile(f, "abc\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("h", "abc\r\n");
   ASSERT_NE(w, nullptr);
   const int holder = docOpenMode(f.c_str(), 3);  // another editor's deny-write
   ASSERT_GE(holder, 0);
@@ -432,8 +439,7 @@ TEST_F(EdGuard, AFileHeldByAnotherEditorIsNotWritable) {
 
 TEST_F(EdGuard, AFileRewrittenByAnotherProgramIsReloadedAndTheEditRefused) {
   const std::string f = dir_.file("r");
-  kttest::writeFile(f, "old\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("r", "old\r\n");
   ASSERT_NE(w, nullptr);
   edwGotoPos(w, 0, 2, 0, 0);
   const pid_t child = fork();
@@ -447,15 +453,12 @@ TEST_F(EdGuard, AFileRewrittenByAnotherProgramIsReloadedAndTheEditRefused) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(edwTextKey(w, 'X', 0), 1);
   EXPECT_EQ(notes_, (std::vector<int>{kEdwNoteChangedOnDisk}));
-  char text[64];
-  EXPECT_EQ(edwGetText(w, text, sizeof text), 18);
-  EXPECT_STREQ(text, "new text\r\nline 2\r\n");  // the other program's text, nothing lost
+  EXPECT_EQ(textOf(w), "new text\r\nline 2\r\n");  // the other program's text, nothing lost
   EXPECT_EQ(w->document->column, 2);
   notes_.clear();
   EXPECT_EQ(edwTextKey(w, 'X', 0), 1);  // the next edit goes through
   EXPECT_TRUE(notes_.empty());
-  EXPECT_EQ(edwGetText(w, text, sizeof text), 19);
-  EXPECT_STREQ(text, "neXw text\r\nline 2\r\n");
+  EXPECT_EQ(textOf(w), "neXw text\r\nline 2\r\n");
   edwFree(w);
 }
 
@@ -490,8 +493,7 @@ TEST_F(EdGuard, SaveAsAsksOverAnExistingFileAndComparesNamesExactly) {
     EXPECT_EQ(edwSaveAs(w, (locked + "/y.txt").c_str(), 0), -1);
     EXPECT_EQ(w->document->fileName, c);
   }
-  char text[32];
-  EXPECT_EQ(edwGetText(w, text, sizeof text), 7);
+  EXPECT_EQ(textOf(w), "Xmine\r\n");
   answer_ = 0;
   edwFree(w);
 }
@@ -521,9 +523,7 @@ TEST_F(EdGuard, ARefusedBlockDeleteIsNotAnnounced) {
 }
 
 TEST_F(EdGuard, TypingConvertsAndHiddenCommentsRefuseAngles) {
-  const std::string f = dir_.file("t");
-  kttest::writeFile(f, "\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("t", "\r\n");
   ASSERT_NE(w, nullptr);
   w->inputCodePage = 1;  // the screen in 1251, the text in 866
   EXPECT_EQ(edwTextKey(w, 0xC0, 0), 1);
@@ -531,25 +531,19 @@ TEST_F(EdGuard, TypingConvertsAndHiddenCommentsRefuseAngles) {
   EXPECT_EQ(edwTextKey(w, '<', 0), 1);
   EXPECT_EQ(edwTextKey(w, '>', 0), 1);
   EXPECT_EQ(edwTextKey(w, 'x', 0), 1);
-  char text[16];
-  EXPECT_EQ(edwGetText(w, text, sizeof text), 4);
-  EXPECT_EQ(std::string(text), "\x80x\r\n");
+  EXPECT_EQ(textOf(w), "\x80x\r\n");
   edwFree(w);
 }
 
 // Del with comments hidden takes the character shown at the cursor, not
 // the hidden comment before it.
 TEST_F(EdGuard, DelPassesOverAHiddenComment) {
-  const std::string f = dir_.file("c");
-  kttest::writeFile(f, "a<!--c-->bc\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("c", "a<!--c-->bc\r\n");
   ASSERT_NE(w, nullptr);
   w->document->flags |= kDocHideComments;
   edwGotoPos(w, 0, 1, 0, 0);
   EXPECT_EQ(edwTextKey(w, kEdwKeyDel, 0), 1);
-  char text[32];
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "a<!--c-->c\r\n");
+  EXPECT_EQ(textOf(w), "a<!--c-->c\r\n");
   edwFree(w);
 }
 
@@ -564,8 +558,7 @@ TEST_F(EdGuard, MemoryTextWithoutABlockKeepsItsLine) {
   EXPECT_EQ(edwTextKey(w, kEdwCut, 0), 1);
   EXPECT_EQ(edwTextKey(w, kEdwCopy, 0), 1);
   EXPECT_TRUE(notes_.empty());
-  char text[16];
-  EXPECT_EQ(edwGetText(w, text, sizeof text), 7);
+  EXPECT_EQ(textOf(w), "one\ntwo");
   edwFree(w);
 }
 
@@ -582,20 +575,15 @@ TEST_F(EdGuard, MemoryTextKeysWorkOnWrappedRows) {
   EXPECT_EQ(edwTextKey(w, kEdwKeyBackspace, 0), 1);
   EXPECT_EQ(edwTextKey(w, kKeyEnter, 0), 1);
   EXPECT_EQ(edwTextKey(w, 'x', 0), 1);
-  char text[32];
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "alpha beta\nxgamma");
+  EXPECT_EQ(textOf(w), "alpha beta\nxgamma");
   edwGotoPos(w, 0, 2, 0, 0);
   EXPECT_EQ(edwTextKey(w, kEdwDeleteLine, kConModCtrl), 1);
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "beta\nxgamma");
+  EXPECT_EQ(textOf(w), "beta\nxgamma");
   edwFree(w);
 }
 
 TEST_F(EdGuard, TheWordUnderTheCursor) {
-  const std::string f = dir_.file("w");
-  kttest::writeFile(f, "foo  bar_2(x)\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("w", "foo  bar_2(x)\r\n");
   ASSERT_NE(w, nullptr);
   struct Case {
     int32_t column;
@@ -652,21 +640,16 @@ TEST_F(EdGuard, SearchAgainFollowsTheCodePageAndAViewerItsCorner) {
 // Ctrl+Enter drops a stream block's text, then splits at its line's end,
 // one undo step for both.
 TEST_F(EdGuard, CtrlEnterReplacesAStreamAndSplitsAtTheEnd) {
-  const std::string f = dir_.file("e");
-  kttest::writeFile(f, "abcdef\r\nxy\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("e", "abcdef\r\nxy\r\n");
   ASSERT_NE(w, nullptr);
   edwGotoPos(w, 0, 1, 0, 0);
   edwTextKey(w, kEdwRight, kConModShift);
   edwTextKey(w, kEdwRight, kConModShift);
   EXPECT_EQ(edwTextKey(w, kEdwKeyCtrlEnter, 0), 1);
-  char text[32];
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "adef\r\n\r\nxy\r\n");
+  EXPECT_EQ(textOf(w), "adef\r\n\r\nxy\r\n");
   EXPECT_EQ(w->document->line, 1);
   ASSERT_EQ(edwUndo(w), 0);
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "abcdef\r\nxy\r\n");
+  EXPECT_EQ(textOf(w), "abcdef\r\nxy\r\n");
   edwFree(w);
 }
 
@@ -675,9 +658,7 @@ TEST_F(EdGuard, CtrlEnterReplacesAStreamAndSplitsAtTheEnd) {
 TEST_F(EdGuard, TheSystemClipboardCarriesALinesBlock) {
   kttest::ScopedEnv xdg("XDG_RUNTIME_DIR", (dir_.path() + "/xdg").c_str());
   ::mkdir((dir_.path() + "/xdg").c_str(), 0700);
-  const std::string f = dir_.file("p");
-  kttest::writeFile(f, "one\r\ntwo\r\nthree\r\n");
-  EditWindow* w = open(f);
+  EditWindow* w = open("p", "one\r\ntwo\r\nthree\r\n");
   ASSERT_NE(w, nullptr);
   edwSystemClipboard = true;
   edwGotoPos(w, 0, 1, 0, 0);
@@ -685,9 +666,7 @@ TEST_F(EdGuard, TheSystemClipboardCarriesALinesBlock) {
   edwGotoPos(w, 1, 2, 0, 0);
   EXPECT_EQ(edwTextKey(w, kEdwPaste, 0), 1);
   edwSystemClipboard = false;
-  char text[32];
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "two\r\none\r\nthree\r\n");
+  EXPECT_EQ(textOf(w), "two\r\none\r\nthree\r\n");
   EXPECT_EQ(notes_, (std::vector<int>{kEdwNoteLineCut, kEdwNoteBlockPasted}));
   edwFree(w);
 }
@@ -700,14 +679,11 @@ TEST_F(EdGuard, InsertFileAsOneUndoStep) {
   ASSERT_NE(w, nullptr);
   edwGotoPos(w, 0, 1, 0, 0);
   ASSERT_EQ(edwInsertFile(w, g.c_str()), 0);
-  char text[32];
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "a1\r\n2\r\nb\r\n");
+  EXPECT_EQ(textOf(w), "a1\r\n2\r\nb\r\n");
   EXPECT_EQ(edwInsertFile(w, dir_.file("none").c_str()), -1);
   EXPECT_EQ(notes_, (std::vector<int>{kEdwNoteOpenFailed}));
   ASSERT_EQ(edwUndo(w), 0);
-  edwGetText(w, text, sizeof text);
-  EXPECT_STREQ(text, "ab\r\n");
+  EXPECT_EQ(textOf(w), "ab\r\n");
   edwFree(w);
 }
 
