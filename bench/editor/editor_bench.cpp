@@ -2,7 +2,8 @@
 // CR LF), each beside the plain system calls that do the same work: opening
 // (which reads nothing), reading through in 2,048-byte reads, saving after
 // one edit in the middle, and the memory a document takes over many
-// scattered inserts.  The files and the temp folder lie under the build
+// scattered inserts; and keys through an editor window at 1 MB and at the
+// middle of 100 MB.  The files and the temp folder lie under the build
 // tree, beside this program, in "editor-data".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,10 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "con/conopen.h"
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
 #include "edit/doc/docsearch.h"
 #include "edit/doc/textdoc.h"
+#include "edit/win/editwin.h"
+#include "edit/win/edwkeys.h"
 
 namespace {
 
@@ -253,6 +257,43 @@ void BM_StringInsertMiddle(benchmark::State& state) {
   benchmark::DoNotOptimize(text.data());
 }
 BENCHMARK(BM_StringInsertMiddle)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// An editable window over the whole of an 80x25 headless screen, its cursor
+// on the middle line of the file.
+struct WindowAtMiddle {
+  EditWindow* w = nullptr;
+  explicit WindowAtMiddle(int megabytes) {
+    ::setenv("KTCON", "headless:80x25", 1);
+    ::unsetenv("KTCON_DUMP");
+    conOpen(-1);
+    w = edwCreate(0, 0, 80, 25, dataFile(megabytes).c_str(), kEdwCreateEditable);
+    if (!w) return;
+    edwActivate(w, true);
+    edwGotoPos(w, megabytes * 5000, 10, 0, 3);
+  }
+  ~WindowAtMiddle() {
+    if (w) edwFree(w);
+    conClose();
+  }
+};
+
+// One key typed through the key entry: the edit guard, the insert with its
+// journal record, the row drawn again and the cursor placed.
+void BM_WinTypeKey(benchmark::State& state) {
+  WindowAtMiddle at(static_cast<int>(state.range(0)));
+  if (!at.w) state.SkipWithError("no window");
+  for (auto _ : state) edwHandleKey(at.w, 'x', 0);
+}
+BENCHMARK(BM_WinTypeKey)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+// PgDn through the key entry: the view and the cursor a page down, every
+// row drawn.
+void BM_WinPgDn(benchmark::State& state) {
+  WindowAtMiddle at(static_cast<int>(state.range(0)));
+  if (!at.w) state.SkipWithError("no window");
+  for (auto _ : state) edwHandleKey(at.w, kEdwPgDn, 0);
+}
+BENCHMARK(BM_WinPgDn)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(150);
 
 // A child process run to its end: its argument vector, standard output to
 // a file (or /dev/null).

@@ -27,6 +27,7 @@
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
+//   win: demowin.h; edkeys: demoedkeys.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -46,6 +47,7 @@
 #include "demodialog.h"
 #include "demodoc.h"
 #include "demodraw.h"
+#include "demoedkeys.h"
 #include "demoengine.h"
 #include "demofield.h"
 #include "demofiles.h"
@@ -105,7 +107,8 @@ const char kUsage[] =
     "  crc32 FILE | hdrcells LIB PANEL | recdel FILE KEY | recset FILE KEY F=V\n"
     "  showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
-    "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
+    "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
+    "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
     "        [--file] [--external]\n"
     "  printmodes [--plain] [--preset] [--device D] [--copies N]\n"
@@ -174,6 +177,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoFilesCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
   if (int code = 0; demoPrintCommand(args, &code)) return code;
+  if (int code = 0; demoEdKeysCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

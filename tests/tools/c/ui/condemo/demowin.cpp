@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <deque>
 
+#include "con/coninput.h"
 #include "con/conopen.h"
 #include "con/constate.h"
 #include "demoargs.h"
 #include "edit/doc/docedit.h"
-#include "edit/doc/docsearch.h"
 #include "edit/doc/doclines.h"
+#include "edit/doc/docsearch.h"
 #include "edit/win/editwin.h"
 #include "edit/win/edwsearch.h"
 #include "edit/win/posstore.h"
@@ -17,6 +18,9 @@
 namespace {
 
 std::deque<int> answers;
+// Syntax colours by token class: keywords yellow, numbers cyan, operators
+// red, strings green, braces magenta, comments grey.
+const uint8_t kColours[8] = {14, 11, 10, 11, 12, 10, 13, 8};
 
 int nextAnswer() {
   if (answers.empty()) return 0;
@@ -36,7 +40,8 @@ int printNote(EditWindow*, int code, const void* arg) {
     return nextAnswer();
   }
   std::printf("note %d\n", code);
-  return code == kEdwNoteTagChoice ? nextAnswer() : -1;
+  const bool asks = code == kEdwNoteTagChoice || code == kEdwNoteHexGoto || code == kEdwNoteHexFind;
+  return asks ? nextAnswer() : -1;
 }
 
 int32_t number(const std::string& word) { return static_cast<int32_t>(demoNumber(word)); }
@@ -92,6 +97,31 @@ bool runOne(EditWindow* w, const std::vector<std::string>& c) {
     return true;
   }
   if (op == "bmgo" && c.size() == 2) return posBookmarkGo(w, 1, c[1].c_str()) == 1;
+  if ((op == "histnext" || op == "histprev") && c.size() == 1) {
+    if (op == "histnext" ? posHistoryNext(w, 1) : posHistoryPrev(w, 1)) std::printf("stays\n");
+    return true;
+  }
+  if (op == "key" && c.size() >= 2) {
+    for (size_t k = 1; k < c.size(); ++k) {
+      const int handled = edwHandleKey(w, number(c[k]), 0);
+      if (handled && (c[k] == "13" || c[k] == "520")) std::printf("line %s\n", docLineBuf);
+      if (!handled) std::printf("not handled %s\n", c[k].c_str());
+    }
+    return true;
+  }
+  if (op == "input" && c.size() == 2) {
+    for (int32_t k = number(c[1]); k > 0; --k) {
+      const int key = conGetKey();
+      const int handled = edwHandleKey(w, key, 0);
+      std::printf("%d %s %d\n", key, handled ? "handled" : "not handled", d ? d->line : -1);
+    }
+    return true;
+  }
+  if (op == "wait" && c.size() == 1) {
+    edwRedraw(w);
+    conGetKey();
+    return true;
+  }
   throw DemoUsage("no such win command: " + op);
 }
 
@@ -115,14 +145,17 @@ std::vector<std::string> words(const std::string& command) {
 bool demoWinCommand(const std::vector<std::string>& args, int* status) {
   if (args.empty() || args[0] != "win") return false;
   uint32_t flags = kEdwCreateEditable;
+  bool list = false, colours = false;
   int width = -1;
   size_t i = 1;
   answers.clear();
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     if (args[i] == "--hex") {
       flags = kEdwCreateHex;
+    } else if (args[i] == "--colours") {
+      colours = true;
     } else if (args[i] == "--list") {
-      flags = kEdwCreateViewer;
+      list = true;
     } else if (args[i] == "--width" && i + 1 < args.size()) {
       width = number(args[++i]);
       if (width < 1) throw DemoUsage("--width below 1");
@@ -136,7 +169,13 @@ bool demoWinCommand(const std::vector<std::string>& args, int* status) {
   conOpen(-1);
   const int cols = conState().cols, rows = conState().rows;
   if (width < 0 || width > cols) width = cols;
-  EditWindow* w = edwCreate(0, 0, width, rows, args[i].c_str(), flags);
+  EditWindow* w = nullptr;
+  if (list) {
+    if (TextDoc* doc = docCreate(args[i].c_str(), 16384, 12, kDocReadOnly, 0))
+      w = edwCreateList(0, 0, width, rows, doc);
+  } else {
+    w = edwCreate(0, 0, width, rows, args[i].c_str(), flags);
+  }
   if (!w) {
     conClose();
     std::fprintf(stderr, "condemo: cannot open %s\n", args[i].c_str());
@@ -144,6 +183,7 @@ bool demoWinCommand(const std::vector<std::string>& args, int* status) {
     return true;
   }
   edwSetNotify(w, printNote);
+  if (colours) edwSetSyntaxColours(w, kColours);
   edwActivate(w, true);
   *status = 0;
   for (++i; i < args.size(); ++i) {

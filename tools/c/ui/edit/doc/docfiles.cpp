@@ -335,7 +335,9 @@ bool docSetUpStorage(TextDoc* doc, const char* fileName, TextEncoding encoding) 
 
 void docResetFromFile(TextDoc* doc) {
   int32_t size = doc->fileSize;
-  if (doc->flags & kDocDecoded) {
+  // A decoded copy or a spilled text is the whole swap file, whatever the
+  // own file's size.
+  if (doc->flags & (kDocDecoded | kDocSwapped)) {
     struct stat st;
     size =
         doc->swapFd >= 0 && ::fstat(doc->swapFd, &st) == 0 ? static_cast<int32_t>(st.st_size) : 0;

@@ -33,10 +33,6 @@ inline int32_t tableFree(const TextDoc* doc) {
   return doc->tableCapacity - static_cast<int32_t>(doc->tableEnd - doc->tableStart);
 }
 
-// Bytes of the text at an offset: from the window of a memory document,
-// else from the storage.
-int32_t docReadText(TextDoc* doc, int32_t at, char* out, int32_t n);
-
 // Whole transfers; false on an error or a short count.
 bool docReadFull(int fd, int64_t at, void* out, size_t n);
 bool docWriteFull(int fd, const void* bytes, size_t n);

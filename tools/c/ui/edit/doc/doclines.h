@@ -29,6 +29,9 @@ int docGetChar(TextDoc* doc);
 int docGetPrevChar(TextDoc* doc);
 void docSkipLineEnd(TextDoc* doc);
 int32_t docWindowLength(TextDoc* doc);
+// Bytes of the text at an offset: from the window of a memory document,
+// else from the storage.
+int32_t docReadText(TextDoc* doc, int32_t at, char* out, int32_t n);
 
 // Lines.
 int32_t docLineStart(TextDoc* doc, int32_t offset);

@@ -2,6 +2,7 @@
 // placement with margins, scrolling and redraw.
 #include "edit/win/editwin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -16,12 +17,14 @@
 #include "core/cpcase.h"
 #include "edit/doc/docedit.h"
 #include "edit/doc/doclines.h"
+#include "edit/win/edwkeys.h"
 #include "edit/win/posstore.h"
 #include "files/fsapi.h"
 
 namespace {
 
 int bufReadOnly = 16384, bufEditable = 16384, bufSecond = 2048;
+uint8_t defaultDocCodePage = 0, defaultInputCodePage = 0;
 RingList openWindows;  // every window, to find the active one
 bool listMade = false;
 
@@ -55,7 +58,13 @@ void followChange(DocWindow* base, const DocChange* change) {
   posShiftLines(posBookmarkList(), change, d);
 }
 
-void redrawAfterChange(DocWindow* base, bool) { edwRedraw(reinterpret_cast<EditWindow*>(base)); }
+void redrawAfterChange(DocWindow* base, bool full) {
+  auto* w = reinterpret_cast<EditWindow*>(base);
+  if (full)
+    edwRedraw(w);
+  else
+    edwRedrawLine(w);
+}
 
 int bufferSize(int size) {
   if (size < 0) size = INT_MAX;
@@ -63,16 +72,14 @@ int bufferSize(int size) {
   return size / 1024 * 1024;
 }
 
-int32_t textRows(const EditWindow* w) {
-  return w->height - ((w->flags & kEdwReserveRow) ? 1 : 0);
-}
+int32_t textRows(const EditWindow* w) { return w->height - ((w->flags & kEdwReserveRow) ? 1 : 0); }
 
 void putLine(EditWindow* w, int row, const char* text, int width, int length, int spanCount,
              const ConSpan* spans, const char* colours) {
   std::string cells(text, static_cast<size_t>(length));
   cells.resize(static_cast<size_t>(width), ' ');
-  const uint8_t was =
-      conSetTextAttr(static_cast<uint8_t>((w->flags & kEdwActive) ? w->activeColour : w->textColour));
+  const uint8_t was = conSetTextAttr(
+      static_cast<uint8_t>((w->flags & kEdwActive) ? w->activeColour : w->textColour));
   conWriteSpansAttr(w->left, w->top + row, cells.c_str(), width, spanCount, spans, colours);
   conSetTextAttr(was);
 }
@@ -90,13 +97,16 @@ EditWindow* newWindow(int left, int top, int width, int height, uint32_t flags) 
   w->formatLine = docFormatText;
   w->putLine = putLine;
   w->notify = defaultNotify;
+  w->key = edwTextKey;
   w->base.command = documentCommand;
   w->base.changed = followChange;
   w->base.redraw = redrawAfterChange;
   w->savedLine = w->savedColumn = 0;
+  w->inputCodePage = defaultInputCodePage;
   if (flags & kEdwCreateViewer) w->flags |= kEdwViewer;
   if (flags & kEdwCreateHex) {
     w->flags |= kEdwHex | kEdwViewer;
+    w->key = edwHexKey;
     w->formatLine = docFormatHexDump;
     w->altFormatLine = docFormatHexRaw;
     w->layout = edwHexLayout;
@@ -104,10 +114,6 @@ EditWindow* newWindow(int left, int top, int width, int height, uint32_t flags) 
   }
   return w;
 }
-
-// The view's cursor line and column (virtual places included).
-int32_t cursorLine(TextDoc* d) { return d->line + d->virtualLines; }
-int32_t cursorColumn(TextDoc* d) { return d->column + d->virtualColumns; }
 
 }  // namespace
 
@@ -161,8 +167,7 @@ int edwDetach(EditWindow* w) {
   return docFree(doc);
 }
 
-EditWindow* edwCreateOnDoc(int left, int top, int width, int height, TextDoc* doc,
-                           uint32_t flags) {
+EditWindow* edwCreateOnDoc(int left, int top, int width, int height, TextDoc* doc, uint32_t flags) {
   EditWindow* w = newWindow(left, top, width, height, flags);
   if (!w) return nullptr;
   ringAppend(windows(), w);
@@ -181,6 +186,7 @@ EditWindow* edwCreate(int left, int top, int width, int height, const char* name
       doc = docCreate(name && *name ? name : nullptr,
                       bufferSize(editable ? bufEditable : bufReadOnly),
                       editable ? bufferSize(bufSecond) : 12, docFlags, 0);
+      if (doc && defaultDocCodePage) docSetCodePage(doc, defaultDocCodePage);
       if (doc && editable && !doc->journal) docNewJournal(doc, true);
     }
     if (!doc) {
@@ -191,6 +197,60 @@ EditWindow* edwCreate(int left, int top, int width, int height, const char* name
     edwAttach(w, doc);
   }
   ringAppend(windows(), w);
+  return w;
+}
+
+EditWindow* edwCreateText(int left, int top, int width, int height, int capacity, uint32_t flags) {
+  EditWindow* w = newWindow(left, top, width, height, flags & ~kEdwCreateHex);
+  if (!w) return nullptr;
+  const uint32_t docFlags =
+      kDocMemory | kDocLfEnds | ((flags & kEdwCreateEditable) ? 0 : kDocReadOnly);
+  TextDoc* doc = docCreate(nullptr, capacity < 0 ? 0 : capacity, 0, docFlags, 0);
+  if (!doc) {
+    delete w;
+    return nullptr;
+  }
+  w->formatLine = docFormatWrapped;
+  w->textColour = w->blockColour = w->activeColour = 0;
+  edwAttach(w, doc);
+  ringAppend(windows(), w);
+  return w;
+}
+
+EditWindow* edwRecreateText(EditWindow* old, int capacity) {
+  TextDoc* from = old->document;
+  EditWindow* w =
+      edwCreateText(old->left, old->top, old->width, old->height, capacity,
+                    kEdwCreateEditable | ((old->flags & kEdwViewer) ? kEdwCreateViewer : 0));
+  if (!w) return nullptr;
+  w->notify = old->notify;
+  w->owner = old->owner;
+  edwSetColors(w, old->textColour, old->blockColour, old->activeColour);
+  if (from) {
+    const int32_t n =
+        std::min(docWindowLength(from), static_cast<int32_t>(capacity < 0 ? 0 : capacity));
+    std::string text(static_cast<size_t>(n), '\0');
+    const int32_t got = docReadText(from, 0, text.data(), n);
+    docGoto(w->document, 0, 0);
+    if (got > 0) docInsertText(w->document, text.data(), got);
+    docGoto(w->document, 0, 0);
+  }
+  w->document->flags |= kDocReadOnly;
+  edwFree(old);
+  return w;
+}
+
+EditWindow* edwCreateList(int left, int top, int width, int height, TextDoc* doc) {
+  EditWindow* w = edwCreateOnDoc(left, top, width, height, doc, kEdwCreateViewer);
+  if (!w) return nullptr;
+  w->key = edwListKey;
+  if (doc) {
+    if (doc->lineCount < 0) {
+      int32_t offset = 0;
+      docLineToOffsetR(doc, INT32_MAX, &offset);  // counts the lines
+    }
+    docGoto(doc, 0, 0);
+  }
   return w;
 }
 
@@ -248,8 +308,8 @@ void edwActivate(EditWindow* w, bool on) {
   }
   if (!(w->flags & kEdwActive)) return;
   if (d) {
-    w->savedLine = cursorLine(d);
-    w->savedColumn = cursorColumn(d);
+    w->savedLine = edwLine(d);
+    w->savedColumn = edwColumn(d);
     copyBlock(&w->savedBlock, d);
   }
   w->flags &= ~kEdwActive;
@@ -275,7 +335,7 @@ void edwPlaceCursor(EditWindow* w) {
     conSetCursorShape(0x2000);
     return;
   }
-  const int32_t row = cursorLine(d) - w->topLine, col = cursorColumn(d) - w->leftColumn;
+  const int32_t row = edwLine(d) - w->topLine, col = edwColumn(d) - w->leftColumn;
   if (row < 0 || row >= textRows(w) || col < 0 || col >= w->width) {
     conSetCursorShape(0x2000);
     return;
@@ -284,43 +344,31 @@ void edwPlaceCursor(EditWindow* w) {
   conSetCursorShape(edwCursorShape(w));
 }
 
-// Draws every row once; false when the document's file changed on disk on
-// the way, which stops the rows.
-static bool drawRows(EditWindow* w) {
-  TextDoc* d = w->document;
-  const int32_t rows = textRows(w);
-  const bool active = w->flags & kEdwActive;
+namespace {
+
+// What every row of one redraw shares.
+struct RowPainter {
+  EditWindow* w;
   LexState lex;
-  const bool colour = w->syntax && w->syntaxColours;
-  if (colour) lexSetUp(&lex, w->syntax, w->syntaxColours, d->codePage);
-  const int32_t length = docLength(d);
-  const bool hex = w->flags & kEdwHex;
-  const int perRow = hex ? w->layout(w->width, nullptr) : 0;
-  int32_t offset = 0;
-  bool past = false;
-  if (!hex) {
-    const int32_t reached = docLineToOffsetR(d, w->topLine, &offset);
-    if (reached < 0) return !d->changedOnDisk;
-    past = reached < w->topLine;
-    docSetPos(d, offset);
-    w->base.topOffset = offset;
-  }
+  bool colour, active;
   char shown[docMaxLine + 1];
-  for (int32_t r = 0; r < rows; ++r) {
+
+  explicit RowPainter(EditWindow* window) : w(window) {
+    colour = w->syntax && w->syntaxColours;
+    active = w->flags & kEdwActive;
+    if (colour) lexSetUp(&lex, w->syntax, w->syntaxColours, w->document->codePage);
+  }
+  // Formats the row from the document's position (n stays 0 for a row past
+  // the text) and writes it; false when the file changed on disk meanwhile.
+  bool row(int32_t r, bool inText) {
+    TextDoc* d = w->document;
     int spans = 0;
     ConSpan span[2];
     int n = 0;
-    if (hex) {
-      const int32_t at = w->byteOffset + r * perRow;
-      if (at < length) {
-        docSetPos(d, at);
-        n = w->formatLine(d, w->leftColumn, w->width, -1, &spans, nullptr, 0, nullptr);
-      }
-    } else if (!past && docPos(d) <= length) {
-      const int32_t before = docPos(d);
-      n = w->formatLine(d, w->leftColumn, w->width, active ? w->topLine + r : -1, &spans, span,
+    if (inText) {
+      const int32_t line = (w->flags & kEdwHex) || !active ? -1 : w->topLine + r;
+      n = w->formatLine(d, w->leftColumn, w->width, line, &spans, span,
                         static_cast<uint8_t>(w->blockColour), colour ? &lex : nullptr);
-      if (docPos(d) == before && before >= length) past = true;
     }
     if (d->changedOnDisk) return false;
     const char* text = docLineBuf;
@@ -329,18 +377,105 @@ static bool drawRows(EditWindow* w) {
       text = shown;
     }
     w->putLine(w, r, text, w->width, n, spans, span, colour && n ? docRowColours() : nullptr);
+    return true;
+  }
+};
+
+bool memoryText(const EditWindow* w) { return w->document && (w->document->flags & kDocMemory); }
+
+// The offset of a view line: wrapped at the width in a memory text.
+int32_t viewLineOffset(EditWindow* w, int32_t line, int32_t* offset) {
+  TextDoc* d = w->document;
+  return memoryText(w) ? docWrappedLineToOffset(d, line, offset, w->width)
+                       : docLineToOffsetR(d, line, offset);
+}
+
+// A byte block is shown by lines and columns of the window's wrapped view.
+void byteBlockCorners(EditWindow* w) {
+  TextDoc* d = w->document;
+  if (d->blockMode != kBlockBytes) return;
+  int32_t* c = d->blockCorners;
+  const int32_t lo = c[4] < c[5] ? c[4] : c[5], hi = c[4] < c[5] ? c[5] : c[4];
+  docWrappedPosOf(d, 0, 0, lo, &c[0], &c[1], w->width);
+  docWrappedPosOf(d, 0, 0, hi, &c[2], &c[3], w->width);
+}
+
+// Draws every row once; false when the document's file changed on disk on
+// the way, which stops the rows.
+bool drawRows(EditWindow* w) {
+  TextDoc* d = w->document;
+  const int32_t rows = textRows(w);
+  const int32_t length = docWindowLength(d);
+  RowPainter paint(w);
+  if (w->flags & kEdwHex) {
+    const int perRow = w->layout(w->width, nullptr);
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t at = w->byteOffset + r * perRow;
+      if (at < length) docSetPos(d, at);
+      if (!paint.row(r, at < length)) return false;
+    }
+    return true;
+  }
+  byteBlockCorners(w);
+  int32_t offset = 0;
+  const int32_t reached = viewLineOffset(w, w->topLine, &offset);
+  if (reached < 0) return !d->changedOnDisk;
+  bool past = reached < w->topLine;
+  docSetPos(d, offset);
+  w->base.topOffset = offset;
+  for (int32_t r = 0; r < rows; ++r) {
+    const int32_t before = docPos(d);
+    const bool inText = !past && before <= length;
+    if (!paint.row(r, inText)) return false;
+    if (inText && docPos(d) == before && before >= length) past = true;
   }
   return true;
 }
 
+// The cursor's row alone; false as above.
+bool drawCursorRow(EditWindow* w) {
+  TextDoc* d = w->document;
+  const int32_t line = edwLine(d), r = line - w->topLine;
+  if (r < 0 || r >= textRows(w)) return true;
+  byteBlockCorners(w);
+  int32_t offset = 0;
+  const int32_t reached = viewLineOffset(w, line, &offset);
+  if (reached < 0) return !d->changedOnDisk;
+  docSetPos(d, offset);
+  RowPainter paint(w);
+  return paint.row(r, reached == line);
+}
+
+// A file changed by another program is read again and the rows begin anew;
+// a file that keeps changing is drawn as it stands at the last try.
+void drawUntilSteady(EditWindow* w, bool (*draw)(EditWindow*)) {
+  TextDoc* d = w->document;
+  for (int tries = 0; !draw(w) && tries < 3; ++tries) docReload(d);
+  if (w->flags & kEdwActive) edwPlaceCursor(w);
+}
+
+}  // namespace
+
 TextDoc* edwRedraw(EditWindow* w) {
   TextDoc* d = w->document;
   if (!d) return nullptr;
-  // A file changed by another program is read again and the rows begin
-  // anew; a file that keeps changing is drawn as it stands at the last try.
-  for (int tries = 0; !drawRows(w) && tries < 3; ++tries) docReload(d);
-  if (w->flags & kEdwActive) edwPlaceCursor(w);
+  drawUntilSteady(w, drawRows);
   return d;
+}
+
+void edwRedrawAlt(EditWindow* w) {
+  if (!w->document) return;
+  drawRows(w);
+  if (w->flags & kEdwActive) edwPlaceCursor(w);
+}
+
+void edwRedrawLine(EditWindow* w) {
+  if (!w->document) return;
+  if (w->flags & kEdwHex) {
+    edwRedraw(w);
+    return;
+  }
+  drawUntilSteady(w, drawCursorRow);
 }
 
 void edwGotoPos(EditWindow* w, int32_t line, int32_t column, int32_t marginColumns,
@@ -352,13 +487,17 @@ void edwGotoPos(EditWindow* w, int32_t line, int32_t column, int32_t marginColum
     w->notify(w, kEdwNotePos, nullptr);
     return;
   }
-  const int32_t r = (w->flags & kEdwReserveRow) ? 1 : 0;
-  docGoto(d, line, column);
+  const bool memory = memoryText(w);
+  const int32_t r = !memory && (w->flags & kEdwReserveRow) ? 1 : 0;
+  if (memory)
+    docGotoWrapped(d, line, column, w->width);
+  else
+    docGoto(d, line, column);
   if (marginColumns > w->width - 1) marginColumns = w->width - 1;
   if (marginRows > w->height - 1) marginRows = w->height - 1;
   if (marginColumns < 0) marginColumns = 0;
   if (marginRows < 0) marginRows = 0;
-  const int32_t c = cursorColumn(d), l = cursorLine(d);
+  const int32_t c = edwColumn(d), l = edwLine(d);
   int32_t leftCol = w->leftColumn;
   if (c < marginColumns + leftCol) {
     leftCol = c - marginColumns > 0 ? c - marginColumns : 0;
@@ -393,20 +532,30 @@ void edwScrollTo(EditWindow* w, int32_t line, int32_t column) {
     w->leftColumn = column < 0 ? 0 : (column > limit ? limit : column);
   } else {
     if (line < 0) line = 0;
+    const bool memory = memoryText(w);
     int32_t offset = 0;
-    const int32_t reached = docLineToOffsetR(d, line, &offset);
+    const int32_t reached = viewLineOffset(w, line, &offset);
     w->topLine = w->base.topLine = reached < 0 ? 0 : reached;
     w->base.topOffset = offset;
-    w->leftColumn = column < 0 ? 0 : (column > docMaxLine ? docMaxLine : column);
+    const int32_t limit = memory ? w->width : docMaxLine;
+    w->leftColumn = column < 0 ? 0 : (column > limit ? limit : column);
     if (w->flags & kEdwViewer) {
-      docGoto(d, w->topLine, w->leftColumn);
+      if (memory)
+        docGotoWrapped(d, w->topLine, w->leftColumn, w->width);
+      else
+        docGoto(d, w->topLine, w->leftColumn);
     } else {
-      int32_t l = cursorLine(d), c = cursorColumn(d);
+      int32_t l = edwLine(d), c = edwColumn(d);
       if (c < w->leftColumn) c = w->leftColumn;
       if (c >= w->leftColumn + w->width) c = w->leftColumn + w->width - 1;
       if (l < w->topLine) l = w->topLine;
       if (l >= w->topLine + textRows(w)) l = w->topLine + textRows(w) - 1;
-      if (l != cursorLine(d) || c != cursorColumn(d)) docGoto(d, l, c);
+      if (l != edwLine(d) || c != edwColumn(d)) {
+        if (memory)
+          docGotoWrapped(d, l, c, w->width);
+        else
+          docGoto(d, l, c);
+      }
     }
   }
   edwRedraw(w);
@@ -426,8 +575,10 @@ void edwSetColors(EditWindow* w, int text, int block, int active) {
 void edwSetNotify(EditWindow* w, EdwNotify notify) { w->notify = notify ? notify : defaultNotify; }
 
 void edwSetReserveRow(EditWindow* w, bool on) {
-  if (on) w->flags |= kEdwReserveRow;
-  else w->flags &= ~kEdwReserveRow;
+  if (on)
+    w->flags |= kEdwReserveRow;
+  else
+    w->flags &= ~kEdwReserveRow;
 }
 
 EditWindow* docCurrentWindow(TextDoc* doc) {
@@ -437,4 +588,141 @@ EditWindow* docCurrentWindow(TextDoc* doc) {
 EditWindow* docWindowOfFile(const char* name) {
   TextDoc* doc = docFindOpen(name);
   return doc ? docCurrentWindow(doc) : nullptr;
+}
+
+void edwSetInsertMode(EditWindow* w, bool overwrite) { w->overwrite = overwrite ? 1 : 0; }
+int edwGetOverwrite(const EditWindow* w) { return w->overwrite; }
+
+static bool setFlag(uint32_t* flags, uint32_t bit, bool on) {
+  const bool was = *flags & bit;
+  *flags = on ? (*flags | bit) : (*flags & ~bit);
+  return was;
+}
+
+bool edwSetAutoIndent(EditWindow* w, bool on) { return setFlag(&w->flags, kEdwAutoIndent, on); }
+
+void edwSetSyntaxColours(EditWindow* w, const uint8_t* colours) { w->syntaxColours = colours; }
+
+void edwSetSyntax(EditWindow* w, int kind) {
+  TextDoc* d = w->document;
+  if (d && !d->fileName.empty() && !(d->flags & kDocUntitled))
+    w->syntax = edwSyntaxOf(d->fileName.c_str());
+  else
+    w->syntax = kind == 1 ? &synMacTable : kind == 2 ? &synCTable : nullptr;
+}
+
+void edwRedrawAll(TextDoc* doc) {
+  for (void* e = ringFirst(&doc->windows); e; e = ringNext(&doc->windows, e))
+    edwRedraw(reinterpret_cast<EditWindow*>(e));
+}
+
+void edwSetCodePage(EditWindow* w, int codePage) {
+  if (!w->document) return;
+  docSetCodePage(w->document, static_cast<uint32_t>(codePage));
+  edwRedrawAll(w->document);
+}
+
+bool edwSetLfOnly(EditWindow* w, bool on) {
+  return w->document && setFlag(&w->document->flags, kDocLfEnds, on);
+}
+
+// A document changes between read-only and editable with buffers of the
+// sizes of its new kind: its text is held by its file (or its swap file
+// once changed), so fresh buffers take it up from there.
+static int reallocate(TextDoc* d, bool editable) {
+  const int window = bufferSize(editable ? bufEditable : bufReadOnly);
+  const int table = editable ? bufferSize(bufSecond) : 12;
+  auto* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(window) + table + 1));
+  if (!buffer) return -1;
+  docSavePos(d);
+  docDetach(d);
+  d->windowBuffer = d->windowCursor = d->windowEnd = buffer;
+  d->windowSize = window;
+  d->forwardOverlap = window / 8;
+  d->backwardOverlap = window / 4;
+  d->cursorOffset = d->lineStart = -1;
+  d->flags = editable ? (d->flags & ~kDocReadOnly) : (d->flags | kDocReadOnly);
+  docAttachTable(d, reinterpret_cast<uint8_t*>(buffer + window), table);
+  for (void* e = ringFirst(&d->windows); e; e = ringNext(&d->windows, e))
+    static_cast<DocWindow*>(e)->topOffset = -1;
+  docRestorePos(d);
+  return 0;
+}
+
+int edwSetEditable(EditWindow* w, uint32_t flags) {
+  TextDoc* d = w->document;
+  if (!d) return -1;
+  const bool editable = flags & 1;
+  if (!(d->flags & kDocMemory) && editable == static_cast<bool>(d->flags & kDocReadOnly)) {
+    // A changed text cannot lose its edits to a read-only table of 12 bytes
+    // unless it was spilled to the swap file first.
+    if (!editable && docIsModified(d) && !(d->flags & kDocSwapped) && docSave(d, 1) != 0) return -1;
+    if (reallocate(d, editable) != 0) return -1;
+    if (editable && !d->journal) docNewJournal(d, true);
+  } else if (d->flags & kDocMemory) {
+    d->flags = editable ? (d->flags & ~kDocReadOnly) : (d->flags | kDocReadOnly);
+  }
+  if (flags & 2) {
+    w->flags |= kEdwViewer;
+    docGoto(d, w->topLine, w->leftColumn);
+  } else {
+    w->flags &= ~kEdwViewer;
+  }
+  edwRedraw(w);
+  return 0;
+}
+
+void edwSetDefaults(int docCodePage, int inputCodePage) {
+  defaultDocCodePage = static_cast<uint8_t>(docCodePage);
+  defaultInputCodePage = static_cast<uint8_t>(inputCodePage);
+}
+int edwGetDefaultCodePage() { return defaultDocCodePage; }
+
+int edwSetTabStep(int step) {
+  const int was = docTabStep;
+  docTabStep = step < 1 ? 1 : step;
+  return was;
+}
+
+bool edwSetTabToSpaces(bool on) {
+  const bool was = docTabToSpace;
+  docTabToSpace = on;
+  return was;
+}
+
+int edwInsertText(EditWindow* w, const char* text) {
+  if (!w->document || !text) return -1;
+  return docInsertText(w->document, text, static_cast<int32_t>(std::strlen(text)));
+}
+
+// The document's cursor to the end of its text.
+void edwCursorToEnd(EditWindow* w) {
+  TextDoc* d = w->document;
+  const int32_t end = docWindowLength(d);
+  int32_t line = 0, column = 0;
+  if (memoryText(w)) {
+    docWrappedPosOf(d, 0, 0, end, &line, &column, w->width);
+    docGotoWrapped(d, line, column, w->width);
+  } else {
+    int32_t start = 0;
+    line = docOffsetToLine(d, end, &start);
+    docGoto(d, line, docColumnAt(d, start, end));
+  }
+}
+
+int edwAppendText(EditWindow* w, const char* text, int32_t length) {
+  if (!w->document || !text) return -1;
+  if (length < 0) length = static_cast<int32_t>(std::strlen(text));
+  edwCursorToEnd(w);
+  return docInsertText(w->document, text, length);
+}
+
+int32_t edwGetText(EditWindow* w, char* buffer, int32_t size) {
+  if (!buffer || size < 1) return -1;
+  buffer[0] = 0;
+  if (!w->document) return -1;
+  const int32_t want = std::min(docWindowLength(w->document), size - 1);
+  const int32_t got = docReadText(w->document, 0, buffer, want);
+  buffer[got > 0 ? got : 0] = 0;
+  return got > 0 ? got : 0;
 }

@@ -48,10 +48,9 @@ PositionRec* placeOf(RingList* list, EditWindow* w, const char* name) {
   const int32_t line = active ? d->line + d->virtualLines : w->savedLine;
   const int32_t column = active ? d->column + d->virtualColumns : w->savedColumn;
   const bool hex = w->flags & kEdwHex;
-  PositionRec* r = posNew(list, name, d->fileName.c_str(), nullptr,
-                          hex ? w->byteOffset : w->topLine,
-                          static_cast<int16_t>(w->leftColumn), line,
-                          static_cast<int16_t>(column), d->codePage);
+  PositionRec* r =
+      posNew(list, name, d->fileName.c_str(), nullptr, hex ? w->byteOffset : w->topLine,
+             static_cast<int16_t>(w->leftColumn), line, static_cast<int16_t>(column), d->codePage);
   if (r) r->hex = hex ? 1 : 0;
   return r;
 }
@@ -97,7 +96,8 @@ int saveFile(const char* path, RingList* list, bool bookmarks, int limit) {
       answer = -1;
     } else {
       int skip = limit > 0 ? ringCount(list) - limit : 0;
-      for (PositionRec* r = posLast(list); r; r = r == posFirst(list) ? nullptr : posPrevOr(list, r)) {
+      for (PositionRec* r = posLast(list); r;
+           r = r == posFirst(list) ? nullptr : posPrevOr(list, r)) {
         if (skip-- > 0) continue;
         if (r->file.size() >= sizeof PositionFileRec{}.file) continue;
         PositionFileRec rec{};
@@ -147,8 +147,10 @@ PositionRec* posNew(RingList* list, const char* name, const char* file, const ch
   r->column = column;
   r->codePage = codePage;
   if (list) {
-    if (name) ringInsertSorted(list, r, byName, nullptr);
-    else ringAppend(list, r);
+    if (name)
+      ringInsertSorted(list, r, byName, nullptr);
+    else
+      ringAppend(list, r);
   }
   return r;
 }
@@ -193,8 +195,8 @@ void posShiftLines(RingList* list, const DocChange* change, TextDoc* doc) {
 int edwOpenPosition(EditWindow* w, int mode, PositionRec* r) {
   TextDoc* doc = docFindOpen(r->file.c_str());
   if (!doc) {
-    doc = docCreate(r->file.c_str(), 16384, (mode & 1) ? 2048 : 12, (mode & 1) ? 0 : kDocReadOnly,
-                    0);
+    doc =
+        docCreate(r->file.c_str(), 16384, (mode & 1) ? 2048 : 12, (mode & 1) ? 0 : kDocReadOnly, 0);
     if (!doc) return -1;
     docSetCodePage(doc, r->codePage);
   }
@@ -255,6 +257,22 @@ int posHistoryRestore(EditWindow* w) {
   if (r->line != -1) placeCursor(w, r->line, r->column);
   return 0;
 }
+
+// The current entry steps through the history and is opened; past its end
+// the window is told.
+static int historyStep(EditWindow* w, int mode, bool forward) {
+  RingList* h = &lists().history;
+  PositionRec*& current = lists().current;
+  current = forward ? posNextOr(h, current) : posPrevOr(h, current);
+  if (!current) {
+    w->notify(w, forward ? kEdwNoteHistoryEnd : kEdwNoteHistoryStart, nullptr);
+    return -1;
+  }
+  return edwOpenPosition(w, mode, current);
+}
+
+int posHistoryNext(EditWindow* w, int mode) { return historyStep(w, mode, true); }
+int posHistoryPrev(EditWindow* w, int mode) { return historyStep(w, mode, false); }
 
 const char* posHistoryFirstFile() {
   PositionRec* r = posFirst(&lists().history);

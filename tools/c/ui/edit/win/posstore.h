@@ -45,6 +45,8 @@ static_assert(sizeof(PositionFileRec) == 318, "a position record is 318 bytes");
 inline constexpr int kPosHistoryMax = 100;
 inline constexpr int kEdwNoteBookmarkSet = 43;
 inline constexpr int kEdwNoteBookmarkMissing = 45;
+inline constexpr int kEdwNoteHistoryStart = 48;
+inline constexpr int kEdwNoteHistoryEnd = 49;
 
 // A name as the lists hold it: its full path (the name itself when it has
 // none).
@@ -74,6 +76,11 @@ int posHistorySave(const char* path);
 RingList* posHistoryList();
 PositionRec* posHistoryAdd(EditWindow* w);
 int posHistoryRestore(EditWindow* w);
+// The next (the first when none) or previous (the last when none) entry
+// of the history opened in the window; past either end notification 49 or
+// 48 and -1.
+int posHistoryNext(EditWindow* w, int mode);
+int posHistoryPrev(EditWindow* w, int mode);
 const char* posHistoryFirstFile();
 PositionRec* posHistoryFind(const char* file);
 

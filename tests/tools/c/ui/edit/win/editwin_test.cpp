@@ -279,6 +279,28 @@ TEST_F(WinDemo, SearchReplaceTagsAndTemplatesActOnTheWindow) {
   EXPECT_EQ(rows[2].substr(0, 4), "beta");
 }
 
+// A press or drag on a row inside the text selects that row's line; the
+// list's first line is the selection at the start.
+TEST_F(WinDemo, ListSelectsTheLineUnderTheMouse) {
+  std::string items;
+  for (int i = 0; i < 3; ++i) items += "item " + std::to_string(i) + "\r\n";
+  const std::string f = make("l", items);
+  kttest::ScopedEnv keys("KTCON_KEYS",
+                         "Press(3,2,L) Release(3,2) Press(3,4,L) Release(3,4) Press(40,1,R) "
+                         "Release(40,1) Press(2,0,R) Release(2,0) DblClick(2,0)");
+  std::string out;
+  ASSERT_EQ(run("headless:60x6", {"--list", "--width", "30", f, "input 9"}, &out), 0) << out;
+  // Row 4 lies past the text (its last line is the empty one after the
+  // last line end); column 40 outside the window.
+  EXPECT_EQ(out,
+            "note 54\n513 handled 2\n515 not handled 2\n513 handled 2\n515 not handled 2\n"
+            "517 not handled 2\n518 not handled 2\n517 handled 0\n518 not handled 0\n"
+            "520 handled 0\nnote 53\n");
+  const std::vector<std::string> attrs = dump("attr");
+  EXPECT_EQ(attrs[0].substr(0, 4), "7070");
+  EXPECT_EQ(attrs[1].substr(0, 4), "0707");
+}
+
 // Inserting 2 lines at line 5 moves a bookmark at line 9 to 11 and leaves
 // one at line 6.
 TEST_F(EditWin, BookmarksFollowTheText) {
