@@ -100,6 +100,7 @@ const char kUsage[] =
     "  mkdemo DIR N | browse [--key N] FILE | dump FILE | count FILE | crc32 FILE\n"
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
+    "  trnmgr [--load]\n"
     "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
