@@ -24,7 +24,9 @@
 //   arraylist: demoarraylist.h
 //   doc: demodoc.h
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
-//   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
+//   mkdemo, browse, dump, count, recdel, recset, crc32, showerror, trnmgr:
+//                 demobrowse.h
+//   mkregistry, reg, station: demosess.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
@@ -55,6 +57,7 @@
 #include "demomenu.h"
 #include "demopanel.h"
 #include "demoresource.h"
+#include "demosess.h"
 #include "demotools.h"
 #include "ui/con/concursor.h"
 #include "ui/con/coninput.h"
@@ -100,7 +103,8 @@ const char kUsage[] =
     "  mkdemo DIR N | browse [--key N] FILE | dump FILE | count FILE | crc32 FILE\n"
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
-    "  trnmgr [--load]\n"
+    "  trnmgr [--load] | mkregistry DIR | station\n"
+    "  reg DIR SEC [--cnum] [--excl] [--twice] [--wait] [--clean]\n"
     "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 
@@ -162,6 +166,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoAppCommand(args, &code)) return code;
   if (int code = 0; demoDocCommand(args, &code)) return code;
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
+  if (int code = 0; demoSessCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
   Fill fill;
