@@ -26,7 +26,7 @@
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror, trnmgr:
 //                 demobrowse.h
-//   mkregistry, reg, station: demosess.h
+//   mkregistry, reg, showreg, station: demosess.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
@@ -103,7 +103,7 @@ const char kUsage[] =
     "  mkdemo DIR N | browse [--key N] FILE | dump FILE | count FILE | crc32 FILE\n"
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
-    "  trnmgr [--load] | mkregistry DIR | station\n"
+    "  trnmgr [--load] | mkregistry DIR | showreg DIR | station\n"
     "  reg DIR SEC [--cnum] [--excl] [--twice] [--wait] [--clean]\n"
     "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";

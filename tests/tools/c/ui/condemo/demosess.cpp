@@ -75,6 +75,18 @@ int registerUser(const std::vector<std::string>& args) {
   return 0;
 }
 
+int showRegistry(const std::string& dir) {
+  KTRTLInit();
+  conOpen(-1);
+  toolsSetFolder(ToolsFolder::current, fsUtf8ToCp(dir, cpKtOem).c_str());
+  netLockRegister("ON");
+  sessShowOwnRegistry();
+  conClose();
+  KTRTLDone();
+  std::printf("%d\n", sessOwnNumber);
+  return 0;
+}
+
 int showStation() {
   StationInfo full{};
   StationInfoShort brief{};
@@ -93,6 +105,8 @@ bool demoSessCommand(const std::vector<std::string>& args, int* exitCode) {
     *exitCode = makeRegistry(args[1]);
   else if (args.size() >= 3 && args[0] == "reg")
     *exitCode = registerUser(args);
+  else if (args.size() == 2 && args[0] == "showreg")
+    *exitCode = showRegistry(args[1]);
   else if (args.size() == 1 && args[0] == "station")
     *exitCode = showStation();
   else

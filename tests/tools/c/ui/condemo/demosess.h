@@ -12,6 +12,10 @@
 //                      standard input to its end instead) and ends the
 //                      runtime, which leaves the registry; messages go to
 //                      the console only when KTCON is set
+//   showreg DIR        registers with DIR as the tools folder and shows the
+//                      list of the registered users ("SHOWREG" of the
+//                      tools.lbr found through KTEXEDIR or EXECDIR); prints
+//                      the user number when it ends
 //   station            this machine's station record: lines "mac=",
 //                      "ip=", "netbios=", "dns=" and "user="
 // Answers false for another command.

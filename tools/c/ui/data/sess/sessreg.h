@@ -36,8 +36,14 @@
 // process with exit code -1 after the message.
 // sessCleanDead (own): deletes every record but the own one that can be
 // locked; the first failure is shown and ends the walk.
+// sessShowRegistry (own) -> 0: the browser "SHOWREG" of the tools resource
+// library over the open registry (nothing without either); columns number,
+// date, time, MAC text (empty when zero), the program's part and "Вы" on
+// the own row.  Dead records are cleaned when the list starts and before
+// each page key; F8 and F9 do nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dates/dates.h"
@@ -57,7 +63,9 @@ struct SessRecord {
   uint32_t count;
 };
 #pragma pack(pop)
-static_assert(sizeof(SessRecord) == 157);
+static_assert(sizeof(SessRecord) == 157 && offsetof(SessRecord, application) == 10 &&
+              offsetof(SessRecord, mac) == 127 && offsetof(SessRecord, pid) == 145 &&
+              offsetof(SessRecord, count) == 153);
 
 inline constexpr int kSessExclusive = 3;
 
@@ -85,3 +93,5 @@ void sessExclusiveExitCb();
 
 void sessCleanDead(int32_t own);
 void sessCleanDeadOwn();
+int sessShowRegistry(int32_t own);
+int sessShowOwnRegistry();

@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 CONDEMO = os.environ.get("CONDEMO", "condemo")
+TOOLS_DIR = os.environ.get("TOOLS_DIR", "")
 
 
 def run(*args, env=None):
@@ -52,7 +53,9 @@ class Holder:
         self.proc.stderr.close()
 
 
-class Registry(unittest.TestCase):
+class RegistryCase(unittest.TestCase):
+    """A temporary folder with an empty registry, and holder processes."""
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.holders = []
@@ -93,6 +96,8 @@ class Registry(unittest.TestCase):
             rows.append((number, count, pid))
         return sorted(rows)
 
+
+class Registry(RegistryCase):
     def test_lowest_free_or_dead_number(self):
         # Case by case: the holders' fates before a newcomer registers, and
         # the number it gets.
@@ -193,6 +198,46 @@ class Registry(unittest.TestCase):
                 self.assertEqual(run("reg", folder, "0", env=env)[0], 97)
                 with open(dump, encoding="utf-8") as f:
                     self.assertIn("Регистрация в системе", f.read())
+
+
+class RegistryList(RegistryCase):
+    def screen(self, tools_dir, keys=""):
+        dump = os.path.join(self.dir, "screen.dump")
+        env = dict(os.environ, KTEXEDIR=tools_dir, KTCON="headless:80x25", KTCON_KEYS=keys,
+                   KTCON_DUMP=dump)
+        code, out, _ = run("showreg", self.dir, env=env)
+        if not os.path.exists(dump):
+            return code, out, []
+        with open(dump, encoding="utf-8") as f:
+            return code, out, f.read().splitlines()
+
+    def test_rows_marker_and_mac(self):
+        holders = []
+        for number in (1, 2, 3, 4):
+            holders.append(self.hold())
+            self.assertEqual(holders[-1].line(), f"{number}\n")
+        holders[2].kill()
+        holders[3].kill()
+        data = os.path.join(self.dir, "registry.dbt")
+        subprocess.run(["sqlite3", data,
+                        "update rec set fixed = substr(fixed, 1, 127) || x'0102030405ab' || "
+                        "substr(fixed, 134) where substr(fixed, 1, 2) = x'0200'"], check=True)
+        code, _, lines = self.screen(TOOLS_DIR)
+        self.assertEqual(code, 97, "the list waits for a key")
+        rows = [line.strip(" ║") for line in lines if line.strip(" ║")[:1].isdigit()]
+        self.assertEqual([r.split()[0] for r in rows], ["1", "2", "3"],
+                         "registered as 3; the dead 4 cleaned when the list started")
+        self.assertTrue(rows[2].endswith("Вы"), rows[2])
+        self.assertNotIn("Вы", rows[0] + rows[1])
+        self.assertIn("0102030405AB", rows[1])
+        self.assertEqual(len(rows[0].split()), 3, "number, date, time: no MAC text for zeros")
+        self.assertEqual([r[0] for r in self.rows()], [1, 2, 3])
+
+    def test_without_the_library_nothing_is_shown(self):
+        with tempfile.TemporaryDirectory() as empty:
+            code, out, lines = self.screen(empty)
+        self.assertEqual((code, out), (0, "1\n"))
+        self.assertFalse([line for line in lines if line.strip()])
 
 
 class Station(unittest.TestCase):
