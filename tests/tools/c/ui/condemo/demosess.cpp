@@ -1,5 +1,6 @@
 #include "demosess.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +29,7 @@ int makeRegistry(const std::string& dir) {
                      le16(0) + le16(0) + le16(0);
   spec += le16(1) + le16(2) + le16(0x100) + std::string(4, '\0') + char(1) + char(0) + le16(0) +
           char(0) + char(0);
+  mkdir(dir.c_str(), 0700);
   DemoRecordAccess access;
   const std::string name = fsUtf8ToCp(dir + "/registry.dbt", cpKtOem);
   uint32_t length = static_cast<uint32_t>(spec.size());

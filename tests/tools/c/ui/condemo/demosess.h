@@ -1,7 +1,8 @@
 // condemo's sub-commands of the registry of logged-in users and the
 // station identity:
-//   mkregistry DIR     DIR/registry.dbt: 157-byte records, key 0 the user
-//                      number (2-byte integer, unique)
+//   mkregistry DIR     DIR (made when missing) and DIR/registry.dbt:
+//                      157-byte records, key 0 the user number (2-byte
+//                      integer, unique)
 //   reg DIR SEC [--cnum] [--excl] [--twice] [--wait] [--clean]
 //                      registers with DIR as the tools folder and prints
 //                      the user number (--cnum: the runtime's user number;

@@ -140,11 +140,18 @@ class Registry(RegistryCase):
         h = self.hold()
         self.assertEqual(h.line(), "1\n")
         env = dict(os.environ, USERNUM="57")
-        cases = [(["--cnum"], env, "57\n"), ([], env, "2\n"), (["--cnum"], None, "2\n")]
-        for options, environment, want in cases:
-            with self.subTest(options=options, usernum=environment is not None):
+        cases = [(["--cnum"], env, "57\n", 57), ([], env, "2\n", 57),
+                 (["--cnum"], dict(os.environ), "2\n", 2)]
+        log = os.path.join(self.dir, "trace.log")
+        for options, environment, want, traced in cases:
+            with self.subTest(options=options, usernum="USERNUM" in environment):
+                environment.update(KTTRACE_DOUBLE_LOG=log, KTTRACE_DOUBLE_ANALISE="1")
                 code, out, err = run("reg", self.dir, "0", *options, env=environment)
                 self.assertEqual((code, out), (0, want), err)
+                with open(log, encoding="cp866") as f:
+                    lines = [line for line in f if "|CNUM|" in line]
+                self.assertTrue(lines[-1].rstrip().endswith(
+                    f"|c\\netlock|0|CNUM|Init|4|CNum = {traced}"), lines)
 
     def test_exclusive_access(self):
         other = self.hold()
