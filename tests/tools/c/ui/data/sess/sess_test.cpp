@@ -10,12 +10,12 @@
 #include <string>
 
 #include "btrv/btrvcall.h"
-#include "btrv/btrvcalllock.h"
 #include "btrv/btrvfile.h"
 #include "btrv/btrvreq.h"
 #include "btrv/btrvthread.h"
 #include "btrv/btrvtrn.h"
 #include "console/rtluser.h"
+#include "intfile.h"
 #include "kttest.h"
 #include "ui/data/sess/sessreg.h"
 #include "ui/data/sess/sessstation.h"
@@ -23,26 +23,10 @@
 
 namespace {
 
-std::string shell(const std::string& path, const std::string& sql) {
-  std::string out;
-  kttest::runProgram({"/usr/bin/sqlite3", path, sql}, &out);
-  return out;
-}
-
 class UserRegistry : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    btrvStatusInit();
-    btrvCallLockInit();
-    btrvFileListInit();
-    setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    unsetenv("KT_BTRV_REQUESTER");
-    btrvFileListDone();
-    btrvCallLockDone();
-    btrvStatusDone();
-  }
+  static void SetUpTestSuite() { takeRecordManager(); }
+  static void TearDownTestSuite() { dropRecordManager(); }
   void SetUp() override {
     ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/condemo", "mkregistry", dir.path()}), 0);
     toolsSetFolder(ToolsFolder::current, dir.path().c_str());
