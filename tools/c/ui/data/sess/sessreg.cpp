@@ -170,6 +170,7 @@ void stopHandler(int32_t op, int32_t client, intptr_t user) { sessStopOpCb(op, c
 }  // namespace
 
 int32_t sessOpenRegistry(int32_t mode) {
+  closeRegistry();
   char name[kToolsPathMax];
   if (toolsDbtName(name, sizeof name, "registry") != 0) return 11;
   const int32_t status = btrvOpen(&sessRegistryFile, name, mode, kBufLen, kKeyLen, 0, nullptr,

@@ -26,6 +26,8 @@
 // part of the record.  OPREPCOUNT is 1 while it works.
 // sessUnregister (number): a count above 1 is lowered; else the record is
 // deleted and the registry closed.
+// sessOpenRegistry (mode) -> the open's status: the registry opened anew in
+// the record-manager open mode (an open one is closed first).
 //
 // sessSetExclusive (on) -> true when nothing was done: an unregistered
 // process, or exclusive access refused because others are registered (the
