@@ -67,8 +67,8 @@ TEST_F(UserRegistry, ADeadRecordWithOurProcessIdIsDead) {
   netLockRegister("ON");
   EXPECT_EQ(sessOwnNumber, 1);
   EXPECT_EQ(rtlUserNumber, 1);
-  EXPECT_EQ(own().count, 1u) << "a fresh record, not the dead one counted on";
-  EXPECT_EQ(own().tid, static_cast<uint32_t>(gettid()));
+  EXPECT_EQ(+own().count, 1u) << "a fresh record, not the dead one counted on";
+  EXPECT_EQ(+own().tid, static_cast<uint32_t>(gettid()));
   EXPECT_EQ(shell(registry(), "select count(*) from rec"), "2\n");
 }
 
@@ -78,7 +78,7 @@ TEST_F(UserRegistry, RegisteringTwiceCountsAndLeavingLowers) {
   netLockRegister("on");
   EXPECT_EQ(sessOwnNumber, 1);
   EXPECT_EQ(btrvReqSettings()->opRepCount, 7) << "restored";
-  EXPECT_EQ(own().count, 2u);
+  EXPECT_EQ(+own().count, 2u);
   EXPECT_EQ(shell(registry(), "select hex(substr(fixed,154,4)) from rec"), "02000000\n");
   sessUnregister(1);
   ASSERT_NE(sessRegistryFile, nullptr);
