@@ -104,7 +104,7 @@ const char kUsage[] =
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  trnmgr [--load] | mkregistry DIR | showreg DIR | station\n"
-    "  reg DIR SEC [--cnum] [--excl] [--twice] [--wait] [--clean]\n"
+    "  reg DIR SEC [--cnum] [--excl] [--leave] [--twice] [--wait] [--clean]\n"
     "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
     "numbers decimal or 0x-hex, texts UTF-8 in single quotes, spans first:end:attr\n";
 

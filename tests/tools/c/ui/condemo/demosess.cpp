@@ -39,7 +39,7 @@ int makeRegistry(const std::string& dir) {
 }
 
 int registerUser(const std::vector<std::string>& args) {
-  bool cnum = false, exclusive = false, twice = false, wait = false, clean = false;
+  bool cnum = false, exclusive = false, twice = false, wait = false, clean = false, leave = false;
   for (size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--cnum")
       cnum = true;
@@ -51,6 +51,8 @@ int registerUser(const std::vector<std::string>& args) {
       wait = true;
     else if (args[i] == "--clean")
       clean = true;
+    else if (args[i] == "--leave")
+      leave = true;
     else
       throw DemoUsage("reg: bad option " + args[i]);
   }
@@ -65,6 +67,10 @@ int registerUser(const std::vector<std::string>& args) {
   }
   if (clean) sessCleanDeadOwn();
   if (exclusive) std::printf("%s\n", sessSetExclusive(true) ? "shared" : "exclusive");
+  if (leave) {
+    sessSetExclusive(false);
+    std::printf("left\n");
+  }
   std::fflush(stdout);
   if (wait) {
     while (std::getchar() != EOF) {

@@ -3,13 +3,14 @@
 //   mkregistry DIR     DIR (made when missing) and DIR/registry.dbt:
 //                      157-byte records, key 0 the user number (2-byte
 //                      integer, unique)
-//   reg DIR SEC [--cnum] [--excl] [--twice] [--wait] [--clean]
+//   reg DIR SEC [--cnum] [--excl] [--leave] [--twice] [--wait] [--clean]
 //                      registers with DIR as the tools folder and prints
 //                      the user number (--cnum: the runtime's user number;
 //                      --twice: registers and prints again); --clean then
 //                      deletes the dead records; --excl then
 //                      asks for exclusive access and prints "exclusive" or
-//                      "shared"; then sleeps SEC seconds (--wait: reads
+//                      "shared" (--leave: leaves it again and prints
+//                      "left"); then sleeps SEC seconds (--wait: reads
 //                      standard input to its end instead) and ends the
 //                      runtime, which leaves the registry; messages go to
 //                      the console only when KTCON is set

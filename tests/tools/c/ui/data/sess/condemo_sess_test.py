@@ -157,20 +157,27 @@ class Registry(RegistryCase):
         other = self.hold()
         self.assertEqual(other.line(), "1\n")
         dead = []
-        for number in (2, 3, 4, 5):
+        for number in (2, 3, 4, 5, 6):
             dead.append(self.hold())
             self.assertEqual(dead[-1].line(), f"{number}\n")
         for h in dead:
             h.kill()
         # Another process has the registry open: refused, registered still.
         self.assertEqual(self.registered("--excl"), "2\nshared\n")
-        self.assertEqual([r[0] for r in self.rows()], [1, 3, 4, 5])
+        self.assertEqual([r[0] for r in self.rows()], [1, 3, 4, 5, 6])
+        # After the refusal the record is locked again: a newcomer takes the
+        # gap before it, not the record.
+        refused = self.hold("--excl")
+        self.assertEqual((refused.line(), refused.line()), ("3\n", "shared\n"))
+        self.assertEqual(self.registered(), "2\n")
+        self.assertEqual([r[0] for r in self.rows()], [1, 3, 4, 5, 6])
+        refused.leave()
         other.leave()
         # The registration takes the first dead record; exclusive access
         # deletes the others.
         admin = self.hold("--excl")
-        self.assertEqual((admin.line(), admin.line()), ("3\n", "exclusive\n"))
-        self.assertEqual([r[0] for r in self.rows()], [3])
+        self.assertEqual((admin.line(), admin.line()), ("4\n", "exclusive\n"))
+        self.assertEqual([r[0] for r in self.rows()], [4])
         # While it is held, nobody else registers.
         self.assertEqual(self.registered(), "-1\n")
         self.assertEqual(self.registered("--excl"), "-1\nshared\n")
@@ -190,6 +197,14 @@ class Registry(RegistryCase):
         self.assertEqual(h.line(), "2\n")
         self.assertEqual([r[0] for r in self.rows()], [1, 2, 3])
         h.leave()
+
+    def test_leaving_exclusive_access_keeps_the_record_alive(self):
+        admin = self.hold("--excl", "--leave")
+        self.assertEqual([admin.line() for _ in range(3)], ["1\n", "exclusive\n", "left\n"])
+        self.assertEqual(self.registered(), "2\n", "the administrator's record is locked again")
+        self.assertEqual([r[0] for r in self.rows()], [1])
+        admin.leave()
+        self.assertEqual(self.rows(), [])
 
     def test_bad_registries(self):
         junk = tempfile.mkdtemp(dir=self.dir)
