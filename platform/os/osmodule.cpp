@@ -1,6 +1,7 @@
 #include "osmodule.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +20,30 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void* openPath(const std::string& path) {
-  void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+void* openPath(const std::string& path, int flags = 0) {
+  void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | flags);
   if (!h) {
     const char* e = ::dlerror();
     lastError = e ? e : "cannot load " + path;
   }
   return h;
+}
+
+// Opens the library from the first of the search places that holds it.
+void* openFromSearch(std::string_view suiteName, int flags) {
+  lastError.clear();
+  std::string file = osModuleFileName(suiteName);
+  if (file.find('/') != std::string::npos) return openPath(file, flags);
+
+  std::string here = osModuleDirOf(reinterpret_cast<const void*>(&osModuleLoad));
+  if (!here.empty() && isFile(here + "/" + file)) return openPath(here + "/" + file, flags);
+  if (const char* exeDir = std::getenv("KTEXEDIR"); exeDir && *exeDir) {
+    std::string path = std::string(exeDir) + "/" + file;
+    if (isFile(path)) return openPath(path, flags);
+  }
+  // The system loader's own search: LD_LIBRARY_PATH, the run paths and the
+  // cache; a bare name never makes it look in the current directory.
+  return openPath(file, flags);
 }
 
 }  // namespace
@@ -66,20 +84,16 @@ std::string osModuleDirOf(const void* address) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void* osModuleLoad(std::string_view suiteName) {
-  lastError.clear();
-  std::string file = osModuleFileName(suiteName);
-  if (file.find('/') != std::string::npos) return openPath(file);
+void* osModuleLoad(std::string_view suiteName) { return openFromSearch(suiteName, 0); }
 
-  std::string here = osModuleDirOf(reinterpret_cast<const void*>(&osModuleLoad));
-  if (!here.empty() && isFile(here + "/" + file)) return openPath(here + "/" + file);
-  if (const char* exeDir = std::getenv("KTEXEDIR"); exeDir && *exeDir) {
-    std::string path = std::string(exeDir) + "/" + file;
-    if (isFile(path)) return openPath(path);
-  }
-  // The system loader's own search: LD_LIBRARY_PATH, the run paths and the
-  // cache; a bare name never makes it look in the current directory.
-  return openPath(file);
+void* osModuleFindLoaded(std::string_view suiteName) {
+  return openFromSearch(suiteName, RTLD_NOLOAD);
+}
+
+std::string osModulePath(void* module) {
+  struct link_map* map = nullptr;
+  if (!module || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
+  return map->l_name;
 }
 
 void* osModuleSymbol(void* module, const char* name) {

@@ -17,6 +17,11 @@
 
 std::string osModuleFileName(std::string_view suiteName);
 void* osModuleLoad(std::string_view suiteName);
+// A reference on the library when the process has loaded it already, found
+// in the same places as osModuleLoad; null when it is not loaded.
+void* osModuleFindLoaded(std::string_view suiteName);
+// The full path of a loaded module's file, "" when unknown.
+std::string osModulePath(void* module);
 void* osModuleSymbol(void* module, const char* name);
 void osModuleFree(void* module);
 // The text of the last failure on this thread ("" when none).

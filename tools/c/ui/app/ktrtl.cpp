@@ -10,6 +10,7 @@
 #include "btrv/btrvcalllock.h"
 #include "btrv/btrvfile.h"
 #include "btrv/btrvthread.h"
+#include "console/rtluser.h"
 #include "money/inwords.h"
 #include "numeric/numeric96.h"
 #include "sys/mdbop.h"
@@ -27,7 +28,6 @@ const char kSource[] = "c\\conapp";
 
 int startCount = 0;
 int firstResult = 0;
-int32_t userNumber = 0;
 TraceObj* toolsTrace = nullptr;
 bool mdbOpReference = false;  // the start took one on the shared channel
 
@@ -42,7 +42,7 @@ void useOlderDecimalConverters() {
 
 int firstStart() {
   conTermInitHook();
-  userNumber = static_cast<int32_t>(getpid());
+  rtlUserNumber = static_cast<int32_t>(getpid());
   appSeams.toolsSettingsInit();
   btrvStatusInit();
   btrvFileListInit();
@@ -100,7 +100,6 @@ void KTRTLDoneAll() {
   KTRTLDone();
 }
 
-int32_t rtlUserNumber() { return userNumber; }
 TraceObj* rtlToolsTrace() { return toolsTrace; }
 TraceObj* rtlMdbTrace() { return rtMdbOpChannel(); }
 

@@ -2,9 +2,10 @@
 // console frame (dictport does not call them).
 //
 // The first KTRTLInit, in this order: the terminal channel's start hook
-// (no terminal here: nothing), the user number (the process id), the tools
-// settings, references on the record-access status blocks, open-file list
-// lock and call lock, the exit-procedure list, the amounts-in-words
+// (no terminal here: nothing), the user number (rtlUserNumber of
+// console/rtluser.h: the process id), the tools settings, references on
+// the record-access status blocks, open-file list lock and call lock, the
+// exit-procedure list, the amounts-in-words
 // descriptions "locale.ini", the random seed and the time zone, the script
 // host's screen operations, the idle step (the notification timers and the
 // panels' refresh, ui/engine/refresh.h) as the console port's idle
@@ -34,8 +35,6 @@ int KTRTLDone();
 void KTRTLDoneModule(intptr_t key);
 void KTRTLDoneAll();
 
-// The process id taken by the first start, 0 before.
-int32_t rtlUserNumber();
 // The channels opened by the start; null before it or without the trace
 // library.
 TraceObj* rtlToolsTrace();

@@ -7,6 +7,7 @@
 #include "app/apparams.h"
 #include "btrv/btrvcalllock.h"
 #include "btrv/btrvthread.h"
+#include "console/rtluser.h"
 #include "kttest.h"
 #include "numeric/numeric96.h"
 #include "sys/mdbop.h"
@@ -50,7 +51,7 @@ TEST_F(RuntimeStart, OnlyTheLastDoneReleases) {
   EXPECT_EQ(KTRTLInit(), 0);
   EXPECT_EQ(btrvCallLockRefs(), callLockRefs + 1);
   EXPECT_EQ(btrvStatusRefs(), statusRefs + 1);
-  EXPECT_EQ(rtlUserNumber(), static_cast<int32_t>(getpid()));
+  EXPECT_EQ(rtlUserNumber, static_cast<int32_t>(getpid()));
   EXPECT_EQ(KtlAddExitProc(noProc), 0);
   KTRTLDone();
   EXPECT_EQ(panelDones, 0);

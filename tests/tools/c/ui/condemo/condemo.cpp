@@ -25,7 +25,9 @@
 //   doc: demodoc.h
 //   print, printmodes, report: demoprint.h
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
-//   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
+//   mkdemo, browse, dump, count, recdel, recset, crc32, showerror, trnmgr:
+//                 demobrowse.h
+//   mkregistry, reg, showreg, station: demosess.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   win: demowin.h; edkeys: demoedkeys.h
 //   release       lends the console as to a child program (conRelease),
@@ -58,6 +60,7 @@
 #include "demopanel.h"
 #include "demoprint.h"
 #include "demoresource.h"
+#include "demosess.h"
 #include "demotools.h"
 #include "demowin.h"
 #include "ui/con/concursor.h"
@@ -107,6 +110,8 @@ const char kUsage[] =
     "  crc32 FILE | hdrcells LIB PANEL | recdel FILE KEY | recset FILE KEY F=V\n"
     "  showerror TEXT STATUS OP FILE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
+    "  trnmgr [--load] | mkregistry DIR | showreg DIR | station\n"
+    "  reg DIR SEC [--cnum] [--excl] [--leave] [--twice] [--wait] [--clean]\n"
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
     "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
@@ -174,6 +179,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoAppCommand(args, &code)) return code;
   if (int code = 0; demoDocCommand(args, &code)) return code;
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
+  if (int code = 0; demoSessCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
   if (int code = 0; demoPrintCommand(args, &code)) return code;

@@ -23,6 +23,8 @@
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
 #include "ui/data/frame/bappframe.h"
+#include "ui/data/frame/kttrnmgr.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/engine/startscreen.h"
 #include "ui/help/helplibs.h"
 #include "ui/msg/msghandler.h"
@@ -159,6 +161,12 @@ std::string workFolder;
 int bappStartBody(int, char**) {
   bappStart(0, nullptr, 0, nullptr, nullptr, workFolder.c_str());
   std::printf("started\n");
+  // The resource managers a transaction manager took.
+  if (TrnMgrInterface* manager = trnMgrInterface()) {
+    char name[64];
+    for (int32_t i = 0; i < manager->rscMgrCount(); ++i)
+      if (manager->rscMgrName(i, name, sizeof name) == 0) std::printf("manager %s\n", name);
+  }
   return 0;
 }
 

@@ -28,6 +28,7 @@
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/data/browse/hdrmodel.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/data/frame/trnrun.h"
 #include "ui/help/uisilent.h"
 #include "ui/menu/menubuild.h"
@@ -269,6 +270,25 @@ int trnUpdate(const std::vector<std::string>& args) {
   return result == 0 ? 0 : 1;
 }
 
+// trnmgr [--load]: binds the transaction manager, loaded by name or only
+// when loaded already, registers the main resource manager and runs one
+// transaction to its commit and one to its abort.
+int trnMgrDemo(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[1] != "--load") throw DemoUsage("trnmgr: bad option");
+  if (args.size() == 2)
+    trnMgrLoad();
+  else
+    trnMgrAttach();
+  const bool registered = resMgrRegisterMain();
+  const int32_t begin = trnMgrBegin(400);
+  const int32_t commit = trnMgrCommit();
+  trnMgrBegin(400);
+  const int32_t abort = trnMgrAbort();
+  resMgrUnregisterAll();
+  std::printf("begin=%d commit=%d abort=%d registered=%d\n", begin, commit, abort, registered);
+  return 0;
+}
+
 void dump(const std::string& name) {
   BtrvFile* file = openFile(name);
   for (int32_t status = btrvGetOp(file, kOpStepFirst); status == 0;
@@ -399,6 +419,8 @@ int run(const std::vector<std::string>& args) {
       makeDemo(args[1], demoNumber(args[2]));
     } else if (what == "showerror" && args.size() == 5) {
       showError(args);
+    } else if (what == "trnmgr" && args.size() <= 2) {
+      code = trnMgrDemo(args);
     } else if (args.size() < 2) {
       throw DemoUsage(what + " needs a file");
     } else {
@@ -445,7 +467,7 @@ int run(const std::vector<std::string>& args) {
 bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
   static const char* const kWords[] = {"mkdemo", "browse",    "dump",     "count",
                                        "recdel", "recset",    "lockhold", "trn-update",
-                                       "crc32",  "showerror", "hdrcells"};
+                                       "crc32",  "showerror", "hdrcells", "trnmgr"};
   if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
     return false;
   *exitCode = run(args);

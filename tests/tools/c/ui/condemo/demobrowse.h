@@ -25,6 +25,11 @@
 //                      transaction of trnRun, with the current folder's
 //                      "ktreq.ini" (--silent: screen output off); prints
 //                      "result=R attempts=N", exits 1 when R is not 0
+//   trnmgr [--load]    binds the transaction manager (loaded by name, or
+//                      only when loaded already), registers the main
+//                      resource manager and runs a begin and commit, then
+//                      a begin and abort: "begin=B commit=C abort=A
+//                      registered=R"
 //   crc32 FILE         the CRC-32 of the file's bytes, 8 hex digits
 //   showerror TEXT STATUS OP FILE
 //                      the error text of a failure of operation OP with

@@ -65,6 +65,13 @@ int browseMarkingNewDefault(BrowseMarking** place) {
   return browseMarkingNew(place, 1, kMarkCheckCopy, 0);
 }
 
+int browseDisableMarking(BrowsePanel* browser) {
+  BrowseMarking*& marking = browser->browse.marking;
+  if (!marking && browseMarkingNewDefault(&marking) != 0) return 1;
+  marking->disabled = 1;
+  return 0;
+}
+
 void browseMarkingFree(BrowseMarking* marking) {
   if (!marking) return;
   ringClear(&marking->marks, freeEntry);

@@ -18,6 +18,9 @@
 // without marking, when disabled or empty; 1 at once with allMarked); the
 // file's saved position and record are put back.
 // browseBanMassOps (browser, banned, text).
+// browseDisableMarking (browser) -> 0, 1 when memory runs out: the browser
+// gets an owned marking record (check mode 2, made when it has none) with
+// marking disabled; no menu entries are added.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +61,7 @@ inline constexpr uint32_t kMarkReadOnly = 0x2;
 
 int browseMarkingNew(BrowseMarking** place, uint32_t owned, uint32_t checkMode, uint32_t markFlags);
 int browseMarkingNewDefault(BrowseMarking** place);
+int browseDisableMarking(BrowsePanel* browser);
 void browseMarkingFree(BrowseMarking* marking);
 BrowseMarkEntry* browseMarkAdd(BrowsePanel* browser);
 BrowseMarkEntry* browseMarkOf(const BrowseMarking* marking, uint32_t position);

@@ -175,9 +175,9 @@ int fetchBeyond(BrowsePanel* b, int op) {
   return 0;
 }
 
-// The texts of the display-only columns from the record just read.
+// The texts of the display-only columns from the record just read; a
+// browser loaded from a resource has none.
 void showValues(BrowsePanel* b) {
-  // A browser read from a resource shows its fields' own values.
   if (!b->browse.shown) return;
   for (int i = 0; i < b->panel.fieldCount; ++i) {
     const BrowseShownValue& v = b->browse.shown[i];

@@ -20,6 +20,7 @@
 #include "ui/app/appopen.h"
 #include "ui/app/ktrtl.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/format/fmtlib.h"
 
 namespace {
@@ -68,6 +69,7 @@ int bappInit() {
   if (btrvReqSettings()->reqType == kBappSqlReqType) bappSqlMode = true;
   fmtLibSetPackedMode(!bappSqlMode);
   const bool dictionary = dictInit() != 0;
+  if (trnMgrAttach()) resMgrRegisterMain();
   InitTrnLogEx("BtrieveSource", "MdbSource");
   brkSetCallback(noBreakAction);
   return dictionary ? 0 : -1;
@@ -78,6 +80,7 @@ void bappDone() {
   btrvNotifyOp(kBtrvOpStop, -1);
   btrvCloseAll();
   dictDone();
+  resMgrUnregisterAll();
   CloseTrnLog();
   if (started) btrvStopAllClients();
   btrvReqRelease();
@@ -88,6 +91,8 @@ void bappStart(int32_t a, const char* description, int32_t b, const char* librar
   appOpen(a, description, b, library, helpFile);
   started = true;
   if (workDir) setWorkDir(workDir);
+  trnMgrLoad();
+  resMgrRegisterMain();
   // A second start must not make the handlers their own predecessors.
   const ExcFatalHook fatal = excSetFatalHook(bappFatalHandler);
   if (fatal != bappFatalHandler) previousFatal = fatal;

@@ -12,13 +12,11 @@
 #include "console/toolssleep.h"
 #include "money/cp866lit.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/engine/statline.h"
 #include "ui/help/uisilent.h"
 
 namespace {
-
-constexpr int32_t kTrnAlreadyStarted = 37;
-constexpr int32_t kTrnNotSupported = 36;
 
 constexpr auto kBusyQuestion = cp866Lit("Файл занят. Повторить?");
 constexpr auto kCancelled = cp866Lit("Транзакция отменена");
@@ -48,8 +46,13 @@ int32_t attemptsAllowed() {
 int32_t beginOn(int32_t mode, uint16_t client) {
   return *btrvUseTrnMgrPtr() ? trnMgrBegin(mode) : btrvBeginTransaction(mode, client);
 }
+// A commit the manager refuses is aborted, as the record layer's own end
+// does, so that no transaction stays open behind the caller's back.
 int32_t commitOn(uint16_t client) {
-  return *btrvUseTrnMgrPtr() ? trnMgrCommit() : btrvEndTransaction(client);
+  if (!*btrvUseTrnMgrPtr()) return btrvEndTransaction(client);
+  const int32_t status = trnMgrCommit();
+  if (status != 0) trnMgrAbort();
+  return status;
 }
 int32_t abortOn(uint16_t client) {
   return *btrvUseTrnMgrPtr() ? trnMgrAbort() : btrvAbortTransaction(client);
@@ -117,10 +120,6 @@ void logAttempt(int32_t attempt, int32_t answer) {
 }
 
 }  // namespace
-
-int32_t trnMgrBegin(int32_t) { return kTrnAlreadyStarted; }
-int32_t trnMgrCommit() { return kTrnNotSupported; }
-int32_t trnMgrAbort() { return kTrnNotSupported; }
 
 int32_t trnRunInTransaction(TrnProc procedure, void* data, const char* statusText,
                             int32_t concurrency, uint16_t client) {

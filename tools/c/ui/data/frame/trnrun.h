@@ -21,11 +21,9 @@
 // answers that status.  The thread's in-transaction flag comes back as it
 // was and its retry count is 0 on every way out; an exception aborts the
 // open transaction and passes on.
+// With the thread's use-transaction-manager flag set, begin, commit and
+// abort go to the outside transaction manager (trnmgr.h).
 // trnRun: the same on the default client.
-//
-// trnMgrBegin (mode) -> 0 or 37, trnMgrCommit, trnMgrAbort -> 0 or 36: the
-// outside transaction manager's calls; without a manager bound they answer
-// the non-zero status.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +33,3 @@ typedef int32_t (*TrnProc)(void* data);
 int32_t trnRunInTransaction(TrnProc procedure, void* data, const char* statusText,
                             int32_t concurrency, uint16_t client);
 int32_t trnRun(TrnProc procedure, void* data, const char* statusText, int32_t concurrency);
-
-int32_t trnMgrBegin(int32_t mode);
-int32_t trnMgrCommit();
-int32_t trnMgrAbort();

@@ -10,6 +10,8 @@ import tempfile
 import unittest
 
 CONDEMO = os.environ.get("CONDEMO", "condemo")
+FAKE_TRNMGR = os.environ.get("FAKE_TRNMGR", "")
+NOENTRY_TRNMGR = os.environ.get("NOENTRY_TRNMGR", "")
 
 
 def condemo(*args, cwd=None, env=None):
@@ -90,6 +92,36 @@ class CondemoTransaction(unittest.TestCase):
     def test_failed_read_is_not_taken_for_done(self):
         code, out, _ = condemo("trn-update", "demo.dbt", "0009", "--silent", cwd=self.dir)
         self.assertEqual((code, out), (1, "result=4 attempts=1\n"))
+
+
+class CondemoTransactionManager(unittest.TestCase):
+    def test_binding_by_installed_manager(self):
+        none = "begin=37 commit=36 abort=36 registered=0\n"
+        cases = [
+            ("nothing installed", [], "", {}, none),
+            ("not loaded yet", [], FAKE_TRNMGR, {}, none),
+            ("loaded, without its entry", ["--load"], NOENTRY_TRNMGR, {}, none),
+            ("loaded, a null manager", ["--load"], FAKE_TRNMGR, {"KTTRNMGR_FAKE_FAIL": "null"},
+             none),
+            ("loaded", ["--load"], FAKE_TRNMGR, {}, "begin=0 commit=0 abort=0 registered=1\n"),
+            ("loaded, begin refused", ["--load"], FAKE_TRNMGR, {"KTTRNMGR_FAKE_FAIL": "begin"},
+             "begin=37 commit=36 abort=36 registered=1\n"),
+        ]
+        with tempfile.TemporaryDirectory() as empty:
+            for what, args, folder, extra, want in cases:
+                with self.subTest(what):
+                    env = {k: v for k, v in os.environ.items() if k != "KTTRNMGR_FAKE_FAIL"}
+                    env.update(KTEXEDIR=folder or empty, **extra)
+                    self.assertEqual(condemo("trnmgr", *args, env=env)[:2], (0, want))
+
+    def test_start_registers_with_an_installed_manager(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cases = [(FAKE_TRNMGR, "started\nmanager BtrieveRscMgr\n"), (tmp, "started\n")]
+            for folder, want in cases:
+                with self.subTest(folder=folder):
+                    env = dict(os.environ, KTCON="headless:80x25", KTCON_KEYS="Esc",
+                               KTEXEDIR=folder)
+                    self.assertEqual(condemo("bapp-start", tmp, env=env)[:2], (0, want))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include "filelayer.h"
 #include "files/fssysname.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/help/uisilent.h"
 
 namespace {
