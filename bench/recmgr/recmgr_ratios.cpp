@@ -14,7 +14,7 @@
 // and size, the ratio of the record manager's time to raw SQLite's:
 // min / median / max over the rounds.  A third side does the same work with
 // raw statements on a copy of the record manager's file, its own schema
-// (rec, k0 and k0's index on pos): its ratio to raw SQLite (medians) is
+// (rec and k0): its ratio to raw SQLite (medians) is
 // what the layout costs, the rest is the record manager's layer.
 //
 //   recmgr_ratios [ROUNDS [BATCH [SIZES...]]]   (defaults 5, 2000, the three sizes)
@@ -242,12 +242,15 @@ struct Schema : Sql {
   static constexpr const char* kJoin =
       "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM k0 AS k CROSS JOIN rec AS r"
       " ON r.pos = k.pos ";
-  Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
+  Stmt insRec_{db,
+               "INSERT INTO rec(pos, ver, fixed, tail) VALUES(max(coalesce((SELECT max(pos) FROM"
+               " rec), 0), coalesce((SELECT v FROM meta WHERE k = 'top'), 0)) + 1, 1, ?1, NULL)"},
       insKey_{db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, 0, ?2)"},
       get_{db, (std::string(kJoin) + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str()},
       walk_{db, (std::string(kJoin) + "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq").c_str()},
       upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
-      delKey_{db, "DELETE FROM k0 WHERE pos = ?1"}, delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
+      delKey_{db, "DELETE FROM k0 WHERE kb = ?2 AND pos = ?1"},
+      delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
       steps_{db, "SELECT pos, ver, fixed, tail FROM rec WHERE pos >= ?1 ORDER BY pos"};
   int64_t pos = 0;
   static std::string kb(uint32_t k) {
@@ -286,8 +289,10 @@ struct Schema : Sql {
     sqlite3_bind_int64(upd_.s, 2, pos);
     run(upd_);
   }
-  void erase(uint32_t) override {
+  void erase(uint32_t k) override {
+    std::string b = kb(k);
     sqlite3_bind_int64(delKey_.s, 1, pos);
+    sqlite3_bind_blob(delKey_.s, 2, b.data(), 4, SQLITE_TRANSIENT);
     run(delKey_);
     sqlite3_bind_int64(delRec_.s, 1, pos);
     run(delRec_);
@@ -295,9 +300,12 @@ struct Schema : Sql {
 };
 
 enum Op { kInsert, kGetEqual, kStep, kStepPos, kUpdate, kDelete, kOps };
-const char* const kOpNames[] = {"insert", "get-equal", "step in key order",
+const char* const kOpNames[] = {"insert",
+                                "get-equal",
+                                "step in key order",
                                 "step in position order",
-                                "update (get-equal + update)", "delete (get-equal + delete)"};
+                                "update (get-equal + update)",
+                                "delete (get-equal + delete)"};
 
 // One batch of an operation on one side; the keys of a round: inserted
 // ones odd, the others even.

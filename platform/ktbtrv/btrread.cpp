@@ -203,6 +203,6 @@ int16_t btrGetDirect(BtrHandle& h, BtrCall& c) {
   h.cur.pos = pos;
   h.cur.present = true;
   h.cur.key = -1;
-  if (key) btrSetIndexCurrency(h, *key, pos);
+  if (key) btrSetIndexCurrency(h, *key, pos, fixed);
   return status;
 }

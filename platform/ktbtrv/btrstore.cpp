@@ -14,12 +14,17 @@
 #include <thread>
 #include <utility>
 
+#include "btrkeyform.h"
 #include "btrredo.h"
 #include "btrstatus.h"
 
 namespace {
 
-constexpr const char* kFormat = "ktbtrv 1";
+// Files of the first format give positions through AUTOINCREMENT and index
+// every key table on pos; the second keeps the highest position a deletion
+// freed in meta "top" and indexes on pos only the keys with duplicates.
+constexpr const char* kFormats[] = {"ktbtrv 1", "ktbtrv 2"};
+constexpr int kFormat = 2;
 
 // The files this process's connections have open, with their counts.
 std::mutex inodeMutex;
@@ -47,7 +52,7 @@ std::string navSql(const std::string& t, int how) {
          " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tails[how];
 }
 
-std::string keyOpSql(const std::string& t, int op) {
+std::string keyOpSql(const std::string& t, int op, bool posIndexed) {
   switch (op) {
     case BtrStore::kSeqOfPos:
       return "SELECT kb, seq FROM " + t + " WHERE pos = ?1";
@@ -56,12 +61,21 @@ std::string keyOpSql(const std::string& t, int op) {
     case BtrStore::kInsert:
       return "INSERT INTO " + t + "(kb, seq, pos) VALUES(?1, ?2, ?3)";
     case BtrStore::kDelete:
-      return "DELETE FROM " + t + " WHERE pos = ?1";
+      // Without an index on pos the entry is found by its value (?2).
+      return "DELETE FROM " + t + (posIndexed ? " WHERE pos = ?1" : " WHERE kb = ?2 AND pos = ?1");
     default:
       return "SELECT count(DISTINCT kb) FROM " + t;
   }
 }
 
+// Whether position ?1 lies above every record and above meta "top".
+#define KT_ABOVE_ALL                                                                    \
+  "?1 > coalesce((SELECT max(pos) FROM rec), 0) AND ?1 > coalesce((SELECT v FROM meta " \
+  "WHERE k = 'top'), 0)"
+constexpr char kKeepTopText[] =
+    "INSERT OR REPLACE INTO meta(k, v) SELECT 'top', ?1 WHERE " KT_ABOVE_ALL;
+
+constexpr int kStepCountForSql = 6;
 const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec ORDER BY pos LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec ORDER BY pos DESC LIMIT 1",
@@ -69,11 +83,20 @@ const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos < ?1 ORDER BY pos DESC LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2",
-    "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)",
+    "INSERT INTO rec(pos, ver, fixed, tail) VALUES(max(coalesce((SELECT max(pos) FROM rec), 0),"
+    " coalesce((SELECT v FROM meta WHERE k = 'top'), 0)) + 1, 1, ?1, ?2)",
     "UPDATE rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
     "DELETE FROM rec WHERE pos = ?1",
     "SELECT count(*) FROM rec",
+    "SELECT " KT_ABOVE_ALL,
+    "INSERT OR REPLACE INTO meta(k, v) VALUES('top', ?1)",
 };
+#undef KT_ABOVE_ALL
+
+static_assert(sizeof kRecSql / sizeof kRecSql[0] == kStepCountForSql + BtrStore::kRecPutTop + 1);
+
+// The first format's insert, which AUTOINCREMENT numbers.
+const char* const kRecInsertFirstFormat = "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)";
 
 // Closes a connection unless it was handed on.
 struct DbGuard {
@@ -102,21 +125,28 @@ struct SchemaObject {
   std::string name, sql;
 };
 
-std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout) {
+std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout, int format) {
   std::vector<SchemaObject> all = {
       {"table", "meta", "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB)"},
-      {"table", "rec",
-       "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
-       " fixed BLOB NOT NULL, tail BLOB)"},
       {"index", "sqlite_autoindex_meta_1", ""},
-      {"table", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
   };
+  if (format == 1) {
+    all.push_back({"table", "rec",
+                   "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
+                   " fixed BLOB NOT NULL, tail BLOB)"});
+    all.push_back({"table", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"});
+  } else {
+    all.push_back({"table", "rec",
+                   "CREATE TABLE rec(pos INTEGER PRIMARY KEY, ver INTEGER NOT NULL,"
+                   " fixed BLOB NOT NULL, tail BLOB)"});
+  }
   for (const auto& k : layout.keys) {
     std::string t = keyTable(k);
     all.push_back({"table", t,
                    "CREATE TABLE " + t +
                        "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID"});
-    all.push_back({"index", t + "pos", "CREATE INDEX " + t + "pos ON " + t + "(pos)"});
+    if (btrPosIndexed(format, k))
+      all.push_back({"index", t + "pos", "CREATE INDEX " + t + "pos ON " + t + "(pos)"});
   }
   std::sort(all.begin(), all.end(),
             [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
@@ -125,8 +155,8 @@ std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout) {
 
 // Whether the database holds exactly the objects of the layout: no table
 // changed, no key missing, no trigger or view added.
-bool exactSchema(sqlite3* db, const BtrFileLayout& layout) {
-  std::vector<SchemaObject> want = schemaOf(layout);
+bool exactSchema(sqlite3* db, const BtrFileLayout& layout, int format) {
+  std::vector<SchemaObject> want = schemaOf(layout, format);
   BtrStmt s(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY name");
   size_t i = 0;
   for (; s.step(); ++i) {
@@ -139,14 +169,18 @@ bool exactSchema(sqlite3* db, const BtrFileLayout& layout) {
 
 // Reads and checks what meta says and the schema; 30 for anything but one
 // of our files.
-int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
+int16_t readLayout(sqlite3* db, BtrFileLayout& layout, int& format) {
   try {
-    if (metaValue(db, "format") != kFormat) return kBtrNotOurFile;
+    std::string named = metaValue(db, "format");
+    format = 0;
+    for (int f = 1; f <= kFormat; ++f)
+      if (named == kFormats[f - 1]) format = f;
+    if (!format) return kBtrNotOurFile;
     std::string bytes = metaValue(db, "file") + metaValue(db, "keys") + metaValue(db, "acs");
     if (btrParseLayout(reinterpret_cast<const uint8_t*>(bytes.data()),
                        static_cast<uint32_t>(bytes.size()), true, layout) != kBtrOk)
       return kBtrNotOurFile;
-    if (!exactSchema(db, layout)) return kBtrNotOurFile;
+    if (!exactSchema(db, layout, format)) return kBtrNotOurFile;
   } catch (const BtrFault& f) {
     if (f.status == kBtrFileInUse) return f.status;
     return kBtrNotOurFile;
@@ -157,15 +191,11 @@ int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
 void writeSchema(sqlite3* db, const BtrFileLayout& layout) {
   btrExec(db, "PRAGMA journal_mode=WAL");
   btrExec(db, "BEGIN");
-  // meta first, then rec, which makes sqlite_sequence.
-  std::vector<SchemaObject> objects = schemaOf(layout);
-  std::stable_partition(objects.begin(), objects.end(),
-                        [](const SchemaObject& o) { return o.name == "meta" || o.name == "rec"; });
-  for (const auto& o : objects)
-    if (!o.sql.empty() && o.name != "sqlite_sequence") btrExec(db, o.sql.c_str());
+  for (const auto& o : schemaOf(layout, kFormat))
+    if (!o.sql.empty()) btrExec(db, o.sql.c_str());
   std::string all = layout.serialize();
   size_t keys = layout.segmentCount() * kLayoutSize;
-  putMeta(db, "format", kFormat);
+  putMeta(db, "format", kFormats[kFormat - 1]);
   putMeta(db, "file", all.substr(0, kLayoutSize));
   putMeta(db, "keys", all.substr(kLayoutSize, keys));
   if (!layout.acs.empty()) putMeta(db, "acs", layout.acs);
@@ -253,6 +283,16 @@ void removeSidecars(const std::string& path) {
 
 }  // namespace
 
+bool btrPosIndexed(int format, const BtrKey& key) {
+  return format == 1 || (key.flags & kSegDuplicates);
+}
+
+int16_t btrReadFileLayout(sqlite3* db, BtrFileLayout& layout, int& format) {
+  return readLayout(db, layout, format);
+}
+
+const char* const kBtrKeepTopSql = kKeepTopText;
+
 int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
@@ -268,25 +308,27 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   if (openInodes()[inode] == 0 && !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
   DbGuard g{nullptr};
   BtrFileLayout layout;
+  int format = 0;
   if (writable) {
     if (int16_t status = openDb(path, SQLITE_OPEN_READWRITE, g.db)) return status;
-    if (int16_t status = readLayout(g.db, layout)) return status;
+    if (int16_t status = readLayout(g.db, layout, format)) return status;
     btrExec(g.db, "PRAGMA synchronous=NORMAL");
   } else {
     // SQLite's read-only mode needs the WAL's index beside the file; where
     // that cannot be made, nobody can write the file here either, and it
     // is read as it stands.
     int16_t status = openDb(readOnlyUri(path, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
-    if (!status) status = readLayout(g.db, layout);
+    if (!status) status = readLayout(g.db, layout, format);
     if (status == kBtrNotOurFile) {
       sqlite3_close_v2(g.release());
       status = openDb(readOnlyUri(path, true), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
-      if (!status) status = readLayout(g.db, layout);
+      if (!status) status = readLayout(g.db, layout, format);
     }
     if (status) return status;
   }
   out.reset(new BtrStore(g.release(), std::move(layout), trn, std::move(locks)));
   out->inode_ = inode;
+  out->format_ = format;
   // Journals name their files for any process, whatever its directory.
   std::error_code ec;
   out->path_ = std::filesystem::absolute(path, ec).string();
@@ -569,8 +611,54 @@ uint64_t BtrStore::changeStamp() {
 
 BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {
   BtrStmt& s = keyStmts_[indexOf(key)][kNavCount + op];
-  if (!s.prepared()) s = BtrStmt(db_, keyOpSql(keyTable(key), op));
+  if (!s.prepared()) s = BtrStmt(db_, keyOpSql(keyTable(key), op, posIndexed(key)));
   return s;
+}
+
+bool BtrStore::posIndexed(const BtrKey& key) const { return btrPosIndexed(format_, key); }
+
+bool BtrStore::entryOf(const BtrKey& key, int64_t pos, const uint8_t* fixed, std::string& kb,
+                       int64_t& seq) {
+  if (!posIndexed(key)) {
+    seq = 0;
+    return btrKeyFromRecord(key, layout_.acsMap(), fixed, kb);
+  }
+  BtrStmt& s = keyOp(key, kSeqOfPos);
+  BtrReset r(s);
+  if (!s.bind(1, pos).step()) return false;
+  kb = s.bytes(0);
+  seq = s.integer(1);
+  return true;
+}
+
+void BtrStore::dropEntry(const BtrKey& key, int64_t pos, const std::string& kb) {
+  BtrStmt& s = keyOp(key, kDelete);
+  s.bind(1, pos);
+  if (!posIndexed(key)) s.bind(2, kb);
+  if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+void BtrStore::dropRecord(int64_t pos) {
+  if (int rc = recOp(kRecDelete).bind(1, pos).run()) throw BtrFault{btrSqliteStatus(rc)};
+  if (format_ == 1) return;
+  // A position above every record left would be given out again: the
+  // highest one freed stays in meta.  Asked first, as a write statement
+  // costs a statement journal even when it writes nothing.
+  {
+    BtrStmt& above = recOp(kRecAboveAll);
+    BtrReset r(above);
+    if (!above.bind(1, pos).step() || !above.integer(0)) return;
+  }
+  if (int rc = recOp(kRecPutTop).bind(1, pos).run()) throw BtrFault{btrSqliteStatus(rc)};
+  noteMeta("top");
+}
+
+int64_t BtrStore::highestPosition() {
+  BtrStmt s(db_, format_ == 1
+                     ? "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'rec'), 0)"
+                     : "SELECT max(coalesce((SELECT max(pos) FROM rec), 0), coalesce((SELECT v "
+                       "FROM meta WHERE k = 'top'), 0))");
+  return s.step() ? s.integer(0) : 0;
 }
 
 BtrStmt& BtrStore::step(Step how) {
@@ -581,6 +669,8 @@ BtrStmt& BtrStore::step(Step how) {
 
 BtrStmt& BtrStore::recOp(RecOp op) {
   BtrStmt& s = recStmts_[kStepCount + op];
-  if (!s.prepared()) s = BtrStmt(db_, kRecSql[kStepCount + op]);
+  if (!s.prepared())
+    s = BtrStmt(
+        db_, op == kRecInsert && format_ == 1 ? kRecInsertFirstFormat : kRecSql[kStepCount + op]);
   return s;
 }

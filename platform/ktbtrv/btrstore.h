@@ -4,13 +4,18 @@
 // The database holds exactly:
 //   meta(k TEXT PRIMARY KEY, v BLOB)  "format", "file" (16 bytes), "keys"
 //                                     (16 bytes a segment), "acs" (265 bytes)
-//   rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,
-//       fixed BLOB NOT NULL, tail BLOB)
+//   rec(pos INTEGER PRIMARY KEY, ver INTEGER NOT NULL, fixed BLOB NOT NULL,
+//       tail BLOB)
 //   k<n>(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT
-//       ROWID, indexed on pos, for every key number n
+//       ROWID for every key number n, indexed on pos (k<n>pos) when the key
+//       allows duplicates
 // kb is the key's normal form (btrkeyform.h); seq orders equal values in the
-// order they were inserted (0 in keys without duplicates); pos is the
-// record's position, which is never given out twice.  Journal WAL,
+// order they were inserted (0 in keys without duplicates, whose entry the
+// record's own bytes name); pos is the record's position, which is never
+// given out twice: a new record takes one above every record and above
+// meta "top", the highest position a deletion left above all records.
+// Files of the earlier format ("ktbtrv 1": rec AUTOINCREMENT, every key
+// indexed on pos) are read and written in their own form.  Journal WAL,
 // synchronous NORMAL.
 #pragma once
 
@@ -45,6 +50,14 @@ struct BtrTrnState {
   bool lost = false;
   std::vector<std::shared_ptr<BtrStore>> touched;
 };
+
+// Whether a file of the format indexes the key's table on pos.
+bool btrPosIndexed(int format, const BtrKey& key);
+// The layout and format of an open database: 0, or 30 when it is not one
+// of our files.
+int16_t btrReadFileLayout(sqlite3* db, BtrFileLayout& layout, int& format);
+// Keeps a freed position ?1 from being given out again (the second format).
+extern const char* const kBtrKeepTopSql;
 
 class BtrStore : public std::enable_shared_from_this<BtrStore> {
  public:
@@ -131,20 +144,32 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct };
   BtrStmt& keyOp(const BtrKey& key, KeyOp op);
 
+  // The entry of the record at pos (whose fixed part is given) in key:
+  // false when it has none.
+  bool entryOf(const BtrKey& key, int64_t pos, const uint8_t* fixed, std::string& kb, int64_t& seq);
+  // Deletes the entry of the record at pos, of value kb, from key.
+  void dropEntry(const BtrKey& key, int64_t pos, const std::string& kb);
+  // Deletes the record at pos (not its entries), keeping its position from
+  // being given out again.
+  void dropRecord(int64_t pos);
+  // The highest position given out so far.
+  int64_t highestPosition();
+
   // Walks over the records in position order; every row is pos, ver,
   // fixed, tail.  kStepAhead reads the ?2 records after position ?1.
   enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt, kStepAhead };
   BtrStmt& step(Step how);
   // Statements on records: insert (fixed, tail) giving the new pos; update
   // (fixed, tail, pos, ver); delete (pos); count.
-  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount };
+  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount, kRecAboveAll, kRecPutTop };
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 4;
+  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 6;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
+  bool posIndexed(const BtrKey& key) const;
   size_t indexOf(const BtrKey& key) const {
     return static_cast<size_t>(&key - layout_.keys.data());
   }
@@ -154,6 +179,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrTrnState& trn_;
   std::unique_ptr<BtrLocks> locks_;
   Inode inode_{};
+  int format_ = 0;
   std::string path_;
   bool readOnly_ = false;
   bool readTrnOpen_ = false;  // the shared read transaction of freshenReads

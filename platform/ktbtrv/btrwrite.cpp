@@ -38,13 +38,13 @@ void numberRecord(BtrStore& store, std::string& fixed) {
 
 struct KeyChange {
   bool wasIn = false, isIn = false, changed = false;
-  std::string kb;
+  std::string kb, oldKb;
   int64_t seq = 0;
 };
 
 // The entry of a record in one key, written after its old one is gone.
 int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) {
-  if (k.wasIn) store.keyOp(key, BtrStore::kDelete).bind(1, pos).run();
+  if (k.wasIn) store.dropEntry(key, pos, k.oldKb);
   if (!k.isIn) return kBtrOk;
   k.seq = 0;
   if (key.flags & kSegDuplicates) {
@@ -64,13 +64,16 @@ int64_t nextVersion(int64_t v) {
   return v >= 1 && v < std::numeric_limits<int64_t>::max() ? v + 1 : 1;
 }
 
-// The version of the record at pos: 8 when it is gone, 80 when it is not
-// the one the handle saw.
-int16_t checkVersion(BtrStore& store, int64_t pos, int64_t seen) {
+// The record at pos as a write finds it, its version and fixed part: 8 when
+// it is gone, 80 when it is not the one the handle saw.
+int16_t readForWrite(BtrStore& store, int64_t pos, int64_t seen, int64_t& ver, std::string& fixed) {
   BtrStmt& s = store.step(BtrStore::kStepAt);
   BtrReset r(s);
   if (!s.bind(1, pos).step()) return kBtrBadPositioning;
-  return seen && s.integer(1) != seen ? kBtrChangedMeanwhile : kBtrOk;
+  if (seen && s.integer(1) != seen) return kBtrChangedMeanwhile;
+  ver = s.integer(1);
+  fixed.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), store.layout().recordLength);
+  return kBtrOk;
 }
 
 int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
@@ -79,12 +82,8 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
   const uint8_t* acs = layout.acsMap();
   std::string old;
   if (pos) {
-    if (int16_t status = checkVersion(store, pos, ver)) return status;
-    BtrStmt& s = store.step(BtrStore::kStepAt);
-    BtrReset r(s);
-    s.bind(1, pos).step();
-    ver = nextVersion(s.integer(1));
-    old.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), layout.recordLength);
+    if (int16_t status = readForWrite(store, pos, ver, ver, old)) return status;
+    ver = nextVersion(ver);
   } else {
     numberRecord(store, img.fixed);
     ver = 1;
@@ -95,9 +94,8 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
     KeyChange& k = keys[i];
     k.isIn = btrKeyFromRecord(key, acs, rec, k.kb);
     if (pos) {
-      std::string was;
-      k.wasIn = btrKeyFromRecord(key, acs, reinterpret_cast<const uint8_t*>(old.data()), was);
-      k.changed = k.wasIn != k.isIn || (k.isIn && was != k.kb);
+      k.wasIn = btrKeyFromRecord(key, acs, reinterpret_cast<const uint8_t*>(old.data()), k.oldKb);
+      k.changed = k.wasIn != k.isIn || (k.isIn && k.oldKb != k.kb);
       if (k.changed && !(key.flags & kSegModifiable)) return kBtrKeyNotModifiable;
     } else {
       k.changed = k.isIn;
@@ -218,7 +216,7 @@ int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
     h.cur.kb = k.kb;
     h.cur.seq = k.seq;
   } else {
-    btrSetIndexCurrency(h, *key, at);
+    btrSetIndexCurrency(h, *key, at, reinterpret_cast<const uint8_t*>(img.fixed.data()));
   }
   return kBtrOk;
 }
@@ -233,12 +231,15 @@ int16_t btrDelete(BtrHandle& h) {
   BtrStore& store = *h.store;
   int64_t pos = h.cur.pos;
   int16_t status = underRecordLock(store, pos, [&]() -> int16_t {
-    if (int16_t changed = checkVersion(store, pos, h.cur.ver)) return changed;
+    int64_t ver;
+    std::string fixed;
+    if (int16_t changed = readForWrite(store, pos, h.cur.ver, ver, fixed)) return changed;
+    const uint8_t* acs = store.layout().acsMap();
+    std::string kb;
     for (const auto& key : store.layout().keys)
-      if (int rc = store.keyOp(key, BtrStore::kDelete).bind(1, pos).run())
-        throw BtrFault{btrSqliteStatus(rc)};
-    if (int rc = store.recOp(BtrStore::kRecDelete).bind(1, pos).run())
-      throw BtrFault{btrSqliteStatus(rc)};
+      if (btrKeyFromRecord(key, acs, reinterpret_cast<const uint8_t*>(fixed.data()), kb))
+        store.dropEntry(key, pos, kb);
+    store.dropRecord(pos);
     return kBtrOk;
   });
   if (status) return status;
