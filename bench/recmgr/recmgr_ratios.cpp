@@ -242,9 +242,7 @@ struct Schema : Sql {
   static constexpr const char* kJoin =
       "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM k0 AS k CROSS JOIN rec AS r"
       " ON r.pos = k.pos ";
-  Stmt insRec_{db,
-               "INSERT INTO rec(pos, ver, fixed, tail) VALUES(max(coalesce((SELECT max(pos) FROM"
-               " rec), 0), coalesce((SELECT v FROM meta WHERE k = 'top'), 0)) + 1, 1, ?1, NULL)"},
+  Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
       insKey_{db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, 0, ?2)"},
       get_{db, (std::string(kJoin) + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str()},
       walk_{db, (std::string(kJoin) + "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq").c_str()},

@@ -47,7 +47,7 @@ struct BtrAhead {
   };
   int key = -1;  // the key read ahead on, kAheadByPosition, or -1
   uint64_t stamp = 0;
-  std::string afterKb;  // the entry the next row follows
+  std::string afterKb;   // the entry the next row follows
   int64_t afterSeq = 0;  // in position order: the position it follows
   std::vector<Row> rows;
   size_t next = 0;

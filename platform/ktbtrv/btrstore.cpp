@@ -62,18 +62,16 @@ std::string keyOpSql(const std::string& t, int op, bool posIndexed) {
       return "INSERT INTO " + t + "(kb, seq, pos) VALUES(?1, ?2, ?3)";
     case BtrStore::kDelete:
       // Without an index on pos the entry is found by its value (?2).
-      return "DELETE FROM " + t + (posIndexed ? " WHERE pos = ?1" : " WHERE kb = ?2 AND pos = ?1");
+      return "DELETE FROM " + t +
+             (posIndexed ? " WHERE pos = ?1" : " WHERE kb = ?2 AND seq = 0 AND pos = ?1");
     default:
       return "SELECT count(DISTINCT kb) FROM " + t;
   }
 }
 
-// Whether position ?1 lies above every record and above meta "top".
-#define KT_ABOVE_ALL                                                                    \
-  "?1 > coalesce((SELECT max(pos) FROM rec), 0) AND ?1 > coalesce((SELECT v FROM meta " \
-  "WHERE k = 'top'), 0)"
 constexpr char kKeepTopText[] =
-    "INSERT OR REPLACE INTO meta(k, v) SELECT 'top', ?1 WHERE " KT_ABOVE_ALL;
+    "INSERT OR REPLACE INTO meta(k, v) SELECT 'top', ?1 WHERE ?1 > coalesce((SELECT max(pos) FROM"
+    " rec), 0) AND ?1 > coalesce((SELECT v FROM meta WHERE k = 'top'), 0)";
 
 constexpr int kStepCountForSql = 6;
 const char* const kRecSql[] = {
@@ -83,15 +81,12 @@ const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos < ?1 ORDER BY pos DESC LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2",
-    "INSERT INTO rec(pos, ver, fixed, tail) VALUES(max(coalesce((SELECT max(pos) FROM rec), 0),"
-    " coalesce((SELECT v FROM meta WHERE k = 'top'), 0)) + 1, 1, ?1, ?2)",
+    "INSERT INTO rec(pos, ver, fixed, tail) VALUES(?3, 1, ?1, ?2)",
     "UPDATE rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
     "DELETE FROM rec WHERE pos = ?1",
     "SELECT count(*) FROM rec",
-    "SELECT " KT_ABOVE_ALL,
     "INSERT OR REPLACE INTO meta(k, v) VALUES('top', ?1)",
 };
-#undef KT_ABOVE_ALL
 
 static_assert(sizeof kRecSql / sizeof kRecSql[0] == kStepCountForSql + BtrStore::kRecPutTop + 1);
 
@@ -507,6 +502,7 @@ int BtrStore::trnRun(TrnOp op) {
 }
 
 void BtrStore::rollback() {
+  highest_ = -1;
   if (sqlite3_get_autocommit(db_)) {
     // SQLite rolled the whole transaction back itself (a full disk, an I/O
     // error): what it held is gone, so must be the rest of it.
@@ -558,6 +554,7 @@ int16_t BtrStore::endTransaction(bool commit) {
   }
   if (fileLocked_) locks_->drop(kLockTransaction);
   fileLocked_ = joined_ = false;
+  highest_ = -1;
   notedPos_.clear();
   notedMeta_.clear();
   for (int64_t pos : trnLocks_) locks_->drop(pos);
@@ -638,27 +635,40 @@ void BtrStore::dropEntry(const BtrKey& key, int64_t pos, const std::string& kb) 
   if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
 }
 
+int64_t BtrStore::insertRecord(const std::string& fixed, const std::string& tail) {
+  BtrStmt& s = recOp(kRecInsert);
+  s.bind(1, fixed).bindOrNull(2, tail);
+  if (format_ != 1) s.bind(3, highestPosition() + 1);
+  if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
+  int64_t pos = sqlite3_last_insert_rowid(db_);
+  if (highest_ >= 0) highest_ = pos;
+  return pos;
+}
+
 void BtrStore::dropRecord(int64_t pos) {
   if (int rc = recOp(kRecDelete).bind(1, pos).run()) throw BtrFault{btrSqliteStatus(rc)};
   if (format_ == 1) return;
   // A position above every record left would be given out again: the
-  // highest one freed stays in meta.  Asked first, as a write statement
-  // costs a statement journal even when it writes nothing.
-  {
-    BtrStmt& above = recOp(kRecAboveAll);
-    BtrReset r(above);
-    if (!above.bind(1, pos).step() || !above.integer(0)) return;
-  }
+  // highest one freed stays in meta.
+  int64_t highest = highestPosition();
+  if (pos < highest) return;
   if (int rc = recOp(kRecPutTop).bind(1, pos).run()) throw BtrFault{btrSqliteStatus(rc)};
   noteMeta("top");
+  if (highest_ >= 0) highest_ = pos;
 }
 
 int64_t BtrStore::highestPosition() {
+  if (trnOpen_ && highest_ >= 0) return highest_;
   BtrStmt s(db_, format_ == 1
                      ? "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'rec'), 0)"
                      : "SELECT max(coalesce((SELECT max(pos) FROM rec), 0), coalesce((SELECT v "
                        "FROM meta WHERE k = 'top'), 0))");
-  return s.step() ? s.integer(0) : 0;
+  int64_t highest = s.step() ? s.integer(0) : 0;
+  // Under the transaction's write lock nobody else gives out positions:
+  // the writes here keep the value until the lock goes or a write is
+  // undone.
+  highest_ = trnOpen_ ? highest : -1;
+  return highest;
 }
 
 BtrStmt& BtrStore::step(Step how) {

@@ -98,6 +98,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // the first write or locking read: 0, or 85 when another holds it.
   // Outside one, 85 when another client's exclusive transaction holds it.
   int16_t claimFile();
+  // Whether the client's exclusive transaction holds the file's lock here.
+  bool holdsFileLock() const { return fileLocked_; }
   // Keeps a hold on a record's lock until the transaction ends.  Under an
   // exclusive transaction's file lock the hold is given back at once: the
   // file lock refuses every other client's record lock and write (claimFile,
@@ -149,6 +151,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   bool entryOf(const BtrKey& key, int64_t pos, const uint8_t* fixed, std::string& kb, int64_t& seq);
   // Deletes the entry of the record at pos, of value kb, from key.
   void dropEntry(const BtrKey& key, int64_t pos, const std::string& kb);
+  // Inserts a new record (not its entries); its position.
+  int64_t insertRecord(const std::string& fixed, const std::string& tail);
   // Deletes the record at pos (not its entries), keeping its position from
   // being given out again.
   void dropRecord(int64_t pos);
@@ -159,13 +163,13 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // fixed, tail.  kStepAhead reads the ?2 records after position ?1.
   enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt, kStepAhead };
   BtrStmt& step(Step how);
-  // Statements on records: insert (fixed, tail) giving the new pos; update
-  // (fixed, tail, pos, ver); delete (pos); count.
-  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount, kRecAboveAll, kRecPutTop };
+  // Statements on records: insert (fixed, tail, pos: insertRecord); update
+  // (fixed, tail, pos, ver); delete (pos: dropRecord); count; meta "top".
+  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount, kRecPutTop };
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 6;
+  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 5;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
@@ -180,6 +184,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   std::unique_ptr<BtrLocks> locks_;
   Inode inode_{};
   int format_ = 0;
+  int64_t highest_ = -1;  // highestPosition while the write lock is held, or -1
   std::string path_;
   bool readOnly_ = false;
   bool readTrnOpen_ = false;  // the shared read transaction of freshenReads

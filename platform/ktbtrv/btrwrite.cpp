@@ -109,9 +109,7 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
         .bind(4, ver);
     if (int rc = store.recOp(BtrStore::kRecUpdate).run()) throw BtrFault{btrSqliteStatus(rc)};
   } else {
-    store.recOp(BtrStore::kRecInsert).bind(1, img.fixed).bindOrNull(2, img.tail);
-    if (int rc = store.recOp(BtrStore::kRecInsert).run()) throw BtrFault{btrSqliteStatus(rc)};
-    pos = sqlite3_last_insert_rowid(store.db());
+    pos = store.insertRecord(img.fixed, img.tail);
   }
   for (size_t i = 0; i < layout.keys.size(); ++i)
     if (keys[i].changed)
@@ -140,15 +138,21 @@ void endSingleLock(BtrHandle& h) {
 
 // Runs one write of a record at pos (0: a new one) under its record lock:
 // 84 while another client holds it.  Inside a concurrent transaction the
-// lock stays until the transaction ends (an exclusive one's file lock does
-// that work, see keepLocked); a record the transaction inserts needs none,
-// as no other client sees it before the end.
+// lock stays until the transaction ends; under an exclusive transaction's
+// file lock, which keeps every other client from taking a record lock, it
+// is enough that nobody else holds the record's lock now (see keepLocked).
+// A record the transaction inserts needs none, as no other client sees it
+// before the end.
 template <typename Write>
 int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   BtrLocks& locks = store.locks();
-  if (pos)
+  int64_t locked = 0;
+  if (pos && store.holdsFileLock()) {
+    if (locks.heldByOther(pos)) return kBtrRecordInUse;
+  } else if (pos) {
     if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
-  int64_t locked = pos;
+    locked = pos;
+  }
   int16_t status;
   try {
     store.begin();
