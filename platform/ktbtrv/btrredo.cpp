@@ -268,11 +268,17 @@ int16_t applyFile(Reader& r, const std::string& journal) {
       must(ins.run());
       for (size_t i = 0; i < keyTables.size(); ++i) {
         if (!rec.keys[i].first) continue;
-        BtrStmt k(db, "INSERT INTO " + keyTables[i] + "(kb, seq, pos) VALUES(?1, ?2, ?3)");
-        must(k.bind(1, rec.keys[i].second.first)
-                 .bind(2, rec.keys[i].second.second)
-                 .bind(3, rec.pos)
-                 .run());
+        bool carries = btrCarriesRecord(format, layout, *layout.key(keyNumbers[i]));
+        BtrStmt k(db,
+                  "INSERT INTO " + keyTables[i] +
+                      (carries ? "(kb, seq, pos, ver, fixed, tail) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                               : "(kb, seq, pos) VALUES(?1, ?2, ?3)"));
+        k.bind(1, rec.keys[i].second.first).bind(2, rec.keys[i].second.second).bind(3, rec.pos);
+        if (carries) {
+          k.bind(4, rec.ver).bind(5, rec.fixed);
+          if (rec.hasTail) k.bind(6, rec.tail);
+        }
+        must(k.run());
       }
     }
     for (const auto& m : metas) {

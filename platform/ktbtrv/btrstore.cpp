@@ -35,7 +35,7 @@ std::map<Inode, int>& openInodes() {
 
 std::string keyTable(const BtrKey& key) { return "k" + std::to_string(key.number); }
 
-std::string navSql(const std::string& t, int how) {
+std::string navSql(const std::string& t, int how, bool carries) {
   static const char* const tails[] = {
       "ORDER BY k.kb, k.seq LIMIT 1",
       "ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
@@ -47,23 +47,32 @@ std::string navSql(const std::string& t, int how) {
       "WHERE k.kb < ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
       "WHERE k.kb <= ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
   };
+  if (carries)
+    return "SELECT k.kb, k.seq, k.pos, k.ver, k.fixed, k.tail FROM " + t + " AS k " + tails[how];
   // CROSS JOIN keeps the key table outside, so the walk follows its order.
   return "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM " + t +
          " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tails[how];
 }
 
-std::string keyOpSql(const std::string& t, int op, bool posIndexed) {
+std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries) {
+  // Without an index on pos an entry is found by its value (?5, ?2 when
+  // deleting).
+  std::string byPos = posIndexed ? " WHERE pos = ?1" : " WHERE kb = ?5 AND seq = 0 AND pos = ?1";
   switch (op) {
     case BtrStore::kSeqOfPos:
       return "SELECT kb, seq FROM " + t + " WHERE pos = ?1";
     case BtrStore::kLastSeq:
       return "SELECT seq FROM " + t + " WHERE kb = ?1 ORDER BY seq DESC LIMIT 1";
     case BtrStore::kInsert:
+      if (carries)
+        return "INSERT INTO " + t +
+               "(kb, seq, pos, ver, fixed, tail) VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
       return "INSERT INTO " + t + "(kb, seq, pos) VALUES(?1, ?2, ?3)";
     case BtrStore::kDelete:
-      // Without an index on pos the entry is found by its value (?2).
       return "DELETE FROM " + t +
              (posIndexed ? " WHERE pos = ?1" : " WHERE kb = ?2 AND seq = 0 AND pos = ?1");
+    case BtrStore::kRefresh:
+      return "UPDATE " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + byPos;
     default:
       return "SELECT count(DISTINCT kb) FROM " + t;
   }
@@ -138,8 +147,11 @@ std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout, int format) {
   for (const auto& k : layout.keys) {
     std::string t = keyTable(k);
     all.push_back({"table", t,
-                   "CREATE TABLE " + t +
-                       "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID"});
+                   "CREATE TABLE " + t + "(kb BLOB, seq INTEGER, pos INTEGER, " +
+                       (btrCarriesRecord(format, layout, k)
+                            ? "ver INTEGER NOT NULL, fixed BLOB NOT NULL, tail BLOB, "
+                            : "") +
+                       "PRIMARY KEY(kb, seq)) WITHOUT ROWID"});
     if (btrPosIndexed(format, k))
       all.push_back({"index", t + "pos", "CREATE INDEX " + t + "pos ON " + t + "(pos)"});
   }
@@ -280,6 +292,10 @@ void removeSidecars(const std::string& path) {
 
 bool btrPosIndexed(int format, const BtrKey& key) {
   return format == 1 || (key.flags & kSegDuplicates);
+}
+
+bool btrCarriesRecord(int format, const BtrFileLayout& layout, const BtrKey& key) {
+  return format >= 2 && !layout.keys.empty() && key.number == layout.keys[0].number;
 }
 
 int16_t btrReadFileLayout(sqlite3* db, BtrFileLayout& layout, int& format) {
@@ -565,14 +581,14 @@ int16_t BtrStore::endTransaction(bool commit) {
 
 BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
   BtrStmt& s = keyStmts_[indexOf(key)][how];
-  if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how));
+  if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how, carriesRecord(key)));
   return s;
 }
 
 BtrStmt& BtrStore::navAhead(const BtrKey& key) {
   BtrStmt& s = keyStmts_[indexOf(key)][kNavCount - 1];
   if (!s.prepared()) {
-    std::string sql = navSql(keyTable(key), kNext);
+    std::string sql = navSql(keyTable(key), kNext, carriesRecord(key));
     s = BtrStmt(db_, sql.substr(0, sql.size() - 1) + "?3");  // "LIMIT 1" becomes "LIMIT ?3"
   }
   return s;
@@ -608,8 +624,30 @@ uint64_t BtrStore::changeStamp() {
 
 BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {
   BtrStmt& s = keyStmts_[indexOf(key)][kNavCount + op];
-  if (!s.prepared()) s = BtrStmt(db_, keyOpSql(keyTable(key), op, posIndexed(key)));
+  if (!s.prepared())
+    s = BtrStmt(db_, keyOpSql(keyTable(key), op, posIndexed(key), carriesRecord(key)));
   return s;
+}
+
+bool BtrStore::carriesRecord(const BtrKey& key) const {
+  return btrCarriesRecord(format_, layout_, key);
+}
+
+int BtrStore::addEntry(const BtrKey& key, const std::string& kb, int64_t seq, int64_t pos,
+                       int64_t ver, const std::string& fixed, const std::string& tail) {
+  BtrStmt& s = keyOp(key, kInsert);
+  s.bind(1, kb).bind(2, seq).bind(3, pos);
+  if (carriesRecord(key)) s.bind(4, ver).bind(5, fixed).bindOrNull(6, tail);
+  return s.run();
+}
+
+void BtrStore::refreshCopy(const BtrKey& key, int64_t pos, const std::string& kb, int64_t ver,
+                           const std::string& fixed, const std::string& tail) {
+  if (!carriesRecord(key)) return;
+  BtrStmt& s = keyOp(key, kRefresh);
+  s.bind(1, pos).bind(2, ver).bind(3, fixed).bindOrNull(4, tail);
+  if (!posIndexed(key)) s.bind(5, kb);
+  if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
 }
 
 bool BtrStore::posIndexed(const BtrKey& key) const { return btrPosIndexed(format_, key); }

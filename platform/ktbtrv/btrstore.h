@@ -8,14 +8,17 @@
 //       tail BLOB)
 //   k<n>(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT
 //       ROWID for every key number n, indexed on pos (k<n>pos) when the key
-//       allows duplicates
+//       allows duplicates; the table of the layout's first key also carries
+//       a copy of each record in it, (kb, seq, pos, ver INTEGER NOT NULL,
+//       fixed BLOB NOT NULL, tail BLOB), so that a walk over that key
+//       reads one table in order
 // kb is the key's normal form (btrkeyform.h); seq orders equal values in the
 // order they were inserted (0 in keys without duplicates, whose entry the
 // record's own bytes name); pos is the record's position, which is never
 // given out twice: a new record takes one above every record and above
 // meta "top", the highest position a deletion left above all records.
 // Files of the earlier format ("ktbtrv 1": rec AUTOINCREMENT, every key
-// indexed on pos) are read and written in their own form.  Journal WAL,
+// indexed on pos, no copies) are read and written in their own form.  Journal WAL,
 // synchronous NORMAL.
 #pragma once
 
@@ -51,8 +54,10 @@ struct BtrTrnState {
   std::vector<std::shared_ptr<BtrStore>> touched;
 };
 
-// Whether a file of the format indexes the key's table on pos.
+// Whether a file of the format indexes the key's table on pos, and whether
+// the key's table carries a copy of each record.
 bool btrPosIndexed(int format, const BtrKey& key);
+bool btrCarriesRecord(int format, const BtrFileLayout& layout, const BtrKey& key);
 // The layout and format of an open database: 0, or 30 when it is not one
 // of our files.
 int16_t btrReadFileLayout(sqlite3* db, BtrFileLayout& layout, int& format);
@@ -142,9 +147,18 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // read ahead is trusted).
   uint64_t changeStamp();
   // Statements on one key: kb, seq of a position; the last seq of a kb;
-  // insert (kb, seq, pos); delete by pos; the number of distinct kb.
-  enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct };
+  // insert (addEntry); delete (dropEntry); the number of distinct kb; the
+  // record's copy (refreshCopy).
+  enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct, kRefresh };
   BtrStmt& keyOp(const BtrKey& key, KeyOp op);
+  // Enters the record at pos in key with value kb and place seq; the
+  // SQLite result (a constraint for a value the key holds already).
+  int addEntry(const BtrKey& key, const std::string& kb, int64_t seq, int64_t pos, int64_t ver,
+               const std::string& fixed, const std::string& tail);
+  // Writes the record's new image into the copy its entry of value kb in
+  // key carries, if the key's table carries copies.
+  void refreshCopy(const BtrKey& key, int64_t pos, const std::string& kb, int64_t ver,
+                   const std::string& fixed, const std::string& tail);
 
   // The entry of the record at pos (whose fixed part is given) in key:
   // false when it has none.
@@ -169,11 +183,12 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 5;
+  static constexpr int kNavCount = 10, kKeyOpCount = 6, kStepCount = 6, kRecOpCount = 5;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
   bool posIndexed(const BtrKey& key) const;
+  bool carriesRecord(const BtrKey& key) const;
   size_t indexOf(const BtrKey& key) const {
     return static_cast<size_t>(&key - layout_.keys.data());
   }

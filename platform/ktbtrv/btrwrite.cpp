@@ -43,7 +43,8 @@ struct KeyChange {
 };
 
 // The entry of a record in one key, written after its old one is gone.
-int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) {
+int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, int64_t ver, const BtrImage& img,
+                 KeyChange& k) {
   if (k.wasIn) store.dropEntry(key, pos, k.oldKb);
   if (!k.isIn) return kBtrOk;
   k.seq = 0;
@@ -52,7 +53,7 @@ int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) 
     BtrReset r(last);
     if (last.bind(1, k.kb).step()) k.seq = last.integer(0) + 1;
   }
-  int rc = store.keyOp(key, BtrStore::kInsert).bind(1, k.kb).bind(2, k.seq).bind(3, pos).run();
+  int rc = store.addEntry(key, k.kb, k.seq, pos, ver, img.fixed, img.tail);
   if ((rc & 0xFF) == SQLITE_CONSTRAINT) return kBtrDuplicateKey;
   if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
   return kBtrOk;
@@ -111,9 +112,13 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
   } else {
     pos = store.insertRecord(img.fixed, img.tail);
   }
-  for (size_t i = 0; i < layout.keys.size(); ++i)
-    if (keys[i].changed)
-      if (int16_t status = enterKey(store, layout.keys[i], pos, keys[i])) return status;
+  for (size_t i = 0; i < layout.keys.size(); ++i) {
+    if (keys[i].changed) {
+      if (int16_t status = enterKey(store, layout.keys[i], pos, ver, img, keys[i])) return status;
+    } else if (keys[i].isIn) {
+      store.refreshCopy(layout.keys[i], pos, keys[i].kb, ver, img.fixed, img.tail);
+    }
+  }
   return kBtrOk;
 }
 

@@ -239,6 +239,7 @@ TEST(TwoFilesChanged, AReplayMovesKeyEntriesAndKeepsFreedPositions) {
       EXPECT_EQ(shell(path, "select hex(kb), pos from k0 order by kb"), entries);
       EXPECT_EQ(shell(path, "select count(*) from k0 join rec using(pos)"),
                 c.committed ? "2\n" : "3\n");
+      EXPECT_EQ(copyMismatches(path), "0\n");
       EXPECT_EQ(f.get(5, 0, le32(1)), c.committed ? 4 : 0);
       EXPECT_EQ(f.get(5, 0, le32(11)), c.committed ? 0 : 4);
       ASSERT_EQ(f.insert(le32(20) + "next"), 0);

@@ -126,8 +126,8 @@ TEST(Positions, AFreedPositionIsNeverGivenOutAgain) {
   EXPECT_EQ(shell(path, "select pos from rec"), "5\n");
 }
 
-// A file of the first format: positions by AUTOINCREMENT and an index on
-// pos for every key.  It is read and written in that form.
+// A file of the first format: positions by AUTOINCREMENT, an index on pos
+// for every key and no record in a key table.  It is read and written in that form.
 TEST(Open, AFileOfTheFirstFormatKeepsItsOwnForm) {
   kttest::TempDir dir;
   std::string path = dir.file("old.btr");
@@ -136,7 +136,8 @@ TEST(Open, AFileOfTheFirstFormatKeepsItsOwnForm) {
         "update meta set v = 'ktbtrv 1' where k = 'format';"
         " create table r2(pos integer primary key autoincrement, ver integer not null, fixed blob"
         " not null, tail blob); drop table rec; alter table r2 rename to rec;"
-        " CREATE INDEX k0pos ON k0(pos);"
+        " drop table k0; CREATE TABLE k0(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq))"
+        " WITHOUT ROWID; CREATE INDEX k0pos ON k0(pos);"
         // The statement as a create of that format wrote it.
         " pragma writable_schema = on; update sqlite_master set sql = 'CREATE TABLE rec(pos INTEGER"
         " PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL, fixed BLOB NOT NULL, tail BLOB)' where"

@@ -32,16 +32,17 @@ std::string walkAcrossCommit(File& a, File& b, uint16_t first, uint16_t next) {
 // (F_GETLK from Python): "F_UNLCK", "F_RDLCK" or "F_WRLCK".
 std::string lockMet(const std::string& file, int64_t offset) {
   std::string out;
-  EXPECT_EQ(python({"-c",
-                    "import fcntl, struct, sys\n"
-                    "f = open(sys.argv[1], 'rb')\n"
-                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
-                    "int(sys.argv[2]), 1, 0))\n"
-                    "t = struct.unpack('hhqqi4x', l)[0]\n"
-                    "print([n for n in ('F_UNLCK', 'F_RDLCK', 'F_WRLCK') if getattr(fcntl, n) == t][0])",
-                    file, std::to_string(offset)},
-                   &out),
-            0);
+  EXPECT_EQ(
+      python({"-c",
+              "import fcntl, struct, sys\n"
+              "f = open(sys.argv[1], 'rb')\n"
+              "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
+              "int(sys.argv[2]), 1, 0))\n"
+              "t = struct.unpack('hhqqi4x', l)[0]\n"
+              "print([n for n in ('F_UNLCK', 'F_RDLCK', 'F_WRLCK') if getattr(fcntl, n) == t][0])",
+              file, std::to_string(offset)},
+             &out),
+      0);
   return out.substr(0, out.find('\n'));
 }
 
@@ -307,7 +308,10 @@ TEST_F(Locks, AnUpdateOfARecordChangedMeanwhileGetsEighty) {
 }
 
 TEST_F(Locks, VersionsWrapAfterTheLargest) {
-  shell(path, "update rec set ver = 9223372036854775807 where pos = 2");
+  // The first key's table carries its own copy of the version.
+  shell(path,
+        "update rec set ver = 9223372036854775807 where pos = 2;"
+        " update k0 set ver = 9223372036854775807 where pos = 2");
   ASSERT_EQ(read(a, 5, 2), 0);
   EXPECT_EQ(a.update(le32(2) + "one."), 0);
   EXPECT_EQ(a.update(le32(2) + "two."), 0) << "nobody else wrote";
