@@ -588,8 +588,13 @@ BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
 BtrStmt& BtrStore::navAhead(const BtrKey& key) {
   BtrStmt& s = keyStmts_[indexOf(key)][kNavCount - 1];
   if (!s.prepared()) {
-    std::string sql = navSql(keyTable(key), kNext, carriesRecord(key));
-    s = BtrStmt(db_, sql.substr(0, sql.size() - 1) + "?3");  // "LIMIT 1" becomes "LIMIT ?3"
+    const char* from = carriesRecord(key) ? "k" : "r";
+    std::string sql = std::string("SELECT k.pos, ") + from + ".ver, " + from + ".fixed";
+    if (layout_.variable()) sql += std::string(", ") + from + ".tail";
+    if (entryInRow(key)) sql += ", k.kb, k.seq";
+    sql += " FROM " + keyTable(key) + " AS k ";
+    if (!carriesRecord(key)) sql += "CROSS JOIN rec AS r ON r.pos = k.pos ";
+    s = BtrStmt(db_, sql + "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT ?3");
   }
   return s;
 }
@@ -711,7 +716,10 @@ int64_t BtrStore::highestPosition() {
 
 BtrStmt& BtrStore::step(Step how) {
   BtrStmt& s = recStmts_[how];
-  if (!s.prepared()) s = BtrStmt(db_, kRecSql[how]);
+  if (!s.prepared())
+    s = BtrStmt(db_, how == kStepAhead && !layout_.variable()
+                         ? "SELECT pos, ver, fixed FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2"
+                         : kRecSql[how]);
   return s;
 }
 

@@ -140,8 +140,12 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // Walks over a key; every row is kb, seq, pos, ver, fixed, tail.
   enum Nav { kFirst, kLast, kNext, kPrev, kEqual, kGreater, kGreaterEq, kLess, kLessEq };
   BtrStmt& nav(const BtrKey& key, Nav how);
-  // The entries after (?1, ?2), as many as ?3 asks, in the order of a walk.
+  // The entries after (?1, ?2), as many as ?3 asks, in the order of a walk;
+  // every row is pos, ver, fixed, the tail in a file of variable-length
+  // records, and kb, seq where entryInRow says so (else the record's own
+  // bytes give kb, and seq is 0).
   BtrStmt& navAhead(const BtrKey& key);
+  bool entryInRow(const BtrKey& key) const { return posIndexed(key); }
   // A stamp that changes with every commit to the file by anyone and every
   // write through this connection; 0 when it cannot be told (then nothing
   // read ahead is trusted).
@@ -174,7 +178,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   int64_t highestPosition();
 
   // Walks over the records in position order; every row is pos, ver,
-  // fixed, tail.  kStepAhead reads the ?2 records after position ?1.
+  // fixed, tail.  kStepAhead reads the ?2 records after position ?1, its
+  // rows without the tail in a file of fixed-length records.
   enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt, kStepAhead };
   BtrStmt& step(Step how);
   // Statements on records: insert (fixed, tail, pos: insertRecord); update
