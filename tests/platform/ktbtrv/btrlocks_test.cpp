@@ -282,6 +282,25 @@ TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   EXPECT_EQ(direct(b, 223, 2), 0);
 }
 
+// A record lock another client took before an exclusive transaction began
+// still refuses the transaction's writes after its first write took the
+// file (each client's locks are its own open file description's, as
+// another process's are).
+TEST_F(Locks, AnExclusiveTransactionStillMeetsTheRecordLocksBeforeIt) {
+  ASSERT_EQ(direct(b, 223, 2), 0);
+  ASSERT_EQ(clientCall(19, A), 0);
+  ASSERT_EQ(read(a, 5, 1), 0);
+  ASSERT_EQ(a.update(rec(1)), 0);
+  ASSERT_EQ(read(a, 5, 2), 0);
+  EXPECT_EQ(a.update(rec(2)), 84);
+  EXPECT_EQ(a.call(4, 0), 84);
+  ASSERT_EQ(b.call(27, 0), 0);
+  ASSERT_EQ(read(a, 5, 2), 0);
+  EXPECT_EQ(a.update(le32(2) + "mine"), 0);
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(shell(path, "select cast(substr(fixed, 5) as text) from rec where pos = 2"), "mine\n");
+}
+
 TEST_F(Locks, ExclusiveOpensShutOthersOut) {
   File x{clientId(3)};
   EXPECT_EQ(x.open(path, -4), 88) << "A and B have it open";
