@@ -14,8 +14,9 @@
 // and size, the ratio of the record manager's time to raw SQLite's:
 // min / median / max over the rounds.  A third side does the same work with
 // raw statements on a copy of the record manager's file, its own schema
-// (rec, and k0 with its copy of each record): its ratio to raw SQLite (medians) is
-// what the layout costs, the rest is the record manager's layer.
+// (rec, and k0 with its copy of each record; the statements of one write in
+// one transaction): its ratio to raw SQLite (medians) is what the layout
+// costs, the rest is the record manager's layer.
 //
 //   recmgr_ratios [ROUNDS [BATCH [SIZES...]]]   (defaults 5, 2000, the three sizes)
 #include <sqlite3.h>
@@ -199,8 +200,24 @@ struct Sql : Side {
     sqlite3_reset(w.s);
   }
   Stmt begin_{db, "BEGIN"}, commit_{db, "COMMIT"};
-  void begin() override { run(begin_); }
-  void end() override { run(commit_); }
+  bool inTrn = false;
+  void begin() override {
+    run(begin_);
+    inTrn = true;
+  }
+  void end() override {
+    run(commit_);
+    inTrn = false;
+  }
+  // Runs the statements of one operation as one transaction, as the
+  // record manager does, unless a batch's transaction holds them already.
+  template <typename Work>
+  void atomically(Work work) {
+    if (inTrn) return work();
+    run(begin_);
+    work();
+    run(commit_);
+  }
 };
 
 // Raw SQLite's side: the table a user would write.
@@ -256,6 +273,9 @@ struct Schema : Sql {
     return {char(f >> 24), char(f >> 16), char(f >> 8), char(f)};
   }
   void insert(uint32_t k) override {
+    atomically([&] { insertRows(k); });
+  }
+  void insertRows(uint32_t k) {
     std::string rec = record(k), b = kb(k);
     sqlite3_bind_blob(insRec_.s, 1, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
     run(insRec_);
@@ -283,6 +303,9 @@ struct Schema : Sql {
     walkRows(steps_, count, 2, [&] { sqlite3_bind_int64(steps_.s, 1, 0); });
   }
   void update(uint32_t k) override {
+    atomically([&] { updateRows(k); });
+  }
+  void updateRows(uint32_t k) {
     data[50] ^= 1;
     sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
     sqlite3_bind_int64(upd_.s, 2, pos);
@@ -294,6 +317,9 @@ struct Schema : Sql {
     run(updKey_);
   }
   void erase(uint32_t k) override {
+    atomically([&] { eraseRows(k); });
+  }
+  void eraseRows(uint32_t k) {
     std::string b = kb(k);
     sqlite3_bind_int64(delKey_.s, 1, pos);
     sqlite3_bind_blob(delKey_.s, 2, b.data(), 4, SQLITE_TRANSIENT);

@@ -95,12 +95,17 @@ const char* const kRecSql[] = {
     "DELETE FROM rec WHERE pos = ?1",
     "SELECT count(*) FROM rec",
     "INSERT OR REPLACE INTO meta(k, v) VALUES('top', ?1)",
+    "SELECT max(coalesce((SELECT max(pos) FROM rec), 0), coalesce((SELECT v FROM meta WHERE k ="
+    " 'top'), 0))",
 };
 
-static_assert(sizeof kRecSql / sizeof kRecSql[0] == kStepCountForSql + BtrStore::kRecPutTop + 1);
+static_assert(sizeof kRecSql / sizeof kRecSql[0] == kStepCountForSql + BtrStore::kRecHighest + 1);
 
-// The first format's insert, which AUTOINCREMENT numbers.
+// The first format's insert, which AUTOINCREMENT numbers, and its highest
+// position.
 const char* const kRecInsertFirstFormat = "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)";
+const char* const kRecHighestFirstFormat =
+    "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'rec'), 0)";
 
 // Closes a connection unless it was handed on.
 struct DbGuard {
@@ -702,10 +707,8 @@ void BtrStore::dropRecord(int64_t pos) {
 
 int64_t BtrStore::highestPosition() {
   if (trnOpen_ && highest_ >= 0) return highest_;
-  BtrStmt s(db_, format_ == 1
-                     ? "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'rec'), 0)"
-                     : "SELECT max(coalesce((SELECT max(pos) FROM rec), 0), coalesce((SELECT v "
-                       "FROM meta WHERE k = 'top'), 0))");
+  BtrStmt& s = recOp(kRecHighest);
+  BtrReset r(s);
   int64_t highest = s.step() ? s.integer(0) : 0;
   // Under the transaction's write lock nobody else gives out positions:
   // the writes here keep the value until the lock goes or a write is
@@ -725,8 +728,11 @@ BtrStmt& BtrStore::step(Step how) {
 
 BtrStmt& BtrStore::recOp(RecOp op) {
   BtrStmt& s = recStmts_[kStepCount + op];
-  if (!s.prepared())
-    s = BtrStmt(
-        db_, op == kRecInsert && format_ == 1 ? kRecInsertFirstFormat : kRecSql[kStepCount + op]);
+  if (!s.prepared()) {
+    const char* sql = kRecSql[kStepCount + op];
+    if (format_ == 1 && op == kRecInsert) sql = kRecInsertFirstFormat;
+    if (format_ == 1 && op == kRecHighest) sql = kRecHighestFirstFormat;
+    s = BtrStmt(db_, sql);
+  }
   return s;
 }

@@ -183,12 +183,13 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt, kStepAhead };
   BtrStmt& step(Step how);
   // Statements on records: insert (fixed, tail, pos: insertRecord); update
-  // (fixed, tail, pos, ver); delete (pos: dropRecord); count; meta "top".
-  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount, kRecPutTop };
+  // (fixed, tail, pos, ver); delete (pos: dropRecord); count; meta "top";
+  // the highest position (highestPosition).
+  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount, kRecPutTop, kRecHighest };
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 10, kKeyOpCount = 6, kStepCount = 6, kRecOpCount = 5;
+  static constexpr int kNavCount = 10, kKeyOpCount = 6, kStepCount = 6, kRecOpCount = 6;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
