@@ -299,21 +299,23 @@ TEST(Copies, EveryWriteKeepsTheFirstKeysCopyOfTheRecord) {
   ASSERT_EQ(f.insert("a0" + le32(2)), 0);
   ASSERT_EQ(f.insert("  " + le32(3) + "out of key 0"), 0);
   check("inserted", "ab");
-  ASSERT_EQ(f.get(5, 1, le32(1)), 0);
-  ASSERT_EQ(f.update("b0" + le32(1) + "a longer tail than before"), 0);
-  check("the tail changed, key 0 kept", "ab");
-  ASSERT_EQ(f.get(5, 1, le32(1)), 0);
-  ASSERT_EQ(f.update("b0" + le32(4)), 0);
-  check("key 1 and the tail changed", "ab");
-  ASSERT_EQ(f.get(5, 1, le32(4)), 0);
-  ASSERT_EQ(f.update("c0" + le32(4) + "t"), 0);
-  check("key 0 changed", "ac");
-  ASSERT_EQ(f.get(5, 1, le32(4)), 0);
-  ASSERT_EQ(f.update("  " + le32(4) + "t"), 0);
-  check("left key 0", "a");
-  ASSERT_EQ(f.get(5, 1, le32(3)), 0);
-  ASSERT_EQ(f.update("d0" + le32(3) + "in again"), 0);
-  check("entered key 0", "ad");
+  // Updates of the record a key 1 value names.
+  struct Step {
+    uint32_t at;
+    std::string record;
+    const char *what, *walk;
+  } steps[] = {
+      {1, "b0" + le32(1) + "a longer tail than before", "the tail changed, key 0 kept", "ab"},
+      {1, "b0" + le32(4), "key 1 and the tail changed", "ab"},
+      {4, "c0" + le32(4) + "t", "key 0 changed", "ac"},
+      {4, "  " + le32(4) + "t", "left key 0", "a"},
+      {3, "d0" + le32(3) + "in again", "entered key 0", "ad"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(f.get(5, 1, le32(step.at)), 0);
+    ASSERT_EQ(f.update(step.record), 0);
+    check(step.what, step.walk);
+  }
   ASSERT_EQ(f.get(5, 0, "a0"), 0);
   EXPECT_EQ(f.data.substr(0, f.dataLen), "a0" + le32(2));
   ASSERT_EQ(f.get(5, 0, "d0"), 0);
