@@ -55,9 +55,12 @@ std::string navSql(const std::string& t, int how, bool carries) {
 }
 
 std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries) {
-  // Without an index on pos an entry is found by its value (?5, ?2 when
-  // deleting).
-  std::string byPos = posIndexed ? " WHERE pos = ?1" : " WHERE kb = ?5 AND seq = 0 AND pos = ?1";
+  // The entry of the record at ?1; without an index on pos it is found by
+  // its value, the parameter kbAt.
+  auto entry = [posIndexed](const char* kbAt) {
+    return posIndexed ? std::string(" WHERE pos = ?1")
+                      : std::string(" WHERE kb = ") + kbAt + " AND seq = 0 AND pos = ?1";
+  };
   switch (op) {
     case BtrStore::kSeqOfPos:
       return "SELECT kb, seq FROM " + t + " WHERE pos = ?1";
@@ -69,10 +72,9 @@ std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries
                "(kb, seq, pos, ver, fixed, tail) VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
       return "INSERT INTO " + t + "(kb, seq, pos) VALUES(?1, ?2, ?3)";
     case BtrStore::kDelete:
-      return "DELETE FROM " + t +
-             (posIndexed ? " WHERE pos = ?1" : " WHERE kb = ?2 AND seq = 0 AND pos = ?1");
+      return "DELETE FROM " + t + entry("?2");
     case BtrStore::kRefresh:
-      return "UPDATE " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + byPos;
+      return "UPDATE " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + entry("?5");
     default:
       return "SELECT count(DISTINCT kb) FROM " + t;
   }

@@ -18,8 +18,8 @@
 // given out twice: a new record takes one above every record and above
 // meta "top", the highest position a deletion left above all records.
 // Files of the earlier format ("ktbtrv 1": rec AUTOINCREMENT, every key
-// indexed on pos, no copies) are read and written in their own form.  Journal WAL,
-// synchronous NORMAL.
+// indexed on pos, no copies) are read and written in their own form.
+// Journal WAL, synchronous NORMAL.
 #pragma once
 
 #include <sqlite3.h>
