@@ -97,6 +97,10 @@ TEST(Create, TheFileHoldsExactlyTheDocumentedSchema) {
   EXPECT_EQ(
       shell(path, "select sql from sqlite_master where name = 'k1'"),
       "CREATE TABLE k1(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID\n");
+  // The first key's table carries each record.
+  EXPECT_EQ(shell(path, "select sql from sqlite_master where name = 'k0'"),
+            "CREATE TABLE k0(kb BLOB, seq INTEGER, pos INTEGER, ver INTEGER NOT NULL, fixed BLOB "
+            "NOT NULL, tail BLOB, PRIMARY KEY(kb, seq)) WITHOUT ROWID\n");
   EXPECT_EQ(shell(path, "select k, length(v) from meta order by k"),
             "file|16\nformat|8\nkeys|48\n");
   EXPECT_EQ(shell(path, "pragma journal_mode"), "wal\n");
