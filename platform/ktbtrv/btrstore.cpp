@@ -559,7 +559,8 @@ void BtrStore::setOwnerRecord(const std::string& record) {
 }
 
 void BtrStore::keepLocked(int64_t pos) {
-  if (fileLocked_ || !trnLocks_.insert(pos).second) locks_->drop(pos);
+  if (fileLocked_ || trnLocks_.count(pos) || locks_->list(pos)) return locks_->drop(pos);
+  trnLocks_.insert(pos);
 }
 
 int16_t BtrStore::endTransaction(bool commit) {
@@ -582,6 +583,7 @@ int16_t BtrStore::endTransaction(bool commit) {
   notedMeta_.clear();
   for (int64_t pos : trnLocks_) locks_->drop(pos);
   trnLocks_.clear();
+  locks_->unlist();
   if (rc != SQLITE_OK) return btrSqliteStatus(rc);
   return kBtrOk;
 }

@@ -108,8 +108,10 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // Keeps a hold on a record's lock until the transaction ends.  Under an
   // exclusive transaction's file lock the hold is given back at once: the
   // file lock refuses every other client's record lock and write (claimFile,
-  // asked again after each record lock is taken), so a lock per written
-  // record would only lengthen the sidecar's lock list.
+  // asked again after each record lock is taken).  A concurrent transaction
+  // lists the record in the sidecar (BtrLocks::list) and gives the hold
+  // back, keeping the lock itself only where it cannot list; either way
+  // the kernel's lock list does not grow with every record written.
   void keepLocked(int64_t pos);
   // Before a call on the file: inside the client's transaction, until its
   // first write here, reads share one read transaction, begun again as soon
@@ -219,7 +221,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   bool joined_ = false;         // on the transaction's list of stores
   bool trnOpen_ = false;        // the write lock held for the transaction
   bool fileLocked_ = false;     // the exclusive transaction's file lock held
-  std::set<int64_t> trnLocks_;  // records locked until the transaction ends
+  std::set<int64_t> trnLocks_;  // records locked until the transaction ends, unlisted
   std::chrono::steady_clock::time_point busyUntil_;
   std::vector<std::array<BtrStmt, kNavCount + kKeyOpCount>> keyStmts_;
   std::array<BtrStmt, kStepCount + kRecOpCount> recStmts_;

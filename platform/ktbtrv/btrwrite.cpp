@@ -153,7 +153,7 @@ int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   BtrLocks& locks = store.locks();
   int64_t locked = 0;
   if (pos && store.holdsFileLock()) {
-    if (locks.heldByOther(pos)) return kBtrRecordInUse;
+    if (locks.heldByOther(pos) || locks.listedByOther(pos)) return kBtrRecordInUse;
   } else if (pos) {
     if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
     locked = pos;

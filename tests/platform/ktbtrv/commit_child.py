@@ -6,6 +6,9 @@
 #   pairs A B START   transactions of one record (key START, START+1, ...)
 #                     into A and into B each, printing "end" before each
 #                     end and the key once it answered 0, until killed
+#   hold A            a concurrent transaction that updates the record of
+#                     key 1 and waits, having printed "held" and its
+#                     process id, until killed
 #   change A B        one transaction over A and B, each holding keys 1, 2
 #                     and 3: key 1 becomes 11, key 3 is deleted; prints
 #                     "end" before its end and the end's status
@@ -63,3 +66,12 @@ elif sys.argv[2] == "change":
             if st: sys.exit("write %d: %d" % (k, st))
     print("end", flush=True)
     print(call(20), flush=True)
+elif sys.argv[2] == "hold":
+    import os
+    pos = open_file(sys.argv[3])
+    rec = ctypes.create_string_buffer(8)
+    key.raw = struct.pack("<i", 1) + b"\0" * 251
+    if call(1019) or call(5, pos, rec, 8): sys.exit("get")
+    if call(3, pos, rec, 8): sys.exit("update")
+    print("held", os.getpid(), flush=True)
+    signal.pause()
