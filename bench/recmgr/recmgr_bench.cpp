@@ -4,6 +4,7 @@
 // currency or buffers.  Files of 10^4, 10^5 and 10^6 records of 100 bytes,
 // with a unique INTEGER key (4 bytes) or a STRING key of 10 bytes whose
 // every value ten records share; keys in an order unrelated to positions.
+// Last, updates in an exclusive and in a concurrent transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -268,6 +269,30 @@ void BM_StepNextRaw(benchmark::State& state) {
   }
 }
 
+// One transaction of scattered get-equal and update pairs on 10^5 records
+// with an INTEGER key, begun exclusive (19) or concurrent (1019): the two
+// kinds beside each other rather than beside raw SQLite, to show what
+// keeping each written record locked until the end costs.
+void BM_UpdatesInTransactionBtrcall(benchmark::State& state) {
+  Fixture& f = fixture(state);
+  Btr b(f);
+  auto begin = uint16_t(state.range(2));
+  auto updates = uint32_t(state.range(3));
+  uint32_t i = 0;
+  for (auto _ : state) {
+    if (b.call(begin) != 0) state.SkipWithError("begin failed");
+    for (uint32_t u = 0; u < updates; ++u) {
+      std::string k = keyValue(f.kind, scatter(i++, f.values));
+      memcpy(b.key.data(), k.data(), k.size());
+      if (b.call(5) != 0) state.SkipWithError("get equal failed");
+      b.data[50] ^= 1;
+      if (b.call(3) != 0) state.SkipWithError("update failed");
+    }
+    if (b.call(20) != 0) state.SkipWithError("end failed");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * updates);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int64_t kind : {kInteger, kString})
     for (int64_t n : {10000, 100000, 1000000}) b->Args({n, kind});
@@ -283,5 +308,9 @@ BENCHMARK(BM_GetNextBtrcall)->Apply(sizes);
 BENCHMARK(BM_GetNextRaw)->Apply(sizes);
 BENCHMARK(BM_StepNextBtrcall)->Apply(sizes);
 BENCHMARK(BM_StepNextRaw)->Apply(sizes);
+BENCHMARK(BM_UpdatesInTransactionBtrcall)
+    ->ArgsProduct({{100000}, {kInteger}, {19, 1019}, {1000, 10000}})
+    ->ArgNames({"records", "string", "begin", "updates"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
