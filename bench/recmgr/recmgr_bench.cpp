@@ -4,6 +4,7 @@
 // currency or buffers.  Files of 10^4, 10^5 and 10^6 records of 100 bytes,
 // with a unique INTEGER key (4 bytes) or a STRING key of 10 bytes whose
 // every value ten records share; keys in an order unrelated to positions.
+// Last, updates in an exclusive and in a concurrent transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -67,7 +68,8 @@ struct Fixture {
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     {
       Stmt rec(db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)");
-      Stmt key(db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, ?2, ?3)");
+      Stmt key(db,
+               "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, ?2, ?3, 1, ?4, NULL)");
       std::vector<uint8_t> seen(values, 0);
       for (uint32_t i = 0; i < n; ++i) {
         uint32_t v = scatter(i, n) % values;
@@ -78,6 +80,7 @@ struct Fixture {
         sqlite3_bind_blob(key.s, 1, kb.data(), int(kb.size()), SQLITE_STATIC);
         sqlite3_bind_int64(key.s, 2, kind == kInteger ? 0 : seen[v]++);
         sqlite3_bind_int64(key.s, 3, sqlite3_last_insert_rowid(db));
+        sqlite3_bind_blob(key.s, 4, r.data(), int(r.size()), SQLITE_STATIC);
         check(sqlite3_step(key.s), db);
         sqlite3_reset(key.s);
       }
@@ -127,9 +130,8 @@ struct Raw {
   }
 };
 
-const char* const kJoin =
-    "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM k0 AS k CROSS JOIN rec AS r ON r.pos = "
-    "k.pos ";
+// The first key's table carries each record: a read by it is one table's.
+const char* const kByKey = "SELECT k.kb, k.seq, k.pos, k.ver, k.fixed, k.tail FROM k0 AS k ";
 
 void BM_InsertBtrcall(benchmark::State& state) {
   Fixture& f = fixture(state);
@@ -148,7 +150,7 @@ void BM_InsertRaw(benchmark::State& state) {
   Stmt begin(r.db, "BEGIN IMMEDIATE"), commit(r.db, "COMMIT");
   Stmt rec(r.db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)");
   Stmt last(r.db, "SELECT seq FROM k0 WHERE kb = ?1 ORDER BY seq DESC LIMIT 1");
-  Stmt key(r.db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, ?2, ?3)");
+  Stmt key(r.db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, ?2, ?3, 1, ?4, NULL)");
   for (auto _ : state) {
     uint32_t i = f.inserted++;
     uint32_t v = f.kind == kInteger ? f.n + 2 * i + 1 : scatter(i, f.n) % f.values;
@@ -167,6 +169,7 @@ void BM_InsertRaw(benchmark::State& state) {
     sqlite3_bind_blob(key.s, 1, kb.data(), int(kb.size()), SQLITE_STATIC);
     sqlite3_bind_int64(key.s, 2, seq);
     sqlite3_bind_int64(key.s, 3, sqlite3_last_insert_rowid(r.db));
+    sqlite3_bind_blob(key.s, 4, rc.data(), int(rc.size()), SQLITE_STATIC);
     check(sqlite3_step(key.s), r.db);
     sqlite3_reset(key.s);
     check(sqlite3_step(commit.s), r.db);
@@ -194,7 +197,7 @@ void BM_GetEqualBias200Btrcall(benchmark::State& state) { getEqualBtrcall(state,
 void BM_GetEqualRaw(benchmark::State& state) {
   Fixture& f = fixture(state);
   Raw r(f);
-  Stmt eq(r.db, (std::string(kJoin) + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str());
+  Stmt eq(r.db, (std::string(kByKey) + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str());
   uint32_t i = 0;
   for (auto _ : state) {
     std::string kb = normalForm(f.kind, scatter(i++, f.values));
@@ -219,10 +222,10 @@ void BM_GetNextBtrcall(benchmark::State& state) { walkBtrcall(state, 12, 6); }
 void BM_GetNextRaw(benchmark::State& state) {
   Fixture& f = fixture(state);
   Raw r(f);
-  Stmt first(r.db, (std::string(kJoin) + "ORDER BY k.kb, k.seq LIMIT 1").c_str());
-  Stmt next(
-      r.db,
-      (std::string(kJoin) + "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT 1").c_str());
+  Stmt first(r.db, (std::string(kByKey) + "ORDER BY k.kb, k.seq LIMIT 1").c_str());
+  Stmt next(r.db,
+            (std::string(kByKey) + "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT 1")
+                .c_str());
   std::string kb;
   int64_t seq = 0;
   auto at = [&](sqlite3_stmt* s) {
@@ -266,6 +269,30 @@ void BM_StepNextRaw(benchmark::State& state) {
   }
 }
 
+// One transaction of scattered get-equal and update pairs on 10^5 records
+// with an INTEGER key, begun exclusive (19) or concurrent (1019): the two
+// kinds beside each other rather than beside raw SQLite, to show what
+// keeping each written record locked until the end costs.
+void BM_UpdatesInTransactionBtrcall(benchmark::State& state) {
+  Fixture& f = fixture(state);
+  Btr b(f);
+  auto begin = uint16_t(state.range(2));
+  auto updates = uint32_t(state.range(3));
+  uint32_t i = 0;
+  for (auto _ : state) {
+    if (b.call(begin) != 0) state.SkipWithError("begin failed");
+    for (uint32_t u = 0; u < updates; ++u) {
+      std::string k = keyValue(f.kind, scatter(i++, f.values));
+      memcpy(b.key.data(), k.data(), k.size());
+      if (b.call(5) != 0) state.SkipWithError("get equal failed");
+      b.data[50] ^= 1;
+      if (b.call(3) != 0) state.SkipWithError("update failed");
+    }
+    if (b.call(20) != 0) state.SkipWithError("end failed");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * updates);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int64_t kind : {kInteger, kString})
     for (int64_t n : {10000, 100000, 1000000}) b->Args({n, kind});
@@ -281,5 +308,9 @@ BENCHMARK(BM_GetNextBtrcall)->Apply(sizes);
 BENCHMARK(BM_GetNextRaw)->Apply(sizes);
 BENCHMARK(BM_StepNextBtrcall)->Apply(sizes);
 BENCHMARK(BM_StepNextRaw)->Apply(sizes);
+BENCHMARK(BM_UpdatesInTransactionBtrcall)
+    ->ArgsProduct({{100000}, {kInteger}, {19, 1019}, {1000, 10000}})
+    ->ArgNames({"records", "string", "begin", "updates"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

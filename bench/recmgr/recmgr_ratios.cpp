@@ -14,8 +14,9 @@
 // and size, the ratio of the record manager's time to raw SQLite's:
 // min / median / max over the rounds.  A third side does the same work with
 // raw statements on a copy of the record manager's file, its own schema
-// (rec, k0 and k0's index on pos): its ratio to raw SQLite (medians) is
-// what the layout costs, the rest is the record manager's layer.
+// (rec, and k0 with its copy of each record; the statements of one write in
+// one transaction): its ratio to raw SQLite (medians) is what the layout
+// costs, the rest is the record manager's layer.
 //
 //   recmgr_ratios [ROUNDS [BATCH [SIZES...]]]   (defaults 5, 2000, the three sizes)
 #include <sqlite3.h>
@@ -64,7 +65,7 @@ struct Files {
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     {
       Stmt rec(db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)");
-      Stmt key(db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, 0, ?2)");
+      Stmt key(db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, 0, ?2, 1, ?3, NULL)");
       for (uint32_t i = 0; i < n; ++i) {
         uint32_t k = 2 * scatter(i, n);
         std::string r = record(k);
@@ -75,6 +76,7 @@ struct Files {
         sqlite3_reset(rec.s);
         sqlite3_bind_blob(key.s, 1, kb, 4, SQLITE_STATIC);
         sqlite3_bind_int64(key.s, 2, sqlite3_last_insert_rowid(db));
+        sqlite3_bind_blob(key.s, 3, r.data(), int(r.size()), SQLITE_STATIC);
         check(sqlite3_step(key.s), db);
         sqlite3_reset(key.s);
       }
@@ -198,8 +200,24 @@ struct Sql : Side {
     sqlite3_reset(w.s);
   }
   Stmt begin_{db, "BEGIN"}, commit_{db, "COMMIT"};
-  void begin() override { run(begin_); }
-  void end() override { run(commit_); }
+  bool inTrn = false;
+  void begin() override {
+    run(begin_);
+    inTrn = true;
+  }
+  void end() override {
+    run(commit_);
+    inTrn = false;
+  }
+  // Runs the statements of one operation as one transaction, as the
+  // record manager does, unless a batch's transaction holds them already.
+  template <typename Work>
+  void atomically(Work work) {
+    if (inTrn) return work();
+    run(begin_);
+    work();
+    run(commit_);
+  }
 };
 
 // Raw SQLite's side: the table a user would write.
@@ -239,15 +257,15 @@ struct Raw : Sql {
 // Raw statements on the record manager's own schema.
 struct Schema : Sql {
   explicit Schema(const Files& f) : Sql(f.schema) {}
-  static constexpr const char* kJoin =
-      "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM k0 AS k CROSS JOIN rec AS r"
-      " ON r.pos = k.pos ";
+  static constexpr const char* kKey = "SELECT kb, seq, pos, ver, fixed, tail FROM k0 ";
   Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
-      insKey_{db, "INSERT INTO k0(kb, seq, pos) VALUES(?1, 0, ?2)"},
-      get_{db, (std::string(kJoin) + "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1").c_str()},
-      walk_{db, (std::string(kJoin) + "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq").c_str()},
+      insKey_{db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, 0, ?2, 1, ?3, NULL)"},
+      get_{db, (std::string(kKey) + "WHERE kb = ?1 ORDER BY kb, seq LIMIT 1").c_str()},
+      walk_{db, (std::string(kKey) + "WHERE kb >= ?1 ORDER BY kb, seq").c_str()},
       upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
-      delKey_{db, "DELETE FROM k0 WHERE pos = ?1"}, delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
+      updKey_{db, "UPDATE k0 SET ver = ver + 1, fixed = ?1 WHERE kb = ?3 AND seq = 0 AND pos = ?2"},
+      delKey_{db, "DELETE FROM k0 WHERE kb = ?2 AND pos = ?1"},
+      delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
       steps_{db, "SELECT pos, ver, fixed, tail FROM rec WHERE pos >= ?1 ORDER BY pos"};
   int64_t pos = 0;
   static std::string kb(uint32_t k) {
@@ -255,11 +273,15 @@ struct Schema : Sql {
     return {char(f >> 24), char(f >> 16), char(f >> 8), char(f)};
   }
   void insert(uint32_t k) override {
+    atomically([&] { insertRows(k); });
+  }
+  void insertRows(uint32_t k) {
     std::string rec = record(k), b = kb(k);
     sqlite3_bind_blob(insRec_.s, 1, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
     run(insRec_);
     sqlite3_bind_blob(insKey_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insKey_.s, 2, sqlite3_last_insert_rowid(db));
+    sqlite3_bind_blob(insKey_.s, 3, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
     run(insKey_);
   }
   void getEqual(uint32_t k) override {
@@ -280,14 +302,27 @@ struct Schema : Sql {
     sqlite3_bind_int64(steps_.s, 1, pos);
     walkRows(steps_, count, 2, [&] { sqlite3_bind_int64(steps_.s, 1, 0); });
   }
-  void update(uint32_t) override {
+  void update(uint32_t k) override {
+    atomically([&] { updateRows(k); });
+  }
+  void updateRows(uint32_t k) {
     data[50] ^= 1;
     sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
     sqlite3_bind_int64(upd_.s, 2, pos);
     run(upd_);
+    std::string b = kb(k);
+    sqlite3_bind_blob(updKey_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
+    sqlite3_bind_int64(updKey_.s, 2, pos);
+    sqlite3_bind_blob(updKey_.s, 3, b.data(), 4, SQLITE_TRANSIENT);
+    run(updKey_);
   }
-  void erase(uint32_t) override {
+  void erase(uint32_t k) override {
+    atomically([&] { eraseRows(k); });
+  }
+  void eraseRows(uint32_t k) {
+    std::string b = kb(k);
     sqlite3_bind_int64(delKey_.s, 1, pos);
+    sqlite3_bind_blob(delKey_.s, 2, b.data(), 4, SQLITE_TRANSIENT);
     run(delKey_);
     sqlite3_bind_int64(delRec_.s, 1, pos);
     run(delRec_);
@@ -295,9 +330,12 @@ struct Schema : Sql {
 };
 
 enum Op { kInsert, kGetEqual, kStep, kStepPos, kUpdate, kDelete, kOps };
-const char* const kOpNames[] = {"insert", "get-equal", "step in key order",
+const char* const kOpNames[] = {"insert",
+                                "get-equal",
+                                "step in key order",
                                 "step in position order",
-                                "update (get-equal + update)", "delete (get-equal + delete)"};
+                                "update (get-equal + update)",
+                                "delete (get-equal + delete)"};
 
 // One batch of an operation on one side; the keys of a round: inserted
 // ones odd, the others even.

@@ -40,18 +40,29 @@ struct BtrCurrency {
 // where the last of them it gave left it.
 struct BtrAhead {
   static constexpr int kAheadByPosition = -2;
+  // A row's entry and record lie in bytes: kb at kbAt, then the fixed part
+  // and the tail one after the other from recAt.
   struct Row {
-    std::string kb;
     int64_t seq, pos, ver;
-    std::string fixed, tail;
+    size_t kbAt, kbLen, recAt, fixedLen, tailLen;
   };
   int key = -1;  // the key read ahead on, kAheadByPosition, or -1
   uint64_t stamp = 0;
-  std::string afterKb;  // the entry the next row follows
+  std::string afterKb;   // the entry the next row follows
   int64_t afterSeq = 0;  // in position order: the position it follows
   std::vector<Row> rows;
+  std::string bytes;
   size_t next = 0;
   size_t batch = 0;  // how many to read next time: grows while walks go on
+  // Empties the rows, keeping the room they took for the next ones.
+  void clear() {
+    rows.clear();
+    bytes.clear();
+    next = 0;
+  }
+  // Appends the row a read-ahead statement stands on (pos, ver, fixed and,
+  // when hasTail, the tail) with its entry kb, seq.
+  void take(const BtrStmt& s, bool hasTail, const void* kb, size_t kbLen, int64_t seq);
 };
 
 struct BtrHandle {

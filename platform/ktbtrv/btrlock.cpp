@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <vector>
 
+#include "btrbytes.h"
 #include "btrstatus.h"
 
 namespace {
@@ -115,6 +118,7 @@ int16_t BtrLocks::open(const std::string& file, const struct stat& st, bool writ
 
 BtrLocks::~BtrLocks() {
   for (const auto& h : holds_) setHolder({dev_, ino_, h.first}, client_, false);
+  for (int64_t pos : listedSet_) setHolder({dev_, ino_, pos}, client_, false);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -140,7 +144,11 @@ int16_t BtrLocks::hold(int64_t offset, bool wait, int16_t busy) {
   LockKey key{dev_, ino_, offset};
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(btrLockWaitMs());
   for (bool conflict;;) {
-    if (tryLock(offset, F_WRLCK, conflict)) break;
+    if (tryLock(offset, F_WRLCK, conflict)) {
+      if (!listedByOther(offset)) break;
+      unlockByte(offset);
+      conflict = true;
+    }
     if (!conflict) return kBtrIoError;
     if (!wait) return busy;
     if (!waitInGraph(key, client_) || std::chrono::steady_clock::now() >= deadline) {
@@ -159,7 +167,12 @@ void BtrLocks::drop(int64_t offset) {
   auto it = holds_.find(offset);
   if (it == holds_.end() || --it->second > 0) return;
   holds_.erase(it);
-  setHolder({dev_, ino_, offset}, client_, false);
+  // A listed record stays the client's in the graph.
+  if (!listed(offset)) setHolder({dev_, ino_, offset}, client_, false);
+  unlockByte(offset);
+}
+
+void BtrLocks::unlockByte(int64_t offset) const {
   if (fd_ < 0) return;
   struct flock fl = {};
   fl.l_type = F_UNLCK;
@@ -167,6 +180,64 @@ void BtrLocks::drop(int64_t offset) {
   fl.l_start = offset;
   fl.l_len = 1;
   fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+bool BtrLocks::list(int64_t pos) {
+  if (fd_ < 0 || !writable_) return false;
+  if (listedSet_.count(pos)) return true;
+  if (!listing_) {
+    // The count goes to 0 before the lock is taken: a list whose lock is
+    // still held by the client that wrote before us (it lets go just after
+    // its commit) names records that are free already.
+    uint8_t zero[8] = {};
+    if (::pwrite(fd_, zero, 8, kListAt) != 8) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(btrLockWaitMs());
+    for (bool conflict; !tryLock(kLockListed, F_WRLCK, conflict);) {
+      if (!conflict || std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kPoll);
+    }
+    listing_ = true;
+    listedCount_ = 0;
+  }
+  // The position first, then the count that takes it in.
+  uint8_t b[8];
+  putLe64(b, static_cast<uint64_t>(pos));
+  if (::pwrite(fd_, b, 8, kListAt + 8 + static_cast<off_t>(8 * listedCount_)) != 8) return false;
+  putLe64(b, listedCount_ + 1);
+  if (::pwrite(fd_, b, 8, kListAt) != 8) return false;
+  ++listedCount_;
+  listedSet_.insert(pos);
+  setHolder({dev_, ino_, pos}, client_, true);
+  return true;
+}
+
+void BtrLocks::unlist() {
+  if (!listing_) return;
+  unlockByte(kLockListed);
+  listing_ = false;
+  for (int64_t pos : listedSet_)
+    if (!holds_.count(pos)) setHolder({dev_, ino_, pos}, client_, false);
+  listedSet_.clear();
+  listedCount_ = 0;
+}
+
+bool BtrLocks::listedByOther(int64_t pos) const {
+  if (fd_ < 0 || !heldByOther(kLockListed)) return false;
+  uint8_t b[8];
+  if (::pread(fd_, b, 8, kListAt) != 8) return false;
+  uint64_t count = le64(b);
+  std::vector<uint8_t> entries;
+  constexpr uint64_t kChunk = 4096;
+  for (uint64_t at = 0; at < count; at += kChunk) {
+    uint64_t n = std::min(kChunk, count - at);
+    entries.resize(8 * n);
+    ssize_t got =
+        ::pread(fd_, entries.data(), entries.size(), kListAt + 8 + static_cast<off_t>(8 * at));
+    if (got != static_cast<ssize_t>(entries.size())) return false;
+    for (uint64_t i = 0; i < n; ++i)
+      if (le64(entries.data() + 8 * i) == static_cast<uint64_t>(pos)) return true;
+  }
+  return false;
 }
 
 int16_t BtrLocks::holdOpen(bool exclusive) {
@@ -205,8 +276,9 @@ std::string BtrLocks::mark() const {
 
 bool BtrLocks::setMark(const std::string& mark) const {
   if (!writable_) return false;
-  if (mark.empty()) return ::ftruncate(fd_, 0) == 0;
+  // The mark is the first line; what follows it on that page is never read,
+  // and the sidecar is not cut, as a transaction's list lies further on.
   std::string text = mark + '\n';
   return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-         ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd_) == 0;
+         ::fdatasync(fd_) == 0;
 }

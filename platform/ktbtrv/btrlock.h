@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 constexpr int64_t kLockTransaction = int64_t{1} << 32;
@@ -23,6 +24,12 @@ constexpr int64_t kLockOpen = kLockTransaction + 1;
 // Never locked in the sidecar: the wait-for graph's name for SQLite's
 // write lock of the file, held through a record-manager transaction.
 constexpr int64_t kLockWriter = kLockTransaction + 2;
+// Held by the client whose concurrent transaction lists, in the sidecar
+// from kListAt, the records it keeps locked to its end: a count and the
+// positions, 8 bytes each, valid only while this lock is held (it goes with
+// its process).  Only the holder of SQLite's write lock lists.
+constexpr int64_t kLockListed = kLockTransaction + 3;
+constexpr off_t kListAt = 65536;
 
 // How long a wait may last, from KT_BTRV_LOCK_WAIT.
 int btrLockWaitMs();
@@ -54,6 +61,15 @@ class BtrLocks {
   int16_t holdOpen(bool exclusive);
   // Whether another open file description holds a lock on offset.
   bool heldByOther(int64_t offset) const;
+  // Keeps a record locked to the transaction's end by listing it instead of
+  // holding its byte, so that the kernel's list of locks does not grow with
+  // every record written: false when it cannot be listed (then the caller
+  // keeps the lock).  unlist ends the list.
+  bool list(int64_t pos);
+  bool listed(int64_t pos) const { return listedSet_.count(pos) != 0; }
+  void unlist();
+  // Whether another client's transaction lists the record.
+  bool listedByOther(int64_t pos) const;
   // Places the client in the graph as waiting for offset (the SQLite write
   // lock); false when that closes a cycle.
   bool waitFor(int64_t offset) const;
@@ -72,10 +88,14 @@ class BtrLocks {
   BtrLocks(int fd, bool writable, dev_t dev, ino_t ino, const void* client)
       : fd_(fd), writable_(writable), dev_(dev), ino_(ino), client_(client) {}
   bool tryLock(int64_t offset, short type, bool& conflict) const;
+  void unlockByte(int64_t offset) const;
   int fd_;
   bool writable_;
   dev_t dev_;
   ino_t ino_;
   const void* client_;
   std::map<int64_t, int> holds_;
+  bool listing_ = false;
+  uint64_t listedCount_ = 0;
+  std::set<int64_t> listedSet_;
 };

@@ -13,15 +13,13 @@ constexpr size_t kFirstBatch = 8, kLongestBatch = 512;
 
 // Gives the caller a record read ahead and makes it the current one.
 int16_t giveAhead(BtrHandle& h, BtrCall& c, const BtrAhead::Row& r) {
-  size_t room = *c.dataLen, first = std::min(room, r.fixed.size());
-  size_t second = std::min(room - first, r.tail.size());
-  memcpy(c.data, r.fixed.data(), first);
-  if (second) memcpy(c.data + first, r.tail.data(), second);
-  *c.dataLen = static_cast<uint32_t>(first + second);
+  size_t whole = r.fixedLen + r.tailLen, given = std::min<size_t>(*c.dataLen, whole);
+  memcpy(c.data, h.ahead.bytes.data() + r.recAt, given);
+  *c.dataLen = static_cast<uint32_t>(given);
   h.cur.pos = r.pos;
   h.cur.ver = r.ver;
   h.cur.present = true;
-  return first + second < r.fixed.size() + r.tail.size() ? kBtrBadDataLength : kBtrOk;
+  return given < whole ? kBtrBadDataLength : kBtrOk;
 }
 
 // How many rows the next read-ahead takes: more each time a walk goes on
@@ -39,8 +37,9 @@ bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
   status = giveAhead(h, c, r);
-  btrKeyValue(key, reinterpret_cast<const uint8_t*>(r.fixed.data()), c.key);
-  h.cur.kb = a.afterKb = r.kb;
+  btrKeyValue(key, reinterpret_cast<const uint8_t*>(a.bytes.data() + r.recAt), c.key);
+  a.afterKb.assign(a.bytes, r.kbAt, r.kbLen);
+  h.cur.kb = a.afterKb;
   h.cur.seq = a.afterSeq = r.seq;
   return true;
 }
@@ -53,8 +52,7 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
                  h.cur.kb == a.afterKb && h.cur.seq == a.afterSeq;
   a.batch = nextBatch(a, goingOn);
   a.key = key.number;
-  a.rows.clear();
-  a.next = 0;
+  a.clear();
   a.afterKb = h.cur.kb;
   a.afterSeq = h.cur.seq;
   // The stamp is taken first: a commit after it makes the rows stale even
@@ -64,10 +62,17 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
   BtrStmt& s = h.store->navAhead(key);
   BtrReset r(s);
   s.bind(1, h.cur.kb).bind(2, h.cur.seq).bind(3, static_cast<int64_t>(a.batch));
+  bool hasTail = h.store->layout().variable(), inRow = h.store->entryInRow(key);
+  int kbCol = hasTail ? 4 : 3;
+  std::string kb;
   while (s.step()) {
-    btrFixedOf(*h.store, s, 4);
-    a.rows.push_back(
-        {s.bytes(0), s.integer(1), s.integer(2), s.integer(3), s.bytes(4), s.bytes(5)});
+    const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
+    if (inRow) {
+      a.take(s, hasTail, s.blob(kbCol), s.size(kbCol), s.integer(kbCol + 1));
+    } else {
+      btrKeyFromRecord(key, h.store->layout().acsMap(), fixed, kb);
+      a.take(s, hasTail, kb.data(), kb.size(), 0);
+    }
   }
 }
 
@@ -90,8 +95,7 @@ void readAheadByPosition(BtrHandle& h) {
                  a.next == a.rows.size() && h.cur.pos == a.afterSeq;
   a.batch = nextBatch(a, goingOn);
   a.key = BtrAhead::kAheadByPosition;
-  a.rows.clear();
-  a.next = 0;
+  a.clear();
   a.afterKb.clear();
   a.afterSeq = h.cur.pos;
   a.stamp = h.store->changeStamp();  // first, as above
@@ -99,13 +103,30 @@ void readAheadByPosition(BtrHandle& h) {
   BtrStmt& s = h.store->step(BtrStore::kStepAhead);
   BtrReset r(s);
   s.bind(1, h.cur.pos).bind(2, static_cast<int64_t>(a.batch));
+  bool hasTail = h.store->layout().variable();
   while (s.step()) {
     btrFixedOf(*h.store, s, 2);
-    a.rows.push_back({std::string(), 0, s.integer(0), s.integer(1), s.bytes(2), s.bytes(3)});
+    a.take(s, hasTail, nullptr, 0, 0);
   }
 }
 
 }  // namespace
+
+void BtrAhead::take(const BtrStmt& s, bool hasTail, const void* kb, size_t kbLen, int64_t seq) {
+  Row r{};
+  r.seq = seq;
+  r.pos = s.integer(0);
+  r.ver = s.integer(1);
+  r.kbAt = bytes.size();
+  r.kbLen = kbLen;
+  bytes.append(static_cast<const char*>(kb), kbLen);
+  r.recAt = bytes.size();
+  r.fixedLen = s.size(2);
+  bytes.append(reinterpret_cast<const char*>(s.blob(2)), r.fixedLen);
+  r.tailLen = hasTail ? s.size(3) : 0;
+  if (r.tailLen) bytes.append(reinterpret_cast<const char*>(s.blob(3)), r.tailLen);
+  rows.push_back(r);
+}
 
 int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) {
   const BtrKey* key = c.keyNum >= 0 ? h.store->layout().key(c.keyNum) : nullptr;
@@ -203,6 +224,6 @@ int16_t btrGetDirect(BtrHandle& h, BtrCall& c) {
   h.cur.pos = pos;
   h.cur.present = true;
   h.cur.key = -1;
-  if (key) btrSetIndexCurrency(h, *key, pos);
+  if (key) btrSetIndexCurrency(h, *key, pos, fixed);
   return status;
 }

@@ -34,14 +34,6 @@ int16_t btrKeyOfCall(const BtrStore& store, const BtrCall& c, const BtrKey*& key
   return btrCheckKeyBuffer(c, *key);
 }
 
-void btrSetIndexCurrency(BtrHandle& h, const BtrKey& key, int64_t pos) {
-  BtrStmt& s = h.store->keyOp(key, BtrStore::kSeqOfPos);
-  BtrReset r(s);
-  if (s.bind(1, pos).step()) {
-    h.cur.key = key.number;
-    h.cur.kb = s.bytes(0);
-    h.cur.seq = s.integer(1);
-  } else {
-    h.cur.key = -1;
-  }
+void btrSetIndexCurrency(BtrHandle& h, const BtrKey& key, int64_t pos, const uint8_t* fixed) {
+  h.cur.key = h.store->entryOf(key, pos, fixed, h.cur.kb, h.cur.seq) ? key.number : -1;
 }

@@ -22,9 +22,9 @@ int16_t btrCheckKeyBuffer(const BtrCall& c, const BtrKey& key);
 // The key a non-negative key number names; null for -1; 6 when it names
 // none (or is below -1).
 int16_t btrKeyOfCall(const BtrStore& store, const BtrCall& c, const BtrKey*& key);
-// Places the index currency on the entry of the record at pos in key
-// (none when null rules leave the record out of it).
-void btrSetIndexCurrency(BtrHandle& h, const BtrKey& key, int64_t pos);
+// Places the index currency on the entry in key of the record at pos, whose
+// fixed part is given (none when null rules leave the record out of it).
+void btrSetIndexCurrency(BtrHandle& h, const BtrKey& key, int64_t pos, const uint8_t* fixed);
 
 // Locks the record a read found, as the call's lock bias asks (100 single
 // and waiting, 200 single, 300 multiple and waiting, 400 multiple): 0, 84

@@ -2,7 +2,7 @@
 //
 // The journal, little-endian: "ktbtrv redo 1\n", the count of files, each
 // file, and the 64-bit FNV-1a checksum of everything before it.  A file:
-// its path, device and inode, the record sequence, its key numbers, its
+// its path, device and inode, the highest position given out, its key numbers, its
 // records and its meta values.  A record: its position, whether it is
 // there, and then its version, fixed part, tail and, for each key, whether
 // it is in the key and its entry's value and place.  A meta value: its
@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "btrbytes.h"
+#include "btrkeyform.h"
 #include "btrstatus.h"
 #include "btrstore.h"
 
@@ -172,7 +173,11 @@ int16_t applyFile(Reader& r, const std::string& journal) {
   uint64_t dev = r.u64(), ino = r.u64();
   int64_t sequence = static_cast<int64_t>(r.u64());
   std::vector<std::string> keyTables(r.u32());
-  for (auto& t : keyTables) t = "k" + std::to_string(r.u32());
+  std::vector<int> keyNumbers;
+  for (auto& t : keyTables) {
+    keyNumbers.push_back(static_cast<int>(r.u32()));
+    t = "k" + std::to_string(keyNumbers.back());
+  }
   struct Record {
     int64_t pos;
     bool present = false;
@@ -224,11 +229,33 @@ int16_t applyFile(Reader& r, const std::string& journal) {
       sqlite3_close_v2(db);
       return kBtrOk;
     }
+    BtrFileLayout layout;
+    int format;
+    if (int16_t st = btrReadFileLayout(db, layout, format)) throw BtrFault{st};
     // Every old row first, so that entries that trade values never meet.
+    // A key table without an index on pos finds the entry by the value the
+    // record it replaces gives.
     for (const auto& rec : recs) {
+      std::string fixed;
+      {
+        BtrStmt old(db, "SELECT fixed FROM rec WHERE pos = ?1");
+        if (old.bind(1, rec.pos).step()) fixed = old.bytes(0);
+      }
+      bool there = fixed.size() == layout.recordLength;
+      for (size_t i = 0; i < keyTables.size(); ++i) {
+        const BtrKey* key = layout.key(keyNumbers[i]);
+        if (!key) throw BtrFault{kBtrIoError};
+        std::string kb;
+        if (btrPosIndexed(format, *key))
+          BtrStmt(db, "DELETE FROM " + keyTables[i] + " WHERE pos = ?1").bind(1, rec.pos).run();
+        else if (there && btrKeyFromRecord(*key, layout.acsMap(),
+                                           reinterpret_cast<const uint8_t*>(fixed.data()), kb))
+          BtrStmt(db, "DELETE FROM " + keyTables[i] + " WHERE kb = ?2 AND pos = ?1")
+              .bind(1, rec.pos)
+              .bind(2, kb)
+              .run();
+      }
       BtrStmt(db, "DELETE FROM rec WHERE pos = ?1").bind(1, rec.pos).run();
-      for (const auto& t : keyTables)
-        BtrStmt(db, "DELETE FROM " + t + " WHERE pos = ?1").bind(1, rec.pos).run();
     }
     auto must = [](int rc) {
       if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
@@ -241,11 +268,17 @@ int16_t applyFile(Reader& r, const std::string& journal) {
       must(ins.run());
       for (size_t i = 0; i < keyTables.size(); ++i) {
         if (!rec.keys[i].first) continue;
-        BtrStmt k(db, "INSERT INTO " + keyTables[i] + "(kb, seq, pos) VALUES(?1, ?2, ?3)");
-        must(k.bind(1, rec.keys[i].second.first)
-                 .bind(2, rec.keys[i].second.second)
-                 .bind(3, rec.pos)
-                 .run());
+        bool carries = btrCarriesRecord(format, layout, *layout.key(keyNumbers[i]));
+        BtrStmt k(db,
+                  "INSERT INTO " + keyTables[i] +
+                      (carries ? "(kb, seq, pos, ver, fixed, tail) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                               : "(kb, seq, pos) VALUES(?1, ?2, ?3)"));
+        k.bind(1, rec.keys[i].second.first).bind(2, rec.keys[i].second.second).bind(3, rec.pos);
+        if (carries) {
+          k.bind(4, rec.ver).bind(5, rec.fixed);
+          if (rec.hasTail) k.bind(6, rec.tail);
+        }
+        must(k.run());
       }
     }
     for (const auto& m : metas) {
@@ -256,12 +289,16 @@ int16_t applyFile(Reader& r, const std::string& journal) {
                  .bind(2, m.second.second)
                  .run());
     }
-    BtrStmt seq(db, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = 'rec'");
-    must(seq.bind(1, sequence).run());
-    if (sqlite3_changes(db) == 0 && sequence > 0)
-      must(BtrStmt(db, "INSERT INTO sqlite_sequence(name, seq) VALUES('rec', ?1)")
-               .bind(1, sequence)
-               .run());
+    if (format == 1) {
+      BtrStmt seq(db, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = 'rec'");
+      must(seq.bind(1, sequence).run());
+      if (sqlite3_changes(db) == 0 && sequence > 0)
+        must(BtrStmt(db, "INSERT INTO sqlite_sequence(name, seq) VALUES('rec', ?1)")
+                 .bind(1, sequence)
+                 .run());
+    } else {
+      must(BtrStmt(db, kBtrKeepTopSql).bind(1, sequence).run());
+    }
     btrExec(db, "COMMIT");
   } catch (const BtrFault& f) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -305,10 +342,7 @@ void BtrStore::appendAfterImages(std::string& out) {
   putBytes(out, path_);
   put64(out, static_cast<uint64_t>(inode_.first));
   put64(out, static_cast<uint64_t>(inode_.second));
-  {
-    BtrStmt s(db_, "SELECT seq FROM sqlite_sequence WHERE name = 'rec'");
-    put64(out, static_cast<uint64_t>(s.step() ? s.integer(0) : 0));
-  }
+  put64(out, static_cast<uint64_t>(highestPosition()));
   put32(out, static_cast<uint32_t>(layout_.keys.size()));
   for (const auto& k : layout_.keys) put32(out, static_cast<uint32_t>(k.number));
   put32(out, static_cast<uint32_t>(notedPos_.size()));
@@ -327,15 +361,15 @@ void BtrStore::appendAfterImages(std::string& out) {
     out += tail.empty() ? '\0' : '\1';
     putBytes(out, tail);
     for (const auto& k : layout_.keys) {
-      BtrStmt& e = keyOp(k, kSeqOfPos);
-      BtrReset er(e);
-      if (!e.bind(1, pos).step()) {
+      std::string kb;
+      int64_t seq;
+      if (!entryOf(k, pos, s.blob(2), kb, seq)) {
         out += '\0';
         continue;
       }
       out += '\1';
-      putBytes(out, e.blob(0), e.size(0));
-      put64(out, static_cast<uint64_t>(e.integer(1)));
+      putBytes(out, kb);
+      put64(out, static_cast<uint64_t>(seq));
     }
   }
   put32(out, static_cast<uint32_t>(notedMeta_.size()));

@@ -14,12 +14,17 @@
 #include <thread>
 #include <utility>
 
+#include "btrkeyform.h"
 #include "btrredo.h"
 #include "btrstatus.h"
 
 namespace {
 
-constexpr const char* kFormat = "ktbtrv 1";
+// Files of the first format give positions through AUTOINCREMENT and index
+// every key table on pos; the second keeps the highest position a deletion
+// freed in meta "top" and indexes on pos only the keys with duplicates.
+constexpr const char* kFormats[] = {"ktbtrv 1", "ktbtrv 2"};
+constexpr int kFormat = 2;
 
 // The files this process's connections have open, with their counts.
 std::mutex inodeMutex;
@@ -30,7 +35,7 @@ std::map<Inode, int>& openInodes() {
 
 std::string keyTable(const BtrKey& key) { return "k" + std::to_string(key.number); }
 
-std::string navSql(const std::string& t, int how) {
+std::string navSql(const std::string& t, int how, bool carries) {
   static const char* const tails[] = {
       "ORDER BY k.kb, k.seq LIMIT 1",
       "ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
@@ -42,26 +47,44 @@ std::string navSql(const std::string& t, int how) {
       "WHERE k.kb < ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
       "WHERE k.kb <= ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
   };
+  if (carries)
+    return "SELECT k.kb, k.seq, k.pos, k.ver, k.fixed, k.tail FROM " + t + " AS k " + tails[how];
   // CROSS JOIN keeps the key table outside, so the walk follows its order.
   return "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM " + t +
          " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tails[how];
 }
 
-std::string keyOpSql(const std::string& t, int op) {
+std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries) {
+  // The entry of the record at ?1; without an index on pos it is found by
+  // its value, the parameter kbAt.
+  auto entry = [posIndexed](const char* kbAt) {
+    return posIndexed ? std::string(" WHERE pos = ?1")
+                      : std::string(" WHERE kb = ") + kbAt + " AND seq = 0 AND pos = ?1";
+  };
   switch (op) {
     case BtrStore::kSeqOfPos:
       return "SELECT kb, seq FROM " + t + " WHERE pos = ?1";
     case BtrStore::kLastSeq:
       return "SELECT seq FROM " + t + " WHERE kb = ?1 ORDER BY seq DESC LIMIT 1";
     case BtrStore::kInsert:
+      if (carries)
+        return "INSERT INTO " + t +
+               "(kb, seq, pos, ver, fixed, tail) VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
       return "INSERT INTO " + t + "(kb, seq, pos) VALUES(?1, ?2, ?3)";
     case BtrStore::kDelete:
-      return "DELETE FROM " + t + " WHERE pos = ?1";
+      return "DELETE FROM " + t + entry("?2");
+    case BtrStore::kRefresh:
+      return "UPDATE " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + entry("?5");
     default:
       return "SELECT count(DISTINCT kb) FROM " + t;
   }
 }
 
+constexpr char kKeepTopText[] =
+    "INSERT OR REPLACE INTO meta(k, v) SELECT 'top', ?1 WHERE ?1 > coalesce((SELECT max(pos) FROM"
+    " rec), 0) AND ?1 > coalesce((SELECT v FROM meta WHERE k = 'top'), 0)";
+
+constexpr int kStepCountForSql = 6;
 const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec ORDER BY pos LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec ORDER BY pos DESC LIMIT 1",
@@ -69,11 +92,22 @@ const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos < ?1 ORDER BY pos DESC LIMIT 1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2",
-    "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)",
+    "INSERT INTO rec(pos, ver, fixed, tail) VALUES(?3, 1, ?1, ?2)",
     "UPDATE rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
     "DELETE FROM rec WHERE pos = ?1",
     "SELECT count(*) FROM rec",
+    "INSERT OR REPLACE INTO meta(k, v) VALUES('top', ?1)",
+    "SELECT max(coalesce((SELECT max(pos) FROM rec), 0), coalesce((SELECT v FROM meta WHERE k ="
+    " 'top'), 0))",
 };
+
+static_assert(sizeof kRecSql / sizeof kRecSql[0] == kStepCountForSql + BtrStore::kRecHighest + 1);
+
+// The first format's insert, which AUTOINCREMENT numbers, and its highest
+// position.
+const char* const kRecInsertFirstFormat = "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, ?2)";
+const char* const kRecHighestFirstFormat =
+    "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'rec'), 0)";
 
 // Closes a connection unless it was handed on.
 struct DbGuard {
@@ -102,21 +136,31 @@ struct SchemaObject {
   std::string name, sql;
 };
 
-std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout) {
+std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout, int format) {
   std::vector<SchemaObject> all = {
       {"table", "meta", "CREATE TABLE meta(k TEXT PRIMARY KEY, v BLOB)"},
-      {"table", "rec",
-       "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
-       " fixed BLOB NOT NULL, tail BLOB)"},
       {"index", "sqlite_autoindex_meta_1", ""},
-      {"table", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
   };
+  if (format == 1) {
+    all.push_back({"table", "rec",
+                   "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,"
+                   " fixed BLOB NOT NULL, tail BLOB)"});
+    all.push_back({"table", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"});
+  } else {
+    all.push_back({"table", "rec",
+                   "CREATE TABLE rec(pos INTEGER PRIMARY KEY, ver INTEGER NOT NULL,"
+                   " fixed BLOB NOT NULL, tail BLOB)"});
+  }
   for (const auto& k : layout.keys) {
     std::string t = keyTable(k);
     all.push_back({"table", t,
-                   "CREATE TABLE " + t +
-                       "(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID"});
-    all.push_back({"index", t + "pos", "CREATE INDEX " + t + "pos ON " + t + "(pos)"});
+                   "CREATE TABLE " + t + "(kb BLOB, seq INTEGER, pos INTEGER, " +
+                       (btrCarriesRecord(format, layout, k)
+                            ? "ver INTEGER NOT NULL, fixed BLOB NOT NULL, tail BLOB, "
+                            : "") +
+                       "PRIMARY KEY(kb, seq)) WITHOUT ROWID"});
+    if (btrPosIndexed(format, k))
+      all.push_back({"index", t + "pos", "CREATE INDEX " + t + "pos ON " + t + "(pos)"});
   }
   std::sort(all.begin(), all.end(),
             [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
@@ -125,8 +169,8 @@ std::vector<SchemaObject> schemaOf(const BtrFileLayout& layout) {
 
 // Whether the database holds exactly the objects of the layout: no table
 // changed, no key missing, no trigger or view added.
-bool exactSchema(sqlite3* db, const BtrFileLayout& layout) {
-  std::vector<SchemaObject> want = schemaOf(layout);
+bool exactSchema(sqlite3* db, const BtrFileLayout& layout, int format) {
+  std::vector<SchemaObject> want = schemaOf(layout, format);
   BtrStmt s(db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY name");
   size_t i = 0;
   for (; s.step(); ++i) {
@@ -139,14 +183,18 @@ bool exactSchema(sqlite3* db, const BtrFileLayout& layout) {
 
 // Reads and checks what meta says and the schema; 30 for anything but one
 // of our files.
-int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
+int16_t readLayout(sqlite3* db, BtrFileLayout& layout, int& format) {
   try {
-    if (metaValue(db, "format") != kFormat) return kBtrNotOurFile;
+    std::string named = metaValue(db, "format");
+    format = 0;
+    for (int f = 1; f <= kFormat; ++f)
+      if (named == kFormats[f - 1]) format = f;
+    if (!format) return kBtrNotOurFile;
     std::string bytes = metaValue(db, "file") + metaValue(db, "keys") + metaValue(db, "acs");
     if (btrParseLayout(reinterpret_cast<const uint8_t*>(bytes.data()),
                        static_cast<uint32_t>(bytes.size()), true, layout) != kBtrOk)
       return kBtrNotOurFile;
-    if (!exactSchema(db, layout)) return kBtrNotOurFile;
+    if (!exactSchema(db, layout, format)) return kBtrNotOurFile;
   } catch (const BtrFault& f) {
     if (f.status == kBtrFileInUse) return f.status;
     return kBtrNotOurFile;
@@ -157,15 +205,11 @@ int16_t readLayout(sqlite3* db, BtrFileLayout& layout) {
 void writeSchema(sqlite3* db, const BtrFileLayout& layout) {
   btrExec(db, "PRAGMA journal_mode=WAL");
   btrExec(db, "BEGIN");
-  // meta first, then rec, which makes sqlite_sequence.
-  std::vector<SchemaObject> objects = schemaOf(layout);
-  std::stable_partition(objects.begin(), objects.end(),
-                        [](const SchemaObject& o) { return o.name == "meta" || o.name == "rec"; });
-  for (const auto& o : objects)
-    if (!o.sql.empty() && o.name != "sqlite_sequence") btrExec(db, o.sql.c_str());
+  for (const auto& o : schemaOf(layout, kFormat))
+    if (!o.sql.empty()) btrExec(db, o.sql.c_str());
   std::string all = layout.serialize();
   size_t keys = layout.segmentCount() * kLayoutSize;
-  putMeta(db, "format", kFormat);
+  putMeta(db, "format", kFormats[kFormat - 1]);
   putMeta(db, "file", all.substr(0, kLayoutSize));
   putMeta(db, "keys", all.substr(kLayoutSize, keys));
   if (!layout.acs.empty()) putMeta(db, "acs", layout.acs);
@@ -253,6 +297,20 @@ void removeSidecars(const std::string& path) {
 
 }  // namespace
 
+bool btrPosIndexed(int format, const BtrKey& key) {
+  return format == 1 || (key.flags & kSegDuplicates);
+}
+
+bool btrCarriesRecord(int format, const BtrFileLayout& layout, const BtrKey& key) {
+  return format >= 2 && !layout.keys.empty() && key.number == layout.keys[0].number;
+}
+
+int16_t btrReadFileLayout(sqlite3* db, BtrFileLayout& layout, int& format) {
+  return readLayout(db, layout, format);
+}
+
+const char* const kBtrKeepTopSql = kKeepTopText;
+
 int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_ptr<BtrStore>& out) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return kBtrFileNotFound;
@@ -268,25 +326,27 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   if (openInodes()[inode] == 0 && !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
   DbGuard g{nullptr};
   BtrFileLayout layout;
+  int format = 0;
   if (writable) {
     if (int16_t status = openDb(path, SQLITE_OPEN_READWRITE, g.db)) return status;
-    if (int16_t status = readLayout(g.db, layout)) return status;
+    if (int16_t status = readLayout(g.db, layout, format)) return status;
     btrExec(g.db, "PRAGMA synchronous=NORMAL");
   } else {
     // SQLite's read-only mode needs the WAL's index beside the file; where
     // that cannot be made, nobody can write the file here either, and it
     // is read as it stands.
     int16_t status = openDb(readOnlyUri(path, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
-    if (!status) status = readLayout(g.db, layout);
+    if (!status) status = readLayout(g.db, layout, format);
     if (status == kBtrNotOurFile) {
       sqlite3_close_v2(g.release());
       status = openDb(readOnlyUri(path, true), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, g.db);
-      if (!status) status = readLayout(g.db, layout);
+      if (!status) status = readLayout(g.db, layout, format);
     }
     if (status) return status;
   }
   out.reset(new BtrStore(g.release(), std::move(layout), trn, std::move(locks)));
   out->inode_ = inode;
+  out->format_ = format;
   // Journals name their files for any process, whatever its directory.
   std::error_code ec;
   out->path_ = std::filesystem::absolute(path, ec).string();
@@ -465,6 +525,7 @@ int BtrStore::trnRun(TrnOp op) {
 }
 
 void BtrStore::rollback() {
+  highest_ = -1;
   if (sqlite3_get_autocommit(db_)) {
     // SQLite rolled the whole transaction back itself (a full disk, an I/O
     // error): what it held is gone, so must be the rest of it.
@@ -498,7 +559,8 @@ void BtrStore::setOwnerRecord(const std::string& record) {
 }
 
 void BtrStore::keepLocked(int64_t pos) {
-  if (fileLocked_ || !trnLocks_.insert(pos).second) locks_->drop(pos);
+  if (fileLocked_ || trnLocks_.count(pos) || locks_->list(pos)) return locks_->drop(pos);
+  trnLocks_.insert(pos);
 }
 
 int16_t BtrStore::endTransaction(bool commit) {
@@ -516,25 +578,32 @@ int16_t BtrStore::endTransaction(bool commit) {
   }
   if (fileLocked_) locks_->drop(kLockTransaction);
   fileLocked_ = joined_ = false;
+  highest_ = -1;
   notedPos_.clear();
   notedMeta_.clear();
   for (int64_t pos : trnLocks_) locks_->drop(pos);
   trnLocks_.clear();
+  locks_->unlist();
   if (rc != SQLITE_OK) return btrSqliteStatus(rc);
   return kBtrOk;
 }
 
 BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
   BtrStmt& s = keyStmts_[indexOf(key)][how];
-  if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how));
+  if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how, carriesRecord(key)));
   return s;
 }
 
 BtrStmt& BtrStore::navAhead(const BtrKey& key) {
   BtrStmt& s = keyStmts_[indexOf(key)][kNavCount - 1];
   if (!s.prepared()) {
-    std::string sql = navSql(keyTable(key), kNext);
-    s = BtrStmt(db_, sql.substr(0, sql.size() - 1) + "?3");  // "LIMIT 1" becomes "LIMIT ?3"
+    const char* from = carriesRecord(key) ? "k" : "r";
+    std::string sql = std::string("SELECT k.pos, ") + from + ".ver, " + from + ".fixed";
+    if (layout_.variable()) sql += std::string(", ") + from + ".tail";
+    if (entryInRow(key)) sql += ", k.kb, k.seq";
+    sql += " FROM " + keyTable(key) + " AS k ";
+    if (!carriesRecord(key)) sql += "CROSS JOIN rec AS r ON r.pos = k.pos ";
+    s = BtrStmt(db_, sql + "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT ?3");
   }
   return s;
 }
@@ -569,18 +638,105 @@ uint64_t BtrStore::changeStamp() {
 
 BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {
   BtrStmt& s = keyStmts_[indexOf(key)][kNavCount + op];
-  if (!s.prepared()) s = BtrStmt(db_, keyOpSql(keyTable(key), op));
+  if (!s.prepared())
+    s = BtrStmt(db_, keyOpSql(keyTable(key), op, posIndexed(key), carriesRecord(key)));
   return s;
+}
+
+bool BtrStore::carriesRecord(const BtrKey& key) const {
+  return btrCarriesRecord(format_, layout_, key);
+}
+
+int BtrStore::addEntry(const BtrKey& key, const std::string& kb, int64_t seq, int64_t pos,
+                       int64_t ver, const std::string& fixed, const std::string& tail) {
+  BtrStmt& s = keyOp(key, kInsert);
+  s.bind(1, kb).bind(2, seq).bind(3, pos);
+  if (carriesRecord(key)) s.bind(4, ver).bind(5, fixed).bindOrNull(6, tail);
+  return s.run();
+}
+
+void BtrStore::refreshCopy(const BtrKey& key, int64_t pos, const std::string& kb, int64_t ver,
+                           const std::string& fixed, const std::string& tail) {
+  if (!carriesRecord(key)) return;
+  BtrStmt& s = keyOp(key, kRefresh);
+  s.bind(1, pos).bind(2, ver).bind(3, fixed).bindOrNull(4, tail);
+  if (!posIndexed(key)) s.bind(5, kb);
+  if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+bool BtrStore::posIndexed(const BtrKey& key) const { return btrPosIndexed(format_, key); }
+
+bool BtrStore::entryOf(const BtrKey& key, int64_t pos, const uint8_t* fixed, std::string& kb,
+                       int64_t& seq) {
+  if (!posIndexed(key)) {
+    seq = 0;
+    return btrKeyFromRecord(key, layout_.acsMap(), fixed, kb);
+  }
+  BtrStmt& s = keyOp(key, kSeqOfPos);
+  BtrReset r(s);
+  if (!s.bind(1, pos).step()) return false;
+  kb = s.bytes(0);
+  seq = s.integer(1);
+  return true;
+}
+
+void BtrStore::dropEntry(const BtrKey& key, int64_t pos, const std::string& kb) {
+  BtrStmt& s = keyOp(key, kDelete);
+  s.bind(1, pos);
+  if (!posIndexed(key)) s.bind(2, kb);
+  if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
+}
+
+int64_t BtrStore::insertRecord(const std::string& fixed, const std::string& tail) {
+  BtrStmt& s = recOp(kRecInsert);
+  s.bind(1, fixed).bindOrNull(2, tail);
+  if (format_ != 1) s.bind(3, highestPosition() + 1);
+  if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
+  int64_t pos = sqlite3_last_insert_rowid(db_);
+  if (highest_ >= 0) highest_ = pos;
+  return pos;
+}
+
+void BtrStore::dropRecord(int64_t pos) {
+  if (int rc = recOp(kRecDelete).bind(1, pos).run()) throw BtrFault{btrSqliteStatus(rc)};
+  if (format_ == 1) return;
+  // A position above every record left would be given out again: the
+  // highest one freed stays in meta.
+  int64_t highest = highestPosition();
+  if (pos < highest) return;
+  if (int rc = recOp(kRecPutTop).bind(1, pos).run()) throw BtrFault{btrSqliteStatus(rc)};
+  noteMeta("top");
+  if (highest_ >= 0) highest_ = pos;
+}
+
+int64_t BtrStore::highestPosition() {
+  if (trnOpen_ && highest_ >= 0) return highest_;
+  BtrStmt& s = recOp(kRecHighest);
+  BtrReset r(s);
+  int64_t highest = s.step() ? s.integer(0) : 0;
+  // Under the transaction's write lock nobody else gives out positions:
+  // the writes here keep the value until the lock goes or a write is
+  // undone.
+  highest_ = trnOpen_ ? highest : -1;
+  return highest;
 }
 
 BtrStmt& BtrStore::step(Step how) {
   BtrStmt& s = recStmts_[how];
-  if (!s.prepared()) s = BtrStmt(db_, kRecSql[how]);
+  if (!s.prepared())
+    s = BtrStmt(db_, how == kStepAhead && !layout_.variable()
+                         ? "SELECT pos, ver, fixed FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2"
+                         : kRecSql[how]);
   return s;
 }
 
 BtrStmt& BtrStore::recOp(RecOp op) {
   BtrStmt& s = recStmts_[kStepCount + op];
-  if (!s.prepared()) s = BtrStmt(db_, kRecSql[kStepCount + op]);
+  if (!s.prepared()) {
+    const char* sql = kRecSql[kStepCount + op];
+    if (format_ == 1 && op == kRecInsert) sql = kRecInsertFirstFormat;
+    if (format_ == 1 && op == kRecHighest) sql = kRecHighestFirstFormat;
+    s = BtrStmt(db_, sql);
+  }
   return s;
 }

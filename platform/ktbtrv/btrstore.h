@@ -4,14 +4,22 @@
 // The database holds exactly:
 //   meta(k TEXT PRIMARY KEY, v BLOB)  "format", "file" (16 bytes), "keys"
 //                                     (16 bytes a segment), "acs" (265 bytes)
-//   rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL,
-//       fixed BLOB NOT NULL, tail BLOB)
+//   rec(pos INTEGER PRIMARY KEY, ver INTEGER NOT NULL, fixed BLOB NOT NULL,
+//       tail BLOB)
 //   k<n>(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT
-//       ROWID, indexed on pos, for every key number n
+//       ROWID for every key number n, indexed on pos (k<n>pos) when the key
+//       allows duplicates; the table of the layout's first key also carries
+//       a copy of each record in it, (kb, seq, pos, ver INTEGER NOT NULL,
+//       fixed BLOB NOT NULL, tail BLOB), so that a walk over that key
+//       reads one table in order
 // kb is the key's normal form (btrkeyform.h); seq orders equal values in the
-// order they were inserted (0 in keys without duplicates); pos is the
-// record's position, which is never given out twice.  Journal WAL,
-// synchronous NORMAL.
+// order they were inserted (0 in keys without duplicates, whose entry the
+// record's own bytes name); pos is the record's position, which is never
+// given out twice: a new record takes one above every record and above
+// meta "top", the highest position a deletion left above all records.
+// Files of the earlier format ("ktbtrv 1": rec AUTOINCREMENT, every key
+// indexed on pos, no copies) are read and written in their own form.
+// Journal WAL, synchronous NORMAL.
 #pragma once
 
 #include <sqlite3.h>
@@ -45,6 +53,16 @@ struct BtrTrnState {
   bool lost = false;
   std::vector<std::shared_ptr<BtrStore>> touched;
 };
+
+// Whether a file of the format indexes the key's table on pos, and whether
+// the key's table carries a copy of each record.
+bool btrPosIndexed(int format, const BtrKey& key);
+bool btrCarriesRecord(int format, const BtrFileLayout& layout, const BtrKey& key);
+// The layout and format of an open database: 0, or 30 when it is not one
+// of our files.
+int16_t btrReadFileLayout(sqlite3* db, BtrFileLayout& layout, int& format);
+// Keeps a freed position ?1 from being given out again (the second format).
+extern const char* const kBtrKeepTopSql;
 
 class BtrStore : public std::enable_shared_from_this<BtrStore> {
  public:
@@ -85,11 +103,15 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // the first write or locking read: 0, or 85 when another holds it.
   // Outside one, 85 when another client's exclusive transaction holds it.
   int16_t claimFile();
+  // Whether the client's exclusive transaction holds the file's lock here.
+  bool holdsFileLock() const { return fileLocked_; }
   // Keeps a hold on a record's lock until the transaction ends.  Under an
   // exclusive transaction's file lock the hold is given back at once: the
   // file lock refuses every other client's record lock and write (claimFile,
-  // asked again after each record lock is taken), so a lock per written
-  // record would only lengthen the sidecar's lock list.
+  // asked again after each record lock is taken).  A concurrent transaction
+  // lists the record in the sidecar (BtrLocks::list) and gives the hold
+  // back, keeping the lock itself only where it cannot list; either way
+  // the kernel's lock list does not grow with every record written.
   void keepLocked(int64_t pos);
   // Before a call on the file: inside the client's transaction, until its
   // first write here, reads share one read transaction, begun again as soon
@@ -120,31 +142,61 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // Walks over a key; every row is kb, seq, pos, ver, fixed, tail.
   enum Nav { kFirst, kLast, kNext, kPrev, kEqual, kGreater, kGreaterEq, kLess, kLessEq };
   BtrStmt& nav(const BtrKey& key, Nav how);
-  // The entries after (?1, ?2), as many as ?3 asks, in the order of a walk.
+  // The entries after (?1, ?2), as many as ?3 asks, in the order of a walk;
+  // every row is pos, ver, fixed, the tail in a file of variable-length
+  // records, and kb, seq where entryInRow says so (else the record's own
+  // bytes give kb, and seq is 0).
   BtrStmt& navAhead(const BtrKey& key);
+  bool entryInRow(const BtrKey& key) const { return posIndexed(key); }
   // A stamp that changes with every commit to the file by anyone and every
   // write through this connection; 0 when it cannot be told (then nothing
   // read ahead is trusted).
   uint64_t changeStamp();
   // Statements on one key: kb, seq of a position; the last seq of a kb;
-  // insert (kb, seq, pos); delete by pos; the number of distinct kb.
-  enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct };
+  // insert (addEntry); delete (dropEntry); the number of distinct kb; the
+  // record's copy (refreshCopy).
+  enum KeyOp { kSeqOfPos, kLastSeq, kInsert, kDelete, kDistinct, kRefresh };
   BtrStmt& keyOp(const BtrKey& key, KeyOp op);
+  // Enters the record at pos in key with value kb and place seq; the
+  // SQLite result (a constraint for a value the key holds already).
+  int addEntry(const BtrKey& key, const std::string& kb, int64_t seq, int64_t pos, int64_t ver,
+               const std::string& fixed, const std::string& tail);
+  // Writes the record's new image into the copy its entry of value kb in
+  // key carries, if the key's table carries copies.
+  void refreshCopy(const BtrKey& key, int64_t pos, const std::string& kb, int64_t ver,
+                   const std::string& fixed, const std::string& tail);
+
+  // The entry of the record at pos (whose fixed part is given) in key:
+  // false when it has none.
+  bool entryOf(const BtrKey& key, int64_t pos, const uint8_t* fixed, std::string& kb, int64_t& seq);
+  // Deletes the entry of the record at pos, of value kb, from key.
+  void dropEntry(const BtrKey& key, int64_t pos, const std::string& kb);
+  // Inserts a new record (not its entries); its position.
+  int64_t insertRecord(const std::string& fixed, const std::string& tail);
+  // Deletes the record at pos (not its entries), keeping its position from
+  // being given out again.
+  void dropRecord(int64_t pos);
+  // The highest position given out so far.
+  int64_t highestPosition();
 
   // Walks over the records in position order; every row is pos, ver,
-  // fixed, tail.  kStepAhead reads the ?2 records after position ?1.
+  // fixed, tail.  kStepAhead reads the ?2 records after position ?1, its
+  // rows without the tail in a file of fixed-length records.
   enum Step { kStepFirst, kStepLast, kStepNext, kStepPrev, kStepAt, kStepAhead };
   BtrStmt& step(Step how);
-  // Statements on records: insert (fixed, tail) giving the new pos; update
-  // (fixed, tail, pos, ver); delete (pos); count.
-  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount };
+  // Statements on records: insert (fixed, tail, pos: insertRecord); update
+  // (fixed, tail, pos, ver); delete (pos: dropRecord); count; meta "top";
+  // the highest position (highestPosition).
+  enum RecOp { kRecInsert, kRecUpdate, kRecDelete, kRecCount, kRecPutTop, kRecHighest };
   BtrStmt& recOp(RecOp op);
 
  private:
-  static constexpr int kNavCount = 10, kKeyOpCount = 5, kStepCount = 6, kRecOpCount = 4;
+  static constexpr int kNavCount = 10, kKeyOpCount = 6, kStepCount = 6, kRecOpCount = 6;
   BtrStore(sqlite3* db, BtrFileLayout layout, BtrTrnState& trn, std::unique_ptr<BtrLocks> locks);
   static int busyWait(void* store, int count);
   void beginImmediate();
+  bool posIndexed(const BtrKey& key) const;
+  bool carriesRecord(const BtrKey& key) const;
   size_t indexOf(const BtrKey& key) const {
     return static_cast<size_t>(&key - layout_.keys.data());
   }
@@ -154,6 +206,8 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   BtrTrnState& trn_;
   std::unique_ptr<BtrLocks> locks_;
   Inode inode_{};
+  int format_ = 0;
+  int64_t highest_ = -1;  // highestPosition while the write lock is held, or -1
   std::string path_;
   bool readOnly_ = false;
   bool readTrnOpen_ = false;  // the shared read transaction of freshenReads
@@ -167,7 +221,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   bool joined_ = false;         // on the transaction's list of stores
   bool trnOpen_ = false;        // the write lock held for the transaction
   bool fileLocked_ = false;     // the exclusive transaction's file lock held
-  std::set<int64_t> trnLocks_;  // records locked until the transaction ends
+  std::set<int64_t> trnLocks_;  // records locked until the transaction ends, unlisted
   std::chrono::steady_clock::time_point busyUntil_;
   std::vector<std::array<BtrStmt, kNavCount + kKeyOpCount>> keyStmts_;
   std::array<BtrStmt, kStepCount + kRecOpCount> recStmts_;

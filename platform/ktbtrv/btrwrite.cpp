@@ -38,13 +38,14 @@ void numberRecord(BtrStore& store, std::string& fixed) {
 
 struct KeyChange {
   bool wasIn = false, isIn = false, changed = false;
-  std::string kb;
+  std::string kb, oldKb;
   int64_t seq = 0;
 };
 
 // The entry of a record in one key, written after its old one is gone.
-int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) {
-  if (k.wasIn) store.keyOp(key, BtrStore::kDelete).bind(1, pos).run();
+int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, int64_t ver, const BtrImage& img,
+                 KeyChange& k) {
+  if (k.wasIn) store.dropEntry(key, pos, k.oldKb);
   if (!k.isIn) return kBtrOk;
   k.seq = 0;
   if (key.flags & kSegDuplicates) {
@@ -52,7 +53,7 @@ int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, KeyChange& k) 
     BtrReset r(last);
     if (last.bind(1, k.kb).step()) k.seq = last.integer(0) + 1;
   }
-  int rc = store.keyOp(key, BtrStore::kInsert).bind(1, k.kb).bind(2, k.seq).bind(3, pos).run();
+  int rc = store.addEntry(key, k.kb, k.seq, pos, ver, img.fixed, img.tail);
   if ((rc & 0xFF) == SQLITE_CONSTRAINT) return kBtrDuplicateKey;
   if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
   return kBtrOk;
@@ -64,13 +65,16 @@ int64_t nextVersion(int64_t v) {
   return v >= 1 && v < std::numeric_limits<int64_t>::max() ? v + 1 : 1;
 }
 
-// The version of the record at pos: 8 when it is gone, 80 when it is not
-// the one the handle saw.
-int16_t checkVersion(BtrStore& store, int64_t pos, int64_t seen) {
+// The record at pos as a write finds it, its version and fixed part: 8 when
+// it is gone, 80 when it is not the one the handle saw.
+int16_t readForWrite(BtrStore& store, int64_t pos, int64_t seen, int64_t& ver, std::string& fixed) {
   BtrStmt& s = store.step(BtrStore::kStepAt);
   BtrReset r(s);
   if (!s.bind(1, pos).step()) return kBtrBadPositioning;
-  return seen && s.integer(1) != seen ? kBtrChangedMeanwhile : kBtrOk;
+  if (seen && s.integer(1) != seen) return kBtrChangedMeanwhile;
+  ver = s.integer(1);
+  fixed.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), store.layout().recordLength);
+  return kBtrOk;
 }
 
 int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
@@ -79,12 +83,8 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
   const uint8_t* acs = layout.acsMap();
   std::string old;
   if (pos) {
-    if (int16_t status = checkVersion(store, pos, ver)) return status;
-    BtrStmt& s = store.step(BtrStore::kStepAt);
-    BtrReset r(s);
-    s.bind(1, pos).step();
-    ver = nextVersion(s.integer(1));
-    old.assign(reinterpret_cast<const char*>(btrFixedOf(store, s, 2)), layout.recordLength);
+    if (int16_t status = readForWrite(store, pos, ver, ver, old)) return status;
+    ver = nextVersion(ver);
   } else {
     numberRecord(store, img.fixed);
     ver = 1;
@@ -95,9 +95,8 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
     KeyChange& k = keys[i];
     k.isIn = btrKeyFromRecord(key, acs, rec, k.kb);
     if (pos) {
-      std::string was;
-      k.wasIn = btrKeyFromRecord(key, acs, reinterpret_cast<const uint8_t*>(old.data()), was);
-      k.changed = k.wasIn != k.isIn || (k.isIn && was != k.kb);
+      k.wasIn = btrKeyFromRecord(key, acs, reinterpret_cast<const uint8_t*>(old.data()), k.oldKb);
+      k.changed = k.wasIn != k.isIn || (k.isIn && k.oldKb != k.kb);
       if (k.changed && !(key.flags & kSegModifiable)) return kBtrKeyNotModifiable;
     } else {
       k.changed = k.isIn;
@@ -111,13 +110,15 @@ int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
         .bind(4, ver);
     if (int rc = store.recOp(BtrStore::kRecUpdate).run()) throw BtrFault{btrSqliteStatus(rc)};
   } else {
-    store.recOp(BtrStore::kRecInsert).bind(1, img.fixed).bindOrNull(2, img.tail);
-    if (int rc = store.recOp(BtrStore::kRecInsert).run()) throw BtrFault{btrSqliteStatus(rc)};
-    pos = sqlite3_last_insert_rowid(store.db());
+    pos = store.insertRecord(img.fixed, img.tail);
   }
-  for (size_t i = 0; i < layout.keys.size(); ++i)
-    if (keys[i].changed)
-      if (int16_t status = enterKey(store, layout.keys[i], pos, keys[i])) return status;
+  for (size_t i = 0; i < layout.keys.size(); ++i) {
+    if (keys[i].changed) {
+      if (int16_t status = enterKey(store, layout.keys[i], pos, ver, img, keys[i])) return status;
+    } else if (keys[i].isIn) {
+      store.refreshCopy(layout.keys[i], pos, keys[i].kb, ver, img.fixed, img.tail);
+    }
+  }
   return kBtrOk;
 }
 
@@ -142,15 +143,21 @@ void endSingleLock(BtrHandle& h) {
 
 // Runs one write of a record at pos (0: a new one) under its record lock:
 // 84 while another client holds it.  Inside a concurrent transaction the
-// lock stays until the transaction ends (an exclusive one's file lock does
-// that work, see keepLocked); a record the transaction inserts needs none,
-// as no other client sees it before the end.
+// lock stays until the transaction ends; under an exclusive transaction's
+// file lock, which keeps every other client from taking a record lock, it
+// is enough that nobody else holds the record's lock now (see keepLocked).
+// A record the transaction inserts needs none, as no other client sees it
+// before the end.
 template <typename Write>
 int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   BtrLocks& locks = store.locks();
-  if (pos)
+  int64_t locked = 0;
+  if (pos && store.holdsFileLock()) {
+    if (locks.heldByOther(pos) || locks.listedByOther(pos)) return kBtrRecordInUse;
+  } else if (pos) {
     if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
-  int64_t locked = pos;
+    locked = pos;
+  }
   int16_t status;
   try {
     store.begin();
@@ -218,7 +225,7 @@ int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
     h.cur.kb = k.kb;
     h.cur.seq = k.seq;
   } else {
-    btrSetIndexCurrency(h, *key, at);
+    btrSetIndexCurrency(h, *key, at, reinterpret_cast<const uint8_t*>(img.fixed.data()));
   }
   return kBtrOk;
 }
@@ -233,12 +240,15 @@ int16_t btrDelete(BtrHandle& h) {
   BtrStore& store = *h.store;
   int64_t pos = h.cur.pos;
   int16_t status = underRecordLock(store, pos, [&]() -> int16_t {
-    if (int16_t changed = checkVersion(store, pos, h.cur.ver)) return changed;
+    int64_t ver;
+    std::string fixed;
+    if (int16_t changed = readForWrite(store, pos, h.cur.ver, ver, fixed)) return changed;
+    const uint8_t* acs = store.layout().acsMap();
+    std::string kb;
     for (const auto& key : store.layout().keys)
-      if (int rc = store.keyOp(key, BtrStore::kDelete).bind(1, pos).run())
-        throw BtrFault{btrSqliteStatus(rc)};
-    if (int rc = store.recOp(BtrStore::kRecDelete).bind(1, pos).run())
-      throw BtrFault{btrSqliteStatus(rc)};
+      if (btrKeyFromRecord(key, acs, reinterpret_cast<const uint8_t*>(fixed.data()), kb))
+        store.dropEntry(key, pos, kb);
+    store.dropRecord(pos);
     return kBtrOk;
   });
   if (status) return status;

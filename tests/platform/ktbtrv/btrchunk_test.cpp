@@ -22,6 +22,8 @@ class Chunks : public ::testing::Test {
     ASSERT_EQ(f.insert(fixed + "0123456789"), 0);
     at = f.position();
   }
+  // Whatever a chunk did to the record, its key's copy did alike.
+  void TearDown() override { EXPECT_EQ(copyMismatches(path), "0\n"); }
   // A get chunk into buf; the status, with the bytes read in got.
   int16_t getChunk(uint32_t sub, uint32_t offset, uint32_t length, std::string& got,
                    uint32_t count = 1, uint32_t pos = 0) {

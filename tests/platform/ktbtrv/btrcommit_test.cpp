@@ -205,6 +205,49 @@ TEST_F(TwoFiles, AWriterOfTheOtherFileFinishesTheCommitFirst) {
   EXPECT_EQ(journals(), 0);
 }
 
+// A transaction that changes a key's value and deletes the highest record
+// in both files, killed in its commit: replayed, each file holds either the
+// old rows or the new ones, its key entries those of its records, and the
+// freed position is never given out again.
+TEST(TwoFilesChanged, AReplayMovesKeyEntriesAndKeepsFreedPositions) {
+  struct Case {
+    const char* step;
+    bool committed;
+  } cases[] = {{"marked", false}, {"journaled", true}, {"committed", true}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.step ? c.step : "no crash");
+    kttest::TempDir dir;
+    std::string a = dir.file("a.btr"), b = dir.file("b.btr");
+    for (const auto& path : {a, b}) {
+      ASSERT_EQ(create(path, layout(8, 1, {{1, 4, X | 0x2, 1}})), 0);
+      File f;
+      ASSERT_EQ(f.open(path), 0);
+      for (uint32_t k : {1, 2, 3}) ASSERT_EQ(f.insert(le32(k) + "data"), 0);
+    }
+    std::string out;
+    {
+      kttest::ScopedEnv crash("KT_BTRV_CRASH_AT", *c.step ? c.step : nullptr);
+      python({KT_COMMIT_CHILD_PY, kttest::binDir() + "/libktbtrv.so", "change", a, b}, &out);
+    }
+    EXPECT_EQ(out, *c.step ? "end\n" : "end\n0\n");
+    for (const auto& path : {b, a}) {
+      SCOPED_TRACE(path);
+      File f;
+      ASSERT_EQ(f.open(path), 0);
+      const char* entries =
+          c.committed ? "80000002|2\n8000000B|1\n" : "80000001|1\n80000002|2\n80000003|3\n";
+      EXPECT_EQ(shell(path, "select hex(kb), pos from k0 order by kb"), entries);
+      EXPECT_EQ(shell(path, "select count(*) from k0 join rec using(pos)"),
+                c.committed ? "2\n" : "3\n");
+      EXPECT_EQ(copyMismatches(path), "0\n");
+      EXPECT_EQ(f.get(5, 0, le32(1)), c.committed ? 4 : 0);
+      EXPECT_EQ(f.get(5, 0, le32(11)), c.committed ? 0 : 4);
+      ASSERT_EQ(f.insert(le32(20) + "next"), 0);
+      EXPECT_EQ(f.position(), 4u) << "position 3 is never given out twice";
+    }
+  }
+}
+
 TEST_F(TwoFiles, FiftyKillsAtRandomMomentsNeverSplitATransaction) {
   std::mt19937 random(67);
   int next = 1, committed = 0, cutShort = 0;

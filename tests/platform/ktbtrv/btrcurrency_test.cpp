@@ -275,6 +275,54 @@ TEST(NullKeys, RecordsWhoseSegmentsHoldTheNullValueStayOutOfTheKey) {
   ASSERT_EQ(g.get(5, 0, "xxxx"), 0);
   ASSERT_EQ(g.update("B    "), 0);
   EXPECT_EQ(g.walk(0), "A");
+  EXPECT_EQ(copyMismatches(path), "0\n");
+  EXPECT_EQ(shell(path, "select count(*) from k0; select count(*) from rec"), "1\n2\n");
+}
+
+// The first key's table carries a copy of each record in it, which every
+// write keeps equal to the record: walks and reads by that key give what
+// the records hold, whichever way they were written.
+TEST(Copies, EveryWriteKeepsTheFirstKeysCopyOfTheRecord) {
+  kttest::TempDir dir;
+  std::string path = dir.file("copy.btr");
+  // Variable-length records of 6 fixed bytes: key 0 the first two bytes
+  // (modifiable, null when both are blanks), key 1 the next four.
+  ASSERT_EQ(create(path, layout(6, 2, {{1, 2, X | MOD | 0x8, 0, ' '}, {3, 4, X | MOD, 1}}, 1)), 0);
+  File f;
+  ASSERT_EQ(f.open(path), 0);
+  auto check = [&](const char* what, const std::string& walk) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(copyMismatches(path), "0\n");
+    EXPECT_EQ(f.walk(0), walk);
+  };
+  ASSERT_EQ(f.insert("b0" + le32(1) + "tail one"), 0);
+  ASSERT_EQ(f.insert("a0" + le32(2)), 0);
+  ASSERT_EQ(f.insert("  " + le32(3) + "out of key 0"), 0);
+  check("inserted", "ab");
+  // Updates of the record a key 1 value names.
+  struct Step {
+    uint32_t at;
+    std::string record;
+    const char *what, *walk;
+  } steps[] = {
+      {1, "b0" + le32(1) + "a longer tail than before", "the tail changed, key 0 kept", "ab"},
+      {1, "b0" + le32(4), "key 1 and the tail changed", "ab"},
+      {4, "c0" + le32(4) + "t", "key 0 changed", "ac"},
+      {4, "  " + le32(4) + "t", "left key 0", "a"},
+      {3, "d0" + le32(3) + "in again", "entered key 0", "ad"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(f.get(5, 1, le32(step.at)), 0);
+    ASSERT_EQ(f.update(step.record), 0);
+    check(step.what, step.walk);
+  }
+  ASSERT_EQ(f.get(5, 0, "a0"), 0);
+  EXPECT_EQ(f.data.substr(0, f.dataLen), "a0" + le32(2));
+  ASSERT_EQ(f.get(5, 0, "d0"), 0);
+  EXPECT_EQ(f.data.substr(0, f.dataLen), "d0" + le32(3) + "in again");
+  ASSERT_EQ(f.call(4, 0), 0);
+  check("deleted", "a");
+  EXPECT_EQ(shell(path, "select count(*) from k0; select count(*) from rec"), "1\n2\n");
 }
 
 TEST(Autoinc, ZeroBecomesTheLargestValuePlusOne) {

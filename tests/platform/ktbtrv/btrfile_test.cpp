@@ -89,17 +89,78 @@ TEST(Create, TheFileHoldsExactlyTheDocumentedSchema) {
   ASSERT_EQ(create(path, layout(20, 2, {{1, 4, X, 1}, {5, 8, X | 0x10 | 1, 0}, {13, 4, X | 1, 3}})),
             0);
   EXPECT_EQ(shell(path, "select type, name from sqlite_master order by name"),
-            "table|k0\nindex|k0pos\ntable|k1\nindex|k1pos\ntable|meta\ntable|rec\n"
-            "index|sqlite_autoindex_meta_1\ntable|sqlite_sequence\n");
+            "table|k0\ntable|k1\nindex|k1pos\ntable|meta\ntable|rec\n"
+            "index|sqlite_autoindex_meta_1\n");
   EXPECT_EQ(shell(path, "select sql from sqlite_master where name = 'rec'"),
-            "CREATE TABLE rec(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL, fixed "
+            "CREATE TABLE rec(pos INTEGER PRIMARY KEY, ver INTEGER NOT NULL, fixed "
             "BLOB NOT NULL, tail BLOB)\n");
   EXPECT_EQ(
       shell(path, "select sql from sqlite_master where name = 'k1'"),
       "CREATE TABLE k1(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq)) WITHOUT ROWID\n");
+  // The first key's table carries each record.
+  EXPECT_EQ(shell(path, "select sql from sqlite_master where name = 'k0'"),
+            "CREATE TABLE k0(kb BLOB, seq INTEGER, pos INTEGER, ver INTEGER NOT NULL, fixed BLOB "
+            "NOT NULL, tail BLOB, PRIMARY KEY(kb, seq)) WITHOUT ROWID\n");
   EXPECT_EQ(shell(path, "select k, length(v) from meta order by k"),
             "file|16\nformat|8\nkeys|48\n");
   EXPECT_EQ(shell(path, "pragma journal_mode"), "wal\n");
+}
+
+TEST(Positions, AFreedPositionIsNeverGivenOutAgain) {
+  kttest::TempDir dir;
+  std::string path = dir.file("pos.btr");
+  ASSERT_EQ(create(path, intLayout()), 0);
+  File f;
+  ASSERT_EQ(f.open(path), 0);
+  for (uint32_t k : {1, 2, 3}) ASSERT_EQ(f.insert(le32(k) + "abcdef"), 0);
+  for (uint32_t k : {3, 2}) {
+    ASSERT_EQ(f.get(5, 0, le32(k)), 0);
+    ASSERT_EQ(f.call(4, 0), 0);
+  }
+  EXPECT_EQ(shell(path, "select v from meta where k = 'top'"), "3\n");
+  ASSERT_EQ(f.insert(le32(4) + "abcdef"), 0);
+  EXPECT_EQ(f.position(), 4u);
+  // Every record gone, and another process writes next.
+  for (uint32_t k : {1, 4}) {
+    ASSERT_EQ(f.get(5, 0, le32(k)), 0);
+    ASSERT_EQ(f.call(4, 0), 0);
+  }
+  EXPECT_EQ(shell(path, "select count(*) from rec; select v from meta where k = 'top'"), "0\n4\n");
+  EXPECT_EQ(peer(path, {"2:0:10:5", "22:0:4"}), "0 0 0\n");
+  EXPECT_EQ(shell(path, "select pos from rec"), "5\n");
+}
+
+// A file of the first format: positions by AUTOINCREMENT, an index on pos
+// for every key and no record in a key table.  It is read and written in that form.
+TEST(Open, AFileOfTheFirstFormatKeepsItsOwnForm) {
+  kttest::TempDir dir;
+  std::string path = dir.file("old.btr");
+  ASSERT_EQ(create(path, intLayout()), 0);
+  shell(path,
+        "update meta set v = 'ktbtrv 1' where k = 'format';"
+        " create table r2(pos integer primary key autoincrement, ver integer not null, fixed blob"
+        " not null, tail blob); drop table rec; alter table r2 rename to rec;"
+        " drop table k0; CREATE TABLE k0(kb BLOB, seq INTEGER, pos INTEGER, PRIMARY KEY(kb, seq))"
+        " WITHOUT ROWID; CREATE INDEX k0pos ON k0(pos);"
+        // The statement as a create of that format wrote it.
+        " pragma writable_schema = on; update sqlite_master set sql = 'CREATE TABLE rec(pos INTEGER"
+        " PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL, fixed BLOB NOT NULL, tail BLOB)' where"
+        " name = 'rec'; pragma writable_schema = off;");
+  std::string schema = shell(path, "select type, name, sql from sqlite_master order by name");
+  File f;
+  ASSERT_EQ(f.open(path), 0) << schema;
+  for (uint32_t k : {1, 2, 3}) ASSERT_EQ(f.insert(le32(k) + "abcdef"), 0);
+  ASSERT_EQ(f.get(5, 0, le32(3)), 0);
+  ASSERT_EQ(f.call(4, 0), 0);
+  ASSERT_EQ(f.get(5, 0, le32(1)), 0);
+  ASSERT_EQ(f.call(4, 0), 0);
+  ASSERT_EQ(f.insert(le32(4) + "abcdef"), 0);
+  EXPECT_EQ(f.position(), 4u);
+  EXPECT_EQ(f.walk(0), std::string("\x02\x04", 2));
+  EXPECT_EQ(shell(path, "select seq from sqlite_sequence"), "4\n");
+  EXPECT_EQ(shell(path, "select hex(kb), pos from k0 order by kb"), "80000002|2\n80000004|4\n");
+  EXPECT_EQ(shell(path, "select count(*) from meta where k = 'top'"), "0\n");
+  EXPECT_EQ(shell(path, "select type, name, sql from sqlite_master order by name"), schema);
 }
 
 TEST(Open, FindsNamesInEveryFormTheyArriveIn) {

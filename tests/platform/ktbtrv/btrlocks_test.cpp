@@ -1,7 +1,10 @@
 // Clients, transactions and record locks: between two clients of one
 // process and between two processes, against the sqlite3 shell's view of
 // what was committed.
+#include <signal.h>
+
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -32,16 +35,17 @@ std::string walkAcrossCommit(File& a, File& b, uint16_t first, uint16_t next) {
 // (F_GETLK from Python): "F_UNLCK", "F_RDLCK" or "F_WRLCK".
 std::string lockMet(const std::string& file, int64_t offset) {
   std::string out;
-  EXPECT_EQ(python({"-c",
-                    "import fcntl, struct, sys\n"
-                    "f = open(sys.argv[1], 'rb')\n"
-                    "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
-                    "int(sys.argv[2]), 1, 0))\n"
-                    "t = struct.unpack('hhqqi4x', l)[0]\n"
-                    "print([n for n in ('F_UNLCK', 'F_RDLCK', 'F_WRLCK') if getattr(fcntl, n) == t][0])",
-                    file, std::to_string(offset)},
-                   &out),
-            0);
+  EXPECT_EQ(
+      python({"-c",
+              "import fcntl, struct, sys\n"
+              "f = open(sys.argv[1], 'rb')\n"
+              "l = fcntl.fcntl(f, fcntl.F_GETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, "
+              "int(sys.argv[2]), 1, 0))\n"
+              "t = struct.unpack('hhqqi4x', l)[0]\n"
+              "print([n for n in ('F_UNLCK', 'F_RDLCK', 'F_WRLCK') if getattr(fcntl, n) == t][0])",
+              file, std::to_string(offset)},
+             &out),
+      0);
   return out.substr(0, out.find('\n'));
 }
 
@@ -266,19 +270,117 @@ TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
       << "the refused updates left no record locked";
   EXPECT_EQ(direct(b, 223, 3), 0);
   ASSERT_EQ(b.call(27, 0), 0);
-  // A concurrent transaction holds no file lock: the records it writes keep
-  // their own locks to its end.
+  // A concurrent transaction holds no file lock: the records it writes stay
+  // locked to its end, listed in the sidecar under one lock of their own
+  // rather than each under its byte.
   ASSERT_EQ(clientCall(1019, A), 0);
   ASSERT_EQ(read(a, 5, 2), 0);
   ASSERT_EQ(a.update(rec(2)), 0);
-  EXPECT_TRUE(lockedByOther(2));
+  EXPECT_FALSE(lockedByOther(2));
+  EXPECT_TRUE(lockedByOther((int64_t{1} << 32) + 3));
   EXPECT_EQ(direct(b, 223, 2), 84);
   EXPECT_EQ(peer({"223:0:4096:2"}), "0 84\n");
   EXPECT_EQ(direct(b, 223, 3), 0) << "the others stay free";
   ASSERT_EQ(b.call(27, 0), 0);
   ASSERT_EQ(clientCall(20, A), 0);
-  EXPECT_FALSE(lockedByOther(2));
+  EXPECT_FALSE(lockedByOther((int64_t{1} << 32) + 3));
   EXPECT_EQ(direct(b, 223, 2), 0);
+}
+
+// A concurrent transaction that writes many records keeps each of them from
+// every other client to its end, in this process and in another, while the
+// sidecar carries two locks of it, not one a record.
+TEST(ConcurrentTransaction, ManyWrittenRecordsStayLockedWithoutALockEach) {
+  kttest::TempDir dir;
+  std::string path = dir.file("many.btr");
+  ASSERT_EQ(create(path, layout(8, 1, {{1, 4, 0x100, 1}})), 0);
+  File a{clientId(1)}, b{clientId(2)};
+  ASSERT_EQ(a.open(path), 0);
+  ASSERT_EQ(b.open(path), 0);
+  constexpr int kRecords = 3000;
+  ASSERT_EQ(clientCall(19, clientId(1)), 0);
+  for (int k = 1; k <= kRecords; ++k) ASSERT_EQ(a.insert(le32(uint32_t(k)) + "data"), 0);
+  ASSERT_EQ(clientCall(20, clientId(1)), 0);
+  ASSERT_EQ(clientCall(1019, clientId(1)), 0);
+  // Every record but the last, each once, and the first twice.
+  int16_t st = a.get(12, 0);
+  for (int k = 1; k < kRecords; ++k, st = a.get(6, 0)) {
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(a.update(le32(uint32_t(k)) + "new."), 0);
+  }
+  ASSERT_EQ(a.get(5, 0, le32(1)), 0);
+  ASSERT_EQ(a.update(le32(1) + "agn."), 0);
+  auto direct = [](File& f, uint32_t pos) {
+    f.data = le32(pos);
+    return f.call(223, 0, 4096);
+  };
+  for (uint32_t pos : {1u, 1500u, uint32_t(kRecords - 1)}) {
+    SCOPED_TRACE(pos);
+    EXPECT_EQ(direct(b, pos), 84);
+    EXPECT_EQ(lockMet(path + "-lock", pos), "F_UNLCK");
+    EXPECT_EQ(peer(path, {"223:0:4096:" + std::to_string(pos), "23:0:4096:" + std::to_string(pos)}),
+              "0 84 0\n");
+  }
+  EXPECT_EQ(direct(b, kRecords), 0) << "an unwritten record is free";
+  ASSERT_EQ(b.call(27, 0), 0);
+  EXPECT_EQ(peer(path, {"223:0:4096:" + std::to_string(kRecords)}), "0 0\n");
+  // The writer itself still reads its records with a lock.
+  EXPECT_EQ(direct(a, 1500), 0);
+  ASSERT_EQ(a.call(27, 0), 0);
+  ASSERT_EQ(clientCall(20, clientId(1)), 0);
+  EXPECT_EQ(lockMet(path + "-lock", (int64_t{1} << 32) + 3), "F_UNLCK");
+  EXPECT_EQ(direct(b, 1500), 0);
+  ASSERT_EQ(b.call(27, 0), 0);
+  EXPECT_EQ(peer(path, {"223:0:4096:1500"}), "0 0\n");
+  EXPECT_EQ(shell(path, "select count(*) from rec where cast(substr(fixed, 5) as text) = 'new.'"),
+            std::to_string(kRecords - 2) + "\n");
+  // An aborted one lets its records go as well, and so does one whose
+  // process dies.
+  ASSERT_EQ(clientCall(1019, clientId(1)), 0);
+  ASSERT_EQ(a.get(5, 0, le32(7)), 0);
+  ASSERT_EQ(a.update(le32(7) + "gone"), 0);
+  EXPECT_EQ(peer(path, {"223:0:4096:7"}), "0 84\n");
+  ASSERT_EQ(clientCall(21, clientId(1)), 0);
+  EXPECT_EQ(peer(path, {"223:0:4096:7"}), "0 0\n");
+  std::string lib = kttest::binDir() + "/libktbtrv.so";
+  std::string command =
+      "exec /usr/bin/python3 '" KT_COMMIT_CHILD_PY "' '" + lib + "' hold '" + path + "'";
+  FILE* child;
+  {
+#ifdef KT_ASAN_RUNTIME
+    kttest::ScopedEnv preload("LD_PRELOAD", KT_ASAN_RUNTIME);
+    kttest::ScopedEnv options("ASAN_OPTIONS", "detect_leaks=0");
+#endif
+    child = popen(command.c_str(), "r");
+  }
+  ASSERT_NE(child, nullptr);
+  int pid = 0;
+  EXPECT_EQ(fscanf(child, "held %d", &pid), 1);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(peer(path, {"223:0:4096:1"}), "0 84\n");
+  kill(pid, SIGKILL);
+  pclose(child);
+  EXPECT_EQ(peer(path, {"223:0:4096:1"}), "0 0\n");
+  EXPECT_EQ(shell(path, "select cast(substr(fixed, 5) as text) from rec where pos = 1"), "agn.\n");
+}
+
+// A record lock another client took before an exclusive transaction began
+// still refuses the transaction's writes after its first write took the
+// file (each client's locks are its own open file description's, as
+// another process's are).
+TEST_F(Locks, AnExclusiveTransactionStillMeetsTheRecordLocksBeforeIt) {
+  ASSERT_EQ(direct(b, 223, 2), 0);
+  ASSERT_EQ(clientCall(19, A), 0);
+  ASSERT_EQ(read(a, 5, 1), 0);
+  ASSERT_EQ(a.update(rec(1)), 0);
+  ASSERT_EQ(read(a, 5, 2), 0);
+  EXPECT_EQ(a.update(rec(2)), 84);
+  EXPECT_EQ(a.call(4, 0), 84);
+  ASSERT_EQ(b.call(27, 0), 0);
+  ASSERT_EQ(read(a, 5, 2), 0);
+  EXPECT_EQ(a.update(le32(2) + "mine"), 0);
+  ASSERT_EQ(clientCall(20, A), 0);
+  EXPECT_EQ(shell(path, "select cast(substr(fixed, 5) as text) from rec where pos = 2"), "mine\n");
 }
 
 TEST_F(Locks, ExclusiveOpensShutOthersOut) {
@@ -307,7 +409,10 @@ TEST_F(Locks, AnUpdateOfARecordChangedMeanwhileGetsEighty) {
 }
 
 TEST_F(Locks, VersionsWrapAfterTheLargest) {
-  shell(path, "update rec set ver = 9223372036854775807 where pos = 2");
+  // The first key's table carries its own copy of the version.
+  shell(path,
+        "update rec set ver = 9223372036854775807 where pos = 2;"
+        " update k0 set ver = 9223372036854775807 where pos = 2");
   ASSERT_EQ(read(a, 5, 2), 0);
   EXPECT_EQ(a.update(le32(2) + "one."), 0);
   EXPECT_EQ(a.update(le32(2) + "two."), 0) << "nobody else wrote";

@@ -185,4 +185,10 @@ std::string shell(const std::string& path, const std::string& sql) {
   return out;
 }
 
+std::string copyMismatches(const std::string& path) {
+  return shell(path,
+               "select count(*) from k0 left join rec using (pos) where rec.pos is null or"
+               " k0.ver is not rec.ver or k0.fixed is not rec.fixed or k0.tail is not rec.tail");
+}
+
 }  // namespace btrtest

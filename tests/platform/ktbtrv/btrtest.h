@@ -98,5 +98,8 @@ std::string hex(const std::string& bytes);
 
 // One statement through the sqlite3 shell on a file; its output.
 std::string shell(const std::string& path, const std::string& sql);
+// How many copies in the first key's table (k0) differ from the record at
+// their position or have none: "0\n" when every copy is its record's.
+std::string copyMismatches(const std::string& path);
 
 }  // namespace btrtest

@@ -173,13 +173,16 @@ TEST(Schema, AFileThatIsNotExactlyOursIsRefused) {
     const char* sql;
   } cases[] = {
       {"a key table without its primary key",
-       "drop table k0; create table k0(kb blob, seq integer, pos integer);"
-       " create index k0pos on k0(pos);"},
+       "drop table k0; create table k0(kb blob, seq integer, pos integer);"},
       {"a trigger on the records",
        "create trigger t after insert on rec begin delete from meta where k = 'x'; end;"},
       {"a view", "create view v as select * from rec;"},
       {"another table", "create table extra(x);"},
-      {"a key's position index dropped", "drop index k0pos;"},
+      {"a position index on a key without duplicates", "create index k0pos on k0(pos);"},
+      {"positions numbered by AUTOINCREMENT",
+       "create table r2(pos integer primary key autoincrement, ver integer not null, fixed blob not"
+       " null, tail blob); insert into r2 select * from rec; drop table rec;"
+       " alter table r2 rename to rec;"},
       {"another index", "create index r on rec(ver);"},
       {"a column added to the records", "alter table rec add column extra;"},
   };
