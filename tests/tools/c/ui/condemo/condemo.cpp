@@ -26,6 +26,7 @@
 //   print, printmodes, report: demoprint.h
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
+//   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
@@ -41,6 +42,7 @@
 #include "demoapp.h"
 #include "demoargs.h"
 #include "demoarraylist.h"
+#include "demoaudit.h"
 #include "demobrowse.h"
 #include "democalc.h"
 #include "demodialog.h"
@@ -101,6 +103,8 @@ const char kUsage[] =
     "  expand TEXT [--pool LIST] [--macro LIST] [--exec|--text|--work|--db DIR]\n"
     "  mkdemo DIR N | browse [--key N] FILE | dump FILE | count FILE | crc32 FILE\n"
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
+    "  audit-create F | audit-write F KIND TEXT [--file AFFECTED] [--trn]\n"
+    "  audit-check F | rec-patch F POS OFFSET BYTE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  win [--hex] [--list] [--width W] [--answer A]... FILE CMD...\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
@@ -169,6 +173,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoDocCommand(args, &code)) return code;
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
+  if (int code = 0; demoAuditCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
   if (int code = 0; demoPrintCommand(args, &code)) return code;
   Fill fill;

@@ -128,6 +128,8 @@ int32_t insert(BtrvFile* journal, const Pending& p, bool chained, const Previous
   AuditRecord head = p.head;
   dateToday(&head.date);
   timeNowHund(&head.time);
+  head.firstLen = static_cast<uint16_t>(p.firstLen);
+  head.secondLen = static_cast<uint16_t>(p.secondLen);
   if (chained) {
     head.crc = prev.crc;
     head.sequence = prev.sequence + 1;
