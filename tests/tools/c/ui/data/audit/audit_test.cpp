@@ -161,8 +161,8 @@ TEST_F(Journal, AFileOfOneKeyIsNotChained) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(auditFileIsChained(f->name), 0);
   ASSERT_EQ(auditWrite(f, 1000, 0, 0, 0, nullptr, "x", 0), 0);
-  EXPECT_EQ(headOf(f).sequence, 0u);
-  EXPECT_EQ(headOf(f).crc, 0u);
+  EXPECT_EQ(uint32_t{headOf(f).sequence}, 0u);
+  EXPECT_EQ(uint32_t{headOf(f).crc}, 0u);
   EXPECT_EQ(auditCheckChain(f, nullptr, nullptr), -1);
   btrvClose(&f);
   EXPECT_EQ(auditOpen(0, dir.file("none.dbt").c_str(), 0), nullptr);
@@ -172,22 +172,22 @@ TEST_F(Journal, AFileOfOneKeyIsNotChained) {
 TEST_F(Journal, TheFirstRecordStartsTheChainAndTheNextFollowsIt) {
   ASSERT_EQ(text("one"), 0);
   AuditRecord h = headOf(journal);
-  EXPECT_EQ(h.sequence, 1u);
+  EXPECT_EQ(uint32_t{h.sequence}, 1u);
   EXPECT_EQ((std::vector<int>{h.word1, h.word2, h.word3, h.kind}),
             (std::vector<int>{1, 2, 3, 1000}));
   std::string first(static_cast<const char*>(journal->data), journal->dataLen);
   EXPECT_EQ(first.substr(63), std::string("one", 4));
   std::string zeroed = first;
   std::memset(zeroed.data() + offsetof(AuditRecord, crc), 0, 4);
-  EXPECT_EQ(h.crc, crc32Buf(zeroed.data(), zeroed.size()));
+  EXPECT_EQ(uint32_t{h.crc}, crc32Buf(zeroed.data(), zeroed.size()));
 
   ASSERT_EQ(text("two"), 0);
   h = headOf(journal);
-  EXPECT_EQ(h.sequence, 2u);
+  EXPECT_EQ(uint32_t{h.sequence}, 2u);
   std::string second(static_cast<const char*>(journal->data), journal->dataLen);
   const uint32_t previous = crc32Buf(first.data(), first.size());
   std::memcpy(second.data() + offsetof(AuditRecord, crc), &previous, 4);
-  EXPECT_EQ(h.crc, crc32Buf(second.data(), second.size()));
+  EXPECT_EQ(uint32_t{h.crc}, crc32Buf(second.data(), second.size()));
 }
 
 TEST_F(Journal, WhatCannotBeStoredIsRefusedWithoutWriting) {
@@ -269,7 +269,7 @@ TEST_F(Journal, TheCheckWalksFromTheCurrentRecordAndKeepsTheKey) {
   for (const char* t : {"a", "b", "c", "d"}) ASSERT_EQ(text(t), 0);
   journal->keyNum = 0;
   ASSERT_EQ(btrvGetOp(journal, kGetFirst), 0);
-  ASSERT_EQ(headOf(journal).sequence, 0u);
+  ASSERT_EQ(uint32_t{headOf(journal).sequence}, 0u);
   int seen[2] = {0, -1};
   EXPECT_EQ(auditCheckChain(journal, countChecked, seen), 9);
   EXPECT_EQ(seen[0], 3) << "the first record is not verified itself";
@@ -278,7 +278,7 @@ TEST_F(Journal, TheCheckWalksFromTheCurrentRecordAndKeepsTheKey) {
   ASSERT_EQ(btrvGetOp(journal, kGetFirst), 0);
   int stop[2] = {0, 2};
   EXPECT_EQ(auditCheckChain(journal, countChecked, stop), -1);
-  EXPECT_EQ(headOf(journal).sequence, 3u);
+  EXPECT_EQ(uint32_t{headOf(journal).sequence}, 3u);
   EXPECT_EQ(auditCheckChain(nullptr, nullptr, nullptr), 3);
 }
 
@@ -313,7 +313,7 @@ TEST_F(Journal, DateRangesReadTheChosenDays) {
     EXPECT_EQ(auditSetRange(journal, 0, from, to), 0);
     std::vector<uint32_t> got;
     for (int32_t s = btrvGet(journal, kGetFirst); s == 0; s = btrvGet(journal, kGetNext))
-      got.push_back(headOf(journal).sequence);
+      got.push_back(uint32_t{headOf(journal).sequence});
     return got;
   };
   const DateRec june{15, 6, 2021}, endOf2021{31, 12, 2021}, before{1, 1, 1990};
@@ -326,7 +326,7 @@ TEST_F(Journal, DateRangesReadTheChosenDays) {
   // Read backwards from the end of the range.
   ASSERT_EQ(auditSetRange(journal, 0, &june, &endOf2021), 0);
   EXPECT_EQ(btrvGet(journal, kGetLast), 0);
-  EXPECT_EQ(headOf(journal).sequence, 4u);
+  EXPECT_EQ(uint32_t{headOf(journal).sequence}, 4u);
   // Another key drops the range.
   EXPECT_EQ(auditSetRange(journal, 1, &june, nullptr), 0);
   EXPECT_EQ(journal->rangeLimit, nullptr);
