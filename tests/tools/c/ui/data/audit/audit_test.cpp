@@ -14,11 +14,13 @@
 #include "btrv/btrvmaint.h"
 #include "btrv/btrvreq.h"
 #include "btrv/btrvthread.h"
+#include "console/msgbox.h"
 #include "console/toolssleep.h"
 #include "core/crc32buf.h"
 #include "intfile.h"
 #include "kttest.h"
 #include "money/cp866lit.h"
+#include "ui/con/conopen.h"
 #include "ui/help/uisilent.h"
 
 namespace {
@@ -257,6 +259,38 @@ TEST_F(Journal, ABusyLastRecordIsTriedRepcountTimes) {
   uiSetSilent(0);
   EXPECT_EQ(text("free"), 0);
   EXPECT_EQ(count(), 2u);
+}
+
+std::vector<std::string> questions;
+int answerYesOnce(const char* text, int, int, int) {
+  questions.emplace_back(text);
+  return questions.size() == 1 ? 1 : 0;
+}
+
+TEST_F(Journal, WithScreenOutputTheQuestionStartsTheTriesAgain) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  conOpen(-1);
+  ASSERT_EQ(uiIsSilent(), 0);
+  const MsgAskFn before = msgSetAskHook(answerYesOnce);
+  toolsSetSleepHook(countSleep);
+  ASSERT_EQ(text("first"), 0);
+  const uint16_t other = btrvAllocClient("holder", nullptr);
+  BtrvFile* holder = auditOpen(0, path.c_str(), other);
+  ASSERT_NE(holder, nullptr);
+  holder->keyNum = 1;
+  ASSERT_EQ(btrvGetOp(holder, kGetLast + 200), 0);
+  btrvReqSettings()->repCount = 3;
+  sleeps = 0;
+  questions.clear();
+  EXPECT_EQ(text("blocked"), 84);
+  EXPECT_EQ(sleeps, 4) << "two rounds of three tries";
+  static constexpr auto kBusy = cp866Lit("Файл занят. Повторить?");
+  EXPECT_EQ(questions, (std::vector<std::string>(2, std::string(kBusy.data()) + "|" + path)));
+  btrvClose(&holder);
+  btrvFreeClient(other);
+  msgSetAskHook(before);
+  conClose();
+  EXPECT_EQ(count(), 1u);
 }
 
 int countChecked(void* user) {
