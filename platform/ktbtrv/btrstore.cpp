@@ -176,7 +176,8 @@ void writeSchema(sqlite3* db, const BtrFileLayout& layout) {
 bool walWithFrames(const std::string& path) {
   constexpr off_t kWalHeader = 32;
   struct stat st;
-  return ::stat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kWalHeader;
+  return ::stat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_size > kWalHeader;
 }
 
 // An SQLite file whole as its header describes it: the magic, and at least
@@ -198,8 +199,7 @@ bool wholeSqliteFile(const std::string& path, off_t size) {
   uint64_t pageSize = h[16] << 8 | h[17];
   if (pageSize == 1) pageSize = 65536;
   bool countValid = be32(24) == be32(92);
-  return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize ||
-         walWithFrames(path);
+  return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize || walWithFrames(path);
 }
 
 // Whether this process may write the file and make its journal beside it.

@@ -102,8 +102,8 @@ typedef int (*AuditCheckFn)(void* user);
 
 int32_t auditCreate(const char* name);
 BtrvFile* auditOpen(int32_t mode, const char* name, uint16_t client);
-int32_t auditWrite(BtrvFile* journal, int32_t kind, uint16_t word1, uint16_t word2,
-                   uint16_t word3, BtrvFile* affected, const void* data, uint32_t dataLen);
+int32_t auditWrite(BtrvFile* journal, int32_t kind, uint16_t word1, uint16_t word2, uint16_t word3,
+                   BtrvFile* affected, const void* data, uint32_t dataLen);
 int32_t auditCheckChain(BtrvFile* journal, AuditCheckFn procedure, void* user);
 int32_t auditSetRange(BtrvFile* journal, int32_t keyNum, const DateRec* from, const DateRec* to);
 

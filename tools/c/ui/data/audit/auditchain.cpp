@@ -49,7 +49,8 @@ int32_t auditCheckChain(BtrvFile* journal, AuditCheckFn procedure, void* user) {
   if (!journal) return kNoJournal;
   if (!auditFileIsChained(journal->name)) return kNotChained;
   KeyKept kept(journal);
-  while (journal->dataLen < kAuditFixedLen || fieldAt(journal, offsetof(AuditRecord, sequence)) == 0)
+  while (journal->dataLen < kAuditFixedLen ||
+         fieldAt(journal, offsetof(AuditRecord, sequence)) == 0)
     if (int32_t status = btrvGetOp(journal, kGetNext); status != 0) return status;
   if (int32_t status = btrvGetPos(journal); status != 0) return status;
   journal->keyNum = kSequenceKey;

@@ -68,8 +68,7 @@ void putKey(std::string& out, uint16_t position, uint16_t length, uint16_t flags
 
 constexpr uint16_t kPageSize = 2048;
 constexpr uint16_t kFileFlags = 129;  // variable-length records, 20 % free space
-constexpr uint16_t kKeyDuplicates = 0x1, kKeyModifiable = 0x2, kKeyNull = 0x8,
-                   kKeyExtended = 0x100;
+constexpr uint16_t kKeyDuplicates = 0x1, kKeyModifiable = 0x2, kKeyNull = 0x8, kKeyExtended = 0x100;
 constexpr uint8_t kTypeInteger = 1, kTypeDate = 3;
 // A stat's layout and key segments are 16 bytes each; this is room for
 // every segment a file can have, so a journal of many keys opens too.

@@ -30,10 +30,10 @@ constexpr auto kFailedLogin = cp866Lit("Неудачный вход в прог�
 
 // 2, 3 and 4 are the record manager's insert, update and delete.
 const DefaultKind kDefaults[] = {
-    {2, 1, kEntered.data()},       {3, 3, kUpdated.data()},      {4, 2, kDeleted.data()},
-    {1000, 4, kProgramIn.data()},  {1001, 4, kProgramOut.data()}, {1002, 4, kProcBegin.data()},
-    {1003, 4, kProcEnd.data()},    {1004, 1, kTrnInsert.data()}, {1005, 3, kTrnUpdate.data()},
-    {1006, 2, kTrnDelete.data()},  {1007, 4, kFailedLogin.data()},
+    {2, 1, kEntered.data()},      {3, 3, kUpdated.data()},        {4, 2, kDeleted.data()},
+    {1000, 4, kProgramIn.data()}, {1001, 4, kProgramOut.data()},  {1002, 4, kProcBegin.data()},
+    {1003, 4, kProcEnd.data()},   {1004, 1, kTrnInsert.data()},   {1005, 3, kTrnUpdate.data()},
+    {1006, 2, kTrnDelete.data()}, {1007, 4, kFailedLogin.data()},
 };
 
 int freeKind(void* element) {

@@ -34,8 +34,7 @@ int dateBeyond(BtrvFile* file) {
 }
 
 int textBeyond(BtrvFile* file) {
-  const unsigned char *key = bytes(file->key), *low = bytes(file->key2),
-                      *high = bytes(file->key3);
+  const unsigned char *key = bytes(file->key), *low = bytes(file->key2), *high = bytes(file->key3);
   return std::memcmp(key, low, kTextLen) < 0 || std::memcmp(key, high, kTextLen) > 0 ||
          outside(dateOrder(key + kTextDateAt), dateOrder(low + kTextDateAt),
                  dateOrder(high + kTextDateAt)) ||

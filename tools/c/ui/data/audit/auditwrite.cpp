@@ -115,8 +115,8 @@ int32_t readLast(BtrvFile* journal, Previous& prev) {
   prev.locked = !inTransaction;
   prev.crc = crc32Buf(journal->data, journal->dataLen);
   if (journal->dataLen >= kAuditFixedLen)
-    std::memcpy(&prev.sequence, static_cast<const char*>(journal->data) +
-                                    offsetof(AuditRecord, sequence),
+    std::memcpy(&prev.sequence,
+                static_cast<const char*>(journal->data) + offsetof(AuditRecord, sequence),
                 sizeof prev.sequence);
   return 0;
 }
@@ -153,8 +153,8 @@ int32_t insert(BtrvFile* journal, const Pending& p, bool chained, const Previous
 
 }  // namespace
 
-int32_t auditWrite(BtrvFile* journal, int32_t kind, uint16_t word1, uint16_t word2,
-                   uint16_t word3, BtrvFile* affected, const void* data, uint32_t dataLen) {
+int32_t auditWrite(BtrvFile* journal, int32_t kind, uint16_t word1, uint16_t word2, uint16_t word3,
+                   BtrvFile* affected, const void* data, uint32_t dataLen) {
   if (!journal) return kNoJournal;
   const AuditKind* found = auditFindKind(kind);
   if (!found) return kUnknownKind;

@@ -87,10 +87,10 @@ TEST(AuditKinds, TheDefaultsAndTheirModes) {
   static constexpr auto kIn = cp866Lit("Вход в программу");
   static constexpr auto kFailed = cp866Lit("Неудачный вход в программу");
   static constexpr auto kUpdate = cp866Lit("Транзакция изменения");
-  const Case cases[] = {{2, 1, nullptr},   {3, 3, nullptr},          {4, 2, nullptr},
-                        {1000, 4, kIn.data()}, {1001, 4, nullptr}, {1002, 4, nullptr},
-                        {1003, 4, nullptr}, {1004, 1, nullptr},        {1005, 3, kUpdate.data()},
-                        {1006, 2, nullptr}, {1007, 4, kFailed.data()}};
+  const Case cases[] = {{2, 1, nullptr},       {3, 3, nullptr},          {4, 2, nullptr},
+                        {1000, 4, kIn.data()}, {1001, 4, nullptr},       {1002, 4, nullptr},
+                        {1003, 4, nullptr},    {1004, 1, nullptr},       {1005, 3, kUpdate.data()},
+                        {1006, 2, nullptr},    {1007, 4, kFailed.data()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const AuditKind* k = auditFindKind(c.id);
@@ -112,8 +112,11 @@ TEST(AuditKinds, AddingReplacesRefusesAndInitStartsAnew) {
     const char* name;
     int answer;
   };
-  const Case cases[] = {{0, "x", -1},          {5, "x", -1}, {4, nullptr, -1},
-                        {4, tooLong.c_str(), -1}, {3, longest.c_str(), 0}};
+  const Case cases[] = {{0, "x", -1},
+                        {5, "x", -1},
+                        {4, nullptr, -1},
+                        {4, tooLong.c_str(), -1},
+                        {3, longest.c_str(), 0}};
   for (const Case& c : cases) EXPECT_EQ(auditAddKind(5000, c.mode, c.name), c.answer) << c.mode;
   ASSERT_NE(auditFindKind(5000), nullptr);
   EXPECT_EQ(auditFindKind(5000)->mode, 3);
@@ -326,9 +329,9 @@ TEST_F(Journal, ARecordTooShortForItsPartsIsBroken) {
   std::string r(static_cast<const char*>(journal->data), journal->dataLen);
   r[59] = 100;
   BtrvFile* patcher = nullptr;
-  ASSERT_EQ(btrvOpen(&patcher, path.c_str(), 0, kAuditBufLen, 4, 1, nullptr, nullptr, nullptr,
-                     nullptr),
-            0);
+  ASSERT_EQ(
+      btrvOpen(&patcher, path.c_str(), 0, kAuditBufLen, 4, 1, nullptr, nullptr, nullptr, nullptr),
+      0);
   ASSERT_EQ(btrvGotoPos(patcher, pos), 0);
   std::memcpy(patcher->data, r.data(), r.size());
   ASSERT_EQ(btrvDoOp(patcher, 3), 0);
@@ -339,8 +342,7 @@ TEST_F(Journal, ARecordTooShortForItsPartsIsBroken) {
 }
 
 TEST_F(Journal, DateRangesReadTheChosenDays) {
-  const DateRec days[] = {{1, 1, 2020}, {15, 6, 2021}, {15, 6, 2021}, {31, 12, 2021},
-                          {1, 1, 2022}};
+  const DateRec days[] = {{1, 1, 2020}, {15, 6, 2021}, {15, 6, 2021}, {31, 12, 2021}, {1, 1, 2022}};
   uint32_t seq = 0;
   for (const DateRec& d : days) insertDated(d, ++seq);
   auto read = [&](const DateRec* from, const DateRec* to) {
@@ -371,15 +373,13 @@ TEST_F(Journal, DateRangesReadTheChosenDays) {
 TEST_F(Journal, TextRangesNeedRoomAndTestTextDateAndTime) {
   EXPECT_EQ(auditSetRange(journal, 5, nullptr, nullptr), 21) << "a 4-byte key buffer";
   BtrvFile* wide = nullptr;
-  ASSERT_EQ(btrvOpen(&wide, path.c_str(), 0, kAuditBufLen, 29, 0, nullptr, nullptr, nullptr,
-                     nullptr),
-            0);
+  ASSERT_EQ(
+      btrvOpen(&wide, path.c_str(), 0, kAuditBufLen, 29, 0, nullptr, nullptr, nullptr, nullptr), 0);
   const DateRec day{15, 6, 2021};
   ASSERT_EQ(auditSetRange(wide, 5, &day, nullptr), 0);
   ASSERT_NE(wide->rangeLimit, nullptr);
   const auto* high = static_cast<const unsigned char*>(wide->key3);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(high), 21),
-            std::string(20, '\xFF') + '\0');
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(high), 21), std::string(20, '\xFF') + '\0');
   struct Case {
     const char* text;
     DateRec date;
