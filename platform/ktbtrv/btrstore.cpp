@@ -216,9 +216,20 @@ void writeSchema(sqlite3* db, const BtrFileLayout& layout) {
   btrExec(db, "COMMIT");
 }
 
+// Whether a write-ahead log with frames lies beside the file.
+bool walWithFrames(const std::string& path) {
+  constexpr off_t kWalHeader = 32;
+  struct stat st;
+  return ::stat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_size > kWalHeader;
+}
+
 // An SQLite file whole as its header describes it: the magic, and at least
 // as many pages as the header counts (the main file only grows at a
-// checkpoint, which writes the header too).
+// checkpoint, which writes the header too).  A checkpoint writes the pages
+// in order, the first with the new count: while another process runs one
+// the file is shorter than its header says, and the log beside it still
+// holds every page.
 bool wholeSqliteFile(const std::string& path, off_t size) {
   unsigned char h[100];
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -232,7 +243,7 @@ bool wholeSqliteFile(const std::string& path, off_t size) {
   uint64_t pageSize = h[16] << 8 | h[17];
   if (pageSize == 1) pageSize = 65536;
   bool countValid = be32(24) == be32(92);
-  return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize;
+  return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize || walWithFrames(path);
 }
 
 // Whether this process may write the file and make its journal beside it.

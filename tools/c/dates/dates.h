@@ -74,3 +74,11 @@ TimeRec* timeNowHund(TimeRec* time);
 // Both answer the hundredths of the time stored (always 0 for dateTimeNow).
 int dateTimeNowHund(DateTimeRec* now);
 int dateTimeNow(DateTimeRec* now);
+
+// The bounds of the calendar as packed words (a DateRec or TimeRec read as
+// a little-endian 32-bit word): the empty date and time (0), the largest
+// date 31.12.9999 and the largest time 23:59:59.99.
+uint32_t nullDateValue();
+uint32_t nullTimeValue();
+uint32_t maxDateValue();
+uint32_t maxTimeValue();

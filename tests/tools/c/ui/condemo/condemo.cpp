@@ -28,6 +28,7 @@
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror, trnmgr:
 //                 demobrowse.h
 //   mkregistry, reg, showreg, station: demosess.h
+//   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   win: demowin.h; edkeys: demoedkeys.h
 //   release       lends the console as to a child program (conRelease),
@@ -44,6 +45,7 @@
 #include "demoapp.h"
 #include "demoargs.h"
 #include "demoarraylist.h"
+#include "demoaudit.h"
 #include "demobrowse.h"
 #include "democalc.h"
 #include "demodialog.h"
@@ -109,6 +111,8 @@ const char kUsage[] =
     "  mkdemo DIR N | browse [--key N] [--menu] [--edit] FILE | dump FILE | count FILE\n"
     "  crc32 FILE | hdrcells LIB PANEL | recdel FILE KEY | recset FILE KEY F=V\n"
     "  showerror TEXT STATUS OP FILE\n"
+    "  audit-create F | audit-write F KIND TEXT [--file AFFECTED] [--trn]\n"
+    "  audit-check F | rec-patch F POS OFFSET BYTE\n"
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  trnmgr [--load] | mkregistry DIR | showreg DIR | station\n"
     "  reg DIR SEC [--cnum] [--excl] [--leave] [--twice] [--wait] [--clean]\n"
@@ -181,6 +185,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
   if (int code = 0; demoSessCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
+  if (int code = 0; demoAuditCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
   if (int code = 0; demoPrintCommand(args, &code)) return code;
   if (int code = 0; demoEdKeysCommand(args, &code)) return code;

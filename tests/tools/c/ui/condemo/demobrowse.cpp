@@ -40,7 +40,8 @@ namespace {
 
 constexpr uint32_t kRecordLen = 5 + 30 + 8 + 4;
 constexpr size_t kKeyAt = 0, kNameAt = 5, kAmountAt = 35, kDayAt = 43;
-constexpr uint32_t kBufLen = 4096, kKeyLen = 255;
+constexpr uint32_t kBufLen = 4096, kKeyLen = 255, kDumpBufLen = 65536;
+constexpr int32_t kEndOfFile = 9;
 constexpr int32_t kOpInsert = 2, kOpUpdate = 3, kOpDelete = 4, kOpGetEqual = 5;
 constexpr int32_t kSingleNoWaitLock = 200;
 constexpr int32_t kOpStepFirst = 33, kOpStepNext = 24;
@@ -289,16 +290,21 @@ int trnMgrDemo(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Records of any length a record-manager file holds; a read that ends
+// otherwise than at the end of the file is a failure.
 void dump(const std::string& name) {
-  BtrvFile* file = openFile(name);
-  for (int32_t status = btrvGetOp(file, kOpStepFirst); status == 0;
-       status = btrvGetOp(file, kOpStepNext)) {
+  BtrvFile* file = nullptr;
+  check(btrvOpen(&file, name.c_str(), 0, kDumpBufLen, kKeyLen, 0, nullptr, nullptr, nullptr,
+                 nullptr));
+  int32_t status = btrvGetOp(file, kOpStepFirst);
+  for (; status == 0; status = btrvGetOp(file, kOpStepNext)) {
     check(btrvGetPos(file));
     std::printf("%d", file->savedPos);
     for (uint32_t i = 0; i < file->dataLen; ++i)
       std::printf("%s%02X", i ? "" : " ", static_cast<const unsigned char*>(file->data)[i]);
     std::printf("\n");
   }
+  if (status != kEndOfFile) check(status);
   btrvClose(&file);
 }
 
