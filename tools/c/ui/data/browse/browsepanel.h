@@ -38,6 +38,7 @@
 
 struct BrowsePanel;
 struct BrowseMarking;
+struct SortFilterState;
 
 struct BrowseColumn {
   const char* title;      // null: the field name
@@ -91,6 +92,7 @@ struct BrowseExt {
   char emptyValue[12];      // the value of a column without a field
   char resourceName[10];
   char resourceFile[256];
+  SortFilterState* sortFilter;  // while prepared
 };
 
 struct BrowsePanel {

@@ -173,16 +173,18 @@ int fetchBeyond(BrowsePanel* b, int op) {
 
 // The texts of the display-only columns from the record just read.
 void showValues(BrowsePanel* b) {
-  for (int i = 0; i < b->panel.fieldCount; ++i) {
-    const BrowseShownValue& v = b->browse.shown[i];
-    if (!v.text) continue;
-    char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
-    std::snprintf(v.text, static_cast<std::size_t>(v.width) + 1, "%s", text ? text : "");
-    std::free(text);
-  }
+  for (int i = 0; i < b->panel.fieldCount; ++i) browseShowValue(b, i);
 }
 
 }  // namespace
+
+void browseShowValue(BrowsePanel* browser, int column) {
+  const BrowseShownValue& v = browser->browse.shown[column];
+  if (!v.text) return;
+  char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
+  std::snprintf(v.text, static_cast<std::size_t>(v.width) + 1, "%s", text ? text : "");
+  std::free(text);
+}
 
 void browseRequestRefresh(BrowsePanel* browser, int level) {
   if (level > browseLevel(browser)) setLevel(browser, level);

@@ -10,9 +10,11 @@
 #include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/browse/sortfilter.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/panel/uialloc.h"
 #include "ui/scroll/scrollrun.h"
+#include "ui/scroll/scrollsettings.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ void freeBuffers(BrowsePanel* b) {
   std::free(e.recordBlock);
   e.positions = nullptr;
   e.recordBlock = e.savedRecord = e.pendingRecord = nullptr;
+  sfFree(b);
   if (e.marking && e.marking->owned) {
     browseMarkingFree(e.marking);
     e.marking = nullptr;
@@ -109,7 +112,8 @@ int browsePrepare(BrowsePanel* browser, int) {
   e.recordBlock = static_cast<uint8_t*>(std::calloc(2, length));
   if (!e.marking && browseMarkingNewDefault(&e.marking) == 0 && (e.flags & kBrowseReadOnly))
     e.marking->markFlags |= kMarkReadOnly;
-  if (!e.positions || !e.recordBlock || !e.marking) {
+  p.style |= kStyleSettingsBrowser;
+  if (!e.positions || !e.recordBlock || !e.marking || !sfLoad(browser)) {
     freeBuffers(browser);
     scrollClose(browseList(browser));
     uiOutOfMemory();
@@ -129,8 +133,10 @@ int browsePrepare(BrowsePanel* browser, int) {
 int browseLoop(BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
   e.rowFlags |= kBrowseLooping;
+  sfLoopBegin(browser);
   browseFillRows(browser);
   const int result = scrollLoop(browseList(browser));
+  sfLoopEnd(browser);
   e.rowFlags &= ~kBrowseLooping;
   return result;
 }

@@ -68,3 +68,48 @@ TEST_F(CondemoBrowse, ShowErrorPrintsAndShowsTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CondemoBrowse, ThePickListAnswersTheChosenRecordOrOne) {
+  std::string out;
+  ASSERT_EQ(run({"mkdemo", dir_.file("p"), "10"}, &out), 0) << out;
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  struct Case {
+    const char* keys;
+    int code;
+    const char* printed;
+  } cases[] = {{"Esc", 1, ""},
+               {"Enter", 0, "0001\n"},
+               {"Down Enter", 0, "0002\n"},
+               {"F8 F9 Down Down Enter", 0, "0003\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    kttest::ScopedEnv script("KTCON_KEYS", c.keys);
+    EXPECT_EQ(run({"browse", "--pick", dir_.file("p") + "/demo.dbt"}, &out), c.code);
+    EXPECT_EQ(out, c.printed);
+  }
+}
+
+TEST_F(CondemoBrowse, SfsaveWritesTheSavedFilter) {
+  std::string out;
+  ASSERT_EQ(run({"mkdemo", dir_.file("s"), "10"}, &out), 0) << out;
+  ASSERT_EQ(run({"sfsave", dir_.file("s") + "/demo.dbt", dir_.file("sf"), "1", "2", "Alpha", "0",
+                 "!", "0003"},
+                &out),
+            0)
+      << out;
+  const std::string code =
+      "import struct,sys\n"
+      "d=open(sys.argv[1],'rb').read()\n"
+      "at=0\n"
+      "while at<len(d):\n"
+      "  c,h,i,g,v,L,ty,op,cf=struct.unpack('<B8I',d[at:at+33])\n"
+      "  print(c,i,h,g,v,L,ty,op,cf,d[at+33:at+33+L].rstrip(b'\\0').decode())\n"
+      "  at+=33+L\n";
+  ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", "-c", code, dir_.file("sf")}, &out), 0) << out;
+  EXPECT_EQ(out, "0 0 0 0 0 75 7 3 0 0003\n1 1 0 0 0 75 7 2 0 Alpha\n");
+  EXPECT_NE(run({"sfsave", dir_.file("s") + "/demo.dbt", dir_.file("sf"), "0", "<", "1"}, &out), 0);
+}
+
+}  // namespace
