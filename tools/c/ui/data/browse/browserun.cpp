@@ -10,8 +10,10 @@
 #include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/browse/filterpanel.h"
 #include "ui/data/browse/sortfilter.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/panel/panelbits.h"
 #include "ui/panel/uialloc.h"
 #include "ui/scroll/scrollrun.h"
 #include "ui/scroll/scrollsettings.h"
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr int kKeyCtrlR = 18;
-constexpr int kCommandUserMacro = 773;
+constexpr int kCommandUserMacro = 773, kCommandFilterPanel = 766;
 constexpr int kOpFirst = 12, kOpNext = 6;
 constexpr int kFailed = -600;
 
@@ -82,6 +84,12 @@ int browseKeyProc(Panel* rowPanel, int key) {
       if (!mouseOnRow(b)) return 0;
       browseFillRows(b);
       return key;
+    case kCommandFilterPanel:
+      if (!sfState(b) || !(b->panel.style & kStyleListHeader)) return key;
+      filterPanelRun(b, nullptr, nullptr);
+      sfShowIndicator(b);
+      browseFillRows(b);
+      return 0;
     case kKeyEsc:
       return -kKeyEsc;
     default:
@@ -134,6 +142,7 @@ int browseLoop(BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
   e.rowFlags |= kBrowseLooping;
   sfLoopBegin(browser);
+  sfShowIndicator(browser);
   browseFillRows(browser);
   const int result = scrollLoop(browseList(browser));
   sfLoopEnd(browser);

@@ -363,6 +363,12 @@ bool sfParse(int32_t size, const uint8_t* bytes, BrowsePanel* browser) {
   return true;
 }
 
+void sfShowIndicator(BrowsePanel* browser) {
+  uint16_t& state = browser->list.listState;
+  state = static_cast<uint16_t>(sfHasConditions(browser) ? state | kListStateIndicator
+                                                         : state & ~kListStateIndicator);
+}
+
 SfSettingsHook sfSetSettingsHook(SfSettingsHook hook) {
   const SfSettingsHook old = settingsHook;
   settingsHook = hook;

@@ -108,6 +108,8 @@ void sfLoopEnd(BrowsePanel* browser);
 bool sfLoad(BrowsePanel* browser);
 void sfFree(BrowsePanel* browser);
 bool sfSetText(BrowsePanel* browser, const char* text);
+// The list's filter indicator (" Ф ") on while column conditions are set.
+void sfShowIndicator(BrowsePanel* browser);
 
 // *out a malloc'ed block of *size bytes (free it with std::free).
 bool sfSerialize(const BrowsePanel* browser, uint8_t** out, int32_t* size);

@@ -2,8 +2,10 @@
 // console: an empty file, the end of a file of 100 records, the CRC-32 of
 // a file, and the error message of a failure.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "kttest.h"
 
@@ -110,6 +112,128 @@ TEST_F(CondemoBrowse, SfsaveWritesTheSavedFilter) {
   ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", "-c", code, dir_.file("sf")}, &out), 0) << out;
   EXPECT_EQ(out, "0 0 0 0 0 75 7 3 0 0003\n1 1 0 0 0 75 7 2 0 Alpha\n");
   EXPECT_NE(run({"sfsave", dir_.file("s") + "/demo.dbt", dir_.file("sf"), "0", "<", "1"}, &out), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The filter panel run by key scripts on a browser of 100 records, the
+// screen read from the dump at the wait nothing answers.
+class CondemoFilterPanel : public CondemoBrowse {
+ protected:
+  void SetUp() override {
+    std::string out;
+    ASSERT_EQ(run({"mkdemo", dir_.file("f"), "100"}, &out), 0) << out;
+  }
+  std::string screen(const std::string& keys, std::vector<std::string> options = {}) {
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", keys.c_str());
+    kttest::ScopedEnv dump("KTCON_DUMP", dir_.file("screen.txt").c_str());
+    std::vector<std::string> argv{condemo(), "browse"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(dir_.file("f") + "/demo.dbt");
+    std::string out;
+    EXPECT_EQ(kttest::runProgram(argv, &out, dir_.file("")), 97) << out;
+    return kttest::readFile(dir_.file("screen.txt"));
+  }
+  static std::string row(const std::string& screen, int y) {
+    std::size_t at = 0;
+    for (int i = 0; i < y; ++i) at = screen.find('\n', at) + 1;
+    return screen.substr(at, screen.find('\n', at) - at);
+  }
+};
+
+TEST_F(CondemoFilterPanel, AltShiftF5OpensThePanelWithItsColumns) {
+  const std::string s = screen("A-S-F5");
+  EXPECT_EQ(count(s, "Параметры фильтрации"), 1);
+  EXPECT_EQ(count(s, "Колонка"), 1);
+  EXPECT_EQ(count(s, "Значение"), 1);
+  for (const char* column : {" KEY ", " NAME ", " AMOUNT ", " DAY "})
+    EXPECT_EQ(count(s, column), 1);
+  EXPECT_EQ(count(s, "~(Alt)-F2~"), 0);
+  EXPECT_EQ(count(s, "(Alt)-F2 Применить F3 Список F5 Сбросить"), 1);
+}
+
+TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
+  const std::string name28 = "Down \"=\" Right \"Client 000028\" Enter ";
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> options;
+    std::vector<const char*> shown, absent;
+  } cases[] = {
+      {"F2 installs the conditions",
+       "A-S-F5 " + name28 + "F2",
+       {},
+       {" 0002 ", " 0036 ", " 0070 ", "╡ Ф ╞"},
+       {" 0001 ", "Параметры"}},
+      {"Esc puts back the conditions of the start",
+       "A-S-F5 " + name28 + "Esc",
+       {},
+       {" 0001 ", " 0002 ", " 0003 "},
+       {"╡ Ф ╞", "Параметры"}},
+      {"Esc keeps the conditions the panel found",
+       "A-S-F5 Down Del Esc",
+       {"--filter", "1", "=", "Client 000028"},
+       {" 0002 ", " 0036 ", "╡ Ф ╞"},
+       {" 0001 "}},
+      {"F5 removes every condition",
+       "A-S-F5 F5",
+       {"--filter", "1", "=", "Client 000028"},
+       {" 0002 ", " 0003 "},
+       {"╡ Ф ╞", "Параметры"}},
+      {"Del removes the row's condition",
+       "A-S-F5 Down Del F2",
+       {"--filter", "1", "=", "Client 000028"},
+       {" 0002 ", " 0003 "},
+       {"╡ Ф ╞"}},
+      {"F2 over no record tells so and stays",
+       "A-S-F5 " + std::string("Down \"=\" Right \"nobody\" Enter F2"),
+       {},
+       {"Нет записей, удовлетворяющих фильтру", "Параметры фильтрации"},
+       {}},
+      {"a value column's operators on a text column",
+       "A-S-F5 \"<\" \">\"",
+       {},
+       {" KEY   "},
+       {"<", ">"}},
+      {"Space cycles a text column without masks",
+       "A-S-F5 \" \" \" \"",
+       {},
+       {" KEY                  = "},
+       {}},
+      {"Space cycles back to the substring",
+       "A-S-F5 \" \" \" \" \" \" \" \"",
+       {},
+       {" KEY                  % "},
+       {}},
+      {"a shown amount is a text: its operators are the texts'",
+       "A-S-F5 Down Down \"{\" \"%\"",
+       {},
+       {" AMOUNT               % "},
+       {"{"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string s = screen(c.keys, c.options);
+    for (const char* text : c.shown) EXPECT_GE(count(s, text), 1) << text << "\n" << s;
+    for (const char* text : c.absent) EXPECT_EQ(count(s, text), 0) << text << "\n" << s;
+  }
+}
+
+TEST_F(CondemoFilterPanel, AltF2KeepsTheFilterForTheNextRun) {
+  // Without settings Alt-F2 does nothing.
+  std::string s = screen("A-S-F5 Down \"=\" Right \"Client 000028\" Enter A-F2");
+  EXPECT_EQ(count(s, "Параметры фильтрации"), 1);
+  EXPECT_NE(access(dir_.file("demo-filter.bscrol").c_str(), F_OK), 0);
+  s = screen("A-S-F5 Down \"=\" Right \"Client 000028\" Enter A-F2", {"--settings"});
+  EXPECT_EQ(count(s, "Параметры фильтрации"), 0);
+  EXPECT_EQ(kttest::readFile(dir_.file("demo-filter.bscrol")).size(), 33u + 75u);
+  s = screen("", {"--settings"});
+  EXPECT_EQ(count(s, " 0036 "), 1);
+  EXPECT_EQ(count(s, " 0001 "), 0);
+  EXPECT_EQ(count(s, "╡ Ф ╞"), 1);
 }
 
 }  // namespace
