@@ -30,6 +30,7 @@
 #include "ui/data/browse/pickrecord.h"
 #include "ui/data/browse/settingsfile.h"
 #include "ui/data/browse/sortfilter.h"
+#include "ui/data/browse/sortpanel.h"
 #include "ui/data/frame/trnrun.h"
 #include "ui/field/valfromtext.h"
 #include "ui/help/uisilent.h"
@@ -349,7 +350,7 @@ int browse(const std::vector<std::string>& args) {
   int32_t key = 0;
   std::string name;
   std::vector<std::string> filters;
-  bool pick = false;
+  bool pick = false, sort = false;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size()) {
       key = static_cast<int32_t>(demoNumber(args[++i]));
@@ -357,6 +358,8 @@ int browse(const std::vector<std::string>& args) {
       scrollSettingsEnable(true);
     } else if (args[i] == "--pick") {
       pick = true;
+    } else if (args[i] == "--sort") {
+      sort = true;
     } else if (args[i] == "--filter" && i + 3 < args.size()) {
       filters.insert(filters.end(), args.begin() + static_cast<long>(i) + 1,
                      args.begin() + static_cast<long>(i) + 4);
@@ -381,6 +384,8 @@ int browse(const std::vector<std::string>& args) {
     char record[kRecordLen] = {};
     if (pick)
       result = browsePickRecord(browser, -1, -1, 0, record);
+    else if (sort)
+      result = sortPanelRun(browser);
     else
       result = browseRun(browser);
     browseFree(browser);

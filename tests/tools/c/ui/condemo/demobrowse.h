@@ -4,7 +4,8 @@
 //                      AMOUNT DOUBLE 2 decimals, DAY DATE; key 0 KEY, key 1
 //                      NAME with duplicates), and DIR/demo.dbt holding N
 //                      records
-//   browse [--key N] [--settings] [--pick] [--filter COL OP VALUE]... FILE
+//   browse [--key N] [--settings] [--pick] [--sort] [--filter COL OP VALUE]...
+//          FILE
 //                      browses FILE (its structure from the demo.def beside
 //                      it) read-only, from the first record; prints the
 //                      loop's result.  --settings keeps the filter in
@@ -12,7 +13,8 @@
 //                      sets a condition on column COL (OP a number or an
 //                      operator character, VALUE in the column's type);
 //                      --pick runs it as a pick list: prints the chosen
-//                      record's KEY (exit 0), or exits 1
+//                      record's KEY (exit 0), or exits 1; --sort runs the
+//                      sort panel over it and prints its answer
 //   sfsave FILE OUT COL OP VALUE...
 //                      writes to OUT the saved filter of those conditions
 //   dump FILE          per record in physical order: its position and its

@@ -176,16 +176,20 @@ int panelKeys(Panel* rowPanel, int key) {
       if (column >= 0) sfRemoveCondition(c.browser, column);
       redraw(list);
       return 0;
-    case kKeyF3:
+    case kKeyF3: {
       if (!onOp || column < 0) return key;
-      {
-        const int type = c.browser->panel.fields[column].valueType;
-        const char* ops = !sfTextType(type)   ? kValueOps.data()
-                          : fltHasMatchHook() ? kMaskOps.data()
+      const int type = c.browser->panel.fields[column].valueType;
+      const bool masks = fltHasMatchHook();
+      const char* entries = !sfTextType(type) ? kValueOps.data()
+                            : masks           ? kMaskOps.data()
                                               : kTextOps.data();
-        panelFieldDropList(ops, rowPanel, nullptr, nullptr);
-      }
+      const char* order = !sfTextType(type) ? kSfValueOps : masks ? "*%=!" : "%=!";
+      const int chosen = panelFieldDropList(entries, rowPanel, nullptr, nullptr);
+      if (chosen >= 0 && chosen < static_cast<int>(std::strlen(order)) &&
+          setOperator(c, column, static_cast<unsigned char>(order[chosen])))
+        redraw(list);
       return 0;
+    }
     default:
       break;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,17 @@ class CondemoFilterPanel : public CondemoBrowse {
     EXPECT_EQ(kttest::runProgram(argv, &out, dir_.file("")), 97) << out;
     return kttest::readFile(dir_.file("screen.txt"));
   }
+  // Row i of the panel drawn from screen line 11, between its frame sides,
+  // without the blanks at either end.
+  static std::string panelRow(const std::string& screen, int i) {
+    const std::string line = row(screen, 11 + i);
+    const std::string side = "║";
+    const std::size_t from = line.find(side) + side.size();
+    std::string inner = line.substr(from, line.find(side, from) - from);
+    inner.erase(0, inner.find_first_not_of(' '));
+    inner.erase(inner.find_last_not_of(' ') + 1);
+    return inner;
+  }
   static std::string row(const std::string& screen, int y) {
     std::size_t at = 0;
     for (int i = 0; i < y; ++i) at = screen.find('\n', at) + 1;
@@ -234,6 +246,49 @@ TEST_F(CondemoFilterPanel, AltF2KeepsTheFilterForTheNextRun) {
   EXPECT_EQ(count(s, " 0036 "), 1);
   EXPECT_EQ(count(s, " 0001 "), 0);
   EXPECT_EQ(count(s, "╡ Ф ╞"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CondemoFilterPanel, TheSortPanelEditsAnOrderStartedFromTheKey) {
+  struct Case {
+    const char* what;
+    const char* key;
+    const char* keys;
+    std::vector<const char*> rows;  // the panel's first three rows
+  } cases[] = {
+      {"key 0", "0", "", {"KEY                  по возрастанию", "", ""}},
+      {"the direction toggled", "1", "Right \" \"", {"NAME                 по убыванию", "", ""}},
+      {"a column picked for a new entry",
+       "1",
+       "F9 \" \" Enter",
+       {"NAME                 по возрастанию", "KEY                  по возрастанию", ""}},
+      {"an entry moved up",
+       "1",
+       "F9 \" \" Enter A-Up",
+       {"KEY                  по возрастанию", "NAME                 по возрастанию", ""}},
+      {"a row left without a column",
+       "1",
+       "F9 Up",
+       {"NAME                 по возрастанию", "", ""}},
+      {"an entry removed", "1", "F8", {}},
+
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string s = screen(c.keys, {"--key", c.key, "--sort"});
+    EXPECT_EQ(count(s, "Параметры сортировки"), 1);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(panelRow(s, static_cast<int>(i)), c.rows[i]);
+  }
+  EXPECT_EQ(count(screen("F8", {"--key", "1", "--sort"}), "NAME"), 0);
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", "Esc");
+  std::string out;
+  EXPECT_EQ(run({"browse", "--sort", dir_.file("f") + "/demo.dbt"}, &out), 0);
+  EXPECT_EQ(out, "27\n");
 }
 
 }  // namespace
