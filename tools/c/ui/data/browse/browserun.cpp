@@ -99,9 +99,12 @@ int browseKeyProc(Panel* rowPanel, int key) {
 
 int browseProc(Panel* rowPanel, int key) {
   BrowsePanel* b = browseOf(&scrollOfRow(rowPanel)->panel);
-  if (b->browse.userProc && b->browse.userProc != browseProc)
-    return b->browse.userProc(rowPanel, key);
-  return browseKeyProc(rowPanel, key);
+  const int answer = b->browse.userProc && b->browse.userProc != browseProc
+                         ? b->browse.userProc(rowPanel, key)
+                         : browseKeyProc(rowPanel, key);
+  // A filter the procedure put on the file goes under the conditions.
+  if (sfState(b)) sfInstallFilter(b);
+  return answer;
 }
 
 int browsePrepare(BrowsePanel* browser, int) {

@@ -27,6 +27,13 @@ int notMatching(const char*, const char*) { return 1; }
 // Every record whose KEY ends in 7 passes; the others are refused.
 int onlySevens(BtrvFile* file) { return static_cast<const char*>(file->data)[3] == '7' ? 0 : 1; }
 
+// A caller's procedure that puts its own filter on the browsed file.
+BtrvFile* procFile = nullptr;
+int filteringProc(Panel*, int key) {
+  procFile->filter = onlySevens;
+  return key;
+}
+
 class SortFilterTest : public BrowseTest {
  protected:
   void TearDown() override {
@@ -231,6 +238,18 @@ TEST_F(SortFilterTest, ConditionsAreTheFilesSkipFilterAfterTheUsersFilter) {
   EXPECT_EQ(file_->filter, onlySevens);
   ASSERT_EQ(browseFetchOp(browser_, 12), 0);
   EXPECT_EQ(std::string(static_cast<const char*>(file_->data), 4), "0007");
+}
+
+TEST_F(SortFilterTest, AFilterTheProcedureSetsGoesUnderTheConditions) {
+  browse(100, 0, false);
+  add(kAmount, 5, "100");
+  procFile = file_;
+  browser_->browse.userProc = filteringProc;
+  EXPECT_EQ(browseProc(&browser_->list.rowPanel, 'x'), 'x');
+  EXPECT_EQ(file_->filter, sfConditionTest);
+  EXPECT_EQ(sfState(browser_)->userFilter, onlySevens);
+  refill();
+  EXPECT_EQ(keys(), (std::vector<std::string>{"0087", "0097"}));
 }
 
 TEST_F(SortFilterTest, ASecondBrowserTakesTheFileOnlyInsideItsLoop) {
