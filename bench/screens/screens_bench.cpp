@@ -6,6 +6,12 @@
 // browser's figures count the records a PgDn brings onto the screen; its
 // Ctrl-PgDn + Ctrl-PgUp pair is timed per pair.  maxrss_kb is the
 // process's peak resident size after the run.
+//
+// Filtered: the browser's filter condition DAY = 01.01.2024 (1 record in
+// 84, about 1 %) installed as the file's skip filter, the list paged with
+// PgDn from the first passing record to the end, beside a BtFetchNext
+// loop over the whole file applying the same fltTestValue test to each
+// record; both are timed per pass over the file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,18 +34,23 @@
 #include "btrv/dict/dict.h"
 #include "console/conheadless.h"
 #include "console/conkeyscript.h"
+#include "core/fieldtype.h"
+#include "dates/dates.h"
 #include "ktbtrv.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/browserun.h"
+#include "ui/data/browse/sortfilter.h"
 #include "ui/panel/panelbits.h"
 
 namespace {
 
 constexpr int kPgDn = 337, kCtrlPgUp = 388, kCtrlPgDn = 374;
 constexpr int kRecordLength = 47;
+constexpr int kDayColumn = 3, kDayAt = 43;
+constexpr DateRec kFilterDay{1, 1, 2024};
 
 // The demo file of n records, made once per run.
 struct Demo {
@@ -89,7 +100,7 @@ struct RecordLayer {
 struct Browser {
   BtrvFile* file = nullptr;
   BrowsePanel* browser = nullptr;
-  Browser(const Demo& d, int32_t key) {
+  Browser(const Demo& d, int32_t key, bool readOnly = true) {
     btrvStatusInit();
     btrvFileListInit();
     btrvCallLockInit();
@@ -103,7 +114,7 @@ struct Browser {
                                                         std::deque<ConScriptItem>{}));
     conOpen(-1);
     browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file,
-                           nullptr, 0, true, "demo", 0);
+                           nullptr, 0, readOnly, "demo", 0);
     if (!browser || browsePrepare(browser, 0) != 0 || browseFillRows(browser) != 0)
       throw std::runtime_error("browser failed");
   }
@@ -206,6 +217,60 @@ void BM_BtrcallNextDirect(benchmark::State& state) {
   maxRss(state);
 }
 
+// One pass of PgDn from the first passing record to the end.
+void BM_BrowseFilteredToEnd(benchmark::State& state) {
+  const long n = state.range(0);
+  Browser b(demo(n), 0, false);
+  if (!sfAddCondition(b.browser, kDayColumn, kDayColumn, &kFilterDay, sizeof kFilterDay, 0))
+    throw std::runtime_error("condition failed");
+  int64_t passes = 0, pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.key(kCtrlPgUp);
+    state.ResumeTiming();
+    while (!(b.browser->browse.rowFlags & kBrowseAtLast)) {
+      b.key(kPgDn);
+      ++pages;
+    }
+    ++passes;
+  }
+  state.SetItemsProcessed(passes * n);
+  state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(passes);
+  maxRss(state);
+}
+
+// The whole file through BtFetchNext, each record tested by fltTestValue.
+void BM_BtFetchNextFiltered(benchmark::State& state) {
+  const long n = state.range(0);
+  const Demo& d = demo(n);
+  const std::string folder = d.path.substr(0, d.path.rfind('/'));
+  BtErrorInfo info{};
+  BtDatabase* db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
+  if (!db) throw std::runtime_error("database failed");
+  BtTable* t = BtOpenTable(db, "demo.dbt", 0, 0, nullptr);
+  if (!t) throw std::runtime_error("table failed");
+  int32_t length = 0;
+  auto* record = static_cast<uint8_t*>(BtGetRecBuffer(t, &length));
+  PanelField day{};
+  day.valueType = FT_DATE;
+  day.value = record + kDayAt;
+  Panel panel{};
+  panel.fields = &day;
+  panel.fieldCount = 1;
+  const FilterCond cond{&panel, 0, day.value, &kFilterDay, 0, FT_DATE, 0};
+  int64_t passes = 0, passed = 0;
+  for (auto _ : state) {
+    BtReset(t);
+    while (BtFetchNext(t) == 0) passed += fltTestValue(&cond) == 0;
+    ++passes;
+  }
+  state.SetItemsProcessed(passes * n);
+  state.counters["passed"] = static_cast<double>(passed) / static_cast<double>(passes);
+  BtCloseTable(t);
+  BtCloseDataBase(db);
+  maxRss(state);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (long n : {100000L, 1000000L})
     for (long key : {0L, 1L}) b->Args({n, key});
@@ -215,5 +280,7 @@ BENCHMARK(BM_BrowsePgDn)->Apply(Sizes);
 BENCHMARK(BM_BrowseCtrlEnds)->Apply(Sizes);
 BENCHMARK(BM_BtFetchNext)->Apply(Sizes);
 BENCHMARK(BM_BtrcallNextDirect)->Apply(Sizes);
+BENCHMARK(BM_BrowseFilteredToEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BtFetchNextFiltered)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -76,7 +76,7 @@ struct BtrvFile {
   void* key;   // the working key buffer of every call
   void* key2;  // lower bound of the key range
   void* key3;  // upper bound of the key range
-  uint32_t userWord;
+  intptr_t userWord;  // the owner slot: the browser that owns the file, 0 at open
   char* name;
   BtrvFileTest filter;      // record filter: skipped by navigation
   BtrvFileTest rangeLimit;  // beyond the range: navigation ends

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,7 +30,12 @@
 #include "ui/data/browse/btrverror.h"
 #include "ui/data/browse/hdrmodel.h"
 #include "ui/data/frame/trnmgr.h"
+#include "ui/data/browse/pickrecord.h"
+#include "ui/data/browse/settingsfile.h"
+#include "ui/data/browse/sortfilter.h"
+#include "ui/data/browse/sortpanel.h"
 #include "ui/data/frame/trnrun.h"
+#include "ui/field/valfromtext.h"
 #include "ui/help/uisilent.h"
 #include "ui/menu/menubuild.h"
 #include "ui/panel/panelbits.h"
@@ -323,10 +329,75 @@ Panel* editPanel(BtrvFile* file) {
   return panel;
 }
 
+// The condition COL OP VALUE on the browser: OP an operator's number or
+// its character, VALUE a text read as the column's type.
+void addFilter(BrowsePanel* browser, const std::string& column, const std::string& op,
+               const std::string& value) {
+  const long col = demoNumber(column);
+  if (col < 0 || col >= browser->panel.fieldCount) throw DemoUsage("no column " + column);
+  const PanelField& f = browser->panel.fields[col];
+  int code = -1;
+  if (op.size() == 1 && !std::isdigit(static_cast<unsigned char>(op[0])))
+    code = sfOperatorOfChar(f.valueType, op[0]);
+  else
+    code = static_cast<int>(demoNumber(op));
+  if (code < 0 || code >= static_cast<int>(std::strlen(sfOperators(f.valueType))))
+    throw DemoUsage("bad operator " + op);
+  const int32_t length = sfValueLength(browser, static_cast<int>(col));
+  std::string bytes(static_cast<size_t>(length) + 1, '\0');
+  const bool text = sfTextType(f.valueType);
+  const std::string oem = fsUtf8ToCp(value, cpKtOem);
+  if (valFromText(oem.c_str(), bytes.data(), text ? length : f.length, f.valueType, length) != 0)
+    throw DemoUsage("bad value " + value);
+  sfRemoveCondition(browser, static_cast<int32_t>(col));
+  if (!sfAddCondition(browser, static_cast<int>(col), static_cast<int32_t>(col), bytes.data(),
+                      length, code))
+    throw DemoUsage("cannot add the condition on column " + column);
+}
+
+BrowsePanel* demoBrowser(BtrvFile* file, bool readOnly) {
+  BrowsePanel* browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr,
+                                      file, nullptr, 0, readOnly, "demo", 0);
+  if (browser) browser->panel.style |= kStyleSettingsBrowser;
+  return browser;
+}
+
+// sfsave FILE OUT COL OP VALUE...: the saved form of the conditions.
+int sfSave(const std::vector<std::string>& args) {
+  if (args.size() < 3 || (args.size() - 3) % 3 != 0)
+    throw DemoUsage("sfsave FILE OUT COL OP VALUE...");
+  BtrvFile* file = openFile(args[1]);
+  BrowsePanel* browser = demoBrowser(file, true);
+  int code = 1;
+  if (browser && sfLoad(browser)) {
+    try {
+      for (size_t i = 3; i + 2 < args.size(); i += 3)
+        addFilter(browser, args[i], args[i + 1], args[i + 2]);
+    } catch (...) {
+      browseFree(browser);
+      btrvClose(&file);
+      throw;
+    }
+    uint8_t* bytes = nullptr;
+    int32_t size = 0;
+    if (sfSerialize(browser, &bytes, &size)) {
+      std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes), size);
+      code = out ? 0 : 1;
+    }
+    std::free(bytes);
+  }
+  browseFree(browser);
+  btrvClose(&file);
+  return code;
+}
+
 int browse(const std::vector<std::string>& args) {
   int32_t key = 0;
   bool menu = false, edit = false;
   std::string name;
+  std::vector<std::string> filters;
+  bool pick = false, sort = false;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size()) {
       key = static_cast<int32_t>(demoNumber(args[++i]));
@@ -334,6 +405,16 @@ int browse(const std::vector<std::string>& args) {
       menu = true;
     } else if (args[i] == "--edit") {
       edit = true;
+    } else if (args[i] == "--settings") {
+      scrollSettingsEnable(true);
+    } else if (args[i] == "--pick") {
+      pick = true;
+    } else if (args[i] == "--sort") {
+      sort = true;
+    } else if (args[i] == "--filter" && i + 3 < args.size()) {
+      filters.insert(filters.end(), args.begin() + static_cast<long>(i) + 1,
+                     args.begin() + static_cast<long>(i) + 4);
+      i += 3;
     } else if (name.empty()) {
       name = args[i];
     } else {
@@ -343,8 +424,7 @@ int browse(const std::vector<std::string>& args) {
   if (name.empty()) throw DemoUsage("browse needs a file");
   BtrvFile* file = openFile(name, key);
   conOpen(-1);
-  BrowsePanel* browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr,
-                                      file, nullptr, 0, false, "demo", 0);
+  BrowsePanel* browser = demoBrowser(file, false);
   // A menu line "Файл" (Выход) ending in the Miscellaneous item.
   const std::string texts[] = {oem("~Ф~айл"), oem(" ~В~ыход "), oem(" Р~а~зное ")};
   MenuItem fileItems[1] = {}, top[2] = {};
@@ -360,10 +440,29 @@ int browse(const std::vector<std::string>& args) {
       browser->panel.menuItemCount = 2;
     }
     if (edit && (record = editPanel(file)) != nullptr) browser->browse.records.editPanel = record;
-    result = browseRun(browser);
+    if (!filters.empty()) {
+      sfLoad(browser);
+      for (size_t i = 0; i < filters.size(); i += 3)
+        addFilter(browser, filters[i], filters[i + 1], filters[i + 2]);
+    }
+    char picked[kRecordLen] = {};
+    if (pick)
+      result = browsePickRecord(browser, -1, -1, 0, picked);
+    else if (sort)
+      result = sortPanelRun(browser);
+    else
+      result = browseRun(browser);
     browser->panel.menuItems = nullptr;
     browser->panel.menuItemCount = 0;
     browseFree(browser);
+    if (pick) {
+      if (record) panelFree(record);
+      conClose();
+      btrvClose(&file);
+      if (result == 0)
+        std::printf("%.*s\n", static_cast<int>(strnlen(picked + kKeyAt, 5)), picked + kKeyAt);
+      return result;
+    }
   }
   if (record) panelFree(record);
   conClose();
@@ -427,6 +526,10 @@ int run(const std::vector<std::string>& args) {
       showError(args);
     } else if (what == "trnmgr" && args.size() <= 2) {
       code = trnMgrDemo(args);
+    } else if (what == "sfsave") {
+      dictSetDirs(dirOf(args.size() > 1 ? args[1] : ".").c_str());
+      dictSetPath("demo");
+      code = sfSave(args);
     } else if (args.size() < 2) {
       throw DemoUsage(what + " needs a file");
     } else {
@@ -473,7 +576,8 @@ int run(const std::vector<std::string>& args) {
 bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
   static const char* const kWords[] = {"mkdemo", "browse",    "dump",     "count",
                                        "recdel", "recset",    "lockhold", "trn-update",
-                                       "crc32",  "showerror", "hdrcells", "trnmgr"};
+                                       "crc32",  "showerror", "hdrcells", "trnmgr",
+                                       "sfsave"};
   if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
     return false;
   *exitCode = run(args);

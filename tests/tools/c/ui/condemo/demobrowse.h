@@ -4,12 +4,21 @@
 //                      AMOUNT DOUBLE 2 decimals, DAY DATE; key 0 KEY, key 1
 //                      NAME with duplicates), and DIR/demo.dbt holding N
 //                      records
-//   browse [--key N] [--menu] [--edit] FILE
+//   browse [--key N] [--menu] [--edit] [--settings] [--pick] [--sort]
+//          [--filter COL OP VALUE]... FILE
 //                      browses and edits FILE (its structure from the
 //                      demo.def beside it) from the first record; --menu
 //                      gives it a menu line "Файл" ending in " Р~а~зное ",
 //                      --edit an edit panel of KEY and NAME for Enter;
-//                      prints the loop's result
+//                      prints the loop's result.  --settings keeps the filter in
+//                      "demo-filter.bscrol" of the current folder; --filter
+//                      sets a condition on column COL (OP a number or an
+//                      operator character, VALUE in the column's type);
+//                      --pick runs it as a pick list: prints the chosen
+//                      record's KEY (exit 0), or exits 1; --sort runs the
+//                      sort panel over it and prints its answer
+//   sfsave FILE OUT COL OP VALUE...
+//                      writes to OUT the saved filter of those conditions
 //   dump FILE          per record in physical order: its position and its
 //                      bytes in hex
 //   count FILE         the number of records

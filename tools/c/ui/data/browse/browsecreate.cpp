@@ -13,6 +13,7 @@
 #include "ui/con/constate.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserun.h"
+#include "ui/data/browse/sortfilter.h"
 #include "ui/help/uisilent.h"
 #include "ui/panel/panelext.h"
 #include "ui/panel/panelnew.h"
@@ -259,6 +260,7 @@ BrowsePanel* browseCreate(uint32_t flags, int x, int y, int width, int height, P
 void browseFree(BrowsePanel* browser) {
   if (!browser) return;
   browseClose(browser);
+  sfFree(browser);
   panelFree(&browser->panel);
 }
 

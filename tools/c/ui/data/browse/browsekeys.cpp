@@ -11,6 +11,8 @@
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/browsesearch.h"
+#include "ui/data/browse/filterpanel.h"
+#include "ui/data/browse/sortfilter.h"
 #include "ui/run/panelrun.h"
 #include "ui/scroll/scrollcolumns.h"
 #include "ui/scroll/scrollsettings.h"
@@ -202,9 +204,13 @@ int browseKeyProc(Panel* rowPanel, int key) {
       return browsePrint(b);
     case kKeyExport:
       return browseExport(b);
-    case kQuickFilter:
     case kFilterPanel:
-      // Without a sort and filter state there is nothing to filter by.
+      if (!sfState(b) || !(p.style & kStyleListHeader)) return key;
+      filterPanelRun(b, nullptr, nullptr);
+      sfShowIndicator(b);
+      return 0;
+    case kQuickFilter:
+      // The quick filter is not built: the key passes.
       return key;
     default:
       break;
@@ -223,9 +229,12 @@ int browseKeyProc(Panel* rowPanel, int key) {
 
 int browseProc(Panel* rowPanel, int key) {
   BrowsePanel* b = browseOf(&scrollOfRow(rowPanel)->panel);
-  if (b->browse.userProc && b->browse.userProc != browseProc)
-    return b->browse.userProc(rowPanel, key);
-  return browseKeyProc(rowPanel, key);
+  const int answer = b->browse.userProc && b->browse.userProc != browseProc
+                         ? b->browse.userProc(rowPanel, key)
+                         : browseKeyProc(rowPanel, key);
+  // A filter the procedure put on the file goes under the conditions.
+  if (sfState(b)) sfInstallFilter(b);
+  return answer;
 }
 
 // The panel procedure of the prepared browser: its own procedure gets

@@ -39,6 +39,7 @@
 struct BrowsePanel;
 struct BrowseMarking;
 struct HeaderModel;
+struct SortFilterState;
 
 struct BrowseColumn {
   const char* title;      // null: the field name
@@ -95,6 +96,7 @@ struct BrowseExt {
   char emptyValue[12];  // the value of a column without a field
   char resourceName[10];
   char resourceFile[256];
+  SortFilterState* sortFilter;  // while prepared
 };
 
 struct BrowsePanel {

@@ -179,13 +179,7 @@ int fetchBeyond(BrowsePanel* b, int op) {
 // browser loaded from a resource has none.
 void showValues(BrowsePanel* b) {
   if (!b->browse.shown) return;
-  for (int i = 0; i < b->panel.fieldCount; ++i) {
-    const BrowseShownValue& v = b->browse.shown[i];
-    if (!v.text) continue;
-    char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
-    std::snprintf(v.text, static_cast<std::size_t>(v.width) + 1, "%s", text ? text : "");
-    std::free(text);
-  }
+  for (int i = 0; i < b->panel.fieldCount; ++i) browseShowValue(b, i);
 }
 
 }  // namespace
@@ -197,6 +191,15 @@ BrowseBusy::BrowseBusy() : row_(statLinePush(browseMsgText(kBrowseTextWait))) {
 BrowseBusy::~BrowseBusy() {
   waitEnd();
   statLinePop(row_);
+}
+
+void browseShowValue(BrowsePanel* browser, int column) {
+  if (!browser->browse.shown) return;
+  const BrowseShownValue& v = browser->browse.shown[column];
+  if (!v.text) return;
+  char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
+  std::snprintf(v.text, static_cast<std::size_t>(v.width) + 1, "%s", text ? text : "");
+  std::free(text);
 }
 
 void browseRequestRefresh(BrowsePanel* browser, int level) {

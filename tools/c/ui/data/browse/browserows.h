@@ -55,6 +55,8 @@ int browseReadRow(ScrollPanel* list);
 int browseDrawRow(BrowsePanel* browser, int slot, int index);
 void browseScrollRows(BrowsePanel* browser, int firstSlot, int count, int delta);
 void browseClearRows(BrowsePanel* browser);
+// The text of a display-only column made again from the record buffer.
+void browseShowValue(BrowsePanel* browser, int column);
 
 // browseSetCurrentPos (position): the row of that position becomes
 // current (level 2); a position not on the screen, or a pending level 4

@@ -22,6 +22,7 @@
 #include "ui/menu/menufind.h"
 #include "ui/menu/menuline.h"
 #include "ui/menu/menumisc.h"
+#include "ui/data/browse/sortfilter.h"
 #include "ui/panel/panelbits.h"
 #include "ui/panel/uialloc.h"
 #include "ui/run/fieldturns.h"
@@ -30,6 +31,7 @@
 #include "ui/scroll/scrollcolumns.h"
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollrun.h"
+#include "ui/scroll/scrollsettings.h"
 #include "ui/tools/panelscope.h"
 
 namespace {
@@ -48,6 +50,7 @@ void freeBuffers(BrowsePanel* b) {
   std::free(e.recordBlock);
   e.positions = nullptr;
   e.recordBlock = e.savedRecord = e.pendingRecord = nullptr;
+  sfFree(b);
   if (e.marking && e.marking->owned) {
     browseMarkingFree(e.marking);
     e.marking = nullptr;
@@ -131,7 +134,8 @@ int browsePrepare(BrowsePanel* browser, int) {
   e.recordBlock = static_cast<uint8_t*>(std::calloc(2, length));
   if (!e.marking && browseMarkingNewDefault(&e.marking) == 0 && (e.flags & kBrowseReadOnly))
     e.marking->markFlags |= kMarkReadOnly;
-  if (!e.positions || !e.recordBlock || !e.marking) {
+  p.style |= kStyleSettingsBrowser;
+  if (!e.positions || !e.recordBlock || !e.marking || !sfLoad(browser)) {
     freeBuffers(browser);
     scrollClose(browseList(browser));
     dropHeaderModel(browser);
@@ -219,6 +223,8 @@ int browseLoop(BrowsePanel* browser) {
   statLineSave(bottom);
   statLineSetText(p.statusText);
   e.rowFlags |= kBrowseLooping;
+  sfLoopBegin(browser);
+  sfShowIndicator(browser);
   MenuLineKept menuLine;
   menuLineOpen(&p, &menuLine);
   MenuItem* misc = addMiscEntries(browser);
@@ -295,6 +301,7 @@ int browseLoop(BrowsePanel* browser) {
   menuLineClose(&p, &menuLine);
   uiFree(misc);
   scrollShareMenuLine(browseList(browser));
+  sfLoopEnd(browser);
   e.rowFlags &= ~kBrowseLooping;
   if (bottom) statLineRestore(bottom);
   panelScopeLeave(&scope);
