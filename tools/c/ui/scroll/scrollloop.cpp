@@ -37,19 +37,6 @@ bool quickSearchOn(const ScrollPanel* list) {
          f && (f->kind & kKindMask) == kFieldItem && (f->valueType & 0x7F) == FT_STRING;
 }
 
-void showIndicator(ScrollPanel* list) {
-  Panel& p = list->panel;
-  if (!p.ext) return;
-  FrameCaption* c = captionFind(&p.ext->captions, kCaptionIndicator);
-  const bool wanted = list->list.listState & kListStateIndicator;
-  if (!c || static_cast<bool>(c->shown) == wanted) return;
-  if (wanted) {
-    panelShowCaption(&p, kCaptionIndicator);
-  } else {
-    panelHideCaption(&p, kCaptionIndicator);
-  }
-}
-
 // A mouse key of the list: on the rows, or 0.
 int mouseOnList(ScrollPanel* list, int key) {
   const ScrollExt& s = list->list;
@@ -77,6 +64,19 @@ void endRow(ScrollPanel* list) {
 }
 
 }  // namespace
+
+void scrollShowIndicator(ScrollPanel* list) {
+  Panel& p = list->panel;
+  if (!p.ext) return;
+  FrameCaption* c = captionFind(&p.ext->captions, kCaptionIndicator);
+  const bool wanted = list->list.listState & kListStateIndicator;
+  if (!c || static_cast<bool>(c->shown) == wanted) return;
+  if (wanted) {
+    panelShowCaption(&p, kCaptionIndicator);
+  } else {
+    panelHideCaption(&p, kCaptionIndicator);
+  }
+}
 
 void scrollStartColumn(ScrollPanel* list) {
   Panel& p = list->panel;
@@ -143,7 +143,7 @@ int scrollLoop(ScrollPanel* list) {
         scrollFormatRow(list);
       }
       scrollPlaceRow(list, s.cursorRow);
-      showIndicator(list);
+      scrollShowIndicator(list);
       if (s.rowCount > 0 && !(p.style & kStyleRowEntered)) {
         if (s.current != entered) {
           scrollEnterRowMsg(list);

@@ -34,7 +34,8 @@
 // along the next links from the panel's current field, becomes current
 // (none: the row panel has no current field).  scrollShareMenuLine
 // (list): the row panel, which gets the keys, carries the list's menu
-// line.
+// line.  scrollShowIndicator (list): the filter caption (-1) shown or
+// hidden as the list's indicator state says.
 // scrollDefaultRowProc (row panel, key): Esc answers -27, other keys pass.
 // scrollRetZero / scrollRetMinusOne: callbacks that do nothing.
 #pragma once
@@ -49,6 +50,7 @@ void scrollFree(ScrollPanel* list);
 
 int scrollKeyProc(Panel* rowPanel, int key);
 void scrollStartColumn(ScrollPanel* list);
+void scrollShowIndicator(ScrollPanel* list);
 void scrollShareMenuLine(ScrollPanel* list);
 int scrollDefaultRowProc(Panel* rowPanel, int key);
 int scrollRetZero();

@@ -246,6 +246,7 @@ int browseLoop(BrowsePanel* browser) {
         result = filled;
         break;
       }
+      scrollShowIndicator(browseList(browser));
       if ((l.rowCount == 0) != greyed) {
         greyed = l.rowCount == 0;
         browseMenuCheckAll(&p, greyed);

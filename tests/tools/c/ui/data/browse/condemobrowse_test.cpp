@@ -325,7 +325,7 @@ TEST_F(CondemoFilterPanel, AltShiftF5OpensThePanelWithItsColumns) {
 }
 
 TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
-  const std::string name28 = "Down \"=\" Right \"Client 000028\" Enter ";
+  const std::string name28 = "Down \"=\" Right \"Client 28\" Enter ";
   struct Case {
     const char* what;
     std::string keys;
@@ -344,17 +344,17 @@ TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
        {"╡ Ф ╞", "Параметры"}},
       {"Esc keeps the conditions the panel found",
        "A-S-F5 Down Del Esc",
-       {"--filter", "1", "=", "Client 000028"},
+       {"--filter", "1", "=", "Client 28"},
        {" 0002 ", " 0036 ", "╡ Ф ╞"},
        {" 0001 "}},
       {"F5 removes every condition",
        "A-S-F5 F5",
-       {"--filter", "1", "=", "Client 000028"},
+       {"--filter", "1", "=", "Client 28"},
        {" 0002 ", " 0003 "},
        {"╡ Ф ╞", "Параметры"}},
       {"Del removes the row's condition",
        "A-S-F5 Down Del F2",
-       {"--filter", "1", "=", "Client 000028"},
+       {"--filter", "1", "=", "Client 28"},
        {" 0002 ", " 0003 "},
        {"╡ Ф ╞"}},
       {"F2 over no record tells so and stays",
@@ -377,11 +377,11 @@ TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
        {},
        {" KEY                  % "},
        {}},
-      {"a shown amount is a text: its operators are the texts'",
-       "A-S-F5 Down Down \"{\" \"%\"",
+      {"an edited amount is money: its operators are the values', from zero",
+       "A-S-F5 Down Down \"%\" \"{\"",
        {},
-       {" AMOUNT               % "},
-       {"{"}},
+       {" AMOUNT               {                 0.00 "},
+       {" AMOUNT               % "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -393,10 +393,10 @@ TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
 
 TEST_F(CondemoFilterPanel, AltF2KeepsTheFilterForTheNextRun) {
   // Without settings Alt-F2 does nothing.
-  std::string s = screen("A-S-F5 Down \"=\" Right \"Client 000028\" Enter A-F2");
+  std::string s = screen("A-S-F5 Down \"=\" Right \"Client 28\" Enter A-F2");
   EXPECT_EQ(count(s, "Параметры фильтрации"), 1);
   EXPECT_NE(access(dir_.file("demo-filter.bscrol").c_str(), F_OK), 0);
-  s = screen("A-S-F5 Down \"=\" Right \"Client 000028\" Enter A-F2", {"--settings"});
+  s = screen("A-S-F5 Down \"=\" Right \"Client 28\" Enter A-F2", {"--settings"});
   EXPECT_EQ(count(s, "Параметры фильтрации"), 0);
   EXPECT_EQ(kttest::readFile(dir_.file("demo-filter.bscrol")).size(), 33u + 75u);
   s = screen("", {"--settings"});
