@@ -47,6 +47,7 @@
 #include "demobrowse.h"
 #include "democalc.h"
 #include "demodialog.h"
+#include "demodict.h"
 #include "demodoc.h"
 #include "demodraw.h"
 #include "demoedkeys.h"
@@ -180,6 +181,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoDocCommand(args, &code)) return code;
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
   if (int code = 0; demoSessCommand(args, &code)) return code;
+  if (int code = 0; demoDictCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
   if (int code = 0; demoPrintCommand(args, &code)) return code;
