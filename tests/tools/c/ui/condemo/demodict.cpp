@@ -6,12 +6,14 @@
 
 #include "btrv/btrvfile.h"
 #include "btrv/btrvmaint.h"
+#include "console/conheadless.h"
 #include "demoargs.h"
 #include "demohelp.h"
 #include "files/fsname.h"
 #include "files/fssysname.h"
 #include "ui/app/ktrtl.h"
 #include "ui/con/conopen.h"
+#include "ui/con/constate.h"
 #include "ui/data/dict/escseq.h"
 #include "ui/data/dict/namealg.h"
 #include "ui/data/dict/typeac.h"
@@ -133,7 +135,7 @@ int typeScreen(const std::vector<std::string>& args) {
   const std::string& what = args[0];
   const int32_t group = static_cast<int32_t>(demoNumber(args[2]));
   std::string letters = args[3];
-  int result = 0;
+  int result = 0, beeps = 0;
   TypeRecord chosen{};
   {
     Screen screen(args[1]);
@@ -144,6 +146,8 @@ int typeScreen(const std::vector<std::string>& args) {
                          ? static_cast<std::size_t>(most) + 1
                          : letters.size() + 1);
       operTypeMenu(group, letters.data(), static_cast<int>(most), 20, 4, 10);
+      if (auto* headless = dynamic_cast<HeadlessConsole*>(&conBackend()))
+        beeps = headless->beeps();
     } else if (what == "typepick") {
       result = operTypePick(group, letterSet(args[3]), 20, 4, height(args, 10), &chosen);
     } else if (what == "typeview") {
@@ -153,7 +157,7 @@ int typeScreen(const std::vector<std::string>& args) {
     }
   }
   if (what == "typemenu")
-    std::printf("%s\n", letters.c_str());
+    std::printf("%s\nbeeps %d\n", letters.c_str(), beeps);
   else if (what != "typeview")
     printType(result, chosen);
   return 0;

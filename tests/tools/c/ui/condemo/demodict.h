@@ -6,6 +6,7 @@
 //                              after those the group has, names
 //                              "Подсистема NN"
 //   typemenu DIR GROUP SET MAX the type menu over SET; prints the set
+//                              and "beeps N" (of the headless console)
 //   typepick DIR GROUP SET [H] the type pick list; prints "0 L NAME" or 1
 //   typeview DIR GROUP SET [H] the type view
 //   monitor DIR GROUP SET [H]  the subsystem monitor (height -1 unless

@@ -121,6 +121,8 @@ int32_t escSeqDict(char* code, char* sequence) {
     setup.records.onUpdate = checkRecord;
     void* const values[] = {r->code, r->name, r->sequence};
     browseInit(browser, setup, values, 3);
+    // The columns cover the whole record: a change anywhere in it counts.
+    browser->browse.extent = sizeof(EscSeqRecord);
     if (picking) {
       setPickMode(browser);
       if (browseRun(browser) == kDictChosen) {
