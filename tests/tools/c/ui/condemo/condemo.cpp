@@ -28,6 +28,8 @@
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror, trnmgr:
 //                 demobrowse.h
 //   mkregistry, reg, showreg, station: demosess.h
+//   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
+//                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   win: demowin.h; edkeys: demoedkeys.h
 //   release       lends the console as to a child program (conRelease),

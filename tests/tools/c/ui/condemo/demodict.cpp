@@ -146,8 +146,7 @@ int typeScreen(const std::vector<std::string>& args) {
                          ? static_cast<std::size_t>(most) + 1
                          : letters.size() + 1);
       operTypeMenu(group, letters.data(), static_cast<int>(most), 20, 4, 10);
-      if (auto* headless = dynamic_cast<HeadlessConsole*>(&conBackend()))
-        beeps = headless->beeps();
+      if (auto* headless = dynamic_cast<HeadlessConsole*>(&conBackend())) beeps = headless->beeps();
     } else if (what == "typepick") {
       result = operTypePick(group, letterSet(args[3]), 20, 4, height(args, 10), &chosen);
     } else if (what == "typeview") {
