@@ -6,7 +6,14 @@ SHOWREG (kind 11): the list of the registered users, a list body of
 content version 0 whose six display-only columns are, in this order, the
 user number, the date and time of the registration, the MAC text, the
 program's part and the marker of the own row, all texts the list makes
-for each row.  Texts are CP866."""
+for each row.
+
+L_TYPEAC (kind 11): the type lists, letter and name, texts the lists make
+for each row.  L_MON2 (kind 12): the subsystem monitor, an array list of
+type records whose one column is the record's name.  S_SEQNS (kind 11):
+the escape sequences, code, name and sequence, editable columns over the
+record.  L_NMALG (kind 11): the algorithm pick list, the name column.
+Texts are CP866."""
 import os
 import struct
 import subprocess
@@ -14,7 +21,9 @@ import sys
 import tempfile
 
 KIND_BROWSER = 11
+KIND_ARRAY_LIST = 12
 FT_STRING = 7
+EDITED = 1
 SHOWN = 2
 NO_FIELD = 255
 
@@ -29,19 +38,21 @@ def counted(text):
 
 
 def list_body(status, title, rect, rows, row_at, columns):
-    """columns: (title, x, width, type, length), x within the row."""
+    """columns: (title, x, width, type, length[, kind]), x within the row;
+    the kind is SHOWN unless given."""
     x1, _y1, x2, _y2 = rect
     row_x, row_y = row_at
     row_width = x2 - x1 - 2
     labels = b""
     label_bytes = 0
-    for caption, x, _width, _type, _length in columns:
+    for caption, x, *_rest in columns:
         data = raw(caption)
         labels += struct.pack("<HbbBB", 0x1E, row_x + x, row_y - 1, 0, len(data)) + data
         label_bytes += len(data)
     fields = b""
-    for _caption, x, width, vtype, length in columns:
-        fields += struct.pack("<BHBhbbbbBBBBhBB", SHOWN, 0, vtype, length, x, 0, width, 1,
+    for _caption, x, width, vtype, length, *kind in columns:
+        fields += struct.pack("<BHBhbbbbBBBBhBB", kind[0] if kind else SHOWN, 0, vtype, length,
+                              x, 0, width, 1,
                               NO_FIELD, NO_FIELD, NO_FIELD, NO_FIELD, 0, 1, 0)
     text_size = len(raw(status)) + len(raw(title)) + label_bytes
     header = struct.pack("<HBBBBbbbbhBhbbbbh", 0x0102, len(columns), len(columns), 0,
@@ -59,6 +70,27 @@ RECORDS = [
             ("MAC-адрес", 26, 12, FT_STRING, 18),
             ("Программа", 39, 30, FT_STRING, 118),
             ("", 70, 3, FT_STRING, 8),
+        ])),
+    ("L_TYPEAC", KIND_BROWSER, list_body(
+        " ~F1~ Помощь ~Enter~ Выбор ~Esc~ Выход", " Типы ", (20, 4, 69, 17), 10, (1, 3), [
+            ("Тип", 0, 3, FT_STRING, 2),
+            ("Наименование", 4, 42, FT_STRING, 80),
+        ])),
+    ("L_MON2", KIND_ARRAY_LIST, list_body(
+        " ~F1~ Помощь ~Enter~ Выбор ~Esc~ Выход", " Монитор выбора подсистем ", (20, 4, 69, 16),
+        10, (1, 2), [
+            ("Подсистема", 0, 46, FT_STRING, 79),
+        ])),
+    ("S_SEQNS", KIND_BROWSER, list_body(
+        " ~F1~ Помощь ~F9~ Новая ~F8~ Удалить ~Esc~ Выход", " Управляющие последовательности ",
+        (1, 2, 78, 21), 15, (1, 3), [
+            ("Код", 0, 14, FT_STRING, 15, EDITED),
+            ("Наименование", 15, 25, FT_STRING, 60, EDITED),
+            ("Последовательность", 41, 34, FT_STRING, 160, EDITED),
+        ])),
+    ("L_NMALG", KIND_BROWSER, list_body(
+        " ~F1~ Помощь ~Enter~ Выбор ~Esc~ Выход", " Алгоритмы ", (25, 6, 68, 18), 9, (1, 3), [
+            ("Алгоритм", 0, 40, FT_STRING, 41),
         ])),
 ]
 

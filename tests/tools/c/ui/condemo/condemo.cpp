@@ -29,6 +29,8 @@
 //                 demobrowse.h
 //   mkregistry, reg, showreg, station: demosess.h
 //   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
+//   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
+//                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
 //   win: demowin.h; edkeys: demoedkeys.h
 //   release       lends the console as to a child program (conRelease),
@@ -49,6 +51,7 @@
 #include "demobrowse.h"
 #include "democalc.h"
 #include "demodialog.h"
+#include "demodict.h"
 #include "demodoc.h"
 #include "demodraw.h"
 #include "demoedkeys.h"
@@ -186,6 +189,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoDocCommand(args, &code)) return code;
   if (int code = 0; demoBrowseCommand(args, &code)) return code;
   if (int code = 0; demoSessCommand(args, &code)) return code;
+  if (int code = 0; demoDictCommand(args, &code)) return code;
   if (int code = 0; demoFilesCommand(args, &code)) return code;
   if (int code = 0; demoAuditCommand(args, &code)) return code;
   if (int code = 0; demoWinCommand(args, &code)) return code;
