@@ -9,6 +9,7 @@
 #include "console/waitind.h"
 #include "ui/app/appbreak.h"
 #include "ui/con/conoutput.h"
+#include "ui/data/browse/browsefresh.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/engine/statline.h"
 #include "ui/field/valtotext.h"
@@ -162,6 +163,9 @@ void onScreen(const BrowsePanel* b, int op, int* start, int* end) {
   }
 }
 
+// The row a fetch in the direction of op continues from.
+int edgeRow(const BrowsePanel* b, int op) { return op == kOpNext ? b->list.rowCount - 1 : 0; }
+
 // Fetches one record beyond the rows in the direction of op, the
 // currency already at the row it continues from.
 int fetchBeyond(BrowsePanel* b, int op) {
@@ -173,6 +177,24 @@ int fetchBeyond(BrowsePanel* b, int op) {
   if (status != 0) return status;
   enterRow(b, op, position);
   return 0;
+}
+
+// A page of records beyond the rows in the direction of op, the currency
+// already at the edge row: every record continues from the one before it.
+int fetchPageOn(BrowsePanel* b, int op) {
+  BrowseBusy busy;
+  int status = 0;
+  for (int i = 0; status == 0 && i < b->list.rows - 1; ++i) status = fetchBeyond(b, op);
+  return status;
+}
+
+// The row a navigation key starts from: a page is fetched from the row at
+// the edge it leaves by, every other move starts from the current row.
+int startRow(const BrowsePanel* b, int key) {
+  const uint32_t ends = b->browse.rowFlags;
+  if (key == kKeyPgDn && !(ends & kBrowseAtLast)) return edgeRow(b, kOpNext);
+  if (key == kKeyPgUp && !(ends & kBrowseAtFirst)) return edgeRow(b, kOpPrev);
+  return b->list.current;
 }
 
 // The texts of the display-only columns from the record just read.
@@ -252,6 +274,7 @@ int browseFetchNew(BrowsePanel* browser, int op, int end, int start, int32_t* po
     if (status != 0) break;
     if (!among(browser->browse.positions, start, end, file->savedPos)) {
       *position = file->savedPos;
+      browseFreshKeep(browser, *position);
       break;
     }
     if (op == kOpLast) op = kOpPrev;
@@ -272,12 +295,8 @@ int browseFetchInto(BrowsePanel* browser, int op) {
 int browseFetchPage(BrowsePanel* browser, int op) {
   const ScrollExt& l = browser->list;
   if (l.rowCount == 0) return 0;
-  BrowseBusy busy;
-  // One move to the edge row; every further record continues from the one
-  // fetched before it.
-  int status = gotoRow(browser, op == kOpNext ? l.rowCount - 1 : 0);
-  for (int i = 0; status == 0 && i < l.rows - 1; ++i) status = fetchBeyond(browser, op);
-  return status;
+  const int status = gotoRow(browser, edgeRow(browser, op));
+  return status != 0 ? status : fetchPageOn(browser, op);
 }
 
 int browseFillFrom(BrowsePanel* browser, int op) {
@@ -322,6 +341,7 @@ int browseRereadList(BrowsePanel* browser, int tries) {
     bool fromFirst = true;
     for (int i = 0; i < l.rowCount; ++i) {
       if (btrvGotoPosChecked(file, e.positions[i]) == 0) {
+        browseFreshKeep(browser, e.positions[i]);
         fromFirst = false;
         break;
       }
@@ -374,6 +394,7 @@ int browseRereadCurrent(BrowsePanel* browser) {
   }
   const int status = btrvGotoPosChecked(file, e.positions[l.current]);
   if (status != 0) return status;
+  browseFreshKeep(browser, e.positions[l.current]);
   if (readOnly(browser) || !e.savedRecord) return 0;
   const uint32_t length = std::min(file->dataLen, file->bufLen);
   if (e.state & kBrowseStateCheck) {
@@ -400,10 +421,16 @@ int browseReadRow(ScrollPanel* list) {
   e.readStatus = 0;
   if (!e.positions || index < 0 || index >= list->list.rowCount || e.positions[index] == 0)
     return 0;
-  const int32_t kept = e.file->savedPos;
-  e.readStatus = btrvGotoPosChecked(e.file, e.positions[index]);
-  e.file->savedPos = kept;
-  if (e.readStatus != 0) return e.readStatus;
+  // A record this step fetched or read is drawn as it came; any other is
+  // read from the file.
+  const int32_t position = e.positions[index];
+  if (!browseFreshTake(b, position)) {
+    const int32_t kept = e.file->savedPos;
+    e.readStatus = btrvGotoPosChecked(e.file, position);
+    e.file->savedPos = kept;
+    if (e.readStatus != 0) return e.readStatus;
+    browseFreshKeep(b, position);
+  }
   // A record shorter than the structure shows its missing fields empty,
   // never the bytes of the record read before it.
   if (e.file->dataLen < e.extent)
@@ -441,6 +468,7 @@ int browseFillRows(BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
   int status = 0;
   bool restarted = false;
+  if (!browseFreshIsOpen(browser)) browseFreshOpen(browser);
   for (int pass = 0; pass < kMaxPasses && browseLevel(browser) != 0; ++pass) {
     status = 0;
     if (browseLevel(browser) == 4) {
@@ -498,6 +526,7 @@ int browseFillRows(BrowsePanel* browser) {
       setLevel(browser, 0);
     }
   }
+  browseFreshClose(browser);
   syncCursor(browser);
   scrollPlaceRow(browseList(browser), l.cursorRow);
   if (status == 0) return 0;
@@ -512,12 +541,15 @@ int browseNavKey(int key, BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
   const bool full = l.rowCount >= l.rows;
   int status = 0;
+  browseFreshOpen(browser);
   if (l.rowCount > 0) {
-    status = btrvGotoPosChecked(e.file, e.positions[l.current]);
+    const int32_t start = e.positions[startRow(browser, key)];
+    status = btrvGotoPosChecked(e.file, start);
     if (status != 0) {
       if (status != kNoRecord) browseRequestRefresh(browser, 5);
       return status;
     }
+    browseFreshKeep(browser, start);
   }
   switch (key) {
     case kKeyUp:
@@ -545,7 +577,7 @@ int browseNavKey(int key, BrowsePanel* browser) {
       break;
     case kKeyPgUp:
       l.current = 0;
-      if (!(e.rowFlags & kBrowseAtFirst)) status = browseFetchPage(browser, kOpPrev);
+      if (!(e.rowFlags & kBrowseAtFirst)) status = fetchPageOn(browser, kOpPrev);
       browseRequestRefresh(browser, 3);
       break;
     case kKeyPgDn:
@@ -553,7 +585,7 @@ int browseNavKey(int key, BrowsePanel* browser) {
         l.current = l.rowCount - 1;
       } else {
         l.current = 0;
-        status = browseFetchPage(browser, kOpNext);
+        status = fetchPageOn(browser, kOpNext);
         if (status == kEndOfFile) l.current = l.rowCount - 1;
       }
       browseRequestRefresh(browser, 3);
