@@ -205,7 +205,11 @@ void showValues(BrowsePanel* b) {
     const BrowseShownValue& v = b->browse.shown[i];
     if (!v.text) continue;
     char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
-    std::snprintf(v.text, static_cast<std::size_t>(v.width) + 1, "%s", text ? text : "");
+    // Cut to the column's width.
+    const auto room = static_cast<std::size_t>(std::max<int>(v.width, 0));
+    const std::size_t n = text ? strnlen(text, room) : 0;
+    if (n > 0) std::memcpy(v.text, text, n);
+    v.text[n] = '\0';
     std::free(text);
   }
 }
