@@ -179,6 +179,23 @@ int fetchBeyond(BrowsePanel* b, int op) {
   return 0;
 }
 
+// The texts of the display-only columns from the record just read.
+void showValues(BrowsePanel* b) {
+  // A browser read from a resource shows its fields' own values.
+  if (!b->browse.shown) return;
+  for (int i = 0; i < b->panel.fieldCount; ++i) {
+    const BrowseShownValue& v = b->browse.shown[i];
+    if (!v.text) continue;
+    char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
+    // Cut to the column's width.
+    const auto room = static_cast<std::size_t>(std::max<int>(v.width, 0));
+    const std::size_t n = text ? strnlen(text, room) : 0;
+    if (n > 0) std::memcpy(v.text, text, n);
+    v.text[n] = '\0';
+    std::free(text);
+  }
+}
+
 // A page of records beyond the rows in the direction of op, the currency
 // already at the edge row: every record continues from the one before it.
 int fetchPageOn(BrowsePanel* b, int op) {
@@ -195,23 +212,6 @@ int startRow(const BrowsePanel* b, int key) {
   if (key == kKeyPgDn && !(ends & kBrowseAtLast)) return edgeRow(b, kOpNext);
   if (key == kKeyPgUp && !(ends & kBrowseAtFirst)) return edgeRow(b, kOpPrev);
   return b->list.current;
-}
-
-// The texts of the display-only columns from the record just read.
-void showValues(BrowsePanel* b) {
-  // A browser read from a resource shows its fields' own values.
-  if (!b->browse.shown) return;
-  for (int i = 0; i < b->panel.fieldCount; ++i) {
-    const BrowseShownValue& v = b->browse.shown[i];
-    if (!v.text) continue;
-    char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
-    // Cut to the column's width.
-    const auto room = static_cast<std::size_t>(std::max<int>(v.width, 0));
-    const std::size_t n = text ? strnlen(text, room) : 0;
-    if (n > 0) std::memcpy(v.text, text, n);
-    v.text[n] = '\0';
-    std::free(text);
-  }
 }
 
 }  // namespace
