@@ -227,6 +227,12 @@ TEST_F(BrowseRefill, RowsFromBeforeTheKeyAndLaterRefillsAreReadAgain) {
   key(kPgUp);
   EXPECT_EQ(first(), "0001");
   EXPECT_TRUE(shows(17, "0018  Changed again")) << screen();
+  // The row a page would start from is gone: the list is rebuilt instead.
+  run({"recdel", path(), "0018"});
+  key(kPgDn);
+  EXPECT_EQ(first(), "0001");
+  EXPECT_EQ(last(), "0019");
+  EXPECT_TRUE(shows(17, "0019  Client")) << screen();
 }
 
 TEST_F(BrowseRefill, TheConflictCheckKeepsEditsOrAnswers80) {
