@@ -9,7 +9,8 @@
 // row; top and cursorRow follow current (top stays 0: the list never holds
 // more rows than the screen).  The rows hold record positions only
 // (positions, one entry more than the page): every drawn row is read again
-// from the file by its position.
+// from the file by its position, unless the same step fetched or read it
+// (browsefresh.h).
 //
 // The panel's fields are the columns: each value points into the file's
 // record buffer at its field's offset, so reading a record fills them; a
@@ -38,6 +39,7 @@
 
 struct BrowsePanel;
 struct BrowseMarking;
+struct BrowseFresh;
 struct HeaderModel;
 struct SortFilterState;
 
@@ -91,6 +93,7 @@ struct BrowseExt {
   const char* deleteQuestion;
   BrowseShownValue* shown;   // one per column, in the string area
   HeaderModel* headerModel;  // of a drawn head, while prepared
+  BrowseFresh* fresh;        // the records read in this step (browsefresh.h)
   int16_t savedRowY;         // the row geometry before the drawn head
   int32_t savedVisibleRows;
   char emptyValue[12];  // the value of a column without a field

@@ -9,6 +9,7 @@
 #include "console/waitind.h"
 #include "ui/app/appbreak.h"
 #include "ui/con/conoutput.h"
+#include "ui/data/browse/browsefresh.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/engine/statline.h"
 #include "ui/field/valtotext.h"
@@ -162,6 +163,9 @@ void onScreen(const BrowsePanel* b, int op, int* start, int* end) {
   }
 }
 
+// The row a fetch in the direction of op continues from.
+int edgeRow(const BrowsePanel* b, int op) { return op == kOpNext ? b->list.rowCount - 1 : 0; }
+
 // Fetches one record beyond the rows in the direction of op, the
 // currency already at the row it continues from.
 int fetchBeyond(BrowsePanel* b, int op) {
@@ -182,6 +186,24 @@ void showValues(BrowsePanel* b) {
   for (int i = 0; i < b->panel.fieldCount; ++i) browseShowValue(b, i);
 }
 
+// A page of records beyond the rows in the direction of op, the currency
+// already at the edge row: every record continues from the one before it.
+int fetchPageOn(BrowsePanel* b, int op) {
+  BrowseBusy busy;
+  int status = 0;
+  for (int i = 0; status == 0 && i < b->list.rows - 1; ++i) status = fetchBeyond(b, op);
+  return status;
+}
+
+// The row a navigation key starts from: a page is fetched from the row at
+// the edge it leaves by, every other move starts from the current row.
+int startRow(const BrowsePanel* b, int key) {
+  const uint32_t ends = b->browse.rowFlags;
+  if (key == kKeyPgDn && !(ends & kBrowseAtLast)) return edgeRow(b, kOpNext);
+  if (key == kKeyPgUp && !(ends & kBrowseAtFirst)) return edgeRow(b, kOpPrev);
+  return b->list.current;
+}
+
 }  // namespace
 
 BrowseBusy::BrowseBusy() : row_(statLinePush(browseMsgText(kBrowseTextWait))) {
@@ -198,7 +220,11 @@ void browseShowValue(BrowsePanel* browser, int column) {
   const BrowseShownValue& v = browser->browse.shown[column];
   if (!v.text) return;
   char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
-  std::snprintf(v.text, static_cast<std::size_t>(v.width) + 1, "%s", text ? text : "");
+  // Cut to the column's width.
+  const auto room = static_cast<std::size_t>(std::max<int>(v.width, 0));
+  const std::size_t n = text ? strnlen(text, room) : 0;
+  if (n > 0) std::memcpy(v.text, text, n);
+  v.text[n] = '\0';
   std::free(text);
 }
 
@@ -255,6 +281,7 @@ int browseFetchNew(BrowsePanel* browser, int op, int end, int start, int32_t* po
     if (status != 0) break;
     if (!among(browser->browse.positions, start, end, file->savedPos)) {
       *position = file->savedPos;
+      browseFreshKeep(browser, *position);
       break;
     }
     if (op == kOpLast) op = kOpPrev;
@@ -275,12 +302,8 @@ int browseFetchInto(BrowsePanel* browser, int op) {
 int browseFetchPage(BrowsePanel* browser, int op) {
   const ScrollExt& l = browser->list;
   if (l.rowCount == 0) return 0;
-  BrowseBusy busy;
-  // One move to the edge row; every further record continues from the one
-  // fetched before it.
-  int status = gotoRow(browser, op == kOpNext ? l.rowCount - 1 : 0);
-  for (int i = 0; status == 0 && i < l.rows - 1; ++i) status = fetchBeyond(browser, op);
-  return status;
+  const int status = gotoRow(browser, edgeRow(browser, op));
+  return status != 0 ? status : fetchPageOn(browser, op);
 }
 
 int browseFillFrom(BrowsePanel* browser, int op) {
@@ -325,6 +348,7 @@ int browseRereadList(BrowsePanel* browser, int tries) {
     bool fromFirst = true;
     for (int i = 0; i < l.rowCount; ++i) {
       if (btrvGotoPosChecked(file, e.positions[i]) == 0) {
+        browseFreshKeep(browser, e.positions[i]);
         fromFirst = false;
         break;
       }
@@ -377,6 +401,7 @@ int browseRereadCurrent(BrowsePanel* browser) {
   }
   const int status = btrvGotoPosChecked(file, e.positions[l.current]);
   if (status != 0) return status;
+  browseFreshKeep(browser, e.positions[l.current]);
   if (readOnly(browser) || !e.savedRecord) return 0;
   const uint32_t length = std::min(file->dataLen, file->bufLen);
   if (e.state & kBrowseStateCheck) {
@@ -403,10 +428,16 @@ int browseReadRow(ScrollPanel* list) {
   e.readStatus = 0;
   if (!e.positions || index < 0 || index >= list->list.rowCount || e.positions[index] == 0)
     return 0;
-  const int32_t kept = e.file->savedPos;
-  e.readStatus = btrvGotoPosChecked(e.file, e.positions[index]);
-  e.file->savedPos = kept;
-  if (e.readStatus != 0) return e.readStatus;
+  // A record this step fetched or read is drawn as it came; any other is
+  // read from the file.
+  const int32_t position = e.positions[index];
+  if (!browseFreshTake(b, position)) {
+    const int32_t kept = e.file->savedPos;
+    e.readStatus = btrvGotoPosChecked(e.file, position);
+    e.file->savedPos = kept;
+    if (e.readStatus != 0) return e.readStatus;
+    browseFreshKeep(b, position);
+  }
   // A record shorter than the structure shows its missing fields empty,
   // never the bytes of the record read before it.
   if (e.file->dataLen < e.extent)
@@ -444,6 +475,7 @@ int browseFillRows(BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
   int status = 0;
   bool restarted = false;
+  if (!browseFreshIsOpen(browser)) browseFreshOpen(browser);
   for (int pass = 0; pass < kMaxPasses && browseLevel(browser) != 0; ++pass) {
     status = 0;
     if (browseLevel(browser) == 4) {
@@ -501,6 +533,7 @@ int browseFillRows(BrowsePanel* browser) {
       setLevel(browser, 0);
     }
   }
+  browseFreshClose(browser);
   syncCursor(browser);
   scrollPlaceRow(browseList(browser), l.cursorRow);
   if (status == 0) return 0;
@@ -515,12 +548,15 @@ int browseNavKey(int key, BrowsePanel* browser) {
   BrowseExt& e = browser->browse;
   const bool full = l.rowCount >= l.rows;
   int status = 0;
+  browseFreshOpen(browser);
   if (l.rowCount > 0) {
-    status = btrvGotoPosChecked(e.file, e.positions[l.current]);
+    const int32_t start = e.positions[startRow(browser, key)];
+    status = btrvGotoPosChecked(e.file, start);
     if (status != 0) {
       if (status != kNoRecord) browseRequestRefresh(browser, 5);
       return status;
     }
+    browseFreshKeep(browser, start);
   }
   switch (key) {
     case kKeyUp:
@@ -548,7 +584,7 @@ int browseNavKey(int key, BrowsePanel* browser) {
       break;
     case kKeyPgUp:
       l.current = 0;
-      if (!(e.rowFlags & kBrowseAtFirst)) status = browseFetchPage(browser, kOpPrev);
+      if (!(e.rowFlags & kBrowseAtFirst)) status = fetchPageOn(browser, kOpPrev);
       browseRequestRefresh(browser, 3);
       break;
     case kKeyPgDn:
@@ -556,7 +592,7 @@ int browseNavKey(int key, BrowsePanel* browser) {
         l.current = l.rowCount - 1;
       } else {
         l.current = 0;
-        status = browseFetchPage(browser, kOpNext);
+        status = fetchPageOn(browser, kOpNext);
         if (status == kEndOfFile) l.current = l.rowCount - 1;
       }
       browseRequestRefresh(browser, 3);

@@ -26,7 +26,9 @@
 // conflict check armed an unchanged record gets the pending edits back and
 // a changed one under unsaved edits answers 80.
 // browseNavKey (key): Up, Down, PgUp, PgDn, Ctrl-PgUp, Ctrl-PgDn and the
-// wheel (three records).
+// wheel (three records), each after reading again the row it starts from
+// (a page: the row at the edge it leaves by; any other key: the current
+// row).  The key opens a step (browsefresh.h) that its refill closes.
 #pragma once
 
 #include <cstdint>

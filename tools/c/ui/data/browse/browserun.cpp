@@ -9,6 +9,7 @@
 #include "core/fieldtype.h"
 #include "ui/con/keycodes.h"
 #include "ui/data/browse/browseedit.h"
+#include "ui/data/browse/browsefresh.h"
 #include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browsemenu.h"
 #include "ui/data/browse/browserows.h"
@@ -51,6 +52,7 @@ void freeBuffers(BrowsePanel* b) {
   e.positions = nullptr;
   e.recordBlock = e.savedRecord = e.pendingRecord = nullptr;
   sfFree(b);
+  browseFreshFree(b);
   if (e.marking && e.marking->owned) {
     browseMarkingFree(e.marking);
     e.marking = nullptr;

@@ -197,6 +197,44 @@ TEST_F(BrowseRefill, AnotherProcessDeletesRows) {
   EXPECT_EQ(browser_->browse.rowFlags & 0x1, 0x1u);
 }
 
+// A key draws the records it fetched as they came, but a row kept on the
+// screen from before the key, and every row of a later refill, is read
+// from the file again: another process's change shows in either.
+TEST_F(BrowseRefill, RowsFromBeforeTheKeyAndLaterRefillsAreReadAgain) {
+  browse(100);
+  const auto shows = [&](int row, const std::string& text) {
+    return line(5 + row).find(text) != std::string::npos;
+  };
+  // The last row stays on the screen as the top row of the next page.
+  run({"recset", path(), "0018", "NAME=Changed before"});
+  key(kPgDn);
+  EXPECT_TRUE(shows(0, "0018  Changed before")) << screen();
+  EXPECT_TRUE(shows(4, "0022  Client")) << screen();
+  // A fetched row changed after its key: the next refill shows it.
+  run({"recset", path(), "0022", "NAME=Changed after"});
+  EXPECT_TRUE(shows(4, "0022  Client")) << screen();
+  browseRequestRefresh(browser_, 3);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_TRUE(shows(4, "0022  Changed after")) << screen();
+  // So does a fetched row deleted after its key: the list closes up.
+  run({"recdel", path(), "0030"});
+  browseRequestRefresh(browser_, 5);
+  ASSERT_EQ(browseFillRows(browser_), 0);
+  EXPECT_TRUE(shows(12, "0031  Client")) << screen();
+  EXPECT_EQ(last(), "0036");
+  // Going back a page reads the page's top row again before fetching.
+  run({"recset", path(), "0018", "NAME=Changed again"});
+  key(kPgUp);
+  EXPECT_EQ(first(), "0001");
+  EXPECT_TRUE(shows(17, "0018  Changed again")) << screen();
+  // The row a page would start from is gone: the list is rebuilt instead.
+  run({"recdel", path(), "0018"});
+  key(kPgDn);
+  EXPECT_EQ(first(), "0001");
+  EXPECT_EQ(last(), "0019");
+  EXPECT_TRUE(shows(17, "0019  Client")) << screen();
+}
+
 TEST_F(BrowseRefill, TheConflictCheckKeepsEditsOrAnswers80) {
   browse(20, 0, false);
   BrowseExt& e = browser_->browse;
