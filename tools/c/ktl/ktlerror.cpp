@@ -50,7 +50,9 @@ const char* tokenName(int32_t token) {
   }
 }
 
-const char* operatorText(int32_t token) {
+}  // namespace
+
+const char* ktlOperatorText(int32_t token) {
   switch (token) {
     case 15:
       return "+";
@@ -82,6 +84,8 @@ const char* operatorText(int32_t token) {
       return "";
   }
 }
+
+namespace {
 
 // A cell's type name; in money mode 2 the money types go by their old names.
 const char* typeName(const ScriptValue* cell) {
@@ -243,7 +247,7 @@ int32_t raise(int32_t depth, int32_t code, va_list args) {
     case 8: {
       const int32_t op = va_arg(args, int32_t);
       const ScriptValue* cell = va_arg(args, const ScriptValue*);
-      std::snprintf(detail, sizeof detail, "(%s %s)", operatorText(op), typeName(cell));
+      std::snprintf(detail, sizeof detail, "(%s %s)", ktlOperatorText(op), typeName(cell));
       compile = false;
       break;
     }
@@ -251,7 +255,7 @@ int32_t raise(int32_t depth, int32_t code, va_list args) {
       const int32_t op = va_arg(args, int32_t);
       const ScriptValue* left = va_arg(args, const ScriptValue*);
       const ScriptValue* right = va_arg(args, const ScriptValue*);
-      std::snprintf(detail, sizeof detail, "(%s %s %s)", typeName(left), operatorText(op),
+      std::snprintf(detail, sizeof detail, "(%s %s %s)", typeName(left), ktlOperatorText(op),
                     typeName(right));
       compile = false;
       break;

@@ -116,6 +116,7 @@ void ktlStateDestroy(ScriptThreadState* st) {
   ktlScopeReset(st, true);
   ktlFreeProviders();
   ktlNamedFree(st);
+  ktlArenaDrop(st);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
   st->globalNames = nullptr;
   if (st->hostProc) {

@@ -5,6 +5,8 @@
 //   ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]
 //   ktlrun [OPTIONS] --error-text CODE
 //   ktlrun [OPTIONS] --tokens FILE
+//   ktlrun [OPTIONS] --check FILE
+//   ktlrun [OPTIONS] --tree FILE
 //   OPTIONS: [--raw] [--money 1|2] [--money-double]
 //
 // Each runs in a state with the defaults of an initialised interpreter
@@ -17,7 +19,11 @@
 // of an error code (above 82: the text of code 1); --tokens lexes FILE in
 // a compiler session and prints "LINE:COLUMN CODE" and, for constants, the
 // value's type and text form, for identifiers the upper text, else the
-// token's text (exit 2 after a reported error).  Types go by the type
+// token's text (exit 2 after a reported error); --check compiles FILE as a
+// module (exit 1 after a compile error); --tree compiles it and prints one
+// line per statement of the module's statement index, "LINE KIND" and, for
+// expressions, RETURN and blocks, the tree (exit 1 after a compile
+// error).  Types go by the type
 // table's names in every money mode.  A reported error goes to stderr as
 // "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
 // DETAIL" without a line, and a runtime error exits 2.  Texts are printed
@@ -31,10 +37,12 @@
 #include "dates/dates.h"
 #include "files/fssysname.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
+#include "ktl/ktlparse.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
 #include "money/ktlmoney.h"
@@ -55,6 +63,8 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]\n"
                "       ktlrun [OPTIONS] --error-text CODE\n"
                "       ktlrun [OPTIONS] --tokens FILE\n"
+               "       ktlrun [OPTIONS] --check FILE\n"
+               "       ktlrun [OPTIONS] --tree FILE\n"
                "OPTIONS: [--raw] [--money 1|2] [--money-double]\n");
   return kUsageExit;
 }
@@ -299,15 +309,53 @@ ScriptThreadState* newState(int moneyMode, bool moneyDouble) {
   return st;
 }
 
+bool readFile(const char* path, Source* source) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source->bytes.append(chunk, n);
+  std::fclose(f);
+  return true;
+}
+
+// Compiles the file as a module in a compiler session of a fresh state;
+// with tree, prints the module's statement index.
+int compileFile(const char* path, int moneyMode, bool tree) {
+  Source source;
+  if (!readFile(path, &source)) return usage("cannot read the FILE");
+  lexSource = &source;
+  ScriptThreadState* st = newState(moneyMode, false);
+  if (!st) return usage("out of memory");
+  int status = 0;
+  if (!ktlLexBegin()) {
+    status = usage("the host refused the lexer");
+  } else {
+    ScriptModule* m = nullptr;
+    if (!ktlCompileModuleSource(path, tree, &m)) status = 1;
+    for (auto* s = m ? static_cast<ScriptStmt*>(ringFirst(&m->statements)) : nullptr; s;
+         s = static_cast<ScriptStmt*>(ringNext(&m->statements, s))) {
+      std::string line = std::to_string(s->line) + " " + std::to_string(s->kind);
+      const ScriptNode* t = nullptr;
+      if (s->kind == kStmtExpr || s->kind == kStmtReturn)
+        t = reinterpret_cast<ScriptExprStmt*>(s)->tree;
+      else if (s->kind == kStmtBlock)
+        t = reinterpret_cast<ScriptBlockStmt*>(s)->condition;
+      if (t) line += " " + ktlTreeText(t);
+      print(line, rawOutput);
+    }
+    ktlLexEnd();
+  }
+  ktlSetHostProc(st, nullptr);
+  ktlStateDestroy(st);
+  lexSource = nullptr;
+  return status;
+}
+
 // Lexes the file in a compiler session of a fresh state and prints its
 // tokens.
 int printTokens(const char* path, int moneyMode) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return usage("cannot read the FILE");
   Source source;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source.bytes.append(chunk, n);
-  std::fclose(f);
+  if (!readFile(path, &source)) return usage("cannot read the FILE");
   lexSource = &source;
   ScriptThreadState* st = newState(moneyMode, false);
   if (!st) return usage("out of memory");
@@ -388,6 +436,10 @@ int main(int argc, char** argv) {
   if (command == "--tokens") {
     if (rest != 1) return usage("--tokens takes a FILE");
     return printTokens(argv[i], moneyMode);
+  }
+  if (command == "--check" || command == "--tree") {
+    if (rest != 1) return usage("--check and --tree take a FILE");
+    return compileFile(argv[i], moneyMode, command == "--tree");
   }
   int32_t numbers[3] = {0, -1, 0};
   int op = 0;
