@@ -145,6 +145,11 @@ void eachNode(ScriptNode* tree, Visit visit) {
   }
 }
 
+// The constant symbol of a literal: unnamed and predefined.
+bool isLiteral(const ScriptSymbol* s) {
+  return s && s->name[0] == '\0' && s->kind == kSymGlobalVar && (s->flags & kSymPredefined);
+}
+
 Tree newNode(int32_t kind) {
   ScriptNode* n = nullptr;
   ktlNewNode(&n, kind);
@@ -335,7 +340,9 @@ Tree parseAssignment() {
   std::vector<Tree> chain;
   chain.push_back(std::move(first));
   while (tok() == kTokAssign) {
-    if (chain.back() && chain.back()->kind != kNodeLeaf) ktlLexRaiseHere(kErrBadTarget);
+    const ScriptNode* target = chain.back().get();
+    if (target && (target->kind != kNodeLeaf || isLiteral(target->symbol)))
+      ktlLexRaiseHere(kErrBadTarget);
     next();
     chain.push_back(parseRelationTree());
   }
@@ -547,7 +554,7 @@ void leafText(const ScriptNode* n, std::string& out) {
   const ScriptSymbol* s = n->symbol;
   if (!s) {
     out += "?";
-  } else if (s->name[0] == '\0' && s->kind == kSymGlobalVar && (s->flags & kSymPredefined)) {
+  } else if (isLiteral(s)) {
     char text[kLexTextSize];
     ScriptValue copy;
     ktlValInit(&copy);
