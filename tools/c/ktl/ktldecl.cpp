@@ -35,6 +35,8 @@ const int32_t kPrefixed[] = {kTokClass, kTokMacro, kTokFile,  kTokRecord,
                              kTokVar,   kTokConst, kTokArray, 0};
 const int32_t kParamStart[] = {kTokIdent, 0};
 const int32_t kParamEnd[] = {kTokRParen, 0};
+const int32_t kTypeFollows[] = {kTokRParen, kTokComma, kTokSemicolon, kTokAssign, kTokKwEnd,
+                                kTokEnd,    0};
 
 ScriptLexer* lex() { return ktlLexer(); }
 int32_t tok() {
@@ -416,6 +418,8 @@ void ktlParseType(ScriptSymbol* symbol, bool allowRef) {
   ScriptLexer* lx = lex();
   if (tok() != kTokIdent) {
     ktlLexRaiseHere(kErrBadType);
+    // A separator is left to the declaration; anything else is the type.
+    if (!ktlTokenInSet(kTypeFollows, tok())) next();
     return;
   }
   int type = 0;
