@@ -332,7 +332,7 @@ int compileFile(const char* path, int moneyMode, bool tree) {
   } else {
     ScriptModule* m = nullptr;
     if (!ktlCompileModuleSource(path, tree, &m)) status = 1;
-    for (auto* s = m ? static_cast<ScriptStmt*>(ringFirst(&m->statements)) : nullptr; s;
+    for (auto* s = m && tree ? static_cast<ScriptStmt*>(ringFirst(&m->statements)) : nullptr; s;
          s = static_cast<ScriptStmt*>(ringNext(&m->statements, s))) {
       std::string line = std::to_string(s->line) + " " + std::to_string(s->kind);
       const ScriptNode* t = nullptr;

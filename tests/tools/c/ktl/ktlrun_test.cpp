@@ -103,6 +103,50 @@ TEST(KtlRun, TokensOfAFile) {
   EXPECT_EQ(ktlrun({"--tokens", dir.file("none.mac")}, &out), 3);
 }
 
+TEST(KtlRun, TreeAndCheckOfAFile) {
+  kttest::TempDir dir;
+  struct Row {
+    const char* source;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // "@" stands for the file's path
+  };
+  const Row rows[] = {
+      {"a = b = -c * d + e OR f;\n", {"--tree"}, 0, "1 0 (<- A (<- B (|| (+ (- (* C D)) E) F)))\n"},
+      {"IF (x) RETURN f(x, @y)[1].z ELSE [n ##](x) END;\nMACRO P() END",
+       {"--tree"},
+       0,
+       "1 7 X\n1 3 F(X,@Y)[1].z\n1 7\n1 4\n2 6\n"},
+      {"x = \"счёт\"", {"--tree"}, 0, "1 0 (<- X \"счёт\")\n"},
+      {"VAR x = ;\n", {"--check"}, 1, "@(1,0): ERROR 14: неверное выражение\n"},
+      {"MACRO P() END;\nMACRO P() END;\nIF (1) ELSE ELSE END;\n",
+       {"--check"},
+       1,
+       "@(2,6): ERROR 16: переопределение идентификатора P\n"
+       "@(3,12): ERROR 29: неожидаемая конструкция else\n"},
+      {"CLASS A()\n CLASS B() END;\nEND;\n",
+       {"--check"},
+       1,
+       "@(2,1): ERROR 80: Вложенные классы не поддерживаются\n"},
+      {"x = (1;\n", {"--tree"}, 1, "@(1,6): ERROR 8: пропущена лексема )\n1 0 (<- X 1)\n"},
+      {"x = 1", {"--check"}, 0, ""},
+  };
+  for (const Row& r : rows) {
+    const std::string path = dir.file("t.mac");
+    kttest::writeFile(path, kttest::iconvFromUtf8("CP866", r.source));
+    std::vector<std::string> args = r.args;
+    args.push_back(path);
+    std::string out, want = r.out;
+    for (size_t at; (at = want.find('@')) != std::string::npos && want.compare(at, 2, "@Y");)
+      want.replace(at, 1, path);
+    EXPECT_EQ(ktlrun(args, &out), r.status) << r.source;
+    EXPECT_EQ(out, want) << r.source;
+  }
+  std::string out;
+  EXPECT_EQ(ktlrun({"--check", dir.file("none.mac")}, &out), 3);
+  EXPECT_EQ(ktlrun({"--tree"}, &out), 3);
+}
+
 TEST(KtlRun, UsageErrorsExitThree) {
   const std::vector<std::vector<std::string>> cases = {
       {},
