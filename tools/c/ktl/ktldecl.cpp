@@ -45,36 +45,6 @@ int32_t tok() {
 }
 void next() { ktlLexNext(); }
 
-void markStatementStart() {
-  ScriptThreadState* st = ktlThreadState();
-  ScriptLexer* lx = lex();
-  auto* pos = st ? static_cast<ScriptCompilePos*>(st->compilerSession) : nullptr;
-  if (pos && lx) pos->stmtLine = lx->pos.tokenLine, pos->stmtColumn = lx->pos.tokenColumn;
-}
-
-void markStatementEnd() {
-  if (ScriptLexer* lx = lex()) lx->pos.statementOffset = lx->pos.prevTokenEndOffset;
-}
-
-// One nesting level of declarations, as the statement parser counts its own.
-struct DeclNest {
-  ScriptScope* sc;
-  DeclNest() : sc(ktlScope()) {
-    if (sc && ++sc->nesting > kKtlMaxNesting) {
-      --sc->nesting;
-      sc = nullptr;
-      ktlRaiseError(14);
-      ktlThrow(kTrapRuntimeError);
-      throw XScriptTrap{kTrapRuntimeError};
-    }
-  }
-  ~DeclNest() {
-    if (sc) --sc->nesting;
-  }
-  DeclNest(const DeclNest&) = delete;
-  DeclNest& operator=(const DeclNest&) = delete;
-};
-
 ScriptScopeEntry* innermost() {
   ScriptScope* sc = ktlScope();
   return sc ? static_cast<ScriptScopeEntry*>(ringFirst(&sc->entries)) : nullptr;
@@ -149,7 +119,7 @@ std::string declaredName(int mode, int32_t missing, ScriptScopeSymbol** redefine
 void parseScopeTail(ScriptSymbol* scope) {
   ScriptScopePart* p = ktlScopePart(scope);
   {
-    DeclNest nest;
+    KtlNestLevel nest;
     ktlParseBody(scope, false);
     if (tok() == kTokOnError) ktlParseOnError(scope);
   }
@@ -176,7 +146,7 @@ void bodyLoop(ScriptSymbol* scope, bool errorPart, bool moduleLevel) {
   RingList* list = errorPart ? &p->errorBody : &p->body;
   const int32_t* ends = errorPart ? kErrorBodyEnds : kBodyEnds;
   for (;;) {
-    markStatementStart();
+    ktlMarkStatementStart();
     const int32_t t = tok();
     if (moduleLevel && t == kTokImport) {
       ktlParseImport();
@@ -188,7 +158,7 @@ void bodyLoop(ScriptSymbol* scope, bool errorPart, bool moduleLevel) {
     } else {
       ktlParseDecl(kDeclModeNone, list);
     }
-    markStatementEnd();
+    ktlMarkStatementEnd();
     ktlLexSync(moduleLevel ? kModuleDecls : kBodyDecls, ktlStatementStarts(), ends);
     if (ktlLexTokenIn(ends)) return;
     if (tok() == kTokSemicolon)
@@ -279,7 +249,7 @@ bool ktlParseModuleBody(ScriptModule* module, bool* userStopped) {
 void ktlParseBody(ScriptSymbol* scope, bool errorPart) { bodyLoop(scope, errorPart, false); }
 
 void ktlParseDecl(int mode, RingList* list) {
-  markStatementStart();
+  ktlMarkStatementStart();
   switch (tok()) {
     case kTokMacro:
       ktlParseProc(mode);
@@ -648,7 +618,7 @@ void ktlParseWith(ScriptSymbol* scope) {
   }
   ktlLexExpect(kTokRParen);
   {
-    DeclNest nest;
+    KtlNestLevel nest;
     ktlParseBody(scope, false);
   }
   ktlWithPop(binding);

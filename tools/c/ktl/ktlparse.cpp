@@ -54,31 +54,7 @@ using Tree = std::unique_ptr<ScriptNode, TreeFree>;
   abandon();
 }
 
-// One level of nesting for as long as it lives.
-struct Nest {
-  ScriptScope* sc;
-  Nest() : sc(ktlScope()) {
-    if (sc && ++sc->nesting > kKtlMaxNesting) {
-      --sc->nesting;
-      sc = nullptr;
-      tooDeep();
-    }
-  }
-  ~Nest() {
-    if (sc) --sc->nesting;
-  }
-  Nest(const Nest&) = delete;
-  Nest& operator=(const Nest&) = delete;
-};
-
-// The compile position's statement start, where errors of the statement
-// as a whole are reported.
-void markStatementStart() {
-  ScriptThreadState* st = ktlThreadState();
-  ScriptLexer* lx = lex();
-  auto* pos = st ? static_cast<ScriptCompilePos*>(st->compilerSession) : nullptr;
-  if (pos && lx) pos->stmtLine = lx->pos.tokenLine, pos->stmtColumn = lx->pos.tokenColumn;
-}
+using Nest = KtlNestLevel;
 
 size_t stmtSize(int32_t kind) {
   switch (kind) {
@@ -356,11 +332,6 @@ Tree parseAssignment() {
   return t;
 }
 
-// The end of the statement just parsed is where the next one's text starts.
-void markStatementEnd() {
-  if (ScriptLexer* lx = lex()) lx->pos.statementOffset = lx->pos.prevTokenEndOffset;
-}
-
 int32_t prevEnd() {
   const ScriptLexer* lx = lex();
   return lx ? lx->pos.prevTokenEndOffset : 0;
@@ -378,7 +349,7 @@ void parseCondition(ScriptBlockStmt* block) {
   ktlParseExpr(&block->condition);
   block->head.endOffset = tokenEnd();
   ktlLexExpect(kTokRParen);
-  markStatementEnd();
+  ktlMarkStatementEnd();
 }
 
 void parseBlockBody(ScriptBlockStmt* block) {
@@ -398,7 +369,7 @@ void parseIf(RingList* list) {
       seenElse = true;
       block->head.tokenOffset = block->head.endOffset = 0;
       next();
-      markStatementEnd();
+      ktlMarkStatementEnd();
     } else {
       parseCondition(block);
     }
@@ -500,7 +471,7 @@ void parseFor(RingList* list) {
     stmt->head.endOffset = tokenEnd();
     ktlLexExpect(kTokRParen);
   }
-  markStatementEnd();
+  ktlMarkStatementEnd();
   {
     Nest nest;
     ktlParseStatements(&stmt->body);
@@ -637,6 +608,40 @@ ScriptSymbol* labelSymbol(const char* name) {
 }
 
 }  // namespace
+
+KtlNestLevel::KtlNestLevel() : scope_(ktlScope()) {
+  if (scope_ && ++scope_->nesting > kKtlMaxNesting) {
+    --scope_->nesting;
+    scope_ = nullptr;
+    tooDeep();
+  }
+}
+
+KtlNestLevel::~KtlNestLevel() {
+  if (scope_) --scope_->nesting;
+}
+
+void ktlMarkStatementStart() {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptLexer* lx = lex();
+  auto* pos = st ? static_cast<ScriptCompilePos*>(st->compilerSession) : nullptr;
+  if (pos && lx) pos->stmtLine = lx->pos.tokenLine, pos->stmtColumn = lx->pos.tokenColumn;
+}
+
+void ktlMarkStatementEnd() {
+  if (ScriptLexer* lx = lex()) lx->pos.statementOffset = lx->pos.prevTokenEndOffset;
+}
+
+std::string ktlStmtLine(const ScriptStmt* s) {
+  std::string line = std::to_string(s->line) + " " + std::to_string(s->kind);
+  const ScriptNode* t = nullptr;
+  if (s->kind == kStmtExpr || s->kind == kStmtReturn)
+    t = reinterpret_cast<const ScriptExprStmt*>(s)->tree;
+  else if (s->kind == kStmtBlock)
+    t = reinterpret_cast<const ScriptBlockStmt*>(s)->condition;
+  if (t) line += " " + ktlTreeText(t);
+  return line;
+}
 
 void* ktlParseAlloc(size_t n) { return ktlAllocArenaOrThrow(n); }
 
@@ -902,7 +907,7 @@ void ktlParseArgList(RingList* list) {
 void ktlParseLabelList(RingList* list) {
   auto* stmt = reinterpret_cast<ScriptLabelListStmt*>(ktlNewStmt(list, kStmtLabelList));
   while (ktlLexSync(kExprStarts, kLabelOpen, kEndOfText) && tok() != kTokEnd) {
-    markStatementStart();
+    ktlMarkStatementStart();
     ScriptSymbol* label = nullptr;
     if (tok() == kTokLt) {
       next();
@@ -943,7 +948,7 @@ ScriptExprStmt* ktlParseInitStmt(RingList* list, ScriptSymbol* symbol, int32_t n
 }
 
 void ktlParseStatement(RingList* list) {
-  markStatementStart();
+  ktlMarkStatementStart();
   switch (tok()) {
     case kTokIdent:
     case kTokNumber:
@@ -993,7 +998,7 @@ void ktlParseStatements(RingList* list) {
   for (;;) {
     if (!ktlLexSync(kStmtStarts, kListEnds, nullptr)) return;
     ktlParseStatement(list);
-    markStatementEnd();
+    ktlMarkStatementEnd();
     if (!ktlLexTokenIn(kStmtStarts)) return;
     if (tok() == kTokSemicolon)
       next();

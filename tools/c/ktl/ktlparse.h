@@ -234,6 +234,28 @@ void ktlParseFree(void* block);
 // The tokens a statement starts with (zero-terminated).
 const int32_t* ktlStatementStarts();
 
+// One nesting level for as long as it lives; past kKtlMaxNesting it raises
+// error 14 and abandons the compilation (trap 4).
+struct ScriptScope;
+class KtlNestLevel {
+ public:
+  KtlNestLevel();
+  ~KtlNestLevel();
+  KtlNestLevel(const KtlNestLevel&) = delete;
+  KtlNestLevel& operator=(const KtlNestLevel&) = delete;
+
+ private:
+  ScriptScope* scope_;
+};
+// The statement start (where errors of a whole statement are reported) is
+// the current token; the end of the token before is where the next
+// statement's text starts.
+void ktlMarkStatementStart();
+void ktlMarkStatementEnd();
+// One line of a statement: "LINE KIND" and, for expressions, RETURN and
+// blocks, " " and the tree.
+std::string ktlStmtLine(const ScriptStmt* stmt);
+
 // Parsing, at the lexer's current token, under a trap of the state.
 void ktlParseStatement(RingList* list);
 void ktlParseStatements(RingList* list);

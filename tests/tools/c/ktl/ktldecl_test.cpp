@@ -147,11 +147,7 @@ TEST_F(Decl, ThisComesFirstAndClassesGetInitialisers) {
 }
 
 TEST_F(Decl, ClassErrors) {
-  struct Row {
-    const char* source;
-    CompileError error;
-  };
-  const Row rows[] = {
+  expectFirstErrors({
       {"CLASS () A() END", {10, 1, 7, ""}},
       {"CLASS (Nothing) A() END", {11, 1, 7, ""}},
       {"VAR v; CLASS (v) A() END", {11, 1, 14, ""}},
@@ -160,16 +156,7 @@ TEST_F(Decl, ClassErrors) {
       {"CLASS A() END; CLASS A() END", {16, 1, 21, ""}},
       {"CLASS A()\n CLASS B() END;\nEND", {80, 2, 1, ""}},
       {"CLASS A() MACRO M()\n CLASS B() END END END", {80, 2, 1, ""}},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(compile(r.source), 0) << r.source;
-    if (errors.empty()) {
-      ADD_FAILURE() << r.source << ": no error";
-      continue;
-    }
-    EXPECT_EQ(errors[0], r.error) << r.source << ": got " << errors[0].code << " at "
-                                  << errors[0].line << "," << errors[0].column;
-  }
+  });
 }
 
 TEST_F(Decl, VariablesConstantsAndTheirInitialisers) {
@@ -267,24 +254,13 @@ TEST_F(Decl, FileAndRecordDeclarations) {
 }
 
 TEST_F(Decl, FileDeclarationErrors) {
-  struct Row {
-    const char* source;
-    CompileError error;
-  };
-  const Row rows[] = {
-      {"FILE (x)", {23, 1, 5, ""}},          {"FILE f(x, 5)", {24, 1, 10, ""}},
-      {"FILE f()", {24, 1, 8, ""}},          {"FILE f(x) KEY y", {25, 1, 14, ""}},
+  expectFirstErrors({
+      {"FILE (x)", {23, 1, 5, ""}},
+      {"FILE f(x, 5)", {24, 1, 10, ""}},
+      {"FILE f()", {24, 1, 8, ""}},
+      {"FILE f(x) KEY y", {25, 1, 14, ""}},
       {"VAR f; FILE f(x)", {16, 1, 12, ""}},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(compile(r.source), 0) << r.source;
-    if (errors.empty()) {
-      ADD_FAILURE() << r.source << ": no error";
-      continue;
-    }
-    EXPECT_EQ(errors[0], r.error) << r.source << ": got " << errors[0].code << " at "
-                                  << errors[0].line << "," << errors[0].column;
-  }
+  });
 }
 
 // The option words are keywords only inside a declaration's options.

@@ -122,11 +122,7 @@ TEST_F(Parse, AtMakesProcedureReferences) {
 // One source per error the parser reports, with its line and column (the
 // column counts from 0; errors of the whole statement stand at its start).
 TEST_F(Parse, ErrorsAreReportedAtTheirPositions) {
-  struct Row {
-    const char* source;
-    CompileError error;
-  };
-  const Row rows[] = {
+  expectFirstErrors({
       {"x = 1\ny = 2", {8, 2, 0, ""}},                // ";" missing
       {"f(a,)", {7, 1, 4, ""}},                       // "," before ")"
       {"a[1,]", {7, 1, 4, ""}},                       // "," before "]"
@@ -148,16 +144,7 @@ TEST_F(Parse, ErrorsAreReportedAtTheirPositions) {
       {"FOR (a + 1, 1, 2) END", {32, 1, 10, ""}},     // variable not a name
       {"VAR i; FOR (VAR i) END", {16, 1, 16, ""}},    // redefined
       {"VAR x; y = 1", {13, 1, 7, ""}},               // undefined
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(compile(r.source), 0) << r.source;
-    if (errors.empty()) {
-      ADD_FAILURE() << r.source << ": no error";
-      continue;
-    }
-    EXPECT_EQ(errors[0], r.error) << r.source << ": got " << errors[0].code << " at "
-                                  << errors[0].line << "," << errors[0].column;
-  }
+  });
 }
 
 TEST_F(Parse, TwoRelationsLeaveTheSecondOperatorToTheCaller) {

@@ -334,14 +334,7 @@ int compileFile(const char* path, int moneyMode, bool tree) {
     if (!ktlCompileModuleSource(path, tree, &m)) status = 1;
     for (auto* s = m && tree ? static_cast<ScriptStmt*>(ringFirst(&m->statements)) : nullptr; s;
          s = static_cast<ScriptStmt*>(ringNext(&m->statements, s))) {
-      std::string line = std::to_string(s->line) + " " + std::to_string(s->kind);
-      const ScriptNode* t = nullptr;
-      if (s->kind == kStmtExpr || s->kind == kStmtReturn)
-        t = reinterpret_cast<ScriptExprStmt*>(s)->tree;
-      else if (s->kind == kStmtBlock)
-        t = reinterpret_cast<ScriptBlockStmt*>(s)->condition;
-      if (t) line += " " + ktlTreeText(t);
-      print(line, rawOutput);
+      print(ktlStmtLine(s), rawOutput);
     }
     ktlLexEnd();
   }

@@ -94,14 +94,7 @@ std::vector<std::string> CompileTest::statements() const {
   RingList* index = &module->statements;
   for (auto* s = static_cast<ScriptStmt*>(ringFirst(index)); s;
        s = static_cast<ScriptStmt*>(ringNext(index, s))) {
-    std::string line = std::to_string(s->line) + " " + std::to_string(s->kind);
-    const ScriptNode* t = nullptr;
-    if (s->kind == kStmtExpr || s->kind == kStmtReturn)
-      t = reinterpret_cast<ScriptExprStmt*>(s)->tree;
-    else if (s->kind == kStmtBlock)
-      t = reinterpret_cast<ScriptBlockStmt*>(s)->condition;
-    if (t) line += " " + ktlTreeText(t);
-    out.push_back(line);
+    out.push_back(ktlStmtLine(s));
   }
   return out;
 }
@@ -116,6 +109,18 @@ std::string CompileTest::tree(const std::string& text) {
 
 ScriptSymbol* CompileTest::symbol(const char* upperName) const {
   return module ? ktlFindInScope(&module->head, upperName, false) : nullptr;
+}
+
+void CompileTest::expectFirstErrors(const std::vector<ErrorRow>& rows) {
+  for (const ErrorRow& r : rows) {
+    EXPECT_EQ(compile(r.source), 0) << r.source;
+    if (errors.empty()) {
+      ADD_FAILURE() << r.source << ": no error";
+      continue;
+    }
+    EXPECT_EQ(errors[0], r.error) << r.source << ": got " << errors[0].code << " at "
+                                  << errors[0].line << "," << errors[0].column;
+  }
 }
 
 std::string StateTest::text(ScriptValue* cell, int32_t width, int32_t precision, int32_t flags) {

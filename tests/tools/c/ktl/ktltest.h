@@ -97,6 +97,12 @@ class CompileTest : public StateTest {
   std::string tree(const std::string& text);
   // The module's symbol of the upper-cased name (its own lists first).
   ScriptSymbol* symbol(const char* upperName) const;
+  // Each source fails to compile with the given first error.
+  struct ErrorRow {
+    const char* source;
+    CompileError error;
+  };
+  void expectFirstErrors(const std::vector<ErrorRow>& rows);
 
  public:
   // The text the reader delivers and where it stands.
