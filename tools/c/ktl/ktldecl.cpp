@@ -709,6 +709,11 @@ int ktlCompileModuleSource(const char* fileName, bool keepFailed, ScriptModule**
   if (out) *out = nullptr;
   ScriptThreadState* st = ktlThreadState();
   if (!st || !ktlLexer()) return 0;
+  // A module of the name stays as it is.
+  if (ScriptModule* loaded = ktlFindModule(fileName)) {
+    if (out) *out = loaded;
+    return 1;
+  }
   ScriptCompilePos ownPos{-1, -1, -1, -1, -1, -1, nullptr, nullptr};
   void* const savedSession = st->compilerSession;
   if (!savedSession) st->compilerSession = &ownPos;

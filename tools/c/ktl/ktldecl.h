@@ -78,5 +78,6 @@ void ktlWithPop(ScriptWithBinding* binding);
 // Compiles the current lexer's source as the module of fileName, listed
 // in the state (under a trap; the compile position and context for the
 // time of it): 1 when no error was recorded.  A failed module is dropped
-// unless keepFailed; module answers the module, or null.
+// unless keepFailed; module answers the module, or null.  A module of that
+// name already loaded is the answer (1), the source left unread.
 int ktlCompileModuleSource(const char* fileName, bool keepFailed, ScriptModule** module);

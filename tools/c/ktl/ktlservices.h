@@ -30,7 +30,8 @@ void ktlFreeArena(void* block);
 // (4096 bytes when it is 0; a larger request gets a block of its own); a
 // request is rounded up to 16 bytes and cut, zeroed, from the end of the
 // free room of the first block that has it.  Null when memory is short.
-// Drop frees every block at once.
+// Drop frees every block at once (the records of every module compiled
+// in the arena: release those modules first).
 void* ktlArenaAlloc(ScriptThreadState* state, size_t n);
 void ktlArenaDrop(ScriptThreadState* state);
 

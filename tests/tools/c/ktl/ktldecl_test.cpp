@@ -351,6 +351,18 @@ TEST_F(Decl, CodePageWordsAreAnnounced) {
   EXPECT_EQ(statements(), (List{"1 0 (<- X 1)", "1 0 (<- Y 2)"}));
 }
 
+TEST_F(Decl, ALoadedModuleOfTheNameIsKept) {
+  ASSERT_EQ(compile("x = 1"), 1);
+  ScriptModule* loaded = module;
+  source = "y = ";
+  at = 0;
+  ScriptModule* again = nullptr;
+  EXPECT_EQ(ktlCompileModuleSource("/elsewhere/T.mac", false, &again), 1);
+  EXPECT_EQ(again, loaded);
+  EXPECT_EQ(at, 0u) << "the source is not read";
+  EXPECT_EQ(statements(), (List{"1 0 (<- X 1)"}));
+}
+
 TEST_F(Decl, AFailedCompilationLeavesNoModule) {
   EXPECT_EQ(compile("MACRO P(a) IF (a) f(a, ) END END", false), 0);
   EXPECT_EQ(module, nullptr);
