@@ -8,6 +8,7 @@
 
 #include "ktl/ktlerrtable.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -143,10 +144,22 @@ void compileReport(ScriptThreadState* st, ScriptErrRec* rec) {
   if (ktlHostMsg(kMsgCompileErrorList, rec) != 0) addToList(st, rec);
 }
 
-// The position of a runtime error comes from the call frames; until they
-// are kept the line is unknown and no statement is known.
+const char* moduleNameOf(const ScriptModule* m);
+
+// A runtime error stands at the line of the statement being run, in its
+// module; its column is unknown.
 void runtimeReport(ScriptThreadState* st, ScriptErrRec* rec, int32_t) {
-  const bool statement = false;
+  const auto* stmt = static_cast<const ScriptStmt*>(st->currentStatement);
+  const bool statement = stmt != nullptr;
+  if (stmt) {
+    const ScriptSymbol* s = stmt->scope;
+    for (int hops = 0; s && s->kind != kSymModule && s->owner != s && hops < 64; ++hops)
+      s = s->owner;
+    rec->line = stmt->line;
+    rec->column = -1;
+    if (s && s->kind == kSymModule)
+      rec->module = moduleNameOf(reinterpret_cast<const ScriptModule*>(s));
+  }
   if (st->silentErrorDepth > 0) {
     silentError(st, rec);
     --st->errorCount;

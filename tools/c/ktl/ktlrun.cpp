@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dates/dates.h"
+#include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
@@ -76,6 +77,9 @@ void ktlRunEnd() {
     feclearexcept(FE_ALL_EXCEPT);
     fesetenv(&st->savedFpEnv);
   }
+  // Frames left by a run that did not end are left, so that every cell
+  // below them is cleared as a cell.
+  if (st->stackBase) ktlUnwindTo(nullptr, nullptr, st);
   st->innermostFrame = st->currentFrame = nullptr;
   if (st->stackBase)
     for (uint32_t i = 0; i < st->stackCapacity; ++i) ktlValClear(&st->stackBase[i]);

@@ -7,7 +7,8 @@
 //   ktlrun [OPTIONS] --tokens FILE
 //   ktlrun [OPTIONS] --check FILE
 //   ktlrun [OPTIONS] --tree FILE
-//   OPTIONS: [--raw] [--money 1|2] [--money-double]
+//   ktlrun [OPTIONS] FILE
+//   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -23,7 +24,10 @@
 // module (exit 1 after a compile error); --tree compiles it and prints one
 // line per statement of the module's statement index, "LINE KIND" and, for
 // expressions, RETURN and blocks, the tree (exit 1 after a compile
-// error).  Types go by the type
+// error).  FILE alone compiles the file and runs the module's body: the
+// printed lines go to stdout (exit 1 after a compile error, 2 after a
+// runtime error); --stack gives the run's value stack that many cells.
+// Types go by the type
 // table's names in every money mode.  A reported error goes to stderr as
 // "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
 // DETAIL" without a line, and a runtime error exits 2.  Texts are printed
@@ -36,6 +40,7 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
@@ -65,7 +70,8 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --tokens FILE\n"
                "       ktlrun [OPTIONS] --check FILE\n"
                "       ktlrun [OPTIONS] --tree FILE\n"
-               "OPTIONS: [--raw] [--money 1|2] [--money-double]\n");
+               "       ktlrun [OPTIONS] FILE\n"
+               "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n");
   return kUsageExit;
 }
 
@@ -230,6 +236,14 @@ int readSource(intptr_t data) {
 Source* lexSource = nullptr;
 
 bool rawOutput = false;
+int32_t stackCells = 0;
+bool runningFile = false;
+
+// The run's output procedure: the lines as they come, in UTF-8 unless --raw.
+void printLine(const char* text) {
+  const std::string out = rawOutput ? std::string(text) : fsCpToUtf8(text, cpKtOem);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
 
 // Messages 4 and 14 carry an error record: one line on stderr.
 int host(int code, void* data, void*) {
@@ -239,6 +253,11 @@ int host(int code, void* data, void*) {
     source->readerData = reinterpret_cast<intptr_t>(lexSource);
     return 0;
   }
+  if (code == kMsgPrintSetup && data) {
+    static_cast<KtlPrintSetup*>(data)->output = printLine;
+    return 0;
+  }
+  if (code == kMsgStackCells) return stackCells;
   if ((code != kMsgCompileErrorList && code != kMsgErrorPrinted) || !data) return 0;
   const auto* rec = static_cast<const ScriptErrRec*>(data);
   const std::string text = ktlErrorText(rec->code);
@@ -248,11 +267,16 @@ int host(int code, void* data, void*) {
   if (rec->line == -1) {
     std::snprintf(head, sizeof head, "error %d: ", rec->code);
     line = head + line;
+  } else if (rec->column == -1) {
+    std::snprintf(head, sizeof head, "(%d): ERROR %d: ", rec->line, rec->code);
+    line = std::string(rec->module ? rec->module : "") + head + line;
   } else {
     std::snprintf(head, sizeof head, "(%d,%d): ERROR %d: ", rec->line, rec->column, rec->code);
     line = std::string(rec->module ? rec->module : "") + head + line;
   }
   const std::string out = rawOutput ? line : fsCpToUtf8(line, cpKtOem);
+  // A run's printed lines come before its error.
+  if (runningFile) std::fflush(stdout);
   std::fprintf(stderr, "%s\n", out.c_str());
   return 0;
 }
@@ -344,6 +368,37 @@ int compileFile(const char* path, int moneyMode, bool tree) {
   return status;
 }
 
+// Compiles the file as a module and runs its body.
+int runFile(const char* path, int moneyMode, bool moneyDouble) {
+  Source source;
+  if (!readFile(path, &source)) return usage("cannot read the FILE");
+  lexSource = &source;
+  ScriptThreadState* st = newState(moneyMode, moneyDouble);
+  if (!st) return usage("out of memory");
+  int status = 0;
+  if (!ktlLexBegin()) {
+    status = usage("the host refused the lexer");
+  } else {
+    ScriptModule* m = nullptr;
+    if (!ktlCompileModuleSource(path, false, &m)) status = 1;
+    ktlLexEnd();
+  }
+  runningFile = true;
+  if (status == 0) {
+    if (!ktlRunBegin()) {
+      status = usage("the run does not begin");
+    } else {
+      if (!ktlRunModules(false, st)) status = 2;
+      std::fflush(stdout);
+      ktlRunEnd();
+    }
+  }
+  ktlSetHostProc(st, nullptr);
+  ktlStateDestroy(st);
+  lexSource = nullptr;
+  return status;
+}
+
 // Lexes the file in a compiler session of a fresh state and prints its
 // tokens.
 int printTokens(const char* path, int moneyMode) {
@@ -413,6 +468,10 @@ int main(int argc, char** argv) {
         return usage("--money takes 1 or 2");
       moneyMode = mode;
       ++i;
+    } else if (std::strcmp(argv[i], "--stack") == 0) {
+      if (i + 1 >= argc || !readInt(argv[i + 1], &stackCells) || stackCells < 1)
+        return usage("--stack takes a number of cells");
+      ++i;
     } else {
       break;
     }
@@ -449,6 +508,8 @@ int main(int argc, char** argv) {
     if (op == 0 || (rest == 3 && op != kOpNot && op != kOpSub) || (rest == 5 && op == kOpNot))
       return usage(rest == 3 ? "a unary OP is - or NOT" : "NOT takes one operand");
     ++i;
+  } else if (rest == 0 && command.rfind("--", 0) != 0) {
+    return runFile(command.c_str(), moneyMode, moneyDouble);
   } else {
     return usage(nullptr);
   }

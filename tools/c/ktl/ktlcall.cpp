@@ -1,0 +1,289 @@
+// The value stack, call frames, script calls with their parameters,
+// locals, typed arguments, ONERROR handlers and by-reference write-back,
+// unwinding, and module bodies.
+#include "ktl/ktlcall.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "ktl/ktlcast.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
+#include "ktl/ktlservices.h"
+
+namespace {
+
+constexpr int32_t kErrRuntime = 42;
+
+// The lowest native stack address a call may start from: a quarter of
+// the thread's stack stays free for what runs below the deepest call
+// (error reports, the host).
+uintptr_t nativeLimit() {
+  static thread_local uintptr_t limit = 0;
+  if (limit) return limit;
+  limit = 1;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr)
+      limit = reinterpret_cast<uintptr_t>(addr) + size / 4;
+    pthread_attr_destroy(&attr);
+  }
+  return limit;
+}
+
+[[noreturn]] void stackFull() {
+  ktlRaiseError(kErrStackFull);
+  ktlThrow(kTrapOutOfMemory);
+  throw XScriptTrap{kTrapOutOfMemory};
+}
+
+bool isFrameLocal(int kind) {
+  return kind == kSymLocalVar || kind == kSymFile || kind == kSymRecord || kind == kSymArray ||
+         kind == kSymTxtFile || kind == kSymDbfFile;
+}
+
+// The frame that runs owner, from the current one along static links and
+// callers.
+ScriptFrame* frameOf(const ScriptSymbol* owner, ScriptThreadState* st) {
+  for (auto* f = static_cast<ScriptFrame*>(st->currentFrame); f;
+       f = f->staticLink ? f->staticLink : f->parent)
+    if (f->procedure == owner) return f;
+  return nullptr;
+}
+
+// Leaves the current frame: by-reference parameters written back when
+// asked, every cell above the return cell cleared, the caller's frame
+// current again.
+void leaveFrame(ScriptThreadState* st, bool writeBack) {
+  auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+  if (!f) return;
+  ScriptScopePart* p = f->procedure ? ktlScopePart(f->procedure) : nullptr;
+  if (writeBack && p && f->procedure->kind != kSymModule) {
+    const int32_t saved = ktlTrapCode();
+    const int32_t given = ringCount(&f->args);
+    int32_t i = 0;
+    for (auto* param = static_cast<ScriptSymbol*>(ringFirst(&p->parameters)); param;
+         param = static_cast<ScriptSymbol*>(ringNext(&p->parameters, param)), ++i) {
+      if (!(param->flags & kSymByReference) || i >= given) continue;
+      auto* item = static_cast<ScriptArg*>(ringAt(&f->args, given - 1 - i));
+      if (item && item->expr && item->expr->kind == kNodeLeaf)
+        ktlAssign(item->expr, f->argTop + param->slot, false, st);
+    }
+    ktlSetTrapCode(saved);
+  }
+  ScriptFrame frame = *f;
+  auto* record = reinterpret_cast<ScriptValue*>(f);
+  // Temporaries above the record, the record, the locals and arguments.
+  while (st->stackTop > record + kFrameCells) ktlPopIn(st);
+  std::memset(static_cast<void*>(record), 0, sizeof(ScriptValue) * kFrameCells);
+  st->stackTop = record;
+  while (st->stackTop > frame.returnCell + 1) ktlPopIn(st);
+  st->currentFrame = st->innermostFrame = frame.parent;
+  st->currentStatement = frame.parent ? frame.parent->savedStatement : nullptr;
+}
+
+void enterFrame(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
+  ScriptValue* base = st->stackTop;
+  ScriptScopePart* p = ktlScopePart(proc);
+  ptrdiff_t locals = 0;
+  if (p && proc->kind != kSymModule)
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
+      if (isFrameLocal(s->kind)) {
+        if (s->kind != kSymLocalVar) {
+          char text[64];
+          std::snprintf(text, sizeof text, "%s variable not supported", ktlSymKindText(s->kind));
+          ktlRaiseError(kErrRuntime, text);
+        }
+        locals = std::max<ptrdiff_t>(locals, s->slot + 1);
+      }
+  ktlStackReserve(locals + kFrameCells, st);
+  st->stackTop += locals;
+  ScriptValue* record = st->stackTop;
+  st->stackTop += kFrameCells;
+  auto* f = new (record) ScriptFrame{};
+  f->parent = static_cast<ScriptFrame*>(st->currentFrame);
+  f->staticLink = proc && proc->owner != proc ? frameOf(proc->owner, st) : nullptr;
+  f->procedure = proc;
+  if (args)
+    f->args = *args;
+  else
+    ringInit(&f->args, RING_NOT_OWNER | RING_PREPEND, 0);
+  f->argTop = base;
+  f->returnCell = ret;
+  f->savedStatement = st->currentStatement;
+  f->level = int16_t(proc && proc->kind != kSymModule ? 1 : 0);
+  st->currentFrame = st->innermostFrame = f;
+}
+
+// Typed parameters convert their arguments (UNDEFINED ones stay).
+void castParameters(ScriptScopePart* p, ScriptFrame* f) {
+  for (auto* param = static_cast<ScriptSymbol*>(ringFirst(&p->parameters)); param;
+       param = static_cast<ScriptSymbol*>(ringNext(&p->parameters, param))) {
+    ScriptValue* cell = f->argTop + param->slot;
+    if (!(param->flags & kSymTyped) || param->declaredType == 0 || cell->type == kValUndefined)
+      continue;
+    if (param->declaredType == kValObject && cell->type == kValObject) continue;
+    ktlValCastChecked(cell, param->declaredType, 1);
+  }
+}
+
+// The body; with an ONERROR part under a trap of its own, whose error is
+// handed to the ONERROR statements in the error object.
+void runBody(ScriptSymbol* proc, ScriptThreadState* st) {
+  ScriptScopePart* p = ktlScopePart(proc);
+  auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+  if (proc->flags & kSymTypedParams) castParameters(p, f);
+  f->flags |= kFrameBodyRunning;
+  if (!(proc->flags & kSymHasOnError)) {
+    ktlExecList(&p->body, st);
+  } else {
+    ++st->errorHandlerDepth;
+    const int32_t code = ktlGuarded([&] { ktlExecList(&p->body, st); });
+    --st->errorHandlerDepth;
+    if (code) {
+      ktlValClear(&st->spareCell);
+      ktlClearTrapCode();
+      st->exitKind = 0;
+      ktlErrObjSetRethrow(code);
+      ktlUnwindTo(f, nullptr, st);
+      while (st->stackTop > reinterpret_cast<ScriptValue*>(f) + kFrameCells) ktlPopIn(st);
+      if (p->onErrorVar)
+        if (ScriptValue* cell = ktlVarCell(p->onErrorVar, st)) {
+          ktlValClear(cell);
+          if (TKtlError* e = ktlErrObj()) {
+            ktlValSet(cell, kValObject, e);
+            e->table->addRef(e);
+          }
+        }
+      ktlExecList(&p->errorBody, st);
+      if (code == kTrapEnd || code == kTrapExit || code == kTrapEnd2) {
+        ktlThrow(code);
+        throw XScriptTrap{code};
+      }
+      ktlErrObjReset();
+    }
+  }
+  if (p->resultType && f->returnCell->type != kValUndefined)
+    ktlValCastChecked(f->returnCell, p->resultType, 1);
+}
+
+}  // namespace
+
+ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* st) {
+  if (!st || !st->stackBase || n < 0 || st->stackTop + n > st->stackBase + st->stackCapacity)
+    stackFull();
+  return st->stackTop;
+}
+
+ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* st) {
+  ScriptValue* top = ktlStackReserve(1, st);
+  ktlValInit(top);
+  if (cell) ktlValCopy(cell, top);
+  st->stackTop = top + 1;
+  return top;
+}
+
+ScriptValue* ktlPushCopy(const ScriptValue* cell) { return ktlPushCopyIn(cell, ktlThreadState()); }
+
+void ktlPopIn(ScriptThreadState* st) {
+  if (!st || st->stackTop <= st->stackBase) return;
+  --st->stackTop;
+  ktlValClear(st->stackTop);
+}
+
+void ktlPop() { ktlPopIn(ktlThreadState()); }
+
+ScriptFrame* ktlCurFrame(ScriptThreadState* st) {
+  return st ? static_cast<ScriptFrame*>(st->currentFrame) : nullptr;
+}
+
+ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* st) {
+  ScriptFrame* f = local ? frameOf(local->owner, st) : nullptr;
+  return f ? f->argTop + local->slot : nullptr;
+}
+
+void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* st) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nativeLimit()) stackFull();
+  ScriptSymbol* proc = call->procedure;
+  ScriptScopePart* p = ktlScopePart(proc);
+  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  const int32_t declared = p ? ringCount(&p->parameters) : 0;
+  const int32_t given = ringCount(&call->args);
+  for (int32_t i = given; i < declared; ++i) ktlPushCopyIn(nullptr, st);
+  for (auto* a = static_cast<ScriptArg*>(ringFirst(&call->args)); a;
+       a = static_cast<ScriptArg*>(ringNext(&call->args, a)))
+    ktlEvalExpr(a->expr, st);
+  enterFrame(proc, &call->args, ret, st);
+  if (p) runBody(proc, st);
+  leaveFrame(st, true);
+}
+
+void ktlPushBaseFrame(ScriptThreadState* st) {
+  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  enterFrame(nullptr, nullptr, ret, st);
+}
+
+void ktlUnwindTo(ScriptFrame* frame, ScriptValue* cell, ScriptThreadState* st) {
+  if (!st) return;
+  st->currentFrame = st->innermostFrame;
+  if (!st->currentFrame) {
+    ScriptValue* floor = cell ? cell + 1 : st->stackBase;
+    while (st->stackTop > floor) ktlPopIn(st);
+    return;
+  }
+  while (st->currentFrame && st->currentFrame != frame) {
+    auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+    ScriptValue* ret = f->returnCell;
+    leaveFrame(st, false);
+    while (st->stackTop > ret) ktlPopIn(st);
+  }
+  if (!frame) {
+    ScriptValue* floor = cell ? cell + 1 : st->stackBase;
+    while (st->stackTop > floor) ktlPopIn(st);
+  }
+}
+
+int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
+  if (!m || !st) return 1;
+  if (m->initialised) return 0;
+  if (ktlHostMsg(kMsgModuleBodyStart, const_cast<char*>(m->head.name)) != 0) return 1;
+  auto* before = static_cast<ScriptFrame*>(st->currentFrame);
+  ScriptValue* top = st->stackTop;
+  const int32_t code = ktlGuarded([&] {
+    m->initialised = 1;
+    ScriptCallDesc call{&m->head, {}};
+    ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
+    ktlCallScript(&call, st);
+    if (st->stackTop[-1].type == kValString) ktlHostMsg(kMsgModuleResult, st->stackTop[-1].s);
+    ktlPopIn(st);
+  });
+  const bool ended = code == 0 || code == kTrapExit || code == kTrapEnd2;
+  if (code) {
+    ktlUnwindTo(before, before ? nullptr : top - 1, st);
+    ktlValClear(&st->spareCell);
+    st->exitKind = 0;
+    if (!ended) m->initialised = 0;
+  }
+  uint8_t flag = ended ? 1 : 0;
+  ktlHostMsg(kMsgModuleBodyEnd, &flag);
+  return code == 0 || code == kTrapExit ? 0 : 1;
+}
+
+bool ktlRunModules(bool finish, ScriptThreadState* st) {
+  if (!st || !st->running) return false;
+  ktlHostMsg(kMsgModulesStart, nullptr);
+  bool all = true;
+  for (auto* m = static_cast<ScriptModule*>(ringFirst(&st->modules)); m && all;
+       m = static_cast<ScriptModule*>(ringNext(&st->modules, m)))
+    all = ktlRunModuleBody(m, st) == 0;
+  ktlHostMsg(kMsgModulesEnd, nullptr);
+  if (finish) ktlRunFinish(all ? 1 : 0);
+  return all;
+}

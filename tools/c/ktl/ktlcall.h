@@ -1,0 +1,86 @@
+// The call engine: procedures and module bodies run on the state's value
+// stack.  A call pushes its return cell, UNDEFINED cells for parameters
+// the caller left out, the arguments (the first on top), the procedure's
+// locals and a frame record (kFrameCells cells of the stack's memory);
+// parameter i is the cell i + 1 below the frame's argument top, local j
+// the cell j above it.  Leaving writes by-reference parameters back, clears
+// every cell above the return cell and leaves it on top as the call's value.
+//
+// Every push that does not fit raises runtime error 35 and changes nothing;
+// so does a call nested so deep that the native stack would not hold it.
+// Errors unwind as traps (ktlstate.h); ktlUnwindTo clears what a failed
+// call left on the stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlparse.h"
+#include "ktl/ktlstate.h"
+#include "ktl/ktlvalue.h"
+
+// Frame flags.
+inline constexpr uint8_t kFrameObjectPassed = 0x1;
+inline constexpr uint8_t kFrameNativeArgs = 0x2;
+inline constexpr uint8_t kFrameBodyRunning = 0x4;
+
+struct ScriptFrame {
+  ScriptFrame* parent;
+  ScriptFrame* staticLink;  // the nearest frame running the procedure's owner
+  ScriptSymbol* procedure;  // null in a module's base frame
+  RingList args;            // a script call's argument items, last written first
+  ScriptValue* argTop;
+  ScriptValue* returnCell;
+  void* savedStatement;  // the statement the frame runs
+  int16_t level;
+  int16_t hiddenOffset;
+  uint8_t flags;
+};
+inline constexpr ptrdiff_t kFrameCells =
+    (sizeof(ScriptFrame) + sizeof(ScriptValue) - 1) / sizeof(ScriptValue);
+
+// A call from the evaluator: the procedure and its argument items.
+struct ScriptCallDesc {
+  ScriptSymbol* procedure;
+  RingList args;
+};
+
+inline constexpr int32_t kErrStackFull = 35;
+
+// Stack primitives of the current run.
+ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* state);
+// A new UNDEFINED top cell holding a copy of cell when it is given.
+ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* state);
+ScriptValue* ktlPushCopy(const ScriptValue* cell);
+void ktlPopIn(ScriptThreadState* state);
+void ktlPop();
+
+ScriptFrame* ktlCurFrame(ScriptThreadState* state);
+// The cell of a local variable or parameter in the nearest frame running
+// its owner (through the static links), or null.
+ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* state);
+
+// Calls the procedure with the argument items: its result on top.
+void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* state);
+
+// A frame without procedure over one UNDEFINED return cell.
+void ktlPushBaseFrame(ScriptThreadState* state);
+// Leaves frames until frame is current again (no frame at all: clears the
+// cells above cell, or every cell when it is null).
+void ktlUnwindTo(ScriptFrame* frame, ScriptValue* cell, ScriptThreadState* state);
+
+// Host messages of module bodies.
+inline constexpr int kMsgModuleBodyStart = 5;
+inline constexpr int kMsgModuleBodyEnd = 6;
+inline constexpr int kMsgModuleResult = 19;
+// Runs a module's body once per run, under a trap: 0 when it ran to its
+// end or was ended by an exit (trap 6), 1 otherwise (also when the host
+// skips it with message 5).
+int ktlRunModuleBody(ScriptModule* module, ScriptThreadState* state);
+inline constexpr int kMsgModulesStart = 105;
+inline constexpr int kMsgModulesEnd = 106;
+// While the state runs: message 105, each loaded module's body in list
+// order until one answers 1, message 106, then with finish ktlRunFinish
+// (flag 1 when every body answered 0).  True when every body answered 0.
+bool ktlRunModules(bool finish, ScriptThreadState* state);

@@ -1,0 +1,595 @@
+// The evaluator: expression trees, names and their selectors, assignment,
+// the statement kinds, FOR and output templates.
+#include "ktl/ktleval.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ktl/ktlcall.h"
+#include "ktl/ktlcast.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlobject.h"
+#include "ktl/ktlops.h"
+#include "ktl/ktlservices.h"
+
+namespace {
+
+constexpr int32_t kErrUserBreak = 17;
+constexpr int32_t kErrConstant = 21;
+constexpr int32_t kErrRuntime = 42;
+constexpr int32_t kErrMemberAccess = 40;
+constexpr int32_t kErrMethodCall = 41;
+constexpr int32_t kErrNotObjectVar = 44;
+constexpr int32_t kErrCreateObject = 56;
+constexpr int32_t kErrMethodAssign = 61;
+constexpr int32_t kErrNotObjectTemp = 77;
+
+constexpr int kMsgStatement = 16;
+constexpr int kMsgLabelList = 102;
+constexpr int kStatementExit = 1000;
+
+constexpr int32_t kLineSize = 2048;
+constexpr int32_t kLastColumn = 2046;
+constexpr int32_t kLineCut = 2045;
+constexpr int32_t kFreeField = 0x20;
+
+// Where a leaf's selectors have led: a variable's cell or the leaf's
+// temporary (the cell pushed for its value).
+struct Access {
+  ScriptValue* cell;
+  ScriptSymbol* symbol;  // a variable's symbol, null for a temporary
+};
+
+const char* nameOf(const ScriptSymbol* s) { return s->displayName ? s->displayName : s->name; }
+
+const char* memberNameOf(ScriptSelector* sel) {
+  const char* name = ktlSelectorName(sel);
+  return *name ? name : "default";
+}
+
+// The member's value through the object's table into out; a method the
+// table reports is called at once (its result stays UNDEFINED).
+void getMember(void* object, ScriptSelector* sel, ScriptValue* out) {
+  const ExtObjTable* t = ktlObjTable(object);
+  const uint32_t identity = ktlObjHas(t, 13, t ? t->identity : nullptr) ? t->identity(object) : 0;
+  if (sel->identity != identity) sel->member = -1;
+  sel->identity = identity;
+  const char* name = ktlSelectorName(sel);
+  int32_t id = !*name ? 0 : sel->member;
+  int32_t answer = -1;
+  ktlValClear(out);
+  if (id >= 0 && ktlObjHas(t, 6, t ? t->getPropById : nullptr)) {
+    answer = t->getPropById(object, id, out);
+    if (answer == -1) {
+      char text[32];
+      std::snprintf(text, sizeof text, "Id:%d", int(id));
+      ktlRaiseError(kErrMemberAccess, text);
+    }
+  } else if (ktlObjHas(t, 5, t ? t->getPropByName : nullptr)) {
+    answer = t->getPropByName(object, name, out, &id);
+    if (answer == -1) ktlRaiseError(kErrMemberAccess, name);
+    sel->member = id;
+  } else {
+    ktlRaiseError(kErrMemberAccess, memberNameOf(sel));
+  }
+  if (answer == 0 || answer == 2) return;
+  ktlValClear(out);
+  if (!ktlObjHas(t, 8, t->callById) || t->callById(object, id) == -1)
+    ktlRaiseError(kErrMethodCall, memberNameOf(sel));
+}
+
+void setMember(void* object, ScriptSelector* sel, ScriptValue* value) {
+  const ExtObjTable* t = ktlObjTable(object);
+  int32_t id = -1;
+  const char* name = ktlSelectorName(sel);
+  const int32_t answer = ktlObjHas(t, 3, t ? t->setPropByName : nullptr)
+                             ? t->setPropByName(object, name, value, &id)
+                             : -1;
+  if (answer == -1) ktlRaiseError(kErrMemberAccess, memberNameOf(sel));
+  if (answer != 0) {
+    const bool named = ktlObjHas(t, 11, t->className);
+    ktlRaiseError(kErrMethodAssign, named ? t->className(object) : "");
+  }
+}
+
+// The selectors after the call's own arguments: the argument selectors
+// numbered 0, 1, 2, ... that directly follow the name.
+ScriptSelector* afterCallArgs(ScriptNode* leaf, ScriptSelector* sel) {
+  for (int16_t n = 0; sel; ++n) {
+    ScriptArgSelector* a = ktlArgSelector(sel);
+    if (!a || a->number != n) break;
+    sel = static_cast<ScriptSelector*>(ringNext(&leaf->selectors, sel));
+  }
+  return sel;
+}
+
+// Calls the procedure of the leaf with its arguments; the result moved
+// into out.
+void callLeaf(ScriptNode* leaf, ScriptValue* out, ScriptThreadState* st) {
+  ScriptCallDesc call{leaf->symbol, {}};
+  auto* first = static_cast<ScriptSelector*>(ringFirst(&leaf->selectors));
+  ScriptArgSelector* sel0 = ktlArgSelector(first);
+  if (sel0 && sel0->number == 0)
+    ktlArgRing(sel0, &call.args);
+  else
+    ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
+  ktlCallScript(&call, st);
+  ScriptValue* result = st->stackTop - 1;
+  ktlValClear(out);
+  ktlValMoveRaw(result, out);
+  st->stackTop = result;
+}
+
+[[noreturn]] void bindingNotSupported(const ScriptSymbol* s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s variable not supported", ktlSymKindText(s->kind));
+  ktlRaiseError(kErrRuntime, text);
+  ktlThrow(kTrapRuntimeError);
+  throw XScriptTrap{kTrapRuntimeError};
+}
+
+// Resolves the leaf's symbol and its selectors up to (not including)
+// stop; out is the leaf's temporary.
+Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptThreadState* st) {
+  ScriptSymbol* s = leaf->symbol;
+  Access access{nullptr, nullptr};
+  auto* sel = static_cast<ScriptSelector*>(ringFirst(&leaf->selectors));
+  switch (s ? s->kind : 0) {
+    case kSymGlobalVar:
+      access = {ktlGlobalCell(s), s};
+      break;
+    case kSymLocalVar:
+      access = {ktlVarCell(s, st), s};
+      if (!access.cell) access = {out, nullptr};
+      break;
+    case kSymProcedure:
+      callLeaf(leaf, out, st);
+      access = {out, nullptr};
+      sel = afterCallArgs(leaf, sel);
+      break;
+    case kSymFile:
+    case kSymRecord:
+    case kSymArray:
+    case kSymTxtFile:
+    case kSymDbfFile:
+      bindingNotSupported(s);
+    case kSymClass:
+    case kSymExtClass:
+    case kSymMethod:
+    case kSymProperty:
+    case kSymInitClass:
+      ktlRaiseError(kErrCreateObject, nameOf(s));
+      break;
+    default:
+      access = {out, nullptr};
+      break;
+  }
+  for (; sel && sel != stop; sel = static_cast<ScriptSelector*>(ringNext(&leaf->selectors, sel))) {
+    ktlValClear(&st->spareCell);
+    ScriptValue* cell = access.cell;
+    if (cell->type == kValObject && cell->p) {
+      if (sel->kind != kSelMember) ktlRaiseError(kErrMemberAccess, "def");
+      getMember(cell->p, sel, &st->spareCell);
+      ktlValClear(out);
+      ktlValMoveRaw(&st->spareCell, out);
+      ktlValInit(&st->spareCell);
+      access = {out, nullptr};
+    } else if (sel->kind == kSelMember) {
+      if (access.symbol)
+        ktlRaiseError(kErrNotObjectVar, nameOf(access.symbol));
+      else
+        ktlRaiseError(kErrNotObjectTemp, memberNameOf(sel));
+    }
+  }
+  return access;
+}
+
+ScriptSelector* lastSelector(ScriptNode* leaf) {
+  return static_cast<ScriptSelector*>(ringLast(&leaf->selectors));
+}
+
+void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
+  ScriptValue* out = ktlPushCopyIn(nullptr, st);
+  const Access access = resolve(leaf, nullptr, out, st);
+  if (access.cell != out) ktlValCopy(access.cell, out);
+}
+
+void swapTop(ScriptThreadState* st) {
+  ScriptValue* a = st->stackTop - 2;
+  ScriptValue t;
+  std::memcpy(static_cast<void*>(&t), a, sizeof t);
+  std::memcpy(static_cast<void*>(a), a + 1, sizeof t);
+  std::memcpy(static_cast<void*>(a + 1), &t, sizeof t);
+}
+
+void popTop(ScriptThreadState* st) { ktlPopIn(st); }
+
+// The truth of the top cell, which becomes a BOOL.
+bool truth(ScriptThreadState* st) { return ktlStackIsTrue(st) != 0; }
+
+int32_t runBody(RingList* body, ScriptThreadState* st, bool* broke) {
+  const int32_t r = ktlExecList(body, st);
+  *broke = r == kExecBreak;
+  if (r == kExecBreak || r == kExecContinue) return 0;
+  return r;
+}
+
+int32_t intOf(const ScriptNode* node, int32_t absent, ScriptThreadState* st) {
+  if (!node) return absent;
+  ktlEvalExpr(node, st);
+  ktlValCastChecked(st->stackTop - 1, kValInteger, 1);
+  const int32_t v = st->stackTop[-1].i;
+  popTop(st);
+  return v;
+}
+
+// The enumeration of an object's FOR needs its "createEnum" member.
+[[noreturn]] void enumerateObject(void* object) {
+  const ExtObjTable* t = ktlObjTable(object);
+  ScriptValue probe;
+  ktlValInit(&probe);
+  int32_t id = -1;
+  const bool has = ktlObjHas(t, 15, t ? t->memberId : nullptr)
+                       ? t->memberId(object, "createEnum") >= 0
+                       : ktlObjHas(t, 5, t ? t->getPropByName : nullptr) &&
+                             t->getPropByName(object, "createEnum", &probe, &id) != -1;
+  ktlValClear(&probe);
+  if (!has) ktlRaiseError(kErrRuntime, "createEnum not defined");
+  ktlRaiseError(kErrMethodCall, "createEnum");
+  ktlThrow(kTrapRuntimeError);
+  throw XScriptTrap{kTrapRuntimeError};
+}
+
+int32_t execFor(ScriptForStmt* f, ScriptThreadState* st) {
+  int64_t value = 0;
+  if (f->first) {
+    ktlEvalExpr(f->first, st);
+    ScriptValue* top = st->stackTop - 1;
+    if (top->type == kValObject && top->p) enumerateObject(top->p);
+    ktlValCastChecked(top, kValInteger, 1);
+    value = top->i;
+    popTop(st);
+  }
+  const int64_t end = intOf(f->second, INT32_MAX, st);
+  const int64_t step = f->third ? intOf(f->third, 1, st) : end < value ? -1 : 1;
+  bool broke = false;
+  if (!f->variable) {
+    for (;;) {
+      const int32_t r = ktlExecList(&f->body, st);
+      if (r == kExecBreak) return 0;
+      if (r && r != kExecContinue) return r;
+    }
+  }
+  while (step < 1 ? value >= end : value <= end) {
+    if (value < INT32_MIN || value > INT32_MAX) break;
+    ScriptValue* cell = ktlPushCopyIn(nullptr, st);
+    const int32_t v = int32_t(value);
+    ktlValSet(cell, kValInteger, &v);
+    ktlAssign(f->variable, cell, true, st);
+    popTop(st);
+    const int32_t r = runBody(&f->body, st, &broke);
+    if (broke) return 0;
+    if (r) return r;
+    value += step;
+  }
+  return 0;
+}
+
+// Output templates.
+
+struct Field {
+  ScriptArg* arg;
+  ScriptValue* cell;
+};
+
+// The argument at depth k below the template's top argument (k = 0 the
+// first written), or a null field past the last.
+Field fieldAt(ScriptTemplateStmt* t, ScriptValue* top, int32_t count, int32_t k) {
+  if (k >= count) return {nullptr, nullptr};
+  return {static_cast<ScriptArg*>(ringAt(&t->args, count - 1 - k)), top - k};
+}
+
+int32_t takeInt(ScriptTemplateStmt* t, ScriptValue* top, int32_t count, int32_t* next) {
+  Field f = fieldAt(t, top, count, (*next)++);
+  return f.cell && f.cell->type == kValInteger ? f.cell->i : 0;
+}
+
+// Places text at the field of width starting at column at (a free field
+// when free) into line.
+void place(char* line, int32_t* used, int32_t at, int32_t width, bool free, const char* text,
+           int32_t flags) {
+  int32_t n = int32_t(std::strlen(text));
+  if (n == 0) text = " ", n = 1;
+  const int32_t align = flags & kTxtAlignMask;
+  int32_t start = at;
+  if (free) {
+    if (align == kTxtAlignRight) start = at - n + 1;
+    if (align == kTxtAlignCentre) start = at - n / 2;
+  } else {
+    if (align == kTxtAlignRight) start = at + width - n;
+    if (align == kTxtAlignCentre) start = at + (width - n) / 2;
+  }
+  int32_t from = 0;
+  bool cut = false;
+  if (start < 0) from = -start, start = 0, cut = true;
+  int32_t end = start + (n - from);
+  if (end > kLastColumn) end = kLastColumn, cut = true;
+  const bool stars = cut && (flags & kTxtOverflowMask) == kTxtOverflowStars;
+  for (int32_t c = start; c < end; ++c) line[c] = stars ? '*' : text[from + c - start];
+  *used = std::max(*used, end);
+}
+
+void appendProduced(ScriptTemplateStmt* t, const char* text, size_t n) {
+  const size_t had = t->produced ? std::strlen(t->produced) : 0;
+  auto* grown = static_cast<char*>(ktlAllocOrThrow(had + n + 1));
+  if (had) std::memcpy(grown, t->produced, had);
+  std::memcpy(grown + had, text, n);
+  grown[had + n] = '\0';
+  ktlFree(t->produced);
+  t->produced = grown;
+}
+
+void execTemplate(ScriptTemplateStmt* t, ScriptThreadState* st) {
+  ScriptValue* base = st->stackTop;
+  int32_t count = 0;
+  for (auto* a = static_cast<ScriptArg*>(ringFirst(&t->args)); a;
+       a = static_cast<ScriptArg*>(ringNext(&t->args, a)), ++count)
+    ktlEvalExpr(a->expr, st);
+  ScriptValue* top = st->stackTop - 1;
+  ktlValClear(&st->spareCell);
+  if (t->producesText) {
+    ktlFree(t->produced);
+    t->produced = nullptr;
+  }
+  char line[kLineSize + 2];
+  int32_t next = 0;
+  for (auto* l = static_cast<ScriptTextLine*>(ringFirst(&t->lines)); l;
+       l = static_cast<ScriptTextLine*>(ringNext(&t->lines, l))) {
+    const char* text = ktlLineText(l);
+    const int32_t n = std::min(int32_t(std::strlen(text)), kLineSize - 1);
+    std::memset(line, ' ', kLineSize);
+    std::memcpy(line, text, size_t(n));
+    int32_t used = n;
+    for (int32_t c = 0; c < n; ++c) {
+      if (text[c] != '#') continue;
+      int32_t run = 1;
+      while (c + run < n && text[c + run] == '#') ++run;
+      Field f = fieldAt(t, top, count, next++);
+      ScriptValue value;
+      ktlValInit(&value);
+      ScriptTextFormat format{0, 0, 0, 0, 0, 0};
+      if (f.arg) {
+        if (run >= 2) {
+          f.arg->width = run;
+        } else {
+          f.arg->flags |= kFreeField;
+        }
+        format.width = f.arg->width;
+        format.precision = f.arg->precision;
+        format.flags = int32_t(f.arg->flags & ~kArgFlagsFromNext);
+        if (format.width == kArgFromNext) format.width = takeInt(t, top, count, &next);
+        if (format.precision == kArgFromNext) format.precision = takeInt(t, top, count, &next);
+        if (f.arg->flags & kArgFlagsFromNext) {
+          Field g = fieldAt(t, top, count, next++);
+          if (g.cell && g.cell->type == kValString && g.cell->s)
+            format.flags = ktlFmtFlags(format.flags, g.cell->s);
+        }
+        ktlValCopy(f.cell, &value);
+      }
+      const int32_t fieldWidth = run >= 2 ? run : format.width;
+      st->lastTextFlags = 0;
+      ktlValToText(&value, &format);
+      ktlValClear(&value);
+      const char* shown = st->workBuf ? st->workBuf : "";
+      const bool free = run < 2;
+      // The field's own '#' go first: a shorter text leaves blanks.
+      std::memset(line + c, ' ', size_t(run));
+      place(line, &used, c, fieldWidth, free, shown, format.flags | st->lastTextFlags);
+      c += run - 1;
+    }
+    while (used > 0 && line[used - 1] == ' ') --used;
+    used = std::min(used, kLineCut);
+    line[used] = '\r';
+    line[used + 1] = '\n';
+    line[used + 2] = '\0';
+    if (t->producesText) {
+      appendProduced(t, line, size_t(used + 2));
+    } else {
+      if (st->output) st->output(line);
+      ++st->printedLines;
+    }
+  }
+  while (st->stackTop > base) popTop(st);
+}
+
+void execLabels(ScriptLabelListStmt* s, ScriptThreadState* st) {
+  for (auto* item = static_cast<ScriptLabelItem*>(ringFirst(&s->items)); item;
+       item = static_cast<ScriptLabelItem*>(ringNext(&s->items, item))) {
+    ktlEvalExpr(item->expr, st);
+    ScriptValue* cell = item->label ? ktlGlobalCell(item->label) : nullptr;
+    if (cell) {
+      ktlValClear(cell);
+      ktlValMoveRaw(st->stackTop - 1, cell);
+      ktlValInit(st->stackTop - 1);
+    }
+    popTop(st);
+  }
+  ktlHostMsg(kMsgLabelList, s);
+}
+
+bool condition(ScriptBlockStmt* b, ScriptThreadState* st) {
+  if (!b->condition) return true;
+  ktlEvalExpr(b->condition, st);
+  const bool yes = truth(st);
+  popTop(st);
+  return yes;
+}
+
+}  // namespace
+
+void ktlEvalExpr(const ScriptNode* node, ScriptThreadState* st) {
+  if (!node) {
+    ktlPushCopyIn(nullptr, st);
+    return;
+  }
+  switch (node->kind) {
+    case kNodeLeaf:
+      evalLeaf(const_cast<ScriptNode*>(node), st);
+      return;
+    case kNodeUnary:
+      if (node->op == kOpNodeProcRef) {
+        ScriptValue* cell = ktlPushCopyIn(nullptr, st);
+        void* proc = node->operand ? node->operand->symbol : nullptr;
+        ktlValSet(cell, kValProcRef, proc);
+        return;
+      }
+      ktlEvalExpr(node->operand, st);
+      ktlStackUnaryOp(node->op, st);
+      return;
+    default:
+      break;
+  }
+  if (node->op == kOpNodeAssign) {
+    ktlEvalExpr(node->right, st);
+    ktlAssign(node->left, st->stackTop - 1, true, st);
+    return;
+  }
+  if (node->op == kOpNodeAnd || node->op == kOpNodeOr) {
+    ktlEvalExpr(node->left, st);
+    const bool yes = truth(st);
+    if (yes == (node->op == kOpNodeOr)) return;
+    ktlEvalExpr(node->right, st);
+    ktlStackBinaryOp(node->op, st);
+    return;
+  }
+  const int32_t leftDepth = node->left ? node->left->depth : 0;
+  const int32_t rightDepth = node->right ? node->right->depth : 0;
+  if (leftDepth < rightDepth) {
+    ktlEvalExpr(node->right, st);
+    ktlEvalExpr(node->left, st);
+    swapTop(st);
+  } else {
+    ktlEvalExpr(node->left, st);
+    ktlEvalExpr(node->right, st);
+  }
+  ktlStackBinaryOp(node->op, st);
+}
+
+void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, ScriptThreadState* st) {
+  auto* leaf = const_cast<ScriptNode*>(target);
+  if (!leaf || leaf->kind != kNodeLeaf) {
+    if (strict) ktlRaiseError(kErrRuntime, "Lvalue needed");
+    return;
+  }
+  ScriptValue* scratch = ktlPushCopyIn(nullptr, st);
+  ScriptSelector* last = lastSelector(leaf);
+  ScriptSymbol* s = leaf->symbol;
+  // A call's own arguments are part of the call, not the place.
+  const bool call = s && s->kind == kSymProcedure;
+  ScriptSelector* stop = last && last->kind == kSelMember ? last : nullptr;
+  if (call && stop &&
+      afterCallArgs(leaf, static_cast<ScriptSelector*>(ringFirst(&leaf->selectors))) == nullptr)
+    stop = nullptr;
+  const Access access = resolve(leaf, stop, scratch, st);
+  ScriptValue* cell = access.cell;
+  if (stop) {
+    if (cell->type == kValObject && cell->p) {
+      setMember(cell->p, stop, value);
+    } else if (access.symbol) {
+      ktlRaiseError(kErrNotObjectVar, nameOf(access.symbol));
+    } else {
+      ktlRaiseError(kErrNotObjectTemp, memberNameOf(stop));
+    }
+  } else if (!access.symbol) {
+    if (strict) ktlRaiseError(kErrRuntime, "Lvalue needed");
+  } else if ((access.symbol->flags & kSymConstant) && leaf->op != kOpNodeConstInit) {
+    if (strict) ktlRaiseError(kErrConstant, nameOf(access.symbol));
+  } else {
+    ktlValCopy(value, scratch);
+    const uint8_t type = access.symbol->declaredType;
+    if ((access.symbol->flags & kSymTyped) && type != 0 && scratch->type != type) {
+      if (type == kValObject && access.symbol->classSymbol && scratch->type == kValObject)
+        ktlRaiseError(kErrRuntime, "Bad class type used");
+      else if (!(type == kValObject && scratch->type == kValSpecVal && scratch->i == 3))
+        ktlValCastChecked(scratch, type, 1);
+    }
+    ktlValClear(cell);
+    ktlValMoveRaw(scratch, cell);
+    ktlValInit(scratch);
+  }
+  popTop(st);
+}
+
+int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* st) {
+  st->currentStatement = stmt;
+  if (ScriptFrame* f = ktlCurFrame(st)) f->savedStatement = stmt;
+  if (st->statementMessages) {
+    const int answer = ktlHostMsg(kMsgStatement, stmt);
+    if (answer == kStatementExit) {
+      st->exitKind = 1;
+      ktlErrObjReset();
+      ktlThrow(kTrapExit);
+      throw XScriptTrap{kTrapExit};
+    }
+    if (answer != 0) ktlRaiseError(kErrUserBreak);
+  }
+  switch (stmt->kind) {
+    case kStmtExpr:
+      ktlEvalExpr(reinterpret_cast<ScriptExprStmt*>(stmt)->tree, st);
+      popTop(st);
+      return st->exitKind;
+    case kStmtWhile: {
+      ScriptBlockStmt* b = reinterpret_cast<ScriptWhileStmt*>(stmt)->block;
+      for (;;) {
+        if (!b || !condition(b, st)) return 0;
+        const int32_t r = ktlExecList(&b->body, st);
+        if (r == kExecBreak) return 0;
+        if (r && r != kExecContinue) return r;
+      }
+    }
+    case kStmtIf: {
+      auto* s = reinterpret_cast<ScriptIfStmt*>(stmt);
+      for (auto* b = static_cast<ScriptBlockStmt*>(ringFirst(&s->blocks)); b;
+           b = static_cast<ScriptBlockStmt*>(ringNext(&s->blocks, b)))
+        if (condition(b, st)) return ktlExecList(&b->body, st);
+      return 0;
+    }
+    case kStmtReturn: {
+      ScriptNode* tree = reinterpret_cast<ScriptExprStmt*>(stmt)->tree;
+      if (tree) {
+        ktlEvalExpr(tree, st);
+        if (ScriptFrame* f = ktlCurFrame(st)) {
+          ktlValClear(f->returnCell);
+          ktlValCopy(st->stackTop - 1, f->returnCell);
+        }
+        popTop(st);
+      }
+      return kExecReturn;
+    }
+    case kStmtTemplate:
+      execTemplate(reinterpret_cast<ScriptTemplateStmt*>(stmt), st);
+      return 0;
+    case kStmtLabelList:
+      execLabels(reinterpret_cast<ScriptLabelListStmt*>(stmt), st);
+      return 0;
+    case kStmtBlock:
+      return condition(reinterpret_cast<ScriptBlockStmt*>(stmt), st) ? 1 : 0;
+    case kStmtFor:
+      return execFor(reinterpret_cast<ScriptForStmt*>(stmt), st);
+    case kStmtBreak:
+      return kExecBreak;
+    case kStmtContinue:
+      return kExecContinue;
+    default:
+      return 0;
+  }
+}
+
+int32_t ktlExecList(RingList* list, ScriptThreadState* st) {
+  for (auto* s = static_cast<ScriptStmt*>(ringFirst(list)); s;
+       s = static_cast<ScriptStmt*>(ringNext(list, s)))
+    if (const int32_t r = ktlExecStmt(s, st)) return r;
+  return 0;
+}

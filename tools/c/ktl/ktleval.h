@@ -1,0 +1,36 @@
+// The evaluator: expression trees leave exactly one cell on the value
+// stack, statements answer a result word, output templates print through
+// the state's output procedure.  Names resolve by their symbol's kind:
+// globals in their symbol, locals and parameters in their frame,
+// procedures are called with the argument selectors that follow, members
+// of objects go through the object's ExtObjTable (slots 5 and 6 to read,
+// 3 to write, 8 for a method that takes no arguments).  File, Record,
+// Array, TxtFile and DbfFile variables raise error 42 "<kind> variable not
+// supported", classes and their members error 56.
+//
+// Templates: each run of '#' takes the next argument, a run of two or
+// more as the field's width, a single '#' as a free field aligned at it;
+// lines lose their trailing blanks, are cut at 2045 characters and end in
+// "\r\n".  A template that produces a text collects its lines in a text
+// that grows as needed.  Every error unwinds through the traps: the cells
+// the failed statement pushed are cleared by ktlUnwindTo.
+#pragma once
+
+#include <cstdint>
+
+#include "ktl/ktlparse.h"
+#include "ktl/ktlstate.h"
+
+// Statement results besides 0 (go on): BREAK, CONTINUE; RETURN answers 1,
+// an expression statement the state's exit kind.
+inline constexpr int32_t kExecBreak = -4001;
+inline constexpr int32_t kExecContinue = -4002;
+inline constexpr int32_t kExecReturn = 1;
+
+// A null node pushes UNDEFINED.
+void ktlEvalExpr(const ScriptNode* node, ScriptThreadState* state);
+// Stores value into the place leaf names; with strict a leaf that names
+// none raises error 42 "Lvalue needed".
+void ktlAssign(const ScriptNode* leaf, ScriptValue* value, bool strict, ScriptThreadState* state);
+int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* state);
+int32_t ktlExecList(RingList* list, ScriptThreadState* state);
