@@ -1,0 +1,198 @@
+// The evaluator and the call engine in one run: members of native objects
+// through their method table, the statement message, the module walk and
+// the value stack after errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ktl/ktlcall.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlobject.h"
+#include "ktltest.h"
+
+namespace {
+
+// An object with a settable property "Name" (id 1), a read-only "Size"
+// (id 2) and a method "Go" (id 3); it counts what the evaluator asks of it.
+struct Probe {
+  const ExtObjTable* table;
+  std::string name = "first";
+  int byName = 0, byId = 0, calls = 0, refs = 0;
+};
+
+Probe* probeOf(void* o) { return static_cast<Probe*>(o); }
+
+int32_t idOf(const char* name) {
+  if (strcasecmp(name, "Name") == 0) return 1;
+  if (strcasecmp(name, "Size") == 0) return 2;
+  if (strcasecmp(name, "Go") == 0) return 3;
+  return -1;
+}
+
+int32_t getById(void* o, int32_t id, ScriptValue* out) {
+  Probe* p = probeOf(o);
+  ++p->byId;
+  if (id == 1) {
+    ktlValSet(out, kValString, p->name.c_str());
+    return 0;
+  }
+  if (id == 2) {
+    const int32_t size = int32_t(p->name.size());
+    ktlValSet(out, kValInteger, &size);
+    return 0;
+  }
+  return id == 3 ? 1 : -1;
+}
+
+int32_t getByName(void* o, const char* name, ScriptValue* out, int32_t* id) {
+  ++probeOf(o)->byName;
+  *id = idOf(name);
+  if (*id < 0) return -1;
+  --probeOf(o)->byId;
+  return getById(o, *id, out);
+}
+
+int32_t setByName(void* o, const char* name, ScriptValue* value, int32_t* id) {
+  *id = idOf(name);
+  if (*id == 3) return 1;
+  if (*id != 1 || value->type != kValString) return -1;
+  probeOf(o)->name = value->s;
+  return 0;
+}
+
+int32_t callById(void* o, int32_t id) {
+  if (id != 3) return -1;
+  ++probeOf(o)->calls;
+  return 0;
+}
+
+const ExtObjTable probeTable = {
+    kExtObjTableSize,
+    [](void* o) { return ++probeOf(o)->refs; },
+    [](void* o) { return --probeOf(o)->refs; },
+    setByName,
+    nullptr,
+    getByName,
+    getById,
+    nullptr,
+    callById,
+    nullptr,
+    nullptr,
+    [](void*) { return "TProbe"; },
+    nullptr,
+    [](void*) { return uint32_t(77); },
+    nullptr,
+    [](void*, const char* name) { return idOf(name); },
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+std::string printed;
+void capture(const char* text) { printed += text; }
+
+class EvalTest : public ktltest::CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    auto compileHost = host.onMessage;
+    host.onMessage = [this, compileHost](int code, void* data) {
+      if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
+      if (code == kMsgErrorPrinted) runErrors.push_back(static_cast<ScriptErrRec*>(data)->code);
+      if (code == 16 && statementAnswer) return statementAnswer(data);
+      return compileHost(code, data);
+    };
+    ktlSetObjRelease(true);
+    printed.clear();
+  }
+
+  // Compiles the text with the probe in its global O and runs the module:
+  // true when every body answered 0.  The value stack is empty after it.
+  bool run(const std::string& text) {
+    EXPECT_EQ(compile("VAR o;\n" + text), 1) << text;
+    if (!module) return false;
+    runErrors.clear();
+    host.codes.clear();
+    EXPECT_TRUE(ktlRunBegin());
+    st->statementMessages = statementAnswer ? 1 : 0;
+    ScriptValue* o = ktlGlobalCell(symbol("O"));
+    ktlValSet(o, kValObject, &probe);
+    ++probe.refs;
+    const bool ok = ktlRunModules(false, st);
+    EXPECT_EQ(st->stackTop, st->stackBase) << text;
+    EXPECT_EQ(st->currentFrame, nullptr) << text;
+    ktlValClear(o);
+    ktlRunEnd();
+    EXPECT_EQ(probe.refs, 0) << text;
+    return ok;
+  }
+
+  Probe probe{&probeTable};
+  std::vector<int32_t> runErrors;
+  std::function<int(void*)> statementAnswer;
+};
+
+TEST_F(EvalTest, MembersReadAndWriteThroughTheTable) {
+  ASSERT_TRUE(run("VAR a = o.Name;\no.Name = a + \"!\";\n[######## ##](o.Name, o.Size);\n"));
+  EXPECT_EQ(printed, " first!    6\r\n");
+  EXPECT_EQ(probe.name, "first!");
+}
+
+TEST_F(EvalTest, AMemberIdIsLookedUpOnce) {
+  ASSERT_TRUE(run("VAR s;\nFOR (VAR i, 1, 3) s = o.Size; END;\n"));
+  EXPECT_EQ(probe.byName, 1);
+  EXPECT_EQ(probe.byId, 2);
+  // A member the table calls a method is called at once, every time.
+  ASSERT_TRUE(run("FOR (VAR i, 1, 2) o.Go; END;\n"));
+  EXPECT_EQ(probe.calls, 2);
+}
+
+TEST_F(EvalTest, MemberErrorsUnwindEveryCell) {
+  struct Row {
+    const char* source;
+    int32_t error;
+  };
+  const Row rows[] = {
+      {"VAR a = o.Nope;\n", 40},
+      {"o.Go = 1;\n", 61},
+      {"o.Size = 1;\n", 40},
+      {"MACRO F(x) RETURN x.Nope; END;\nVAR a = \"s\" + F(o);\n", 40},
+      {"MACRO F(x) VAR t = x; RETURN t + 1; END;\nVAR a = F(o);\n", 37},
+      {"VAR a = o.Name.Size;\n", 77},
+  };
+  for (const Row& r : rows) {
+    EXPECT_FALSE(run(r.source)) << r.source;
+    EXPECT_EQ(runErrors, std::vector<int32_t>{r.error}) << r.source;
+  }
+}
+
+TEST_F(EvalTest, TheStatementMessageStopsTheRun) {
+  int seen = 0;
+  // 1000 ends the run as an exit after the first statement.
+  statementAnswer = [&](void*) { return ++seen == 2 ? 1000 : 0; };
+  EXPECT_TRUE(run("[one];\n[two];\n"));
+  EXPECT_EQ(printed, " one\r\n");
+  // Any other answer is the user's break.
+  seen = 0;
+  printed.clear();
+  statementAnswer = [&](void*) { return ++seen == 2 ? 5 : 0; };
+  EXPECT_FALSE(run("[one];\n[two];\n"));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{17});
+  EXPECT_EQ(printed, " one\r\n");
+}
+
+TEST_F(EvalTest, ModulesRunOnceBetweenTheirMessages) {
+  ASSERT_TRUE(run("[body];\n"));
+  EXPECT_EQ(printed, " body\r\n");
+  const std::vector<int> order = host.sent({105, 5, 6, 106});
+  EXPECT_EQ(order, (std::vector<int>{105, 5, 6, 106}));
+  // A host that answers 5 skips the body.
+  host.answers[5] = 1;
+  printed.clear();
+  EXPECT_FALSE(run("[body];\n"));
+  EXPECT_EQ(printed, "");
+}
+
+}  // namespace
