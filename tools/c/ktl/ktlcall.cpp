@@ -174,6 +174,25 @@ void runBody(ScriptSymbol* proc, ScriptThreadState* st) {
     ktlValCastChecked(f->returnCell, p->resultType, 1);
 }
 
+// A call's return cell and the UNDEFINED cells of the parameters the
+// caller leaves out; the native depth checked first.
+ScriptValue* pushCallBase(ScriptSymbol* proc, int32_t given, ScriptThreadState* st) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nativeLimit()) stackFull();
+  ScriptScopePart* p = ktlScopePart(proc);
+  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  const int32_t declared = p ? ringCount(&p->parameters) : 0;
+  for (int32_t i = given; i < declared; ++i) ktlPushCopyIn(nullptr, st);
+  return ret;
+}
+
+// Runs the procedure over its pushed arguments; by-reference parameters
+// are written back to the argument items when there are any.
+void runPushed(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
+  enterFrame(proc, args, ret, st);
+  if (ktlScopePart(proc)) runBody(proc, st);
+  leaveFrame(st, args != nullptr);
+}
+
 }  // namespace
 
 ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* st) {
@@ -210,19 +229,35 @@ ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* st) {
 }
 
 void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* st) {
-  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nativeLimit()) stackFull();
-  ScriptSymbol* proc = call->procedure;
-  ScriptScopePart* p = ktlScopePart(proc);
-  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
-  const int32_t declared = p ? ringCount(&p->parameters) : 0;
-  const int32_t given = ringCount(&call->args);
-  for (int32_t i = given; i < declared; ++i) ktlPushCopyIn(nullptr, st);
+  ScriptValue* ret = pushCallBase(call->procedure, ringCount(&call->args), st);
   for (auto* a = static_cast<ScriptArg*>(ringFirst(&call->args)); a;
        a = static_cast<ScriptArg*>(ringNext(&call->args, a)))
     ktlEvalExpr(a->expr, st);
-  enterFrame(proc, &call->args, ret, st);
-  if (p) runBody(proc, st);
-  leaveFrame(st, true);
+  runPushed(call->procedure, &call->args, ret, st);
+}
+
+void ktlEnterArgsFrame(ScriptValue* ret, ScriptThreadState* st) {
+  enterFrame(nullptr, nullptr, ret, st);
+  static_cast<ScriptFrame*>(st->currentFrame)->flags |= kFrameNativeArgs;
+}
+
+void ktlLeaveFrame(ScriptThreadState* st) { leaveFrame(st, false); }
+
+int32_t ktlFrameArgCount(ScriptThreadState* st) {
+  ScriptFrame* f = ktlCurFrame(st);
+  return f ? int32_t(f->argTop - f->returnCell - 1) : 0;
+}
+
+ScriptValue* ktlFrameArg(int32_t i, ScriptThreadState* st) {
+  ScriptFrame* f = ktlCurFrame(st);
+  return f && i >= 0 && i < ktlFrameArgCount(st) ? f->argTop - 1 - i : nullptr;
+}
+
+void ktlCallWithCells(ScriptSymbol* proc, const ScriptValue* const* cells, int32_t n,
+                      ScriptThreadState* st) {
+  ScriptValue* ret = pushCallBase(proc, n, st);
+  for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(cells[i], st);
+  runPushed(proc, nullptr, ret, st);
 }
 
 void ktlPushBaseFrame(ScriptThreadState* st) {

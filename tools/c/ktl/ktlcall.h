@@ -64,6 +64,20 @@ ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* state);
 // Calls the procedure with the argument items: its result on top.
 void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* state);
 
+// Native calls.  A frame without procedure over the cells pushed above
+// ret, its arguments (argument 0 the top cell); leaving it clears them and
+// leaves ret on top.
+void ktlEnterArgsFrame(ScriptValue* ret, ScriptThreadState* state);
+void ktlLeaveFrame(ScriptThreadState* state);
+// The arguments of the current frame: their number, argument i (null past
+// the last).
+int32_t ktlFrameArgCount(ScriptThreadState* state);
+ScriptValue* ktlFrameArg(int32_t i, ScriptThreadState* state);
+// Calls a script procedure with copies of the cells, pushed in the order
+// given (the last becomes argument 0): its result on top.
+void ktlCallWithCells(ScriptSymbol* procedure, const ScriptValue* const* cells, int32_t n,
+                      ScriptThreadState* state);
+
 // A frame without procedure over one UNDEFINED return cell.
 void ktlPushBaseFrame(ScriptThreadState* state);
 // Leaves frames until frame is current again (no frame at all: clears the

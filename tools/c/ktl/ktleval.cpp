@@ -2,6 +2,8 @@
 // the statement kinds, FOR and output templates.
 #include "ktl/ktleval.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,20 +46,24 @@ struct Access {
 
 const char* nameOf(const ScriptSymbol* s) { return s->displayName ? s->displayName : s->name; }
 
+// A member selector's name ("default" for a nameless one); an argument
+// selector applied to an object stands for its member "def".
 const char* memberNameOf(ScriptSelector* sel) {
+  if (sel->kind != kSelMember) return "def";
   const char* name = ktlSelectorName(sel);
   return *name ? name : "default";
 }
 
-// The member's value through the object's table into out; a method the
-// table reports is called at once (its result stays UNDEFINED).
+// The member's value through the object's table into out, inside the
+// member's call frame; a member the table reports as a method is called
+// at once (and leaves its result in out, the frame's return cell).
 void getMember(void* object, ScriptSelector* sel, ScriptValue* out) {
   const ExtObjTable* t = ktlObjTable(object);
   const uint32_t identity = ktlObjHas(t, 13, t ? t->identity : nullptr) ? t->identity(object) : 0;
   if (sel->identity != identity) sel->member = -1;
   sel->identity = identity;
-  const char* name = ktlSelectorName(sel);
-  int32_t id = !*name ? 0 : sel->member;
+  const bool nameless = sel->kind == kSelMember && !*ktlSelectorName(sel);
+  int32_t id = nameless ? 0 : sel->member;
   int32_t answer = -1;
   ktlValClear(out);
   if (id >= 0 && ktlObjHas(t, 6, t ? t->getPropById : nullptr)) {
@@ -67,10 +73,14 @@ void getMember(void* object, ScriptSelector* sel, ScriptValue* out) {
       std::snprintf(text, sizeof text, "Id:%d", int(id));
       ktlRaiseError(kErrMemberAccess, text);
     }
+  } else if (sel->member < -1 && ktlObjHas(t, 6, t ? t->getPropById : nullptr)) {
+    // A negative id of a member looked up before.
+    id = sel->member;
+    answer = t->getPropById(object, id, out);
   } else if (ktlObjHas(t, 5, t ? t->getPropByName : nullptr)) {
-    answer = t->getPropByName(object, name, out, &id);
-    if (answer == -1) ktlRaiseError(kErrMemberAccess, name);
-    sel->member = id;
+    answer = t->getPropByName(object, memberNameOf(sel), out, &id);
+    if (answer == -1) ktlRaiseError(kErrMemberAccess, memberNameOf(sel));
+    if (id != -1) sel->member = id;
   } else {
     ktlRaiseError(kErrMemberAccess, memberNameOf(sel));
   }
@@ -83,15 +93,74 @@ void getMember(void* object, ScriptSelector* sel, ScriptValue* out) {
 void setMember(void* object, ScriptSelector* sel, ScriptValue* value) {
   const ExtObjTable* t = ktlObjTable(object);
   int32_t id = -1;
-  const char* name = ktlSelectorName(sel);
   const int32_t answer = ktlObjHas(t, 3, t ? t->setPropByName : nullptr)
-                             ? t->setPropByName(object, name, value, &id)
+                             ? t->setPropByName(object, memberNameOf(sel), value, &id)
                              : -1;
   if (answer == -1) ktlRaiseError(kErrMemberAccess, memberNameOf(sel));
   if (answer != 0) {
     const bool named = ktlObjHas(t, 11, t->className);
     ktlRaiseError(kErrMethodAssign, named ? t->className(object) : "");
   }
+}
+
+// The argument selectors that directly follow sel (itself included when
+// it is one) with consecutive numbers from 0 or from 1000: the first of
+// them, or null; next is the selector after them.
+ScriptArgSelector* argGroup(ScriptNode* leaf, ScriptSelector* sel, bool withSel,
+                            ScriptSelector** next) {
+  ScriptSelector* at =
+      withSel ? sel : static_cast<ScriptSelector*>(ringNext(&leaf->selectors, sel));
+  ScriptArgSelector* first = ktlArgSelector(at);
+  if (!first || (first->number != 0 && first->number != kFirstIndexArg)) {
+    *next = at;
+    return nullptr;
+  }
+  int16_t n = first->number;
+  while (ScriptArgSelector* a = ktlArgSelector(at)) {
+    if (a->number != n) break;
+    ++n;
+    at = static_cast<ScriptSelector*>(ringNext(&leaf->selectors, at));
+  }
+  *next = at;
+  return first;
+}
+
+// The member of the object sel names (with the arguments of args) read
+// into out, or written with value: a call frame over the arguments, the
+// object its argument 0.
+void memberCall(ScriptValue* objectCell, ScriptSelector* sel, ScriptArgSelector* args,
+                ScriptValue* out, ScriptValue* value, ScriptThreadState* st) {
+  void* object = objectCell->p;
+  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  if (args) {
+    RingList ring;
+    ktlArgRing(args, &ring);
+    for (auto* a = static_cast<ScriptArg*>(ringFirst(&ring)); a;
+         a = static_cast<ScriptArg*>(ringNext(&ring, a)))
+      ktlEvalExpr(a->expr, st);
+  }
+  ktlPushCopyIn(objectCell, st);
+  ktlEnterArgsFrame(ret, st);
+  if (value)
+    setMember(object, sel, value);
+  else
+    getMember(object, sel, ret);
+  ktlLeaveFrame(st);
+  if (out) {
+    ktlValClear(out);
+    ktlValMoveRaw(ret, out);
+    ktlValInit(ret);
+  }
+  ktlPopIn(st);
+}
+
+// Whether the object is of the class (any object when there is none):
+// its table's class name is the class's name.
+bool ofClass(void* object, const ScriptSymbol* cls) {
+  if (!cls || !object) return true;
+  const ExtObjTable* t = ktlObjTable(object);
+  return ktlObjHas(t, 11, t ? t->className : nullptr) &&
+         strcasecmp(t->className(object), cls->name) == 0;
 }
 
 // The selectors after the call's own arguments: the argument selectors
@@ -166,15 +235,14 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       access = {out, nullptr};
       break;
   }
-  for (; sel && sel != stop; sel = static_cast<ScriptSelector*>(ringNext(&leaf->selectors, sel))) {
+  while (sel && sel != stop) {
     ktlValClear(&st->spareCell);
     ScriptValue* cell = access.cell;
+    ScriptSelector* next = nullptr;
+    ScriptArgSelector* args = argGroup(leaf, sel, sel->kind != kSelMember, &next);
     if (cell->type == kValObject && cell->p) {
-      if (sel->kind != kSelMember) ktlRaiseError(kErrMemberAccess, "def");
-      getMember(cell->p, sel, &st->spareCell);
-      ktlValClear(out);
-      ktlValMoveRaw(&st->spareCell, out);
-      ktlValInit(&st->spareCell);
+      // The call's argument 0 holds the object while its member is read.
+      memberCall(cell, sel, args, out, nullptr, st);
       access = {out, nullptr};
     } else if (sel->kind == kSelMember) {
       if (access.symbol)
@@ -182,12 +250,9 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       else
         ktlRaiseError(kErrNotObjectTemp, memberNameOf(sel));
     }
+    sel = next;
   }
   return access;
-}
-
-ScriptSelector* lastSelector(ScriptNode* leaf) {
-  return static_cast<ScriptSelector*>(ringLast(&leaf->selectors));
 }
 
 void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
@@ -484,35 +549,44 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
     return;
   }
   ScriptValue* scratch = ktlPushCopyIn(nullptr, st);
-  ScriptSelector* last = lastSelector(leaf);
+  // The place is the last selector group: a member with its arguments,
+  // or an argument group on an object (its member "def").
   ScriptSymbol* s = leaf->symbol;
-  // A call's own arguments are part of the call, not the place.
-  const bool call = s && s->kind == kSymProcedure;
-  ScriptSelector* stop = last && last->kind == kSelMember ? last : nullptr;
-  if (call && stop &&
-      afterCallArgs(leaf, static_cast<ScriptSelector*>(ringFirst(&leaf->selectors))) == nullptr)
-    stop = nullptr;
+  auto* sel = static_cast<ScriptSelector*>(ringFirst(&leaf->selectors));
+  if (s && s->kind == kSymProcedure) sel = afterCallArgs(leaf, sel);
+  ScriptSelector* stop = nullptr;
+  ScriptArgSelector* stopArgs = nullptr;
+  while (sel) {
+    ScriptSelector* next = nullptr;
+    ScriptArgSelector* args = argGroup(leaf, sel, sel->kind != kSelMember, &next);
+    stop = sel;
+    stopArgs = args;
+    if (next == sel) next = static_cast<ScriptSelector*>(ringNext(&leaf->selectors, sel));
+    sel = next;
+  }
   const Access access = resolve(leaf, stop, scratch, st);
   ScriptValue* cell = access.cell;
-  if (stop) {
-    if (cell->type == kValObject && cell->p) {
-      setMember(cell->p, stop, value);
-    } else if (access.symbol) {
+  if (stop && cell->type == kValObject && cell->p) {
+    memberCall(cell, stop, stopArgs, nullptr, value, st);
+  } else if (stop && stop->kind == kSelMember) {
+    if (access.symbol)
       ktlRaiseError(kErrNotObjectVar, nameOf(access.symbol));
-    } else {
+    else
       ktlRaiseError(kErrNotObjectTemp, memberNameOf(stop));
-    }
   } else if (!access.symbol) {
     if (strict) ktlRaiseError(kErrRuntime, "Lvalue needed");
   } else if ((access.symbol->flags & kSymConstant) && leaf->op != kOpNodeConstInit) {
     if (strict) ktlRaiseError(kErrConstant, nameOf(access.symbol));
   } else {
+    ktlValClear(scratch);
     ktlValCopy(value, scratch);
     const uint8_t type = access.symbol->declaredType;
-    if ((access.symbol->flags & kSymTyped) && type != 0 && scratch->type != type) {
-      if (type == kValObject && access.symbol->classSymbol && scratch->type == kValObject)
-        ktlRaiseError(kErrRuntime, "Bad class type used");
-      else if (!(type == kValObject && scratch->type == kValSpecVal && scratch->i == 3))
+    if ((access.symbol->flags & kSymTyped) && type != 0 &&
+        (scratch->type != type || (type == kValObject && access.symbol->classSymbol))) {
+      if (type == kValObject && scratch->type == kValObject) {
+        if (!ofClass(scratch->p, access.symbol->classSymbol))
+          ktlRaiseError(kErrRuntime, "Bad class type used");
+      } else if (!(type == kValObject && scratch->type == kValSpecVal && scratch->i == 3))
         ktlValCastChecked(scratch, type, 1);
     }
     ktlValClear(cell);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlobject.h"
@@ -111,7 +112,7 @@ class EvalTest : public ktltest::CompileTest {
   // Compiles the text with the probe in its global O and runs the module:
   // true when every body answered 0.  The value stack is empty after it.
   bool run(const std::string& text) {
-    EXPECT_EQ(compile("VAR o;\n" + text), 1) << text;
+    EXPECT_EQ(compile("VAR o, a;\n" + text), 1) << text;
     if (!module) return false;
     runErrors.clear();
     host.codes.clear();
@@ -120,10 +121,15 @@ class EvalTest : public ktltest::CompileTest {
     ScriptValue* o = ktlGlobalCell(symbol("O"));
     ktlValSet(o, kValObject, &probe);
     ++probe.refs;
+    ScriptValue* a = ktlGlobalCell(symbol("A"));
+    TArray* array = ktlArrayNewDefault();
+    ktlValSet(a, kValObject, array);
+    if (keepArray) keepArray(array);
     const bool ok = ktlRunModules(false, st);
     EXPECT_EQ(st->stackTop, st->stackBase) << text;
     EXPECT_EQ(st->currentFrame, nullptr) << text;
     ktlValClear(o);
+    ktlValClear(a);
     ktlRunEnd();
     EXPECT_EQ(probe.refs, 0) << text;
     return ok;
@@ -132,10 +138,12 @@ class EvalTest : public ktltest::CompileTest {
   Probe probe{&probeTable};
   std::vector<int32_t> runErrors;
   std::function<int(void*)> statementAnswer;
+  // Sees the run's array A before the run.
+  std::function<void(TArray*)> keepArray;
 };
 
 TEST_F(EvalTest, MembersReadAndWriteThroughTheTable) {
-  ASSERT_TRUE(run("VAR a = o.Name;\no.Name = a + \"!\";\n[######## ##](o.Name, o.Size);\n"));
+  ASSERT_TRUE(run("VAR v = o.Name;\no.Name = v + \"!\";\n[######## ##](o.Name, o.Size);\n"));
   EXPECT_EQ(printed, " first!    6\r\n");
   EXPECT_EQ(probe.name, "first!");
 }
@@ -155,12 +163,12 @@ TEST_F(EvalTest, MemberErrorsUnwindEveryCell) {
     int32_t error;
   };
   const Row rows[] = {
-      {"VAR a = o.Nope;\n", 40},
+      {"VAR v = o.Nope;\n", 40},
       {"o.Go = 1;\n", 61},
       {"o.Size = 1;\n", 40},
-      {"MACRO F(x) RETURN x.Nope; END;\nVAR a = \"s\" + F(o);\n", 40},
-      {"MACRO F(x) VAR t = x; RETURN t + 1; END;\nVAR a = F(o);\n", 37},
-      {"VAR a = o.Name.Size;\n", 77},
+      {"MACRO F(x) RETURN x.Nope; END;\nVAR v = \"s\" + F(o);\n", 40},
+      {"MACRO F(x) VAR t = x; RETURN t + 1; END;\nVAR v = F(o);\n", 37},
+      {"VAR v = o.Name.Size;\n", 77},
   };
   for (const Row& r : rows) {
     EXPECT_FALSE(run(r.source)) << r.source;
@@ -193,6 +201,111 @@ TEST_F(EvalTest, ModulesRunOnceBetweenTheirMessages) {
   printed.clear();
   EXPECT_FALSE(run("[body];\n"));
   EXPECT_EQ(printed, "");
+}
+
+TEST_F(EvalTest, ArraysTakeElementsThroughIndexesAndValue) {
+  ASSERT_TRUE(
+      run("FOR (VAR i, 0, 99999) a[i] = i * 2; END;\n"
+          "VAR same = 0;\nFOR (VAR j, 0, 99999) IF (a[j] == j * 2) same = same + 1 END; END;\n"
+          "[###### ######](a.Size, same);\n"));
+  EXPECT_EQ(printed, " 100000 100000\r\n");
+  printed.clear();
+  // Reading past the end extends; Size cuts; Value takes its index.
+  ASSERT_TRUE(
+      run("VAR x = a(4);\n[#](a.Size);\na.Size = 2;\n[#](a.Size);\n"
+          "a.Value(1) = \"one\";\n[### ###############](a[1], a.Value);\n[#](a.Value(1));\n"));
+  EXPECT_EQ(printed, " 5\r\n 2\r\n one Value container\r\n one\r\n");
+}
+
+TEST_F(EvalTest, ArraysSortWithAScriptComparator) {
+  ASSERT_TRUE(run(
+      "MACRO Cmp(x, y, extra) RETURN (x - y) * extra; END;\n"
+      "a[0] = 3; a[1] = 1; a[2] = 2;\nVAR r = a.sort(\"Cmp\", 1);\n[##### # # #](r, a[0], a[1], "
+      "a[2]);\n"
+      "VAR p = @Cmp;\nr = a.sort(p, -1);\n[# # #](a[0], a[1], a[2]);\n"
+      "a.Size = 1;\nr = a.sort(\"Cmp\", 1);\n[#####](r);\n"));
+  EXPECT_EQ(printed, " True  1 2 3\r\n 3 2 1\r\n False\r\n");
+  EXPECT_EQ(runErrors, std::vector<int32_t>{});
+}
+
+TEST_F(EvalTest, ArrayErrorsLeaveNoCellBehind) {
+  struct Row {
+    const char* source;
+    int32_t error;
+  };
+  const Row rows[] = {
+      {"a.CheckBounds = 1 == 1;\na[0] = 1;\n", 82},
+      {"VAR x = a.Nope;\n", 40},
+      {"a.Size = \"big\";\n", 40},
+      {"a.sort = 1;\n", 61},
+      {"MACRO Cmp(x, y, e) RETURN x.y; END;\na[0] = 1; a[1] = 2;\nVAR r = a.sort(\"Cmp\");\n", 44},
+  };
+  for (const Row& r : rows) {
+    EXPECT_FALSE(run(r.source)) << r.source;
+    EXPECT_EQ(runErrors, std::vector<int32_t>{r.error}) << r.source;
+  }
+}
+
+class ArrayTest : public ktltest::StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    ASSERT_TRUE(ktlRunBegin());
+  }
+  void TearDown() override {
+    ktlRunEnd();
+    StateTest::TearDown();
+  }
+};
+
+TEST_F(ArrayTest, GrowsByChunksAndCountsReads) {
+  TArray* a = ktlArrayNewDefault();
+  EXPECT_EQ(ktlArraySize(a), 0);
+  ScriptValue* five = ktlArrayElem(a, 5);
+  EXPECT_EQ(ktlArraySize(a), 6);
+  EXPECT_EQ(ktlArrayAllocated(a), 50);
+  ASSERT_NE(ktlArrayElem(a, 60), nullptr);
+  EXPECT_EQ(ktlArraySize(a), 61);
+  EXPECT_EQ(ktlArrayAllocated(a), 61);
+  EXPECT_EQ(ktlArrayChunkCount(a), 2);
+  ktlArrayElem(a, 61);
+  EXPECT_EQ(ktlArrayAllocated(a), 71);
+  // Cells never move.
+  EXPECT_EQ(ktlArrayElem(a, 5), five);
+  EXPECT_EQ(ktlArrayElem(a, -1), nullptr);
+  EXPECT_EQ(ktlArraySize(&st), -1);
+  ktlArrayTable()->release(a);
+}
+
+TEST_F(ArrayTest, BoundsAndTheCellLimitAreErrors) {
+  TArray* a = ktlArrayNewDefault();
+  ktlArrayElem(a, 2);
+  ktlArraySetCheck(a, 1);
+  EXPECT_EQ(ktlGuarded([&] { ktlArrayElem(a, 3); }), kTrapRuntimeError);
+  EXPECT_EQ(ktlErrObj()->code, 82);
+  EXPECT_STREQ(ktlErrObj()->text, "[3]");
+  ktlArraySetCheck(a, 0);
+  host.codes.clear();
+  EXPECT_EQ(ktlGuarded([&] { ktlArrayElem(a, kArrayMaxCells); }), kTrapOutOfMemory);
+  EXPECT_EQ(host.sent({kMsgOutOfMemory}), std::vector<int>{kMsgOutOfMemory});
+  EXPECT_EQ(ktlArraySize(a), 3);
+  ktlArrayTable()->release(a);
+}
+
+TEST_F(ArrayTest, TheReferenceCountHasThirtyTwoBits) {
+  TArray* a = ktlArrayNewDefault();
+  const ExtObjTable* t = ktlArrayTable();
+  for (int i = 0; i < 70000; ++i) t->addRef(a);
+  for (int i = 0; i < 70000; ++i) t->release(a);
+  ScriptValue v = ktltest::stringCell("kept");
+  ktlArraySetElem(a, 0, &v);
+  ktlValClear(&v);
+  ScriptValue out;
+  ktlValInit(&out);
+  EXPECT_EQ(t->getPropById(a, 0, &out), 0);
+  EXPECT_EQ(ktltest::describe(out), "STRING kept");
+  ktlValClear(&out);
+  EXPECT_EQ(t->release(a), 0);
 }
 
 }  // namespace
