@@ -43,10 +43,7 @@ uintptr_t nativeLimit() {
   throw XScriptTrap{kTrapOutOfMemory};
 }
 
-bool isFrameLocal(int kind) {
-  return kind == kSymLocalVar || kind == kSymFile || kind == kSymRecord || kind == kSymArray ||
-         kind == kSymTxtFile || kind == kSymDbfFile;
-}
+bool isFrameLocal(int kind) { return kind == kSymLocalVar || ktlIsBindingKind(kind); }
 
 // The frame that runs owner, from the current one along static links and
 // callers.
@@ -96,11 +93,7 @@ void enterFrame(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, Scri
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
          s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
       if (isFrameLocal(s->kind)) {
-        if (s->kind != kSymLocalVar) {
-          char text[64];
-          std::snprintf(text, sizeof text, "%s variable not supported", ktlSymKindText(s->kind));
-          ktlRaiseError(kErrRuntime, text);
-        }
+        if (s->kind != kSymLocalVar) ktlBindingNotSupported(s);
         locals = std::max<ptrdiff_t>(locals, s->slot + 1);
       }
   ktlStackReserve(locals + kFrameCells, st);
@@ -194,6 +187,19 @@ void runPushed(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, Scrip
 }
 
 }  // namespace
+
+bool ktlIsBindingKind(int kind) {
+  return kind == kSymFile || kind == kSymRecord || kind == kSymArray || kind == kSymTxtFile ||
+         kind == kSymDbfFile;
+}
+
+void ktlBindingNotSupported(const ScriptSymbol* s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s variable not supported", ktlSymKindText(s->kind));
+  ktlRaiseError(kErrRuntime, text);
+  ktlThrow(kTrapRuntimeError);
+  throw XScriptTrap{kTrapRuntimeError};
+}
 
 ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* st) {
   if (!st || !st->stackBase || n < 0 || st->stackTop + n > st->stackBase + st->stackCapacity)
@@ -293,6 +299,10 @@ int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
   ScriptValue* top = st->stackTop;
   const int32_t code = ktlGuarded([&] {
     m->initialised = 1;
+    for (RingList* list : {&m->globals, &m->scope.locals})
+      for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+           s = static_cast<ScriptSymbol*>(ringNext(list, s)))
+        if (ktlIsBindingKind(s->kind)) ktlBindingNotSupported(s);
     ScriptCallDesc call{&m->head, {}};
     ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
     ktlCallScript(&call, st);

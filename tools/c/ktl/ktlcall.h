@@ -48,6 +48,13 @@ struct ScriptCallDesc {
 
 inline constexpr int32_t kErrStackFull = 35;
 
+// File, Record, Array, TxtFile and DbfFile variables: their data bindings
+// are not built, so that a frame holding one, a module body whose module
+// declares one, and any use of one raise runtime error 42 "<kind text>
+// variable not supported".
+bool ktlIsBindingKind(int kind);
+[[noreturn]] void ktlBindingNotSupported(const ScriptSymbol* symbol);
+
 // Stack primitives of the current run.
 ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* state);
 // A new UNDEFINED top cell holding a copy of cell when it is given.

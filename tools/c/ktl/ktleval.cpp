@@ -191,14 +191,6 @@ void callLeaf(ScriptNode* leaf, ScriptValue* out, ScriptThreadState* st) {
   st->stackTop = result;
 }
 
-[[noreturn]] void bindingNotSupported(const ScriptSymbol* s) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%s variable not supported", ktlSymKindText(s->kind));
-  ktlRaiseError(kErrRuntime, text);
-  ktlThrow(kTrapRuntimeError);
-  throw XScriptTrap{kTrapRuntimeError};
-}
-
 // Resolves the leaf's symbol and its selectors up to (not including)
 // stop; out is the leaf's temporary.
 Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptThreadState* st) {
@@ -223,7 +215,7 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
     case kSymArray:
     case kSymTxtFile:
     case kSymDbfFile:
-      bindingNotSupported(s);
+      ktlBindingNotSupported(s);
     case kSymClass:
     case kSymExtClass:
     case kSymMethod:
@@ -255,8 +247,33 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
   return access;
 }
 
+void trace(const ScriptSymbol* s, ScriptThreadState* st) {
+  if (!s || !s->name || !s->name[0]) return;
+  int msg = 0, bit = 0;
+  if (s->kind == kSymGlobalVar || s->kind == kSymLocalVar)
+    msg = s->name[0] == '{' ? kMsgTraceSpecial : kMsgTraceVariable, bit = s->name[0] == '{' ? 2 : 3;
+  else if (s->kind == kSymProcedure)
+    msg = kMsgTraceProcedure, bit = 4;
+  else if (s->kind == kSymInitClass)
+    msg = kMsgTraceInit, bit = 7;
+  if (!msg || !(st->traceOptions & (1u << bit))) return;
+  const ScriptSymbol* m = s->owner;
+  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
+  const auto* module =
+      m && m->kind == kSymModule ? reinterpret_cast<const ScriptModule*>(m) : nullptr;
+  ScriptTraceRec rec{s->name,
+                     s->kind,
+                     s->flags,
+                     module ? module->head.name : nullptr,
+                     module ? module->fileName : nullptr,
+                     module ? int32_t(module->moduleType) : 0,
+                     module ? module->head.flags : 0};
+  ktlHostMsg(msg, &rec);
+}
+
 void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
   ScriptValue* out = ktlPushCopyIn(nullptr, st);
+  if (st->traceOptions) trace(leaf->symbol, st);
   const Access access = resolve(leaf, nullptr, out, st);
   if (access.cell != out) ktlValCopy(access.cell, out);
 }

@@ -27,6 +27,26 @@ inline constexpr int32_t kExecBreak = -4001;
 inline constexpr int32_t kExecContinue = -4002;
 inline constexpr int32_t kExecReturn = 1;
 
+// The trace hook: while the state's trace options are set, a leaf naming a
+// variable, procedure or class initialiser sends message 174 (a variable
+// whose name starts with "{", option bit 2), 175 (another variable, bit
+// 3), 176 (a procedure, bit 4) or 179 (an initialiser, bit 7) with this
+// record before it is evaluated.  The module fields are null for a symbol
+// of no module.
+inline constexpr int kMsgTraceSpecial = 174;
+inline constexpr int kMsgTraceVariable = 175;
+inline constexpr int kMsgTraceProcedure = 176;
+inline constexpr int kMsgTraceInit = 179;
+struct ScriptTraceRec {
+  const char* name;
+  int32_t kind;
+  uint32_t flags;
+  const char* moduleName;
+  const char* fileName;
+  int32_t moduleKind;
+  uint32_t moduleFlags;
+};
+
 // A null node pushes UNDEFINED.
 void ktlEvalExpr(const ScriptNode* node, ScriptThreadState* state);
 // Stores value into the place leaf names; with strict a leaf that names

@@ -10,6 +10,7 @@
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
 #include "ktl/ktlobject.h"
 #include "ktltest.h"
 
@@ -103,6 +104,11 @@ class EvalTest : public ktltest::CompileTest {
       if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
       if (code == kMsgErrorPrinted) runErrors.push_back(static_cast<ScriptErrRec*>(data)->code);
       if (code == 16 && statementAnswer) return statementAnswer(data);
+      if (code >= kMsgTraceSpecial && code <= kMsgTraceInit) {
+        const auto* rec = static_cast<const ScriptTraceRec*>(data);
+        traced.push_back(std::to_string(code) + " " + rec->name + " " +
+                         (rec->moduleName ? rec->moduleName : "-"));
+      }
       return compileHost(code, data);
     };
     ktlSetObjRelease(true);
@@ -118,6 +124,7 @@ class EvalTest : public ktltest::CompileTest {
     host.codes.clear();
     EXPECT_TRUE(ktlRunBegin());
     st->statementMessages = statementAnswer ? 1 : 0;
+    st->traceOptions = traceOptions;
     ScriptValue* o = ktlGlobalCell(symbol("O"));
     ktlValSet(o, kValObject, &probe);
     ++probe.refs;
@@ -138,6 +145,8 @@ class EvalTest : public ktltest::CompileTest {
   Probe probe{&probeTable};
   std::vector<int32_t> runErrors;
   std::function<int(void*)> statementAnswer;
+  uint32_t traceOptions = 0;
+  std::vector<std::string> traced;
   // Sees the run's array A before the run.
   std::function<void(TArray*)> keepArray;
 };
@@ -189,6 +198,18 @@ TEST_F(EvalTest, TheStatementMessageStopsTheRun) {
   EXPECT_FALSE(run("[one];\n[two];\n"));
   EXPECT_EQ(runErrors, std::vector<int32_t>{17});
   EXPECT_EQ(printed, " one\r\n");
+}
+
+TEST_F(EvalTest, TheTraceHookNamesWhatTheOptionsSelect) {
+  const char* source =
+      "VAR {spec} = 1;\nMACRO P(n) RETURN n; END;\nVAR x = {spec} + P(2);\nx = x + 1;\n";
+  traceOptions = (1u << 2) | (1u << 4);
+  ASSERT_TRUE(run(source));
+  EXPECT_EQ(traced, (std::vector<std::string>{"174 {SPEC} T", "176 P T"}));
+  traced.clear();
+  traceOptions = 1u << 3;
+  ASSERT_TRUE(run(source));
+  EXPECT_EQ(traced, (std::vector<std::string>{"175 N T", "175 X T"}));
 }
 
 TEST_F(EvalTest, ModulesRunOnceBetweenTheirMessages) {

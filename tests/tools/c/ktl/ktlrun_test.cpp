@@ -255,6 +255,9 @@ TEST(KtlRun, RuntimeErrorsUnwindAndExitTwo) {
        2},
       {"MACRO P() FILE f(accounts); END;\n[before];\nP();\n",
        " before\r\n@(3): ERROR 42: Ошибка выполнения File variable not supported\n", 2},
+      // A module that declares one does not start.
+      {"FILE f(accounts);\n[never];\n", "error 42: Ошибка выполнения File variable not supported\n",
+       2},
       {"VAR v : DATE;\nv = \"zz\";\n",
        "@(2): ERROR 42: Ошибка выполнения Bad string for convert to date\n", 2},
       // An error deep in calls leaves every frame.
