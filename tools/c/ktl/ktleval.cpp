@@ -307,21 +307,62 @@ int32_t intOf(const ScriptNode* node, int32_t absent, ScriptThreadState* st) {
   return v;
 }
 
-// The enumeration of an object's FOR needs its "createEnum" member.
-[[noreturn]] void enumerateObject(void* object) {
+// Whether the object has the member (by its table's name-to-id slot; an
+// object without one is asked by name when the member is used).
+bool hasMember(void* object, const char* name) {
   const ExtObjTable* t = ktlObjTable(object);
-  ScriptValue probe;
-  ktlValInit(&probe);
+  return !ktlObjHas(t, 15, t ? t->memberId : nullptr) || t->memberId(object, name) != -1;
+}
+
+// The member of the object in objectCell, read or called without
+// arguments in a call frame of its own; its value into out.  False when
+// the object has no such member.
+bool callNamed(ScriptValue* objectCell, const char* name, ScriptValue* out, ScriptThreadState* st) {
+  void* object = objectCell->p;
+  const ExtObjTable* t = ktlObjTable(object);
+  if (!ktlObjHas(t, 5, t ? t->getPropByName : nullptr)) return false;
+  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  ktlPushCopyIn(objectCell, st);
+  ktlEnterArgsFrame(ret, st);
   int32_t id = -1;
-  const bool has = ktlObjHas(t, 15, t ? t->memberId : nullptr)
-                       ? t->memberId(object, "createEnum") >= 0
-                       : ktlObjHas(t, 5, t ? t->getPropByName : nullptr) &&
-                             t->getPropByName(object, "createEnum", &probe, &id) != -1;
-  ktlValClear(&probe);
-  if (!has) ktlRaiseError(kErrRuntime, "createEnum not defined");
-  ktlRaiseError(kErrMethodCall, "createEnum");
-  ktlThrow(kTrapRuntimeError);
-  throw XScriptTrap{kTrapRuntimeError};
+  const int32_t answer = t->getPropByName(object, name, ret, &id);
+  if (answer != -1 && answer != 0 && answer != 2) {
+    ktlValClear(ret);
+    if (!ktlObjHas(t, 8, t->callById) || t->callById(object, id) == -1)
+      ktlRaiseError(kErrMethodCall, name);
+  }
+  ktlLeaveFrame(st);
+  ktlValClear(out);
+  ktlValMoveRaw(ret, out);
+  ktlValInit(ret);
+  ktlPopIn(st);
+  return answer != -1;
+}
+
+// FOR over an object: its "createEnum" gives the enumerator, whose "next"
+// answers whether there is another item and "item" gives it.  The object,
+// the enumerator and the last answer stay on the stack for the loop.
+int32_t enumerate(ScriptForStmt* f, ScriptValue* object, ScriptThreadState* st) {
+  ScriptValue* e = ktlPushCopyIn(nullptr, st);
+  ScriptValue* r = ktlPushCopyIn(nullptr, st);
+  if (!hasMember(object->p, "createEnum") || !callNamed(object, "createEnum", e, st) ||
+      e->type != kValObject || !e->p)
+    ktlRaiseError(kErrRuntime, "createEnum not defined");
+  if (!hasMember(e->p, "next") || !hasMember(e->p, "item"))
+    ktlRaiseError(kErrRuntime, "Next or Item not defined");
+  bool broke = false;
+  int32_t result = 0;
+  for (;;) {
+    if (!callNamed(e, "next", r, st)) ktlRaiseError(kErrRuntime, "Next or Item not defined");
+    if (r->type != kValBool || !r->bytes[0]) break;
+    if (!callNamed(e, "item", r, st)) ktlRaiseError(kErrRuntime, "Next or Item not defined");
+    if (f->variable) ktlAssign(f->variable, r, true, st);
+    result = runBody(&f->body, st, &broke);
+    if (broke || result) break;
+  }
+  popTop(st);
+  popTop(st);
+  return broke ? 0 : result;
 }
 
 int32_t execFor(ScriptForStmt* f, ScriptThreadState* st) {
@@ -329,7 +370,11 @@ int32_t execFor(ScriptForStmt* f, ScriptThreadState* st) {
   if (f->first) {
     ktlEvalExpr(f->first, st);
     ScriptValue* top = st->stackTop - 1;
-    if (top->type == kValObject && top->p) enumerateObject(top->p);
+    if (top->type == kValObject && top->p) {
+      const int32_t r = enumerate(f, top, st);
+      popTop(st);
+      return r;
+    }
     ktlValCastChecked(top, kValInteger, 1);
     value = top->i;
     popTop(st);

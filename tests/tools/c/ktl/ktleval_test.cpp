@@ -1,6 +1,8 @@
 // The evaluator and the call engine in one run: members of native objects
 // through their method table, the statement message, the module walk and
 // the value stack after errors.
+#include "ktl/ktleval.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
-#include "ktl/ktleval.h"
 #include "ktl/ktlobject.h"
 #include "ktltest.h"
 
@@ -30,8 +31,63 @@ int32_t idOf(const char* name) {
   if (strcasecmp(name, "Name") == 0) return 1;
   if (strcasecmp(name, "Size") == 0) return 2;
   if (strcasecmp(name, "Go") == 0) return 3;
+  if (strcasecmp(name, "createEnum") == 0) return 4;
   return -1;
 }
+
+// The enumerator the probe's createEnum makes: "next" (a method) counts
+// up to limit, "item" (a property, hidden when asked) is the count.
+struct Counter {
+  const ExtObjTable* table;
+  int n = 0, limit = 3, refs = 0;
+  bool noItem = false;
+};
+Counter counter;
+
+int32_t counterId(void*, const char* name) {
+  if (strcasecmp(name, "next") == 0) return 1;
+  if (strcasecmp(name, "item") == 0 && !counter.noItem) return 2;
+  return -1;
+}
+
+int32_t counterGet(void* o, int32_t id, ScriptValue* out) {
+  if (id != 2) return id == 1 ? 1 : -1;
+  ktlValSet(out, kValInteger, &static_cast<Counter*>(o)->n);
+  return 0;
+}
+
+const ExtObjTable counterTable = {
+    kExtObjTableSize,
+    [](void* o) { return ++static_cast<Counter*>(o)->refs; },
+    [](void* o) { return --static_cast<Counter*>(o)->refs; },
+    nullptr,
+    nullptr,
+    [](void* o, const char* name, ScriptValue* out, int32_t* id) {
+      *id = counterId(o, name);
+      return *id == -1 ? -1 : counterGet(o, *id, out);
+    },
+    counterGet,
+    nullptr,
+    [](void* o, int32_t id) {
+      if (id != 1) return -1;
+      auto* c = static_cast<Counter*>(o);
+      const uint8_t more = ++c->n <= c->limit ? 1 : 0;
+      ScriptValue* ret = ktlCurFrame(ktlThreadState())->returnCell;
+      ktlValClear(ret);
+      ktlValSet(ret, kValBool, &more);
+      return 0;
+    },
+    nullptr,
+    nullptr,
+    [](void*) { return "TCounter"; },
+    nullptr,
+    [](void*) { return uint32_t(78); },
+    nullptr,
+    counterId,
+    nullptr,
+    nullptr,
+    nullptr,
+};
 
 int32_t getById(void* o, int32_t id, ScriptValue* out) {
   Probe* p = probeOf(o);
@@ -45,7 +101,7 @@ int32_t getById(void* o, int32_t id, ScriptValue* out) {
     ktlValSet(out, kValInteger, &size);
     return 0;
   }
-  return id == 3 ? 1 : -1;
+  return id == 3 || id == 4 ? 1 : -1;
 }
 
 int32_t getByName(void* o, const char* name, ScriptValue* out, int32_t* id) {
@@ -65,6 +121,15 @@ int32_t setByName(void* o, const char* name, ScriptValue* value, int32_t* id) {
 }
 
 int32_t callById(void* o, int32_t id) {
+  if (id == 4) {
+    counter.table = &counterTable;
+    counter.n = 0;
+    ScriptValue* ret = ktlCurFrame(ktlThreadState())->returnCell;
+    ktlValClear(ret);
+    ktlValSet(ret, kValObject, &counter);
+    ++counter.refs;
+    return 0;
+  }
   if (id != 3) return -1;
   ++probeOf(o)->calls;
   return 0;
@@ -102,7 +167,11 @@ class EvalTest : public ktltest::CompileTest {
     auto compileHost = host.onMessage;
     host.onMessage = [this, compileHost](int code, void* data) {
       if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
-      if (code == kMsgErrorPrinted) runErrors.push_back(static_cast<ScriptErrRec*>(data)->code);
+      if (code == kMsgErrorPrinted) {
+        const auto* rec = static_cast<ScriptErrRec*>(data);
+        runErrors.push_back(rec->code);
+        lastErrorText = rec->text ? rec->text : "";
+      }
       if (code == 16 && statementAnswer) return statementAnswer(data);
       if (code >= kMsgTraceSpecial && code <= kMsgTraceInit) {
         const auto* rec = static_cast<const ScriptTraceRec*>(data);
@@ -145,6 +214,7 @@ class EvalTest : public ktltest::CompileTest {
   Probe probe{&probeTable};
   std::vector<int32_t> runErrors;
   std::function<int(void*)> statementAnswer;
+  std::string lastErrorText;
   uint32_t traceOptions = 0;
   std::vector<std::string> traced;
   // Sees the run's array A before the run.
@@ -198,6 +268,32 @@ TEST_F(EvalTest, TheStatementMessageStopsTheRun) {
   EXPECT_FALSE(run("[one];\n[two];\n"));
   EXPECT_EQ(runErrors, std::vector<int32_t>{17});
   EXPECT_EQ(printed, " one\r\n");
+}
+
+TEST_F(EvalTest, ForEnumeratesAnObject) {
+  ASSERT_TRUE(
+      run("FOR (VAR x, o) [#](x); END;\nFOR (VAR y, o) IF (y == 2) BREAK END; [#](y); END;\n"));
+  EXPECT_EQ(printed, " 1\r\n 2\r\n 3\r\n 1\r\n");
+  EXPECT_EQ(counter.refs, 0);
+  struct Row {
+    const char* source;
+    bool noItem;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"MACRO F() VAR c = o.createEnum; FOR (VAR x, c) END; END;\nF();\n", false,
+       "createEnum not defined"},
+      {"FOR (VAR x, o) END;\n", true, "Next or Item not defined"},
+      {"FOR (VAR x, o) x = x.nope; END;\n", false, nullptr},
+  };
+  for (const Row& r : rows) {
+    counter.noItem = r.noItem;
+    EXPECT_FALSE(run(r.source)) << r.source;
+    EXPECT_EQ(runErrors, std::vector<int32_t>{r.error ? 42 : 44}) << r.source;
+    EXPECT_EQ(lastErrorText, r.error ? r.error : "x") << r.source;
+    EXPECT_EQ(counter.refs, 0) << r.source;
+  }
+  counter.noItem = false;
 }
 
 TEST_F(EvalTest, TheTraceHookNamesWhatTheOptionsSelect) {
