@@ -15,6 +15,7 @@
 #include "ktl/ktlobject.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlservices.h"
+#include "sys/sysservices.h"
 
 namespace {
 
@@ -658,6 +659,77 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
   popTop(st);
 }
 
+namespace {
+
+constexpr int kMsgDebugStop = 60;
+constexpr int kDebugLock = 3;
+constexpr int32_t kTrapRerun = 10;
+constexpr int kAnswerEvaluate = 9;
+enum : int32_t {
+  kStepOver = 1,
+  kStepInto = 2,
+  kStepBreak = 4,
+  kStepOut = 5,
+  kStepOtherModule = 6,
+  kStepThisModule = 7,
+};
+
+ScriptModule* moduleOfStmt(const ScriptStmt* stmt) {
+  const ScriptSymbol* s = stmt->scope;
+  for (int hops = 0; s && s->kind != kSymModule && s->owner != s && hops < 64; ++hops) s = s->owner;
+  return s && s->kind == kSymModule ? reinterpret_cast<ScriptModule*>(const_cast<ScriptSymbol*>(s))
+                                    : nullptr;
+}
+
+// The debugger's conversation at a statement, one thread at a time: the
+// host's answer to message 60 is the new step mode.
+void debugStop(ScriptStmt* stmt, ScriptThreadState* st) {
+  if (sysLocksReady()) sysLock(kDebugLock);
+  ++st->silentErrorDepth;
+  st->debuggerActive = 0;
+  int answer = 0;
+  do {
+    answer = ktlHostMsg(kMsgDebugStop, &stmt->runWord);
+  } while (answer == kAnswerEvaluate);
+  --st->silentErrorDepth;
+  st->debuggerActive = 1;
+  if (sysLocksReady()) sysUnlock(kDebugLock);
+  st->stepMode = answer;
+  if (answer == kStepBreak) ktlRaiseError(kErrUserBreak);
+  ScriptFrame* f = ktlCurFrame(st);
+  if (answer == kStepOver) st->stepFrame = f;
+  if (answer == kStepOut) st->stepFrame = f ? f->parent : nullptr;
+  if (answer == kStepOtherModule) st->stepTargetModule = moduleOfStmt(stmt);
+}
+
+bool stopsHere(ScriptStmt* stmt, ScriptThreadState* st) {
+  if (stmt->kind == kStmtWhile || stmt->kind == kStmtIf) return false;
+  if (stmt->kind == kStmtBlock && !reinterpret_cast<ScriptBlockStmt*>(stmt)->condition)
+    return false;
+  if (stmt->runByte && stmt->kind != kStmtEnd) return true;
+  switch (st->stepMode) {
+    case kStepInto:
+      return true;
+    case kStepOtherModule:
+      return moduleOfStmt(stmt) != st->stepTargetModule;
+    case kStepThisModule:
+      return moduleOfStmt(stmt) == st->stepTargetModule;
+    case kStepOver:
+    case kStepOut: {
+      // Frames lie on the value stack: the remembered frame or a caller of
+      // it is not above it.
+      const uintptr_t f = reinterpret_cast<uintptr_t>(ktlCurFrame(st));
+      return f <= reinterpret_cast<uintptr_t>(st->stepFrame);
+    }
+    default:
+      return st->breakRequest == 2;
+  }
+}
+
+int32_t runKind(ScriptStmt* stmt, ScriptThreadState* st);
+
+}  // namespace
+
 int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* st) {
   st->currentStatement = stmt;
   if (ScriptFrame* f = ktlCurFrame(st)) f->savedStatement = stmt;
@@ -671,6 +743,28 @@ int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* st) {
     }
     if (answer != 0) ktlRaiseError(kErrUserBreak);
   }
+  if (!st->statementEvents) return runKind(stmt, st);
+  // The debugger path: a stop before the statement, which a debugger may
+  // run again (trap 8 after another stop, 10 at once).
+  ScriptFrame* frame = ktlCurFrame(st);
+  for (bool stop = st->debuggerActive && stopsHere(stmt, st);;) {
+    if (stop) debugStop(stmt, st);
+    int32_t result = 0;
+    const int32_t code = ktlGuarded([&] { result = runKind(stmt, st); });
+    if (stmt->kind == kStmtEnd) stmt->runByte = 1;
+    if (code == 0) return result;
+    if (code != kTrapDebuggerStop && code != kTrapRerun) {
+      ktlThrow(code);
+      throw XScriptTrap{code};
+    }
+    ktlUnwindTo(frame, nullptr, st);
+    stop = code == kTrapDebuggerStop;
+  }
+}
+
+namespace {
+
+int32_t runKind(ScriptStmt* stmt, ScriptThreadState* st) {
   switch (stmt->kind) {
     case kStmtExpr:
       ktlEvalExpr(reinterpret_cast<ScriptExprStmt*>(stmt)->tree, st);
@@ -679,7 +773,7 @@ int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* st) {
     case kStmtWhile: {
       ScriptBlockStmt* b = reinterpret_cast<ScriptWhileStmt*>(stmt)->block;
       for (;;) {
-        if (!b || !condition(b, st)) return 0;
+        if (!b || !ktlExecStmt(&b->head, st)) return 0;
         const int32_t r = ktlExecList(&b->body, st);
         if (r == kExecBreak) return 0;
         if (r && r != kExecContinue) return r;
@@ -689,7 +783,7 @@ int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* st) {
       auto* s = reinterpret_cast<ScriptIfStmt*>(stmt);
       for (auto* b = static_cast<ScriptBlockStmt*>(ringFirst(&s->blocks)); b;
            b = static_cast<ScriptBlockStmt*>(ringNext(&s->blocks, b)))
-        if (condition(b, st)) return ktlExecList(&b->body, st);
+        if (ktlExecStmt(&b->head, st)) return ktlExecList(&b->body, st);
       return 0;
     }
     case kStmtReturn: {
@@ -722,6 +816,8 @@ int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* st) {
       return 0;
   }
 }
+
+}  // namespace
 
 int32_t ktlExecList(RingList* list, ScriptThreadState* st) {
   for (auto* s = static_cast<ScriptStmt*>(ringFirst(list)); s;

@@ -164,8 +164,15 @@ class EvalTest : public ktltest::CompileTest {
  protected:
   void SetUp() override {
     CompileTest::SetUp();
-    auto compileHost = host.onMessage;
-    host.onMessage = [this, compileHost](int code, void* data) {
+    compileHost = host.onMessage;
+    SetUpHost();
+    ktlSetObjRelease(true);
+    printed.clear();
+  }
+
+  // The compile host of the fixture with the run's messages.
+  void SetUpHost() {
+    host.onMessage = [this](int code, void* data) {
       if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
       if (code == kMsgErrorPrinted) {
         const auto* rec = static_cast<ScriptErrRec*>(data);
@@ -180,8 +187,6 @@ class EvalTest : public ktltest::CompileTest {
       }
       return compileHost(code, data);
     };
-    ktlSetObjRelease(true);
-    printed.clear();
   }
 
   // Compiles the text with the probe in its global O and runs the module:
@@ -194,6 +199,10 @@ class EvalTest : public ktltest::CompileTest {
     EXPECT_TRUE(ktlRunBegin());
     st->statementMessages = statementAnswer ? 1 : 0;
     st->traceOptions = traceOptions;
+    if (debugging) {
+      st->debuggerActive = 1;
+      st->stepMode = 2;
+    }
     ScriptValue* o = ktlGlobalCell(symbol("O"));
     ktlValSet(o, kValObject, &probe);
     ++probe.refs;
@@ -215,6 +224,8 @@ class EvalTest : public ktltest::CompileTest {
   std::vector<int32_t> runErrors;
   std::function<int(void*)> statementAnswer;
   std::string lastErrorText;
+  bool debugging = false;
+  std::function<int(int, void*)> compileHost;
   uint32_t traceOptions = 0;
   std::vector<std::string> traced;
   // Sees the run's array A before the run.
@@ -294,6 +305,44 @@ TEST_F(EvalTest, ForEnumeratesAnObject) {
     EXPECT_EQ(counter.refs, 0) << r.source;
   }
   counter.noItem = false;
+}
+
+TEST_F(EvalTest, TheDebuggerStopsWhereItsStepModeSays) {
+  host.answers[kMsgStatementEvents] = 1;
+  debugging = true;
+  const char* source = "VAR x = 1;\nx = x + 1;\nIF (x == 2) [#](x); END;\n";
+  struct Row {
+    std::vector<int> answers;  // to message 60, in turn; 0 after the last
+    int stops;
+    bool ok;
+    std::string printed;
+  };
+  const Row rows[] = {
+      // Step into stops at every statement and at the IF's condition.
+      {{2, 2, 2, 2}, 4, true, " 2\r\n"},
+      // Going on without stepping stops no more.
+      {{0}, 1, true, " 2\r\n"},
+      // 9 asks again at the same statement.
+      {{9, 9, 0}, 3, true, " 2\r\n"},
+      // 4 is the user's break.
+      {{2, 4}, 2, false, ""},
+  };
+  for (const Row& r : rows) {
+    size_t next = 0;
+    int stops = 0;
+    host.onMessage = [&, inner = host.onMessage](int code, void* data) {
+      if (code != 60) return inner(code, data);
+      ++stops;
+      return next < r.answers.size() ? r.answers[next++] : 0;
+    };
+    printed.clear();
+    EXPECT_EQ(run(source), r.ok);
+    EXPECT_EQ(stops, r.stops);
+    EXPECT_EQ(printed, r.printed);
+    EXPECT_EQ(runErrors, r.ok ? std::vector<int32_t>{} : std::vector<int32_t>{17});
+    host.onMessage = nullptr;
+    SetUpHost();
+  }
 }
 
 TEST_F(EvalTest, TheTraceHookNamesWhatTheOptionsSelect) {
