@@ -5,11 +5,9 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "ktl/ktlcall.h"
@@ -248,14 +246,8 @@ void initFrom(TArray* a, int32_t first) {
 }
 
 ScriptSymbol* comparatorOf(const ScriptValue* cell) {
-  ScriptSymbol* s = nullptr;
-  if (cell && cell->type == kValString && cell->s) {
-    std::string upper = cell->s;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    s = ktlFindSymbol(upper.c_str(), nullptr);
-  } else if (cell && cell->type == kValProcRef) {
-    s = static_cast<ScriptSymbol*>(cell->p);
-  }
+  if (cell && cell->type == kValString) return ktlFindProc(cell->s);
+  auto* s = cell && cell->type == kValProcRef ? static_cast<ScriptSymbol*>(cell->p) : nullptr;
   return s && s->kind == kSymProcedure ? s : nullptr;
 }
 

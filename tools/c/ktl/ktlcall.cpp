@@ -6,9 +6,12 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr int32_t kErrRuntime = 42;
+constexpr int32_t kErrCreateObject = 56;
 
 // The lowest native stack address a call may start from: a quarter of
 // the thread's stack stays free for what runs below the deepest call
@@ -186,7 +190,112 @@ void runPushed(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, Scrip
   leaveFrame(st, args != nullptr);
 }
 
+// Leaves the frames above before and clears the cells above top.
+void unwindToMark(ScriptFrame* before, ScriptValue* top, ScriptThreadState* st) {
+  st->currentFrame = st->innermostFrame;
+  while (st->currentFrame && st->currentFrame != before) {
+    ScriptValue* ret = static_cast<ScriptFrame*>(st->currentFrame)->returnCell;
+    leaveFrame(st, false);
+    while (st->stackTop > ret) ktlPopIn(st);
+  }
+  while (st->stackTop > top) ktlPopIn(st);
+}
+
+// Runs a native call: push pushes the arguments above the call base.
+template <class Push>
+bool callGuarded(ScriptSymbol* proc, int32_t n, Push&& push) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !proc || !st->stackBase) return false;
+  auto* before = static_cast<ScriptFrame*>(st->currentFrame);
+  ScriptValue* top = st->stackTop;
+  const int32_t code = ktlGuarded([&] {
+    if (proc->kind == kSymClass || proc->kind == kSymExtClass)
+      ktlRaiseError(kErrCreateObject, proc->displayName ? proc->displayName : proc->name);
+    ktlValClear(&st->spareCell);
+    if (proc->kind != kSymProcedure) return;
+    KtlCallNotice notice{kCallStarting, proc, 0};
+    ktlHostMsg(kMsgCallNotice, &notice);
+    ScriptValue* ret = pushCallBase(proc, n, st);
+    push(st);
+    runPushed(proc, nullptr, ret, st);
+    notice.event = kCallDone;
+    ktlHostMsg(kMsgCallNotice, &notice);
+    ktlValMoveRaw(st->stackTop - 1, &st->spareCell);
+    ktlValInit(--st->stackTop);
+  });
+  if (code == 0) return true;
+  unwindToMark(before, top, st);
+  ktlValClear(&st->spareCell);
+  st->exitKind = 0;
+  return code == kTrapExit || code == kTrapEnd2;
+}
+
+// Pushes the (type, value) pairs of args, the first ending on top.
+void pushPairs(va_list args, int32_t n, ScriptThreadState* st) {
+  ScriptValue* first = st->stackTop;
+  for (int32_t i = 0; i < n; ++i) {
+    const int type = va_arg(args, int);
+    const void* native = va_arg(args, const void*);
+    ScriptValue* cell = ktlPushCopyIn(nullptr, st);
+    ktlValSet(cell, type, native);
+  }
+  for (ScriptValue *a = first, *b = st->stackTop - 1; a < b; ++a, --b) {
+    ScriptValue t;
+    std::memcpy(static_cast<void*>(&t), a, sizeof t);
+    std::memcpy(static_cast<void*>(a), b, sizeof t);
+    std::memcpy(static_cast<void*>(b), &t, sizeof t);
+  }
+}
+
+int32_t countPairs(va_list args) {
+  int32_t n = 0;
+  while (va_arg(args, int) != kCallArgsEnd) {
+    (void)va_arg(args, const void*);
+    ++n;
+  }
+  return n;
+}
+
+bool callPairs(ScriptSymbol* proc, va_list args) {
+  va_list counting;
+  va_copy(counting, args);
+  const int32_t n = countPairs(counting);
+  va_end(counting);
+  return callGuarded(proc, n, [&](ScriptThreadState* st) { pushPairs(args, n, st); });
+}
+
 }  // namespace
+
+bool ktlCallProcV(ScriptSymbol* proc, ...) {
+  va_list args;
+  va_start(args, proc);
+  const bool ok = callPairs(proc, args);
+  va_end(args);
+  return ok;
+}
+
+bool ktlCallProcByNameV(const char* name, ...) {
+  va_list args;
+  va_start(args, name);
+  const bool ok = callPairs(ktlFindProc(name), args);
+  va_end(args);
+  return ok;
+}
+
+bool ktlCallProcCells(ScriptSymbol* proc, const ScriptValue* cells, int32_t n) {
+  if (n < 0 || (n > 0 && !cells)) return false;
+  return callGuarded(proc, n, [&](ScriptThreadState* st) {
+    for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(&cells[i], st);
+  });
+}
+
+ScriptSymbol* ktlFindProc(const char* name) {
+  if (!name) return nullptr;
+  std::string upper = name;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  ScriptSymbol* s = ktlFindSymbol(upper.c_str(), nullptr);
+  return s && s->kind == kSymProcedure ? s : nullptr;
+}
 
 bool ktlIsBindingKind(int kind) {
   return kind == kSymFile || kind == kSymRecord || kind == kSymArray || kind == kSymTxtFile ||
@@ -311,7 +420,7 @@ int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
   });
   const bool ended = code == 0 || code == kTrapExit || code == kTrapEnd2;
   if (code) {
-    ktlUnwindTo(before, before ? nullptr : top - 1, st);
+    unwindToMark(before, top, st);
     ktlValClear(&st->spareCell);
     st->exitKind = 0;
     if (!ended) m->initialised = 0;

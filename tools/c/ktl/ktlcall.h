@@ -85,6 +85,31 @@ ScriptValue* ktlFrameArg(int32_t i, ScriptThreadState* state);
 void ktlCallWithCells(ScriptSymbol* procedure, const ScriptValue* const* cells, int32_t n,
                       ScriptThreadState* state);
 
+// Calls from native code, under a trap: true when the procedure ran (also
+// when it ended the run, trap codes 6 and 9), false when a runtime error
+// unwound it (every frame and cell it left is gone) or there is nothing to
+// call; the result is in the spare cell.  A script procedure is announced
+// with message 172 {501, procedure, 0} before and {503, procedure, 0}
+// after; a class raises error 56 (its objects are not built).
+inline constexpr int kMsgCallNotice = 172;
+inline constexpr int32_t kCallStarting = 501;
+inline constexpr int32_t kCallDone = 503;
+struct KtlCallNotice {
+  int32_t event;
+  ScriptSymbol* procedure;
+  int32_t zero;
+};
+// Pairs (type, pointer to the native value, as ktlValSet takes them)
+// ended by the type 100, the first pair argument 0.
+inline constexpr int kCallArgsEnd = 100;
+bool ktlCallProcV(ScriptSymbol* procedure, ...);
+bool ktlCallProcByNameV(const char* name, ...);
+// The cells are copied in array order: the array holds the last argument
+// first.
+bool ktlCallProcCells(ScriptSymbol* procedure, const ScriptValue* cells, int32_t n);
+// The procedure of that name (any case) in the lookup scope, or null.
+ScriptSymbol* ktlFindProc(const char* name);
+
 // A frame without procedure over one UNDEFINED return cell.
 void ktlPushBaseFrame(ScriptThreadState* state);
 // Leaves frames until frame is current again (no frame at all: clears the

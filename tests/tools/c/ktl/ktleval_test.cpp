@@ -412,6 +412,41 @@ TEST_F(EvalTest, ArrayErrorsLeaveNoCellBehind) {
   }
 }
 
+TEST_F(EvalTest, NativeCallsRunProceduresUnderATrap) {
+  ASSERT_EQ(compile("MACRO Sub(a, b) RETURN a - b; END;\nMACRO Boom(x) RETURN x / 0; END;\n"), 1);
+  std::vector<std::pair<int32_t, std::string>> notices;
+  host.onMessage = [&, inner = host.onMessage](int code, void* data) {
+    if (code == kMsgCallNotice) {
+      const auto* n = static_cast<const KtlCallNotice*>(data);
+      notices.push_back({n->event, n->procedure->name});
+    }
+    return inner(code, data);
+  };
+  ASSERT_TRUE(ktlRunBegin());
+  const int32_t ten = 10, three = 3;
+  ASSERT_TRUE(
+      ktlCallProcV(ktlFindProc("sub"), kValInteger, &ten, kValInteger, &three, kCallArgsEnd));
+  EXPECT_EQ(ktltest::describe(st->spareCell), "INTEGER 7");
+  // The array holds the last argument first.
+  const ScriptValue cells[] = {ktltest::intCell(3), ktltest::intCell(10)};
+  ASSERT_TRUE(ktlCallProcCells(ktlFindProc("SUB"), cells, 2));
+  EXPECT_EQ(ktltest::describe(st->spareCell), "INTEGER 7");
+  // Sub(3): a missing argument is UNDEFINED, and 3 - UNDEFINED an error.
+  EXPECT_FALSE(ktlCallProcByNameV("Sub", kValInteger, &three, kCallArgsEnd));
+  EXPECT_EQ(notices, (std::vector<std::pair<int32_t, std::string>>{
+                         {501, "SUB"}, {503, "SUB"}, {501, "SUB"}, {503, "SUB"}, {501, "SUB"}}));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{37});
+  EXPECT_EQ(ktltest::describe(st->spareCell), "UNDEFINED");
+  runErrors.clear();
+  EXPECT_FALSE(ktlCallProcV(ktlFindProc("Boom"), kValInteger, &ten, kCallArgsEnd));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{48});
+  EXPECT_FALSE(ktlCallProcV(nullptr, kCallArgsEnd));
+  EXPECT_EQ(ktlFindProc("nosuch"), nullptr);
+  EXPECT_EQ(st->stackTop, st->stackBase);
+  EXPECT_EQ(st->currentFrame, nullptr);
+  ktlRunEnd();
+}
+
 class ArrayTest : public ktltest::StateTest {
  protected:
   void SetUp() override {
