@@ -4,6 +4,7 @@
 #include "ktl/ktlcall.h"
 
 #include <pthread.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlobject.h"
 #include "ktl/ktlservices.h"
 
 namespace {
@@ -126,7 +128,11 @@ void castParameters(ScriptScopePart* p, ScriptFrame* f) {
     ScriptValue* cell = f->argTop + param->slot;
     if (!(param->flags & kSymTyped) || param->declaredType == 0 || cell->type == kValUndefined)
       continue;
-    if (param->declaredType == kValObject && cell->type == kValObject) continue;
+    if (param->declaredType == kValObject && cell->type == kValObject) {
+      if (!ktlObjOfClass(cell->p, param->classSymbol))
+        ktlRaiseError(kErrRuntime, "Bad class type used");
+      continue;
+    }
     ktlValCastChecked(cell, param->declaredType, 1);
   }
 }
@@ -295,6 +301,20 @@ ScriptSymbol* ktlFindProc(const char* name) {
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   ScriptSymbol* s = ktlFindSymbol(upper.c_str(), nullptr);
   return s && s->kind == kSymProcedure ? s : nullptr;
+}
+
+bool ktlObjOfClass(void* object, const ScriptSymbol* cls) {
+  if (!cls || !object) return true;
+  const ExtObjTable* t = ktlObjTable(object);
+  return ktlObjHas(t, 11, t ? t->className : nullptr) &&
+         strcasecmp(t->className(object), cls->name) == 0;
+}
+
+int ktlRequestExit(int32_t mode) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return 0;
+  st->exitKind = mode;
+  return ktlHostMsg(kMsgExitRequest, &st->exitKind);
 }
 
 bool ktlIsBindingKind(int kind) {

@@ -55,6 +55,14 @@ inline constexpr int32_t kErrStackFull = 35;
 bool ktlIsBindingKind(int kind);
 [[noreturn]] void ktlBindingNotSupported(const ScriptSymbol* symbol);
 
+// Whether the object is of the class (any object when there is none): its
+// table's class name is the class's name, in any case.
+bool ktlObjOfClass(void* object, const ScriptSymbol* cls);
+// Asks for the end of the run: the exit kind (1, 2 or 4) is set and host
+// message 27 sent with its address; the host's answer.
+inline constexpr int kMsgExitRequest = 27;
+int ktlRequestExit(int32_t mode);
+
 // Stack primitives of the current run.
 ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* state);
 // A new UNDEFINED top cell holding a copy of cell when it is given.

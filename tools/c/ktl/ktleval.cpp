@@ -2,8 +2,6 @@
 // the statement kinds, FOR and output templates.
 #include "ktl/ktleval.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -153,15 +151,6 @@ void memberCall(ScriptValue* objectCell, ScriptSelector* sel, ScriptArgSelector*
     ktlValInit(ret);
   }
   ktlPopIn(st);
-}
-
-// Whether the object is of the class (any object when there is none):
-// its table's class name is the class's name.
-bool ofClass(void* object, const ScriptSymbol* cls) {
-  if (!cls || !object) return true;
-  const ExtObjTable* t = ktlObjTable(object);
-  return ktlObjHas(t, 11, t ? t->className : nullptr) &&
-         strcasecmp(t->className(object), cls->name) == 0;
 }
 
 // The selectors after the call's own arguments: the argument selectors
@@ -647,7 +636,7 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
     if ((access.symbol->flags & kSymTyped) && type != 0 &&
         (scratch->type != type || (type == kValObject && access.symbol->classSymbol))) {
       if (type == kValObject && scratch->type == kValObject) {
-        if (!ofClass(scratch->p, access.symbol->classSymbol))
+        if (!ktlObjOfClass(scratch->p, access.symbol->classSymbol))
           ktlRaiseError(kErrRuntime, "Bad class type used");
       } else if (!(type == kValObject && scratch->type == kValSpecVal && scratch->i == 3))
         ktlValCastChecked(scratch, type, 1);
@@ -736,7 +725,7 @@ int32_t ktlExecStmt(ScriptStmt* stmt, ScriptThreadState* st) {
   if (st->statementMessages) {
     const int answer = ktlHostMsg(kMsgStatement, stmt);
     if (answer == kStatementExit) {
-      st->exitKind = 1;
+      ktlRequestExit(1);
       ktlErrObjReset();
       ktlThrow(kTrapExit);
       throw XScriptTrap{kTrapExit};

@@ -272,6 +272,7 @@ TEST_F(EvalTest, TheStatementMessageStopsTheRun) {
   statementAnswer = [&](void*) { return ++seen == 2 ? 1000 : 0; };
   EXPECT_TRUE(run("[one];\n[two];\n"));
   EXPECT_EQ(printed, " one\r\n");
+  EXPECT_EQ(host.sent({kMsgExitRequest}), std::vector<int>{kMsgExitRequest});
   // Any other answer is the user's break.
   seen = 0;
   printed.clear();
@@ -445,6 +446,19 @@ TEST_F(EvalTest, NativeCallsRunProceduresUnderATrap) {
   EXPECT_EQ(st->stackTop, st->stackBase);
   EXPECT_EQ(st->currentFrame, nullptr);
   ktlRunEnd();
+}
+
+TEST(KtlObjects, AClassMatchesItsObjectsByTheTablesClassName) {
+  Probe probe{&probeTable};
+  ScriptSymbol cls{};
+  cls.name = "TPROBE";
+  EXPECT_TRUE(ktlObjOfClass(&probe, &cls));
+  EXPECT_TRUE(ktlObjOfClass(&probe, nullptr));
+  cls.name = "TARRAY";
+  EXPECT_FALSE(ktlObjOfClass(&probe, &cls));
+  counter.table = &counterTable;
+  cls.name = "TCOUNTER";
+  EXPECT_TRUE(ktlObjOfClass(&counter, &cls));
 }
 
 class ArrayTest : public ktltest::StateTest {
