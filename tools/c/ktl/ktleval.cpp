@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
@@ -511,6 +514,9 @@ void execTemplate(ScriptTemplateStmt* t, ScriptThreadState* st) {
     line[used] = '\r';
     line[used + 1] = '\n';
     line[used + 2] = '\0';
+    line[used] = '\0';
+    if (ktlColumnAddLine(line)) continue;
+    line[used] = '\r';
     if (t->producesText) {
       appendProduced(t, line, size_t(used + 2));
     } else {
@@ -806,7 +812,87 @@ int32_t runKind(ScriptStmt* stmt, ScriptThreadState* st) {
   }
 }
 
+struct Column {
+  RingLink link;
+  int32_t number;
+  size_t width;
+  std::vector<std::string> lines;
+};
+
+RingList* columnList(ScriptThreadState* st) { return &st->columns[0]; }
+
 }  // namespace
+
+void ktlSetColumn(int32_t n) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return;
+  Column* before = nullptr;
+  for (auto* c = static_cast<Column*>(ringFirst(columnList(st))); c;
+       c = static_cast<Column*>(ringNext(columnList(st), c))) {
+    if (c->number == n) {
+      st->currentColumn = c;
+      return;
+    }
+    if (c->number > n) {
+      before = c;
+      break;
+    }
+  }
+  auto* c = new (std::nothrow) Column{};
+  if (!c) {
+    ktlTrapOutOfMemory();
+    ktlThrow(kTrapOutOfMemory);
+    throw XScriptTrap{kTrapOutOfMemory};
+  }
+  c->number = n;
+  if (before)
+    ringInsertBefore(columnList(st), c, before);
+  else
+    ringAppend(columnList(st), c);
+  st->currentColumn = c;
+}
+
+bool ktlColumnAddLine(const char* text) {
+  ScriptThreadState* st = ktlThreadState();
+  auto* c = st ? static_cast<Column*>(st->currentColumn) : nullptr;
+  if (!c) return false;
+  c->lines.emplace_back(text);
+  c->width = std::max(c->width, c->lines.back().size());
+  return true;
+}
+
+void ktlClearColumns() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return;
+  st->currentColumn = nullptr;
+  ringClear(columnList(st), [](void* c) {
+    delete static_cast<Column*>(c);
+    return 0;
+  });
+}
+
+void ktlFlushColumns() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return;
+  size_t rows = 0;
+  for (auto* c = static_cast<Column*>(ringFirst(columnList(st))); c;
+       c = static_cast<Column*>(ringNext(columnList(st), c)))
+    rows = std::max(rows, c->lines.size());
+  std::string line;
+  for (size_t r = 0; r < rows; ++r) {
+    line.clear();
+    for (auto* c = static_cast<Column*>(ringFirst(columnList(st))); c;
+         c = static_cast<Column*>(ringNext(columnList(st), c))) {
+      const std::string& text = r < c->lines.size() ? c->lines[r] : std::string();
+      line += text;
+      if (c != ringLast(columnList(st))) line.append(c->width - text.size(), ' ');
+    }
+    line += "\r\n";
+    if (st->output) st->output(line.c_str());
+    ++st->printedLines;
+  }
+  ktlClearColumns();
+}
 
 int32_t ktlExecList(RingList* list, ScriptThreadState* st) {
   for (auto* s = static_cast<ScriptStmt*>(ringFirst(list)); s;

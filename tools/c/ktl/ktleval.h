@@ -47,6 +47,19 @@ struct ScriptTraceRec {
   uint32_t moduleFlags;
 };
 
+// Column output: while a column is selected, template lines go to it
+// instead of the output.  ktlSetColumn finds or makes column n (columns are
+// kept in number order) and selects it; ktlFlushColumns sends one line per
+// row of the highest column, the columns side by side (each but the last
+// padded to its longest line), each ended by "\r\n" and counted as printed,
+// then drops the columns and the selection; ktlClearColumns drops them
+// without output.  Run begin, run end and the state's end clear them.
+void ktlSetColumn(int32_t n);
+void ktlFlushColumns();
+void ktlClearColumns();
+// The text of a line sent to the selected column; false when none is.
+bool ktlColumnAddLine(const char* text);
+
 // A null node pushes UNDEFINED.
 void ktlEvalExpr(const ScriptNode* node, ScriptThreadState* state);
 // Stores value into the place leaf names; with strict a leaf that names

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlnameindex.h"
@@ -110,6 +111,7 @@ void ktlStateDestroy(ScriptThreadState* st) {
   });
   ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
   st->errorObjectData = nullptr;
+  ktlClearColumns();
   while (auto* m = static_cast<ScriptModule*>(ringLast(&st->modules))) ktlDropModule(m, true);
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);

@@ -358,6 +358,29 @@ TEST_F(EvalTest, TheTraceHookNamesWhatTheOptionsSelect) {
   EXPECT_EQ(traced, (std::vector<std::string>{"175 N T", "175 X T"}));
 }
 
+TEST_F(EvalTest, TemplateLinesGoToTheSelectedColumn) {
+  int seen = 0;
+  // The host selects the columns and flushes them between statements.
+  statementAnswer = [&](void*) {
+    ++seen;
+    if (seen == 1) ktlSetColumn(2);
+    if (seen == 2) ktlSetColumn(1);
+    if (seen == 4) ktlSetColumn(2);
+    if (seen == 5) ktlFlushColumns();
+    return 0;
+  };
+  ASSERT_TRUE(run("[b1];\n[a1\na22];\n[a3];\n[b2];\n[end];\n"));
+  EXPECT_EQ(printed, " a1 b1\r\na22 b2\r\n a3\r\n end\r\n");
+  EXPECT_EQ(st->printedLines, 4);
+  // A run's end drops what was not flushed.
+  seen = 0;
+  printed.clear();
+  statementAnswer = [&](void*) { return ++seen == 1 ? (ktlSetColumn(1), 0) : 0; };
+  ASSERT_TRUE(run("[kept in the column];\n"));
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(ringCount(&st->columns[0]), 0);
+}
+
 TEST_F(EvalTest, ModulesRunOnceBetweenTheirMessages) {
   ASSERT_TRUE(run("[body];\n"));
   EXPECT_EQ(printed, " body\r\n");
