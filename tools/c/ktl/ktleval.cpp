@@ -865,10 +865,7 @@ void ktlClearColumns() {
   ScriptThreadState* st = ktlThreadState();
   if (!st) return;
   st->currentColumn = nullptr;
-  ringClear(columnList(st), [](void* c) {
-    delete static_cast<Column*>(c);
-    return 0;
-  });
+  while (auto* c = static_cast<Column*>(ringPopFirst(columnList(st)))) delete c;
 }
 
 void ktlFlushColumns() {
