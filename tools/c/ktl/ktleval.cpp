@@ -451,6 +451,112 @@ void appendProduced(ScriptTemplateStmt* t, const char* text, size_t n) {
   t->produced = grown;
 }
 
+// A wrapped field of a template line: its ordinal among the line's
+// fields and its pieces.
+struct Wrap {
+  int32_t ordinal;
+  std::vector<std::string> pieces;
+};
+
+// The line's fields from its template text.  Pass 0 formats the values
+// (and records the wrapped ones); a continuation pass shows piece pass of
+// each wrapped field and blanks every other field.  The arguments taken
+// for "*" are taken again on every pass.  Answers the length used.
+int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue* top,
+                 int32_t count, int32_t* next, char* line, int32_t pass, std::vector<Wrap>* wraps,
+                 ScriptThreadState* st) {
+  std::memset(line, ' ', kLineSize);
+  std::memcpy(line, text, size_t(n));
+  int32_t used = n, shift = 0, ordinal = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    if (text[c] != '#') continue;
+    int32_t run = 1;
+    while (c + run < n && text[c + run] == '#') ++run;
+    const int32_t at = c + shift;
+    c += run - 1;
+    Field f = fieldAt(t, top, count, (*next)++);
+    ScriptTextFormat format{0, 0, 0, 0, 0, 0};
+    if (f.arg) {
+      if (run >= 2)
+        f.arg->width = run;
+      else
+        f.arg->flags |= kFreeField;
+      format.width = f.arg->width;
+      format.precision = f.arg->precision;
+      format.flags = int32_t(f.arg->flags & ~kArgFlagsFromNext);
+      if (format.width == kArgFromNext) format.width = takeInt(t, top, count, next);
+      if (format.precision == kArgFromNext) format.precision = takeInt(t, top, count, next);
+      if (f.arg->flags & kArgFlagsFromNext) {
+        Field g = fieldAt(t, top, count, (*next)++);
+        if (g.cell && g.cell->type == kValString && g.cell->s)
+          format.flags = ktlFmtFlags(format.flags, g.cell->s);
+      }
+    }
+    const int32_t fieldWidth = run >= 2 ? run : format.width;
+    const bool free = run < 2;
+    // The field's own '#' go first: a shorter text leaves blanks.
+    std::memset(line + at, ' ', size_t(run));
+    const int32_t field = ordinal++;
+    const auto wrap = std::find_if(wraps->begin(), wraps->end(),
+                                   [&](const Wrap& w) { return w.ordinal == field; });
+    if (pass > 0) {
+      const std::string piece = wrap == wraps->end()
+                                    ? std::string(size_t(std::max(fieldWidth, 1)), ' ')
+                                : size_t(pass) < wrap->pieces.size() ? wrap->pieces[size_t(pass)]
+                                                                     : std::string();
+      place(line, &used, at, fieldWidth, free, piece.c_str(), kTxtAlignLeft);
+      continue;
+    }
+    ScriptValue value;
+    ktlValInit(&value);
+    if (f.cell) ktlValCopy(f.cell, &value);
+    if (value.type == kValString && (format.flags & kTxtWrap) && fieldWidth > 0) {
+      Wrap w{field, {}};
+      ktlSplitText(value.s ? value.s : "", fieldWidth, fieldWidth, &w.pieces);
+      ktlValClear(&value);
+      const std::string first = w.pieces.empty() ? std::string() : w.pieces[0];
+      wraps->push_back(std::move(w));
+      place(line, &used, at, fieldWidth, free, first.c_str(), format.flags);
+      continue;
+    }
+    st->lastTextFlags = 0;
+    ktlValToText(&value, &format);
+    ktlValClear(&value);
+    const char* shown = st->workBuf ? st->workBuf : "";
+    const int32_t flags = format.flags | st->lastTextFlags;
+    const int32_t len = int32_t(std::strlen(shown));
+    if (free && (flags & kTxtInsert) && !(flags & kTxtNoInsert) && len > 1 &&
+        used + len - 1 < kLineSize) {
+      // The text goes in at the '#': the rest of the line moves right.
+      std::memmove(line + at + len, line + at + 1, size_t(kLineSize - at - len));
+      std::memcpy(line + at, shown, size_t(len));
+      used += len - 1;
+      shift += len - 1;
+      continue;
+    }
+    place(line, &used, at, fieldWidth, free, shown, flags);
+  }
+  return used;
+}
+
+// Sends a finished line (trailing blanks dropped, cut, "\r\n" added) to
+// the selected column, the produced text or the output.
+void emitLine(ScriptTemplateStmt* t, char* line, int32_t used, ScriptThreadState* st) {
+  while (used > 0 && line[used - 1] == ' ') --used;
+  used = std::min(used, kLineCut);
+  line[used] = '\0';
+  if (ktlColumnAddLine(line)) return;
+  line[used] = '\r';
+  line[used + 1] = '\n';
+  line[used + 2] = '\0';
+  if (t->producesText) {
+    appendProduced(t, line, size_t(used + 2));
+  } else {
+    if (st->output) st->output(line);
+    ++st->printedLines;
+  }
+}
+
 void execTemplate(ScriptTemplateStmt* t, ScriptThreadState* st) {
   ScriptValue* base = st->stackTop;
   int32_t count = 0;
@@ -465,63 +571,20 @@ void execTemplate(ScriptTemplateStmt* t, ScriptThreadState* st) {
   }
   char line[kLineSize + 2];
   int32_t next = 0;
+  std::vector<Wrap> wraps;
   for (auto* l = static_cast<ScriptTextLine*>(ringFirst(&t->lines)); l;
        l = static_cast<ScriptTextLine*>(ringNext(&t->lines, l))) {
     const char* text = ktlLineText(l);
     const int32_t n = std::min(int32_t(std::strlen(text)), kLineSize - 1);
-    std::memset(line, ' ', kLineSize);
-    std::memcpy(line, text, size_t(n));
-    int32_t used = n;
-    for (int32_t c = 0; c < n; ++c) {
-      if (text[c] != '#') continue;
-      int32_t run = 1;
-      while (c + run < n && text[c + run] == '#') ++run;
-      Field f = fieldAt(t, top, count, next++);
-      ScriptValue value;
-      ktlValInit(&value);
-      ScriptTextFormat format{0, 0, 0, 0, 0, 0};
-      if (f.arg) {
-        if (run >= 2) {
-          f.arg->width = run;
-        } else {
-          f.arg->flags |= kFreeField;
-        }
-        format.width = f.arg->width;
-        format.precision = f.arg->precision;
-        format.flags = int32_t(f.arg->flags & ~kArgFlagsFromNext);
-        if (format.width == kArgFromNext) format.width = takeInt(t, top, count, &next);
-        if (format.precision == kArgFromNext) format.precision = takeInt(t, top, count, &next);
-        if (f.arg->flags & kArgFlagsFromNext) {
-          Field g = fieldAt(t, top, count, next++);
-          if (g.cell && g.cell->type == kValString && g.cell->s)
-            format.flags = ktlFmtFlags(format.flags, g.cell->s);
-        }
-        ktlValCopy(f.cell, &value);
-      }
-      const int32_t fieldWidth = run >= 2 ? run : format.width;
-      st->lastTextFlags = 0;
-      ktlValToText(&value, &format);
-      ktlValClear(&value);
-      const char* shown = st->workBuf ? st->workBuf : "";
-      const bool free = run < 2;
-      // The field's own '#' go first: a shorter text leaves blanks.
-      std::memset(line + c, ' ', size_t(run));
-      place(line, &used, c, fieldWidth, free, shown, format.flags | st->lastTextFlags);
-      c += run - 1;
-    }
-    while (used > 0 && line[used - 1] == ' ') --used;
-    used = std::min(used, kLineCut);
-    line[used] = '\r';
-    line[used + 1] = '\n';
-    line[used + 2] = '\0';
-    line[used] = '\0';
-    if (ktlColumnAddLine(line)) continue;
-    line[used] = '\r';
-    if (t->producesText) {
-      appendProduced(t, line, size_t(used + 2));
-    } else {
-      if (st->output) st->output(line);
-      ++st->printedLines;
+    const int32_t first = next;
+    wraps.clear();
+    emitLine(t, line, fillLine(t, text, n, top, count, &next, line, 0, &wraps, st), st);
+    size_t passes = 0;
+    for (const Wrap& w : wraps) passes = std::max(passes, w.pieces.size());
+    for (size_t pass = 1; pass < passes; ++pass) {
+      int32_t again = first;
+      emitLine(t, line, fillLine(t, text, n, top, count, &again, line, int32_t(pass), &wraps, st),
+               st);
     }
   }
   while (st->stackTop > base) popTop(st);
@@ -822,6 +885,33 @@ struct Column {
 RingList* columnList(ScriptThreadState* st) { return &st->columns[0]; }
 
 }  // namespace
+
+int32_t ktlSplitText(const char* text, int32_t first, int32_t next,
+                     std::vector<std::string>* lines) {
+  lines->clear();
+  if (!text) return 0;
+  const size_t len = std::strlen(text);
+  size_t at = 0;
+  for (bool firstLine = true; at < len; firstLine = false) {
+    const size_t width = size_t(std::max(firstLine ? first : next, 1));
+    const size_t window = std::min(width, len - at);
+    const char* w = text + at;
+    const void* lf = std::memchr(w, '\n', window);
+    size_t take = window, skip = 0;
+    if (lf) {
+      take = size_t(static_cast<const char*>(lf) - w);
+      skip = 1;
+    } else if (at + window < len && text[at + window] != ' ') {
+      size_t blank = window;
+      while (blank > 0 && w[blank - 1] != ' ') --blank;
+      if (blank > 0) take = blank - 1, skip = 1;
+    }
+    lines->emplace_back(w, take);
+    at += take + skip;
+    while (at < len && text[at] == ' ') ++at;
+  }
+  return int32_t(lines->size());
+}
 
 void ktlSetColumn(int32_t n) {
   ScriptThreadState* st = ktlThreadState();

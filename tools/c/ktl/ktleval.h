@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ktl/ktlparse.h"
 #include "ktl/ktlstate.h"
@@ -46,6 +48,20 @@ struct ScriptTraceRec {
   int32_t moduleKind;
   uint32_t moduleFlags;
 };
+
+// Template flags of the evaluator: w wraps a STRING into its field's
+// width, i inserts a free field's text (not with the flags of 0x4800).
+inline constexpr int32_t kTxtWrap = 0x80;
+inline constexpr int32_t kTxtInsert = 0x400;
+inline constexpr int32_t kTxtNoInsert = 0x4800;
+
+// The line splitter: lines of at most first characters (the first line)
+// and next (the others); a line feed ends a line (and is dropped), else a
+// line that would cut a word ends at the window's last blank (dropped), or
+// at the full width without one; blanks that start a line are skipped.
+// Answers the number of lines.
+int32_t ktlSplitText(const char* text, int32_t first, int32_t next,
+                     std::vector<std::string>* lines);
 
 // Column output: while a column is selected, template lines go to it
 // instead of the output.  ktlSetColumn finds or makes column n (columns are

@@ -484,6 +484,25 @@ TEST(KtlObjects, AClassMatchesItsObjectsByTheTablesClassName) {
   EXPECT_TRUE(ktlObjOfClass(&counter, &cls));
 }
 
+TEST(KtlSplit, CutsAtBlanksLineFeedsOrTheWidth) {
+  struct Row {
+    const char* text;
+    int32_t first, next;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"abc defgh", 5, 5, {"abc", "defgh"}}, {"abcdefgh", 5, 5, {"abcde", "fgh"}},
+      {"ab\ncd ef", 5, 5, {"ab", "cd ef"}},  {"one two three", 3, 7, {"one", "two", "three"}},
+      // A window followed by a blank is a whole line, its own blanks kept.
+      {"a   b", 2, 2, {"a ", "b"}},           {"", 5, 5, {}},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(ktlSplitText(r.text, r.first, r.next, &lines), int32_t(r.lines.size())) << r.text;
+    EXPECT_EQ(lines, r.lines) << r.text;
+  }
+}
+
 class ArrayTest : public ktltest::StateTest {
  protected:
   void SetUp() override {

@@ -227,6 +227,12 @@ TEST(KtlRun, TemplatesFillTheirFields) {
       {"[line1 #\n line2 #   \n line3 #########](1, 2);\n",
        " line1 1\r\n line2 2\r\n line3 Undefined\r\n"},
       {"[no fields];\n", " no fields\r\n"},
+      // w wraps a text in its field on continuation lines, which blank the
+      // other fields.
+      {"VAR s = \"one two three\";\n[<#####> |](s:w);\n[#####|###](s:w, 42);\n",
+       " <one  > |\r\n <two  > |\r\n <three> |\r\n one  | 42\r\n two  |\r\n three|\r\n"},
+      // i inserts a free field's text, moving the rest of the line.
+      {"[a#b](123:i);\n[a#b#c](12:i, \"xy\":i);\n", " a123b\r\n a12bxyc\r\n"},
   };
   expectRuns(rows, std::size(rows));
 }
