@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "ktl/ktlbind.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
@@ -98,11 +99,9 @@ void enterFrame(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, Scri
   if (p && proc->kind != kSymModule)
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
          s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
-      if (isFrameLocal(s->kind)) {
-        if (s->kind != kSymLocalVar) ktlBindingNotSupported(s);
-        locals = std::max<ptrdiff_t>(locals, s->slot + 1);
-      }
+      if (isFrameLocal(s->kind)) locals = std::max<ptrdiff_t>(locals, s->slot + 1);
   ktlStackReserve(locals + kFrameCells, st);
+  for (ptrdiff_t i = 0; i < locals; ++i) ktlValInit(base + i);
   st->stackTop += locals;
   ScriptValue* record = st->stackTop;
   st->stackTop += kFrameCells;
@@ -119,6 +118,12 @@ void enterFrame(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, Scri
   f->savedStatement = st->currentStatement;
   f->level = int16_t(proc && proc->kind != kSymModule ? 1 : 0);
   st->currentFrame = st->innermostFrame = f;
+  // The binding locals get their instances once the frame stands, so that
+  // a failure leaves it as any error does.
+  if (p && proc->kind != kSymModule)
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
+      if (ktlIsBindingKind(s->kind)) ktlBindings()->enterLocal(s, base + s->slot);
 }
 
 // Typed parameters convert their arguments (UNDEFINED ones stay).
@@ -317,6 +322,21 @@ int ktlRequestExit(int32_t mode) {
   return ktlHostMsg(kMsgExitRequest, &st->exitKind);
 }
 
+namespace {
+
+const KtlBindingTable defaultBindings = {
+    [](ScriptSymbol* s, ScriptValue*) { ktlBindingNotSupported(s); },
+    [](ScriptSymbol* s, ScriptValue*) { ktlBindingNotSupported(s); },
+    [](ScriptSymbol* s, ScriptValue*, ScriptSelector*, ScriptValue*) { ktlBindingNotSupported(s); },
+    [](ScriptSymbol* s, ScriptValue*, ScriptSelector*, ScriptValue*) { ktlBindingNotSupported(s); },
+};
+const KtlBindingTable* bindings = &defaultBindings;
+
+}  // namespace
+
+const KtlBindingTable* ktlBindings() { return bindings; }
+void ktlSetBindings(const KtlBindingTable* table) { bindings = table ? table : &defaultBindings; }
+
 bool ktlIsBindingKind(int kind) {
   return kind == kSymFile || kind == kSymRecord || kind == kSymArray || kind == kSymTxtFile ||
          kind == kSymDbfFile;
@@ -431,7 +451,7 @@ int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
     for (RingList* list : {&m->globals, &m->scope.locals})
       for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
            s = static_cast<ScriptSymbol*>(ringNext(list, s)))
-        if (ktlIsBindingKind(s->kind)) ktlBindingNotSupported(s);
+        if (ktlIsBindingKind(s->kind)) ktlBindings()->startGlobal(s, &s->value);
     ScriptCallDesc call{&m->head, {}};
     ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
     ktlCallScript(&call, st);

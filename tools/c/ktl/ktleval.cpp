@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktlbind.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
@@ -44,6 +45,7 @@ constexpr int32_t kFreeField = 0x20;
 struct Access {
   ScriptValue* cell;
   ScriptSymbol* symbol;  // a variable's symbol, null for a temporary
+  bool binding = false;  // cell is a binding variable's instance
 };
 
 const char* nameOf(const ScriptSymbol* s) { return s->displayName ? s->displayName : s->name; }
@@ -207,8 +209,23 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
     case kSymRecord:
     case kSymArray:
     case kSymTxtFile:
-    case kSymDbfFile:
-      ktlBindingNotSupported(s);
+    case kSymDbfFile: {
+      ScriptValue* instance =
+          s->owner && s->owner->kind == kSymModule ? &s->value : ktlVarCell(s, st);
+      if (!instance) ktlBindingNotSupported(s);
+      if (sel && sel != stop) {
+        // The first selector is the field or element; the rest apply to
+        // its value.
+        ktlBindings()->read(s, instance, sel, out);
+        access = {out, nullptr};
+        ScriptSelector* next = nullptr;
+        argGroup(leaf, sel, sel->kind != kSelMember, &next);
+        sel = next == sel ? static_cast<ScriptSelector*>(ringNext(&leaf->selectors, sel)) : next;
+      } else {
+        access = {instance, s, true};
+      }
+      break;
+    }
     case kSymClass:
     case kSymExtClass:
     case kSymMethod:
@@ -268,7 +285,10 @@ void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
   ScriptValue* out = ktlPushCopyIn(nullptr, st);
   if (st->traceOptions) trace(leaf->symbol, st);
   const Access access = resolve(leaf, nullptr, out, st);
-  if (access.cell != out) ktlValCopy(access.cell, out);
+  if (access.binding)
+    ktlBindings()->read(access.symbol, access.cell, nullptr, out);
+  else if (access.cell != out)
+    ktlValCopy(access.cell, out);
 }
 
 void swapTop(ScriptThreadState* st) {
@@ -687,7 +707,9 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
   }
   const Access access = resolve(leaf, stop, scratch, st);
   ScriptValue* cell = access.cell;
-  if (stop && cell->type == kValObject && cell->p) {
+  if (access.binding) {
+    ktlBindings()->write(access.symbol, cell, stop, value);
+  } else if (stop && cell->type == kValObject && cell->p) {
     memberCall(cell, stop, stopArgs, nullptr, value, st);
   } else if (stop && stop->kind == kSelMember) {
     if (access.symbol)

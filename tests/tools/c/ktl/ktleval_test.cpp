@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ktl/ktlarray.h"
+#include "ktl/ktlbind.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlobject.h"
@@ -484,6 +485,44 @@ TEST(KtlObjects, AClassMatchesItsObjectsByTheTablesClassName) {
   EXPECT_TRUE(ktlObjOfClass(&counter, &cls));
 }
 
+// A binding table that records what the evaluator asks of it.
+std::vector<std::string> bindingCalls;
+
+std::string selText(ScriptSelector* sel) {
+  if (!sel) return "whole";
+  return sel->kind == kSelMember ? ktlSelectorName(sel) : "#";
+}
+
+const KtlBindingTable recordingBindings = {
+    [](ScriptSymbol* s, ScriptValue*) { bindingCalls.push_back(std::string("enter ") + s->name); },
+    [](ScriptSymbol* s, ScriptValue*) { bindingCalls.push_back(std::string("start ") + s->name); },
+    [](ScriptSymbol* s, ScriptValue*, ScriptSelector* sel, ScriptValue* out) {
+      bindingCalls.push_back(std::string("read ") + s->name + " " + selText(sel));
+      ktlValSet(out, kValString, "v");
+    },
+    [](ScriptSymbol* s, ScriptValue*, ScriptSelector* sel, ScriptValue* value) {
+      bindingCalls.push_back(std::string("write ") + s->name + " " + selText(sel) + " " +
+                             ktltest::describe(*value));
+    },
+};
+
+TEST_F(EvalTest, BindingVariablesGoThroughTheBindingTable) {
+  ktlSetBindings(&recordingBindings);
+  bindingCalls.clear();
+  const bool ok =
+      run("FILE f(accounts);\n[# #](f.Name, f(2));\nf.Name = 5;\nf = 1;\n"
+          "MACRO P() FILE g(x); VAR t = g; RETURN g.A.B; END;\nVAR r = P();\n");
+  ktlSetBindings(nullptr);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(printed, " v v\r\n");
+  // A template evaluates its last argument first.
+  EXPECT_EQ(bindingCalls, (std::vector<std::string>{
+                              "start F", "read F #", "read F Name", "write F Name INTEGER 5",
+                              "write F whole INTEGER 1", "enter G", "read G whole", "read G A"}));
+  // The member of the field's value: a STRING has none.
+  EXPECT_EQ(runErrors, std::vector<int32_t>{77});
+}
+
 TEST(KtlSplit, CutsAtBlanksLineFeedsOrTheWidth) {
   struct Row {
     const char* text;
@@ -491,10 +530,13 @@ TEST(KtlSplit, CutsAtBlanksLineFeedsOrTheWidth) {
     std::vector<std::string> lines;
   };
   const Row rows[] = {
-      {"abc defgh", 5, 5, {"abc", "defgh"}}, {"abcdefgh", 5, 5, {"abcde", "fgh"}},
-      {"ab\ncd ef", 5, 5, {"ab", "cd ef"}},  {"one two three", 3, 7, {"one", "two", "three"}},
+      {"abc defgh", 5, 5, {"abc", "defgh"}},
+      {"abcdefgh", 5, 5, {"abcde", "fgh"}},
+      {"ab\ncd ef", 5, 5, {"ab", "cd ef"}},
+      {"one two three", 3, 7, {"one", "two", "three"}},
       // A window followed by a blank is a whole line, its own blanks kept.
-      {"a   b", 2, 2, {"a ", "b"}},           {"", 5, 5, {}},
+      {"a   b", 2, 2, {"a ", "b"}},
+      {"", 5, 5, {}},
   };
   for (const Row& r : rows) {
     std::vector<std::string> lines;
