@@ -545,17 +545,7 @@ TEST(KtlSplit, CutsAtBlanksLineFeedsOrTheWidth) {
   }
 }
 
-class ArrayTest : public ktltest::StateTest {
- protected:
-  void SetUp() override {
-    StateTest::SetUp();
-    ASSERT_TRUE(ktlRunBegin());
-  }
-  void TearDown() override {
-    ktlRunEnd();
-    StateTest::TearDown();
-  }
-};
+class ArrayTest : public ktltest::RunTest {};
 
 TEST_F(ArrayTest, GrowsByChunksAndCountsReads) {
   TArray* a = ktlArrayNewDefault();

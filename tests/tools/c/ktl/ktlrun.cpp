@@ -342,14 +342,17 @@ bool readFile(const char* path, Source* source) {
   return true;
 }
 
+enum class FileMode { Check, Tree, Run };
+
 // Compiles the file as a module in a compiler session of a fresh state;
-// with tree, prints the module's statement index.
-int compileFile(const char* path, int moneyMode, bool tree) {
+// Tree prints the module's statement index, Run runs its body.
+int compileFile(const char* path, int moneyMode, bool moneyDouble, FileMode mode) {
   Source source;
   if (!readFile(path, &source)) return usage("cannot read the FILE");
   lexSource = &source;
-  ScriptThreadState* st = newState(moneyMode, false);
+  ScriptThreadState* st = newState(moneyMode, moneyDouble);
   if (!st) return usage("out of memory");
+  const bool tree = mode == FileMode::Tree;
   int status = 0;
   if (!ktlLexBegin()) {
     status = usage("the host refused the lexer");
@@ -362,29 +365,8 @@ int compileFile(const char* path, int moneyMode, bool tree) {
     }
     ktlLexEnd();
   }
-  ktlSetHostProc(st, nullptr);
-  ktlStateDestroy(st);
-  lexSource = nullptr;
-  return status;
-}
-
-// Compiles the file as a module and runs its body.
-int runFile(const char* path, int moneyMode, bool moneyDouble) {
-  Source source;
-  if (!readFile(path, &source)) return usage("cannot read the FILE");
-  lexSource = &source;
-  ScriptThreadState* st = newState(moneyMode, moneyDouble);
-  if (!st) return usage("out of memory");
-  int status = 0;
-  if (!ktlLexBegin()) {
-    status = usage("the host refused the lexer");
-  } else {
-    ScriptModule* m = nullptr;
-    if (!ktlCompileModuleSource(path, false, &m)) status = 1;
-    ktlLexEnd();
-  }
-  runningFile = true;
-  if (status == 0) {
+  if (status == 0 && mode == FileMode::Run) {
+    runningFile = true;
     if (!ktlRunBegin()) {
       status = usage("the run does not begin");
     } else {
@@ -491,7 +473,8 @@ int main(int argc, char** argv) {
   }
   if (command == "--check" || command == "--tree") {
     if (rest != 1) return usage("--check and --tree take a FILE");
-    return compileFile(argv[i], moneyMode, command == "--tree");
+    return compileFile(argv[i], moneyMode, false,
+                       command == "--tree" ? FileMode::Tree : FileMode::Check);
   }
   int32_t numbers[3] = {0, -1, 0};
   int op = 0;
@@ -509,7 +492,7 @@ int main(int argc, char** argv) {
       return usage(rest == 3 ? "a unary OP is - or NOT" : "NOT takes one operand");
     ++i;
   } else if (rest == 0 && command.rfind("--", 0) != 0) {
-    return runFile(command.c_str(), moneyMode, moneyDouble);
+    return compileFile(command.c_str(), moneyMode, moneyDouble, FileMode::Run);
   } else {
     return usage(nullptr);
   }

@@ -53,6 +53,16 @@ void StateTest::TearDown() {
   ktlSwitchState(nullptr);
 }
 
+void RunTest::SetUp() {
+  StateTest::SetUp();
+  ASSERT_TRUE(ktlRunBegin());
+}
+
+void RunTest::TearDown() {
+  ktlRunEnd();
+  StateTest::TearDown();
+}
+
 void CompileTest::SetUp() {
   StateTest::SetUp();
   host.onMessage = [this](int code, void* data) {

@@ -52,6 +52,13 @@ class StateTest : public testing::Test {
   ScriptThreadState* st = nullptr;
 };
 
+// A state inside a run (ktlRunBegin in set-up, ktlRunEnd in tear-down).
+class RunTest : public StateTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 // A cell set from its native form; cells of the common types.
 ScriptValue cellOf(int type, const void* native);
 ScriptValue intCell(int32_t v);
