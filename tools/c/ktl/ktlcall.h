@@ -48,10 +48,9 @@ struct ScriptCallDesc {
 
 inline constexpr int32_t kErrStackFull = 35;
 
-// File, Record, Array, TxtFile and DbfFile variables: their data bindings
-// are not built, so that a frame holding one, a module body whose module
-// declares one, and any use of one raise runtime error 42 "<kind text>
-// variable not supported".
+// File, Record, Array, TxtFile and DbfFile variables go through the
+// binding table (ktlbind.h); ktlBindingNotSupported is what its defaults
+// do: runtime error 42 "<kind text> variable not supported".
 bool ktlIsBindingKind(int kind);
 [[noreturn]] void ktlBindingNotSupported(const ScriptSymbol* symbol);
 

@@ -2,11 +2,15 @@
 // stack, statements answer a result word, output templates print through
 // the state's output procedure.  Names resolve by their symbol's kind:
 // globals in their symbol, locals and parameters in their frame,
-// procedures are called with the argument selectors that follow, members
-// of objects go through the object's ExtObjTable (slots 5 and 6 to read,
-// 3 to write, 8 for a method that takes no arguments).  File, Record,
-// Array, TxtFile and DbfFile variables raise error 42 "<kind> variable not
-// supported", classes and their members error 56.
+// procedures are called with the argument selectors that follow.  A
+// member of an object, with the argument selectors that follow it, goes
+// through the object's ExtObjTable inside a call frame whose argument 0 is
+// the object (slots 5 and 6 to read, the id cached in the selector while
+// the object's identity stays; 3 to write; 8 for a member the table calls
+// a method, which leaves its result in the frame's return cell); argument
+// selectors applied directly to an object are its member "def".  File,
+// Record, Array, TxtFile and DbfFile variables go through the binding
+// table (ktlbind.h); classes and their members raise error 56.
 //
 // Templates: each run of '#' takes the next argument, a run of two or
 // more as the field's width, a single '#' as a free field aligned at it;
