@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -18,6 +19,8 @@
 
 struct TArray {
   const ExtObjTable* table;
+  RingLink link;   // in its provider's list of live arrays
+  RingList* live;  // that list, or null
   int32_t refs;
   int32_t count;
   int32_t allocated;
@@ -39,6 +42,7 @@ namespace {
 
 constexpr int32_t kErrOutOfBounds = 82;
 constexpr int32_t kMsgObjectWord = 117;
+constexpr const char* kEnumClass = "$TEnumArray";
 
 [[noreturn]] void outOfMemory() {
   ktlTrapOutOfMemory();
@@ -85,6 +89,7 @@ ScriptValue* elem(TArray* a, int32_t i) {
 }
 
 void destroy(TArray* a) {
+  if (a->live) ringRemove(a->live, a);
   for (const TArray::Chunk& c : a->chunks) {
     for (int32_t k = 0; k < c.cells; ++k) ktlValClear(&c.cell[k]);
     ktlFree(c.cell);
@@ -289,6 +294,18 @@ int32_t callById(void* o, int32_t id) {
     case kArrayIdInit:
       initFrom(a, 1);
       return 0;
+    case kArrayIdEnum: {
+      // The enumerator class's provider makes it; its method -3 takes the
+      // current call's arguments.
+      ScriptProvider* p = ktlFindProvider(kEnumClass, nullptr);
+      void* e = p && p->createByName ? p->createByName(p->data, kEnumClass) : nullptr;
+      const ExtObjTable* t = ktlObjTable(e);
+      if (!e || !f) return -1;
+      if (ktlObjHas(t, 8, t->callById)) t->callById(e, kArrayIdInit);
+      ktlValClear(f->returnCell);
+      ktlValSet(f->returnCell, kValObject, e);
+      return 0;
+    }
     case kArrayIdSort: {
       const bool sorted = sortArray(a);
       if (f) {
@@ -340,7 +357,36 @@ const ExtObjTable arrayTable = {
     attribute,        memberId, memberKind, message,     nullptr,
 };
 
+// The provider of "TArray": its data is the list of the arrays it made
+// that still live; its clean-up destroys them.
+void providerInit(void** data) {
+  auto* live = new (std::nothrow) RingList;
+  if (live) ringInit(live, RING_NOT_OWNER, int32_t(offsetof(TArray, link)));
+  *data = live;
+}
+
+void providerCleanup(void* data) {
+  auto* live = static_cast<RingList*>(data);
+  if (!live) return;
+  while (auto* a = static_cast<TArray*>(ringFirst(live))) destroy(a);
+  delete live;
+}
+
+void* providerCreate(void* data, const char* name) {
+  auto* live = static_cast<RingList*>(data);
+  if (!live || !name || strcasecmp(name, "TArray") != 0) return nullptr;
+  TArray* a = ktlArrayNewDefault();
+  if (!a) return nullptr;
+  a->live = live;
+  ringAppend(live, a);
+  return a;
+}
+
 }  // namespace
+
+bool ktlRegisterArrayClass() {
+  return ktlAddProvider(providerInit, providerCleanup, providerCreate, nullptr) != nullptr;
+}
 
 TArray* ktlArrayNew(int32_t firstChunk, int32_t growth) {
   auto* a = new (std::nothrow) TArray{};

@@ -17,8 +17,9 @@
 // "CheckBounds" (-105), an id from 0 up the element itself; methods -3
 // (initialise from the call's arguments from argument 1) and "sort" (-103,
 // a comparator called with the extra value, element d + 1 and element d,
-// exchanging them on a result above 0).  "createEnum" (-4) needs the
-// enumerator class, which is not built: it answers -1.
+// exchanging them on a result above 0) and "createEnum" (-4, an object of
+// the provider class "$TEnumArray" initialised through its method -3 with
+// the call's arguments; -1 while no provider knows that class).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,11 @@ inline constexpr int32_t kArrayIdMarshal = -102;
 inline constexpr int32_t kArrayIdSort = -103;
 inline constexpr int32_t kArrayIdBinary = -104;
 inline constexpr int32_t kArrayIdCheck = -105;
+
+// Registers the provider of "TArray" objects with the current module: the
+// arrays it makes stay in its list while they live, and its clean-up
+// destroys those still there.  False without a current module.
+bool ktlRegisterArrayClass();
 
 // A new array with reference count 1 (null when out of memory, with
 // message 15 sent).

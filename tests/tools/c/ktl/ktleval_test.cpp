@@ -4,6 +4,7 @@
 #include "ktl/ktleval.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cstring>
 #include <string>
@@ -417,6 +418,37 @@ TEST_F(EvalTest, ArraysSortWithAScriptComparator) {
       "a.Size = 1;\nr = a.sort(\"Cmp\", 1);\n[#####](r);\n"));
   EXPECT_EQ(printed, " True  1 2 3\r\n 3 2 1\r\n False\r\n");
   EXPECT_EQ(runErrors, std::vector<int32_t>{});
+}
+
+TEST_F(EvalTest, TheArrayProviderMakesArraysAndTheirEnumerators) {
+  keepArray = [](TArray*) {
+    ASSERT_TRUE(ktlRegisterArrayClass());
+    ScriptProvider* p = ktlFindProvider("TArray", nullptr);
+    ASSERT_NE(p, nullptr);
+    void* made = p->createByName(p->data, "tarray");
+    ASSERT_NE(ktlAsArray(made), nullptr);
+    ktlArrayTable()->release(made);
+    // One array stays: the provider's clean-up destroys it with the module.
+    ktlArrayElem(p->createByName(p->data, "TArray"), 3);
+    // The enumerator class: each object made has one reference.
+    ktlAddProvider(
+        nullptr, nullptr,
+        [](void*, const char* name) -> void* {
+          if (strcasecmp(name, "$TEnumArray") != 0) return nullptr;
+          counter.table = &counterTable;
+          counter.n = 0;
+          counter.refs = 1;
+          return &counter;
+        },
+        nullptr);
+  };
+  ASSERT_TRUE(run("FOR (VAR x, a) [#](x); END;\n"));
+  EXPECT_EQ(printed, " 1\r\n 2\r\n 3\r\n");
+  EXPECT_EQ(counter.refs, 0);
+  keepArray = nullptr;
+  // Without the enumerator class an array is not enumerated.
+  EXPECT_FALSE(run("FOR (VAR x, a) END;\n"));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{41});
 }
 
 TEST_F(EvalTest, ArrayErrorsLeaveNoCellBehind) {
