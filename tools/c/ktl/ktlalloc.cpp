@@ -8,11 +8,9 @@
 
 namespace {
 
-KtlArenaAllocFn arenaAlloc = nullptr;
-
 bool arenaOn() {
   const ScriptThreadState* st = ktlThreadState();
-  return st && st->arenaFlag && arenaAlloc;
+  return st && st->arenaFlag;
 }
 
 }  // namespace
@@ -34,16 +32,14 @@ void* ktlAllocOrThrow(size_t n) {
 
 void ktlFree(void* block) { std::free(block); }
 
-void ktlSetArenaAlloc(KtlArenaAllocFn fn) { arenaAlloc = fn; }
-
 void* ktlAllocArena(size_t n, bool useArena) {
-  if (useArena && arenaOn()) return arenaAlloc(ktlThreadState(), n ? n : 1);
+  if (useArena && arenaOn()) return ktlArenaAlloc(ktlThreadState(), n ? n : 1);
   return ktlAlloc(n);
 }
 
 void* ktlAllocArenaOrThrow(size_t n) {
   if (!arenaOn()) return ktlAllocOrThrow(n);
-  if (void* block = arenaAlloc(ktlThreadState(), n ? n : 1)) return block;
+  if (void* block = ktlArenaAlloc(ktlThreadState(), n ? n : 1)) return block;
   ktlHostMsg(kMsgOutOfMemory, nullptr);
   ktlThrow(kTrapOutOfMemory);
   throw std::bad_alloc();

@@ -8,6 +8,7 @@
 
 #include "ktl/ktlerrtable.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -50,7 +51,9 @@ const char* tokenName(int32_t token) {
   }
 }
 
-const char* operatorText(int32_t token) {
+}  // namespace
+
+const char* ktlOperatorText(int32_t token) {
   switch (token) {
     case 15:
       return "+";
@@ -82,6 +85,8 @@ const char* operatorText(int32_t token) {
       return "";
   }
 }
+
+namespace {
 
 // A cell's type name; in money mode 2 the money types go by their old names.
 const char* typeName(const ScriptValue* cell) {
@@ -139,10 +144,22 @@ void compileReport(ScriptThreadState* st, ScriptErrRec* rec) {
   if (ktlHostMsg(kMsgCompileErrorList, rec) != 0) addToList(st, rec);
 }
 
-// The position of a runtime error comes from the call frames; until they
-// are kept the line is unknown and no statement is known.
+const char* moduleNameOf(const ScriptModule* m);
+
+// A runtime error stands at the line of the statement being run, in its
+// module; its column is unknown.
 void runtimeReport(ScriptThreadState* st, ScriptErrRec* rec, int32_t) {
-  const bool statement = false;
+  const auto* stmt = static_cast<const ScriptStmt*>(st->currentStatement);
+  const bool statement = stmt != nullptr;
+  if (stmt) {
+    const ScriptSymbol* s = stmt->scope;
+    for (int hops = 0; s && s->kind != kSymModule && s->owner != s && hops < 64; ++hops)
+      s = s->owner;
+    rec->line = stmt->line;
+    rec->column = -1;
+    if (s && s->kind == kSymModule)
+      rec->module = moduleNameOf(reinterpret_cast<const ScriptModule*>(s));
+  }
   if (st->silentErrorDepth > 0) {
     silentError(st, rec);
     --st->errorCount;
@@ -243,7 +260,7 @@ int32_t raise(int32_t depth, int32_t code, va_list args) {
     case 8: {
       const int32_t op = va_arg(args, int32_t);
       const ScriptValue* cell = va_arg(args, const ScriptValue*);
-      std::snprintf(detail, sizeof detail, "(%s %s)", operatorText(op), typeName(cell));
+      std::snprintf(detail, sizeof detail, "(%s %s)", ktlOperatorText(op), typeName(cell));
       compile = false;
       break;
     }
@@ -251,7 +268,7 @@ int32_t raise(int32_t depth, int32_t code, va_list args) {
       const int32_t op = va_arg(args, int32_t);
       const ScriptValue* left = va_arg(args, const ScriptValue*);
       const ScriptValue* right = va_arg(args, const ScriptValue*);
-      std::snprintf(detail, sizeof detail, "(%s %s %s)", typeName(left), operatorText(op),
+      std::snprintf(detail, sizeof detail, "(%s %s %s)", typeName(left), ktlOperatorText(op),
                     typeName(right));
       compile = false;
       break;

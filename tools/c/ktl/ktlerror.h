@@ -126,6 +126,9 @@ struct ScriptErrShow {
 int32_t ktlRaiseError(int32_t code, ...);
 int32_t ktlRaiseErrorAt(int32_t depth, int32_t code, ...);
 const char* ktlErrorText(int32_t code);
+// An operator's text in messages ("<-" for the assignment, "&&", "||"); ""
+// for a code that is none.
+const char* ktlOperatorText(int32_t op);
 int32_t ktlErrorKind(int32_t code);
 
 void ktlClearErrors();

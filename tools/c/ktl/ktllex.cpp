@@ -728,3 +728,16 @@ void ktlLexRestorePos(const ScriptLexPos* in) {
 void ktlLexSetKeywordCount(int32_t count) {
   if (ScriptLexer* lx = ktlLexer()) lx->source.keywordCount = count;
 }
+
+void ktlLexRaiseAt(int32_t code, int32_t line, int32_t column, const char* text) {
+  ScriptLexer* lx = ktlLexer();
+  if (lx)
+    raiseAt(lx, code, line, column, text ? text : "");
+  else
+    ktlRaiseError(code, text ? text : "");
+}
+
+void ktlLexRaiseHere(int32_t code, const char* text) {
+  ScriptLexer* lx = ktlLexer();
+  ktlLexRaiseAt(code, lx ? lx->pos.tokenLine : -1, lx ? lx->pos.tokenColumn : -1, text);
+}

@@ -37,13 +37,61 @@ enum : int32_t {
   kTokRParen = 6,
   kTokComma = 7,
   kTokSemicolon = 8,
+  kTokMacro = 9,
+  kTokKwEnd = 10,  // the keyword END (kTokEnd is the end of the text)
+  kTokIf = 11,
+  kTokElif = 12,
+  kTokElse = 13,
+  kTokWhile = 14,
+  kTokPlus = 15,
+  kTokMinus = 16,
   kTokAssign = 17,
   kTokAt = 18,
+  kTokStar = 19,
+  kTokSlash = 20,
   kTokLBracket = 21,
   kTokRBracket = 22,
+  kTokEq = 23,
+  kTokNe = 24,
+  kTokClass = 25,
+  kTokWith = 26,
+  kTokLt = 27,
+  kTokGt = 28,
+  kTokLe = 29,
+  kTokGe = 30,
+  kTokAnd = 31,
+  kTokOr = 32,
+  kTokReturn = 33,
+  kTokNot = 34,
   kTokColon = 35,
   kTokDot = 36,
+  kTokFile = 37,
+  kTokImport = 38,
   kTokListSep = 39,
+  kTokRecord = 40,
+  kTokVar = 41,
+  kTokConst = 42,
+  kTokArray = 43,
+  kTokOnError = 44,
+  kTokLocal = 45,
+  kTokPrivate = 46,
+  kTokFor = 47,
+  kTokCpDos = 48,
+  kTokCpWin = 49,
+  kTokBreak = 50,
+  kTokContinue = 51,
+  // The options of file declarations, keywords only while they are read.
+  kTokNormal = 53,
+  kTokKey = 54,
+  kTokTxt = 55,
+  kTokMem = 56,
+  kTokAppend = 57,
+  kTokWrite = 58,
+  kTokSort = 59,
+  kTokDbf = 60,
+  kTokDialog = 61,
+  kTokBtr = 62,
+  kTokBlob = 63,
   kTokEnd = 64,
 };
 
@@ -136,3 +184,9 @@ void ktlLexSavePos(ScriptLexPos* out);
 void ktlLexRestorePos(const ScriptLexPos* in);
 // The number of active keyword rows (26, or 37 inside file options).
 void ktlLexSetKeywordCount(int32_t count);
+// Raises a compile error at (line, column): the position the error's kind
+// reads is set for the raise and put back; kinds that name the token name
+// the current one.
+void ktlLexRaiseAt(int32_t code, int32_t line, int32_t column, const char* text = "");
+// The same at the current token's start.
+void ktlLexRaiseHere(int32_t code, const char* text = "");

@@ -7,6 +7,7 @@
 
 #include "ktl/ktllex.h"
 #include "ktl/ktlnameindex.h"
+#include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlvalue.h"
 #include "os/osmodule.h"
@@ -49,10 +50,10 @@ void initScopePart(ScriptScopePart* p) {
 }
 
 void releaseScopePart(ScriptScopePart* p) {
-  if (!p->native) ringClear(&p->body, freeElement);
+  if (!p->native) ktlFreeStmtList(&p->body);
   ringClear(&p->locals, releaseElement);
   ringClear(&p->parameters, releaseElement);
-  ringClear(&p->errorBody, freeElement);
+  ktlFreeStmtList(&p->errorBody);
   ringClear(&p->strings, freeElement);
 }
 
@@ -80,9 +81,8 @@ char* textCopy(const char* text) {
 // and in the name index, or hides it while hidden definitions are on.
 void enterGlobal(ScriptSymbol* s, bool hideable) {
   ScriptThreadState* st = state();
-  if (hideable && st && st->hiddenDefs)
-    s->flags |= kSymHidden;
-  else if (st)
+  if (hideable && st && st->hiddenDefs) s->flags |= kSymHidden;
+  if (st && !(s->flags & kSymHidden))
     ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), s);
   if (ScriptModule* m = ktlCurModule()) ringInsertAt(&m->globals, s, 0);
 }
@@ -153,9 +153,12 @@ void* ktlSymbolExtra(ScriptSymbol* s) {
   return s ? reinterpret_cast<char*>(s) + headSize(s->kind) : nullptr;
 }
 
-ScriptSymbol* ktlNewGlobal(int type, const char* name, bool noList, bool hide, bool keepCase,
-                           const char* displayName) {
-  ScriptSymbol* s = ktlNewSymbol(name, kSymGlobalVar, 0, keepCase, displayName);
+namespace {
+
+// A module-level symbol of the kind (a global, or a binding variable).
+ScriptSymbol* newGlobalOfKind(int kind, size_t extra, int type, const char* name, bool noList,
+                              bool hide, bool keepCase, const char* displayName) {
+  ScriptSymbol* s = ktlNewSymbol(name, kind, extra, keepCase, displayName);
   ScriptThreadState* st = state();
   if (type) {
     s->declaredType = uint8_t(type);
@@ -173,6 +176,13 @@ ScriptSymbol* ktlNewGlobal(int type, const char* name, bool noList, bool hide, b
       ringInsertAt(&m->globals, s, 0);
   }
   return s;
+}
+
+}  // namespace
+
+ScriptSymbol* ktlNewGlobal(int type, const char* name, bool noList, bool hide, bool keepCase,
+                           const char* displayName) {
+  return newGlobalOfKind(kSymGlobalVar, 0, type, name, noList, hide, keepCase, displayName);
 }
 
 ScriptSymbol* ktlAddConst(int type, const char* name, const ScriptValue* value) {
@@ -241,8 +251,7 @@ ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool no
   auto search = [&](RingList* list) -> ScriptSymbol* {
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
          s = static_cast<ScriptSymbol*>(ringNext(list, s)))
-      if (std::strcmp(s->name, upperName) == 0 && !(noHidden && (s->flags & kSymHidden)))
-        return s;
+      if (std::strcmp(s->name, upperName) == 0 && !(noHidden && (s->flags & kSymHidden))) return s;
     return nullptr;
   };
   if (scope->kind == kSymModule) {
@@ -280,8 +289,7 @@ ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidd
   for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
          s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
-      if (std::strcmp(s->name, upper) == 0 && !(s->flags & kSymHidden))
-        return s;
+      if (std::strcmp(s->name, upper) == 0 && !(s->flags & kSymHidden)) return s;
   return nullptr;
 }
 
@@ -303,7 +311,7 @@ int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out
   ringInit(&m->globals, 0, kScopeLink);
   ringInit(&m->constants, 0, kScopeLink);
   ringInit(&m->providers, 0, int32_t(offsetof(ScriptProvider, link)));
-  ringInit(&m->statements, RING_NOT_OWNER, 0);
+  ringInit(&m->statements, RING_NOT_OWNER, int32_t(offsetof(ScriptStmt, moduleLink)));
   ringInit(&m->objects, RING_NOT_OWNER, 0);
   ringInit(&m->allocations, 0, 0);
   m->arenaFlag = st->arenaFlag;
@@ -328,8 +336,8 @@ void ktlAddModule(ScriptModule* m) {
   ringAppend(&st->modules, m);
 }
 
-int ktlNewModuleListed(ScriptThreadState* st, const char* fileName, ScriptModule** out,
-                       bool native, const char* fullName, const char* displayName) {
+int ktlNewModuleListed(ScriptThreadState* st, const char* fileName, ScriptModule** out, bool native,
+                       const char* fullName, const char* displayName) {
   ScriptModule* m = nullptr;
   const int answer = ktlNewModule(st, fileName, &m, native, fullName, displayName);
   if (m) {
@@ -500,8 +508,8 @@ ScriptProvider* ktlAddProvider(KtlProviderInitFn init, KtlProviderCleanupFn clea
   if (init) init(&p->data);
   p->initialised = 1;
   eachSelfInfo(p, [](void* info, const char* className) {
-    ScriptSymbol* cls = ktlNewSymbol(className ? className : "", kSymExtClass, sizeof(void*),
-                                     false, className);
+    ScriptSymbol* cls =
+        ktlNewSymbol(className ? className : "", kSymExtClass, sizeof(void*), false, className);
     *static_cast<void**>(ktlSymbolExtra(cls)) = info;
     enterGlobal(cls, false);
     return false;
@@ -644,6 +652,8 @@ void ktlPopScope() {
   freeEntry(e);
 }
 
+ScriptScopePart* ktlScopePart(ScriptSymbol* symbol) { return scopePartOf(symbol); }
+
 ScriptSymbol* ktlCurScope() {
   ScriptScopeEntry* e = innermost();
   if (e) return e->symbol;
@@ -657,7 +667,10 @@ RingList* ktlSymbolList(int where, ScriptSymbol** scope, int* placed) {
   if (where == kWhereLocalsToo) where = kWhereLocals;
   if (where == kWhereAuto) where = sc && sc->depth >= 2 ? kWhereLocals : kWhereGlobals;
   ScriptScopeEntry* e = innermost();
-  if ((where == kWhereLocals || where == kWhereParams) && (!e || e->symbol->kind == kSymModule))
+  // A module has no parameters; its own locals are the symbols other
+  // modules cannot see.
+  if ((where == kWhereLocals && !e) ||
+      (where == kWhereParams && (!e || e->symbol->kind == kSymModule)))
     where = kWhereGlobals;
   if (placed) *placed = where;
   if (where == kWhereLocals || where == kWhereParams) {
@@ -672,15 +685,21 @@ RingList* ktlSymbolList(int where, ScriptSymbol** scope, int* placed) {
   return &m->globals;
 }
 
-ScriptSymbol* ktlNewVar(int type, const char* name, int where, ScriptSymbol** scope, bool noList,
-                        bool hide, bool keepCase, const char* displayName) {
+namespace {
+
+// A variable of kind (0: a plain variable of the place) placed as ktlNewVar
+// places it.
+ScriptSymbol* placeVar(int kind, size_t extra, int type, const char* name, int where,
+                       ScriptSymbol** scope, bool noList, bool hide, bool keepCase,
+                       const char* displayName) {
   int placed = 0;
   ScriptSymbol* owner = nullptr;
   RingList* list = ktlSymbolList(where, &owner, &placed);
   if (scope) *scope = owner;
   ScriptScope* sc = ktlScope();
   if (placed == kWhereGlobals || placed == kWhereConstants || placed == 5) {
-    ScriptSymbol* s = ktlNewGlobal(type, name, true, hide, keepCase, displayName);
+    ScriptSymbol* s = newGlobalOfKind(kind ? kind : kSymGlobalVar, extra, type, name, true, hide,
+                                      keepCase, displayName);
     if (!noList && list) {
       if (placed == kWhereGlobals && s->name[0] != '{')
         ringInsertAt(list, s, 0);
@@ -689,10 +708,21 @@ ScriptSymbol* ktlNewVar(int type, const char* name, int where, ScriptSymbol** sc
     }
     return s;
   }
+  if (owner->kind == kSymModule) {
+    // The module's own list: a global no other module finds.
+    ScriptSymbol* s = ktlNewSymbol(name, kind ? kind : kSymGlobalVar, extra, keepCase, displayName);
+    if (type) {
+      s->declaredType = uint8_t(type);
+      s->flags |= kSymTyped;
+    }
+    if (!noList) ringInsertAt(list, s, 0);
+    return s;
+  }
   ScriptScopeEntry* e = innermost();
   const bool inClass = owner->kind == kSymClass;
-  ScriptSymbol* s = ktlNewSymbol(name, inClass && placed == kWhereLocals ? kSymProperty : kSymLocalVar,
-                                 0, keepCase, displayName);
+  int made = kind ? kind : kSymLocalVar;
+  if (inClass && placed == kWhereLocals && (kind == 0 || kind == kSymRecord)) made = kSymProperty;
+  ScriptSymbol* s = ktlNewSymbol(name, made, extra, keepCase, displayName);
   s->owner = owner;
   s->scopeId = sc ? sc->scopeId : 0;
   if (type) {
@@ -714,7 +744,31 @@ ScriptSymbol* ktlNewVar(int type, const char* name, int where, ScriptSymbol** sc
   return s;
 }
 
-ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displayName) {
+// A procedure or class at module level: LOCAL in the module's own list,
+// PRIVATE hidden, else a global of the name index.
+void enterModuleLevel(ScriptSymbol* s, int mode) {
+  ScriptModule* m = ktlCurModule();
+  if (mode == kDeclModeLocal && m) {
+    ringInsertAt(&m->scope.locals, s, 0);
+    return;
+  }
+  if (mode == kDeclModePrivate) s->flags |= kSymHidden;
+  enterGlobal(s, true);
+}
+
+}  // namespace
+
+ScriptSymbol* ktlNewVar(int type, const char* name, int where, ScriptSymbol** scope, bool noList,
+                        bool hide, bool keepCase, const char* displayName) {
+  return placeVar(0, 0, type, name, where, scope, noList, hide, keepCase, displayName);
+}
+
+ScriptSymbol* ktlNewVarOfKind(int kind, size_t extra, const char* name, int where, bool hide) {
+  return placeVar(kind, extra, 0, name, where, nullptr, false, hide, false, nullptr);
+}
+
+ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displayName, int mode,
+                              const ScriptScopeSymbol* redefines) {
   ScriptScopeEntry* e = innermost();
   const bool inClass = e && e->symbol->kind == kSymClass;
   auto* p = reinterpret_cast<ScriptScopeSymbol*>(
@@ -723,20 +777,29 @@ ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displ
     ScriptScopePart* cls = scopePartOf(e->symbol);
     p->head.owner = e->symbol;
     p->scope.outer = e->symbol;
-    p->scope.methodNumber = cls->methodNumber++;
+    if (redefines) {
+      p->scope.methodNumber = redefines->scope.methodNumber;
+      p->scope.redefinition = 1;
+      cls->redefinition = 1;
+    } else {
+      p->scope.methodNumber = cls->methodNumber++;
+    }
     ringInsertAt(&cls->locals, &p->head, 0);
     return p;
   }
-  enterGlobal(&p->head, true);
+  enterModuleLevel(&p->head, mode);
   return p;
 }
 
 ScriptScopeSymbol* ktlNewClass(const char* name, ScriptSymbol* baseClass, bool keepCase,
-                               const char* displayName) {
-  auto* c = reinterpret_cast<ScriptScopeSymbol*>(
-      ktlNewSymbol(name, kSymClass, 0, keepCase, displayName));
+                               const char* displayName, int mode) {
+  auto* c =
+      reinterpret_cast<ScriptScopeSymbol*>(ktlNewSymbol(name, kSymClass, 0, keepCase, displayName));
   c->scope.baseClass = baseClass;
-  enterGlobal(&c->head, true);
+  // Methods number on from the base class's.
+  if (const ScriptScopePart* base = scopePartOf(baseClass))
+    c->scope.methodNumber = base->methodNumber;
+  enterModuleLevel(&c->head, mode);
   return c;
 }
 
@@ -751,12 +814,12 @@ ScriptSymbol* ktlImplicitVar() {
   ScriptLexer* lx = ktlLexer();
   if (!lx) return nullptr;
   const bool special = lx->upper[0] == '{';
-  return ktlNewVar(0, lx->text, special ? kWhereGlobals : kWhereAuto, nullptr, false, false,
-                   false, nullptr);
+  return ktlNewVar(0, lx->text, special ? kWhereGlobals : kWhereAuto, nullptr, false, false, false,
+                   nullptr);
 }
 
-ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declaring,
-                            bool localsOnly, bool allowSpecial) {
+ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declaring, bool localsOnly,
+                            bool allowSpecial) {
   ScriptScope* sc = ktlScope();
   if (owner) *owner = nullptr;
   if (!sc || !name) return nullptr;
@@ -779,7 +842,8 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
   }
   if (declaring) {
     found = searchLists(e->symbol, name, &extClass);
-    if (!found && e->symbol->kind == kSymClass) found = searchBases(e->symbol, name, false, &extClass);
+    if (!found && e->symbol->kind == kSymClass)
+      found = searchBases(e->symbol, name, false, &extClass);
     return finish(found, e->symbol);
   }
   int32_t countdown = sc->scopeId;
@@ -834,7 +898,8 @@ ScriptSymbol* ktlFindClass(const char* name) {
   char upper[kLexTextSize];
   std::snprintf(upper, sizeof upper, "%s", name);
   ktlStrUpr(upper);
-  if (ScriptSymbol* s = ktlNameIndexFind(static_cast<GlobalNameIndex*>(st->globalNames), upper, true))
+  if (ScriptSymbol* s =
+          ktlNameIndexFind(static_cast<GlobalNameIndex*>(st->globalNames), upper, true))
     return s;
   ScriptModule* m = ktlCurModule();
   bool isObject = false;
@@ -976,9 +1041,8 @@ ScriptProvider* ktlFindProvider(const char* className, bool* isObject) {
   if (!st || !className) return nullptr;
   auto knows = [&](ScriptProvider* p) {
     if (p->selfInfo) {
-      const bool known = eachSelfInfo(p, [&](void*, const char* name) {
-        return name && ktlStrICmp(name, className) == 0;
-      });
+      const bool known = eachSelfInfo(
+          p, [&](void*, const char* name) { return name && ktlStrICmp(name, className) == 0; });
       if (known && isObject) *isObject = true;
       return known;
     }

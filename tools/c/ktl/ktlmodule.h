@@ -145,8 +145,8 @@ ScriptSymbol* ktlFindSymbol(const char* name, ScriptSymbol* scope);
 ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool noHidden);
 
 // Modules.  ktlNewModule sends message 51 and answers the host's answer.
-int ktlNewModule(ScriptThreadState* state, const char* fileName, ScriptModule** module,
-                 bool native, const char* fullName, const char* displayName);
+int ktlNewModule(ScriptThreadState* state, const char* fileName, ScriptModule** module, bool native,
+                 const char* fullName, const char* displayName);
 void ktlAddModule(ScriptModule* module);
 int ktlNewModuleListed(ScriptThreadState* state, const char* fileName, ScriptModule** module,
                        bool native, const char* fullName, const char* displayName);
@@ -197,6 +197,7 @@ struct ScriptScope {
   int32_t scopeId;
   int32_t depth;  // 0 before the module's entry, 1 at module level
   uint8_t explicitDecl;
+  int32_t nesting;  // the parser's nesting levels (at most kKtlMaxNesting)
 };
 
 // The state's compile context, made on first use (null without a state).
@@ -211,6 +212,9 @@ void ktlPopScope();
 void ktlScopeReset(ScriptThreadState* state, bool freeIt);
 // The innermost scope's symbol, else the current module.
 ScriptSymbol* ktlCurScope();
+// The scope part of a module, procedure, method or class; null for other
+// symbols.
+ScriptScopePart* ktlScopePart(ScriptSymbol* symbol);
 
 // Where a new symbol goes.
 enum ScriptSymbolWhere {
@@ -227,13 +231,28 @@ RingList* ktlSymbolList(int where, ScriptSymbol** scope, int* placed);
 // A variable: kind 1 at module level (indexed unless hidden), in a class a
 // property numbered by the class's member counter, in a procedure kind 2
 // with the next local slot (up from 0) or parameter slot (down from -1).
+// Locals asked for at module level go to the module's own list, not
+// indexed.
 ScriptSymbol* ktlNewVar(int type, const char* name, int where, ScriptSymbol** scope, bool noList,
                         bool hide, bool keepCase, const char* displayName);
+// A symbol of a binding kind (5 to 8, 15) with extra bytes, placed as a
+// variable (in a class a record is a property).
+ScriptSymbol* ktlNewVarOfKind(int kind, size_t extra, const char* name, int where, bool hide);
+
+// Declaration modes: LOCAL puts a module-level procedure or class in the
+// module's own list, PRIVATE hides it.
+inline constexpr int kDeclModeNone = 0;
+inline constexpr int kDeclModeLocal = 1;
+inline constexpr int kDeclModePrivate = 2;
 // A procedure, or a method inside a class (taking the class's next method
-// number); it goes to the module's globals or the class's members.
-ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displayName);
+// number, or the number of the base-class method it redefines); it goes to
+// the module's globals or the class's members.
+ScriptScopeSymbol* ktlNewProc(const char* name, bool keepCase, const char* displayName,
+                              int mode = kDeclModeNone,
+                              const ScriptScopeSymbol* redefines = nullptr);
+// A class; its methods number on from its base class's.
 ScriptScopeSymbol* ktlNewClass(const char* name, ScriptSymbol* baseClass, bool keepCase,
-                               const char* displayName);
+                               const char* displayName, int mode = kDeclModeNone);
 // Takes a symbol out of the list of where and releases it.
 void ktlDropSymbol(ScriptSymbol* symbol, int where);
 // A variable for an undefined identifier: global at module level and for

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "dates/dates.h"
+#include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -27,6 +29,7 @@ bool ktlRunBegin() {
   if (!st) return false;
   st->output = nullptr;
   st->currentStatement = nullptr;
+  ktlClearColumns();
   st->innermostFrame = st->currentFrame = nullptr;
   st->stackBase = st->stackTop = nullptr;
   ktlFree(st->workBuf);
@@ -76,6 +79,10 @@ void ktlRunEnd() {
     feclearexcept(FE_ALL_EXCEPT);
     fesetenv(&st->savedFpEnv);
   }
+  // Frames left by a run that did not end are left, so that every cell
+  // below them is cleared as a cell.
+  if (st->stackBase) ktlUnwindTo(nullptr, nullptr, st);
+  ktlClearColumns();
   st->innermostFrame = st->currentFrame = nullptr;
   if (st->stackBase)
     for (uint32_t i = 0; i < st->stackCapacity; ++i) ktlValClear(&st->stackBase[i]);

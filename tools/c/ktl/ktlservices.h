@@ -26,10 +26,14 @@ void* ktlAllocArenaOrThrow(size_t n);
 void ktlFreeArena(void* block, bool useArena);
 void ktlFreeArena(void* block);
 
-// The arena allocator of the compiler, installed by it: null answers for
-// an exhausted arena.
-using KtlArenaAllocFn = void* (*)(ScriptThreadState* state, size_t n);
-void ktlSetArenaAlloc(KtlArenaAllocFn fn);
+// The compiler's arena of a state: blocks of the state's arena block size
+// (4096 bytes when it is 0; a larger request gets a block of its own); a
+// request is rounded up to 16 bytes and cut, zeroed, from the end of the
+// free room of the first block that has it.  Null when memory is short.
+// Drop frees every block at once (the records of every module compiled
+// in the arena: release those modules first).
+void* ktlArenaAlloc(ScriptThreadState* state, size_t n);
+void ktlArenaDrop(ScriptThreadState* state);
 
 // The name along the ';'-list with the default extension (fsSearchPath):
 // 1 and the full name in out when a candidate exists on disk, else 0.

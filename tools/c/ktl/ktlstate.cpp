@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlnameindex.h"
@@ -110,12 +111,14 @@ void ktlStateDestroy(ScriptThreadState* st) {
   });
   ktlErrObjFree(static_cast<TKtlError*>(st->errorObjectData));
   st->errorObjectData = nullptr;
+  ktlClearColumns();
   while (auto* m = static_cast<ScriptModule*>(ringLast(&st->modules))) ktlDropModule(m, true);
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);
   ktlScopeReset(st, true);
   ktlFreeProviders();
   ktlNamedFree(st);
+  ktlArenaDrop(st);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
   st->globalNames = nullptr;
   if (st->hostProc) {

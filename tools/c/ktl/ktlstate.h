@@ -251,6 +251,11 @@ struct ScriptThreadState {
   void* compileScope;
   // The named values of ktlNamedSet (ktlmodule.h), or null.
   void* namedValues;
+  // The compiler's arena (ktlservices.h): its first block, or null.
+  void* arena;
+  // Where the name of the import being loaded stands (ktlload.h).
+  int32_t importLine;
+  int32_t importColumn;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

@@ -145,7 +145,7 @@ TEST(OpTables, EqualityTablesHoldTheirHundredAndTenRules) {
   }
 }
 
-class Ops : public ktltest::StateTest {
+class Ops : public ktltest::RunTest {
  protected:
   // The operator on copies of the cells under a trap: the result described,
   // or "error N".
@@ -169,14 +169,6 @@ class Ops : public ktltest::StateTest {
     ktlValClear(&st->stackBase[0]);
     st->stackTop = st->stackBase;
     return out;
-  }
-  void SetUp() override {
-    StateTest::SetUp();
-    ASSERT_TRUE(ktlRunBegin());
-  }
-  void TearDown() override {
-    ktlRunEnd();
-    StateTest::TearDown();
   }
 };
 

@@ -5,7 +5,10 @@
 //   ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]
 //   ktlrun [OPTIONS] --error-text CODE
 //   ktlrun [OPTIONS] --tokens FILE
-//   OPTIONS: [--raw] [--money 1|2] [--money-double]
+//   ktlrun [OPTIONS] --check FILE
+//   ktlrun [OPTIONS] --tree FILE
+//   ktlrun [OPTIONS] FILE
+//   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -17,7 +20,14 @@
 // of an error code (above 82: the text of code 1); --tokens lexes FILE in
 // a compiler session and prints "LINE:COLUMN CODE" and, for constants, the
 // value's type and text form, for identifiers the upper text, else the
-// token's text (exit 2 after a reported error).  Types go by the type
+// token's text (exit 2 after a reported error); --check compiles FILE as a
+// module (exit 1 after a compile error); --tree compiles it and prints one
+// line per statement of the module's statement index, "LINE KIND" and, for
+// expressions, RETURN and blocks, the tree (exit 1 after a compile
+// error).  FILE alone compiles the file and runs the module's body: the
+// printed lines go to stdout (exit 1 after a compile error, 2 after a
+// runtime error); --stack gives the run's value stack that many cells.
+// Types go by the type
 // table's names in every money mode.  A reported error goes to stderr as
 // "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
 // DETAIL" without a line, and a runtime error exits 2.  Texts are printed
@@ -30,11 +40,14 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
+#include "ktl/ktlparse.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
 #include "money/ktlmoney.h"
@@ -55,7 +68,10 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --op OP TYPE VALUE [TYPE VALUE]\n"
                "       ktlrun [OPTIONS] --error-text CODE\n"
                "       ktlrun [OPTIONS] --tokens FILE\n"
-               "OPTIONS: [--raw] [--money 1|2] [--money-double]\n");
+               "       ktlrun [OPTIONS] --check FILE\n"
+               "       ktlrun [OPTIONS] --tree FILE\n"
+               "       ktlrun [OPTIONS] FILE\n"
+               "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n");
   return kUsageExit;
 }
 
@@ -220,6 +236,14 @@ int readSource(intptr_t data) {
 Source* lexSource = nullptr;
 
 bool rawOutput = false;
+int32_t stackCells = 0;
+bool runningFile = false;
+
+// The run's output procedure: the lines as they come, in UTF-8 unless --raw.
+void printLine(const char* text) {
+  const std::string out = rawOutput ? std::string(text) : fsCpToUtf8(text, cpKtOem);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
 
 // Messages 4 and 14 carry an error record: one line on stderr.
 int host(int code, void* data, void*) {
@@ -229,6 +253,11 @@ int host(int code, void* data, void*) {
     source->readerData = reinterpret_cast<intptr_t>(lexSource);
     return 0;
   }
+  if (code == kMsgPrintSetup && data) {
+    static_cast<KtlPrintSetup*>(data)->output = printLine;
+    return 0;
+  }
+  if (code == kMsgStackCells) return stackCells;
   if ((code != kMsgCompileErrorList && code != kMsgErrorPrinted) || !data) return 0;
   const auto* rec = static_cast<const ScriptErrRec*>(data);
   const std::string text = ktlErrorText(rec->code);
@@ -238,11 +267,16 @@ int host(int code, void* data, void*) {
   if (rec->line == -1) {
     std::snprintf(head, sizeof head, "error %d: ", rec->code);
     line = head + line;
+  } else if (rec->column == -1) {
+    std::snprintf(head, sizeof head, "(%d): ERROR %d: ", rec->line, rec->code);
+    line = std::string(rec->module ? rec->module : "") + head + line;
   } else {
     std::snprintf(head, sizeof head, "(%d,%d): ERROR %d: ", rec->line, rec->column, rec->code);
     line = std::string(rec->module ? rec->module : "") + head + line;
   }
   const std::string out = rawOutput ? line : fsCpToUtf8(line, cpKtOem);
+  // A run's printed lines come before its error.
+  if (runningFile) std::fflush(stdout);
   std::fprintf(stderr, "%s\n", out.c_str());
   return 0;
 }
@@ -299,15 +333,59 @@ ScriptThreadState* newState(int moneyMode, bool moneyDouble) {
   return st;
 }
 
+bool readFile(const char* path, Source* source) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source->bytes.append(chunk, n);
+  std::fclose(f);
+  return true;
+}
+
+enum class FileMode { Check, Tree, Run };
+
+// Compiles the file as a module in a compiler session of a fresh state;
+// Tree prints the module's statement index, Run runs its body.
+int compileFile(const char* path, int moneyMode, bool moneyDouble, FileMode mode) {
+  Source source;
+  if (!readFile(path, &source)) return usage("cannot read the FILE");
+  lexSource = &source;
+  ScriptThreadState* st = newState(moneyMode, moneyDouble);
+  if (!st) return usage("out of memory");
+  const bool tree = mode == FileMode::Tree;
+  int status = 0;
+  if (!ktlLexBegin()) {
+    status = usage("the host refused the lexer");
+  } else {
+    ScriptModule* m = nullptr;
+    if (!ktlCompileModuleSource(path, tree, &m)) status = 1;
+    for (auto* s = m && tree ? static_cast<ScriptStmt*>(ringFirst(&m->statements)) : nullptr; s;
+         s = static_cast<ScriptStmt*>(ringNext(&m->statements, s))) {
+      print(ktlStmtLine(s), rawOutput);
+    }
+    ktlLexEnd();
+  }
+  if (status == 0 && mode == FileMode::Run) {
+    runningFile = true;
+    if (!ktlRunBegin()) {
+      status = usage("the run does not begin");
+    } else {
+      if (!ktlRunModules(false, st)) status = 2;
+      std::fflush(stdout);
+      ktlRunEnd();
+    }
+  }
+  ktlSetHostProc(st, nullptr);
+  ktlStateDestroy(st);
+  lexSource = nullptr;
+  return status;
+}
+
 // Lexes the file in a compiler session of a fresh state and prints its
 // tokens.
 int printTokens(const char* path, int moneyMode) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return usage("cannot read the FILE");
   Source source;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source.bytes.append(chunk, n);
-  std::fclose(f);
+  if (!readFile(path, &source)) return usage("cannot read the FILE");
   lexSource = &source;
   ScriptThreadState* st = newState(moneyMode, false);
   if (!st) return usage("out of memory");
@@ -372,6 +450,10 @@ int main(int argc, char** argv) {
         return usage("--money takes 1 or 2");
       moneyMode = mode;
       ++i;
+    } else if (std::strcmp(argv[i], "--stack") == 0) {
+      if (i + 1 >= argc || !readInt(argv[i + 1], &stackCells) || stackCells < 1)
+        return usage("--stack takes a number of cells");
+      ++i;
     } else {
       break;
     }
@@ -389,6 +471,11 @@ int main(int argc, char** argv) {
     if (rest != 1) return usage("--tokens takes a FILE");
     return printTokens(argv[i], moneyMode);
   }
+  if (command == "--check" || command == "--tree") {
+    if (rest != 1) return usage("--check and --tree take a FILE");
+    return compileFile(argv[i], moneyMode, false,
+                       command == "--tree" ? FileMode::Tree : FileMode::Check);
+  }
   int32_t numbers[3] = {0, -1, 0};
   int op = 0;
   if (command == "--text") {
@@ -404,6 +491,8 @@ int main(int argc, char** argv) {
     if (op == 0 || (rest == 3 && op != kOpNot && op != kOpSub) || (rest == 5 && op == kOpNot))
       return usage(rest == 3 ? "a unary OP is - or NOT" : "NOT takes one operand");
     ++i;
+  } else if (rest == 0 && command.rfind("--", 0) != 0) {
+    return compileFile(command.c_str(), moneyMode, moneyDouble, FileMode::Run);
   } else {
     return usage(nullptr);
   }

@@ -103,6 +103,177 @@ TEST(KtlRun, TokensOfAFile) {
   EXPECT_EQ(ktlrun({"--tokens", dir.file("none.mac")}, &out), 3);
 }
 
+TEST(KtlRun, TreeAndCheckOfAFile) {
+  kttest::TempDir dir;
+  struct Row {
+    const char* source;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // "@" stands for the file's path
+  };
+  const Row rows[] = {
+      {"a = b = -c * d + e OR f;\n", {"--tree"}, 0, "1 0 (<- A (<- B (|| (+ (- (* C D)) E) F)))\n"},
+      {"IF (x) RETURN f(x, @y)[1].z ELSE [n ##](x) END;\nMACRO P() END",
+       {"--tree"},
+       0,
+       "1 7 X\n1 3 F(X,@Y)[1].z\n1 7\n1 4\n2 6\n"},
+      {"x = \"счёт\"", {"--tree"}, 0, "1 0 (<- X \"счёт\")\n"},
+      {"VAR x = ;\n", {"--check"}, 1, "@(1,0): ERROR 14: неверное выражение\n"},
+      {"MACRO P() END;\nMACRO P() END;\nIF (1) ELSE ELSE END;\n",
+       {"--check"},
+       1,
+       "@(2,6): ERROR 16: переопределение идентификатора P\n"
+       "@(3,12): ERROR 29: неожидаемая конструкция else\n"},
+      {"CLASS A()\n CLASS B() END;\nEND;\n",
+       {"--check"},
+       1,
+       "@(2,1): ERROR 80: Вложенные классы не поддерживаются\n"},
+      {"x = (1;\n", {"--tree"}, 1, "@(1,6): ERROR 8: пропущена лексема )\n1 0 (<- X 1)\n"},
+      {"x = 1", {"--check"}, 0, ""},
+  };
+  for (const Row& r : rows) {
+    const std::string path = dir.file("t.mac");
+    kttest::writeFile(path, kttest::iconvFromUtf8("CP866", r.source));
+    std::vector<std::string> args = r.args;
+    args.push_back(path);
+    std::string out, want = r.out;
+    for (size_t at; (at = want.find('@')) != std::string::npos && want.compare(at, 2, "@Y");)
+      want.replace(at, 1, path);
+    EXPECT_EQ(ktlrun(args, &out), r.status) << r.source;
+    EXPECT_EQ(out, want) << r.source;
+  }
+  std::string out;
+  EXPECT_EQ(ktlrun({"--check", dir.file("none.mac")}, &out), 3);
+  EXPECT_EQ(ktlrun({"--tree"}, &out), 3);
+}
+
+// A module's body run by the runner: what it prints, then its errors, and
+// the exit status.
+struct RunCase {
+  const char* source;
+  std::string out;  // "@" stands for the file's path
+  int status = 0;
+  std::vector<std::string> options = {};
+};
+
+void expectRuns(const RunCase* rows, size_t n) {
+  kttest::TempDir dir;
+  const std::string path = dir.file("t.mac");
+  for (size_t k = 0; k < n; ++k) {
+    const RunCase& r = rows[k];
+    kttest::writeFile(path, kttest::iconvFromUtf8("CP866", r.source));
+    std::vector<std::string> args = r.options;
+    args.push_back(path);
+    std::string out, want = r.out;
+    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
+    EXPECT_EQ(ktlrun(args, &out), r.status) << r.source;
+    EXPECT_EQ(out, want) << r.source;
+  }
+}
+
+TEST(KtlRun, ModuleBodiesRunCallsAndStatements) {
+  const RunCase rows[] = {
+      {"VAR n = 6 * 7;\n[Answer: ####](n);\n", " Answer:   42\r\n"},
+      {"MACRO F(n) IF (n <= 1) RETURN 1 END; RETURN n * F(n - 1); END;\n[f ##########](F(10));\n",
+       " f    3628800\r\n"},
+      // By-reference parameters are written back when the call returns.
+      {"MACRO Inc(x @) x = x + 1; END;\nVAR a = 5;\nInc(a); Inc(a);\n[a=##](a);\n", " a= 7\r\n"},
+      // Parameters the caller leaves out are UNDEFINED.
+      {"MACRO F(a, b) RETURN b; END;\n[#](F(1));\n", " Undefined\r\n"},
+      // A typed result converts what RETURN gives.
+      {"MACRO F(a) : INTEGER RETURN a; END;\n[ #](F(\"12\") + 1);\n", " 13\r\n"},
+      // AND and OR stop at the first operand that decides.
+      {"VAR c = 0;\nMACRO T() c = c + 1; RETURN 1 == 1; END;\n"
+       "VAR r = (1 == 0) AND T();\nr = (1 == 1) OR T();\n[c=#](c);\n"
+       "r = (1 == 1) AND T();\n[c=# #](c, r);\n",
+       " c=0\r\n c=1 True\r\n"},
+      // The deeper operand is evaluated first; equal depths left first.
+      {"VAR log = \"\";\nMACRO A() log = log + \"a\"; RETURN 1; END;\n"
+       "MACRO B(v) log = log + \"b\"; RETURN v; END;\n"
+       "VAR r = A() + (B(1) + 0);\n[#](log);\nlog = \"\";\nr = A() + B(B(1));\n[#](log);\n",
+       " ba\r\n abb\r\n"},
+      {"VAR x = 2;\nIF (x == 1) [one] ELIF (x == 2) [two] ELSE [other] END;\n"
+       "IF (x == 3) [three] END;\nIF (x == 1) [one] ELSE [else] END;\n",
+       " two\r\n else\r\n"},
+      {"VAR i = 0;\nWHILE (i < 10) i = i + 1; IF (i == 2) CONTINUE END;\n"
+       "  IF (i == 4) BREAK END; [i #](i); END;\n",
+       " i 1\r\n i 3\r\n"},
+      // FOR counts up or down; the body's assignments do not change the count.
+      {"FOR (VAR i, 1, 3) [i #](i); i = 10; END;\nFOR (VAR j, 3, 1) [j #](j); END;\n"
+       "FOR (VAR k, 1, 7, 3) [k #](k); END;\n",
+       " i 1\r\n i 2\r\n i 3\r\n j 3\r\n j 2\r\n j 1\r\n k 1\r\n k 4\r\n k 7\r\n"},
+      // Leaving the INTEGER range ends the loop.
+      {"FOR (VAR i, 2147483646) [##########](i); END;\n"
+       "FOR (VAR j, -2147483647, -2147483648, -1) [###########](j); END;\n",
+       " 2147483646\r\n 2147483647\r\n -2147483647\r\n -2147483648\r\n"},
+      {"VAR n = 0;\nFOR n = n + 1; IF (n == 3) BREAK END; END;\n[#](n);\n", " 3\r\n"},
+      {"MACRO F() FOR (VAR i, 1, 5) IF (i == 2) RETURN i END; END; RETURN 0; END;\n[#](F());\n",
+       " 2\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+TEST(KtlRun, TemplatesFillTheirFields) {
+  const RunCase rows[] = {
+      // A run of '#' is the field's width: a longer value is starred.
+      {"[##|#|###|](12345, 7, \"ab\");\n", " **|7|ab |\r\n"},
+      // A single '#' is a free field aligned at it (a number ends there, a
+      // text starts there) over what follows; text left of the line is
+      // starred.
+      {"[a # b](123456);\n[x#|](\"long text\");\n[   #|](12);\n",
+       "**** b\r\n xlong text\r\n   12|\r\n"},
+      // Every line of a template takes the next arguments; trailing blanks
+      // go, past the last argument the field is UNDEFINED.
+      {"[line1 #\n line2 #   \n line3 #########](1, 2);\n",
+       " line1 1\r\n line2 2\r\n line3 Undefined\r\n"},
+      {"[no fields];\n", " no fields\r\n"},
+      // w wraps a text in its field on continuation lines, which blank the
+      // other fields.
+      {"VAR s = \"one two three\";\n[<#####> |](s:w);\n[#####|###](s:w, 42);\n",
+       " <one  > |\r\n <two  > |\r\n <three> |\r\n one  | 42\r\n two  |\r\n three|\r\n"},
+      // i inserts a free field's text, moving the rest of the line.
+      {"[a#b](123:i);\n[a#b#c](12:i, \"xy\":i);\n", " a123b\r\n a12bxyc\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+TEST(KtlRun, RuntimeErrorsUnwindAndExitTwo) {
+  const RunCase rows[] = {
+      {"MACRO R(n) RETURN R(n + 1); END;\nR(1);\n",
+       "@(1): ERROR 35: переполнен стек интерпретации\n", 2},
+      // A stack of millions of cells: the native depth ends the recursion.
+      {"MACRO R(n) RETURN R(n + 1); END;\nR(1);\n",
+       "@(1): ERROR 35: переполнен стек интерпретации\n",
+       2,
+       {"--stack", "5000000"}},
+      {"MACRO F()\n  VAR a = 1 / 0;\nONERROR (e)\n  [caught ###](e.Code);\nEND;\nF();\n[after]\n",
+       " caught  48\r\n after\r\n"},
+      {"MACRO F()\n  VAR a = 1 / 0;\nONERROR (e)\n  [#](e.Nope);\nEND;\nF();\n[after]\n",
+       "@(4): ERROR 40: доступ к свойству или методу Nope\n", 2},
+      {"CONST k = 1;\n[#](k);\nk = 2;\n[never]\n",
+       " 1\r\n@(3): ERROR 21: модификация константы k\n", 2},
+      {"MACRO F() RETURN 1; END;\nF() = 2;\n", "@(2): ERROR 42: Ошибка выполнения Lvalue needed\n",
+       2},
+      {"VAR x = 1;\n[#](x.foo);\n",
+       "@(2): ERROR 44: нет свойств или методов у необъектной переменной x\n", 2},
+      {"MACRO F() RETURN 1; END;\n[#](F().x);\n",
+       "@(2): ERROR 77: временное необъектное значение не может содержать свойство или метод x\n",
+       2},
+      {"MACRO P() FILE f(accounts); END;\n[before];\nP();\n",
+       " before\r\n@(3): ERROR 42: Ошибка выполнения File variable not supported\n", 2},
+      // A module that declares one does not start.
+      {"FILE f(accounts);\n[never];\n", "error 42: Ошибка выполнения File variable not supported\n",
+       2},
+      {"VAR v : DATE;\nv = \"zz\";\n",
+       "@(2): ERROR 42: Ошибка выполнения Bad string for convert to date\n", 2},
+      // An error deep in calls leaves every frame.
+      {"MACRO G(s) RETURN s / 0; END;\nMACRO F(s) RETURN G(s + \"x\") + 1; END;\n[#](F(\"a\"));\n",
+       "@(1): ERROR 37: операция не определена (STRING / STRING)\n", 2},
+      {"VAR x = ;\n", "@(1,0): ERROR 14: неверное выражение\n", 1},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
 TEST(KtlRun, UsageErrorsExitThree) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -124,6 +295,8 @@ TEST(KtlRun, UsageErrorsExitThree) {
       {"--op", "NOT", "BOOL", "1", "BOOL", "0"},
       {"--money", "3", "--cast", "INTEGER", "1", "MONEY"},
       {"--money"},
+      {"--stack", "0", "t.mac"},
+      {"--stack"},
   };
   for (const auto& args : cases) {
     std::string out;

@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "dates/dates.h"
+#include "ktl/ktldecl.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktllex.h"
+#include "ktl/ktlparse.h"
 #include "numeric/ext80.h"
 #include "sys/rtinit.h"
 
@@ -47,6 +51,86 @@ void StateTest::TearDown() {
     ktlStateDestroy(st);
   }
   ktlSwitchState(nullptr);
+}
+
+void RunTest::SetUp() {
+  StateTest::SetUp();
+  ASSERT_TRUE(ktlRunBegin());
+}
+
+void RunTest::TearDown() {
+  ktlRunEnd();
+  StateTest::TearDown();
+}
+
+void CompileTest::SetUp() {
+  StateTest::SetUp();
+  host.onMessage = [this](int code, void* data) {
+    if (code == kMsgLexSource) {
+      auto* src = static_cast<ScriptLexSource*>(data);
+      src->reader = [](intptr_t self) {
+        auto* t = reinterpret_cast<CompileTest*>(self);
+        if (t->at >= t->source.size()) return -1;
+        return int(static_cast<unsigned char>(t->source[t->at++]));
+      };
+      src->readerData = reinterpret_cast<intptr_t>(this);
+    } else if (code == kMsgCompileError) {
+      const auto* rec = static_cast<const ScriptErrRec*>(data);
+      errors.push_back({rec->code, rec->line, rec->column, rec->text ? rec->text : ""});
+    }
+    return 0;
+  };
+  ASSERT_TRUE(ktlLexBegin());
+}
+
+void CompileTest::TearDown() {
+  ktlLexEnd();
+  StateTest::TearDown();
+}
+
+int CompileTest::compile(const std::string& text, bool keepFailed) {
+  if (module) ktlDropModule(module, true);
+  module = nullptr;
+  source = text;
+  at = 0;
+  errors.clear();
+  st->errorCount = 0;
+  return ktlCompileModuleSource("t.mac", keepFailed, &module);
+}
+
+std::vector<std::string> CompileTest::statements() const {
+  std::vector<std::string> out;
+  if (!module) return out;
+  RingList* index = &module->statements;
+  for (auto* s = static_cast<ScriptStmt*>(ringFirst(index)); s;
+       s = static_cast<ScriptStmt*>(ringNext(index, s))) {
+    out.push_back(ktlStmtLine(s));
+  }
+  return out;
+}
+
+std::string CompileTest::tree(const std::string& text) {
+  compile(text);
+  if (!module) return "no module";
+  auto* s = static_cast<ScriptStmt*>(ringFirst(&module->scope.body));
+  if (!s || s->kind != kStmtExpr) return "no expression";
+  return ktlTreeText(reinterpret_cast<ScriptExprStmt*>(s)->tree);
+}
+
+ScriptSymbol* CompileTest::symbol(const char* upperName) const {
+  return module ? ktlFindInScope(&module->head, upperName, false) : nullptr;
+}
+
+void CompileTest::expectFirstErrors(const std::vector<ErrorRow>& rows) {
+  for (const ErrorRow& r : rows) {
+    EXPECT_EQ(compile(r.source), 0) << r.source;
+    if (errors.empty()) {
+      ADD_FAILURE() << r.source << ": no error";
+      continue;
+    }
+    EXPECT_EQ(errors[0], r.error) << r.source << ": got " << errors[0].code << " at "
+                                  << errors[0].line << "," << errors[0].column;
+  }
 }
 
 std::string StateTest::text(ScriptValue* cell, int32_t width, int32_t precision, int32_t flags) {

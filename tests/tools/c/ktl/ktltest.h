@@ -52,6 +52,13 @@ class StateTest : public testing::Test {
   ScriptThreadState* st = nullptr;
 };
 
+// A state inside a run (ktlRunBegin in set-up, ktlRunEnd in tear-down).
+class RunTest : public StateTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 // A cell set from its native form; cells of the common types.
 ScriptValue cellOf(int type, const void* native);
 ScriptValue intCell(int32_t v);
@@ -71,6 +78,48 @@ ScriptValue timeCell(int hours, int minutes, int seconds, int hundredths);
 std::string describe(const ScriptValue& cell);
 // The code of a type by its table name (a failure for a name that is none).
 int typeNamed(const std::string& name);
+
+// A state with a compiler session whose lexer reads a text, and the
+// compile errors it reported.
+struct CompileError {
+  int32_t code, line, column;
+  std::string detail;
+  bool operator==(const CompileError& o) const {
+    return code == o.code && line == o.line && column == o.column;
+  }
+};
+
+class CompileTest : public StateTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Compiles the text as the module "t.mac": 1 when no error was recorded.
+  // The module stays listed (also a failed one with keepFailed).
+  int compile(const std::string& text, bool keepFailed = true);
+  // One line per statement of the module's index: "LINE KIND" and the
+  // tree of expressions, RETURN and blocks.
+  std::vector<std::string> statements() const;
+  // The tree of the module's only expression statement.
+  std::string tree(const std::string& text);
+  // The module's symbol of the upper-cased name (its own lists first).
+  ScriptSymbol* symbol(const char* upperName) const;
+  // Each source fails to compile with the given first error.
+  struct ErrorRow {
+    const char* source;
+    CompileError error;
+  };
+  void expectFirstErrors(const std::vector<ErrorRow>& rows);
+
+ public:
+  // The text the reader delivers and where it stands.
+  std::string source;
+  size_t at = 0;
+
+ protected:
+  std::vector<CompileError> errors;
+  ScriptModule* module = nullptr;
+};
 
 // A module record on the stack, named as a loaded one, in no list.
 inline ScriptModule stackModule(const char* name, const char* fileName) {

@@ -50,15 +50,8 @@ class Texts : public ktltest::StateTest {
   }
 };
 
-ScriptValue dateCell(int day, int month, int year) {
-  const DateRec d{uint8_t(day), uint8_t(month), uint16_t(year)};
-  return ktltest::cellOf(kValDate, &d);
-}
-
-ScriptValue timeCell(int h, int m, int s, int hh) {
-  const TimeRec t{uint8_t(hh), uint8_t(s), uint8_t(m), uint8_t(h)};
-  return ktltest::cellOf(kValTime, &t);
-}
+using ktltest::dateCell;
+using ktltest::timeCell;
 
 ScriptValue dateTimeCell(DateRec d, TimeRec t) {
   const DateTimeRec dt{d, t};

@@ -1,0 +1,476 @@
+// TArray: chunked element cells with a cumulative index, its method
+// table, sorting through a script comparator.
+#include "ktl/ktlarray.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ktl/ktlcall.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlservices.h"
+#include "ktl/ktlstate.h"
+
+struct TArray {
+  const ExtObjTable* table;
+  RingLink link;   // in its provider's list of live arrays
+  RingList* live;  // that list, or null
+  int32_t refs;
+  int32_t count;
+  int32_t allocated;
+  int32_t firstChunk;
+  int32_t growth;
+  struct Chunk {
+    int32_t start;  // the index of its first cell
+    int32_t cells;
+    ScriptValue* cell;
+  };
+  std::vector<Chunk> chunks;
+  uint8_t marshalByValue;
+  uint16_t objectWord;
+  int32_t binary;
+  uint8_t checkBounds;
+};
+
+namespace {
+
+constexpr int32_t kErrOutOfBounds = 82;
+constexpr int32_t kMsgObjectWord = 117;
+constexpr const char* kEnumClass = "$TEnumArray";
+
+[[noreturn]] void outOfMemory() {
+  ktlTrapOutOfMemory();
+  ktlThrow(kTrapOutOfMemory);
+  throw XScriptTrap{kTrapOutOfMemory};
+}
+
+TArray* arrayOf(void* o) { return static_cast<TArray*>(o); }
+
+void growTo(TArray* a, int32_t i) {
+  const int64_t wanted = int64_t(i) - a->allocated + 1;
+  const int64_t size = std::max<int64_t>(wanted, a->allocated == 0 ? a->firstChunk : a->growth);
+  if (size <= 0 || a->allocated + size > kArrayMaxCells) outOfMemory();
+  auto* cells = static_cast<ScriptValue*>(ktlAlloc(size_t(size) * sizeof(ScriptValue)));
+  if (!cells) outOfMemory();
+  for (int64_t k = 0; k < size; ++k) ktlValInit(&cells[k]);
+  try {
+    a->chunks.push_back({a->allocated, int32_t(size), cells});
+  } catch (const std::bad_alloc&) {
+    ktlFree(cells);
+    outOfMemory();
+  }
+  a->allocated += int32_t(size);
+}
+
+ScriptValue* cellAt(TArray* a, int32_t i) {
+  const auto it = std::upper_bound(a->chunks.begin(), a->chunks.end(), i,
+                                   [](int32_t v, const TArray::Chunk& c) { return v < c.start; });
+  const TArray::Chunk& c = *(it - 1);
+  return &c.cell[i - c.start];
+}
+
+ScriptValue* elem(TArray* a, int32_t i) {
+  if (a->checkBounds && (i < 0 || i >= a->count)) {
+    char text[24];
+    std::snprintf(text, sizeof text, "[%d]", int(i));
+    ktlRaiseError(kErrOutOfBounds, text);
+    return nullptr;
+  }
+  if (i < 0) return nullptr;
+  if (i >= a->allocated) growTo(a, i);
+  if (i >= a->count) a->count = i + 1;
+  return cellAt(a, i);
+}
+
+void destroy(TArray* a) {
+  if (a->live) ringRemove(a->live, a);
+  for (const TArray::Chunk& c : a->chunks) {
+    for (int32_t k = 0; k < c.cells; ++k) ktlValClear(&c.cell[k]);
+    ktlFree(c.cell);
+  }
+  delete a;
+}
+
+// Releases the values from index from to the end of the allocation.
+void releaseFrom(TArray* a, int32_t from) {
+  for (const TArray::Chunk& c : a->chunks)
+    for (int32_t k = std::max(0, from - c.start); k < c.cells; ++k) ktlValClear(&c.cell[k]);
+}
+
+// An index cell: INTEGER from 0, BIGINT from 0 to 2^31 - 1; else -1.
+int32_t indexOf(const ScriptValue* cell) {
+  if (!cell) return -1;
+  if (cell->type == kValInteger) return cell->i >= 0 ? cell->i : -1;
+  if (cell->type == kValBigInt)
+    return cell->i64 >= 0 && cell->i64 <= INT32_MAX ? int32_t(cell->i64) : -1;
+  return -1;
+}
+
+bool isBool(const ScriptValue* cell) { return cell && cell->type == kValBool; }
+
+void setBool(ScriptValue* out, uint8_t v) {
+  const uint8_t b = v ? 1 : 0;
+  ktlValSet(out, kValBool, &b);
+}
+
+void setInt(ScriptValue* out, int32_t v) { ktlValSet(out, kValInteger, &v); }
+
+ScriptValue* callArg(int32_t i) { return ktlFrameArg(i, ktlThreadState()); }
+
+int32_t memberId(void*, const char* name) {
+  static const struct {
+    const char* name;
+    int32_t id;
+  } names[] = {{"Size", kArrayIdSize},
+               {"Value", kArrayIdValue},
+               {"def", kArrayIdValue},
+               {"CvtToSafeArray", kArrayIdMarshal},
+               {"MarshalByVal", kArrayIdMarshal},
+               {"CvtToBinArray", kArrayIdBinary},
+               {"CheckBounds", kArrayIdCheck},
+               {"createEnum", kArrayIdEnum},
+               {"sort", kArrayIdSort}};
+  for (const auto& n : names)
+    if (name && strcasecmp(name, n.name) == 0) return n.id;
+  return -1;
+}
+
+bool isMethod(int32_t id) { return id == kArrayIdEnum || id == kArrayIdSort; }
+
+int32_t getById(void* o, int32_t id, ScriptValue* out) {
+  TArray* a = arrayOf(o);
+  ktlValClear(out);
+  switch (id) {
+    case kArrayIdSize:
+      setInt(out, a->count);
+      return 0;
+    case kArrayIdValue: {
+      const int32_t i = indexOf(callArg(1));
+      if (i < 0)
+        ktlValSet(out, kValString, "Value container");
+      else
+        ktlValCopy(elem(a, i), out);
+      return 0;
+    }
+    case kArrayIdMarshal:
+      setBool(out, a->marshalByValue);
+      return 0;
+    case kArrayIdBinary:
+      setInt(out, a->binary);
+      return 0;
+    case kArrayIdCheck:
+      setBool(out, a->checkBounds);
+      return 0;
+    default:
+      if (id < 0) return -1;
+      ktlValCopy(elem(a, id), out);
+      return 0;
+  }
+}
+
+int32_t getByName(void* o, const char* name, ScriptValue* out, int32_t* id) {
+  const int32_t found = memberId(o, name);
+  if (id) *id = found;
+  if (found == -1) return -1;
+  return isMethod(found) ? 1 : getById(o, found, out);
+}
+
+int32_t setById(void* o, int32_t id, ScriptValue* value) {
+  TArray* a = arrayOf(o);
+  switch (id) {
+    case kArrayIdSize: {
+      const int32_t n = indexOf(value);
+      if (n < 0) return -1;
+      if (n < a->count) releaseFrom(a, n);
+      a->count = n;
+      return 0;
+    }
+    case kArrayIdValue: {
+      const int32_t i = indexOf(callArg(1));
+      if (i < 0) return -1;
+      ktlArraySetElem(o, i, value);
+      return 0;
+    }
+    case kArrayIdMarshal:
+    case kArrayIdCheck:
+      if (!isBool(value)) return -1;
+      (id == kArrayIdMarshal ? a->marshalByValue : a->checkBounds) = value->bytes[0] ? 1 : 0;
+      return 0;
+    case kArrayIdBinary:
+      if (isBool(value))
+        a->binary = value->bytes[0] ? 1 : 0;
+      else if (value->type == kValInteger)
+        a->binary = value->i;
+      else
+        return -1;
+      return 0;
+    default:
+      if (id < 0) return -1;
+      ktlArraySetElem(o, id, value);
+      return 0;
+  }
+}
+
+int32_t setByName(void* o, const char* name, ScriptValue* value, int32_t* id) {
+  const int32_t found = memberId(o, name);
+  if (id) *id = found;
+  if (found == -1) return -1;
+  return isMethod(found) ? 1 : setById(o, found, value);
+}
+
+// Method -3: from argument first on, another array's contents, or the
+// marshal flag, the chunk sizes and the check-bounds flag.
+void initFrom(TArray* a, int32_t first) {
+  ScriptValue* arg = callArg(first);
+  if (arg && arg->type == kValObject)
+    if (TArray* from = ktlAsArray(arg->p)) {
+      if (from == a) return;
+      a->firstChunk = from->firstChunk;
+      a->growth = from->growth;
+      a->checkBounds = 0;
+      if (from->count > 0) {
+        growTo(a, std::max(from->count, a->firstChunk) - 1);
+        for (int32_t i = 0; i < from->count; ++i) ktlValCopy(cellAt(from, i), cellAt(a, i));
+      }
+      a->count = from->count;
+      a->checkBounds = from->checkBounds;
+      return;
+    }
+  if (isBool(arg)) a->marshalByValue = arg->bytes[0] ? 1 : 0, arg = callArg(++first);
+  if (indexOf(arg) > 0) a->firstChunk = indexOf(arg), arg = callArg(++first);
+  if (indexOf(arg) > 0)
+    a->growth = indexOf(arg);
+  else if (isBool(arg))
+    a->checkBounds = arg->bytes[0] ? 1 : 0;
+}
+
+ScriptSymbol* comparatorOf(const ScriptValue* cell) {
+  if (cell && cell->type == kValString) return ktlFindProc(cell->s);
+  auto* s = cell && cell->type == kValProcRef ? static_cast<ScriptSymbol*>(cell->p) : nullptr;
+  return s && s->kind == kSymProcedure ? s : nullptr;
+}
+
+bool sortArray(TArray* a) {
+  ScriptSymbol* cmp = comparatorOf(callArg(1));
+  if (a->count < 2 || !cmp) return false;
+  ScriptThreadState* st = ktlThreadState();
+  ScriptValue none;
+  ktlValInit(&none);
+  const ScriptValue* extra = callArg(2) ? callArg(2) : &none;
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int32_t d = 0; d + 1 < a->count; ++d) {
+      ScriptValue* x = cellAt(a, d);
+      ScriptValue* y = cellAt(a, d + 1);
+      const ScriptValue* cells[] = {extra, y, x};
+      ktlCallWithCells(cmp, cells, 3, st);
+      const ScriptValue* r = st->stackTop - 1;
+      const bool exchange =
+          (r->type == kValInteger && r->i > 0) || (r->type == kValBigInt && r->i64 > 0);
+      ktlPopIn(st);
+      if (exchange) {
+        ScriptValue t;
+        std::memcpy(static_cast<void*>(&t), x, sizeof t);
+        std::memcpy(static_cast<void*>(x), y, sizeof t);
+        std::memcpy(static_cast<void*>(y), &t, sizeof t);
+        swapped = true;
+      }
+    }
+  }
+  return true;
+}
+
+int32_t callById(void* o, int32_t id) {
+  TArray* a = arrayOf(o);
+  ScriptThreadState* st = ktlThreadState();
+  ScriptFrame* f = ktlCurFrame(st);
+  switch (id) {
+    case kArrayIdInit:
+      initFrom(a, 1);
+      return 0;
+    case kArrayIdEnum: {
+      // The enumerator class's provider makes it; its method -3 takes the
+      // current call's arguments.
+      ScriptProvider* p = ktlFindProvider(kEnumClass, nullptr);
+      void* e = p && p->createByName ? p->createByName(p->data, kEnumClass) : nullptr;
+      const ExtObjTable* t = ktlObjTable(e);
+      if (!e || !f) return -1;
+      if (ktlObjHas(t, 8, t->callById)) t->callById(e, kArrayIdInit);
+      ktlValClear(f->returnCell);
+      ktlValSet(f->returnCell, kValObject, e);
+      return 0;
+    }
+    case kArrayIdSort: {
+      const bool sorted = sortArray(a);
+      if (f) {
+        ktlValClear(f->returnCell);
+        setBool(f->returnCell, sorted);
+      }
+      return 0;
+    }
+    default:
+      return -1;
+  }
+}
+
+int32_t callByName(void* o, const char* name, int32_t* id) {
+  const int32_t found = memberId(o, name);
+  if (id) *id = found;
+  return found == -1 ? -1 : callById(o, found);
+}
+
+int32_t addRef(void* o) { return ++arrayOf(o)->refs; }
+
+int32_t release(void* o) {
+  TArray* a = arrayOf(o);
+  const int32_t left = --a->refs;
+  if (left == 0) destroy(a);
+  return left;
+}
+
+int32_t byReference(void* o) { return arrayOf(o)->marshalByValue ? 0 : 1; }
+const char* className(void*) { return "TArray"; }
+uint32_t identity(void*) { return uint32_t(reinterpret_cast<uintptr_t>(ktlArrayTable())); }
+int32_t attribute(void*) { return -1; }
+int32_t memberKind(void*, int32_t id, int32_t* index) {
+  if (index) *index = id;
+  return id == kArrayIdEnum ? 0 : 1;
+}
+int32_t message(void* o, int32_t code, void* data) {
+  if (code != kMsgObjectWord || !data) return -1;
+  auto* word = static_cast<uint16_t*>(data);
+  const uint16_t previous = arrayOf(o)->objectWord;
+  arrayOf(o)->objectWord = *word;
+  *word = previous;
+  return 1;
+}
+
+const ExtObjTable arrayTable = {
+    kExtObjTableSize, addRef,   release,    setByName,   setById,   getByName, getById,
+    callByName,       callById, nullptr,    byReference, className, className, identity,
+    attribute,        memberId, memberKind, message,     nullptr,
+};
+
+// The provider of "TArray": its data is the list of the arrays it made
+// that still live; its clean-up destroys them.
+void providerInit(void** data) {
+  auto* live = new (std::nothrow) RingList;
+  if (live) ringInit(live, RING_NOT_OWNER, int32_t(offsetof(TArray, link)));
+  *data = live;
+}
+
+void providerCleanup(void* data) {
+  auto* live = static_cast<RingList*>(data);
+  if (!live) return;
+  while (auto* a = static_cast<TArray*>(ringFirst(live))) destroy(a);
+  delete live;
+}
+
+void* providerCreate(void* data, const char* name) {
+  auto* live = static_cast<RingList*>(data);
+  if (!live || !name || strcasecmp(name, "TArray") != 0) return nullptr;
+  TArray* a = ktlArrayNewDefault();
+  if (!a) return nullptr;
+  a->live = live;
+  ringAppend(live, a);
+  return a;
+}
+
+}  // namespace
+
+bool ktlRegisterArrayClass() {
+  return ktlAddProvider(providerInit, providerCleanup, providerCreate, nullptr) != nullptr;
+}
+
+TArray* ktlArrayNew(int32_t firstChunk, int32_t growth) {
+  auto* a = new (std::nothrow) TArray{};
+  if (!a) {
+    ktlTrapOutOfMemory();
+    return nullptr;
+  }
+  a->table = &arrayTable;
+  a->refs = 1;
+  a->firstChunk = firstChunk > 0 ? firstChunk : kArrayFirstChunk;
+  a->growth = growth > 0 ? growth : kArrayGrowth;
+  return a;
+}
+
+TArray* ktlArrayNewDefault() { return ktlArrayNew(kArrayFirstChunk, kArrayGrowth); }
+
+const ExtObjTable* ktlArrayTable() { return &arrayTable; }
+
+TArray* ktlAsArray(void* object) {
+  return object && ktlObjTable(object) == &arrayTable ? arrayOf(object) : nullptr;
+}
+
+int32_t ktlArraySize(void* object) {
+  TArray* a = ktlAsArray(object);
+  return a ? a->count : -1;
+}
+
+ScriptValue* ktlArrayElem(void* object, int32_t i) {
+  TArray* a = ktlAsArray(object);
+  return a ? elem(a, i) : nullptr;
+}
+
+void ktlArraySetElem(void* object, int32_t i, const ScriptValue* cell) {
+  ScriptValue* target = i >= 0 ? ktlArrayElem(object, i) : nullptr;
+  if (!target || target == cell) return;
+  ScriptValue copy;
+  ktlValInit(&copy);
+  ktlValCopy(cell, &copy);
+  ktlValClear(target);
+  ktlValMoveRaw(&copy, target);
+}
+
+void ktlArrayClear(void* object) {
+  TArray* a = ktlAsArray(object);
+  if (!a || a->count <= 0) return;
+  releaseFrom(a, 0);
+  a->count = 0;
+}
+
+int32_t ktlArrayAllocated(void* object) {
+  TArray* a = ktlAsArray(object);
+  return a ? a->allocated : 0;
+}
+
+int32_t ktlArrayChunkCount(void* object) {
+  TArray* a = ktlAsArray(object);
+  return a ? int32_t(a->chunks.size()) : 0;
+}
+
+int32_t ktlArraySetMarshal(void* object, int32_t flag) {
+  TArray* a = ktlAsArray(object);
+  if (!a) return 0;
+  const int32_t previous = a->marshalByValue;
+  a->marshalByValue = flag ? 1 : 0;
+  return previous;
+}
+
+int32_t ktlArraySetBinary(void* object, int32_t n) {
+  TArray* a = ktlAsArray(object);
+  if (!a) return 0;
+  const int32_t previous = a->binary;
+  if (n >= 0) a->binary = n;
+  return previous;
+}
+
+int32_t ktlArraySetCheck(void* object, int32_t flag) {
+  TArray* a = ktlAsArray(object);
+  if (!a) return 0;
+  const int32_t previous = a->checkBounds;
+  a->checkBounds = flag ? 1 : 0;
+  return previous;
+}
+
+int32_t ktlArrayMarshal(void* object) {
+  TArray* a = ktlAsArray(object);
+  return a ? a->marshalByValue : 0;
+}

@@ -1,0 +1,74 @@
+// TArray: the interpreter's native array object.
+//
+// Elements are value cells in chunks that never move once allocated (an
+// element's address stays valid while the array lives); a cumulative
+// index over the chunks finds an element in O(log chunks).  Any access at
+// or past the allocated cells grows the array by one chunk of
+// max(index - allocated + 1, the first chunk size when nothing is
+// allocated yet, else the growth size) UNDEFINED cells, and any access at
+// or past the count extends the count to index + 1.  With check-bounds set
+// an index outside 0..count-1 raises runtime error 82 "[index]" instead.
+// More than kArrayMaxCells cells is an allocation failure (message 15,
+// trap 1).  The reference count has 32 bits.
+//
+// Members through the object's ExtObjTable: properties "Size" (-100),
+// "Value" and "def" (-101, the element given by the call's argument 1),
+// "CvtToSafeArray" and "MarshalByVal" (-102), "CvtToBinArray" (-104),
+// "CheckBounds" (-105), an id from 0 up the element itself; methods -3
+// (initialise from the call's arguments from argument 1) and "sort" (-103,
+// a comparator called with the extra value, element d + 1 and element d,
+// exchanging them on a result above 0) and "createEnum" (-4, an object of
+// the provider class "$TEnumArray" initialised through its method -3 with
+// the call's arguments; -1 while no provider knows that class).
+#pragma once
+
+#include <cstdint>
+
+#include "ktl/ktlobject.h"
+#include "ktl/ktlvalue.h"
+
+struct TArray;
+
+inline constexpr int32_t kArrayFirstChunk = 50;
+inline constexpr int32_t kArrayGrowth = 10;
+inline constexpr int32_t kArrayMaxCells = 1 << 26;
+
+// Member ids.
+inline constexpr int32_t kArrayIdInit = -3;
+inline constexpr int32_t kArrayIdEnum = -4;
+inline constexpr int32_t kArrayIdSize = -100;
+inline constexpr int32_t kArrayIdValue = -101;
+inline constexpr int32_t kArrayIdMarshal = -102;
+inline constexpr int32_t kArrayIdSort = -103;
+inline constexpr int32_t kArrayIdBinary = -104;
+inline constexpr int32_t kArrayIdCheck = -105;
+
+// Registers the provider of "TArray" objects with the current module: the
+// arrays it makes stay in its list while they live, and its clean-up
+// destroys those still there.  False without a current module.
+bool ktlRegisterArrayClass();
+
+// A new array with reference count 1 (null when out of memory, with
+// message 15 sent).
+TArray* ktlArrayNew(int32_t firstChunk, int32_t growth);
+TArray* ktlArrayNewDefault();
+const ExtObjTable* ktlArrayTable();
+// The object when it is an array, else null.
+TArray* ktlAsArray(void* object);
+// The count, or -1 for a non-array.
+int32_t ktlArraySize(void* object);
+// Cell i (growing the array); null for a negative index or a non-array.
+ScriptValue* ktlArrayElem(void* object, int32_t i);
+// Copies cell into element i (nothing for a negative index or a
+// non-array).
+void ktlArraySetElem(void* object, int32_t i, const ScriptValue* cell);
+// Releases every allocated value and sets the count to 0 (the cells stay).
+void ktlArrayClear(void* object);
+// The cells allocated, in chunks, and the number of chunks.
+int32_t ktlArrayAllocated(void* object);
+int32_t ktlArrayChunkCount(void* object);
+// Flags: each answers its previous value (0 for a non-array).
+int32_t ktlArraySetMarshal(void* object, int32_t flag);
+int32_t ktlArraySetBinary(void* object, int32_t n);  // ignored when n < 0
+int32_t ktlArraySetCheck(void* object, int32_t flag);
+int32_t ktlArrayMarshal(void* object);

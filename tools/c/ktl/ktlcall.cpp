@@ -1,0 +1,483 @@
+// The value stack, call frames, script calls with their parameters,
+// locals, typed arguments, ONERROR handlers and by-reference write-back,
+// unwinding, and module bodies.
+#include "ktl/ktlcall.h"
+
+#include <pthread.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "ktl/ktlbind.h"
+#include "ktl/ktlcast.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
+#include "ktl/ktlobject.h"
+#include "ktl/ktlservices.h"
+
+namespace {
+
+constexpr int32_t kErrRuntime = 42;
+constexpr int32_t kErrCreateObject = 56;
+
+// The lowest native stack address a call may start from: a quarter of
+// the thread's stack stays free for what runs below the deepest call
+// (error reports, the host).
+uintptr_t nativeLimit() {
+  static thread_local uintptr_t limit = 0;
+  if (limit) return limit;
+  limit = 1;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr)
+      limit = reinterpret_cast<uintptr_t>(addr) + size / 4;
+    pthread_attr_destroy(&attr);
+  }
+  return limit;
+}
+
+[[noreturn]] void stackFull() {
+  ktlRaiseError(kErrStackFull);
+  ktlThrow(kTrapOutOfMemory);
+  throw XScriptTrap{kTrapOutOfMemory};
+}
+
+bool isFrameLocal(int kind) { return kind == kSymLocalVar || ktlIsBindingKind(kind); }
+
+// The frame that runs owner, from the current one along static links and
+// callers.
+ScriptFrame* frameOf(const ScriptSymbol* owner, ScriptThreadState* st) {
+  for (auto* f = static_cast<ScriptFrame*>(st->currentFrame); f;
+       f = f->staticLink ? f->staticLink : f->parent)
+    if (f->procedure == owner) return f;
+  return nullptr;
+}
+
+// Leaves the current frame: by-reference parameters written back when
+// asked, every cell above the return cell cleared, the caller's frame
+// current again.
+void leaveFrame(ScriptThreadState* st, bool writeBack) {
+  auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+  if (!f) return;
+  ScriptScopePart* p = f->procedure ? ktlScopePart(f->procedure) : nullptr;
+  if (writeBack && p && f->procedure->kind != kSymModule) {
+    const int32_t saved = ktlTrapCode();
+    const int32_t given = ringCount(&f->args);
+    int32_t i = 0;
+    for (auto* param = static_cast<ScriptSymbol*>(ringFirst(&p->parameters)); param;
+         param = static_cast<ScriptSymbol*>(ringNext(&p->parameters, param)), ++i) {
+      if (!(param->flags & kSymByReference) || i >= given) continue;
+      auto* item = static_cast<ScriptArg*>(ringAt(&f->args, given - 1 - i));
+      if (item && item->expr && item->expr->kind == kNodeLeaf)
+        ktlAssign(item->expr, f->argTop + param->slot, false, st);
+    }
+    ktlSetTrapCode(saved);
+  }
+  ScriptFrame frame = *f;
+  auto* record = reinterpret_cast<ScriptValue*>(f);
+  // Temporaries above the record, the record, the locals and arguments.
+  while (st->stackTop > record + kFrameCells) ktlPopIn(st);
+  std::memset(static_cast<void*>(record), 0, sizeof(ScriptValue) * kFrameCells);
+  st->stackTop = record;
+  while (st->stackTop > frame.returnCell + 1) ktlPopIn(st);
+  st->currentFrame = st->innermostFrame = frame.parent;
+  st->currentStatement = frame.parent ? frame.parent->savedStatement : nullptr;
+}
+
+void enterFrame(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
+  ScriptValue* base = st->stackTop;
+  ScriptScopePart* p = ktlScopePart(proc);
+  ptrdiff_t locals = 0;
+  if (p && proc->kind != kSymModule)
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
+      if (isFrameLocal(s->kind)) locals = std::max<ptrdiff_t>(locals, s->slot + 1);
+  ktlStackReserve(locals + kFrameCells, st);
+  for (ptrdiff_t i = 0; i < locals; ++i) ktlValInit(base + i);
+  st->stackTop += locals;
+  ScriptValue* record = st->stackTop;
+  st->stackTop += kFrameCells;
+  auto* f = new (record) ScriptFrame{};
+  f->parent = static_cast<ScriptFrame*>(st->currentFrame);
+  f->staticLink = proc && proc->owner != proc ? frameOf(proc->owner, st) : nullptr;
+  f->procedure = proc;
+  if (args)
+    f->args = *args;
+  else
+    ringInit(&f->args, RING_NOT_OWNER | RING_PREPEND, 0);
+  f->argTop = base;
+  f->returnCell = ret;
+  f->savedStatement = st->currentStatement;
+  f->level = int16_t(proc && proc->kind != kSymModule ? 1 : 0);
+  st->currentFrame = st->innermostFrame = f;
+  // The binding locals get their instances once the frame stands, so that
+  // a failure leaves it as any error does.
+  if (p && proc->kind != kSymModule)
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
+      if (ktlIsBindingKind(s->kind)) ktlBindings()->enterLocal(s, base + s->slot);
+}
+
+// Typed parameters convert their arguments (UNDEFINED ones stay).
+void castParameters(ScriptScopePart* p, ScriptFrame* f) {
+  for (auto* param = static_cast<ScriptSymbol*>(ringFirst(&p->parameters)); param;
+       param = static_cast<ScriptSymbol*>(ringNext(&p->parameters, param))) {
+    ScriptValue* cell = f->argTop + param->slot;
+    if (!(param->flags & kSymTyped) || param->declaredType == 0 || cell->type == kValUndefined)
+      continue;
+    if (param->declaredType == kValObject && cell->type == kValObject) {
+      if (!ktlObjOfClass(cell->p, param->classSymbol))
+        ktlRaiseError(kErrRuntime, "Bad class type used");
+      continue;
+    }
+    ktlValCastChecked(cell, param->declaredType, 1);
+  }
+}
+
+// The body; with an ONERROR part under a trap of its own, whose error is
+// handed to the ONERROR statements in the error object.
+void runBody(ScriptSymbol* proc, ScriptThreadState* st) {
+  ScriptScopePart* p = ktlScopePart(proc);
+  auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+  if (proc->flags & kSymTypedParams) castParameters(p, f);
+  f->flags |= kFrameBodyRunning;
+  if (!(proc->flags & kSymHasOnError)) {
+    ktlExecList(&p->body, st);
+  } else {
+    ++st->errorHandlerDepth;
+    const int32_t code = ktlGuarded([&] { ktlExecList(&p->body, st); });
+    --st->errorHandlerDepth;
+    if (code) {
+      ktlValClear(&st->spareCell);
+      ktlClearTrapCode();
+      st->exitKind = 0;
+      ktlErrObjSetRethrow(code);
+      ktlUnwindTo(f, nullptr, st);
+      while (st->stackTop > reinterpret_cast<ScriptValue*>(f) + kFrameCells) ktlPopIn(st);
+      if (p->onErrorVar)
+        if (ScriptValue* cell = ktlVarCell(p->onErrorVar, st)) {
+          ktlValClear(cell);
+          if (TKtlError* e = ktlErrObj()) {
+            ktlValSet(cell, kValObject, e);
+            e->table->addRef(e);
+          }
+        }
+      ktlExecList(&p->errorBody, st);
+      if (code == kTrapEnd || code == kTrapExit || code == kTrapEnd2) {
+        ktlThrow(code);
+        throw XScriptTrap{code};
+      }
+      ktlErrObjReset();
+    }
+  }
+  if (p->resultType && f->returnCell->type != kValUndefined)
+    ktlValCastChecked(f->returnCell, p->resultType, 1);
+}
+
+// A call's return cell and the UNDEFINED cells of the parameters the
+// caller leaves out; the native depth checked first.
+ScriptValue* pushCallBase(ScriptSymbol* proc, int32_t given, ScriptThreadState* st) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nativeLimit()) stackFull();
+  ScriptScopePart* p = ktlScopePart(proc);
+  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  const int32_t declared = p ? ringCount(&p->parameters) : 0;
+  for (int32_t i = given; i < declared; ++i) ktlPushCopyIn(nullptr, st);
+  return ret;
+}
+
+// Runs the procedure over its pushed arguments; by-reference parameters
+// are written back to the argument items when there are any.
+void runPushed(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
+  enterFrame(proc, args, ret, st);
+  if (ktlScopePart(proc)) runBody(proc, st);
+  leaveFrame(st, args != nullptr);
+}
+
+// Leaves the frames above before and clears the cells above top.
+void unwindToMark(ScriptFrame* before, ScriptValue* top, ScriptThreadState* st) {
+  st->currentFrame = st->innermostFrame;
+  while (st->currentFrame && st->currentFrame != before) {
+    ScriptValue* ret = static_cast<ScriptFrame*>(st->currentFrame)->returnCell;
+    leaveFrame(st, false);
+    while (st->stackTop > ret) ktlPopIn(st);
+  }
+  while (st->stackTop > top) ktlPopIn(st);
+}
+
+// Runs a native call: push pushes the arguments above the call base.
+template <class Push>
+bool callGuarded(ScriptSymbol* proc, int32_t n, Push&& push) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !proc || !st->stackBase) return false;
+  auto* before = static_cast<ScriptFrame*>(st->currentFrame);
+  ScriptValue* top = st->stackTop;
+  const int32_t code = ktlGuarded([&] {
+    if (proc->kind == kSymClass || proc->kind == kSymExtClass)
+      ktlRaiseError(kErrCreateObject, proc->displayName ? proc->displayName : proc->name);
+    ktlValClear(&st->spareCell);
+    if (proc->kind != kSymProcedure) return;
+    KtlCallNotice notice{kCallStarting, proc, 0};
+    ktlHostMsg(kMsgCallNotice, &notice);
+    ScriptValue* ret = pushCallBase(proc, n, st);
+    push(st);
+    runPushed(proc, nullptr, ret, st);
+    notice.event = kCallDone;
+    ktlHostMsg(kMsgCallNotice, &notice);
+    ktlValMoveRaw(st->stackTop - 1, &st->spareCell);
+    ktlValInit(--st->stackTop);
+  });
+  if (code == 0) return true;
+  unwindToMark(before, top, st);
+  ktlValClear(&st->spareCell);
+  st->exitKind = 0;
+  return code == kTrapExit || code == kTrapEnd2;
+}
+
+// Pushes the (type, value) pairs of args, the first ending on top.
+void pushPairs(va_list args, int32_t n, ScriptThreadState* st) {
+  ScriptValue* first = st->stackTop;
+  for (int32_t i = 0; i < n; ++i) {
+    const int type = va_arg(args, int);
+    const void* native = va_arg(args, const void*);
+    ScriptValue* cell = ktlPushCopyIn(nullptr, st);
+    ktlValSet(cell, type, native);
+  }
+  for (ScriptValue *a = first, *b = st->stackTop - 1; a < b; ++a, --b) {
+    ScriptValue t;
+    std::memcpy(static_cast<void*>(&t), a, sizeof t);
+    std::memcpy(static_cast<void*>(a), b, sizeof t);
+    std::memcpy(static_cast<void*>(b), &t, sizeof t);
+  }
+}
+
+int32_t countPairs(va_list args) {
+  int32_t n = 0;
+  while (va_arg(args, int) != kCallArgsEnd) {
+    (void)va_arg(args, const void*);
+    ++n;
+  }
+  return n;
+}
+
+bool callPairs(ScriptSymbol* proc, va_list args) {
+  va_list counting;
+  va_copy(counting, args);
+  const int32_t n = countPairs(counting);
+  va_end(counting);
+  return callGuarded(proc, n, [&](ScriptThreadState* st) { pushPairs(args, n, st); });
+}
+
+}  // namespace
+
+bool ktlCallProcV(ScriptSymbol* proc, ...) {
+  va_list args;
+  va_start(args, proc);
+  const bool ok = callPairs(proc, args);
+  va_end(args);
+  return ok;
+}
+
+bool ktlCallProcByNameV(const char* name, ...) {
+  va_list args;
+  va_start(args, name);
+  const bool ok = callPairs(ktlFindProc(name), args);
+  va_end(args);
+  return ok;
+}
+
+bool ktlCallProcCells(ScriptSymbol* proc, const ScriptValue* cells, int32_t n) {
+  if (n < 0 || (n > 0 && !cells)) return false;
+  return callGuarded(proc, n, [&](ScriptThreadState* st) {
+    for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(&cells[i], st);
+  });
+}
+
+ScriptSymbol* ktlFindProc(const char* name) {
+  if (!name) return nullptr;
+  std::string upper = name;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  ScriptSymbol* s = ktlFindSymbol(upper.c_str(), nullptr);
+  return s && s->kind == kSymProcedure ? s : nullptr;
+}
+
+bool ktlObjOfClass(void* object, const ScriptSymbol* cls) {
+  if (!cls || !object) return true;
+  const ExtObjTable* t = ktlObjTable(object);
+  return ktlObjHas(t, 11, t ? t->className : nullptr) &&
+         strcasecmp(t->className(object), cls->name) == 0;
+}
+
+int ktlRequestExit(int32_t mode) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return 0;
+  st->exitKind = mode;
+  return ktlHostMsg(kMsgExitRequest, &st->exitKind);
+}
+
+namespace {
+
+const KtlBindingTable defaultBindings = {
+    [](ScriptSymbol* s, ScriptValue*) { ktlBindingNotSupported(s); },
+    [](ScriptSymbol* s, ScriptValue*) { ktlBindingNotSupported(s); },
+    [](ScriptSymbol* s, ScriptValue*, ScriptSelector*, ScriptValue*) { ktlBindingNotSupported(s); },
+    [](ScriptSymbol* s, ScriptValue*, ScriptSelector*, ScriptValue*) { ktlBindingNotSupported(s); },
+};
+const KtlBindingTable* bindings = &defaultBindings;
+
+}  // namespace
+
+const KtlBindingTable* ktlBindings() { return bindings; }
+void ktlSetBindings(const KtlBindingTable* table) { bindings = table ? table : &defaultBindings; }
+
+bool ktlIsBindingKind(int kind) {
+  return kind == kSymFile || kind == kSymRecord || kind == kSymArray || kind == kSymTxtFile ||
+         kind == kSymDbfFile;
+}
+
+void ktlBindingNotSupported(const ScriptSymbol* s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s variable not supported", ktlSymKindText(s->kind));
+  ktlRaiseError(kErrRuntime, text);
+  ktlThrow(kTrapRuntimeError);
+  throw XScriptTrap{kTrapRuntimeError};
+}
+
+ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* st) {
+  if (!st || !st->stackBase || n < 0 || st->stackTop + n > st->stackBase + st->stackCapacity)
+    stackFull();
+  return st->stackTop;
+}
+
+ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* st) {
+  ScriptValue* top = ktlStackReserve(1, st);
+  ktlValInit(top);
+  if (cell) ktlValCopy(cell, top);
+  st->stackTop = top + 1;
+  return top;
+}
+
+ScriptValue* ktlPushCopy(const ScriptValue* cell) { return ktlPushCopyIn(cell, ktlThreadState()); }
+
+void ktlPopIn(ScriptThreadState* st) {
+  if (!st || st->stackTop <= st->stackBase) return;
+  --st->stackTop;
+  ktlValClear(st->stackTop);
+}
+
+void ktlPop() { ktlPopIn(ktlThreadState()); }
+
+ScriptFrame* ktlCurFrame(ScriptThreadState* st) {
+  return st ? static_cast<ScriptFrame*>(st->currentFrame) : nullptr;
+}
+
+ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* st) {
+  ScriptFrame* f = local ? frameOf(local->owner, st) : nullptr;
+  return f ? f->argTop + local->slot : nullptr;
+}
+
+void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* st) {
+  ScriptValue* ret = pushCallBase(call->procedure, ringCount(&call->args), st);
+  for (auto* a = static_cast<ScriptArg*>(ringFirst(&call->args)); a;
+       a = static_cast<ScriptArg*>(ringNext(&call->args, a)))
+    ktlEvalExpr(a->expr, st);
+  runPushed(call->procedure, &call->args, ret, st);
+}
+
+void ktlEnterArgsFrame(ScriptValue* ret, ScriptThreadState* st) {
+  enterFrame(nullptr, nullptr, ret, st);
+  static_cast<ScriptFrame*>(st->currentFrame)->flags |= kFrameNativeArgs;
+}
+
+void ktlLeaveFrame(ScriptThreadState* st) { leaveFrame(st, false); }
+
+int32_t ktlFrameArgCount(ScriptThreadState* st) {
+  ScriptFrame* f = ktlCurFrame(st);
+  return f ? int32_t(f->argTop - f->returnCell - 1) : 0;
+}
+
+ScriptValue* ktlFrameArg(int32_t i, ScriptThreadState* st) {
+  ScriptFrame* f = ktlCurFrame(st);
+  return f && i >= 0 && i < ktlFrameArgCount(st) ? f->argTop - 1 - i : nullptr;
+}
+
+void ktlCallWithCells(ScriptSymbol* proc, const ScriptValue* const* cells, int32_t n,
+                      ScriptThreadState* st) {
+  ScriptValue* ret = pushCallBase(proc, n, st);
+  for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(cells[i], st);
+  runPushed(proc, nullptr, ret, st);
+}
+
+void ktlPushBaseFrame(ScriptThreadState* st) {
+  ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  enterFrame(nullptr, nullptr, ret, st);
+}
+
+void ktlUnwindTo(ScriptFrame* frame, ScriptValue* cell, ScriptThreadState* st) {
+  if (!st) return;
+  st->currentFrame = st->innermostFrame;
+  if (!st->currentFrame) {
+    ScriptValue* floor = cell ? cell + 1 : st->stackBase;
+    while (st->stackTop > floor) ktlPopIn(st);
+    return;
+  }
+  while (st->currentFrame && st->currentFrame != frame) {
+    auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+    ScriptValue* ret = f->returnCell;
+    leaveFrame(st, false);
+    while (st->stackTop > ret) ktlPopIn(st);
+  }
+  if (!frame) {
+    ScriptValue* floor = cell ? cell + 1 : st->stackBase;
+    while (st->stackTop > floor) ktlPopIn(st);
+  }
+}
+
+int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
+  if (!m || !st) return 1;
+  if (m->initialised) return 0;
+  if (ktlHostMsg(kMsgModuleBodyStart, const_cast<char*>(m->head.name)) != 0) return 1;
+  auto* before = static_cast<ScriptFrame*>(st->currentFrame);
+  ScriptValue* top = st->stackTop;
+  const int32_t code = ktlGuarded([&] {
+    m->initialised = 1;
+    for (RingList* list : {&m->globals, &m->scope.locals})
+      for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+           s = static_cast<ScriptSymbol*>(ringNext(list, s)))
+        if (ktlIsBindingKind(s->kind)) ktlBindings()->startGlobal(s, &s->value);
+    ScriptCallDesc call{&m->head, {}};
+    ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
+    ktlCallScript(&call, st);
+    if (st->stackTop[-1].type == kValString) ktlHostMsg(kMsgModuleResult, st->stackTop[-1].s);
+    ktlPopIn(st);
+  });
+  const bool ended = code == 0 || code == kTrapExit || code == kTrapEnd2;
+  if (code) {
+    unwindToMark(before, top, st);
+    ktlValClear(&st->spareCell);
+    st->exitKind = 0;
+    if (!ended) m->initialised = 0;
+  }
+  uint8_t flag = ended ? 1 : 0;
+  ktlHostMsg(kMsgModuleBodyEnd, &flag);
+  return code == 0 || code == kTrapExit ? 0 : 1;
+}
+
+bool ktlRunModules(bool finish, ScriptThreadState* st) {
+  if (!st || !st->running) return false;
+  ktlHostMsg(kMsgModulesStart, nullptr);
+  bool all = true;
+  for (auto* m = static_cast<ScriptModule*>(ringFirst(&st->modules)); m && all;
+       m = static_cast<ScriptModule*>(ringNext(&st->modules, m)))
+    all = ktlRunModuleBody(m, st) == 0;
+  ktlHostMsg(kMsgModulesEnd, nullptr);
+  if (finish) ktlRunFinish(all ? 1 : 0);
+  return all;
+}
