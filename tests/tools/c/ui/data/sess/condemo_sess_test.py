@@ -241,9 +241,10 @@ class RegistryList(RegistryCase):
         holders[2].kill()
         holders[3].kill()
         data = os.path.join(self.dir, "registry.dbt")
-        subprocess.run(["sqlite3", data,
-                        "update rec set fixed = substr(fixed, 1, 127) || x'0102030405ab' || "
-                        "substr(fixed, 134) where substr(fixed, 1, 2) = x'0200'"], check=True)
+        # The record and its copy in the first key's table.
+        patch = ("set fixed = substr(fixed, 1, 127) || x'0102030405ab' || substr(fixed, 134) "
+                 "where substr(fixed, 1, 2) = x'0200'")
+        subprocess.run(["sqlite3", data, f"update rec {patch}; update k0 {patch};"], check=True)
         code, _, lines = self.screen(TOOLS_DIR)
         self.assertEqual(code, 97, "the list waits for a key")
         rows = [line.strip(" ║") for line in lines if line.strip(" ║")[:1].isdigit()]
