@@ -81,6 +81,13 @@ void presetFromColumn(char* value, const PanelField& f, int32_t size) {
   std::memcpy(value, f.value, static_cast<std::size_t>(text ? size - 1 : size));
 }
 
+// The header, with the quick filter's column set apart.
+void drawHeader(BrowsePanel* b) {
+  const FilterCond* quick = sfFindCondition(b, sfQuickKey(b));
+  b->list.markedColumn = quick ? static_cast<uint8_t>(quick->column + 1) : 0;
+  scrollDrawHeader(browseList(b));
+}
+
 bool escPressed() {
   const int key = keyPoll();
   if (key == kKeyEsc) return true;
@@ -199,8 +206,6 @@ int browseQuickFilter(BrowsePanel* browser, int column, const char* prompt, cons
   if (inputBox(prompt, static_cast<uint8_t>(f.valueType & 0x7F), value, askedLength(f),
                kValueMax) != kKeyEnter)
     return answer;
-  ScrollPanel* list = browseList(browser);
-  if (active) scrollDrawHeader(list);
   // The filter before this one comes back when the new one passes nothing.
   FilterCond* before = sfTakeCondition(browser, key);
   if (!sfAddCondition(browser, column, key, value, sfValueLength(browser, column))) {
@@ -223,7 +228,7 @@ int browseQuickFilter(BrowsePanel* browser, int column, const char* prompt, cons
   if (browseHasMarked(browser) == 1) browseBanMassOps(browser, 1, browseMsgText(kTextMassBanned));
   browseEmptyList(browser);
   browseRequestRefresh(browser, 5);
-  scrollDrawHeader(list);
+  drawHeader(browser);
   return answer;
 }
 
@@ -233,7 +238,7 @@ int browseQuickFilterOff(BrowsePanel* browser) {
   if (browser->list.rowCount > 0 && !commitFirst(browser, &answer) && answer != kBrowseListEmpty)
     return 0;
   sfRemoveCondition(browser, sfQuickKey(browser));
-  scrollDrawHeader(browseList(browser));
+  drawHeader(browser);
   browseBanMassOps(browser, 0, nullptr);
   browseRequestRefresh(browser, 5);
   return 0;

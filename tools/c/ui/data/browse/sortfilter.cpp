@@ -282,6 +282,7 @@ void sfFree(BrowsePanel* browser) {
   if (!s) return;
   for (int i = 0; i < s->count; ++i) sfFreeCondition(s->nodes[i].condition);
   s->count = 0;
+  browser->list.markedColumn = 0;
   std::free(s->extraText);
   std::free(s->filterText);
   if (s->activeCount > 0) {
