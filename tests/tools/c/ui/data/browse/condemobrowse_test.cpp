@@ -295,6 +295,20 @@ class CondemoFilterPanel : public CondemoBrowse {
     EXPECT_EQ(kttest::runProgram(argv, &out, dir_.file("")), 97) << out;
     return kttest::readFile(dir_.file("screen.txt"));
   }
+  // The screen after the keys (browse with the options) shows each text
+  // of shown and none of absent.
+  struct ScreenCase {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> options;
+    std::vector<const char*> shown, absent;
+  };
+  void expectScreen(const ScreenCase& c) {
+    SCOPED_TRACE(c.what);
+    const std::string s = screen(c.keys, c.options);
+    for (const char* text : c.shown) EXPECT_GE(count(s, text), 1) << text << "\n" << s;
+    for (const char* text : c.absent) EXPECT_EQ(count(s, text), 0) << text << "\n" << s;
+  }
   // Row i of the panel drawn from screen line 11, between its frame sides,
   // without the blanks at either end.
   static std::string panelRow(const std::string& screen, int i) {
@@ -326,12 +340,7 @@ TEST_F(CondemoFilterPanel, AltShiftF5OpensThePanelWithItsColumns) {
 
 TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
   const std::string name28 = "Down \"=\" Right \"Client 28\" Enter ";
-  struct Case {
-    const char* what;
-    std::string keys;
-    std::vector<std::string> options;
-    std::vector<const char*> shown, absent;
-  } cases[] = {
+  const ScreenCase cases[] = {
       {"F2 installs the conditions",
        "A-S-F5 " + name28 + "F2",
        {},
@@ -383,12 +392,7 @@ TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
        {" AMOUNT               {                 0.00 "},
        {" AMOUNT               % "}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string s = screen(c.keys, c.options);
-    for (const char* text : c.shown) EXPECT_GE(count(s, text), 1) << text << "\n" << s;
-    for (const char* text : c.absent) EXPECT_EQ(count(s, text), 0) << text << "\n" << s;
-  }
+  for (const ScreenCase& c : cases) expectScreen(c);
 }
 
 TEST_F(CondemoFilterPanel, AltF2KeepsTheFilterForTheNextRun) {
@@ -456,12 +460,7 @@ namespace {
 // "Client 28" names records 0002, 0036 and 0070.
 TEST_F(CondemoFilterPanel, TheQuickFilterOnTheCurrentColumn) {
   const std::string name28 = "Tab A-S-F4 C-Y \"Client 28\" Enter ";
-  struct Case {
-    const char* what;
-    std::string keys;
-    std::vector<std::string> options;
-    std::vector<const char*> shown, absent;
-  } cases[] = {
+  const ScreenCase cases[] = {
       {"it asks a value preset with the column's",
        "Tab A-S-F4",
        {},
@@ -520,12 +519,7 @@ TEST_F(CondemoFilterPanel, TheQuickFilterOnTheCurrentColumn) {
        {" 0001  Smith ", " 0002  Client 28 "},
        {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string s = screen(c.keys, c.options);
-    for (const char* text : c.shown) EXPECT_GE(count(s, text), 1) << text << "\n" << s;
-    for (const char* text : c.absent) EXPECT_EQ(count(s, text), 0) << text << "\n" << s;
-  }
+  for (const ScreenCase& c : cases) expectScreen(c);
   // A second Esc leaves the browser.
   kttest::ScopedEnv console("KTCON", "headless:80x25");
   kttest::ScopedEnv script("KTCON_KEYS", (name28 + "Esc Esc").c_str());
