@@ -88,6 +88,11 @@ void drawHeader(BrowsePanel* b) {
   scrollDrawHeader(browseList(b));
 }
 
+// A condition taken out of the list goes back under its key.
+void putBack(BrowsePanel* b, int32_t key, FilterCond* condition) {
+  if (condition && !sfAddNode(b, key, sfSearchTest, condition)) sfFreeCondition(condition);
+}
+
 bool escPressed() {
   const int key = keyPoll();
   if (key == kKeyEsc) return true;
@@ -209,7 +214,7 @@ int browseQuickFilter(BrowsePanel* browser, int column, const char* prompt, cons
   // The filter before this one comes back when the new one passes nothing.
   FilterCond* before = sfTakeCondition(browser, key);
   if (!sfAddCondition(browser, column, key, value, sfValueLength(browser, column))) {
-    if (before) sfAddNode(browser, key, sfSearchTest, before);
+    putBack(browser, key, before);
     return answer;
   }
   if (!(browser->browse.state & kBrowseStateEmptyOk)) {
@@ -217,7 +222,7 @@ int browseQuickFilter(BrowsePanel* browser, int column, const char* prompt, cons
     if (endStatus(status)) {
       msgBox(emptyText);
       sfRemoveCondition(browser, key);
-      if (before) sfAddNode(browser, key, sfSearchTest, before);
+      putBack(browser, key, before);
       // The fetch went over records the filter rejected: the current
       // record is read again.
       if (browseRereadCurrent(browser) != 0) browseRequestRefresh(browser, 5);
