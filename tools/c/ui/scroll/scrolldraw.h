@@ -19,7 +19,9 @@
 // scrollDrawHeader (list): in header style, the three (four with two-line
 // titles) lines above the rows in element 1 of the row panel, with box
 // characters that show columns scrolled out to the left (┬ │ ┼), a cut
-// last column and columns following on the right.
+// last column and columns following on the right.  The marked column
+// (markedColumn) stands apart in element 1 of the default colours, boxed
+// by ┌ ┐ above and ├ ┤ below.
 #pragma once
 
 #include "ui/scroll/scrollpanel.h"

@@ -1,5 +1,6 @@
 // The column header: a box of three lines (four with two-line titles)
 // above the rows, one column wider than the rows on either side.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,12 +14,14 @@
 namespace {
 
 // CP866 box characters: left edge, separator, right edge, filler.
+// The corners of the marked column: left and right (none on the title line).
 struct BoxLine {
   char left, scrolledLeft, separator, right, fill;
+  char markLeft, markRight;
 };
-constexpr BoxLine kTop{'\xD6', '\xC2', '\xC2', '\xB7', '\xC4'};
-constexpr BoxLine kTitle{'\xBA', '\xB3', '\xB3', '\xBA', ' '};
-constexpr BoxLine kBottom{'\xC7', '\xC5', '\xC5', '\xB6', '\xC4'};
+constexpr BoxLine kTop{'\xD6', '\xC2', '\xC2', '\xB7', '\xC4', '\xDA', '\xBF'};
+constexpr BoxLine kTitle{'\xBA', '\xB3', '\xB3', '\xBA', ' ', 0, 0};
+constexpr BoxLine kBottom{'\xC7', '\xC5', '\xC5', '\xB6', '\xC4', '\xC3', '\xB4'};
 
 // The title split for two lines: the first line ends after the last '.'
 // or '-' before the column width, else at the last blank within it.
@@ -74,7 +77,27 @@ struct Header {
     // Blanks to the end of the line: a narrower window of columns leaves
     // nothing of a wider header drawn before it.
     line[size] = '\0';
-    conWriteText(x, y++, line);
+    conWriteText(x, y, line);
+    drawMarked(box, size);
+    ++y;
+  }
+
+  // The marked column's part of the line again, from its left boundary to
+  // its right one, in its own colour and corners.
+  void drawMarked(const BoxLine& box, int size) {
+    const Panel& row = list->list.rowPanel;
+    const int i = list->list.markedColumn - 1 - list->list.firstColumn;
+    if (i < 0 || i >= row.fieldCount) return;
+    const PanelField& f = row.fields[i];
+    if (f.width <= 0 || (f.kind & kKindHidden) || f.x >= size) return;
+    const int from = f.x, to = std::min(f.x + f.width + 1, size - 1);
+    std::string part(line + from, line + to + 1);
+    if (box.markLeft) part.front() = box.markLeft;
+    // A column cut at the right edge has no boundary there.
+    if (box.markRight && part.back() != box.fill) part.back() = box.markRight;
+    const uint8_t kept = conSetTextAttr(uiColorEx(0, kElemLabel, 0));
+    conWriteText(x + from, y, part.c_str());
+    conSetTextAttr(kept);
   }
 };
 

@@ -56,6 +56,7 @@ struct ScrollExt {
   Panel rowPanel;                  // the cursor row as a panel
   uint8_t lastCut;                 // the last shown column is cut
   uint8_t firstColumn;             // first shown column field
+  uint8_t markedColumn;            // 1 + the column field set apart in the header; 0 none
   uint16_t listState;              // kListState bits; higher bits the owner's
   char* headerBuffer;              // rowWidth + 3 bytes
   ScrollColumnBlock* columnBlock;  // while prepared

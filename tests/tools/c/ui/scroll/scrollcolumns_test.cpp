@@ -140,6 +140,7 @@ struct HeaderCase {
   int rowWidth;  // before the header's two frame columns
   int first;     // the first shown column
   std::vector<std::string> lines;
+  int marked = 0;  // 1 + the column set apart
 };
 
 const HeaderCase kHeaders[] = {
@@ -168,6 +169,30 @@ const HeaderCase kHeaders[] = {
      11,
      0,
      {"╓────┬────╖", "║Long│B   ║", "╟────┼────╢"}},
+    {"a marked column between others",
+     {{5, "A"}, {5, "B"}, {5, "C"}},
+     19,
+     0,
+     {"╓─────┌─────┐─────╖", "║A    │B    │C    ║", "╟─────├─────┤─────╢"},
+     2},
+    {"a marked first column",
+     {{5, "A"}, {5, "B"}},
+     13,
+     0,
+     {"┌─────┐─────╖", "║A    │B    ║", "├─────┤─────╢"},
+     1},
+    {"a marked last column cut",
+     {{5, "A"}, {5, "B"}, {5, "Cee"}},
+     16,
+     0,
+     {"╓─────┬─────┌───", "║A    │B    │Ce ", "╟─────┼─────├───"},
+     3},
+    {"a marked column scrolled out",
+     {{5, "A"}, {5, "B"}, {5, "C"}},
+     19,
+     1,
+     {"┬─────┬─────╖", "│B    │C    ║", "┼─────┼─────╢"},
+     1},
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
@@ -178,13 +203,24 @@ TEST_P(ScrollHeader, BoxCharactersShowTheColumnsState) {
   const HeaderCase& c = GetParam();
   makeList(3, 3, kAutoHeader, c.columns, 4, c.rowWidth);
   prepare();
-  if (c.first) {
-    scrollSetFirstColumn(list_, c.first);
-    scrollDrawHeader(list_);
-  }
+  list_->list.markedColumn = static_cast<uint8_t>(c.marked);
+  if (c.first) scrollSetFirstColumn(list_, c.first);
+  if (c.first || c.marked) scrollDrawHeader(list_);
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
     const int n = static_cast<int>(fsUtf8ToCp(c.lines[i], cpKtOem).size());
     EXPECT_EQ(headerLine(3 + static_cast<int>(i), n), c.lines[i]) << "line " << i;
+  }
+  // The marked column's cells, its boundaries with them, take their own
+  // colour; the others keep the header's.
+  const int y = 3, x = 11;
+  const int from = c.marked - 1 - c.first;
+  const uint8_t plain = cell(x + (from == 0 ? c.rowWidth - 1 : 0), y).attr;
+  for (int i = 0; i < c.rowWidth; ++i) {
+    const bool apart = c.marked && from >= 0 && i >= from * 6 && i <= from * 6 + 6;
+    if (apart)
+      EXPECT_NE(cell(x + i, y).attr, plain) << i;
+    else
+      EXPECT_EQ(cell(x + i, y).attr, plain) << i;
   }
 }
 

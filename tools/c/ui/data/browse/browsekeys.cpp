@@ -25,7 +25,7 @@ constexpr int kKeyScrollBar = 504;
 constexpr int kWheelDown = 511, kWheelUp = 521;
 constexpr int kQuickFilter = 765, kFilterPanel = 766, kKeyPrint = 768, kKeyExport = 772;
 constexpr int kCommandUserMacro = 773, kRelayout = 774;
-enum { kTextSearchPrompt = 9, kTextNotFound = 10 };
+enum { kTextSearchPrompt = 9, kTextNotFound = 10, kTextFilterPrompt = 13, kTextNoneFiltered = 14 };
 
 bool readOnly(const BrowsePanel* b) { return b->browse.flags & kBrowseReadOnly; }
 bool hasRecord(const BrowsePanel* b) { return b->list.rowCount > 0 && !browseOnNewRow(b); }
@@ -145,14 +145,26 @@ int newRecordKey(BrowsePanel* b, int key) {
   return answer;
 }
 
+// The column of the current field, -1 without one.
+int currentColumn(const BrowsePanel* b) {
+  const Panel& row = b->list.rowPanel;
+  return row.currentField && row.fields
+             ? static_cast<int>(row.currentField - row.fields) + b->list.firstColumn
+             : -1;
+}
+
 int searchKey(BrowsePanel* b) {
   if (!hasRecord(b) || !browseLeaveRow(b)) return 0;
-  const Panel& row = b->list.rowPanel;
-  const int at = row.currentField && row.fields
-                     ? static_cast<int>(row.currentField - row.fields) + b->list.firstColumn
-                     : -1;
-  const int answer =
-      browseSearch(b, at, true, browseMsgText(kTextSearchPrompt), browseMsgText(kTextNotFound));
+  const int answer = browseSearch(b, currentColumn(b), true, browseMsgText(kTextSearchPrompt),
+                                  browseMsgText(kTextNotFound));
+  browseEnterRow(b);
+  return answer == kKeyF4 ? 0 : answer;
+}
+
+int quickFilterKey(BrowsePanel* b) {
+  if (!hasRecord(b) || !browseLeaveRow(b)) return 0;
+  const int answer = browseQuickFilter(b, currentColumn(b), browseMsgText(kTextFilterPrompt),
+                                       browseMsgText(kTextNoneFiltered));
   browseEnterRow(b);
   return answer == kKeyF4 ? 0 : answer;
 }
@@ -210,8 +222,7 @@ int browseKeyProc(Panel* rowPanel, int key) {
       sfShowIndicator(b);
       return 0;
     case kQuickFilter:
-      // The quick filter is not built: the key passes.
-      return key;
+      return sfState(b) ? quickFilterKey(b) : key;
     default:
       break;
   }
@@ -229,6 +240,14 @@ int browseKeyProc(Panel* rowPanel, int key) {
 
 int browseProc(Panel* rowPanel, int key) {
   BrowsePanel* b = browseOf(&scrollOfRow(rowPanel)->panel);
+  if (key == kKeyEsc && sfHasQuickFilter(b)) {
+    // Esc first lifts the quick filter: once the row is left and
+    // committed the list goes on without it.
+    const int left = browseKeyProc(rowPanel, key);
+    if (left >= 0) return left;
+    b->panel.style &= ~kStyleRowLeft;
+    return browseQuickFilterOff(b);
+  }
   const int answer = b->browse.userProc && b->browse.userProc != browseProc
                          ? b->browse.userProc(rowPanel, key)
                          : browseKeyProc(rowPanel, key);

@@ -72,12 +72,6 @@ void syncCursor(BrowsePanel* b) {
   l.cursorRow = l.current;
 }
 
-void emptyList(BrowsePanel* b) {
-  b->list.rowCount = 0;
-  b->list.current = 0;
-  if (b->browse.positions) b->browse.positions[0] = 0;
-}
-
 void clearSlot(BrowsePanel* b, int slot) {
   if (uiIsSilent()) return;
   ScrollPanel* list = browseList(b);
@@ -382,7 +376,7 @@ int browseRereadList(BrowsePanel* browser, int tries) {
     return 0;
   }
   if (endStatus(status)) {
-    emptyList(browser);
+    browseEmptyList(browser);
     e.rowFlags |= kBrowseAtFirst | kBrowseAtLast;
   }
   syncCursor(browser);
@@ -470,6 +464,12 @@ void browseClearRows(BrowsePanel* browser) {
   for (int slot = 0; slot < browser->list.rows; ++slot) clearSlot(browser, slot);
 }
 
+void browseEmptyList(BrowsePanel* browser) {
+  browser->list.rowCount = 0;
+  browser->list.current = 0;
+  if (browser->browse.positions) browser->browse.positions[0] = 0;
+}
+
 int browseFillRows(BrowsePanel* browser) {
   ScrollExt& l = browser->list;
   BrowseExt& e = browser->browse;
@@ -495,7 +495,7 @@ int browseFillRows(BrowsePanel* browser) {
             setLevel(browser, 0);
             break;
           }
-          emptyList(browser);
+          browseEmptyList(browser);
         }
         status = 0;
         setLevel(browser, 3);
@@ -603,7 +603,7 @@ int browseNavKey(int key, BrowsePanel* browser) {
         e.rowFlags |= kBrowseAtFirst;
         status = browseFillFrom(browser, kOpNext);
       } else if (status == kEndOfFile && (e.state & kBrowseStateEmptyOk)) {
-        emptyList(browser);
+        browseEmptyList(browser);
       }
       browseRequestRefresh(browser, 3);
       break;
@@ -613,7 +613,7 @@ int browseNavKey(int key, BrowsePanel* browser) {
         e.rowFlags |= kBrowseAtLast;
         status = browseFillFrom(browser, kOpPrev);
       } else if (status == kEndOfFile && (e.state & kBrowseStateEmptyOk)) {
-        emptyList(browser);
+        browseEmptyList(browser);
       }
       browseRequestRefresh(browser, 3);
       break;
@@ -700,7 +700,7 @@ int browseRemoveRow(BrowsePanel* browser, int code) {
       browseRequestRefresh(browser, 5);
       return -code;
     }
-    emptyList(browser);
+    browseEmptyList(browser);
     e.rowFlags |= kBrowseAtFirst | kBrowseAtLast;
     browseRequestRefresh(browser, 3);
     return kListEmpty;

@@ -57,6 +57,8 @@ int browseReadRow(ScrollPanel* list);
 int browseDrawRow(BrowsePanel* browser, int slot, int index);
 void browseScrollRows(BrowsePanel* browser, int firstSlot, int count, int delta);
 void browseClearRows(BrowsePanel* browser);
+// The list without rows (no position, the first row current).
+void browseEmptyList(BrowsePanel* browser);
 // The text of a display-only column made again from the record buffer.
 void browseShowValue(BrowsePanel* browser, int column);
 

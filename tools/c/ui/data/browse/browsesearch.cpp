@@ -8,11 +8,14 @@
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
 #include "ui/data/browse/browseedit.h"
+#include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browserows.h"
+#include "ui/data/browse/sortfilter.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/statline.h"
 #include "ui/field/valtypesize.h"
+#include "ui/scroll/scrolldraw.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ constexpr int kOpGetEqual = 5, kOpNext = 6, kOpFirst = 12;
 constexpr int kValueMax = 75;
 constexpr int kEscEvery = 500;
 constexpr int kNotFound = -1;
-enum { kTextSearching = 8, kTextScanning = 12 };
+enum { kTextSearching = 8, kTextScanning = 12, kTextMassBanned = 15 };
 
 // The last search: its value and the column it belongs to.
 struct SearchState {
@@ -59,6 +62,35 @@ bool commitFirst(BrowsePanel* b, int* answer) {
     }
   }
   return true;
+}
+
+// The size of a value asked for the column, 0 when it takes none.
+int32_t askedSize(const PanelField& f) {
+  return std::max(std::min(valueTypeSize(f.valueType & 0x7F, f.length), kValueMax), 0);
+}
+
+// The length the value is asked with: a text longer than the value the
+// browser keeps is asked only as long as that.
+int32_t askedLength(const PanelField& f) {
+  return valueTypeSize(f.valueType & 0x7F, f.length) > kValueMax ? kValueMax : f.length;
+}
+
+// The column's own value as a preset (a stored text less its terminator).
+void presetFromColumn(char* value, const PanelField& f, int32_t size) {
+  const bool text = (f.valueType & 0x7F) == FT_STRING;
+  std::memcpy(value, f.value, static_cast<std::size_t>(text ? size - 1 : size));
+}
+
+// The header, with the quick filter's column set apart.
+void drawHeader(BrowsePanel* b) {
+  const FilterCond* quick = sfFindCondition(b, sfQuickKey(b));
+  b->list.markedColumn = quick ? static_cast<uint8_t>(quick->column + 1) : 0;
+  scrollDrawHeader(browseList(b));
+}
+
+// A condition taken out of the list goes back under its key.
+void putBack(BrowsePanel* b, int32_t key, FilterCond* condition) {
+  if (condition && !sfAddNode(b, key, sfSearchTest, condition)) sfFreeCondition(condition);
 }
 
 bool escPressed() {
@@ -119,15 +151,16 @@ int browseSearch(BrowsePanel* browser, int column, bool byScan, const char* prom
   if (column < 0 || column >= p.fieldCount) return answer;
   PanelField& f = p.fields[column];
   const int type = f.valueType & 0x7F;
-  const int32_t size = std::min(valueTypeSize(type, f.length), kValueMax);
+  const int32_t size = askedSize(f);
   if (size <= 0) return answer;
   if (f.value != last.target || type != last.type) {
     std::memset(last.value, 0, sizeof last.value);
-    std::memcpy(last.value, f.value, static_cast<std::size_t>(type == FT_STRING ? size - 1 : size));
+    presetFromColumn(last.value, f, size);
     last.target = f.value;
     last.type = type;
   }
-  if (inputBox(prompt, static_cast<uint8_t>(type), last.value, f.length, kValueMax) != kKeyEnter)
+  if (inputBox(prompt, static_cast<uint8_t>(type), last.value, askedLength(f), kValueMax) !=
+      kKeyEnter)
     return answer;
   BtrvFile* file = browser->browse.file;
   int result = 0;
@@ -152,4 +185,66 @@ int browseSearch(BrowsePanel* browser, int column, bool byScan, const char* prom
   if (result > 0) browseRequestRefresh(browser, 5);
   if (result != 0) msgBox(notFoundText);
   return answer;
+}
+
+int browseQuickFilter(BrowsePanel* browser, int column, const char* prompt, const char* emptyText) {
+  if (browser->list.rowCount == 0 || !sfState(browser)) return 0;
+  int answer = 0;
+  if (!commitFirst(browser, &answer)) return answer;
+  if (browser->list.rowCount == 0) return kBrowseListEmpty;
+  Panel& p = browser->panel;
+  if (column < 0 || column >= p.fieldCount) return answer;
+  const PanelField& f = p.fields[column];
+  const int32_t size = askedSize(f);
+  if (size <= 0) return answer;
+  const int32_t key = sfQuickKey(browser);
+  // The value buffer holds a whole condition value (texts kSfTextLength).
+  char value[kSfTextLength + 1] = {};
+  const FilterCond* active = sfFindCondition(browser, key);
+  if (active && active->column == column) {
+    if (active->type != f.valueType || active->length != sfValueLength(browser, column))
+      return answer;
+    std::memcpy(value, active->value, static_cast<std::size_t>(active->length));
+  } else {
+    presetFromColumn(value, f, size);
+  }
+  if (inputBox(prompt, static_cast<uint8_t>(f.valueType & 0x7F), value, askedLength(f),
+               kValueMax) != kKeyEnter)
+    return answer;
+  // The filter before this one comes back when the new one passes nothing.
+  FilterCond* before = sfTakeCondition(browser, key);
+  if (!sfAddCondition(browser, column, key, value, sfValueLength(browser, column))) {
+    putBack(browser, key, before);
+    return answer;
+  }
+  if (!(browser->browse.state & kBrowseStateEmptyOk)) {
+    const int status = browseFetchOp(browser, kOpFirst);
+    if (endStatus(status)) {
+      msgBox(emptyText);
+      sfRemoveCondition(browser, key);
+      putBack(browser, key, before);
+      // The fetch went over records the filter rejected: the current
+      // record is read again.
+      if (browseRereadCurrent(browser) != 0) browseRequestRefresh(browser, 5);
+      return answer;
+    }
+  }
+  if (before) sfFreeCondition(before);
+  if (browseHasMarked(browser) == 1) browseBanMassOps(browser, 1, browseMsgText(kTextMassBanned));
+  browseEmptyList(browser);
+  browseRequestRefresh(browser, 5);
+  drawHeader(browser);
+  return answer;
+}
+
+int browseQuickFilterOff(BrowsePanel* browser) {
+  // A row that could not be committed keeps the filter it was shown by.
+  int answer = 0;
+  if (browser->list.rowCount > 0 && !commitFirst(browser, &answer) && answer != kBrowseListEmpty)
+    return 0;
+  sfRemoveCondition(browser, sfQuickKey(browser));
+  drawHeader(browser);
+  browseBanMassOps(browser, 0, nullptr);
+  browseRequestRefresh(browser, 5);
+  return 0;
 }

@@ -60,12 +60,6 @@ FilterCond* makeCondition(BrowsePanel* b, int column, const void* value, int32_t
   return c;
 }
 
-void freeCondition(FilterCond* c) {
-  if (!c) return;
-  c->~FilterCond();
-  std::free(c);
-}
-
 int indexOf(const SortFilterState* s, int32_t key) {
   for (int i = 0; i < s->count; ++i)
     if (s->nodes[i].key == key) return i;
@@ -170,10 +164,16 @@ bool sfAddCondition(BrowsePanel* browser, int column, int32_t key, const void* v
   FilterCond* c = makeCondition(browser, column, value, length, op);
   if (!c) return false;
   if (!sfAddNode(browser, key, sfSearchTest, c)) {
-    freeCondition(c);
+    sfFreeCondition(c);
     return false;
   }
   return true;
+}
+
+void sfFreeCondition(FilterCond* condition) {
+  if (!condition) return;
+  condition->~FilterCond();
+  std::free(condition);
 }
 
 FilterCond* sfTakeCondition(BrowsePanel* browser, int32_t key) {
@@ -189,7 +189,7 @@ FilterCond* sfTakeCondition(BrowsePanel* browser, int32_t key) {
 }
 
 void sfRemoveCondition(BrowsePanel* browser, int32_t key) {
-  freeCondition(sfTakeCondition(browser, key));
+  sfFreeCondition(sfTakeCondition(browser, key));
 }
 
 void sfRemoveRange(BrowsePanel* browser, int32_t from, int32_t to) {
@@ -280,8 +280,9 @@ bool sfLoad(BrowsePanel* browser) {
 void sfFree(BrowsePanel* browser) {
   SortFilterState* s = sfState(browser);
   if (!s) return;
-  for (int i = 0; i < s->count; ++i) freeCondition(s->nodes[i].condition);
+  for (int i = 0; i < s->count; ++i) sfFreeCondition(s->nodes[i].condition);
   s->count = 0;
+  browser->list.markedColumn = 0;
   std::free(s->extraText);
   std::free(s->filterText);
   if (s->activeCount > 0) {

@@ -88,7 +88,10 @@ bool sfAddNode(BrowsePanel* browser, int32_t key, SfTest test, FilterCond* condi
 // a copy of length value bytes (zeros past them up to the column's length).
 bool sfAddCondition(BrowsePanel* browser, int column, int32_t key, const void* value,
                     int32_t length, int op = 0);
+// The condition of the key out of the list, now the caller's; free it
+// with sfFreeCondition.
 FilterCond* sfTakeCondition(BrowsePanel* browser, int32_t key);
+void sfFreeCondition(FilterCond* condition);
 void sfRemoveCondition(BrowsePanel* browser, int32_t key);
 void sfRemoveRange(BrowsePanel* browser, int32_t from, int32_t to);
 // A new condition with an empty value (a zero amount for money columns)

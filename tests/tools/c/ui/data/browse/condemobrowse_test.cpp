@@ -295,6 +295,20 @@ class CondemoFilterPanel : public CondemoBrowse {
     EXPECT_EQ(kttest::runProgram(argv, &out, dir_.file("")), 97) << out;
     return kttest::readFile(dir_.file("screen.txt"));
   }
+  // The screen after the keys (browse with the options) shows each text
+  // of shown and none of absent.
+  struct ScreenCase {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> options;
+    std::vector<const char*> shown, absent;
+  };
+  void expectScreen(const ScreenCase& c) {
+    SCOPED_TRACE(c.what);
+    const std::string s = screen(c.keys, c.options);
+    for (const char* text : c.shown) EXPECT_GE(count(s, text), 1) << text << "\n" << s;
+    for (const char* text : c.absent) EXPECT_EQ(count(s, text), 0) << text << "\n" << s;
+  }
   // Row i of the panel drawn from screen line 11, between its frame sides,
   // without the blanks at either end.
   static std::string panelRow(const std::string& screen, int i) {
@@ -326,12 +340,7 @@ TEST_F(CondemoFilterPanel, AltShiftF5OpensThePanelWithItsColumns) {
 
 TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
   const std::string name28 = "Down \"=\" Right \"Client 28\" Enter ";
-  struct Case {
-    const char* what;
-    std::string keys;
-    std::vector<std::string> options;
-    std::vector<const char*> shown, absent;
-  } cases[] = {
+  const ScreenCase cases[] = {
       {"F2 installs the conditions",
        "A-S-F5 " + name28 + "F2",
        {},
@@ -383,12 +392,7 @@ TEST_F(CondemoFilterPanel, KeysOfThePanelAndTheListTheyLeave) {
        {" AMOUNT               {                 0.00 "},
        {" AMOUNT               % "}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string s = screen(c.keys, c.options);
-    for (const char* text : c.shown) EXPECT_GE(count(s, text), 1) << text << "\n" << s;
-    for (const char* text : c.absent) EXPECT_EQ(count(s, text), 0) << text << "\n" << s;
-  }
+  for (const ScreenCase& c : cases) expectScreen(c);
 }
 
 TEST_F(CondemoFilterPanel, AltF2KeepsTheFilterForTheNextRun) {
@@ -446,6 +450,82 @@ TEST_F(CondemoFilterPanel, TheSortPanelEditsAnOrderStartedFromTheKey) {
   std::string out;
   EXPECT_EQ(run({"browse", "--sort", dir_.file("f") + "/demo.dbt"}, &out), 0);
   EXPECT_EQ(out, "27\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The quick filter (Alt-Shift-F4) on the NAME column of 100 records, where
+// "Client 28" names records 0002, 0036 and 0070.
+TEST_F(CondemoFilterPanel, TheQuickFilterOnTheCurrentColumn) {
+  const std::string name28 = "Tab A-S-F4 C-Y \"Client 28\" Enter ";
+  const ScreenCase cases[] = {
+      {"it asks a value preset with the column's",
+       "Tab A-S-F4",
+       {},
+       {"Введите значение фильтра", "║ Client 31 "},
+       {}},
+      {"a passing value leaves its records from the first",
+       name28,
+       {},
+       {" 0002 ", " 0036 ", " 0070 ", "╓─────┌──────", "──┐────", "╟─────├──────", "──┤────"},
+       {" 0001 ", " 0003 ", "Ф"}},
+      {"a second one is preset with the filter's value",
+       name28 + "A-S-F4",
+       {},
+       {"║ Client 28 "},
+       {"║ Client 31 "}},
+      {"a value no record has says so",
+       "Tab A-S-F4 C-Y \"nobody\" Enter",
+       {},
+       {"Нет записей, удовлетворяющих фильтру", " 0001 ", " 0002 ", " 0003 "},
+       {"├"}},
+      {"and leaves the list as it was",
+       "Tab A-S-F4 C-Y \"nobody\" Enter Esc",
+       {},
+       {" 0001 ", " 0002 ", " 0003 "},
+       {"Нет записей"}},
+      {"a quick filter that passes none keeps the one before it",
+       name28 + "A-S-F4 C-Y \"nobody\" Enter Esc",
+       {},
+       {" 0002 ", " 0036 ", " 0070 "},
+       {" 0001 ", " 0003 ", "Нет записей"}},
+      {"Esc lifts it and the browser goes on",
+       name28 + "Esc",
+       {},
+       {" 0002 ", " 0003 ", " 0004 ", "╓─────┬"},
+       {" 0036 ", "┌", "├"}},
+      {"the filter panel does not show it",
+       name28 + "A-S-F5",
+       {},
+       {"Параметры фильтрации", "║ NAME                                        ║"},
+       {}},
+      {"with a column condition both hold and the indicator shows",
+       "Tab A-S-F4 C-Y \"Client 28\" Enter",
+       {"--filter", "2", ">", "10"},
+       {" 0036 ", " 0070 ", "╡ Ф ╞"},
+       {" 0002 ", " 0001 "}},
+      {"on the key column",
+       "A-S-F4 C-Y \"0042\" Enter",
+       {},
+       {" 0042 ", "║┌─────┐", "║├─────┤"},
+       {" 0041 ", " 0043 "}},
+      // Last, as it writes: the row is edited on its own record after the
+      // records the filter rejected went through the buffer.
+      {"the row after a value that passes none is the one it was",
+       "Tab A-S-F4 C-Y \"nobody\" Enter Esc \"Smith\" Down",
+       {},
+       {" 0001  Smith ", " 0002  Client 28 "},
+       {}},
+  };
+  for (const ScreenCase& c : cases) expectScreen(c);
+  // A second Esc leaves the browser.
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", (name28 + "Esc Esc").c_str());
+  std::string out;
+  EXPECT_EQ(run({"browse", dir_.file("f") + "/demo.dbt"}, &out), 0);
+  EXPECT_EQ(out, "-27\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (condemo) changes meanwhile: an update over a changed record, the
 // reread, new rows and their removal as row commands, the scan search
 // wrapping past the end, and the pick-list run of an empty file.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ui/data/browse/browseedit.h"
 #include "ui/data/browse/browsesearch.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/browse/sortfilter.h"
 #include "ui/dialog/cwinex.h"
 #include "ui/engine/captions.h"
 #include "ui/panel/panelbits.h"
@@ -394,6 +396,63 @@ TEST_F(BrowseHooks, ASearchByKeyKeepsItsValueForTheColumn) {
   ASSERT_EQ(browseFillRows(browser_), 0);
   EXPECT_EQ(shown, std::vector<std::string>{"Не найдено"});
   cwinSetHook(kept);
+}
+
+// The quick filter on NAME over 30 records, where 0002 is the first
+// "Client 9".
+TEST_F(BrowseHooks, AQuickFilterThatPassesNoneLeavesTheListUnlessItMayBeEmpty) {
+  struct Case {
+    const char* what;
+    bool readOnly;
+    uint8_t state;
+    const char* value;
+    int answer;
+    std::vector<std::string> shown;
+    bool filtered;
+    std::vector<std::string> rows;  // the first ones after the fill
+  } cases[] = {
+      {"none passes",
+       false,
+       0,
+       "nobody",
+       318,
+       {"Нет записей, удовлетворяющих фильтру"},
+       false,
+       {"0001", "0002", "0003"}},
+      {"none passes, an empty list allowed",
+       false,
+       kBrowseStateEmptyOk,
+       "nobody",
+       318,
+       {},
+       true,
+       {}},
+      {"one passes in a read-only browser", true, 0, "Client 9", 0, {}, true, {"0002"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    browse(30, 0, c.readOnly, c.state, std::string("C-Y \"") + c.value + "\" Enter");
+    std::vector<std::string> shown;
+    windows = &shown;
+    const CwinHookFn kept = cwinSetHook(windowHook);
+    EXPECT_EQ(browseQuickFilter(browser_, 1, toOem("Значение").c_str(), browseMsgText(14)),
+              c.answer);
+    cwinSetHook(kept);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(sfHasQuickFilter(browser_), c.filtered);
+    EXPECT_FALSE(sfHasConditions(browser_));
+    ASSERT_EQ(browseFillRows(browser_), 0);
+    std::vector<std::string> rows = keys();
+    rows.resize(std::min(rows.size(), c.rows.size()));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(browser_->list.rowCount == 0, c.rows.empty());
+    // Lifted, the list has every record again.
+    EXPECT_EQ(browseQuickFilterOff(browser_), 0);
+    EXPECT_FALSE(sfHasQuickFilter(browser_));
+    ASSERT_EQ(browseFillRows(browser_), 0);
+    EXPECT_EQ(browser_->list.rowCount, 18);
+  }
 }
 
 TEST_F(BrowseHooks, PreparationMakesLengthlessTextsDisplayOnlyAndAddsTheCountCaption) {

@@ -13,14 +13,15 @@
 
 namespace {
 
-constexpr int kKeyF2 = 316, kKeyF3 = 317, kKeyEsc = 27, kKeyDown = 336;
+constexpr int kKeyF2 = 316, kKeyF3 = 317, kKeyF5 = 319, kKeyEsc = 27, kKeyDown = 336;
 
 struct LoopSeen {
   std::vector<int> codes;
   bool refuseStart = false;
   int keepRowOnce = 0;  // answers 0 once to 532
   int marksAtF2 = -1;
-  int quickFilterState = -1;  // the state of entry 765 as F2 came
+  int quickFilterState = -1;      // the state of entry 765 as F2 came
+  std::vector<std::string> bans;  // the ban text at each F2, "-" none
 };
 LoopSeen* loopSeen = nullptr;
 
@@ -48,7 +49,16 @@ int loopProc(Panel* row, int code) {
     b->browse.rowFlags |= kBrowseFilterChanged;
     return 0;
   }
+  if (code == kKeyF5) {
+    // A mark on the first row's record.
+    btrvGotoPos(b->browse.file, b->browse.positions[0]);
+    browseMarkAdd(b);
+    return 0;
+  }
   if (code == kKeyF2) {
+    const BrowseMarking* m = b->browse.marking;
+    loopSeen->bans.push_back(m && m->massBanned && m->banText ? fsCpToUtf8(m->banText, cpKtOem)
+                                                              : std::string("-"));
     const MenuItem* item = menuEntry(row, 765);
     loopSeen->quickFilterState = item ? item->state : -2;
     loopSeen->marksAtF2 =
@@ -106,6 +116,25 @@ TEST_F(BrowseLoop, AProcedureThatDoesNotConfirmTheLeaveGetsItsRowBack) {
 TEST_F(BrowseLoop, AChangedFilterDropsTheMarks) {
   EXPECT_EQ(runWith(5, "F3 F2 Esc"), -kKeyEsc);
   EXPECT_EQ(seen_.marksAtF2, 0);
+}
+
+// The quick filter on the KEY column (its value preset with the current
+// record's) bans mass processing while marked records exist; Esc lifts
+// the filter and the ban, and the row is entered again.
+TEST_F(BrowseLoop, AQuickFilterOverMarksBansMassProcessing) {
+  const std::string banned = "В режиме быстрого фильтра массовая обработка запрещена";
+  EXPECT_EQ(runWith(5, "F5 A-S-F4 Enter F2 Esc F2 Esc"), -kKeyEsc);
+  EXPECT_EQ(seen_.bans, (std::vector<std::string>{banned, "-"}));
+  // Esc with the filter goes to the browser's keys, not to the procedure:
+  // the row is left (530, 532) and entered again (531, 529).
+  const std::vector<int> want = {522, 531,    529, 512,     kKeyF5, 512, 765, 530, 532,
+                                 531, 529,    512, kKeyF2,  512,    530, 532, 531, 529,
+                                 512, kKeyF2, 512, kKeyEsc, 530,    532, 523};
+  EXPECT_EQ(seen_.codes, want);
+  reset();
+  seen_ = {};
+  EXPECT_EQ(runWith(5, "A-S-F4 Enter F2 Esc Esc"), -kKeyEsc);
+  EXPECT_EQ(seen_.bans, std::vector<std::string>{"-"});
 }
 
 TEST_F(BrowseLoop, ARefusedStartRunsNoLoop) {
