@@ -27,7 +27,7 @@
 //   flttest, sqllit, sqlcond, sqlbind: demofilter.h
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror: demobrowse.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
-//   win: demowin.h; edkeys: demoedkeys.h
+//   win: demowin.h; edkeys: demoedkeys.h; frontend: demofront.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -60,6 +60,7 @@
 #include "demoresource.h"
 #include "demotools.h"
 #include "demowin.h"
+#include "demofront.h"
 #include "ui/con/concursor.h"
 #include "ui/con/coninput.h"
 #include "ui/con/conkeymap.h"
@@ -109,6 +110,7 @@ const char kUsage[] =
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
     "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
+    "  frontend [--view] [--split] FILE\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
     "        [--file] [--external]\n"
     "  printmodes [--plain] [--preset] [--device D] [--copies N]\n"
@@ -178,6 +180,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoWinCommand(args, &code)) return code;
   if (int code = 0; demoPrintCommand(args, &code)) return code;
   if (int code = 0; demoEdKeysCommand(args, &code)) return code;
+  if (int code = 0; demoFrontCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};
