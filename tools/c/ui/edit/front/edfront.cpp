@@ -641,7 +641,7 @@ int edfMouseStep(EditWindow* w, int key) {
   if (key != kMouseLeftDown && key != kMouseLeftDrag && key != kMouseRightDown &&
       key != kMouseDouble)
     return key;
-  if (!mouseInside(w) || !w->document) return 0;
+  if (!mouseInside(w) || !w->document) return key;
   TextDoc* d = w->document;
   const int mods = conGetModFlags();
   const bool shift = mods & kConModShift;
