@@ -110,7 +110,7 @@ const char kUsage[] =
     "  bapp-start DIR | lockhold FILE KEY SEC | trn-update FILE KEY [--silent]\n"
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
     "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
-    "  frontend [--view] [--split] FILE\n"
+    "  frontend [--view] FILE [FILE2]\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
     "        [--file] [--external]\n"
     "  printmodes [--plain] [--preset] [--device D] [--copies N]\n"

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
+constexpr int kKeyAltLeft = 411, kKeyAltRight = 413;  // the pane-switch keys
+constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;     // colour set 5, single frame
 
 EditWindow* pane(EditorFrame* f, EditWindow* w) {
   const uint32_t flags = f->panel->flags;
@@ -28,17 +29,16 @@ EditWindow* pane(EditorFrame* f, EditWindow* w) {
 
 bool demoFrontCommand(const std::vector<std::string>& args, int* status) {
   if (args.empty() || args[0] != "frontend") return false;
-  bool view = false, split = false;
+  bool view = false;
   std::size_t i = 1;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     if (args[i] == "--view")
       view = true;
-    else if (args[i] == "--split")
-      split = true;
     else
       throw DemoUsage("unknown frontend option: " + args[i]);
   }
-  if (i + 1 != args.size()) throw DemoUsage("frontend needs one file");
+  if (i + 1 != args.size() && i + 2 != args.size())
+    throw DemoUsage("frontend needs one file or two");
   conOpen(-1);
   const int cols = conState().cols, rows = conState().rows;
   EditorFrame frame{};
@@ -50,9 +50,13 @@ bool demoFrontCommand(const std::vector<std::string>& args, int* status) {
     *status = 1;
     return true;
   }
-  EditWindow* w = edwCreate(1, 2, cols - 2, rows - 4, args[i].c_str(),
-                            view ? kEdwCreateViewer : kEdwCreateEditable);
-  if (!w) {
+  const uint32_t mode = view ? kEdwCreateViewer : kEdwCreateEditable;
+  EditWindow* w = edwCreate(1, 2, cols - 2, rows - 4, args[i].c_str(), mode);
+  EditWindow* second = w && i + 2 == args.size()
+                           ? edwCreate(1, 2, cols - 2, rows - 4, args[i + 1].c_str(), mode)
+                           : nullptr;
+  if (!w || (i + 2 == args.size() && !second)) {
+    if (w) edwFree(w);
     edfDoneStatus(&frame);
     conClose();
     std::fprintf(stderr, "condemo: cannot open %s\n", args[i].c_str());
@@ -60,16 +64,26 @@ bool demoFrontCommand(const std::vector<std::string>& args, int* status) {
     return true;
   }
   frame.first = frame.current = pane(&frame, w);
-  if (split) {
-    frame.second = pane(&frame, edwCreateOnDoc(1, 2, cols - 2, rows - 4, w->document,
-                                               view ? kEdwCreateViewer : kEdwCreateEditable));
-  }
+  if (second) frame.second = pane(&frame, second);
   edwActivate(w, true);
   edfLayout(&frame);
   edfKeyHelpRestore();
   edfNotify(w, kEdwNotePos, nullptr);
   int answer = 0;
-  while (answer != 27) answer = edfStep(frame.current, keyRead());
+  while (answer != 27) {
+    const int key = keyRead();
+    if (frame.second && (key == kKeyAltLeft || key == kKeyAltRight)) {
+      EditWindow* next = key == kKeyAltRight ? frame.second : frame.first;
+      if (next != frame.current) {
+        edwActivate(frame.current, false);
+        frame.current = next;
+        frame.paneFlag = next == frame.second;
+        edwActivate(next, true);
+      }
+      continue;
+    }
+    answer = edfStep(frame.current, key);
+  }
   std::printf("result %d\n", answer);
   std::fflush(stdout);
   if (frame.second) edwFree(frame.second);

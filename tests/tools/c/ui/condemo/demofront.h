@@ -1,7 +1,9 @@
 // condemo's sub-command of the editor front end:
-//   frontend [--view] [--split] FILE
+//   frontend [--view] FILE [FILE2]
 // opens FILE in a frame panel (colour set 5, single frame) with its status
-// row, in one pane (two over the same document with --split), editable or
+// row, in one pane (FILE2 in a second one, the same document when it is
+// the same file; Alt+Left and Alt+Right make the left or right pane
+// current), editable or
 // with --view for viewing, and hands every key to edfStep until it answers
 // Esc; then "result 27" goes to standard output.  A missing file is a new
 // one.  The screen is dumped when the console closes (or when the key

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
@@ -214,19 +215,25 @@ void switchMode(EditWindow* w) {
   }
 }
 
-struct EscWalk {
-  DocSaveAsk ask{};
-};
-
-int askOne(TextDoc* d, void* user) {
-  if (!d->notify) return 0;
-  return d->notify(d, kDocSaveAsk, &static_cast<EscWalk*>(user)->ask);
+int collect(TextDoc* d, void* user) {
+  static_cast<std::vector<TextDoc*>*>(user)->push_back(d);
+  return 0;
 }
 
-// Esc: every open document asked; true when the editor may end.
+int findDoc(TextDoc* d, void* user) { return d == user; }
+
+// Esc: every open document asked; true when the editor may end.  A save
+// replaces the document's undo journal, which is an open document too, so
+// the walk takes the list first and asks each one still open.
 bool mayEnd() {
-  EscWalk walk;
-  return docForEachOpen(askOne, &walk) == 0 && walk.ask.failures == 0;
+  std::vector<TextDoc*> docs;
+  docForEachOpen(collect, &docs);
+  DocSaveAsk ask{};
+  for (TextDoc* d : docs) {
+    if (!docForEachOpen(findDoc, d) || !d->notify) continue;
+    if (d->notify(d, kDocSaveAsk, &ask) != 0) return false;
+  }
+  return ask.failures == 0;
 }
 
 void position(EditWindow* w, EditorFrame* f) {
