@@ -18,6 +18,7 @@ void* noProc(void*, const char*) { return nullptr; }
 void* noArray(int32_t) { return nullptr; }
 void noArraySet(void*, int32_t, int32_t) {}
 bool noCall(void*, void*, int32_t*) { return false; }
+bool noTags(const char*, std::FILE*) { return false; }
 
 }  // namespace
 
@@ -41,3 +42,5 @@ void* (*ktlFindProc)(void*, const char*) = noProc;
 void* (*ktlArrayNew)(int32_t) = noArray;
 void (*ktlArraySet)(void*, int32_t, int32_t) = noArraySet;
 bool (*ktlCallProc)(void*, void*, int32_t*) = noCall;
+
+bool (*hostExtractTags)(const char*, std::FILE*) = noTags;

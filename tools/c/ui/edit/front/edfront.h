@@ -35,6 +35,7 @@ struct EditorFrame {
   char lineText[8], columnText[8], percentText[8], modeText[20], labelText[12];
   char title[264];
   void* savedRow;  // the bottom screen row while the status is up
+  void* host;      // the editor object that runs the frame, or null
 };
 
 // Answers of the save question and of the overwrite question.

@@ -1,0 +1,301 @@
+// The editor objects and the console editor's run (conedit.h).
+#include "edit/front/conedit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "edit/doc/docedit.h"
+#include "edit/win/edwedit.h"
+#include "files/fsapi.h"
+#include "money/cp866lit.h"
+#include "ui/app/appexit.h"
+#include "ui/con/coninput.h"
+#include "ui/con/constate.h"
+#include "ui/con/keycodes.h"
+#include "ui/con/keyqueue.h"
+#include "ui/dialog/msgboxes.h"
+#include "ui/msg/msghandler.h"
+#include "ui/panel/colorset.h"
+#include "ui/panel/panelbits.h"
+#include "ui/run/runstate.h"
+
+namespace {
+
+constexpr auto kCannotOpen = cp866Lit("Не могу открыть файл %s");
+constexpr auto kWithError = cp866Lit("с ошибкой");
+constexpr auto kAskQuit = cp866Lit("Завершить работу с редактором?");
+constexpr auto kNoMoreErrors = cp866Lit("Больше нет ошибок");
+constexpr auto kBookmarkSet = cp866Lit("Закладка установлена");
+constexpr auto kTagNotFound = cp866Lit("Тэг не найден");
+constexpr auto kBookmarkNotFound = cp866Lit("Закладка не найдена");
+constexpr auto kListStart = cp866Lit("Начало списка файлов");
+constexpr auto kListEnd = cp866Lit("Конец списка файлов");
+constexpr auto kNoTagsFile = cp866Lit("Нет файла тэгов");
+constexpr auto kNoTemplate = cp866Lit("Шаблон не найден");
+
+constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
+constexpr uint32_t kFrameHelp = 339;
+
+// Keys of the command handler.
+constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft = 411,
+              kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004;
+
+int nestedRuns = 0;
+
+bool isScriptOrIni(const char* name) {
+  const char* dot = name ? std::strrchr(name, '.') : nullptr;
+  return dot && (strcasecmp(dot, ".mac") == 0 || strcasecmp(dot, ".ini") == 0);
+}
+
+}  // namespace
+
+EditorSettings& editorSettings() {
+  static EditorSettings settings;
+  return settings;
+}
+
+TKTLEditor::TKTLEditor() = default;
+TKTLEditor::~TKTLEditor() = default;
+
+int TKTLEditor::compile() {
+  errorsPresent_ = 0;
+  return 2;
+}
+
+int TKTLEditor::execute(int) {
+  errorsPresent_ = 0;
+  return 2;
+}
+
+int TKTLEditor::run(const char* file, const char* secondName, int createIfMissing, int mode) {
+  fileName_ = file;
+  secondName_ = secondName;
+  createIfMissing_ = createIfMissing;
+  mode_ = mode;
+  editable_ = mode & kEditorModeEditable;
+  int32_t result = 0;
+  EditorRunRecord record{1, file, nullptr, secondName, mode};
+  MsgRecord before(kMsgEditorRun, &record, reinterpret_cast<intptr_t>(&result));
+  if (msgHandlerSend(before, 0) == 1) return result;
+  const int32_t filter = msgHandlerSetFilter(kMsgFilterPanels);
+  result = editLoop();
+  msgHandlerSetFilter(filter);
+  MsgRecord after(kMsgEditorDone, &record, reinterpret_cast<intptr_t>(&result));
+  msgHandlerSend(after, 0);
+  return result;
+}
+
+const char* TKTLConEditor::currentFileName() {
+  EditWindow* w = frame_.current;
+  if (!w || !w->document || (w->document->flags & kDocUntitled)) return nullptr;
+  return w->document->fileName.c_str();
+}
+
+EditWindow* TKTLConEditor::newPane(EditWindow* over) {
+  const uint32_t create = editable_ ? kEdwCreateEditable : kEdwCreateViewer;
+  EditWindow* w = nullptr;
+  const int width = right_ - left_ - 1, height = bottom_ - top_ - 1;
+  if (over) {
+    w = edwCreateOnDoc(left_ + 1, top_ + 1, width, height, over->document, create);
+  } else {
+    if (!fileName_) return nullptr;
+    const bool exists = fsAccess(fileName_, 0) == 0;
+    if (!exists && !createIfMissing_ && !(mode_ & kEditorModeCreate)) return nullptr;
+    w = edwCreate(left_ + 1, top_ + 1, width, height, fileName_, create);
+  }
+  if (!w) return nullptr;
+  const uint32_t flags = frame_.panel->flags;
+  w->owner = &frame_;
+  edwSetNotify(w, notify);
+  edwSetColors(w, uiColor(flags, kElemInput, 0), uiColor(flags, kElemEditing, 0),
+               uiColor(flags, kElemInput, 0));
+  if (!highlight_) w->syntax = nullptr;
+  edwSetAutoIndent(w, autoIndent_);
+  edwSetReserveRow(w, reserveRow_);
+  return w;
+}
+
+void TKTLConEditor::switchPane(bool right) {
+  EditWindow* current = frame_.current;
+  if (!current) return;
+  if (!frame_.second) {
+    EditWindow* w = newPane(current);
+    if (!w) return;
+    if (right) {
+      frame_.second = w;
+    } else {
+      frame_.second = current;
+      frame_.first = w;
+    }
+  }
+  EditWindow* next = right ? frame_.second : frame_.first;
+  if (next != frame_.current) {
+    edwActivate(frame_.current, false);
+    frame_.current = next;
+  }
+  frame_.paneFlag = paneFlag_ = frame_.current == frame_.second;
+  edwActivate(frame_.current, true);
+  edfLayout(&frame_);
+}
+
+void TKTLConEditor::closeOtherPane() {
+  if (!frame_.second) return;
+  EditWindow* other = frame_.current == frame_.first ? frame_.second : frame_.first;
+  if (!docMayLeaveEdit(other)) return;
+  edwFree(other);
+  frame_.first = frame_.current;
+  frame_.second = nullptr;
+  frame_.paneFlag = paneFlag_ = 0;
+  edfLayout(&frame_);
+}
+
+void TKTLConEditor::command(int* key) {
+  switch (*key) {
+    case kKeyCtrlN:
+      if (editable_) {
+        EditWindow* w = edwCreate(left_ + 1, top_ + 1, right_ - left_ - 1, bottom_ - top_ - 1,
+                                  nullptr, kEdwCreateEditable);
+        if (w) {
+          w->owner = &frame_;
+          edwSetNotify(w, notify);
+          edwSetSyntax(w, 1);
+          const uint32_t flags = frame_.panel->flags;
+          edwSetColors(w, uiColor(flags, kElemInput, 0), uiColor(flags, kElemEditing, 0),
+                       uiColor(flags, kElemInput, 0));
+          EditWindow*& slot = frame_.current == frame_.second ? frame_.second : frame_.first;
+          edwActivate(frame_.current, false);
+          edwFree(frame_.current);
+          slot = frame_.current = w;
+          edwActivate(w, true);
+          edfLayout(&frame_);
+        }
+      }
+      *key = 0;
+      return;
+    case kKeyEsc:
+      if (editable_ && (uiGetOptionFlags() & 1) && msgAskHelp(kAskQuit.data(), 28, 0) != 1)
+        *key = 0;
+      return;
+    case kKeyAltO:
+      if (frame_.current && edfSaveAs(frame_.current)) edfLayout(&frame_);
+      *key = 0;
+      return;
+    case kKeyCloseOther:
+      closeOtherPane();
+      *key = 0;
+      return;
+    case kCmdSwitchPane:
+      *key = frame_.current == frame_.second ? kKeyAltLeft : kKeyAltRight;
+      return;
+    case kCmdQuit:
+      *key = kKeyEsc;
+      return;
+    default:
+      return;
+  }
+}
+
+int TKTLConEditor::notify(EditWindow* w, int code, const void* arg) {
+  const int answer = edfNotify(w, code, arg);
+  auto* frame = static_cast<EditorFrame*>(w->owner);
+  auto* editor = frame ? static_cast<TKTLConEditor*>(frame->host) : nullptr;
+  switch (code) {
+    case 30:
+      if (arg) edfStatus(static_cast<const char*>(arg));
+      break;
+    case 33:
+      edfStatus(kNoMoreErrors.data());
+      break;
+    case 43:
+      edfStatus(kBookmarkSet.data());
+      break;
+    case 44:
+      edfStatus(kTagNotFound.data());
+      break;
+    case 45:
+      edfStatus(kBookmarkNotFound.data());
+      break;
+    case 46:
+      if (editor) editor->rebuildTags(w);
+      break;
+    case 48:
+      edfStatus(kListStart.data());
+      break;
+    case 49:
+      edfStatus(kListEnd.data());
+      break;
+    case 50:
+      edfStatus(kNoTagsFile.data());
+      break;
+    case 51:
+      edfStatus(kNoTemplate.data());
+      break;
+    default:
+      break;
+  }
+  return answer;
+}
+
+int TKTLConEditor::editLoop() {
+  const int cols = conState().cols, rows = conState().rows;
+  left_ = 0;
+  top_ = 1;
+  right_ = cols - 1;
+  bottom_ = rows - 2;
+  highlight_ = true;
+  conEditReadIni(this);
+  ++nestedRuns;
+  const int oldStep = edwSetTabStep(tabStep_);
+  const bool oldSpaces = edwSetTabToSpaces(tabToSpaces_);
+  const int oldCodePage = edwGetDefaultCodePage();
+  edwSetDefaults(isScriptOrIni(fileName_) ? 0 : oldCodePage, 0);
+  const bool oldClip = edwSystemClipboard;
+  edwSystemClipboard = editorSettings().winClip;
+
+  frame_ = EditorFrame{};
+  frame_.host = this;
+  frame_.highlight = highlight_;
+  frame_.panel = edfNewPanel(kFramePanelFlags, left_, top_, right_, bottom_, kFrameHelp);
+  int result = kKeyEsc;
+  if (frame_.panel && edfInitStatus(&frame_, "", bottom_ - top_, editable_) == 0) {
+    edfKeyHelpRestore();
+    EditWindow* w = newPane(nullptr);
+    if (w) {
+      frame_.first = frame_.current = w;
+      edwActivate(w, true);
+      edfLayout(&frame_);
+      edfNotify(w, kEdwNotePos, nullptr);
+      for (;;) {
+        edwActivate(frame_.current, true);
+        int key = keyRead();
+        command(&key);
+        // The console port is open: the pane-switch keys are Alt+Left and
+        // Alt+Right.
+        if (appUiMode != 0 && (key == kKeyAltLeft || key == kKeyAltRight)) {
+          switchPane(key == kKeyAltRight);
+          continue;
+        }
+        if (key && edfStep(frame_.current, key) == kKeyEsc) break;
+        editable_ = !(frame_.current->document->flags & kDocReadOnly);
+      }
+      if (frame_.second) edwFree(frame_.second);
+      edwFree(frame_.first);
+      frame_.first = frame_.second = frame_.current = nullptr;
+    } else {
+      char text[600];
+      std::snprintf(text, sizeof text, kCannotOpen.data(),
+                    fileName_ ? fileName_ : kWithError.data());
+      msgBox(text);
+    }
+    edfDoneStatus(&frame_);
+  } else if (frame_.panel) {
+    edfDoneStatus(&frame_);
+  }
+  if (--nestedRuns == 0) docScrapFree();
+  edwSystemClipboard = oldClip;
+  edwSetDefaults(oldCodePage, 0);
+  edwSetTabToSpaces(oldSpaces);
+  edwSetTabStep(oldStep);
+  return result;
+}
