@@ -51,3 +51,27 @@ TEST_F(FrontTerminal, StatusRowCodePageAndSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The console editor in a real terminal: a save shows "Файл записан",
+// Esc asks whether to leave, and the file is written.
+TEST_F(FrontTerminal, ConsoleEditorSavesAndLeaves) {
+  const std::string condemo = kttest::testBinDir() + "/condemo", d = dir_.path();
+  kttest::writeFile(d + "/f", "abc\r\n");
+  const std::string script = "read go; cd " + d + " && KTCON=ansi " + condemo + " editor " + d +
+                             "/f 2>" + d + "/err; echo KT-DONE $?; exec cat";
+  tmux_.run({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script});
+  tmux_.run({"send-keys", "Enter"});
+  ASSERT_TRUE(tmux_.waitScreen("Редактор")) << tmux_.screen();
+  tmux_.run({"send-keys", "End", "X", "C-s"});
+  ASSERT_TRUE(tmux_.waitScreen("Файл записан")) << tmux_.screen();
+  EXPECT_NE(tmux_.screen().find("│abcX"), std::string::npos) << tmux_.screen();
+  tmux_.run({"send-keys", "Escape"});
+  ASSERT_TRUE(tmux_.waitScreen("Завершить работу с редактором?")) << tmux_.screen();
+  tmux_.run({"send-keys", "Enter"});
+  ASSERT_TRUE(tmux_.waitScreen("KT-DONE 0")) << tmux_.screen() << kttest::readFile(d + "/err");
+  EXPECT_EQ(kttest::readFile(d + "/f"), "abcX\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The console editor: condemo editor runs in a folder holding "ktedit.ini"
+// on the headless console, and the files it leaves (the edited file, the
+// tags file) are checked; the run protocol in-process, with a handler of
+// the message registry.
+#include "edit/front/conedit.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "con/conopen.h"
+#include "kttest.h"
+#include "ui/msg/msghandler.h"
+
+namespace {
+
+class ConEditor : public testing::Test {
+ protected:
+  // condemo editor in the test folder; the exit code.
+  int editor(std::vector<std::string> args, const std::string& keys) {
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", keys.c_str());
+    kttest::ScopedEnv dump("KTCON_DUMP", dir_.file("dump").c_str());
+    kttest::ScopedEnv home("HOME", dir_.path().c_str());
+    args.insert(args.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.path(),
+                               kttest::testBinDir() + "/condemo", "editor"});
+    out_.clear();
+    return kttest::runProgram(args, &out_);
+  }
+  std::string file(const char* name, const std::string& bytes) {
+    const std::string path = dir_.file(name);
+    kttest::writeFile(path, bytes);
+    return path;
+  }
+  std::string dump() const { return kttest::readFile(dir_.file("dump")); }
+  kttest::TempDir dir_;
+  std::string out_;
+};
+
+// TABSIZE per run (a key in any case; no number or below 1 keeps 7),
+// TABTOSPACE and INDENT only switching on.
+TEST_F(ConEditor, SettingsFile) {
+  struct Case {
+    const char* ini;
+    const char* keys;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"TABSIZE=4\nTABTOSPACE=y\n", "Tab \"x\" C-S", "    x"},
+      {"tabsize=4\ntabtospace=Yes\n", "Tab \"x\" C-S", "    x"},
+      {"TABSIZE=0\nTABTOSPACE=y\n", "Tab \"x\" C-S", "       x"},
+      {"TABSIZE=abc\nTABTOSPACE=y\n", "Tab \"x\" C-S", "       x"},
+      {"TABSIZE=3\nTABTOSPACE=n\n", "Tab \"x\" C-S", "\tx"},
+      {"; a comment\nTABSIZE=2\nTABTOSPACE=y\nINDENT=y\n", "Tab \"x\" Enter \"y\" C-S",
+       "  x\r\n  y"},
+      {"INDENT=n\n", "\" x\" Enter \"y\" C-S", " x\r\ny"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    file("ktedit.ini", c.ini);
+    const std::string e = file("e", "");
+    EXPECT_EQ(editor({"e"}, std::string(c.keys) + " Esc \"д\""), 0) << dump() << out_;
+    EXPECT_EQ(out_, "result 27\n");
+    EXPECT_EQ(kttest::readFile(e), c.saved);
+  }
+}
+
+// The tags file after a save: the saved file's tags first, then every
+// other file's lines, whole, also one whose name only starts with the
+// saved one's; saving twice keeps them; without an extractor the old
+// lines stay and the status says so.
+TEST_F(ConEditor, TagsRebuiltAfterASave) {
+  const std::string d = dir_.path();
+  const std::string longLine = "long|" + d + "/b.mac|" + std::string(600, 'z') + "\n";
+  const std::string others =
+      "x|" + d + "/a.macro|macro x\n" + longLine + "old|" + d + "/a.mac|macro old\n";
+  file("ktedit.ini", "TAGS=tags\n");
+  file("tags", others);
+  file("a.mac", "macro m1\r\nmacro m2\r\n");
+  EXPECT_EQ(editor({"--fake-host", "a.mac"}, "End \" \" C-S"), 97);
+  EXPECT_NE(dump().find("Файл записан, тэги обновлены"), std::string::npos) << dump();
+  const std::string mine = "m1|" + d + "/a.mac|macro m1 \n" + "m2|" + d + "/a.mac|macro m2\n";
+  EXPECT_EQ(kttest::readFile(dir_.file("tags")), mine + "x|" + d + "/a.macro|macro x\n" + longLine);
+  EXPECT_EQ(access(dir_.file("tags.bak").c_str(), F_OK), -1);
+  EXPECT_EQ(editor({"--fake-host", "a.mac"}, "End \" \" C-S"), 97);
+  EXPECT_EQ(kttest::readFile(dir_.file("tags")), "m1|" + d + "/a.mac|macro m1  \n" + "m2|" + d +
+                                                     "/a.mac|macro m2\n" + "x|" + d +
+                                                     "/a.macro|macro x\n" + longLine);
+  // No extractor: nothing new, every old line kept.
+  file("tags", others);
+  EXPECT_EQ(editor({"a.mac"}, "End \" \" C-S"), 97);
+  EXPECT_NE(dump().find("Ошибка обновления тэгов"), std::string::npos) << dump();
+  EXPECT_EQ(kttest::readFile(dir_.file("tags")), others);
+  // A file that is no script makes no tags; BUILDTAGS=n makes none.
+  file("t.txt", "macro q\r\n");
+  EXPECT_EQ(editor({"--fake-host", "t.txt"}, "End \" \" C-S"), 97);
+  EXPECT_EQ(kttest::readFile(dir_.file("tags")), others);
+  file("ktedit.ini", "TAGS=tags\nBUILDTAGS=n\n");
+  EXPECT_EQ(editor({"--fake-host", "a.mac"}, "End \" \" C-S"), 97);
+  EXPECT_EQ(kttest::readFile(dir_.file("tags")), others);
+}
+
+// Alt+Right opens the document again in a right pane and makes it current;
+// Ctrl+F12 closes the other one; Esc asks "Завершить работу с редактором?"
+// in the editor only.
+TEST_F(ConEditor, PanesAndLeaving) {
+  const std::string f = file("f", "abc\r\n");
+  EXPECT_EQ(editor({"f"}, "A-Right \"Z\""), 97);
+  std::string screen = dump();
+  EXPECT_NE(screen.find("│Zabc" + std::string(16, ' ') + "│Zabc"), std::string::npos) << screen;
+  EXPECT_EQ(editor({"f"}, "A-Right C-F12 \"Z\""), 97);
+  screen = dump();
+  EXPECT_NE(screen.find("│Zabc" + std::string(74, ' ') + "│"), std::string::npos) << screen;
+  EXPECT_EQ(editor({"f"}, "Esc"), 97);
+  EXPECT_NE(dump().find("Завершить работу с редактором?"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "Esc \"д\""), 0);
+  EXPECT_EQ(editor({"--view", "f"}, "Esc"), 0);  // the viewer never asks
+  EXPECT_EQ(editor({"f"}, "\"Q\" Esc \"д\" \"н\""), 0);
+  EXPECT_EQ(kttest::readFile(f), "abc\r\n");
+  EXPECT_EQ(editor({"f"}, "\"Q\" Esc \"д\" \"д\""), 0);
+  EXPECT_EQ(kttest::readFile(f), "Qabc\r\n");
+}
+
+// A file that is missing opens only with --create; else the message box.
+TEST_F(ConEditor, AMissingFile) {
+  EXPECT_EQ(editor({"none"}, ""), 97);
+  EXPECT_NE(dump().find("Не могу открыть файл none"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"--create", "new"}, "\"n\" C-S Esc \"д\""), 0);
+  EXPECT_EQ(kttest::readFile(dir_.file("new")), "n");
+}
+
+int32_t takeTheRun(MsgRecord* message) {
+  *reinterpret_cast<int32_t*>(message->data) = 7;
+  return 1;
+}
+
+std::vector<int32_t> seen;
+int32_t watch(MsgRecord* message) {
+  seen.push_back(message->code);
+  return -1;
+}
+
+// A handler of 5011 answering 1 stands for the run: its result is the
+// answer and nothing is shown or read.
+TEST(ConEditorRun, AHandlerOfTheRunMessageTakesIt) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv keys("KTCON_KEYS", nullptr);
+  conOpen(-1);
+  msgHandlerInit();
+  ASSERT_TRUE(msgHandlerAdd(takeTheRun, kMsgEditorRun));
+  ASSERT_TRUE(msgHandlerAdd(watch, kMsgEditorDone));
+  {
+    TKTLConEditor editor;
+    EXPECT_EQ(editor.run("no such file", nullptr, 0, kEditorModeEditable), 7);
+  }
+  EXPECT_TRUE(seen.empty());
+  msgHandlerRemove(takeTheRun, kMsgEditorRun);
+  msgHandlerRemove(watch, kMsgEditorDone);
+  msgHandlerDone();
+  conClose();
+}
+
+}  // namespace
