@@ -5,8 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
 #include "edit/win/edwedit.h"
+#include "edit/win/edwsearch.h"
+#include "edit/win/posstore.h"
 #include "files/fsapi.h"
 #include "money/cp866lit.h"
 #include "ui/app/appexit.h"
@@ -14,6 +17,7 @@
 #include "ui/con/constate.h"
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
+#include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/colorset.h"
@@ -33,13 +37,19 @@ constexpr auto kListStart = cp866Lit("Начало списка файлов");
 constexpr auto kListEnd = cp866Lit("Конец списка файлов");
 constexpr auto kNoTagsFile = cp866Lit("Нет файла тэгов");
 constexpr auto kNoTemplate = cp866Lit("Шаблон не найден");
+constexpr auto kNoPrevious = cp866Lit("Нет предыдущей позиции");
+constexpr auto kPushed = cp866Lit("Позиция добавлена в стек");
+constexpr auto kAskMark = cp866Lit("Номер закладки или имя тэга:");
+constexpr auto kAskTemplate = cp866Lit("Введите имя шаблона:");
 
 constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
 constexpr uint32_t kFrameHelp = 339;
 
 // Keys of the command handler.
 constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft = 411,
-              kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004;
+              kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004, kKeyCtrlCaret = 30,
+              kKeyAltT = 276, kKeyAltJ = 292, kKeyAltN = 305, kKeyAltM = 306, kKeyShiftF4 = 343,
+              kKeyAlt1 = 376, kKeyAlt0 = 385, kKeyCtrlF11 = 393;
 
 int nestedRuns = 0;
 
@@ -185,6 +195,54 @@ void TKTLConEditor::command(int* key) {
       closeOtherPane();
       *key = 0;
       return;
+    case kKeyCtrlCaret:
+      if (frame_.current && posPop(frame_.current, editable_) == 0)
+        edfLayout(&frame_);
+      else
+        edfStatus(kNoPrevious.data());
+      *key = 0;
+      return;
+    case kKeyShiftF4:
+      if (frame_.current && posPush(frame_.current)) edfStatus(kPushed.data());
+      *key = 0;
+      return;
+    case kKeyAltT:
+      if (!(conGetModFlags() & kConModCtrl)) {
+        gotoTag(nullptr);
+        *key = 0;
+      }
+      return;
+    case kKeyAltJ: {
+      char text[261] = "";
+      if (inputBox(kAskMark.data(), FT_STRING, text, sizeof text, 30) == kKeyEnter) {
+        if (!*text || (*text >= '0' && *text <= '9'))
+          posBookmarkGo(frame_.current, editable_, text);
+        else
+          gotoTag(text);
+        edfLayout(&frame_);
+      }
+      *key = 0;
+      return;
+    }
+    case kKeyAltN:
+    case kKeyAltM:
+      if (frame_.current) {
+        if (*key == kKeyAltN)
+          posHistoryNext(frame_.current, editable_);
+        else
+          posHistoryPrev(frame_.current, editable_);
+        edfLayout(&frame_);
+      }
+      *key = 0;
+      return;
+    case kKeyCtrlF11: {
+      char name[261] = "";
+      if (editable_ && frame_.current &&
+          inputBox(kAskTemplate.data(), FT_STRING, name, sizeof name, 30) == kKeyEnter)
+        edwInsertTemplate(frame_.current, editorSettings().formFile.c_str(), name);
+      *key = 0;
+      return;
+    }
     case kCmdSwitchPane:
       *key = frame_.current == frame_.second ? kKeyAltLeft : kKeyAltRight;
       return;
@@ -192,8 +250,28 @@ void TKTLConEditor::command(int* key) {
       *key = kKeyEsc;
       return;
     default:
+      if (*key >= kKeyAlt1 && *key <= kKeyAlt0 && frame_.current) {
+        const char name[2] = {static_cast<char>(*key == kKeyAlt0 ? '0' : '1' + *key - kKeyAlt1), 0};
+        posBookmarkSet(frame_.current, name);
+        *key = 0;
+      }
       return;
   }
+}
+
+// The tag of the name, or of the word under the cursor, opened in the
+// current pane.
+void TKTLConEditor::gotoTag(const char* name) {
+  EditWindow* w = frame_.current;
+  if (!w) return;
+  char word[261] = "";
+  if (!name) {
+    edwWordAtCursor(w, word, sizeof word);
+    name = word;
+  }
+  if (!*name || (*name >= '0' && *name <= '9')) return;
+  edwFindTag(w, editable_, name, editorSettings().tags.c_str(), false);
+  edfLayout(&frame_);
 }
 
 int TKTLConEditor::notify(EditWindow* w, int code, const void* arg) {
@@ -201,6 +279,12 @@ int TKTLConEditor::notify(EditWindow* w, int code, const void* arg) {
   auto* frame = static_cast<EditorFrame*>(w->owner);
   auto* editor = frame ? static_cast<TKTLConEditor*>(frame->host) : nullptr;
   switch (code) {
+    case 18:
+      if (arg && w->document) {
+        posShiftLines(posHistoryList(), static_cast<const DocChange*>(arg), w->document);
+        posShiftLines(posBookmarkList(), static_cast<const DocChange*>(arg), w->document);
+      }
+      break;
     case 30:
       if (arg) edfStatus(static_cast<const char*>(arg));
       break;
@@ -245,7 +329,14 @@ int TKTLConEditor::editLoop() {
   bottom_ = rows - 2;
   highlight_ = true;
   conEditReadIni(this);
-  ++nestedRuns;
+  const EditorSettings& settings = editorSettings();
+  if (++nestedRuns == 1) {
+    // Damaged or missing files leave the lists empty.
+    if (!settings.history.empty()) posHistoryLoad(settings.history.c_str());
+    if (!settings.scrap.empty()) docScrapLoad(settings.scrap.c_str());
+    if (!settings.bookmark.empty()) posBookmarksLoad(settings.bookmark.c_str());
+    posStackInit();
+  }
   const int oldStep = edwSetTabStep(tabStep_);
   const bool oldSpaces = edwSetTabToSpaces(tabToSpaces_);
   const int oldCodePage = edwGetDefaultCodePage();
@@ -263,6 +354,7 @@ int TKTLConEditor::editLoop() {
     EditWindow* w = newPane(nullptr);
     if (w) {
       frame_.first = frame_.current = w;
+      posHistoryRestore(w);
       edwActivate(w, true);
       edfLayout(&frame_);
       edfNotify(w, kEdwNotePos, nullptr);
@@ -279,7 +371,11 @@ int TKTLConEditor::editLoop() {
         if (key && edfStep(frame_.current, key) == kKeyEsc) break;
         editable_ = !(frame_.current->document->flags & kDocReadOnly);
       }
-      if (frame_.second) edwFree(frame_.second);
+      if (frame_.second) {
+        posHistoryAdd(frame_.second);
+        edwFree(frame_.second);
+      }
+      posHistoryAdd(frame_.first);
       edwFree(frame_.first);
       frame_.first = frame_.second = frame_.current = nullptr;
     } else {
@@ -292,7 +388,13 @@ int TKTLConEditor::editLoop() {
   } else if (frame_.panel) {
     edfDoneStatus(&frame_);
   }
-  if (--nestedRuns == 0) docScrapFree();
+  if (--nestedRuns == 0) {
+    if (!settings.history.empty()) posHistorySave(settings.history.c_str());
+    if (!settings.scrap.empty()) docScrapSave(settings.scrap.c_str());
+    if (!settings.bookmark.empty()) posBookmarksSave(settings.bookmark.c_str());
+    docScrapFree();
+    posStackClear();
+  }
   edwSystemClipboard = oldClip;
   edwSetDefaults(oldCodePage, 0);
   edwSetTabToSpaces(oldSpaces);

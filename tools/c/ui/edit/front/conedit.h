@@ -94,6 +94,7 @@ class TKTLConEditor : public TKTLEditor {
   EditWindow* newPane(EditWindow* over);
   void switchPane(bool right);
   void closeOtherPane();
+  void gotoTag(const char* name);
   void rebuildTags(EditWindow* w);
 
   std::string work_;

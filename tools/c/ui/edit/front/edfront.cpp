@@ -244,7 +244,7 @@ void position(EditWindow* w, EditorFrame* f) {
     f->percent = static_cast<int16_t>(std::floor(w->byteOffset / size * 100.0 + 0.5));
     f->line = w->byteOffset;
   } else {
-    const bool below = d->virtualLines > 0 || edwLine(d) >= std::max(d->lineCount, 1);
+    const bool below = d->virtualLines > 0;
     f->percent = below ? int16_t{100}
                        : static_cast<int16_t>(std::floor(d->cursorOffset / size * 100.0 + 0.5));
     f->line = edwLine(d) + 1;

@@ -131,6 +131,27 @@ TEST_F(ConEditor, AMissingFile) {
   EXPECT_EQ(kttest::readFile(dir_.file("new")), "n");
 }
 
+// The history and the bookmarks are loaded by a run and stored when it
+// ends: the next run starts where the last one left the file, and a
+// bookmark set by Alt+3 is found again by Alt+J "3".
+TEST_F(ConEditor, PositionsBetweenRuns) {
+  file("ktedit.ini", "HISTORY=hist\nBOOKMARK=bm\n");
+  file("f", "l1\r\nl2\r\nl3\r\nl4\r\n");
+  EXPECT_EQ(editor({"f"}, "Down Down Right A-3 Esc \"д\""), 0) << dump();
+  EXPECT_EQ(editor({"f"}, ""), 97);
+  EXPECT_NE(dump().find("═══     3 :2    /  53% Редактор"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "Up Up A-J \"3\" Enter"), 97);
+  EXPECT_NE(dump().find("═══     3 :2    /  53% Редактор"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "A-J \"9\" Enter"), 97);
+  EXPECT_NE(dump().find("Закладка не найдена"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "S-F4"), 97);
+  EXPECT_NE(dump().find("Позиция добавлена в стек"), std::string::npos) << dump();
+  // A damaged history is no history: the run starts at the top.
+  file("hist", "not a history");
+  EXPECT_EQ(editor({"f"}, ""), 97);
+  EXPECT_NE(dump().find("═══     1 :1    /   0% Редактор"), std::string::npos) << dump();
+}
+
 int32_t takeTheRun(MsgRecord* message) {
   *reinterpret_cast<int32_t*>(message->data) = 7;
   return 1;
