@@ -7,6 +7,7 @@
 
 #include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
+#include "edit/front/conmenu.h"
 #include "edit/win/edwedit.h"
 #include "edit/win/edwsearch.h"
 #include "edit/win/posstore.h"
@@ -19,6 +20,8 @@
 #include "ui/con/keyqueue.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/menu/menubuild.h"
+#include "ui/menu/menuline.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelbits.h"
@@ -52,6 +55,18 @@ constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft 
               kKeyAlt1 = 376, kKeyAlt0 = 385, kKeyCtrlF11 = 393;
 
 int nestedRuns = 0;
+
+// Menu commands that need what this editor does not have: a remote
+// terminal, an errors list of the script host, a signing procedure.
+constexpr int kAlwaysOff[] = {287, 319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005, 23, 273};
+// Commands that open files, and commands that change the text: off in view mode.
+constexpr int kEditOnly[] = {14, 274, 304};
+constexpr int kChanging[] = {361, 393, 26, 21, 16, 288, 320};
+
+void setMenu(Panel* panel, bool editable) {
+  for (int command : kEditOnly) menuDisableItem(panel, command, nullptr, !editable);
+  for (int command : kChanging) menuDisableItem(panel, command, nullptr, !editable);
+}
 
 bool isScriptOrIni(const char* name) {
   const char* dot = name ? std::strrchr(name, '.') : nullptr;
@@ -349,7 +364,14 @@ int TKTLConEditor::editLoop() {
   frame_.highlight = highlight_;
   frame_.panel = edfNewPanel(kFramePanelFlags, left_, top_, right_, bottom_, kFrameHelp);
   int result = kKeyEsc;
+  MenuLineKept kept{};
   if (frame_.panel && edfInitStatus(&frame_, "", bottom_ - top_, editable_) == 0) {
+    std::size_t count = 0;
+    MenuItem* items = conMenuItems(&count);
+    panelSetMenu(frame_.panel, items, static_cast<int>(count));
+    for (int command : kAlwaysOff) menuDisableItem(frame_.panel, command, nullptr, true);
+    menuLineOpen(frame_.panel, &kept);
+    setMenu(frame_.panel, editable_);
     edfKeyHelpRestore();
     EditWindow* w = newPane(nullptr);
     if (w) {
@@ -360,7 +382,10 @@ int TKTLConEditor::editLoop() {
       edfNotify(w, kEdwNotePos, nullptr);
       for (;;) {
         edwActivate(frame_.current, true);
-        int key = keyRead();
+        const int typed = keyRead();
+        int key = menuLineKey(frame_.panel, typed);
+        // A command chosen from the bar acts as its key typed.
+        if (key != typed && key > 0) conSetModFlags(conMenuModifiers(key));
         command(&key);
         // The console port is open: the pane-switch keys are Alt+Left and
         // Alt+Right.
@@ -369,7 +394,9 @@ int TKTLConEditor::editLoop() {
           continue;
         }
         if (key && edfStep(frame_.current, key) == kKeyEsc) break;
-        editable_ = !(frame_.current->document->flags & kDocReadOnly);
+        const bool editable = !(frame_.current->document->flags & kDocReadOnly);
+        if (editable != static_cast<bool>(editable_)) setMenu(frame_.panel, editable);
+        editable_ = editable;
       }
       if (frame_.second) {
         posHistoryAdd(frame_.second);
@@ -384,6 +411,9 @@ int TKTLConEditor::editLoop() {
                     fileName_ ? fileName_ : kWithError.data());
       msgBox(text);
     }
+    menuLineClose(frame_.panel, &kept);
+    frame_.panel->menuItems = nullptr;
+    frame_.panel->menuItemCount = 0;
     edfDoneStatus(&frame_);
   } else if (frame_.panel) {
     edfDoneStatus(&frame_);

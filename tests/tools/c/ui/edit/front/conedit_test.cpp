@@ -152,6 +152,25 @@ TEST_F(ConEditor, PositionsBetweenRuns) {
   EXPECT_NE(dump().find("═══     1 :1    /   0% Редактор"), std::string::npos) << dump();
 }
 
+// The menu bar on the top row: its commands act as their keys, "Удалить
+// ст~р~оку" with its Alt; "~В~ыход" leaves; in view mode the items that
+// change the text cannot be chosen.
+TEST_F(ConEditor, MenuBar) {
+  const std::string f = file("f", "abc\r\nline2\r\n");
+  EXPECT_EQ(editor({"f"}, "F10"), 97);
+  EXPECT_EQ(dump().find("  Файл  Редактирование  Поиск  Печать  Выполнение  Разное"), 0u) << dump();
+  EXPECT_EQ(editor({"f"}, "F10 \"р\" \"р\" C-S Esc \"д\""), 0) << dump();
+  EXPECT_EQ(kttest::readFile(f), "line2\r\n");
+  EXPECT_EQ(editor({"f"}, "F10 \"ф\" \"в\" \"д\""), 0) << dump();
+  EXPECT_EQ(editor({"f"}, "F10 \"ф\" \"а\" C-Y \"" + dir_.file("g") + "\" Enter"), 97);
+  EXPECT_EQ(kttest::readFile(dir_.file("g")), "line2\r\n");
+  // View mode: Ctrl+N through the menu is refused, the menu stays open.
+  EXPECT_EQ(editor({"--view", "f"}, "F10 \"ф\" \"н\""), 97);
+  EXPECT_NE(dump().find("│ Новый файл "), std::string::npos) << dump();
+  EXPECT_EQ(editor({"--view", "f"}, "F10 \"р\" \"р\" Esc Esc"), 0) << dump();
+  EXPECT_EQ(kttest::readFile(f), "line2\r\n");
+}
+
 int32_t takeTheRun(MsgRecord* message) {
   *reinterpret_cast<int32_t*>(message->data) = 7;
   return 1;
