@@ -19,6 +19,7 @@ void* noArray(int32_t) { return nullptr; }
 void noArraySet(void*, int32_t, int32_t) {}
 bool noCall(void*, void*, int32_t*) { return false; }
 bool noTags(const char*, std::FILE*) { return false; }
+const char* noErrorText(int32_t) { return ""; }
 
 }  // namespace
 
@@ -44,3 +45,4 @@ void (*ktlArraySet)(void*, int32_t, int32_t) = noArraySet;
 bool (*ktlCallProc)(void*, void*, int32_t*) = noCall;
 
 bool (*hostExtractTags)(const char*, std::FILE*) = noTags;
+const char* (*hostErrorText)(int32_t) = noErrorText;

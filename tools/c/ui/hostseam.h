@@ -15,7 +15,8 @@
 //   the server-side names of file transfers are searched.
 // The script language as the console editor calls it:
 //   hostExtractTags (file, out) -> false: no tag extractor (else the tags of
-//   the script file written to out, one "NAME|FILE|TEXT" line each).
+//   the script file written to out, one "NAME|FILE|TEXT" line each);
+//   hostErrorText (code) -> "": no interpreter error table.
 // The script engine as the data screens call it:
 //   hostFindMacro (name, default extension, path, size) -> 0: no macro found
 //   (else non-zero, the file's path in path);
@@ -57,3 +58,4 @@ extern void (*ktlArraySet)(void* array, int32_t index, int32_t value);
 extern bool (*ktlCallProc)(void* proc, void* array, int32_t* result);
 
 extern bool (*hostExtractTags)(const char* file, std::FILE* out);
+extern const char* (*hostErrorText)(int32_t code);
