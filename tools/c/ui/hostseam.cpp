@@ -20,6 +20,7 @@ void noArraySet(void*, int32_t, int32_t) {}
 bool noCall(void*, void*, int32_t*) { return false; }
 bool noTags(const char*, std::FILE*) { return false; }
 const char* noErrorText(int32_t) { return ""; }
+int noPcode() { return 0; }
 
 }  // namespace
 
@@ -46,3 +47,4 @@ bool (*ktlCallProc)(void*, void*, int32_t*) = noCall;
 
 bool (*hostExtractTags)(const char*, std::FILE*) = noTags;
 const char* (*hostErrorText)(int32_t) = noErrorText;
+int (*hostPcodeMode)() = noPcode;

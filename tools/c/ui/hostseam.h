@@ -16,7 +16,8 @@
 // The script language as the console editor calls it:
 //   hostExtractTags (file, out) -> false: no tag extractor (else the tags of
 //   the script file written to out, one "NAME|FILE|TEXT" line each);
-//   hostErrorText (code) -> "": no interpreter error table.
+//   hostErrorText (code) -> "": no interpreter error table;
+//   hostPcodeMode () -> 0: no P-code generation.
 // The script engine as the data screens call it:
 //   hostFindMacro (name, default extension, path, size) -> 0: no macro found
 //   (else non-zero, the file's path in path);
@@ -59,3 +60,4 @@ extern bool (*ktlCallProc)(void* proc, void* array, int32_t* result);
 
 extern bool (*hostExtractTags)(const char* file, std::FILE* out);
 extern const char* (*hostErrorText)(int32_t code);
+extern int (*hostPcodeMode)();

@@ -28,7 +28,7 @@ bool fakeTags(const char* file, std::FILE* out) {
 
 bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
   if (args.empty() || args[0] != "editor") return false;
-  bool view = false, create = false;
+  bool view = false, create = false, fake = false;
   std::size_t i = 1;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     if (args[i] == "--view")
@@ -36,7 +36,7 @@ bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
     else if (args[i] == "--create")
       create = true;
     else if (args[i] == "--fake-host")
-      hostExtractTags = fakeTags;
+      fake = true;
     else
       throw DemoUsage("unknown editor option: " + args[i]);
   }
@@ -45,6 +45,11 @@ bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
   int result = 0;
   {
     TKTLConEditor editor;
+    TKTLErrorsList errors;
+    if (fake) {
+      hostExtractTags = fakeTags;
+      editor.setErrors(&errors);
+    }
     result = editor.run(args[i].c_str(), args[i].c_str(), create, view ? 0 : kEditorModeEditable);
   }
   conClose();

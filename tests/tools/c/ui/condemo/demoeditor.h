@@ -3,7 +3,8 @@
 // runs a TKTLConEditor over FILE (viewing with --view, making a missing
 // file with --create) and prints "result N" with its result.  --fake-host
 // installs a tag extractor that takes the word after "macro " at the start
-// of a line of the saved file as a tag.
+// of a line of the saved file as a tag, and gives the editor an (empty)
+// errors list, so that the compile and run commands are on.
 #pragma once
 
 #include <string>

@@ -20,6 +20,7 @@
 #include "ui/con/keyqueue.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/hostseam.h"
 #include "ui/menu/menubuild.h"
 #include "ui/menu/menuline.h"
 #include "ui/msg/msghandler.h"
@@ -44,6 +45,8 @@ constexpr auto kNoPrevious = cp866Lit("Нет предыдущей позици�
 constexpr auto kPushed = cp866Lit("Позиция добавлена в стек");
 constexpr auto kAskMark = cp866Lit("Номер закладки или имя тэга:");
 constexpr auto kAskTemplate = cp866Lit("Введите имя шаблона:");
+constexpr auto kNoPcode = cp866Lit("Генерация PCode отключена!");
+constexpr auto kNotRun = cp866Lit("KTL файл еще не исполнялся");
 
 constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
 constexpr uint32_t kFrameHelp = 339;
@@ -52,13 +55,15 @@ constexpr uint32_t kFrameHelp = 339;
 constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft = 411,
               kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004, kKeyCtrlCaret = 30,
               kKeyAltT = 276, kKeyAltJ = 292, kKeyAltN = 305, kKeyAltM = 306, kKeyShiftF4 = 343,
-              kKeyAlt1 = 376, kKeyAlt0 = 385, kKeyCtrlF11 = 393;
+              kKeyAlt1 = 376, kKeyAlt0 = 385, kKeyCtrlF11 = 393, kKeyCtrlF10 = 359, kKeyAltF4 = 363,
+              kKeyAltF5 = 364, kKeyAltF6 = 365;
 
 int nestedRuns = 0;
 
 // Menu commands that need what this editor does not have: a remote
-// terminal, an errors list of the script host, a signing procedure.
-constexpr int kAlwaysOff[] = {287, 319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005, 23, 273};
+// terminal, a signing procedure; and those of an errors list.
+constexpr int kAlwaysOff[] = {287, 23, 273};
+constexpr int kErrorsOnly[] = {319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005};
 // Commands that open files, and commands that change the text: off in view mode.
 constexpr int kEditOnly[] = {14, 274, 304};
 constexpr int kChanging[] = {361, 393, 26, 21, 16, 288, 320};
@@ -129,7 +134,11 @@ EditWindow* TKTLConEditor::newPane(EditWindow* over) {
     if (!exists && !createIfMissing_ && !(mode_ & kEditorModeCreate)) return nullptr;
     w = edwCreate(left_ + 1, top_ + 1, width, height, fileName_, create);
   }
-  if (!w) return nullptr;
+  if (w) setupPane(w);
+  return w;
+}
+
+void TKTLConEditor::setupPane(EditWindow* w) {
   const uint32_t flags = frame_.panel->flags;
   w->owner = &frame_;
   edwSetNotify(w, notify);
@@ -138,7 +147,6 @@ EditWindow* TKTLConEditor::newPane(EditWindow* over) {
   if (!highlight_) w->syntax = nullptr;
   edwSetAutoIndent(w, autoIndent_);
   edwSetReserveRow(w, reserveRow_);
-  return w;
 }
 
 void TKTLConEditor::switchPane(bool right) {
@@ -182,12 +190,8 @@ void TKTLConEditor::command(int* key) {
         EditWindow* w = edwCreate(left_ + 1, top_ + 1, right_ - left_ - 1, bottom_ - top_ - 1,
                                   nullptr, kEdwCreateEditable);
         if (w) {
-          w->owner = &frame_;
-          edwSetNotify(w, notify);
+          setupPane(w);
           edwSetSyntax(w, 1);
-          const uint32_t flags = frame_.panel->flags;
-          edwSetColors(w, uiColor(flags, kElemInput, 0), uiColor(flags, kElemEditing, 0),
-                       uiColor(flags, kElemInput, 0));
           EditWindow*& slot = frame_.current == frame_.second ? frame_.second : frame_.first;
           edwActivate(frame_.current, false);
           edwFree(frame_.current);
@@ -258,6 +262,30 @@ void TKTLConEditor::command(int* key) {
       *key = 0;
       return;
     }
+    case kKeyCtrlF10: {
+      const int pcode = hostPcodeMode();
+      if (pcode == 0 || pcode == 1 || pcode == 4) msgBox(kNoPcode.data());
+      *key = 0;
+      return;
+    }
+    case kKeyAltF3:
+    case kKeyAltF4:
+      if (errors_ && frame_.current) {
+        EditWindow* shown = errGoto(errors_, frame_.current, editable_, *key == kKeyAltF4);
+        if (shown && shown != frame_.current) {
+          (frame_.current == frame_.second ? frame_.second : frame_.first) = shown;
+          frame_.current = shown;
+        }
+        edfLayout(&frame_);
+      }
+      *key = 0;
+      return;
+    case kKeyAltF5:
+    case kKeyAltF6:
+      // Nothing has run here: a run's output would be shown in view mode.
+      if (outputFile_.empty()) msgBox(kNotRun.data());
+      *key = 0;
+      return;
     case kCmdSwitchPane:
       *key = frame_.current == frame_.second ? kKeyAltLeft : kKeyAltRight;
       return;
@@ -370,10 +398,16 @@ int TKTLConEditor::editLoop() {
     MenuItem* items = conMenuItems(&count);
     panelSetMenu(frame_.panel, items, static_cast<int>(count));
     for (int command : kAlwaysOff) menuDisableItem(frame_.panel, command, nullptr, true);
+    for (int command : kErrorsOnly) menuDisableItem(frame_.panel, command, nullptr, !errors_);
     menuLineOpen(frame_.panel, &kept);
     setMenu(frame_.panel, editable_);
     edfKeyHelpRestore();
     EditWindow* w = newPane(nullptr);
+    if (!w && !fileName_ && errors_) {
+      w = errFirstWindow(left_ + 1, top_ + 1, right_ - left_ - 1, bottom_ - top_ - 1, editable_,
+                         errors_);
+      if (w) setupPane(w);
+    }
     if (w) {
       frame_.first = frame_.current = w;
       posHistoryRestore(w);
@@ -405,6 +439,8 @@ int TKTLConEditor::editLoop() {
       posHistoryAdd(frame_.first);
       edwFree(frame_.first);
       frame_.first = frame_.second = frame_.current = nullptr;
+    } else if (errors_ && !errors_->empty()) {
+      errShow(errors_, true);
     } else {
       char text[600];
       std::snprintf(text, sizeof text, kCannotOpen.data(),

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "edit/front/edfront.h"
+#include "edit/front/errlist.h"
 
 // The record of message 5011.
 struct EditorRunRecord {
@@ -55,6 +56,8 @@ class TKTLEditor {
   // Edits (mode bit 0) or views the file (null: the first error); answers
   // the editor's result.
   int run(const char* file, const char* secondName, int createIfMissing, int mode);
+  // The errors list walked by Alt+F3 and Alt+F4 (borrowed; null: none).
+  void setErrors(TKTLErrorsList* errors) { errors_ = errors; }
   // Without a script host nothing is compiled or run: 2, nothing to show.
   virtual int compile();
   virtual int execute(int runFlag);
@@ -68,6 +71,7 @@ class TKTLEditor {
   int mode_ = 0;
   int editable_ = 0;
   uint8_t errorsPresent_ = 1;
+  TKTLErrorsList* errors_ = nullptr;
   std::string mainFile_;
   std::string outputFile_;
 };
@@ -92,6 +96,7 @@ class TKTLConEditor : public TKTLEditor {
  private:
   friend int conEditIniKey(const char* key, const char* value, void* user);
   EditWindow* newPane(EditWindow* over);
+  void setupPane(EditWindow* w);
   void switchPane(bool right);
   void closeOtherPane();
   void gotoTag(const char* name);

@@ -171,6 +171,29 @@ TEST_F(ConEditor, MenuBar) {
   EXPECT_EQ(kttest::readFile(f), "line2\r\n");
 }
 
+// Without an errors list the compile and run keys are the commands of
+// disabled menu items and do nothing; with one (the fake host's), and no
+// script host behind it, they say what is missing.
+TEST_F(ConEditor, CompileAndRunWithoutAHost) {
+  file("f", "abc\r\n");
+  struct Case {
+    const char* keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"C-F10", "Генерация PCode отключена!"}, {"A-F5", "KTL файл еще не исполнялся"},
+      {"A-F6", "KTL файл еще не исполнялся"},  {"A-F4", "Больше нет ошибок"},
+      {"A-F3", "Больше нет ошибок"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(editor({"f"}, c.keys), 97);
+    EXPECT_EQ(dump().find(c.shown), std::string::npos) << dump();
+    EXPECT_EQ(editor({"--fake-host", "f"}, c.keys), 97);
+    EXPECT_NE(dump().find(c.shown), std::string::npos) << dump();
+  }
+}
+
 int32_t takeTheRun(MsgRecord* message) {
   *reinterpret_cast<int32_t*>(message->data) = 7;
   return 1;
