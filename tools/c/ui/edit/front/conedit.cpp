@@ -45,6 +45,7 @@ constexpr auto kNoPrevious = cp866Lit("Нет предыдущей позици�
 constexpr auto kPushed = cp866Lit("Позиция добавлена в стек");
 constexpr auto kAskMark = cp866Lit("Номер закладки или имя тэга:");
 constexpr auto kAskTemplate = cp866Lit("Введите имя шаблона:");
+constexpr auto kAskFile = cp866Lit("Файл для редактирования");
 constexpr auto kNoPcode = cp866Lit("Генерация PCode отключена!");
 constexpr auto kNotRun = cp866Lit("KTL файл еще не исполнялся");
 
@@ -52,6 +53,7 @@ constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
 constexpr uint32_t kFrameHelp = 339;
 
 // Keys of the command handler.
+constexpr int kKeyCtrlO = 15, kKeyAltE = 274;
 constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft = 411,
               kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004, kKeyCtrlCaret = 30,
               kKeyAltT = 276, kKeyAltJ = 292, kKeyAltN = 305, kKeyAltM = 306, kKeyShiftF4 = 343,
@@ -202,6 +204,16 @@ void TKTLConEditor::command(int* key) {
       }
       *key = 0;
       return;
+    case kKeyCtrlO:
+    case kKeyAltE: {
+      // No file chooser here: the name is typed.
+      char name[260] = "";
+      if (editable_ && inputBox(kAskFile.data(), FT_STRING, name, sizeof name, 60) == kKeyEnter &&
+          *name)
+        openInPane(name);
+      *key = 0;
+      return;
+    }
     case kKeyEsc:
       if (editable_ && (uiGetOptionFlags() & 1) && msgAskHelp(kAskQuit.data(), 28, 0) != 1)
         *key = 0;
@@ -300,6 +312,29 @@ void TKTLConEditor::command(int* key) {
       }
       return;
   }
+}
+
+// A file in the current pane: the pane already showing it becomes current,
+// else the current pane's place goes to the history and the file opens at
+// its stored place, or at the start.
+void TKTLConEditor::openInPane(const char* name) {
+  EditWindow* w = frame_.current;
+  if (!w) return;
+  const std::string path = posFullPath(name);
+  if (EditWindow* shown = docWindowOfFile(path.c_str());
+      shown && (shown == frame_.first || shown == frame_.second)) {
+    if (shown != frame_.current) {
+      edwActivate(frame_.current, false);
+      frame_.current = shown;
+      edwActivate(shown, true);
+    }
+  } else {
+    posHistoryAdd(w);
+    PositionRec* place = posHistoryFind(path.c_str());
+    if (!place || edwOpenPosition(w, editable_, place) != 0)
+      edwOpenAt(w, path.c_str(), 0, 0, editable_);
+  }
+  edfLayout(&frame_);
 }
 
 // The tag of the name, or of the word under the cursor, opened in the

@@ -100,6 +100,7 @@ class TKTLConEditor : public TKTLEditor {
   void switchPane(bool right);
   void closeOtherPane();
   void gotoTag(const char* name);
+  void openInPane(const char* name);
   void rebuildTags(EditWindow* w);
 
   std::string work_;

@@ -194,6 +194,20 @@ TEST_F(ConEditor, CompileAndRunWithoutAHost) {
   }
 }
 
+// Ctrl+O asks for a file name and opens it in the current pane; a file a
+// pane shows makes that pane current; the viewer opens nothing.
+TEST_F(ConEditor, OpeningAFile) {
+  file("f", "abc\r\n");
+  const std::string g = file("g", "other\r\n");
+  EXPECT_EQ(editor({"f"}, "C-O \"g\" Enter \"Z\" C-S"), 97);
+  EXPECT_EQ(kttest::readFile(g), "Zother\r\n");
+  EXPECT_NE(dump().find("/g ═"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "A-Right A-E \"g\" Enter A-Left A-E \"" + g + "\" Enter \"Q\" C-S"), 97);
+  EXPECT_EQ(kttest::readFile(g), "QZother\r\n");
+  EXPECT_EQ(editor({"--view", "f"}, "C-O"), 97);
+  EXPECT_EQ(dump().find("Файл для редактирования"), std::string::npos) << dump();
+}
+
 int32_t takeTheRun(MsgRecord* message) {
   *reinterpret_cast<int32_t*>(message->data) = 7;
   return 1;
