@@ -8,6 +8,7 @@
 #include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
 #include "edit/front/conmenu.h"
+#include "edit/front/picklist.h"
 #include "edit/win/edwedit.h"
 #include "edit/win/edwsearch.h"
 #include "edit/win/posstore.h"
@@ -53,7 +54,7 @@ constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
 constexpr uint32_t kFrameHelp = 339;
 
 // Keys of the command handler.
-constexpr int kKeyCtrlO = 15, kKeyAltE = 274;
+constexpr int kKeyCtrlO = 15, kKeyAltE = 274, kKeyAltV = 303, kKeyAltB = 304;
 constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft = 411,
               kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004, kKeyCtrlCaret = 30,
               kKeyAltT = 276, kKeyAltJ = 292, kKeyAltN = 305, kKeyAltM = 306, kKeyShiftF4 = 343,
@@ -214,6 +215,19 @@ void TKTLConEditor::command(int* key) {
       *key = 0;
       return;
     }
+    case kKeyAltB: {
+      const std::string file = pickRecentFile();
+      if (!file.empty()) openInPane(file.c_str());
+      *key = 0;
+      return;
+    }
+    case kKeyAltV:
+      if (PositionRec* mark = pickBookmark(); mark && frame_.current) {
+        edwOpenPosition(frame_.current, editable_, mark);
+        edfLayout(&frame_);
+      }
+      *key = 0;
+      return;
     case kKeyEsc:
       if (editable_ && (uiGetOptionFlags() & 1) && msgAskHelp(kAskQuit.data(), 28, 0) != 1)
         *key = 0;
@@ -353,6 +367,15 @@ void TKTLConEditor::gotoTag(const char* name) {
 }
 
 int TKTLConEditor::notify(EditWindow* w, int code, const void* arg) {
+  if (code == kEdwNoteTagChoice) {
+    // Several tags match: the one chosen, by its index.
+    const auto* choice = static_cast<const EdwTagChoice*>(arg);
+    if (!choice || !choice->places) return -1;
+    PositionRec* chosen = pickTag(*choice->places);
+    for (std::size_t i = 0; chosen && i < choice->places->size(); ++i)
+      if ((*choice->places)[i] == chosen) return static_cast<int>(i);
+    return -1;
+  }
   const int answer = edfNotify(w, code, arg);
   auto* frame = static_cast<EditorFrame*>(w->owner);
   auto* editor = frame ? static_cast<TKTLConEditor*>(frame->host) : nullptr;

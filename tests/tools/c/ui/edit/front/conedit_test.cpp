@@ -208,6 +208,27 @@ TEST_F(ConEditor, OpeningAFile) {
   EXPECT_EQ(dump().find("Файл для редактирования"), std::string::npos) << dump();
 }
 
+// Alt+B picks a file of the history, Alt+V a bookmark, into the current
+// pane; Esc picks nothing.
+TEST_F(ConEditor, PickLists) {
+  file("ktedit.ini", "HISTORY=hist\nBOOKMARK=bm\n");
+  file("f", "abc\r\n");
+  file("g", "one\r\ntwo\r\n");
+  EXPECT_EQ(editor({"g"}, "Down A-5 Esc \"д\""), 0);
+  EXPECT_EQ(editor({"f"}, "A-B"), 97);
+  EXPECT_NE(dump().find("Последние файлы"), std::string::npos) << dump();
+  EXPECT_NE(dump().find("│" + dir_.file("g") + " "), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "A-B Enter"), 97);
+  EXPECT_NE(dump().find("/g ═"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "A-B Esc"), 97);
+  EXPECT_NE(dump().find("/f ═"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "A-V"), 97);
+  EXPECT_NE(dump().find("│5 (2)           " + dir_.file("g")), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "A-V Enter"), 97);
+  EXPECT_NE(dump().find("═══     2 :1 "), std::string::npos) << dump();
+  EXPECT_NE(dump().find("/g ═"), std::string::npos) << dump();
+}
+
 int32_t takeTheRun(MsgRecord* message) {
   *reinterpret_cast<int32_t*>(message->data) = 7;
   return 1;
