@@ -21,6 +21,8 @@ bool noCall(void*, void*, int32_t*) { return false; }
 bool noTags(const char*, std::FILE*) { return false; }
 const char* noErrorText(int32_t) { return ""; }
 int noPcode() { return 0; }
+int noCompile(const char*, const char*, void*) { return 0; }
+int noModuleRun(const char*, const char*, int, void*) { return 0; }
 
 }  // namespace
 
@@ -48,3 +50,5 @@ bool (*ktlCallProc)(void*, void*, int32_t*) = noCall;
 bool (*hostExtractTags)(const char*, std::FILE*) = noTags;
 const char* (*hostErrorText)(int32_t) = noErrorText;
 int (*hostPcodeMode)() = noPcode;
+int (*hostCompileModule)(const char*, const char*, void*) = noCompile;
+int (*hostRunModule)(const char*, const char*, int, void*) = noModuleRun;

@@ -17,7 +17,10 @@
 //   hostExtractTags (file, out) -> false: no tag extractor (else the tags of
 //   the script file written to out, one "NAME|FILE|TEXT" line each);
 //   hostErrorText (code) -> "": no interpreter error table;
-//   hostPcodeMode () -> 0: no P-code generation.
+//   hostPcodeMode () -> 0: no P-code generation;
+//   hostCompileModule (module, output, errors) and hostRunModule (module,
+//   output, run flag, errors) -> 0: nothing is compiled or run (a host
+//   fills the errors list, a TKTLErrorsList, and writes the output file).
 // The script engine as the data screens call it:
 //   hostFindMacro (name, default extension, path, size) -> 0: no macro found
 //   (else non-zero, the file's path in path);
@@ -61,3 +64,5 @@ extern bool (*ktlCallProc)(void* proc, void* array, int32_t* result);
 extern bool (*hostExtractTags)(const char* file, std::FILE* out);
 extern const char* (*hostErrorText)(int32_t code);
 extern int (*hostPcodeMode)();
+extern int (*hostCompileModule)(const char* module, const char* output, void* errors);
+extern int (*hostRunModule)(const char* module, const char* output, int runFlag, void* errors);

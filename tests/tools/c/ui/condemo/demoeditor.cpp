@@ -24,6 +24,39 @@ bool fakeTags(const char* file, std::FILE* out) {
   return true;
 }
 
+// Every line holding "ERR" is an error at its first column.
+int fakeCompile(const char* module, const char*, void* errors) {
+  std::ifstream in(module, std::ios::binary);
+  int line = 0;
+  for (std::string text; std::getline(in, text);) {
+    ++line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.find("ERR") == std::string::npos || !errors) continue;
+    ErrorEntry e;
+    e.code = 1;
+    e.line = line;
+    e.column = 1;
+    e.name = module;
+    e.message = text;
+    e.isFile = true;
+    static_cast<TKTLErrorsList*>(errors)->add(e);
+  }
+  return 0;
+}
+
+// A run compiles, then writes its output.
+int fakeRun(const char* module, const char* output, int runFlag, void* errors) {
+  fakeCompile(module, output, errors);
+  if (errors && !static_cast<TKTLErrorsList*>(errors)->empty()) return 0;
+  std::FILE* out = std::fopen(output, "wb");
+  if (!out) return 2;
+  std::fprintf(out, "ran %s with %d\r\n", module, runFlag);
+  std::fclose(out);
+  return 0;
+}
+
+int fakePcode() { return 2; }
+
 }  // namespace
 
 bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
@@ -48,6 +81,9 @@ bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
     TKTLErrorsList errors;
     if (fake) {
       hostExtractTags = fakeTags;
+      hostCompileModule = fakeCompile;
+      hostRunModule = fakeRun;
+      hostPcodeMode = fakePcode;
       editor.setErrors(&errors);
     }
     result = editor.run(args[i].c_str(), args[i].c_str(), create, view ? 0 : kEditorModeEditable);

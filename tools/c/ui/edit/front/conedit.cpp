@@ -9,6 +9,7 @@
 #include "edit/doc/docedit.h"
 #include "edit/front/conmenu.h"
 #include "edit/front/picklist.h"
+#include "edit/print/edprint.h"
 #include "edit/win/edwedit.h"
 #include "edit/win/edwsearch.h"
 #include "edit/win/posstore.h"
@@ -28,6 +29,7 @@
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelbits.h"
 #include "ui/run/runstate.h"
+#include "ui/tools/toolsdirs.h"
 
 namespace {
 
@@ -59,7 +61,8 @@ constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft 
               kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004, kKeyCtrlCaret = 30,
               kKeyAltT = 276, kKeyAltJ = 292, kKeyAltN = 305, kKeyAltM = 306, kKeyShiftF4 = 343,
               kKeyAlt1 = 376, kKeyAlt0 = 385, kKeyCtrlF11 = 393, kKeyCtrlF10 = 359, kKeyAltF4 = 363,
-              kKeyAltF5 = 364, kKeyAltF6 = 365;
+              kKeyAltF5 = 364, kKeyAltF6 = 365, kKeyF5 = 319, kKeyCtrlF5 = 354, kKeyAltF10 = 369,
+              kKeyF11 = 389;
 
 int nestedRuns = 0;
 
@@ -91,14 +94,39 @@ EditorSettings& editorSettings() {
 TKTLEditor::TKTLEditor() = default;
 TKTLEditor::~TKTLEditor() = default;
 
-int TKTLEditor::compile() {
-  errorsPresent_ = 0;
-  return 2;
+// The module compiled or run: the main file, else the current file.
+std::string TKTLEditor::module() {
+  if (!mainFile_.empty()) return mainFile_;
+  const char* current = currentFileName();
+  return current ? current : "";
 }
 
-int TKTLEditor::execute(int) {
+void TKTLEditor::prepareOutput(const std::string& module) {
+  char out[260] = "";
+  const char* slash = std::strrchr(module.c_str(), '/');
+  if (toolsUserFileName(out, sizeof out, slash ? slash + 1 : module.c_str()) == 0)
+    outputFile_ = out;
+  if (errors_) errors_->clear();
+}
+
+int TKTLEditor::compile() {
+  const std::string name = module();
   errorsPresent_ = 0;
-  return 2;
+  if (name.empty()) return 2;
+  prepareOutput(name);
+  const int result = hostCompileModule(name.c_str(), outputFile_.c_str(), errors_);
+  errorsPresent_ = errors_ && !errors_->empty();
+  return result;
+}
+
+int TKTLEditor::execute(int runFlag) {
+  const std::string name = module();
+  errorsPresent_ = 0;
+  if (name.empty()) return 2;
+  prepareOutput(name);
+  const int result = hostRunModule(name.c_str(), outputFile_.c_str(), runFlag, errors_);
+  errorsPresent_ = errors_ && !errors_->empty();
+  return result;
 }
 
 int TKTLEditor::run(const char* file, const char* secondName, int createIfMissing, int mode) {
@@ -290,10 +318,20 @@ void TKTLConEditor::command(int* key) {
     }
     case kKeyCtrlF10: {
       const int pcode = hostPcodeMode();
-      if (pcode == 0 || pcode == 1 || pcode == 4) msgBox(kNoPcode.data());
+      if (pcode == 0 || pcode == 1 || pcode == 4)
+        msgBox(kNoPcode.data());
+      else if (saveAll())
+        afterRun(runDeactivated(false, 0), false);
       *key = 0;
       return;
     }
+    case kKeyF5:
+    case kKeyCtrlF5:
+    case kKeyAltF10:
+    case kKeyF11:
+      if (errors_ && saveAll()) afterRun(runDeactivated(true, *key == kKeyCtrlF5 ? 1 : 0), true);
+      *key = 0;
+      return;
     case kKeyAltF3:
     case kKeyAltF4:
       if (errors_ && frame_.current) {
@@ -308,8 +346,10 @@ void TKTLConEditor::command(int* key) {
       return;
     case kKeyAltF5:
     case kKeyAltF6:
-      // Nothing has run here: a run's output would be shown in view mode.
-      if (outputFile_.empty()) msgBox(kNotRun.data());
+      if (outputFile_.empty())
+        msgBox(kNotRun.data());
+      else
+        viewFile(outputFile_.c_str());
       *key = 0;
       return;
     case kCmdSwitchPane:
@@ -326,6 +366,54 @@ void TKTLConEditor::command(int* key) {
       }
       return;
   }
+}
+
+namespace {
+
+int saveOne(TextDoc* d, void* failed) {
+  if (d->notify && docIsModified(d) && d->notify(d, kDocSaveCode, nullptr) != 0)
+    *static_cast<bool*>(failed) = true;
+  return 0;
+}
+
+}  // namespace
+
+// Every changed document saved; false when a save failed.
+bool TKTLConEditor::saveAll() {
+  bool failed = false;
+  docForEachOpen(saveOne, &failed);
+  return !failed;
+}
+
+// The compile or the run with the pane deactivated meanwhile.
+int TKTLConEditor::runDeactivated(bool run, int runFlag) {
+  if (frame_.current) edwActivate(frame_.current, false);
+  const int result = run ? execute(runFlag) : compile();
+  if (frame_.current) edwActivate(frame_.current, true);
+  return result;
+}
+
+// What a compile or run left: the first error, else the output file as
+// the result asks (2 nothing, 4 printed, else shown in view mode).
+void TKTLConEditor::afterRun(int result, bool run) {
+  if (errorsPresent_ && errors_) {
+    errors_->rewind();
+    int next = kKeyAltF4;
+    command(&next);
+    return;
+  }
+  if (result == 2) return;
+  if (run && result == 4) {
+    edPrintFile(outputFile_.c_str(), false);
+    return;
+  }
+  viewFile(outputFile_.c_str());
+}
+
+void TKTLConEditor::viewFile(const char* name) {
+  TKTLConEditor viewer;
+  viewer.run(name, name, 0, 0);
+  edfLayout(&frame_);
 }
 
 // A file in the current pane: the pane already showing it becomes current,

@@ -65,6 +65,9 @@ class TKTLEditor {
   virtual const char* currentFileName() = 0;
 
  protected:
+  std::string module();
+  void prepareOutput(const std::string& module);
+
   const char* fileName_ = nullptr;
   const char* secondName_ = nullptr;
   int createIfMissing_ = 0;
@@ -101,6 +104,10 @@ class TKTLConEditor : public TKTLEditor {
   void closeOtherPane();
   void gotoTag(const char* name);
   void openInPane(const char* name);
+  bool saveAll();
+  void afterRun(int result, bool run);
+  int runDeactivated(bool run, int runFlag);
+  void viewFile(const char* name);
   void rebuildTags(EditWindow* w);
 
   std::string work_;

@@ -172,8 +172,8 @@ TEST_F(ConEditor, MenuBar) {
 }
 
 // Without an errors list the compile and run keys are the commands of
-// disabled menu items and do nothing; with one (the fake host's), and no
-// script host behind it, they say what is missing.
+// disabled menu items and do nothing; with one, and nothing run yet, the
+// walk and the output say so.
 TEST_F(ConEditor, CompileAndRunWithoutAHost) {
   file("f", "abc\r\n");
   struct Case {
@@ -181,8 +181,9 @@ TEST_F(ConEditor, CompileAndRunWithoutAHost) {
     const char* shown;
   };
   const Case cases[] = {
-      {"C-F10", "Генерация PCode отключена!"}, {"A-F5", "KTL файл еще не исполнялся"},
-      {"A-F6", "KTL файл еще не исполнялся"},  {"A-F4", "Больше нет ошибок"},
+      {"A-F5", "KTL файл еще не исполнялся"},
+      {"A-F6", "KTL файл еще не исполнялся"},
+      {"A-F4", "Больше нет ошибок"},
       {"A-F3", "Больше нет ошибок"},
   };
   for (const Case& c : cases) {
@@ -192,6 +193,28 @@ TEST_F(ConEditor, CompileAndRunWithoutAHost) {
     EXPECT_EQ(editor({"--fake-host", "f"}, c.keys), 97);
     EXPECT_NE(dump().find(c.shown), std::string::npos) << dump();
   }
+  EXPECT_EQ(editor({"f"}, "C-F10"), 97);
+  EXPECT_EQ(dump().find("Генерация PCode"), std::string::npos) << dump();
+}
+
+// With an errors list but no host, P-code generation is off: Ctrl+F10
+// says so and compiles nothing.
+TEST(ConEditorRun, CompileWithoutPcode) {
+  kttest::TempDir dir;
+  const std::string f = dir.file("f.mac");
+  kttest::writeFile(f, "ERR\r\n");
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv keys("KTCON_KEYS", "C-F10 Esc Esc \"д\"");
+  kttest::ScopedEnv dump("KTCON_DUMP", nullptr);
+  conOpen(-1);
+  TKTLErrorsList errors;
+  {
+    TKTLConEditor editor;
+    editor.setErrors(&errors);
+    EXPECT_EQ(editor.run(f.c_str(), f.c_str(), 0, kEditorModeEditable), 27);
+  }
+  EXPECT_TRUE(errors.empty());
+  conClose();
 }
 
 // Ctrl+O asks for a file name and opens it in the current pane; a file a
@@ -227,6 +250,44 @@ TEST_F(ConEditor, PickLists) {
   EXPECT_EQ(editor({"f"}, "A-V Enter"), 97);
   EXPECT_NE(dump().find("═══     2 :1 "), std::string::npos) << dump();
   EXPECT_NE(dump().find("/g ═"), std::string::npos) << dump();
+}
+
+// With the fake host: Ctrl+F10 saves, compiles and goes to the first
+// error; Alt+F4 and Alt+F3 walk the errors; F5 and Ctrl+F5 run and show
+// the output in view mode.
+TEST_F(ConEditor, CompileRunAndTheErrorWalk) {
+  const std::string m = file("m.mac", "ok\r\nERR one\r\nfine\r\nERR two\r\n");
+  struct Case {
+    const char* keys;
+    const char* status;  // the status row's start
+    const char* bottom;  // the status line
+  };
+  const Case cases[] = {
+      {"C-F10", "═══     2 :1 ", " ERR one"},
+      {"C-F10 A-F4", "═══     4 :1 ", " ERR two"},
+      {"C-F10 A-F4 A-F4", "═══     4 :1 ", "Больше нет ошибок"},
+      {"C-F10 A-F4 A-F4 A-F3", "═══     2 :1 ", " ERR one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(editor({"--fake-host", "m.mac"}, c.keys), 97);
+    const std::string screen = dump();
+    EXPECT_NE(screen.find(c.status), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\n" + std::string(c.bottom)), std::string::npos) << screen;
+  }
+  // The compile saves first.
+  EXPECT_EQ(editor({"--fake-host", "m.mac"}, "End \"!\" C-F10"), 97);
+  EXPECT_EQ(kttest::readFile(m), "ok!\r\nERR one\r\nfine\r\nERR two\r\n");
+
+  const std::string r = file("r.mac", "ok\r\n");
+  EXPECT_EQ(editor({"--fake-host", "r.mac"}, "F5"), 97);
+  EXPECT_NE(dump().find("│ran " + r + " with 0"), std::string::npos) << dump();
+  EXPECT_NE(dump().find("Просмотр"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"--fake-host", "r.mac"}, "C-F5"), 97);
+  EXPECT_NE(dump().find("│ran " + r + " with 1"), std::string::npos) << dump();
+  // Esc leaves the output's viewer; Alt+F5 shows it again.
+  EXPECT_EQ(editor({"--fake-host", "r.mac"}, "F5 Esc A-F5"), 97);
+  EXPECT_NE(dump().find("│ran " + r + " with 0"), std::string::npos) << dump();
 }
 
 int32_t takeTheRun(MsgRecord* message) {
