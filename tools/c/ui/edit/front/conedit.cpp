@@ -140,6 +140,7 @@ int TKTLEditor::run(const char* file, const char* secondName, int createIfMissin
   MsgRecord before(kMsgEditorRun, &record, reinterpret_cast<intptr_t>(&result));
   if (msgHandlerSend(before, 0) == 1) return result;
   const int32_t filter = msgHandlerSetFilter(kMsgFilterPanels);
+  msgHandlerSetFilter(filter | kMsgFilterPanels);
   result = editLoop();
   msgHandlerSetFilter(filter);
   MsgRecord after(kMsgEditorDone, &record, reinterpret_cast<intptr_t>(&result));

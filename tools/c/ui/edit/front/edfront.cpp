@@ -545,7 +545,6 @@ void edfDoneStatus(EditorFrame* f) {
     panelFree(f->panel);
   }
   f->panel = nullptr;
-  if (panelEditorResizeHook == resizeCurrent) panelEditorResizeHook = nullptr;
 }
 
 void edfShowTitle(EditorFrame* f, bool whole) {

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "con/conopen.h"
+#include "con/constate.h"
+#include "console/conselect.h"
 #include "kttest.h"
 #include "ui/msg/msghandler.h"
 
@@ -206,6 +209,7 @@ TEST(ConEditorRun, CompileWithoutPcode) {
   kttest::ScopedEnv console("KTCON", "headless:80x25");
   kttest::ScopedEnv keys("KTCON_KEYS", "C-F10 Esc Esc \"д\"");
   kttest::ScopedEnv dump("KTCON_DUMP", nullptr);
+  conInstallBackend(conBackendFromEnvironment());
   conOpen(-1);
   TKTLErrorsList errors;
   {
@@ -317,6 +321,40 @@ TEST(ConEditorRun, AHandlerOfTheRunMessageTakesIt) {
   EXPECT_TRUE(seen.empty());
   msgHandlerRemove(takeTheRun, kMsgEditorRun);
   msgHandlerRemove(watch, kMsgEditorDone);
+  msgHandlerDone();
+  conClose();
+}
+
+int32_t replaceResult(MsgRecord* message) {
+  seen.push_back(message->firstCode);
+  if (message->code == kMsgEditorDone) *reinterpret_cast<int32_t*>(message->data) = 9;
+  return message->code == kMsgEditorDone ? 1 : -1;
+}
+
+// Without a taker the editor runs with the panel messages (5000-9999)
+// dropped, and a handler of 5012 answering 1 replaces the result.
+TEST(ConEditorRun, PanelMessagesAreDroppedAndTheDoneMessageMayReplaceTheResult) {
+  kttest::TempDir dir;
+  const std::string f = dir.file("f");
+  kttest::writeFile(f, "abc\r\n");
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv keys("KTCON_KEYS", "Esc \"д\"");
+  kttest::ScopedEnv dump("KTCON_DUMP", nullptr);
+  conInstallBackend(conBackendFromEnvironment());
+  conOpen(-1);
+  msgHandlerInit();
+  seen.clear();
+  ASSERT_TRUE(msgHandlerAdd(replaceResult, kMsgCatchAll));
+  ASSERT_TRUE(msgHandlerAdd(replaceResult, kMsgEditorDone));
+  {
+    TKTLConEditor editor;
+    EXPECT_EQ(editor.run(f.c_str(), f.c_str(), 0, kEditorModeEditable), 9);
+  }
+  for (const int32_t code : seen)
+    EXPECT_FALSE(code >= 5000 && code <= 9999 && code != kMsgEditorDone && code != kMsgEditorRun)
+        << code;
+  EXPECT_NE(std::find(seen.begin(), seen.end(), kMsgEditorDone), seen.end());
+  msgHandlerRemove(replaceResult, kMsgEveryCode);
   msgHandlerDone();
   conClose();
 }
