@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
@@ -215,25 +214,12 @@ void switchMode(EditWindow* w) {
   }
 }
 
-int collect(TextDoc* d, void* user) {
-  static_cast<std::vector<TextDoc*>*>(user)->push_back(d);
-  return 0;
-}
+int askOne(TextDoc* d, void* ask) { return d->notify ? d->notify(d, kDocSaveAsk, ask) : 0; }
 
-int findDoc(TextDoc* d, void* user) { return d == user; }
-
-// Esc: every open document asked; true when the editor may end.  A save
-// replaces the document's undo journal, which is an open document too, so
-// the walk takes the list first and asks each one still open.
+// Esc: every open document asked; true when the editor may end.
 bool mayEnd() {
-  std::vector<TextDoc*> docs;
-  docForEachOpen(collect, &docs);
   DocSaveAsk ask{};
-  for (TextDoc* d : docs) {
-    if (!docForEachOpen(findDoc, d) || !d->notify) continue;
-    if (d->notify(d, kDocSaveAsk, &ask) != 0) return false;
-  }
-  return ask.failures == 0;
+  return docForEachOpen(askOne, &ask) == 0 && ask.failures == 0;
 }
 
 void position(EditWindow* w, EditorFrame* f) {
