@@ -49,6 +49,7 @@ constexpr auto kPushed = cp866Lit("Позиция добавлена в стек
 constexpr auto kAskMark = cp866Lit("Номер закладки или имя тэга:");
 constexpr auto kAskTemplate = cp866Lit("Введите имя шаблона:");
 constexpr auto kAskFile = cp866Lit("Файл для редактирования");
+constexpr auto kAskMain = cp866Lit("Главный файл");
 constexpr auto kNoPcode = cp866Lit("Генерация PCode отключена!");
 constexpr auto kNotRun = cp866Lit("KTL файл еще не исполнялся");
 
@@ -56,6 +57,7 @@ constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
 constexpr uint32_t kFrameHelp = 339;
 
 // Keys of the command handler.
+constexpr int kCmdMainFile = 10002;
 constexpr int kKeyCtrlO = 15, kKeyAltE = 274, kKeyAltV = 303, kKeyAltB = 304;
 constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft = 411,
               kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004, kKeyCtrlCaret = 30,
@@ -353,6 +355,14 @@ void TKTLConEditor::command(int* key) {
         viewFile(outputFile_.c_str());
       *key = 0;
       return;
+    case kCmdMainFile: {
+      char name[81] = "";
+      std::snprintf(name, sizeof name, "%s", mainFile_.c_str());
+      if (inputBox(kAskMain.data(), FT_STRING, name, sizeof name, 60) == kKeyEnter)
+        mainFile_ = name;
+      *key = 0;
+      return;
+    }
     case kCmdSwitchPane:
       *key = frame_.current == frame_.second ? kKeyAltLeft : kKeyAltRight;
       return;

@@ -289,6 +289,10 @@ TEST_F(ConEditor, CompileRunAndTheErrorWalk) {
   EXPECT_NE(dump().find("Просмотр"), std::string::npos) << dump();
   EXPECT_EQ(editor({"--fake-host", "r.mac"}, "C-F5"), 97);
   EXPECT_NE(dump().find("│ran " + r + " with 1"), std::string::npos) << dump();
+  // The main file set from the menu is run instead of the current file.
+  const std::string main = file("main.mac", "ok\r\n");
+  EXPECT_EQ(editor({"--fake-host", "r.mac"}, "F10 \"в\" \"г\" C-Y \"" + main + "\" Enter F5"), 97);
+  EXPECT_NE(dump().find("│ran " + main + " with 0"), std::string::npos) << dump();
   // Esc leaves the output's viewer; Alt+F5 shows it again.
   EXPECT_EQ(editor({"--fake-host", "r.mac"}, "F5 Esc A-F5"), 97);
   EXPECT_NE(dump().find("│ran " + r + " with 0"), std::string::npos) << dump();

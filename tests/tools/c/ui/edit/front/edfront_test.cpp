@@ -175,6 +175,31 @@ TEST_F(FrontEnd, EscOnOneFile) {
   EXPECT_EQ(kttest::readFile(f), "abcX\r\n");
 }
 
+// Alt+Q types the next key as a character, but for line feed and Enter.
+TEST_F(FrontEnd, AltQTypesTheNextKey) {
+  struct Case {
+    const char* keys;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"A-Q C-B",
+       "\x02"
+       "abc\r\n"},
+      {"A-Q Esc",
+       "\x1B"
+       "abc\r\n"},
+      {"A-Q Enter \"x\"", "xabc\r\n"},
+      {"A-Q C-Enter \"x\"", "xabc\r\n"},
+      {"A-Q F1 \"x\"", "xabc\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string f = file("f", "abc\r\n");
+    EXPECT_EQ(frontend({f}, std::string(c.keys) + " C-S"), 97) << screen();
+    EXPECT_EQ(kttest::readFile(f), c.saved);
+  }
+}
+
 // Alt+O writes the text under a new name and shows it; a missing folder
 // gives the write-error message and status and keeps the old name; the file
 // of another open document is not overwritten.
