@@ -200,17 +200,25 @@ TEST_F(ConEditor, CompileAndRunWithoutAHost) {
   EXPECT_EQ(dump().find("Генерация PCode"), std::string::npos) << dump();
 }
 
+// A file for an editor run in this process, on a new headless console
+// whose key script is keys; its path.
+std::string inProcess(const kttest::TempDir& dir, const char* name, const char* bytes,
+                      const char* keys) {
+  const std::string path = dir.file(name);
+  kttest::writeFile(path, bytes);
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", keys);
+  kttest::ScopedEnv dump("KTCON_DUMP", nullptr);
+  conInstallBackend(conBackendFromEnvironment());
+  conOpen(-1);
+  return path;
+}
+
 // With an errors list but no host, P-code generation is off: Ctrl+F10
 // says so and compiles nothing.
 TEST(ConEditorRun, CompileWithoutPcode) {
   kttest::TempDir dir;
-  const std::string f = dir.file("f.mac");
-  kttest::writeFile(f, "ERR\r\n");
-  kttest::ScopedEnv console("KTCON", "headless:80x25");
-  kttest::ScopedEnv keys("KTCON_KEYS", "C-F10 Esc Esc \"д\"");
-  kttest::ScopedEnv dump("KTCON_DUMP", nullptr);
-  conInstallBackend(conBackendFromEnvironment());
-  conOpen(-1);
+  const std::string f = inProcess(dir, "f.mac", "ERR\r\n", "C-F10 Esc Esc \"д\"");
   TKTLErrorsList errors;
   {
     TKTLConEditor editor;
@@ -339,13 +347,7 @@ int32_t replaceResult(MsgRecord* message) {
 // dropped, and a handler of 5012 answering 1 replaces the result.
 TEST(ConEditorRun, PanelMessagesAreDroppedAndTheDoneMessageMayReplaceTheResult) {
   kttest::TempDir dir;
-  const std::string f = dir.file("f");
-  kttest::writeFile(f, "abc\r\n");
-  kttest::ScopedEnv console("KTCON", "headless:80x25");
-  kttest::ScopedEnv keys("KTCON_KEYS", "Esc \"д\"");
-  kttest::ScopedEnv dump("KTCON_DUMP", nullptr);
-  conInstallBackend(conBackendFromEnvironment());
-  conOpen(-1);
+  const std::string f = inProcess(dir, "f", "abc\r\n", "Esc \"д\"");
   msgHandlerInit();
   seen.clear();
   ASSERT_TRUE(msgHandlerAdd(replaceResult, kMsgCatchAll));

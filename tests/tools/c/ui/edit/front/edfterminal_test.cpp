@@ -56,7 +56,15 @@ namespace {
 
 // The console editor in a real terminal: a save shows "Файл записан",
 // Esc asks whether to leave, and the file is written.
-TEST_F(FrontTerminal, ConsoleEditorSavesAndLeaves) {
+// A server name of its own, so that the first test's server, still
+// closing, is never met.
+class EditorTerminal : public testing::Test {
+ protected:
+  kttest::TempDir dir_;
+  kttest::TmuxServers tmux_{"kt-conedit", {"-u"}};
+};
+
+TEST_F(EditorTerminal, ConsoleEditorSavesAndLeaves) {
   const std::string condemo = kttest::testBinDir() + "/condemo", d = dir_.path();
   kttest::writeFile(d + "/f", "abc\r\n");
   const std::string script = "read go; cd " + d + " && KTCON=ansi " + condemo + " editor " + d +
