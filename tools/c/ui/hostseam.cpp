@@ -18,6 +18,11 @@ void* noProc(void*, const char*) { return nullptr; }
 void* noArray(int32_t) { return nullptr; }
 void noArraySet(void*, int32_t, int32_t) {}
 bool noCall(void*, void*, int32_t*) { return false; }
+bool noTags(const char*, std::FILE*) { return false; }
+const char* noErrorText(int32_t) { return ""; }
+int noPcode() { return 0; }
+int noCompile(const char*, const char*, void*) { return 0; }
+int noModuleRun(const char*, const char*, int, void*) { return 0; }
 
 }  // namespace
 
@@ -41,3 +46,9 @@ void* (*ktlFindProc)(void*, const char*) = noProc;
 void* (*ktlArrayNew)(int32_t) = noArray;
 void (*ktlArraySet)(void*, int32_t, int32_t) = noArraySet;
 bool (*ktlCallProc)(void*, void*, int32_t*) = noCall;
+
+bool (*hostExtractTags)(const char*, std::FILE*) = noTags;
+const char* (*hostErrorText)(int32_t) = noErrorText;
+int (*hostPcodeMode)() = noPcode;
+int (*hostCompileModule)(const char*, const char*, void*) = noCompile;
+int (*hostRunModule)(const char*, const char*, int, void*) = noModuleRun;

@@ -13,6 +13,14 @@
 //   hostTermSetEnv (text): no terminal to send settings to;
 //   hostTransferPath () -> null: no ';'-separated folder list along which
 //   the server-side names of file transfers are searched.
+// The script language as the console editor calls it:
+//   hostExtractTags (file, out) -> false: no tag extractor (else the tags of
+//   the script file written to out, one "NAME|FILE|TEXT" line each);
+//   hostErrorText (code) -> "": no interpreter error table;
+//   hostPcodeMode () -> 0: no P-code generation;
+//   hostCompileModule (module, output, errors) and hostRunModule (module,
+//   output, run flag, errors) -> 0: nothing is compiled or run (a host
+//   fills the errors list, a TKTLErrorsList, and writes the output file).
 // The script engine as the data screens call it:
 //   hostFindMacro (name, default extension, path, size) -> 0: no macro found
 //   (else non-zero, the file's path in path);
@@ -28,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 extern int (*appServerMode)();
 extern bool (*hostTermAttached)();
@@ -51,3 +60,9 @@ extern void* (*ktlFindProc)(void* module, const char* name);
 extern void* (*ktlArrayNew)(int32_t count);
 extern void (*ktlArraySet)(void* array, int32_t index, int32_t value);
 extern bool (*ktlCallProc)(void* proc, void* array, int32_t* result);
+
+extern bool (*hostExtractTags)(const char* file, std::FILE* out);
+extern const char* (*hostErrorText)(int32_t code);
+extern int (*hostPcodeMode)();
+extern int (*hostCompileModule)(const char* module, const char* output, void* errors);
+extern int (*hostRunModule)(const char* module, const char* output, int runFlag, void* errors);

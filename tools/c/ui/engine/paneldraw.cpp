@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/codepage.h"
+#include "edit/front/edffield.h"
 #include "ui/con/concells.h"
 #include "ui/con/conoutput.h"
 #include "ui/engine/refresh.h"
@@ -54,36 +55,6 @@ const char* valueText(const PanelField* field) {
 }
 
 }  // namespace
-
-int fieldTextLines(const PanelField* f) {
-  const char* text = valueText(f);
-  if (!*text) return 0;
-  int lines = 1;
-  for (; *text; ++text)
-    if (*text == '\n' && text[1]) ++lines;
-  return lines;
-}
-
-void fieldDrawTextLines(const Panel* panel, const PanelField* f, int firstLine) {
-  const uint8_t attr = uiColor(panel->flags, kElemLabel, f->color);
-  const char* p = valueText(f);
-  for (int skip = 0; skip < firstLine && *p; ++skip) {
-    while (*p && *p != '\n') ++p;
-    if (*p) ++p;
-  }
-  for (int row = 0; row < f->height; ++row) {
-    std::string line;
-    for (; *p && *p != '\n'; ++p) {
-      if (*p == '\t') {
-        line.append(8 - line.size() % 8, ' ');
-      } else if (*p != '\r') {
-        line += *p;
-      }
-    }
-    if (*p == '\n') ++p;
-    drawText(panel->x1 + f->x, panel->y1 + f->y + row, line.c_str(), f->width, attr, attr, true);
-  }
-}
 
 void fieldDrawItemText(int x, int y, const PanelField* f, uint32_t flags, int element) {
   drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color),
@@ -229,8 +200,11 @@ void panelDrawField(Panel* panel, PanelField* f) {
       return fieldDrawItemText(x, y, f, panel->flags, kElemColorItem);
     case kFieldButton:
       return fieldDrawButton(x, y, f, panel->flags, kElemButton, false);
+    case kFieldEditor:
+    case kFieldShownText:
+      return fieldDrawEditor(panel, f, true);
     case kFieldReadOnlyText:
-      return fieldDrawTextLines(panel, f, 0);
+      return fieldDrawEditor(panel, f, false);
     case kFieldListCells: {
       // A line of a list's row: its text as it is, in the list's label
       // colour (the row panel carries the list's colour set).

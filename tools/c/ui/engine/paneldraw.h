@@ -12,10 +12,8 @@
 // button and shadow rows blanked and the text one cell right.  Values are
 // drawn as texts; "~" marks hot letters in the hot-key colour.  List cells
 // (15) show their text as it is in element 1 (no column spans: no list
-// here keeps a column table).  A read-only text (8) shows its lines from
-// the top in element 1, tabs to every 8th column, each cut to the width;
-// fieldDrawTextLines draws them from a given line, fieldTextLines counts
-// them.  Editor windows (kinds 4, 6) draw nothing here.  A tree-list
+// here keeps a column table).  The multi-line fields (4 and 6 editable, 8
+// read-only) are editor windows over their values (edffield.h).  A tree-list
 // field (state 0x200000) draws its marks (treemarks.h), then its value.
 //
 // panelRedrawLabels and panelRedrawFields draw now, or, for a panel
@@ -30,8 +28,6 @@
 #include "ui/panel/panel.h"
 
 void panelRedrawLabels(Panel* panel);
-void fieldDrawTextLines(const Panel* panel, const PanelField* f, int firstLine);
-int fieldTextLines(const PanelField* f);
 void panelRedrawFields(Panel* panel);
 void panelDrawLabelsNow(Panel* panel);
 void panelDrawFieldsNow(Panel* panel);

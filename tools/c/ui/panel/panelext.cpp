@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "edit/front/edffield.h"
 #include "ui/menu/menubuild.h"
 #include "ui/panel/panelblock.h"
 #include "ui/panel/uialloc.h"
@@ -76,6 +77,7 @@ void panelFreeFieldData(Panel* panel, int index) {
 void panelFreeFieldAtt(Panel* panel) {
   if (!panel->ext || !panel->ext->atts) return;
   panelFreeFieldData(panel, -1);
+  for (int i = 0; i < panel->fieldCount; ++i) fieldEditorFree(&panel->fields[i]);
   pointFieldsAt(panel, nullptr);
   uiFree(panel->ext->atts);
 }

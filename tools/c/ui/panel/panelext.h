@@ -7,13 +7,12 @@
 // its record; panelEnsureFieldAtt makes a new block when there is none or
 // some field has no record, carrying the old records over; panelFreeFieldAtt
 // frees the two owned texts of every record and the block and clears the
-// fields' pointers.  panelFreeFieldData frees the owned texts of one field's
-// record (-1: of all).  panelFreeExt frees the attachments and, for a
-// separate extension, its lists and itself.  panelFree frees a panel that is
-// closed or was never opened: captions, mode snapshot, attachments, a
-// separate extension, then the block; first the loaded menu it owns, its
-// attached menus (menubuild.h) and its Miscellaneous and command items.  Captions are allocated with new and
-// their texts with malloc; the mode snapshot with malloc.
+// fields' pointers, freeing the fields' editor windows.  panelFreeFieldData frees the owned texts
+// of one field's record (-1: of all).  panelFreeExt frees the attachments and, for a separate
+// extension, its lists and itself.  panelFree frees a panel that is closed or was never opened:
+// captions, mode snapshot, attachments, a separate extension, then the block; first the loaded menu
+// it owns, its attached menus (menubuild.h) and its Miscellaneous and command items.  Captions are
+// allocated with new and their texts with malloc; the mode snapshot with malloc.
 #pragma once
 
 #include "ui/panel/panel.h"

@@ -142,9 +142,8 @@ int panelWindowResize(Panel* panel, int width, int height, int reserveRow) {
   if (!panel || !(panel->style & kStyleEditorWindow) || (panel->holderFlags & kHolderNoResize) ||
       !panel->userData || !panelEditorResizeHook)
     return -1;
-  void* window = reinterpret_cast<void* const*>(panel->userData)[3];
-  if (!window) return -1;
-  panelEditorResizeHook(window, width, height, reserveRow);
+  // The hook finds the current window in the editor's own record.
+  panelEditorResizeHook(reinterpret_cast<void*>(panel->userData), width, height, reserveRow);
   return 0;
 }
 

@@ -22,9 +22,9 @@
 // is set.
 // panelWindowResize resizes the editor window of an editor-frame panel
 // (style kStyleEditorWindow, holder flag kHolderNoResize clear, user data
-// set, its fourth word an editor window) through panelEditorResizeHook,
-// which the editor installs; 0, or -1 for any other panel or without the
-// hook.
+// set: the editor's frame record) through panelEditorResizeHook, which the
+// editor installs and which resizes the frame's current window; 0, or -1
+// for any other panel or without the hook.
 // panelStripFrame takes the frame off a panel whose flags carry one and
 // whose sides both exceed 2: the edges move inwards, fields and labels one
 // cell left and up (0 stays 0) and are cut to the new inside; a label text
@@ -67,7 +67,7 @@ void panelPlace(Panel* panel, int dx, int dy, int corner);
 void panelNoUpdate(Panel* panel);
 
 inline constexpr uint32_t kHolderNoResize = 0x800000;
-typedef void (*PanelEditorResizeFn)(void* window, int width, int height, int reserveRow);
+typedef void (*PanelEditorResizeFn)(void* frame, int width, int height, int reserveRow);
 extern PanelEditorResizeFn panelEditorResizeHook;
 int panelWindowResize(Panel* panel, int width, int height, int reserveRow);
 

@@ -10,6 +10,7 @@
 #include "console/msgbox.h"
 #include "core/codepage.h"
 #include "core/fieldtype.h"
+#include "edit/front/edffield.h"
 #include "money/cp866lit.h"
 #include "ui/app/tracehotkey.h"
 #include "ui/con/concells.h"
@@ -224,33 +225,7 @@ int fieldScrollTurn(Panel* panel) {
 
 int fieldEditorTurn(Panel* panel) {
   sendFieldInput(panel);
-  const PanelField* f = panel->currentField;
-  if ((f->kind & kKindMask) != kFieldReadOnlyText)
-    return commonTail(panel, keyRead(), TurnKind::other);
-  // A read-only text scrolls by line and by page while it is taller than
-  // the field; the first line shown is the turn's own.
-  const int last = std::max(fieldTextLines(f) - f->height, 0);
-  if (last == 0) return commonTail(panel, keyRead(), TurnKind::other);
-  int first = 0, key = 0;
-  for (;;) {
-    fieldDrawTextLines(panel, f, first);
-    key = keyRead();
-    int next = first;
-    if (key == kKeyUp) {
-      next = first - 1;
-    } else if (key == kKeyDown) {
-      next = first + 1;
-    } else if (key == kKeyPgUp) {
-      next = first - f->height;
-    } else if (key == kKeyPgDn) {
-      next = first + f->height;
-    } else {
-      break;
-    }
-    first = std::clamp(next, 0, last);
-  }
-  fieldDrawTextLines(panel, f, 0);
-  return commonTail(panel, key, TurnKind::other);
+  return commonTail(panel, fieldEditorRun(panel, panel->currentField), TurnKind::other);
 }
 
 int fieldCellsTurn(Panel* panel) {

@@ -27,10 +27,9 @@
 // procedure edits the field again.
 // fieldScrollTurn (kind 5): the text in the editing colour from an offset
 // that Left and Right move while it is longer than the field.
-// fieldEditorTurn (kinds 4, 8; no editor window here) and fieldCellsTurn
-// (kind 15): 512 and one key; a read-only text (8) first takes Up, Down,
-// PgUp and PgDn to scroll its lines, and shows them from the top again
-// when the turn ends.
+// fieldEditorTurn (kinds 4, 8): 512, then the field's editor window takes
+// the keys until one ends the turn (edffield.h); without a window one key.
+// fieldCellsTurn (kind 15): one key.
 // panelReadKey (key, panel, withMessages): a plain key turn with the
 // panel active: 5009 without object may supply the key, else the key
 // reader gives it (517 as Esc); the hooks run with the current field

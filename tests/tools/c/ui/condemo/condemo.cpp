@@ -32,7 +32,7 @@
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
-//   win: demowin.h; edkeys: demoedkeys.h
+//   win: demowin.h; edkeys: demoedkeys.h; frontend: demofront.h; editor: demoeditor.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -54,11 +54,13 @@
 #include "demodict.h"
 #include "demodoc.h"
 #include "demodraw.h"
+#include "demoeditor.h"
 #include "demoedkeys.h"
 #include "demoengine.h"
 #include "demofield.h"
 #include "demofiles.h"
 #include "demofilter.h"
+#include "demofront.h"
 #include "demohelp.h"
 #include "demolist.h"
 #include "demomenu.h"
@@ -123,6 +125,8 @@ const char kUsage[] =
     "  reg DIR SEC [--cnum] [--excl] [--leave] [--twice] [--wait] [--clean]\n"
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
     "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
+    "  frontend [--view] FILE [FILE2]\n"
+    "  editor [--view] [--create] [--fake-host] FILE\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
     "        [--file] [--external]\n"
     "  printmodes [--plain] [--preset] [--device D] [--copies N]\n"
@@ -195,6 +199,8 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoWinCommand(args, &code)) return code;
   if (int code = 0; demoPrintCommand(args, &code)) return code;
   if (int code = 0; demoEdKeysCommand(args, &code)) return code;
+  if (int code = 0; demoFrontCommand(args, &code)) return code;
+  if (int code = 0; demoEditorCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

@@ -33,37 +33,35 @@ TEST(PanelSourceEx, ALoadedMenuTakesTheSource) {
 }
 
 struct Resized {
-  void* window;
+  void* frame;
   int width, height, reserveRow;
 };
 Resized resized;
-void recordResize(void* window, int width, int height, int reserveRow) {
-  resized = {window, width, height, reserveRow};
+void recordResize(void* frame, int width, int height, int reserveRow) {
+  resized = {frame, width, height, reserveRow};
 }
 
+// The hook gets the editor's frame record, whose layout is the editor's:
+// the panel never reads a window out of it.
 TEST(PanelWindowResize, OnlyAnEditorFramesWindow) {
   Panel* panel = panelNew(0, 0, 0, 0, 0, 40, 10, 0, kNoField, 0);
-  int window = 0;
-  void* frame[4] = {nullptr, nullptr, nullptr, &window};
+  int frame = 0;
   const PanelEditorResizeFn old = panelEditorResizeHook;
   panelEditorResizeHook = recordResize;
   EXPECT_EQ(panelWindowResize(panel, 60, 20, 1), -1);  // not an editor frame
   panel->style |= kStyleEditorWindow;
   EXPECT_EQ(panelWindowResize(panel, 60, 20, 1), -1);  // no user data
-  panel->userData = reinterpret_cast<intptr_t>(frame);
+  panel->userData = reinterpret_cast<intptr_t>(&frame);
   panel->holderFlags = kHolderNoResize;
   EXPECT_EQ(panelWindowResize(panel, 60, 20, 1), -1);
   panel->holderFlags = 0;
   resized = {};
   EXPECT_EQ(panelWindowResize(panel, 60, 20, 1), 0);
-  EXPECT_EQ(resized.window, &window);
+  EXPECT_EQ(resized.frame, &frame);
   EXPECT_EQ(resized.width, 60);
   EXPECT_EQ(resized.height, 20);
   EXPECT_EQ(resized.reserveRow, 1);
-  frame[3] = nullptr;
-  EXPECT_EQ(panelWindowResize(panel, 60, 20, 1), -1);
   panelEditorResizeHook = nullptr;
-  frame[3] = &window;
   EXPECT_EQ(panelWindowResize(panel, 60, 20, 1), -1);
   panelEditorResizeHook = old;
   panelFree(panel);

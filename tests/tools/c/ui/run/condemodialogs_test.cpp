@@ -115,7 +115,8 @@ TEST(CondemoDialogs, InputFieldsAreEditedInPlaceAndStored) {
 namespace {
 
 // The information window's text: its first lines, then scrolled by line
-// and page within the text's end; tabs stand to the next 8th column.
+// and page as the editor's viewer scrolls (a page further shows the last
+// line on top); tabs stand at the editor's tab stops (every 7th column).
 TEST(CondemoDialogs, TheInformationWindowShowsAndScrollsItsText) {
   kttest::TempDir dir;
   std::vector<std::string> args{kttest::testBinDir() + "/condemo", "info", "name\tOK!"};
@@ -123,13 +124,13 @@ TEST(CondemoDialogs, TheInformationWindowShowsAndScrollsItsText) {
   struct Case {
     const char* keys;
     const char* firstRow;  // the text's first row on the screen
-    const char* lastRow;
+    const char* lastRow;   // null: a blank row
   };
   const Case cases[] = {
-      {"", "name    OK!", "line 14"},
+      {"", "name   OK!", "line 14"},
       {"Down Down", "line 3", "line 16"},
-      {"PgDn PgDn PgDn", "line 17", "line 30"},  // no further than the end
-      {"PgDn Up PgUp", "name    OK!", "line 14"},
+      {"PgDn PgDn PgDn", "line 30", nullptr},  // no further than the last line
+      {"PgDn Up PgUp", "name   OK!", "line 14"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -147,7 +148,9 @@ TEST(CondemoDialogs, TheInformationWindowShowsAndScrollsItsText) {
     }
     ASSERT_GE(rows.size(), 18u);
     EXPECT_NE(rows[4].find("║ " + std::string(c.firstRow) + " "), std::string::npos) << rows[4];
-    EXPECT_NE(rows[17].find("║ " + std::string(c.lastRow) + " "), std::string::npos) << rows[17];
+    const std::string last =
+        c.lastRow ? "║ " + std::string(c.lastRow) + " " : "║" + std::string(59, ' ') + "║";
+    EXPECT_NE(rows[17].find(last), std::string::npos) << rows[17];
   }
 }
 

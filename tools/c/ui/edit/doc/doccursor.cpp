@@ -166,10 +166,11 @@ int docGotoWrapped(TextDoc* doc, int32_t line, int32_t column, int width) {
   if (reached < 0) return -1;
   doc->line = reached;
   doc->lineStart = doc->cursorOffset = start;
-  if (doc->virtualLines != 0) {
-    doc->virtualLines = 0;
-    doc->column = 0;
-  } else {
+  // A row below the text (after the line end that closes it) is virtual,
+  // as in a file's text: the next character typed pads up to it.
+  doc->virtualLines = line - reached;
+  doc->column = 0;
+  if (doc->virtualLines == 0) {
     int32_t at = start;
     doc->column = docAdvanceColumnsWrapped(doc, column, &at, width);
     doc->cursorOffset = at;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "edit/doc/docinternal.h"
 #include "files/fsapi.h"
@@ -144,10 +145,16 @@ TextDoc* docFindOpen(const char* name) {
 int docOpenCount() { return ringCount(docList()); }
 
 int docForEachOpen(int (*callback)(TextDoc* doc, void* user), void* user) {
-  for (void* e = ringFirst(docList()); e;) {
-    void* next = ringNext(docList(), e);
-    if (int answer = callback(static_cast<TextDoc*>(e), user)) return answer;
-    e = next;
+  // The callback may save, and a save replaces the document's undo journal,
+  // an open document too: the walk takes the list first and visits each
+  // document still open.
+  std::vector<void*> docs;
+  for (void* e = ringFirst(docList()); e; e = ringNext(docList(), e)) docs.push_back(e);
+  for (void* d : docs) {
+    bool open = false;
+    for (void* e = ringFirst(docList()); e && !open; e = ringNext(docList(), e)) open = e == d;
+    if (!open) continue;
+    if (int answer = callback(static_cast<TextDoc*>(d), user)) return answer;
   }
   return 0;
 }

@@ -167,6 +167,8 @@ int docRelease(TextDoc* doc);
 void docDetach(TextDoc* doc);
 TextDoc* docFindOpen(const char* name);
 int docOpenCount();
+// Each document open when the walk starts and still open when its turn
+// comes, until a callback answers non-zero (that answer); 0 otherwise.
 int docForEachOpen(int (*callback)(TextDoc* doc, void* user), void* user);
 int docNextNumber();
 

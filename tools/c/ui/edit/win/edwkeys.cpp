@@ -440,8 +440,10 @@ int command(EditWindow* w, int key, int modifiers) {
       search(w, true);
       return 1;
     case kEdwSave:
+      // Through the document's entry, which names an untitled text first
+      // and reports the outcome to the window (46, 47).
       if (docIsModified(d))
-        docSave(d, 0);
+        d->notify ? d->notify(d, kDocSaveCode, nullptr) : docSave(d, 0);
       else
         w->notify(w, kEdwNoteUnchanged, nullptr);
       return 1;
