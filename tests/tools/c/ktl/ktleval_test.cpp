@@ -421,34 +421,64 @@ TEST_F(EvalTest, ArraysSortWithAScriptComparator) {
 }
 
 TEST_F(EvalTest, TheArrayProviderMakesArraysAndTheirEnumerators) {
-  keepArray = [](TArray*) {
+  keepArray = [this](TArray*) {
     ASSERT_TRUE(ktlRegisterArrayClass());
     ScriptProvider* p = ktlFindProvider("TArray", nullptr);
     ASSERT_NE(p, nullptr);
     void* made = p->createByName(p->data, "tarray");
     ASSERT_NE(ktlAsArray(made), nullptr);
     ktlArrayTable()->release(made);
-    // One array stays: the provider's clean-up destroys it with the module.
+    // One array and one enumerator stay: the provider's clean-up destroys
+    // them with the module.
     ktlArrayElem(p->createByName(p->data, "TArray"), 3);
-    // The enumerator class: each object made has one reference.
-    ktlAddProvider(
-        nullptr, nullptr,
-        [](void*, const char* name) -> void* {
-          if (strcasecmp(name, "$TEnumArray") != 0) return nullptr;
-          counter.table = &counterTable;
-          counter.n = 0;
-          counter.refs = 1;
-          return &counter;
-        },
-        nullptr);
+    EXPECT_NE(p->createByName(p->data, "$tenumarray"), nullptr);
+    // The run's A is an array of the provider: its enumerators are too.
+    void* own = p->createByName(p->data, "TArray");
+    ScriptValue* a = ktlGlobalCell(symbol("A"));
+    ktlValClear(a);
+    ktlValSet(a, kValObject, own);
   };
-  ASSERT_TRUE(run("FOR (VAR x, a) [#](x); END;\n"));
-  EXPECT_EQ(printed, " 1\r\n 2\r\n 3\r\n");
-  EXPECT_EQ(counter.refs, 0);
+  ASSERT_TRUE(
+      run("a[0] = 1; a[1] = \"two\";\nFOR (VAR x, a) [#](x); END;\n"
+          "VAR e = a.createEnum;\n[#](e.next);\n"));
+  EXPECT_EQ(printed, " 1\r\n two\r\n True\r\n");
   keepArray = nullptr;
-  // Without the enumerator class an array is not enumerated.
-  EXPECT_FALSE(run("FOR (VAR x, a) END;\n"));
-  EXPECT_EQ(runErrors, std::vector<int32_t>{41});
+}
+
+TEST_F(EvalTest, ForEnumeratesAnArray) {
+  struct Row {
+    const char* source;
+    const char* printed;
+  };
+  const Row rows[] = {
+      {"a[0] = 1; a[1] = \"two\"; a[3] = 4;\nFOR (VAR x, a) [#](x); END;\n",
+       " 1\r\n two\r\n Undefined\r\n 4\r\n"},
+      // An empty array runs no iteration; BREAK and CONTINUE work as in
+      // every loop.
+      {"FOR (VAR x, a) [never]; END;\n[done]\n", " done\r\n"},
+      {"FOR (VAR i, 0, 4) a[i] = i; END;\n"
+       "FOR (VAR x, a) IF (x == 1) CONTINUE END; IF (x == 3) BREAK END; [#](x); END;\n",
+       " 0\r\n 2\r\n"},
+      // The enumerator walks the array as it is: elements added on the way
+      // are reached, a shrunk array ends the walk.
+      {"a[0] = 1;\nFOR (VAR x, a) [#](x); IF (x < 3) a[x] = x + 1 END; END;\n",
+       " 1\r\n 2\r\n 3\r\n"},
+      {"FOR (VAR i, 0, 4) a[i] = i; END;\nFOR (VAR x, a) [#](x); a.Size = 2; END;\n",
+       " 0\r\n 1\r\n"},
+      // Its members by hand: item is UNDEFINED before the first next and
+      // after the last.
+      {"a[0] = 5;\nVAR e = a.createEnum;\n[#](e.item);\n[#](e.next);\n[#](e.item);\n"
+       "[#](e.next);\n[#](e.item);\n",
+       " Undefined\r\n True\r\n 5\r\n False\r\n Undefined\r\n"},
+  };
+  for (const Row& r : rows) {
+    printed.clear();
+    ASSERT_TRUE(run(r.source)) << r.source;
+    EXPECT_EQ(printed, r.printed) << r.source;
+  }
+  // An enumerator's unknown member is error 40 like any other object's.
+  EXPECT_FALSE(run("VAR e = a.createEnum;\n[#](e.Nope);\n"));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{40});
 }
 
 TEST_F(EvalTest, ArrayErrorsLeaveNoCellBehind) {
