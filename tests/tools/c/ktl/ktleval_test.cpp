@@ -122,6 +122,9 @@ int32_t setByName(void* o, const char* name, ScriptValue* value, int32_t* id) {
   return 0;
 }
 
+// A hook of the probe's method "Go".
+std::function<int32_t()> onGo;
+
 int32_t callById(void* o, int32_t id) {
   if (id == 4) {
     counter.table = &counterTable;
@@ -134,7 +137,7 @@ int32_t callById(void* o, int32_t id) {
   }
   if (id != 3) return -1;
   ++probeOf(o)->calls;
-  return 0;
+  return onGo ? onGo() : 0;
 }
 
 const ExtObjTable probeTable = {
@@ -532,6 +535,102 @@ TEST_F(EvalTest, NativeCallsRunProceduresUnderATrap) {
   EXPECT_EQ(st->stackTop, st->stackBase);
   EXPECT_EQ(st->currentFrame, nullptr);
   ktlRunEnd();
+}
+
+TEST_F(EvalTest, SymbolAccessReadsWritesAndCallsGlobals) {
+  ASSERT_EQ(
+      compile("CLASS TProbe() END;\nVAR g = 1, n : INTEGER, d : DATE, p : TProbe;\nCONST k = 2;\n"
+              "MACRO Sub(a, b) RETURN a - b; END;\nMACRO Swap(a, b) VAR t = a; a = b; b = t; "
+              "RETURN 0; END;\nMACRO Boom() RETURN 1 / 0; END;\n"),
+      1);
+  ASSERT_TRUE(ktlRunBegin());
+  ScriptValue cell = ktltest::intCell(5);
+  // Variables: get and get-or-call copy, put assigns; a call is refused.
+  EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymPut, nullptr, 0, &cell, nullptr));
+  ScriptValue out;
+  ktlValInit(&out);
+  EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymGet, nullptr, 0, &out, nullptr));
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 5");
+  ktlValClear(&out);
+  EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymGetCall, nullptr, 0, &out, nullptr));
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 5");
+  EXPECT_FALSE(ktlSymAccess(symbol("G"), kSymCall, nullptr, 0, &out, nullptr));
+  // A constant, a value that does not convert and an object of another
+  // class are refused and change nothing.
+  EXPECT_FALSE(ktlSymAccess(symbol("K"), kSymPut, nullptr, 0, &cell, nullptr));
+  ScriptValue text;
+  ktlValInit(&text);
+  ktlValSet(&text, kValString, "42");
+  EXPECT_TRUE(ktlSymAccess(symbol("N"), kSymPut, nullptr, 0, &text, nullptr));
+  EXPECT_EQ(ktltest::describe(*ktlGlobalCell(symbol("N"))), "INTEGER 42");
+  ktlValClear(&text);
+  ktlValSet(&text, kValString, "zz");
+  EXPECT_FALSE(ktlSymAccess(symbol("D"), kSymPut, nullptr, 0, &text, nullptr));
+  EXPECT_EQ(ktltest::describe(*ktlGlobalCell(symbol("D"))), "UNDEFINED");
+  ScriptValue object;
+  ktlValInit(&object);
+  ktlValSet(&object, kValObject, ktlArrayNewDefault());
+  EXPECT_FALSE(ktlSymAccess(symbol("P"), kSymPut, nullptr, 0, &object, nullptr));
+  ktlValClear(&object);
+  ktlValSet(&object, kValObject, &probe);
+  ++probe.refs;
+  EXPECT_TRUE(ktlSymAccess(symbol("P"), kSymPut, nullptr, 0, &object, nullptr));
+  ktlValClear(&object);
+  ktlValClear(ktlGlobalCell(symbol("P")));
+  EXPECT_EQ(probe.refs, 0);
+  // Procedures: call and get-or-call; get is refused.  The cells hold the
+  // last argument first; by-reference cells take their parameters back.
+  ScriptValue cells[] = {ktltest::intCell(3), ktltest::intCell(10)};
+  EXPECT_TRUE(ktlSymAccess(symbol("SUB"), kSymCall, cells, 2, &out, nullptr));
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 7");
+  EXPECT_FALSE(ktlSymAccess(symbol("SUB"), kSymGet, cells, 2, &out, nullptr));
+  const uint8_t byRef[] = {1, 0};
+  EXPECT_TRUE(ktlSymAccess(symbol("SWAP"), kSymGetCall, cells, 2, nullptr, byRef));
+  EXPECT_EQ(ktltest::describe(cells[0]), "INTEGER 10");
+  EXPECT_EQ(ktltest::describe(cells[1]), "INTEGER 10");
+  // A failed call is refused; the spare cell is clear after every access;
+  // a symbol of another kind answers true.
+  // Refusals report nothing.
+  EXPECT_EQ(runErrors, std::vector<int32_t>{}) << lastErrorText;
+  EXPECT_FALSE(ktlSymAccess(symbol("BOOM"), kSymCall, nullptr, 0, &out, nullptr));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{48});
+  EXPECT_EQ(ktltest::describe(st->spareCell), "UNDEFINED");
+  EXPECT_FALSE(ktlSymAccess(symbol("TPROBE"), kSymCall, nullptr, 0, &out, nullptr));
+  EXPECT_TRUE(ktlSymAccess(module ? &module->head : nullptr, kSymGet, nullptr, 0, &out, nullptr));
+  EXPECT_FALSE(ktlSymAccess(nullptr, kSymGet, nullptr, 0, &out, nullptr));
+  ktlValClear(&out);
+  EXPECT_EQ(st->stackTop, st->stackBase);
+  EXPECT_EQ(st->currentFrame, nullptr);
+  ktlRunEnd();
+}
+
+TEST_F(EvalTest, ANativeMemberRunsAProcedureWithItsArguments) {
+  bool answer = false;
+  onGo = [&] {
+    answer = ktlRecallGuarded(ktlFindProc("Show"), 1);
+    return 0;
+  };
+  // The object (argument 0) is dropped: Show takes the call's arguments,
+  // the missing third UNDEFINED, and its result is the member's.
+  ASSERT_TRUE(
+      run("MACRO Show(x, y, z) [# # #](x, y, z); RETURN x + y; END;\n"
+          "VAR r = o.Go(1, 2);\n[#](r);\n"));
+  EXPECT_EQ(printed, " 1 2 Undefined\r\n 3\r\n");
+  EXPECT_TRUE(answer);
+  // An error inside: false, and the member call returns UNDEFINED with
+  // every cell cleared; an exit inside is true.
+  printed.clear();
+  EXPECT_TRUE(run("MACRO Show(x) RETURN x / 0; END;\nVAR r = o.Go(1);\n[#](r);\n"));
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(runErrors, std::vector<int32_t>{48});
+  EXPECT_EQ(printed, " Undefined\r\n");
+  onGo = [&] {
+    answer = ktlRunProcByName("nosuch");
+    return 0;
+  };
+  EXPECT_TRUE(run("o.Go(1);\n"));
+  EXPECT_FALSE(answer);
+  onGo = nullptr;
 }
 
 TEST(KtlObjects, AClassMatchesItsObjectsByTheTablesClassName) {
