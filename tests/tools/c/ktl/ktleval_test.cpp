@@ -567,6 +567,7 @@ TEST_F(EvalTest, SymbolAccessReadsWritesAndCallsGlobals) {
   ktlValSet(&text, kValString, "zz");
   EXPECT_FALSE(ktlSymAccess(symbol("D"), kSymPut, nullptr, 0, &text, nullptr));
   EXPECT_EQ(ktltest::describe(*ktlGlobalCell(symbol("D"))), "UNDEFINED");
+  ktlValClear(&text);
   ScriptValue object;
   ktlValInit(&object);
   ktlValSet(&object, kValObject, ktlArrayNewDefault());
