@@ -486,6 +486,43 @@ void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* st) {
   runPushed(call->procedure, &call->args, ret, st);
 }
 
+void* ktlThisObject(ScriptThreadState* st) {
+  ScriptFrame* f = ktlCurFrame(st);
+  auto inClass = [](const ScriptFrame* g) {
+    const auto* stmt = static_cast<const ScriptStmt*>(g->savedStatement);
+    return stmt && stmt->scope && stmt->scope->kind == kSymClass;
+  };
+  while (f && f->level > 0 && !inClass(f)) f = f->staticLink;
+  if (!f || f->argTop <= f->returnCell + 1) return nullptr;
+  const ScriptValue* top = f->argTop - 1;
+  return top->type == kValObject ? top->p : nullptr;
+}
+
+void ktlNewObject(ScriptCallDesc* call, bool creating, ScriptThreadState* st) {
+  ScriptSymbol* cls = call->procedure;
+  const char* name = cls->displayName ? cls->displayName : cls->name;
+  // New instances of script classes are not made here yet.
+  void* object = creating ? nullptr : ktlThisObject(st);
+  if (!object) {
+    ktlRaiseError(kErrCreateObject, name);
+    ktlPushCopyIn(nullptr, st);
+    return;
+  }
+  ScriptValue* ret = pushCallBase(cls, ringCount(&call->args) + 1, st);
+  for (auto* a = static_cast<ScriptArg*>(ringFirst(&call->args)); a;
+       a = static_cast<ScriptArg*>(ringNext(&call->args, a)))
+    ktlEvalExpr(a->expr, st);
+  ScriptValue* self = ktlPushCopyIn(nullptr, st);
+  ktlValSet(self, kValObject, object);
+  if (const ExtObjTable* t = ktlObjTable(object); ktlObjHas(t, 1, t->addRef)) t->addRef(object);
+  enterFrame(cls, &call->args, ret, st);
+  auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+  f->flags |= kFrameObjectPassed;
+  f->hiddenOffset = -1;
+  if (ktlScopePart(cls)) runBody(cls, st);
+  leaveFrame(st, true);
+}
+
 void ktlEnterArgsFrame(ScriptValue* ret, ScriptThreadState* st) {
   enterFrame(nullptr, nullptr, ret, st);
   static_cast<ScriptFrame*>(st->currentFrame)->flags |= kFrameNativeArgs;

@@ -78,6 +78,18 @@ ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* state);
 // Calls the procedure with the argument items: its result on top.
 void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* state);
 
+// The object of the method being run: from the current frame along the
+// static links, the first frame of level 0 or running a statement of a
+// class body; its top argument when that is an OBJECT, else null.
+void* ktlThisObject(ScriptThreadState* state);
+// Runs a script class's body as a constructor with the call's arguments
+// and an object as the implicit first argument (the top argument cell):
+// with creating clear the current method's object (an inherited
+// constructor); its result on top.  Making a new instance (creating set),
+// or an inherited constructor without a current object, raises error 56
+// with the class's name.
+void ktlNewObject(ScriptCallDesc* call, bool creating, ScriptThreadState* state);
+
 // Native calls.  A frame without procedure over the cells pushed above
 // ret, its arguments (argument 0 the top cell); leaving it clears them and
 // leaves ret on top.

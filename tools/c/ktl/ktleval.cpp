@@ -227,10 +227,33 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       break;
     }
     case kSymClass:
+    case kSymInitClass: {
+      // A class makes a new object; its initialiser runs the base class's
+      // body on the current object.
+      ScriptSymbol* cls = s->kind == kSymClass ? s : s->classSymbol;
+      if (!cls || cls->kind != kSymClass) {
+        ktlRaiseError(kErrCreateObject, nameOf(s));
+        access = {out, nullptr};
+        break;
+      }
+      ScriptCallDesc call{cls, {}};
+      ScriptArgSelector* sel0 = ktlArgSelector(sel);
+      if (sel0 && sel0->number == 0)
+        ktlArgRing(sel0, &call.args);
+      else
+        ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
+      ktlNewObject(&call, s->kind == kSymClass, st);
+      ScriptValue* result = st->stackTop - 1;
+      ktlValClear(out);
+      ktlValMoveRaw(result, out);
+      st->stackTop = result;
+      access = {out, nullptr};
+      sel = afterCallArgs(leaf, sel);
+      break;
+    }
     case kSymExtClass:
     case kSymMethod:
     case kSymProperty:
-    case kSymInitClass:
       ktlRaiseError(kErrCreateObject, nameOf(s));
       break;
     default:

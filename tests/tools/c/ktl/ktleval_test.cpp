@@ -634,6 +634,39 @@ TEST_F(EvalTest, ANativeMemberRunsAProcedureWithItsArguments) {
   onGo = nullptr;
 }
 
+TEST_F(EvalTest, AnInheritedConstructorRunsOnTheCurrentObject) {
+  void* seen = nullptr;
+  onGo = [&] {
+    // The member's object is the current object; the class body runs on
+    // it with the call's arguments and leaves its result on top.
+    seen = ktlThisObject(st);
+    ScriptCallDesc call{symbol("BASE"), {}};
+    ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
+    ktlNewObject(&call, false, st);
+    EXPECT_EQ(ktltest::describe(st->stackTop[-1]), "INTEGER 7");
+    ktlPopIn(st);
+    return 0;
+  };
+  ASSERT_TRUE(run("CLASS Base(x) [base #](x); RETURN 7; END;\no.Go;\n[#](o.Size);\n"));
+  EXPECT_EQ(seen, &probe);
+  EXPECT_EQ(printed, " base Undefined\r\n 5\r\n");
+  onGo = nullptr;
+  // A new instance is not made; outside a method there is no object.
+  struct Row {
+    const char* source;
+    int32_t error;
+  };
+  const Row rows[] = {
+      {"CLASS Base() END;\nVAR b = Base();\n", 56},
+      {"CLASS Base() END;\nVAR b = Base;\n[#](b.x);\n", 56},
+  };
+  for (const Row& r : rows) {
+    EXPECT_FALSE(run(r.source)) << r.source;
+    EXPECT_EQ(runErrors, std::vector<int32_t>{r.error}) << r.source;
+  }
+  EXPECT_EQ(ktlThisObject(st), nullptr);
+}
+
 TEST(KtlObjects, AClassMatchesItsObjectsByTheTablesClassName) {
   Probe probe{&probeTable};
   ScriptSymbol cls{};
