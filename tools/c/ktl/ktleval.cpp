@@ -505,9 +505,11 @@ struct Wrap {
 };
 
 // What the first pass over a template line leaves for its continuation
-// lines: the wrapped fields and how far each field moved right.
+// lines: the wrapped fields and, for each field, how far the line had
+// moved right when the field began and where the field itself went.
 struct LineLayout {
   std::vector<Wrap> wraps;
+  std::vector<int32_t> starts;
   std::vector<int32_t> shifts;
 };
 
@@ -537,8 +539,8 @@ int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue
                  ScriptThreadState* st) {
   std::memset(line, ' ', kLineSize);
   std::memcpy(line, text, size_t(n));
-  int32_t used = n, shift = 0, ordinal = 0, floor = 0;
-  if (pass == 0) layout->shifts.clear();
+  int32_t used = n, shift = 0, ordinal = 0, floor = 0, lastEnd = 0;
+  if (pass == 0) layout->starts.clear(), layout->shifts.clear();
   std::vector<Wrap>* wraps = &layout->wraps;
   for (int32_t c = 0; c < n; ++c) {
     if (text[c] != '#') continue;
@@ -546,6 +548,16 @@ int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue
     while (c + run < n && text[c + run] == '#') ++run;
     const int32_t runStart = c;
     c += run - 1;
+    // An earlier field's insertion moved the text after it: continuation
+    // lines move it alike.
+    const int32_t field = ordinal++;
+    if (pass == 0) {
+      layout->starts.push_back(shift);
+    } else if (size_t(field) < layout->starts.size() && layout->starts[size_t(field)] > shift) {
+      moveRest(line, text, lastEnd, n, shift, layout->starts[size_t(field)], floor, &used);
+      shift = layout->starts[size_t(field)];
+    }
+    lastEnd = runStart + run;
     Field f = fieldAt(t, top, count, (*next)++);
     ScriptTextFormat format{0, 0, 0, 0, 0, 0};
     if (f.arg) {
@@ -570,7 +582,6 @@ int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue
     // where an earlier field's text covers them.
     for (int32_t k = std::max(runStart + shift, floor); k < runStart + shift + run; ++k)
       line[k] = ' ';
-    const int32_t field = ordinal++;
     // Moves this field and the rest of the line right by d columns.
     auto moveBy = [&](int32_t d) {
       moveRest(line, text, runStart + run, n, shift, shift + d, floor, &used);

@@ -244,6 +244,8 @@ TEST(KtlRun, TemplatesFillTheirFields) {
       // wrapped field's continuation lines keep the move.
       {"[# #](\"abcdef\", 123456);\n", " abcdef 123456\r\n"},
       {"VAR s = \"one two\";\n[# ###|](\"name\", s:w);\n", " name one|\r\n      two|\r\n"},
+      // Continuation lines keep the columns an inserted text moved.
+      {"VAR s = \"one two\";\n[#|#####|](123:i, s:w);\n", " 123|one  |\r\n    |two  |\r\n"},
   };
   expectRuns(rows, std::size(rows));
 }
