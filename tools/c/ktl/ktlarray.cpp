@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "ktl/ktlcall.h"
@@ -17,10 +18,17 @@
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
+// The data of the provider of "TArray" and "$TEnumArray": the arrays and
+// the enumerators it made that still live.
+struct ArrayProvider {
+  RingList arrays;
+  RingList enums;
+};
+
 struct TArray {
   const ExtObjTable* table;
-  RingLink link;   // in its provider's list of live arrays
-  RingList* live;  // that list, or null
+  RingLink link;            // in its provider's list of live arrays
+  ArrayProvider* provider;  // the provider that made it, or null
   int32_t refs;
   int32_t count;
   int32_t allocated;
@@ -89,7 +97,7 @@ ScriptValue* elem(TArray* a, int32_t i) {
 }
 
 void destroy(TArray* a) {
-  if (a->live) ringRemove(a->live, a);
+  if (a->provider) ringRemove(&a->provider->arrays, a);
   for (const TArray::Chunk& c : a->chunks) {
     for (int32_t k = 0; k < c.cells; ++k) ktlValClear(&c.cell[k]);
     ktlFree(c.cell);
@@ -286,6 +294,129 @@ bool sortArray(TArray* a) {
   return true;
 }
 
+// "$TEnumArray": the enumerator of an array.  It holds a reference to the
+// array and the index of its current element (-1 before the first);
+// "next" (a method) moves to the next element and answers whether there
+// is one, "item" (a property) is a copy of the current element (UNDEFINED
+// when there is none, also after the array shrank under it).
+struct TEnumArray {
+  const ExtObjTable* table;
+  RingLink link;            // in its provider's list of live enumerators
+  ArrayProvider* provider;  // the provider that made it, or null
+  int32_t refs;
+  TArray* array;
+  int32_t index;
+};
+
+constexpr int32_t kEnumIdNext = 1;
+constexpr int32_t kEnumIdItem = 2;
+
+extern const ExtObjTable enumTable;
+extern const ExtObjTable arrayTable;
+int32_t attribute(void*);
+
+TEnumArray* enumOf(void* o) { return static_cast<TEnumArray*>(o); }
+
+void* newEnum(ArrayProvider* p) {
+  auto* e = new (std::nothrow) TEnumArray{&enumTable, {}, p, 1, nullptr, -1};
+  if (!e) outOfMemory();
+  if (p) ringAppend(&p->enums, e);
+  return e;
+}
+
+void destroyEnum(TEnumArray* e) {
+  if (e->provider) ringRemove(&e->provider->enums, e);
+  TArray* a = std::exchange(e->array, nullptr);
+  delete e;
+  if (a) arrayTable.release(a);
+}
+
+int32_t enumMemberId(void*, const char* name) {
+  if (name && strcasecmp(name, "next") == 0) return kEnumIdNext;
+  if (name && strcasecmp(name, "item") == 0) return kEnumIdItem;
+  return -1;
+}
+
+int32_t enumGetById(void* o, int32_t id, ScriptValue* out) {
+  if (id == kEnumIdNext) return 1;
+  if (id != kEnumIdItem) return -1;
+  TEnumArray* e = enumOf(o);
+  ktlValClear(out);
+  if (e->array && e->index >= 0 && e->index < e->array->count)
+    ktlValCopy(cellAt(e->array, e->index), out);
+  return 0;
+}
+
+int32_t enumGetByName(void* o, const char* name, ScriptValue* out, int32_t* id) {
+  const int32_t found = enumMemberId(o, name);
+  if (id) *id = found;
+  return found == -1 ? -1 : enumGetById(o, found, out);
+}
+
+int32_t enumSetByName(void* o, const char* name, ScriptValue*, int32_t* id) {
+  const int32_t found = enumMemberId(o, name);
+  if (id) *id = found;
+  return found == kEnumIdNext ? 1 : -1;
+}
+
+int32_t enumSetById(void*, int32_t, ScriptValue*) { return -1; }
+
+int32_t enumCallById(void* o, int32_t id) {
+  TEnumArray* e = enumOf(o);
+  switch (id) {
+    case kArrayIdInit: {
+      // Argument 0 of the current call: the array, directly or as the
+      // object it was given as.
+      ScriptValue* arg = callArg(0);
+      TArray* a = arg && arg->type == kValObject ? ktlAsArray(arg->p) : nullptr;
+      if (a) arrayTable.addRef(a);
+      if (TArray* old = std::exchange(e->array, a)) arrayTable.release(old);
+      e->index = -1;
+      return 0;
+    }
+    case kEnumIdNext: {
+      const bool more = e->array && e->index + 1 < e->array->count;
+      e->index = more ? e->index + 1 : (e->array ? e->array->count : 0);
+      if (ScriptFrame* f = ktlCurFrame(ktlThreadState())) {
+        ktlValClear(f->returnCell);
+        setBool(f->returnCell, more);
+      }
+      return 0;
+    }
+    default:
+      return -1;
+  }
+}
+
+int32_t enumCallByName(void* o, const char* name, int32_t* id) {
+  const int32_t found = enumMemberId(o, name);
+  if (id) *id = found;
+  return found == kEnumIdNext ? enumCallById(o, found) : -1;
+}
+
+int32_t enumAddRef(void* o) { return ++enumOf(o)->refs; }
+
+int32_t enumRelease(void* o) {
+  TEnumArray* e = enumOf(o);
+  const int32_t left = --e->refs;
+  if (left == 0) destroyEnum(e);
+  return left;
+}
+
+const char* enumClassName(void*) { return kEnumClass; }
+uint32_t enumIdentity(void*) { return uint32_t(reinterpret_cast<uintptr_t>(&enumTable)); }
+int32_t enumMemberKind(void*, int32_t id, int32_t* index) {
+  if (index) *index = id;
+  return id == kEnumIdNext ? 0 : id == kEnumIdItem ? 1 : -1;
+}
+
+const ExtObjTable enumTable = {
+    kExtObjTableSize, enumAddRef,     enumRelease,    enumSetByName, enumSetById,
+    enumGetByName,    enumGetById,    enumCallByName, enumCallById,  nullptr,
+    nullptr,          enumClassName,  enumClassName,  enumIdentity,  attribute,
+    enumMemberId,     enumMemberKind, nullptr,        nullptr,
+};
+
 int32_t callById(void* o, int32_t id) {
   TArray* a = arrayOf(o);
   ScriptThreadState* st = ktlThreadState();
@@ -295,13 +426,12 @@ int32_t callById(void* o, int32_t id) {
       initFrom(a, 1);
       return 0;
     case kArrayIdEnum: {
-      // The enumerator class's provider makes it; its method -3 takes the
-      // current call's arguments.
-      ScriptProvider* p = ktlFindProvider(kEnumClass, nullptr);
-      void* e = p && p->createByName ? p->createByName(p->data, kEnumClass) : nullptr;
-      const ExtObjTable* t = ktlObjTable(e);
-      if (!e || !f) return -1;
-      if (ktlObjHas(t, 8, t->callById)) t->callById(e, kArrayIdInit);
+      // The enumerator is made by the array's provider (standing alone for
+      // an array of none); its method -3 takes the current call's
+      // arguments, argument 0 the array.
+      if (!f) return -1;
+      void* e = newEnum(a->provider);
+      enumTable.callById(e, kArrayIdInit);
       ktlValClear(f->returnCell);
       ktlValSet(f->returnCell, kValObject, e);
       return 0;
@@ -357,28 +487,35 @@ const ExtObjTable arrayTable = {
     attribute,        memberId, memberKind, message,     nullptr,
 };
 
-// The provider of "TArray": its data is the list of the arrays it made
-// that still live; its clean-up destroys them.
+// The provider's clean-up destroys the enumerators it made (which
+// release their arrays), then the arrays.
+
 void providerInit(void** data) {
-  auto* live = new (std::nothrow) RingList;
-  if (live) ringInit(live, RING_NOT_OWNER, int32_t(offsetof(TArray, link)));
-  *data = live;
+  auto* p = new (std::nothrow) ArrayProvider;
+  if (p) {
+    ringInit(&p->arrays, RING_NOT_OWNER, int32_t(offsetof(TArray, link)));
+    ringInit(&p->enums, RING_NOT_OWNER, int32_t(offsetof(TEnumArray, link)));
+  }
+  *data = p;
 }
 
 void providerCleanup(void* data) {
-  auto* live = static_cast<RingList*>(data);
-  if (!live) return;
-  while (auto* a = static_cast<TArray*>(ringFirst(live))) destroy(a);
-  delete live;
+  auto* p = static_cast<ArrayProvider*>(data);
+  if (!p) return;
+  while (auto* e = static_cast<TEnumArray*>(ringFirst(&p->enums))) destroyEnum(e);
+  while (auto* a = static_cast<TArray*>(ringFirst(&p->arrays))) destroy(a);
+  delete p;
 }
 
 void* providerCreate(void* data, const char* name) {
-  auto* live = static_cast<RingList*>(data);
-  if (!live || !name || strcasecmp(name, "TArray") != 0) return nullptr;
+  auto* p = static_cast<ArrayProvider*>(data);
+  if (!p || !name) return nullptr;
+  if (strcasecmp(name, kEnumClass) == 0) return newEnum(p);
+  if (strcasecmp(name, "TArray") != 0) return nullptr;
   TArray* a = ktlArrayNewDefault();
   if (!a) return nullptr;
-  a->live = live;
-  ringAppend(live, a);
+  a->provider = p;
+  ringAppend(&p->arrays, a);
   return a;
 }
 

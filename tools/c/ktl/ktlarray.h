@@ -18,8 +18,11 @@
 // (initialise from the call's arguments from argument 1) and "sort" (-103,
 // a comparator called with the extra value, element d + 1 and element d,
 // exchanging them on a result above 0) and "createEnum" (-4, an object of
-// the provider class "$TEnumArray" initialised through its method -3 with
-// the call's arguments; -1 while no provider knows that class).
+// the class "$TEnumArray" initialised through its method -3 with the
+// call's arguments).  The enumerator holds a reference to its array; its
+// method "next" moves to the next element and answers whether there is
+// one, its property "item" is a copy of that element (UNDEFINED when there
+// is none).  It walks the array as it stands at each step.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +46,12 @@ inline constexpr int32_t kArrayIdSort = -103;
 inline constexpr int32_t kArrayIdBinary = -104;
 inline constexpr int32_t kArrayIdCheck = -105;
 
-// Registers the provider of "TArray" objects with the current module: the
-// arrays it makes stay in its list while they live, and its clean-up
-// destroys those still there.  False without a current module.
+// Registers the provider of "TArray" and "$TEnumArray" objects with the
+// current module: the arrays and enumerators it makes stay in its lists
+// while they live, and its clean-up destroys those still there (the
+// enumerators first).  An array's enumerators come from the provider that
+// made the array, or stand alone for an array of none.  False without a
+// current module.
 bool ktlRegisterArrayClass();
 
 // A new array with reference count 1 (null when out of memory, with

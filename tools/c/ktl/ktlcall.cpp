@@ -212,9 +212,10 @@ void unwindToMark(ScriptFrame* before, ScriptValue* top, ScriptThreadState* st) 
   while (st->stackTop > top) ktlPopIn(st);
 }
 
-// Runs a native call: push pushes the arguments above the call base.
-template <class Push>
-bool callGuarded(ScriptSymbol* proc, int32_t n, Push&& push) {
+// Runs a native call: push pushes the arguments above the call base;
+// back sees the frame after the body ran, before it is left.
+template <class Push, class Back>
+bool callGuarded(ScriptSymbol* proc, int32_t n, Push&& push, Back&& back) {
   ScriptThreadState* st = ktlThreadState();
   if (!st || !proc || !st->stackBase) return false;
   auto* before = static_cast<ScriptFrame*>(st->currentFrame);
@@ -228,7 +229,10 @@ bool callGuarded(ScriptSymbol* proc, int32_t n, Push&& push) {
     ktlHostMsg(kMsgCallNotice, &notice);
     ScriptValue* ret = pushCallBase(proc, n, st);
     push(st);
-    runPushed(proc, nullptr, ret, st);
+    enterFrame(proc, nullptr, ret, st);
+    if (ktlScopePart(proc)) runBody(proc, st);
+    back(static_cast<ScriptFrame*>(st->currentFrame));
+    leaveFrame(st, false);
     notice.event = kCallDone;
     ktlHostMsg(kMsgCallNotice, &notice);
     ktlValMoveRaw(st->stackTop - 1, &st->spareCell);
@@ -272,7 +276,8 @@ bool callPairs(ScriptSymbol* proc, va_list args) {
   va_copy(counting, args);
   const int32_t n = countPairs(counting);
   va_end(counting);
-  return callGuarded(proc, n, [&](ScriptThreadState* st) { pushPairs(args, n, st); });
+  return callGuarded(
+      proc, n, [&](ScriptThreadState* st) { pushPairs(args, n, st); }, [](ScriptFrame*) {});
 }
 
 }  // namespace
@@ -294,10 +299,100 @@ bool ktlCallProcByNameV(const char* name, ...) {
 }
 
 bool ktlCallProcCells(ScriptSymbol* proc, const ScriptValue* cells, int32_t n) {
+  return ktlCallProcCellsRef(proc, const_cast<ScriptValue*>(cells), n, nullptr);
+}
+
+bool ktlCallProcCellsRef(ScriptSymbol* proc, ScriptValue* cells, int32_t n, const uint8_t* byRef) {
   if (n < 0 || (n > 0 && !cells)) return false;
-  return callGuarded(proc, n, [&](ScriptThreadState* st) {
-    for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(&cells[i], st);
-  });
+  return callGuarded(
+      proc, n,
+      [&](ScriptThreadState* st) {
+        for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(&cells[i], st);
+      },
+      [&](ScriptFrame* f) {
+        // cells[i] was pushed i-th: it is argument n - 1 - i.
+        for (int32_t i = 0; byRef && f && i < n; ++i)
+          if (byRef[i] & 1) {
+            ScriptValue* arg = f->argTop - n + i;
+            if (arg == &cells[i]) continue;
+            ktlValClear(&cells[i]);
+            ktlValCopy(arg, &cells[i]);
+          }
+      });
+}
+
+namespace {
+
+// Converts cell in place without reporting: a conversion that fails, also
+// one that would raise an error, answers false.
+bool castSilently(ScriptValue* cell, int type) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return false;
+  bool ok = false;
+  ++st->silentErrorDepth;
+  const int32_t code = ktlGuarded([&] { ok = ktlValCast(cell, type); });
+  --st->silentErrorDepth;
+  if (code) ktlClearTrapCode();
+  return ok && code == 0;
+}
+
+// Stores value into the global variable s: refused (false) for a constant
+// or a value that does not convert to its declared type or class.
+bool setGlobal(ScriptSymbol* s, const ScriptValue* value) {
+  if (s->flags & kSymConstant) return false;
+  ScriptValue v;
+  ktlValInit(&v);
+  ktlValCopy(value, &v);
+  bool ok = true;
+  if ((s->flags & kSymTyped) && s->declaredType != 0 && v.type != kValUndefined) {
+    if (s->declaredType == kValObject && v.type == kValObject && s->classSymbol)
+      ok = ktlObjOfClass(v.p, s->classSymbol);
+    else
+      ok = castSilently(&v, s->declaredType);
+  }
+  if (ok) {
+    ScriptValue* target = ktlGlobalCell(s);
+    ok = target != nullptr;
+    if (ok) {
+      ktlValClear(target);
+      ktlValMoveRaw(&v, target);
+      ktlValInit(&v);
+    }
+  }
+  ktlValClear(&v);
+  return ok;
+}
+
+}  // namespace
+
+bool ktlSymAccess(ScriptSymbol* s, int32_t op, ScriptValue* cells, int32_t count, ScriptValue* cell,
+                  const uint8_t* byRef) {
+  ScriptThreadState* st = ktlThreadState();
+  bool ok = true;
+  if (!s) {
+    ok = false;
+  } else if (s->kind == kSymGlobalVar) {
+    if (op == kSymGet || op == kSymGetCall) {
+      ScriptValue* v = ktlGlobalCell(s);
+      ok = v && cell;
+      if (ok) {
+        ktlValClear(cell);
+        ktlValCopy(v, cell);
+      }
+    } else if (op == kSymPut) {
+      ok = cell && setGlobal(s, cell);
+    } else {
+      ok = false;
+    }
+  } else if (s->kind == kSymProcedure || s->kind == kSymClass || s->kind == kSymExtClass) {
+    ok = (op == kSymCall || op == kSymGetCall) && ktlCallProcCellsRef(s, cells, count, byRef);
+    if (ok && cell && st) {
+      ktlValClear(cell);
+      ktlValCopy(&st->spareCell, cell);
+    }
+  }
+  if (st) ktlValClear(&st->spareCell);
+  return ok;
 }
 
 ScriptSymbol* ktlFindProc(const char* name) {
@@ -391,6 +486,43 @@ void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* st) {
   runPushed(call->procedure, &call->args, ret, st);
 }
 
+void* ktlThisObject(ScriptThreadState* st) {
+  ScriptFrame* f = ktlCurFrame(st);
+  auto inClass = [](const ScriptFrame* g) {
+    const auto* stmt = static_cast<const ScriptStmt*>(g->savedStatement);
+    return stmt && stmt->scope && stmt->scope->kind == kSymClass;
+  };
+  while (f && f->level > 0 && !inClass(f)) f = f->staticLink;
+  if (!f || f->argTop <= f->returnCell + 1) return nullptr;
+  const ScriptValue* top = f->argTop - 1;
+  return top->type == kValObject ? top->p : nullptr;
+}
+
+void ktlNewObject(ScriptCallDesc* call, bool creating, ScriptThreadState* st) {
+  ScriptSymbol* cls = call->procedure;
+  const char* name = cls->displayName ? cls->displayName : cls->name;
+  // New instances of script classes are not made here yet.
+  void* object = creating ? nullptr : ktlThisObject(st);
+  if (!object) {
+    ktlRaiseError(kErrCreateObject, name);
+    ktlPushCopyIn(nullptr, st);
+    return;
+  }
+  ScriptValue* ret = pushCallBase(cls, ringCount(&call->args) + 1, st);
+  for (auto* a = static_cast<ScriptArg*>(ringFirst(&call->args)); a;
+       a = static_cast<ScriptArg*>(ringNext(&call->args, a)))
+    ktlEvalExpr(a->expr, st);
+  ScriptValue* self = ktlPushCopyIn(nullptr, st);
+  ktlValSet(self, kValObject, object);
+  if (const ExtObjTable* t = ktlObjTable(object); ktlObjHas(t, 1, t->addRef)) t->addRef(object);
+  enterFrame(cls, &call->args, ret, st);
+  auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+  f->flags |= kFrameObjectPassed;
+  f->hiddenOffset = -1;
+  if (ktlScopePart(cls)) runBody(cls, st);
+  leaveFrame(st, true);
+}
+
 void ktlEnterArgsFrame(ScriptValue* ret, ScriptThreadState* st) {
   enterFrame(nullptr, nullptr, ret, st);
   static_cast<ScriptFrame*>(st->currentFrame)->flags |= kFrameNativeArgs;
@@ -414,6 +546,60 @@ void ktlCallWithCells(ScriptSymbol* proc, const ScriptValue* const* cells, int32
   for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(cells[i], st);
   runPushed(proc, nullptr, ret, st);
 }
+
+void ktlRecall(ScriptSymbol* proc, int32_t extra, ScriptThreadState* st) {
+  ScriptFrame* f = ktlCurFrame(st);
+  if (!f || !proc) return;
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nativeLimit()) stackFull();
+  const ScriptFrame old = *f;
+  // The frame's temporaries, its record and its locals go; so do extra
+  // cells of its arguments, from the top.
+  auto* record = reinterpret_cast<ScriptValue*>(f);
+  while (st->stackTop > record + kFrameCells) ktlPopIn(st);
+  std::memset(static_cast<void*>(record), 0, sizeof(ScriptValue) * kFrameCells);
+  st->stackTop = record;
+  while (st->stackTop > old.argTop) ktlPopIn(st);
+  for (int32_t i = 0; i < extra && st->stackTop > old.returnCell + 1; ++i) ktlPopIn(st);
+  st->currentFrame = st->innermostFrame = old.parent;
+  // Parameters the arguments leave out are UNDEFINED cells below them.
+  ScriptScopePart* p = ktlScopePart(proc);
+  const ptrdiff_t given = st->stackTop - old.returnCell - 1;
+  const ptrdiff_t missing = (p ? ringCount(&p->parameters) : 0) - given;
+  if (missing > 0) {
+    ScriptValue* args = old.returnCell + 1;
+    ktlStackReserve(missing, st);
+    std::memmove(static_cast<void*>(args + missing), args, size_t(given) * sizeof(ScriptValue));
+    for (ptrdiff_t i = 0; i < missing; ++i) ktlValInit(args + i);
+    st->stackTop += missing;
+  }
+  enterFrame(proc, &old.args, old.returnCell, st);
+  auto* g = static_cast<ScriptFrame*>(st->currentFrame);
+  g->flags = old.flags;
+  g->hiddenOffset = old.hiddenOffset;
+  if (p) runBody(proc, st);
+}
+
+bool ktlRecallGuarded(ScriptSymbol* proc, int32_t extra) {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptFrame* f = ktlCurFrame(st);
+  if (!f || !proc) return false;
+  ScriptFrame* parent = f->parent;
+  ScriptValue* ret = f->returnCell;
+  const int32_t code = ktlGuarded([&] { ktlRecall(proc, extra, st); });
+  if (code == 0 || code == kTrapExit || code == kTrapEnd2) return true;
+  // The frames the call left go; a frame without procedure over the same
+  // return cell stands where the native entry's frame was, for its caller
+  // to leave.
+  unwindToMark(parent, ret + 1, st);
+  ktlValClear(ret);
+  ktlValClear(&st->spareCell);
+  st->exitKind = 0;
+  enterFrame(nullptr, nullptr, ret, st);
+  ktlClearTrapCode();
+  return false;
+}
+
+bool ktlRunProcByName(const char* name) { return ktlRecallGuarded(ktlFindProc(name), 0); }
 
 void ktlPushBaseFrame(ScriptThreadState* st) {
   ScriptValue* ret = ktlPushCopyIn(nullptr, st);

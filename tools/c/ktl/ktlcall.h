@@ -78,6 +78,18 @@ ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* state);
 // Calls the procedure with the argument items: its result on top.
 void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* state);
 
+// The object of the method being run: from the current frame along the
+// static links, the first frame of level 0 or running a statement of a
+// class body; its top argument when that is an OBJECT, else null.
+void* ktlThisObject(ScriptThreadState* state);
+// Runs a script class's body as a constructor with the call's arguments
+// and an object as the implicit first argument (the top argument cell):
+// with creating clear the current method's object (an inherited
+// constructor); its result on top.  Making a new instance (creating set),
+// or an inherited constructor without a current object, raises error 56
+// with the class's name.
+void ktlNewObject(ScriptCallDesc* call, bool creating, ScriptThreadState* state);
+
 // Native calls.  A frame without procedure over the cells pushed above
 // ret, its arguments (argument 0 the top cell); leaving it clears them and
 // leaves ret on top.
@@ -114,9 +126,43 @@ bool ktlCallProcByNameV(const char* name, ...);
 // The cells are copied in array order: the array holds the last argument
 // first.
 bool ktlCallProcCells(ScriptSymbol* procedure, const ScriptValue* cells, int32_t n);
+// The same; with byRef (one byte a cell, bit 0 by reference) the cells of
+// by-reference arguments take the parameters' values back after the body.
+bool ktlCallProcCellsRef(ScriptSymbol* procedure, ScriptValue* cells, int32_t n,
+                         const uint8_t* byRef);
+// Access to a global symbol from native code.  A global variable: kSymGet
+// and kSymGetCall copy it into cell, kSymPut assigns cell to it (refused
+// for a constant; a typed variable takes a value that is not UNDEFINED
+// only when it converts to its declared type, an OBJECT only of its
+// class).  A procedure, class or external class: kSymCall and kSymGetCall
+// call it with the cells (as ktlCallProcCellsRef) and copy the result into
+// cell.  Refused operations answer false; a symbol of another kind answers
+// true and nothing happens.  The spare cell is cleared at the end.
+inline constexpr int32_t kSymCall = 0;
+inline constexpr int32_t kSymGet = 1;
+inline constexpr int32_t kSymPut = 2;
+inline constexpr int32_t kSymGetCall = 3;
+bool ktlSymAccess(ScriptSymbol* symbol, int32_t op, ScriptValue* cells, int32_t count,
+                  ScriptValue* cell, const uint8_t* byRef);
 // The procedure of that name (any case) in the lookup scope, or null.
 ScriptSymbol* ktlFindProc(const char* name);
 
+// Runs the procedure with the arguments of the current frame (a native
+// entry's or a member call's) in its place: the frame's locals and
+// temporaries go, then extra argument cells from the top (argument 0
+// first); parameters left out are UNDEFINED cells below the rest.  The new
+// frame keeps the old return cell, argument items, flags and hidden
+// offset; its caller leaves it as it would have left the old one.
+void ktlRecall(ScriptSymbol* procedure, int32_t extra, ScriptThreadState* state);
+// ktlRecall under a trap: true when the procedure ran, also when it ended
+// the run (trap codes 6 and 9).  After a runtime error the frames it left
+// are gone, its return cell and the spare cell are cleared, the exit kind
+// and the last trap code forgotten, and a frame without procedure over the
+// same return cell stands in the old frame's place: false.  False too
+// without a current frame or procedure.
+bool ktlRecallGuarded(ScriptSymbol* procedure, int32_t extra);
+// ktlRecallGuarded of the procedure of that name in the lookup scope.
+bool ktlRunProcByName(const char* name);
 // A frame without procedure over one UNDEFINED return cell.
 void ktlPushBaseFrame(ScriptThreadState* state);
 // Leaves frames until frame is current again (no frame at all: clears the

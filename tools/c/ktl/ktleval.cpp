@@ -227,10 +227,33 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       break;
     }
     case kSymClass:
+    case kSymInitClass: {
+      // A class makes a new object; its initialiser runs the base class's
+      // body on the current object.
+      ScriptSymbol* cls = s->kind == kSymClass ? s : s->classSymbol;
+      if (!cls || cls->kind != kSymClass) {
+        ktlRaiseError(kErrCreateObject, nameOf(s));
+        access = {out, nullptr};
+        break;
+      }
+      ScriptCallDesc call{cls, {}};
+      ScriptArgSelector* sel0 = ktlArgSelector(sel);
+      if (sel0 && sel0->number == 0)
+        ktlArgRing(sel0, &call.args);
+      else
+        ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
+      ktlNewObject(&call, s->kind == kSymClass, st);
+      ScriptValue* result = st->stackTop - 1;
+      ktlValClear(out);
+      ktlValMoveRaw(result, out);
+      st->stackTop = result;
+      access = {out, nullptr};
+      sel = afterCallArgs(leaf, sel);
+      break;
+    }
     case kSymExtClass:
     case kSymMethod:
     case kSymProperty:
-    case kSymInitClass:
       ktlRaiseError(kErrCreateObject, nameOf(s));
       break;
     default:
@@ -436,21 +459,23 @@ int32_t takeInt(ScriptTemplateStmt* t, ScriptValue* top, int32_t count, int32_t*
   return f.cell && f.cell->type == kValInteger ? f.cell->i : 0;
 }
 
-// Places text at the field of width starting at column at (a free field
-// when free) into line.
-void place(char* line, int32_t* used, int32_t at, int32_t width, bool free, const char* text,
-           int32_t flags) {
+// Where a text of n characters placed in the field at column at (of width,
+// a free field when free) starts.
+int32_t startOf(int32_t at, int32_t width, bool free, int32_t n, int32_t align) {
+  if (free) {
+    if (align == kTxtAlignRight) return at - n + 1;
+    if (align == kTxtAlignCentre) return at - n / 2;
+    return at;
+  }
+  if (align == kTxtAlignRight) return at + width - n;
+  if (align == kTxtAlignCentre) return at + (width - n) / 2;
+  return at;
+}
+
+// Places text from column start into line; answers the column past it.
+int32_t place(char* line, int32_t* used, int32_t start, const char* text, int32_t flags) {
   int32_t n = int32_t(std::strlen(text));
   if (n == 0) text = " ", n = 1;
-  const int32_t align = flags & kTxtAlignMask;
-  int32_t start = at;
-  if (free) {
-    if (align == kTxtAlignRight) start = at - n + 1;
-    if (align == kTxtAlignCentre) start = at - n / 2;
-  } else {
-    if (align == kTxtAlignRight) start = at + width - n;
-    if (align == kTxtAlignCentre) start = at + (width - n) / 2;
-  }
   int32_t from = 0;
   bool cut = false;
   if (start < 0) from = -start, start = 0, cut = true;
@@ -459,6 +484,7 @@ void place(char* line, int32_t* used, int32_t at, int32_t width, bool free, cons
   const bool stars = cut && (flags & kTxtOverflowMask) == kTxtOverflowStars;
   for (int32_t c = start; c < end; ++c) line[c] = stars ? '*' : text[from + c - start];
   *used = std::max(*used, end);
+  return std::max(end, start);
 }
 
 void appendProduced(ScriptTemplateStmt* t, const char* text, size_t n) {
@@ -478,22 +504,60 @@ struct Wrap {
   std::vector<std::string> pieces;
 };
 
+// What the first pass over a template line leaves for its continuation
+// lines: the wrapped fields and, for each field, how far the line had
+// moved right when the field began and where the field itself went.
+struct LineLayout {
+  std::vector<Wrap> wraps;
+  std::vector<int32_t> starts;
+  std::vector<int32_t> shifts;
+};
+
+// Moves the template text from index from on (now shift columns right of
+// where it was written) to newShift columns right, blanking what it leaves
+// from column keep on (the columns before keep hold placed texts).
+void moveRest(char* line, const char* text, int32_t from, int32_t n, int32_t shift,
+              int32_t newShift, int32_t keep, int32_t* used) {
+  const int32_t blank = std::max(from + shift, keep);
+  if (blank < kLineSize) std::memset(line + blank, ' ', size_t(kLineSize - blank));
+  const int32_t to = from + newShift;
+  if (to < kLineSize)
+    std::memcpy(line + to, text + from, size_t(std::min(n - from, kLineSize - to)));
+  *used = std::max(*used, std::min(n + newShift, kLineSize - 1));
+}
+
 // The line's fields from its template text.  Pass 0 formats the values
 // (and records the wrapped ones); a continuation pass shows piece pass of
 // each wrapped field and blanks every other field.  The arguments taken
-// for "*" are taken again on every pass.  Answers the length used.
+// for "*" are taken again on every pass.  A field's text may cover the
+// template's own text after it, but never the text of an earlier field: a
+// field that would start inside one moves right, with the rest of the
+// line, to one column past it; continuation lines keep those moves.
+// Answers the length used.
 int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue* top,
-                 int32_t count, int32_t* next, char* line, int32_t pass, std::vector<Wrap>* wraps,
+                 int32_t count, int32_t* next, char* line, int32_t pass, LineLayout* layout,
                  ScriptThreadState* st) {
   std::memset(line, ' ', kLineSize);
   std::memcpy(line, text, size_t(n));
-  int32_t used = n, shift = 0, ordinal = 0;
+  int32_t used = n, shift = 0, ordinal = 0, floor = 0, lastEnd = 0;
+  if (pass == 0) layout->starts.clear(), layout->shifts.clear();
+  std::vector<Wrap>* wraps = &layout->wraps;
   for (int32_t c = 0; c < n; ++c) {
     if (text[c] != '#') continue;
     int32_t run = 1;
     while (c + run < n && text[c + run] == '#') ++run;
-    const int32_t at = c + shift;
+    const int32_t runStart = c;
     c += run - 1;
+    // An earlier field's insertion moved the text after it: continuation
+    // lines move it alike.
+    const int32_t field = ordinal++;
+    if (pass == 0) {
+      layout->starts.push_back(shift);
+    } else if (size_t(field) < layout->starts.size() && layout->starts[size_t(field)] > shift) {
+      moveRest(line, text, lastEnd, n, shift, layout->starts[size_t(field)], floor, &used);
+      shift = layout->starts[size_t(field)];
+    }
+    lastEnd = runStart + run;
     Field f = fieldAt(t, top, count, (*next)++);
     ScriptTextFormat format{0, 0, 0, 0, 0, 0};
     if (f.arg) {
@@ -514,17 +578,38 @@ int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue
     }
     const int32_t fieldWidth = run >= 2 ? run : format.width;
     const bool free = run < 2;
-    // The field's own '#' go first: a shorter text leaves blanks.
-    std::memset(line + at, ' ', size_t(run));
-    const int32_t field = ordinal++;
-    const auto wrap = std::find_if(wraps->begin(), wraps->end(),
-                                   [&](const Wrap& w) { return w.ordinal == field; });
+    // The field's own '#' go first (a shorter text leaves blanks), but not
+    // where an earlier field's text covers them.
+    for (int32_t k = std::max(runStart + shift, floor); k < runStart + shift + run; ++k)
+      line[k] = ' ';
+    // Moves this field and the rest of the line right by d columns.
+    auto moveBy = [&](int32_t d) {
+      moveRest(line, text, runStart + run, n, shift, shift + d, floor, &used);
+      shift += d;
+    };
+    // A text that would start at start moves right past the earlier
+    // field's text; answers where it starts then.
+    auto settle = [&](int32_t start) {
+      if (floor > 0 && start < floor) {
+        const int32_t d = floor + 1 - start;
+        moveBy(d);
+        start += d;
+      }
+      if (pass == 0) layout->shifts.push_back(shift);
+      return start;
+    };
     if (pass > 0) {
+      const int32_t recorded =
+          size_t(field) < layout->shifts.size() ? layout->shifts[size_t(field)] : shift;
+      if (recorded > shift) moveBy(recorded - shift);
+      const int32_t at = runStart + shift;
+      const auto wrap = std::find_if(wraps->begin(), wraps->end(),
+                                     [&](const Wrap& w) { return w.ordinal == field; });
       const std::string piece = wrap == wraps->end()
                                     ? std::string(size_t(std::max(fieldWidth, 1)), ' ')
                                 : size_t(pass) < wrap->pieces.size() ? wrap->pieces[size_t(pass)]
                                                                      : std::string();
-      place(line, &used, at, fieldWidth, free, piece.c_str(), kTxtAlignLeft);
+      floor = place(line, &used, at, piece.c_str(), kTxtAlignLeft);
       continue;
     }
     ScriptValue value;
@@ -536,7 +621,10 @@ int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue
       ktlValClear(&value);
       const std::string first = w.pieces.empty() ? std::string() : w.pieces[0];
       wraps->push_back(std::move(w));
-      place(line, &used, at, fieldWidth, free, first.c_str(), format.flags);
+      const int32_t len = std::max(int32_t(first.size()), 1);
+      const int32_t start =
+          settle(startOf(runStart + shift, fieldWidth, free, len, format.flags & kTxtAlignMask));
+      floor = place(line, &used, start, first.c_str(), format.flags);
       continue;
     }
     st->lastTextFlags = 0;
@@ -548,13 +636,21 @@ int32_t fillLine(ScriptTemplateStmt* t, const char* text, int32_t n, ScriptValue
     if (free && (flags & kTxtInsert) && !(flags & kTxtNoInsert) && len > 1 &&
         used + len - 1 < kLineSize) {
       // The text goes in at the '#': the rest of the line moves right.
-      std::memmove(line + at + len, line + at + 1, size_t(kLineSize - at - len));
-      std::memcpy(line + at, shown, size_t(len));
-      used += len - 1;
-      shift += len - 1;
+      const int32_t at = settle(runStart + shift);
+      if (used + len - 1 < kLineSize) {
+        std::memmove(line + at + len, line + at + 1, size_t(kLineSize - at - len));
+        std::memcpy(line + at, shown, size_t(len));
+        used += len - 1;
+        shift += len - 1;
+        floor = at + len;
+        continue;
+      }
+      floor = place(line, &used, at, shown, flags);
       continue;
     }
-    place(line, &used, at, fieldWidth, free, shown, flags);
+    const int32_t start = settle(
+        startOf(runStart + shift, fieldWidth, free, std::max(len, 1), flags & kTxtAlignMask));
+    floor = place(line, &used, start, shown, flags);
   }
   return used;
 }
@@ -591,19 +687,19 @@ void execTemplate(ScriptTemplateStmt* t, ScriptThreadState* st) {
   }
   char line[kLineSize + 2];
   int32_t next = 0;
-  std::vector<Wrap> wraps;
+  LineLayout layout;
   for (auto* l = static_cast<ScriptTextLine*>(ringFirst(&t->lines)); l;
        l = static_cast<ScriptTextLine*>(ringNext(&t->lines, l))) {
     const char* text = ktlLineText(l);
     const int32_t n = std::min(int32_t(std::strlen(text)), kLineSize - 1);
     const int32_t first = next;
-    wraps.clear();
-    emitLine(t, line, fillLine(t, text, n, top, count, &next, line, 0, &wraps, st), st);
+    layout.wraps.clear();
+    emitLine(t, line, fillLine(t, text, n, top, count, &next, line, 0, &layout, st), st);
     size_t passes = 0;
-    for (const Wrap& w : wraps) passes = std::max(passes, w.pieces.size());
+    for (const Wrap& w : layout.wraps) passes = std::max(passes, w.pieces.size());
     for (size_t pass = 1; pass < passes; ++pass) {
       int32_t again = first;
-      emitLine(t, line, fillLine(t, text, n, top, count, &again, line, int32_t(pass), &wraps, st),
+      emitLine(t, line, fillLine(t, text, n, top, count, &again, line, int32_t(pass), &layout, st),
                st);
     }
   }

@@ -10,7 +10,9 @@
 // a method, which leaves its result in the frame's return cell); argument
 // selectors applied directly to an object are its member "def".  File,
 // Record, Array, TxtFile and DbfFile variables go through the binding
-// table (ktlbind.h); classes and their members raise error 56.
+// table (ktlbind.h).  A class initialiser runs the base class's body on
+// the current object (ktlNewObject); a class itself, external classes,
+// methods and properties raise error 56 (no new instances are made yet).
 //
 // Templates: each run of '#' takes the next argument, a run of two or
 // more as the field's width, a single '#' as a free field aligned at it;

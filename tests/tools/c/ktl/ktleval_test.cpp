@@ -122,6 +122,9 @@ int32_t setByName(void* o, const char* name, ScriptValue* value, int32_t* id) {
   return 0;
 }
 
+// A hook of the probe's method "Go".
+std::function<int32_t()> onGo;
+
 int32_t callById(void* o, int32_t id) {
   if (id == 4) {
     counter.table = &counterTable;
@@ -134,7 +137,7 @@ int32_t callById(void* o, int32_t id) {
   }
   if (id != 3) return -1;
   ++probeOf(o)->calls;
-  return 0;
+  return onGo ? onGo() : 0;
 }
 
 const ExtObjTable probeTable = {
@@ -421,34 +424,64 @@ TEST_F(EvalTest, ArraysSortWithAScriptComparator) {
 }
 
 TEST_F(EvalTest, TheArrayProviderMakesArraysAndTheirEnumerators) {
-  keepArray = [](TArray*) {
+  keepArray = [this](TArray*) {
     ASSERT_TRUE(ktlRegisterArrayClass());
     ScriptProvider* p = ktlFindProvider("TArray", nullptr);
     ASSERT_NE(p, nullptr);
     void* made = p->createByName(p->data, "tarray");
     ASSERT_NE(ktlAsArray(made), nullptr);
     ktlArrayTable()->release(made);
-    // One array stays: the provider's clean-up destroys it with the module.
+    // One array and one enumerator stay: the provider's clean-up destroys
+    // them with the module.
     ktlArrayElem(p->createByName(p->data, "TArray"), 3);
-    // The enumerator class: each object made has one reference.
-    ktlAddProvider(
-        nullptr, nullptr,
-        [](void*, const char* name) -> void* {
-          if (strcasecmp(name, "$TEnumArray") != 0) return nullptr;
-          counter.table = &counterTable;
-          counter.n = 0;
-          counter.refs = 1;
-          return &counter;
-        },
-        nullptr);
+    EXPECT_NE(p->createByName(p->data, "$tenumarray"), nullptr);
+    // The run's A is an array of the provider: its enumerators are too.
+    void* own = p->createByName(p->data, "TArray");
+    ScriptValue* a = ktlGlobalCell(symbol("A"));
+    ktlValClear(a);
+    ktlValSet(a, kValObject, own);
   };
-  ASSERT_TRUE(run("FOR (VAR x, a) [#](x); END;\n"));
-  EXPECT_EQ(printed, " 1\r\n 2\r\n 3\r\n");
-  EXPECT_EQ(counter.refs, 0);
+  ASSERT_TRUE(
+      run("a[0] = 1; a[1] = \"two\";\nFOR (VAR x, a) [#](x); END;\n"
+          "VAR e = a.createEnum;\n[#](e.next);\n"));
+  EXPECT_EQ(printed, " 1\r\n two\r\n True\r\n");
   keepArray = nullptr;
-  // Without the enumerator class an array is not enumerated.
-  EXPECT_FALSE(run("FOR (VAR x, a) END;\n"));
-  EXPECT_EQ(runErrors, std::vector<int32_t>{41});
+}
+
+TEST_F(EvalTest, ForEnumeratesAnArray) {
+  struct Row {
+    const char* source;
+    const char* printed;
+  };
+  const Row rows[] = {
+      {"a[0] = 1; a[1] = \"two\"; a[3] = 4;\nFOR (VAR x, a) [#](x); END;\n",
+       " 1\r\n two\r\n Undefined\r\n 4\r\n"},
+      // An empty array runs no iteration; BREAK and CONTINUE work as in
+      // every loop.
+      {"FOR (VAR x, a) [never]; END;\n[done]\n", " done\r\n"},
+      {"FOR (VAR i, 0, 4) a[i] = i; END;\n"
+       "FOR (VAR x, a) IF (x == 1) CONTINUE END; IF (x == 3) BREAK END; [#](x); END;\n",
+       " 0\r\n 2\r\n"},
+      // The enumerator walks the array as it is: elements added on the way
+      // are reached, a shrunk array ends the walk.
+      {"a[0] = 1;\nFOR (VAR x, a) [#](x); IF (x < 3) a[x] = x + 1 END; END;\n",
+       " 1\r\n 2\r\n 3\r\n"},
+      {"FOR (VAR i, 0, 4) a[i] = i; END;\nFOR (VAR x, a) [#](x); a.Size = 2; END;\n",
+       " 0\r\n 1\r\n"},
+      // Its members by hand: item is UNDEFINED before the first next and
+      // after the last.
+      {"a[0] = 5;\nVAR e = a.createEnum;\n[#](e.item);\n[#](e.next);\n[#](e.item);\n"
+       "[#](e.next);\n[#](e.item);\n",
+       " Undefined\r\n True\r\n 5\r\n False\r\n Undefined\r\n"},
+  };
+  for (const Row& r : rows) {
+    printed.clear();
+    ASSERT_TRUE(run(r.source)) << r.source;
+    EXPECT_EQ(printed, r.printed) << r.source;
+  }
+  // An enumerator's unknown member is error 40 like any other object's.
+  EXPECT_FALSE(run("VAR e = a.createEnum;\n[#](e.Nope);\n"));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{40});
 }
 
 TEST_F(EvalTest, ArrayErrorsLeaveNoCellBehind) {
@@ -502,6 +535,136 @@ TEST_F(EvalTest, NativeCallsRunProceduresUnderATrap) {
   EXPECT_EQ(st->stackTop, st->stackBase);
   EXPECT_EQ(st->currentFrame, nullptr);
   ktlRunEnd();
+}
+
+TEST_F(EvalTest, SymbolAccessReadsWritesAndCallsGlobals) {
+  ASSERT_EQ(
+      compile("CLASS TProbe() END;\nVAR g = 1, n : INTEGER, d : DATE, p : TProbe;\nCONST k = 2;\n"
+              "MACRO Sub(a, b) RETURN a - b; END;\nMACRO Swap(a, b) VAR t = a; a = b; b = t; "
+              "RETURN 0; END;\nMACRO Boom() RETURN 1 / 0; END;\n"),
+      1);
+  ASSERT_TRUE(ktlRunBegin());
+  ScriptValue cell = ktltest::intCell(5);
+  // Variables: get and get-or-call copy, put assigns; a call is refused.
+  EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymPut, nullptr, 0, &cell, nullptr));
+  ScriptValue out;
+  ktlValInit(&out);
+  EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymGet, nullptr, 0, &out, nullptr));
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 5");
+  ktlValClear(&out);
+  EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymGetCall, nullptr, 0, &out, nullptr));
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 5");
+  EXPECT_FALSE(ktlSymAccess(symbol("G"), kSymCall, nullptr, 0, &out, nullptr));
+  // A constant, a value that does not convert and an object of another
+  // class are refused and change nothing.
+  EXPECT_FALSE(ktlSymAccess(symbol("K"), kSymPut, nullptr, 0, &cell, nullptr));
+  ScriptValue text;
+  ktlValInit(&text);
+  ktlValSet(&text, kValString, "42");
+  EXPECT_TRUE(ktlSymAccess(symbol("N"), kSymPut, nullptr, 0, &text, nullptr));
+  EXPECT_EQ(ktltest::describe(*ktlGlobalCell(symbol("N"))), "INTEGER 42");
+  ktlValClear(&text);
+  ktlValSet(&text, kValString, "zz");
+  EXPECT_FALSE(ktlSymAccess(symbol("D"), kSymPut, nullptr, 0, &text, nullptr));
+  EXPECT_EQ(ktltest::describe(*ktlGlobalCell(symbol("D"))), "UNDEFINED");
+  ktlValClear(&text);
+  ScriptValue object;
+  ktlValInit(&object);
+  ktlValSet(&object, kValObject, ktlArrayNewDefault());
+  EXPECT_FALSE(ktlSymAccess(symbol("P"), kSymPut, nullptr, 0, &object, nullptr));
+  ktlValClear(&object);
+  ktlValSet(&object, kValObject, &probe);
+  ++probe.refs;
+  EXPECT_TRUE(ktlSymAccess(symbol("P"), kSymPut, nullptr, 0, &object, nullptr));
+  ktlValClear(&object);
+  ktlValClear(ktlGlobalCell(symbol("P")));
+  EXPECT_EQ(probe.refs, 0);
+  // Procedures: call and get-or-call; get is refused.  The cells hold the
+  // last argument first; by-reference cells take their parameters back.
+  ScriptValue cells[] = {ktltest::intCell(3), ktltest::intCell(10)};
+  EXPECT_TRUE(ktlSymAccess(symbol("SUB"), kSymCall, cells, 2, &out, nullptr));
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 7");
+  EXPECT_FALSE(ktlSymAccess(symbol("SUB"), kSymGet, cells, 2, &out, nullptr));
+  const uint8_t byRef[] = {1, 0};
+  EXPECT_TRUE(ktlSymAccess(symbol("SWAP"), kSymGetCall, cells, 2, nullptr, byRef));
+  EXPECT_EQ(ktltest::describe(cells[0]), "INTEGER 10");
+  EXPECT_EQ(ktltest::describe(cells[1]), "INTEGER 10");
+  // A failed call is refused; the spare cell is clear after every access;
+  // a symbol of another kind answers true.
+  // Refusals report nothing.
+  EXPECT_EQ(runErrors, std::vector<int32_t>{}) << lastErrorText;
+  EXPECT_FALSE(ktlSymAccess(symbol("BOOM"), kSymCall, nullptr, 0, &out, nullptr));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{48});
+  EXPECT_EQ(ktltest::describe(st->spareCell), "UNDEFINED");
+  EXPECT_FALSE(ktlSymAccess(symbol("TPROBE"), kSymCall, nullptr, 0, &out, nullptr));
+  EXPECT_TRUE(ktlSymAccess(module ? &module->head : nullptr, kSymGet, nullptr, 0, &out, nullptr));
+  EXPECT_FALSE(ktlSymAccess(nullptr, kSymGet, nullptr, 0, &out, nullptr));
+  ktlValClear(&out);
+  EXPECT_EQ(st->stackTop, st->stackBase);
+  EXPECT_EQ(st->currentFrame, nullptr);
+  ktlRunEnd();
+}
+
+TEST_F(EvalTest, ANativeMemberRunsAProcedureWithItsArguments) {
+  bool answer = false;
+  onGo = [&] {
+    answer = ktlRecallGuarded(ktlFindProc("Show"), 1);
+    return 0;
+  };
+  // The object (argument 0) is dropped: Show takes the call's arguments,
+  // the missing third UNDEFINED, and its result is the member's.
+  ASSERT_TRUE(
+      run("MACRO Show(x, y, z) [# # #](x, y, z); RETURN x + y; END;\n"
+          "VAR r = o.Go(1, 2);\n[#](r);\n"));
+  EXPECT_EQ(printed, " 1 2 Undefined\r\n 3\r\n");
+  EXPECT_TRUE(answer);
+  // An error inside: false, and the member call returns UNDEFINED with
+  // every cell cleared; an exit inside is true.
+  printed.clear();
+  EXPECT_TRUE(run("MACRO Show(x) RETURN x / 0; END;\nVAR r = o.Go(1);\n[#](r);\n"));
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(runErrors, std::vector<int32_t>{48});
+  EXPECT_EQ(printed, " Undefined\r\n");
+  onGo = [&] {
+    answer = ktlRunProcByName("nosuch");
+    return 0;
+  };
+  EXPECT_TRUE(run("o.Go(1);\n"));
+  EXPECT_FALSE(answer);
+  onGo = nullptr;
+}
+
+TEST_F(EvalTest, AnInheritedConstructorRunsOnTheCurrentObject) {
+  void* seen = nullptr;
+  onGo = [&] {
+    // The member's object is the current object; the class body runs on
+    // it with the call's arguments and leaves its result on top.
+    seen = ktlThisObject(st);
+    ScriptCallDesc call{symbol("BASE"), {}};
+    ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
+    ktlNewObject(&call, false, st);
+    EXPECT_EQ(ktltest::describe(st->stackTop[-1]), "INTEGER 7");
+    ktlPopIn(st);
+    return 0;
+  };
+  ASSERT_TRUE(run("CLASS Base(x) [base #](x); RETURN 7; END;\no.Go;\n[#](o.Size);\n"));
+  EXPECT_EQ(seen, &probe);
+  EXPECT_EQ(printed, " base Undefined\r\n 5\r\n");
+  onGo = nullptr;
+  // A new instance is not made; outside a method there is no object.
+  struct Row {
+    const char* source;
+    int32_t error;
+  };
+  const Row rows[] = {
+      {"CLASS Base() END;\nVAR b = Base();\n", 56},
+      {"CLASS Base() END;\nVAR b = Base;\n[#](b.x);\n", 56},
+  };
+  for (const Row& r : rows) {
+    EXPECT_FALSE(run(r.source)) << r.source;
+    EXPECT_EQ(runErrors, std::vector<int32_t>{r.error}) << r.source;
+  }
+  EXPECT_EQ(ktlThisObject(st), nullptr);
 }
 
 TEST(KtlObjects, AClassMatchesItsObjectsByTheTablesClassName) {

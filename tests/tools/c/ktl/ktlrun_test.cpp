@@ -233,6 +233,19 @@ TEST(KtlRun, TemplatesFillTheirFields) {
        " <one  > |\r\n <two  > |\r\n <three> |\r\n one  | 42\r\n two  |\r\n three|\r\n"},
       // i inserts a free field's text, moving the rest of the line.
       {"[a#b](123:i);\n[a#b#c](12:i, \"xy\":i);\n", " a123b\r\n a12bxyc\r\n"},
+      // A free field's text covers the template's text after it, never a
+      // later field: that field and the rest of the line move right to one
+      // column past it.
+      {"[# #](\"first!\", 6);\n[#,#|](\"ab\", 5);\n[#,#|](\"abc\", 5);\n",
+       " first! 6\r\n ab5|\r\n abc 5|\r\n"},
+      {"[# ## x](\"long\", 7);\n[#:##|](\"wide text\", 12345);\n",
+       " long  7 x\r\n wide text **|\r\n"},
+      // A right-aligned field does not reach back into an earlier text; a
+      // wrapped field's continuation lines keep the move.
+      {"[# #](\"abcdef\", 123456);\n", " abcdef 123456\r\n"},
+      {"VAR s = \"one two\";\n[# ###|](\"name\", s:w);\n", " name one|\r\n      two|\r\n"},
+      // Continuation lines keep the columns an inserted text moved.
+      {"VAR s = \"one two\";\n[#|#####|](123:i, s:w);\n", " 123|one  |\r\n    |two  |\r\n"},
   };
   expectRuns(rows, std::size(rows));
 }
