@@ -256,6 +256,8 @@ struct ScriptThreadState {
   // Where the name of the import being loaded stands (ktlload.h).
   int32_t importLine;
   int32_t importColumn;
+  // The host took the break-check subscription of message 156.
+  uint8_t breakSubscribed;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;
