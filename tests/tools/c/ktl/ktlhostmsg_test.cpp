@@ -1,6 +1,7 @@
 // The host message protocol: handler chains, the attachment's messages and
 // what the state keeps of them, the run's opening messages, and the test
 // host as ktlrun uses it.
+#include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "ktl/ktlstate.h"
 #include "ktltest.h"
+#include "ktltesthost.h"
 #include "kttest.h"
 
 namespace {
@@ -146,6 +148,73 @@ TEST_F(AttachTest, ARunOpensWith76_136_147_8_162) {
   ASSERT_TRUE(ktlRunBegin());
   EXPECT_EQ(host.sent(), (std::vector<int>{76, 136, 147, 8, 162}));
   ktlRunEnd();
+}
+
+TEST(KtlTestHost, AnswersAPlainConsoleWould) {
+  kttest::TempDir dir;
+  KtlTestHostOptions options;
+  options.ktmDir = "/ktm";
+  options.moneyMode = 2;
+  options.moneyDouble = true;
+  options.stackCells = 300;
+  options.pcodeMode = 1004;
+  ktlTestHostSetup(options, dir.file("m.mac"));
+
+  KtlHostSettings settings{};
+  EXPECT_EQ(ktlTestHost(kMsgHostSettings, &settings, nullptr), 1);
+  const std::string path = settings.settings[kHostSettingMacroPath];
+  EXPECT_EQ(path.substr(0, path.find(';')), dir.path());  // the script's folder first
+  EXPECT_EQ(path.substr(path.find(';') + 1), kttest::testBinDir());  // then the program's
+  EXPECT_STREQ(settings.settings[kHostSettingKtmDir], "/ktm");
+  EXPECT_EQ(settings.settings[0], nullptr);
+
+  KtlValueModes modes{0, 1, 0};
+  EXPECT_EQ(ktlTestHost(kMsgValueModes, &modes, nullptr), 0);
+  EXPECT_EQ(modes.moneyMode, 2);
+  EXPECT_EQ(modes.moneyToDouble, 1);
+  KtlRunOptions runOptions{{1, 0, 0, 0}};
+  EXPECT_EQ(ktlTestHost(kMsgRunOptions, &runOptions, nullptr), 0);
+  EXPECT_EQ(runOptions.option[0], 0);  // no record-manager client of its own
+  EXPECT_EQ(runOptions.option[3], 1);
+  int32_t mode = 0;
+  EXPECT_EQ(ktlTestHost(kMsgPcodeMode, &mode, nullptr), 1004);
+  EXPECT_EQ(mode, 1004);
+  EXPECT_EQ(ktlTestHost(kMsgStackCells, nullptr, nullptr), 300);
+  EXPECT_EQ(ktlTestHost(kMsgBreakCheck, nullptr, nullptr), 1);
+  for (int code : {0, 5, 17, 24, 38, 49, 98, 60, 88})  // nothing refused, no debugger
+    EXPECT_EQ(ktlTestHost(code, nullptr, nullptr), 0) << code;
+
+  options.macroPath = "/given";
+  options.breakCheck = true;
+  ktlTestHostSetup(options, "");
+  EXPECT_TRUE(ktlTestHostMessages().empty());
+  EXPECT_EQ(ktlTestHost(kMsgHostSettings, &settings, nullptr), 1);
+  EXPECT_STREQ(settings.settings[kHostSettingMacroPath], "/given");
+  EXPECT_EQ(ktlTestHost(kMsgBreakCheck, nullptr, nullptr), 0);
+  EXPECT_EQ(ktlTestHostMessages(), (std::vector<int>{kMsgHostSettings, kMsgBreakCheck}));
+}
+
+TEST(KtlTestHost, WritesItsTextMessages) {
+  ktlTestHostSetup(KtlTestHostOptions{}, "");
+  testing::internal::CaptureStderr();
+  const struct {
+    int code;
+    const char* text;
+  } rows[] = {{kMsgPcodeNote, "n"}, {kMsgMessage, "s"}, {kMsgMessage2, "s2"}, {kMsgErrPrint, "e"},
+              {kMsgMsgBox, "box|line"}};
+  for (const auto& r : rows)
+    EXPECT_EQ(ktlTestHost(r.code, const_cast<char*>(r.text), nullptr), 0) << r.code;
+  ScriptErrRec rec{2, 3, 4, "m.mac", "detail", 1};
+  EXPECT_EQ(ktlTestHost(kMsgCompileErrorList, &rec, nullptr), 1);
+  rec.line = -1;
+  EXPECT_EQ(ktlTestHost(kMsgErrorPrinted, &rec, nullptr), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (const char* line : {"NOTE: n\n", "STATUS: s\n", "STATUS2: s2\n", "ERRPRINT: e\n", "box",
+                           "m.mac(3,4): ERROR 2: ", "error 2: "})
+    EXPECT_NE(err.find(line), std::string::npos) << line << " in " << err;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ktlTestHost(kMsgPrint, const_cast<char*>("printed"), nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "printed");
 }
 
 // The test host through ktlrun, as a user runs it.

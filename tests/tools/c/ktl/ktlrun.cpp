@@ -67,6 +67,7 @@
 #include "money/ktlmoney.h"
 #include "numeric/numericformat.h"
 #include "sys/rtinit.h"
+#include "ui/app/conmainrun.h"
 
 TRuntimeInit runtimeInit;
 
@@ -436,9 +437,7 @@ int extStatus(const char* path) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runnerMain(int argc, char** argv) {
   int i = 1;
   bool pcodeGiven = false;
   for (; i < argc; ++i) {
@@ -559,3 +558,8 @@ int main(int argc, char** argv) {
   dropState(st);
   return status;
 }
+
+}  // namespace
+
+// The runtime starts first; its catch handlers are the last resort.
+int main(int argc, char** argv) { return conMainRun(argc, argv, runnerMain, 0); }
