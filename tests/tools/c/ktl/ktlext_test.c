@@ -21,3 +21,12 @@ __attribute__((visibility("default"))) int DlmMain(int reason, int unused) {
   return reason == 1 ? DLM_ANSWER : 0;
 }
 #endif
+
+#ifndef NO_CALLBACKS
+/* Reads past the end of a bounds-checked array through the table: the
+   runtime error unwinds through this frame. */
+__attribute__((visibility("default"))) void ExtReadPastEnd(void* array) {
+  ((int (*)(void*, int))table[225])(array, 1);
+  ((void* (*)(void*, int))table[156])(array, 5);
+}
+#endif

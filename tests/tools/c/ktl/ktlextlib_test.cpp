@@ -1,6 +1,7 @@
 // Extension libraries: loading, the veto, entries, unloading, the macro-path
 // search, and the callback table's slots.
 #include "ktl/ktlextlib.h"
+#include "ktl/ktlobject.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -84,6 +85,23 @@ TEST_F(ExtLibTest, UnloadCallsDlmMainAndFreeDoesNot) {
 
   EXPECT_EQ(ktlExtLibUnload(nullptr), kExtLibNoEntry);
   EXPECT_EQ(ktlExtLibFree(nullptr), kExtLibNoEntry);
+}
+
+class ExtRunTest : public ktltest::RunTest {};
+
+// Extensions are built with -fexceptions: a runtime error raised inside a
+// slot unwinds through the extension's frame to the script's trap.
+TEST_F(ExtRunTest, ARuntimeErrorUnwindsThroughTheExtension) {
+  void* handle = nullptr;
+  ASSERT_EQ(ktlExtLibLoad(&handle, extPath("a1").c_str()), 0);
+  void* fn = nullptr;
+  ASSERT_EQ(ktlExtLibProc(handle, "ExtReadPastEnd", &fn), 0);
+  TArray* array = ktlArrayNewDefault();
+  ASSERT_NE(array, nullptr);
+  const int32_t trap = ktlGuarded([&] { reinterpret_cast<void (*)(void*)>(fn)(array); });
+  EXPECT_EQ(trap, kTrapRuntimeError);
+  ktlObjTable(array)->release(array);
+  EXPECT_EQ(ktlExtLibUnload(handle), 0);
 }
 
 TEST_F(ExtLibTest, EntriesByPlainName) {
