@@ -20,6 +20,7 @@
 #include "ktl/ktlops.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlsymbol.h"
 #include "lists/ringlist.h"
 
 namespace {
@@ -133,6 +134,12 @@ int callProcCells(ScriptSymbol* procedure, const ScriptValue* cells, int32_t n) 
   return procedure && ktlCallProcCells(procedure, cells, n) ? 1 : 0;
 }
 int zeroWords() { return 0; }
+
+uint32_t setSymbolFlags(ScriptSymbol* symbol, uint32_t flags) {
+  if (!symbol) return 0;
+  symbol->flags = flags;
+  return symbol->flags;
+}
 
 std::array<void*, kKtlApiSlots + 1> makeTable() {
   std::array<void*, kKtlApiSlots + 1> t;
@@ -261,6 +268,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   // 175 (a symbol's access with last argument 0): a stub until the call
   // layer has it.
   t[176] = fn(ktlAsArray);
+  t[177] = fn(setSymbolFlags);
   t[181] = fn(ktlAddProvider);
   t[184] = fn(zeroWords);
   t[189] = fn(BtSetCnvMode);

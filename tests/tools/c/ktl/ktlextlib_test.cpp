@@ -1,12 +1,13 @@
 // Extension libraries: loading, the veto, entries, unloading, the macro-path
 // search, and the callback table's slots.
 #include "ktl/ktlextlib.h"
-#include "ktl/ktlobject.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,8 +16,12 @@
 #include "btrv/core/btapi.h"
 #include "ktl/ktlapi.h"
 #include "ktl/ktlarray.h"
+#include "ktl/ktlhostmsg.h"
+#include "ktl/ktlobject.h"
 #include "ktl/ktlservices.h"
+#include "ktl/ktlsymbol.h"
 #include "ktltest.h"
+#include "ktltesthost.h"
 #include "kttest.h"
 #include "lists/ringlist.h"
 
@@ -174,6 +179,30 @@ TEST(KtlExtLibFind, AbsoluteMacroPathEntriesOnly) {
   EXPECT_EQ(ktlExtLibFind("tools", nullptr), "");
 }
 
+// The test host's default macro path starts with the script's folder: a
+// library beside the script is found, one in the current directory is not.
+TEST(KtlExtLibFind, BesideTheScriptNotInTheCurrentDirectory) {
+  kttest::TempDir scripts, cwd;
+  kttest::writeFile(scripts.file("libbeside.so"), "");
+  kttest::writeFile(cwd.file("libhere.so"), "");
+  InCwd in(cwd.path());
+  ktlTestHostSetup(KtlTestHostOptions{}, scripts.file("m.mac"));
+  KtlHostSettings settings{};
+  ASSERT_EQ(ktlTestHost(kMsgHostSettings, &settings, nullptr), 1);
+  const char* path = settings.settings[kHostSettingMacroPath];
+  EXPECT_EQ(ktlExtLibFind("beside.D32", path), scripts.file("libbeside.so"));
+  EXPECT_EQ(ktlExtLibFind("here.D32", path), "");
+  // A script named by a relative path gives its folder as an absolute
+  // entry: a script in the current directory finds its own libraries.
+  ktlTestHostSetup(KtlTestHostOptions{}, "m.mac");
+  ASSERT_EQ(ktlTestHost(kMsgHostSettings, &settings, nullptr), 1);
+  path = settings.settings[kHostSettingMacroPath];
+  EXPECT_EQ(path[0], '/');
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(cwd.path().c_str(), resolved), nullptr);
+  EXPECT_EQ(ktlExtLibFind("here.D32", path), std::string(resolved) + "/libhere.so");
+}
+
 using StubFn = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t);
 
 TEST(KtlApiTable, SlotsInTheirOrder) {
@@ -264,6 +293,15 @@ TEST(KtlApiTable, SlotsInTheirOrder) {
   // Host slots and the slots that answer 0 never crash their caller.
   for (int slot : {111, 120, 138, 140, 148, 197, 199, 217, 184, 200, 201, 202, 203, 106, 175})
     EXPECT_EQ(reinterpret_cast<StubFn>(t[slot])(1, 2, 3, 4), 0) << "slot " << slot;
+}
+
+TEST(KtlApiTable, SymbolFlagsSlotReplacesTheWord) {
+  auto setFlags = reinterpret_cast<uint32_t (*)(ScriptSymbol*, uint32_t)>(ktlApiTable()[177]);
+  ScriptSymbol symbol{};
+  symbol.flags = 0x803;
+  EXPECT_EQ(setFlags(&symbol, 0x10), 0x10u);
+  EXPECT_EQ(symbol.flags, 0x10u);
+  EXPECT_EQ(setFlags(nullptr, 0x10), 0u);
 }
 
 TEST(KtlApiTable, HostFillsAndClearsItsSlots) {
