@@ -133,8 +133,6 @@ int valCast(ScriptValue* cell, int type) { return ktlValCast(cell, type) ? 1 : 0
 int callProcCells(ScriptSymbol* procedure, const ScriptValue* cells, int32_t n) {
   return procedure && ktlCallProcCells(procedure, cells, n) ? 1 : 0;
 }
-int zeroWords() { return 0; }
-
 uint32_t setSymbolFlags(ScriptSymbol* symbol, uint32_t flags) {
   if (!symbol) return 0;
   symbol->flags = flags;
@@ -270,14 +268,13 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[176] = fn(ktlAsArray);
   t[177] = fn(setSymbolFlags);
   t[181] = fn(ktlAddProvider);
-  t[184] = fn(zeroWords);
+  // 184 and 200-203 answer 0 by the stub, their words ignored.
   t[189] = fn(BtSetCnvMode);
   t[190] = fn(BtGetErrorInfo);
   t[192] = fn(BtGetStructure);
   t[193] = fn(BtFreeStructure);
   t[194] = fn(BtStrGetFieldName);
   t[195] = fn(BtStrGetComment);
-  for (int i = 200; i <= 203; ++i) t[i] = fn(zeroWords);
   t[207] = fn(ktlNamedSet);
   t[208] = fn(ktlNamedGet);
   t[209] = fn(linkFirst);

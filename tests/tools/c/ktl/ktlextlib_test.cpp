@@ -14,6 +14,7 @@
 
 #include "btrv/btrvcall.h"
 #include "btrv/core/btapi.h"
+#include "files/fsname.h"
 #include "ktl/ktlapi.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlhostmsg.h"
@@ -331,6 +332,47 @@ TEST_F(ApiSlotTest, CodePageSlotsFollowTheAnsiSourceSwitch) {
   EXPECT_EQ(upper(0xE0), 0xC0);
   EXPECT_EQ(icmp("\xE0", "\xC0"), 0);
   st->ansiSource = 0;
+}
+
+// File-name slots write into 260-byte buffers: a name that does not fit
+// answers 0 and leaves the buffer as it was.
+TEST_F(ApiSlotTest, NameSlotsRefuseWhatDoesNotFit) {
+  void* const* t = ktlApiTable();
+  auto makePath = reinterpret_cast<int (*)(char*, const char*, const char*, const char*)>(t[28]);
+  auto splitPath = reinterpret_cast<int (*)(const char*, char*, char*, char*)>(t[27]);
+  auto exists = reinterpret_cast<int (*)(const char*)>(t[26]);
+  char out[kKtlApiNameSize] = "untouched";
+  EXPECT_EQ(makePath(out, "/a", "b", "mac"), 1);
+  EXPECT_EQ(std::string(out), fsMakePath("/a", "b", "mac"));
+  const std::string longDir = "/" + std::string(kKtlApiNameSize, 'd');
+  std::strcpy(out, "untouched");
+  EXPECT_EQ(makePath(out, longDir.c_str(), "b", "mac"), 0);
+  EXPECT_STREQ(out, "untouched");
+  char dir[kKtlApiNameSize], base[kKtlApiNameSize];
+  EXPECT_EQ(splitPath("/x/y.mac", dir, base, nullptr), 1);
+  std::string d, b;
+  fsSplitPath("/x/y.mac", &d, &b, nullptr);
+  EXPECT_EQ(std::string(dir), d);
+  EXPECT_EQ(std::string(base), b);
+  EXPECT_EQ(splitPath((longDir + "/y.mac").c_str(), dir, base, nullptr), 0);
+  kttest::TempDir tmp;
+  kttest::writeFile(tmp.file("f"), "");
+  EXPECT_EQ(exists(tmp.file("f").c_str()), 1);
+  EXPECT_EQ(exists(tmp.file("g").c_str()), 0);
+  EXPECT_EQ(exists(nullptr), 0);
+
+  // 13 and 14: the state's host settings 1 and 2.
+  auto dictionary = reinterpret_cast<const char* (*)()>(t[13]);
+  auto records = reinterpret_cast<const char* (*)()>(t[14]);
+  EXPECT_EQ(dictionary(), nullptr);
+  char dict[] = "d.dbt", data[] = "/data";
+  st->hostSettings[0] = dict;
+  st->hostSettings[1] = data;
+  EXPECT_STREQ(dictionary(), "d.dbt");
+  EXPECT_STREQ(records(), "/data");
+  st->hostSettings[0] = st->hostSettings[1] = nullptr;
+  // 226 answers 0 for a null procedure; 152 the version.
+  EXPECT_EQ(reinterpret_cast<int (*)(void*, const void*, int32_t)>(t[226])(nullptr, nullptr, 0), 0);
 }
 
 struct ApiItem {
