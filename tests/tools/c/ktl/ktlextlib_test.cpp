@@ -110,6 +110,21 @@ TEST_F(ExtRunTest, ARuntimeErrorUnwindsThroughTheExtension) {
   EXPECT_EQ(ktlExtLibUnload(handle), 0);
 }
 
+// A released module unloads its library: DlmMain (0, 0), then the free; a
+// zombie keeps it.
+TEST_F(ExtLibTest, AReleasedModuleUnloadsItsLibrary) {
+  ScriptModule* m = nullptr;
+  ktlNewModuleListed(st, "ext.mac", &m, false, nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(ktlExtLibLoad(&m->library, extPath("dlm").c_str()), 0);
+  m->objectsInUse = 1;
+  ktlDropModule(m, false);
+  EXPECT_EQ(dlmCalls(host), (std::vector<int>{1}));
+  ASSERT_EQ(ktlReattachModule("ext"), m);
+  ktlDropModule(m, true);
+  EXPECT_EQ(dlmCalls(host), (std::vector<int>{1, 0}));
+}
+
 TEST_F(ExtLibTest, EntriesByPlainName) {
   void* handle = nullptr;
   ASSERT_EQ(ktlExtLibOpen(&handle, extPath("dlm").c_str()), 0);
