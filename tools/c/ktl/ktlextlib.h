@@ -7,11 +7,12 @@
 // full path, "" when none is found.
 //
 // The binding, each answering a status (0 success):
-//   ktlExtLibOpen (out handle, path): loads the library by its full path
-//     and hands KtlSetCallBacks the callback table (ktlapi.h); 13 the
-//     library cannot be loaded (also a name without a '/'), 12 it has no
-//     KtlSetCallBacks, 11 the answer is not in 1..309.  A refused library
-//     is freed and the handle is null.
+//   ktlExtLibOpen (out handle, path): loads the library from that path
+//     alone, its file name mapped as every library name is (os/osmodule.h:
+//     "/d/tools.D32" is "/d/libtools.so"), and hands KtlSetCallBacks the
+//     callback table (ktlapi.h); 13 the library cannot be loaded (also a
+//     name without a '/'), 12 it has no KtlSetCallBacks, 11 the answer is
+//     not in 1..309.  A refused library is freed and the handle is null.
 //   ktlExtLibLoad (out handle, path): ktlExtLibOpen, then DlmMain (1, 0)
 //     when the library has it; a nonzero answer frees the library without
 //     DlmMain (0, 0), nulls the handle and answers 1.

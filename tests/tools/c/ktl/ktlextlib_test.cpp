@@ -125,6 +125,13 @@ TEST_F(ExtLibTest, AReleasedModuleUnloadsItsLibrary) {
   EXPECT_EQ(dlmCalls(host), (std::vector<int>{1, 0}));
 }
 
+TEST_F(ExtLibTest, AD32PathNamesItsLibrary) {
+  void* handle = nullptr;
+  ASSERT_EQ(ktlExtLibLoad(&handle, (kttest::testBinDir() + "/ktlext_dlm.D32").c_str()), 0);
+  EXPECT_EQ(dlmCalls(host), (std::vector<int>{1}));
+  EXPECT_EQ(ktlExtLibUnload(handle), 0);
+}
+
 TEST_F(ExtLibTest, EntriesByPlainName) {
   void* handle = nullptr;
   ASSERT_EQ(ktlExtLibOpen(&handle, extPath("dlm").c_str()), 0);
