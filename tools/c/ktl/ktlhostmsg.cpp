@@ -52,7 +52,7 @@ bool ktlHostAttach(ScriptThreadState* st) {
     setSettings(st, ktlHostMsg(kMsgHostSettings, &settings) ? &settings : nullptr);
     st->statementEvents = ktlHostMsg(kMsgStatementEvents, nullptr) != 0;
     st->debuggerInHandlers = ktlHostMsg(kMsgDebugInHandlers, nullptr) != 0;
-    st->sqlMode = ktlHostMsg(kMsgHostRunsSql, nullptr) != 0;
+    st->hostRunsSql = ktlHostMsg(kMsgHostRunsSql, nullptr) != 0;
     KtlValueModes modes{0, 1, 0};
     ktlHostMsg(kMsgValueModes, &modes);
     st->moneyMode = modes.moneyMode == 2 ? 2 : 1;

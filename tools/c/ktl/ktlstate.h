@@ -258,6 +258,8 @@ struct ScriptThreadState {
   int32_t importColumn;
   // The host took the break-check subscription of message 156.
   uint8_t breakSubscribed;
+  // The host runs SQL itself (its answer to message 138).
+  uint8_t hostRunsSql;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

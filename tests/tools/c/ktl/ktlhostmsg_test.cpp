@@ -1,7 +1,6 @@
 // The host message protocol: handler chains, the attachment's messages and
 // what the state keeps of them, the run's opening messages, and the test
 // host as ktlrun uses it.
-#include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktlerror.h"
 #include "ktl/ktlstate.h"
 #include "ktltest.h"
 #include "ktltesthost.h"
@@ -85,6 +85,7 @@ TEST_F(AttachTest, AHostAnsweringNothingGetsTheDefaults) {
   EXPECT_EQ(st->statementMessages, 1);
   EXPECT_EQ(st->statementEvents, 0);
   EXPECT_EQ(st->debuggerInHandlers, 0);
+  EXPECT_EQ(st->hostRunsSql, 0);
   for (char* setting : st->hostSettings) EXPECT_EQ(setting, nullptr);
   ASSERT_TRUE(ktlRunBegin());
   EXPECT_EQ(st->stackCapacity, kDefaultStackCells);
@@ -119,6 +120,7 @@ TEST_F(AttachTest, TheStateKeepsTheAnswers) {
       }
       case kMsgStatementEvents:
       case kMsgDebugInHandlers:
+      case kMsgHostRunsSql:
         return 1;
       default:
         return 0;
@@ -133,6 +135,7 @@ TEST_F(AttachTest, TheStateKeepsTheAnswers) {
   EXPECT_EQ(st->moneyToDouble, 1);
   EXPECT_EQ(st->statementEvents, 1);
   EXPECT_EQ(st->debuggerInHandlers, 1);
+  EXPECT_EQ(st->hostRunsSql, 1);
   // The host subscribed: statement messages wait for its key timer.
   EXPECT_EQ(st->statementMessages, 0);
   EXPECT_EQ(checkState, st);
@@ -163,7 +166,7 @@ TEST(KtlTestHost, AnswersAPlainConsoleWould) {
   KtlHostSettings settings{};
   EXPECT_EQ(ktlTestHost(kMsgHostSettings, &settings, nullptr), 1);
   const std::string path = settings.settings[kHostSettingMacroPath];
-  EXPECT_EQ(path.substr(0, path.find(';')), dir.path());  // the script's folder first
+  EXPECT_EQ(path.substr(0, path.find(';')), dir.path());             // the script's folder first
   EXPECT_EQ(path.substr(path.find(';') + 1), kttest::testBinDir());  // then the program's
   EXPECT_STREQ(settings.settings[kHostSettingKtmDir], "/ktm");
   EXPECT_EQ(settings.settings[0], nullptr);
@@ -200,7 +203,10 @@ TEST(KtlTestHost, WritesItsTextMessages) {
   const struct {
     int code;
     const char* text;
-  } rows[] = {{kMsgPcodeNote, "n"}, {kMsgMessage, "s"}, {kMsgMessage2, "s2"}, {kMsgErrPrint, "e"},
+  } rows[] = {{kMsgPcodeNote, "n"},
+              {kMsgMessage, "s"},
+              {kMsgMessage2, "s2"},
+              {kMsgErrPrint, "e"},
               {kMsgMsgBox, "box|line"}};
   for (const auto& r : rows)
     EXPECT_EQ(ktlTestHost(r.code, const_cast<char*>(r.text), nullptr), 0) << r.code;

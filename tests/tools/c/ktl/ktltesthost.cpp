@@ -18,13 +18,14 @@ std::vector<int> messages;
 std::string macroPath;
 KtlHostSettings settings{};
 
-std::string absoluteDir(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
+std::string absolute(const std::string& dir) {
   char resolved[PATH_MAX];
   return realpath(dir.c_str(), resolved) ? std::string(resolved) : dir;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string utf8(const std::string& text) {
@@ -67,9 +68,9 @@ void ktlTestHostSetup(const KtlTestHostOptions& options, const std::string& scri
   messages.clear();
   macroPath = options.macroPath;
   if (macroPath.empty()) {
-    macroPath = absoluteDir(scriptPath.empty() ? "." : scriptPath);
+    macroPath = absolute(folderOf(scriptPath));
     const std::string programDir = osModuleDirOf(reinterpret_cast<const void*>(&ktlTestHost));
-    if (!programDir.empty()) macroPath += ";" + absoluteDir(programDir + "/x");
+    if (!programDir.empty()) macroPath += ";" + absolute(programDir);
   }
   settings = KtlHostSettings{};
   settings.settings[kHostSettingMacroPath] = macroPath.c_str();
