@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ktl/ktlextlib.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlparse.h"
@@ -444,7 +445,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
   });
   ringClear(&m->allocations, freeElement);
   ktlModuleDone(m);
-  if (m->library) osModuleFree(m->library);
+  if (m->library) ktlExtLibUnload(m->library);
   m->library = nullptr;
   ktlFree(const_cast<char*>(m->fileName));
   ktlFree(const_cast<char*>(m->fileDisplayName));

@@ -121,6 +121,10 @@ void ktlStateDestroy(ScriptThreadState* st) {
   ktlArenaDrop(st);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));
   st->globalNames = nullptr;
+  for (char*& setting : st->hostSettings) {
+    ktlFree(setting);
+    setting = nullptr;
+  }
   if (st->hostProc) {
     ktlHostMsg(kMsgStateDestroyed, st);
     st->hostProc = nullptr;

@@ -256,6 +256,10 @@ struct ScriptThreadState {
   // Where the name of the import being loaded stands (ktlload.h).
   int32_t importLine;
   int32_t importColumn;
+  // The host took the break-check subscription of message 156.
+  uint8_t breakSubscribed;
+  // The host runs SQL itself (its answer to message 138).
+  uint8_t hostRunsSql;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktlapi.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlbind.h"
 #include "ktl/ktlcall.h"
@@ -555,6 +556,16 @@ TEST_F(EvalTest, SymbolAccessReadsWritesAndCallsGlobals) {
   EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymGetCall, nullptr, 0, &out, nullptr));
   EXPECT_EQ(ktltest::describe(out), "INTEGER 5");
   EXPECT_FALSE(ktlSymAccess(symbol("G"), kSymCall, nullptr, 0, &out, nullptr));
+  // The extensions' slot 175 is the same access without by-reference flags.
+  using SymAccessSlot = int (*)(ScriptSymbol*, int32_t, ScriptValue*, int32_t, ScriptValue*);
+  const auto slot = reinterpret_cast<SymAccessSlot>(ktlApiTable()[175]);
+  ScriptValue seven = ktltest::intCell(7);
+  EXPECT_EQ(slot(symbol("G"), kSymPut, nullptr, 0, &seven), 1);
+  ktlValClear(&out);
+  EXPECT_EQ(slot(symbol("G"), kSymGet, nullptr, 0, &out), 1);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 7");
+  EXPECT_EQ(slot(symbol("K"), kSymPut, nullptr, 0, &seven), 0);
+  EXPECT_TRUE(ktlSymAccess(symbol("G"), kSymPut, nullptr, 0, &cell, nullptr));
   // A constant, a value that does not convert and an object of another
   // class are refused and change nothing.
   EXPECT_FALSE(ktlSymAccess(symbol("K"), kSymPut, nullptr, 0, &cell, nullptr));

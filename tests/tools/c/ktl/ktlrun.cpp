@@ -8,7 +8,18 @@
 //   ktlrun [OPTIONS] --check FILE
 //   ktlrun [OPTIONS] --tree FILE
 //   ktlrun [OPTIONS] FILE
+//   ktlrun [OPTIONS] --ext-status LIBRARY
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
+//            [--trace-msgs] [--break-check] [--path MACROPATH]
+//            [--ktm-dir DIR] [--pcode MODE]
+//
+// The state is attached to the test host (ktltesthost.h), which the
+// options set up: --trace-msgs writes "MSG <code>" to stderr before each
+// message, --break-check answers 0 to 156 (16 comes before each
+// statement), --path and --ktm-dir give host settings 3 and 7, --pcode the
+// answer to 72 (1000, or 1004 for a FILE ending in ".ktm").  --ext-status
+// loads LIBRARY as an extension (ktlExtLibLoad), prints the status and
+// unloads it.
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -44,15 +55,19 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlextlib.h"
+#include "ktl/ktlhostmsg.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
+#include "ktltesthost.h"
 #include "money/ktlmoney.h"
 #include "numeric/numericformat.h"
 #include "sys/rtinit.h"
+#include "ui/app/conmainrun.h"
 
 TRuntimeInit runtimeInit;
 
@@ -71,7 +86,10 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --check FILE\n"
                "       ktlrun [OPTIONS] --tree FILE\n"
                "       ktlrun [OPTIONS] FILE\n"
-               "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n");
+               "       ktlrun [OPTIONS] --ext-status LIBRARY\n"
+               "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
+               "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
+               "         [--pcode MODE]\n");
   return kUsageExit;
 }
 
@@ -236,48 +254,15 @@ int readSource(intptr_t data) {
 Source* lexSource = nullptr;
 
 bool rawOutput = false;
-int32_t stackCells = 0;
-bool runningFile = false;
+KtlTestHostOptions hostOptions;
 
-// The run's output procedure: the lines as they come, in UTF-8 unless --raw.
-void printLine(const char* text) {
-  const std::string out = rawOutput ? std::string(text) : fsCpToUtf8(text, cpKtOem);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-}
-
-// Messages 4 and 14 carry an error record: one line on stderr.
-int host(int code, void* data, void*) {
-  if (code == kMsgLexSource && lexSource) {
+// The runner's own part of the host: the lexer reads the file's source.
+int sourceHook(int code, void* data) {
+  if (code == kMsgLexSource && lexSource && data) {
     auto* source = static_cast<ScriptLexSource*>(data);
     source->reader = readSource;
     source->readerData = reinterpret_cast<intptr_t>(lexSource);
-    return 0;
   }
-  if (code == kMsgPrintSetup && data) {
-    static_cast<KtlPrintSetup*>(data)->output = printLine;
-    return 0;
-  }
-  if (code == kMsgStackCells) return stackCells;
-  if ((code != kMsgCompileErrorList && code != kMsgErrorPrinted) || !data) return 0;
-  const auto* rec = static_cast<const ScriptErrRec*>(data);
-  const std::string text = ktlErrorText(rec->code);
-  const std::string detail = rec->text ? rec->text : "";
-  std::string line = text + (detail.empty() ? "" : " " + detail);
-  char head[64];
-  if (rec->line == -1) {
-    std::snprintf(head, sizeof head, "error %d: ", rec->code);
-    line = head + line;
-  } else if (rec->column == -1) {
-    std::snprintf(head, sizeof head, "(%d): ERROR %d: ", rec->line, rec->code);
-    line = std::string(rec->module ? rec->module : "") + head + line;
-  } else {
-    std::snprintf(head, sizeof head, "(%d,%d): ERROR %d: ", rec->line, rec->column, rec->code);
-    line = std::string(rec->module ? rec->module : "") + head + line;
-  }
-  const std::string out = rawOutput ? line : fsCpToUtf8(line, cpKtOem);
-  // A run's printed lines come before its error.
-  if (runningFile) std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", out.c_str());
   return 0;
 }
 
@@ -320,17 +305,30 @@ bool readCell(ScriptValue* cell, const char* typeName, const char* valueText, in
 
 // A current state with the defaults of an initialised interpreter and the
 // runner's host.
-ScriptThreadState* newState(int moneyMode, bool moneyDouble) {
+ScriptThreadState* newState(const char* scriptPath) {
   ScriptThreadState* st = ktlStateCreate(nullptr);
   if (!st) return nullptr;
   ktlSwitchState(st);
   st->initialised = 1;
   st->defaultPrecision = 4;
   st->moneyPrecision = 2;
-  st->moneyMode = uint8_t(moneyMode);
-  st->moneyToDouble = moneyDouble ? 1 : 0;
-  ktlSetHostProc(st, host);
+  hostOptions.raw = rawOutput;
+  hostOptions.hook = sourceHook;
+  ktlTestHostSetup(hostOptions, scriptPath ? scriptPath : "");
+  ktlSetHostProc(st, ktlTestHost);
+  if (!ktlHostAttach(st)) {
+    ktlSetHostProc(st, nullptr);
+    ktlStateDestroy(st);
+    return nullptr;
+  }
   return st;
+}
+
+// Closes a state newState made.
+void dropState(ScriptThreadState* st) {
+  ktlHostDetach(st);
+  ktlSetHostProc(st, nullptr);
+  ktlStateDestroy(st);
 }
 
 bool readFile(const char* path, Source* source) {
@@ -346,12 +344,12 @@ enum class FileMode { Check, Tree, Run };
 
 // Compiles the file as a module in a compiler session of a fresh state;
 // Tree prints the module's statement index, Run runs its body.
-int compileFile(const char* path, int moneyMode, bool moneyDouble, FileMode mode) {
+int compileFile(const char* path, FileMode mode) {
   Source source;
   if (!readFile(path, &source)) return usage("cannot read the FILE");
   lexSource = &source;
-  ScriptThreadState* st = newState(moneyMode, moneyDouble);
-  if (!st) return usage("out of memory");
+  ScriptThreadState* st = newState(path);
+  if (!st) return usage("the host refused the state");
   const bool tree = mode == FileMode::Tree;
   int status = 0;
   if (!ktlLexBegin()) {
@@ -366,7 +364,6 @@ int compileFile(const char* path, int moneyMode, bool moneyDouble, FileMode mode
     ktlLexEnd();
   }
   if (status == 0 && mode == FileMode::Run) {
-    runningFile = true;
     if (!ktlRunBegin()) {
       status = usage("the run does not begin");
     } else {
@@ -375,20 +372,19 @@ int compileFile(const char* path, int moneyMode, bool moneyDouble, FileMode mode
       ktlRunEnd();
     }
   }
-  ktlSetHostProc(st, nullptr);
-  ktlStateDestroy(st);
+  dropState(st);
   lexSource = nullptr;
   return status;
 }
 
 // Lexes the file in a compiler session of a fresh state and prints its
 // tokens.
-int printTokens(const char* path, int moneyMode) {
+int printTokens(const char* path) {
   Source source;
   if (!readFile(path, &source)) return usage("cannot read the FILE");
   lexSource = &source;
-  ScriptThreadState* st = newState(moneyMode, false);
-  if (!st) return usage("out of memory");
+  ScriptThreadState* st = newState(path);
+  if (!st) return usage("the host refused the state");
   ScriptModule module{};
   const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
   module.head.name = module.fileName = base.c_str();
@@ -427,32 +423,53 @@ int printTokens(const char* path, int moneyMode) {
     ktlLexEnd();
   }
   st->compilerSession = nullptr;
-  ktlSetHostProc(st, nullptr);
-  ktlStateDestroy(st);
+  dropState(st);
   lexSource = nullptr;
   return status;
 }
 
-}  // namespace
+// Loads the library as an extension, prints the status and unloads it.
+int extStatus(const char* path) {
+  void* handle = nullptr;
+  const int32_t status = ktlExtLibLoad(&handle, path);
+  std::printf("%d\n", status);
+  if (handle) ktlExtLibUnload(handle);
+  return 0;
+}
 
-int main(int argc, char** argv) {
+int runnerMain(int argc, char** argv) {
   int i = 1;
-  int moneyMode = 1;
-  bool moneyDouble = false;
+  bool pcodeGiven = false;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--raw") == 0) {
       rawOutput = true;
     } else if (std::strcmp(argv[i], "--money-double") == 0) {
-      moneyDouble = true;
+      hostOptions.moneyDouble = true;
     } else if (std::strcmp(argv[i], "--money") == 0) {
       int32_t mode;
       if (i + 1 >= argc || !readInt(argv[i + 1], &mode) || mode < 1 || mode > 2)
         return usage("--money takes 1 or 2");
-      moneyMode = mode;
+      hostOptions.moneyMode = mode;
       ++i;
     } else if (std::strcmp(argv[i], "--stack") == 0) {
-      if (i + 1 >= argc || !readInt(argv[i + 1], &stackCells) || stackCells < 1)
+      int32_t cells;
+      if (i + 1 >= argc || !readInt(argv[i + 1], &cells) || cells < 1)
         return usage("--stack takes a number of cells");
+      hostOptions.stackCells = cells;
+      ++i;
+    } else if (std::strcmp(argv[i], "--trace-msgs") == 0) {
+      hostOptions.traceMsgs = true;
+    } else if (std::strcmp(argv[i], "--break-check") == 0) {
+      hostOptions.breakCheck = true;
+    } else if (std::strcmp(argv[i], "--path") == 0 || std::strcmp(argv[i], "--ktm-dir") == 0) {
+      if (i + 1 >= argc) return usage("--path and --ktm-dir take a directory");
+      (argv[i][2] == 'p' ? hostOptions.macroPath : hostOptions.ktmDir) = argv[i + 1];
+      ++i;
+    } else if (std::strcmp(argv[i], "--pcode") == 0) {
+      int32_t mode;
+      if (i + 1 >= argc || !readInt(argv[i + 1], &mode)) return usage("--pcode takes a mode");
+      hostOptions.pcodeMode = mode;
+      pcodeGiven = true;
       ++i;
     } else {
       break;
@@ -461,6 +478,10 @@ int main(int argc, char** argv) {
   if (i >= argc) return usage(nullptr);
   const std::string command = argv[i++];
   const int rest = argc - i;
+  if (command == "--ext-status") {
+    if (rest != 1) return usage("--ext-status takes a FILE");
+    return extStatus(argv[i]);
+  }
   if (command == "--error-text") {
     int32_t code;
     if (rest != 1 || !readInt(argv[i], &code)) return usage("--error-text takes a CODE");
@@ -469,12 +490,11 @@ int main(int argc, char** argv) {
   }
   if (command == "--tokens") {
     if (rest != 1) return usage("--tokens takes a FILE");
-    return printTokens(argv[i], moneyMode);
+    return printTokens(argv[i]);
   }
   if (command == "--check" || command == "--tree") {
     if (rest != 1) return usage("--check and --tree take a FILE");
-    return compileFile(argv[i], moneyMode, false,
-                       command == "--tree" ? FileMode::Tree : FileMode::Check);
+    return compileFile(argv[i], command == "--tree" ? FileMode::Tree : FileMode::Check);
   }
   int32_t numbers[3] = {0, -1, 0};
   int op = 0;
@@ -492,13 +512,15 @@ int main(int argc, char** argv) {
       return usage(rest == 3 ? "a unary OP is - or NOT" : "NOT takes one operand");
     ++i;
   } else if (rest == 0 && command.rfind("--", 0) != 0) {
-    return compileFile(command.c_str(), moneyMode, moneyDouble, FileMode::Run);
+    if (!pcodeGiven && command.size() > 4 && command.compare(command.size() - 4, 4, ".ktm") == 0)
+      hostOptions.pcodeMode = 1004;
+    return compileFile(command.c_str(), FileMode::Run);
   } else {
     return usage(nullptr);
   }
 
-  ScriptThreadState* st = newState(moneyMode, moneyDouble);
-  if (!st) return usage("out of memory");
+  ScriptThreadState* st = newState(nullptr);
+  if (!st) return usage("the host refused the state");
   int status = 0;
   if (!ktlRunBegin()) {
     status = usage("the run does not begin");
@@ -533,7 +555,11 @@ int main(int argc, char** argv) {
     }
     ktlRunEnd();
   }
-  ktlSetHostProc(st, nullptr);
-  ktlStateDestroy(st);
+  dropState(st);
   return status;
 }
+
+}  // namespace
+
+// The runtime starts first; its catch handlers are the last resort.
+int main(int argc, char** argv) { return conMainRun(argc, argv, runnerMain, 0); }

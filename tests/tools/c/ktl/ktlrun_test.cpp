@@ -99,7 +99,8 @@ TEST(KtlRun, TokensOfAFile) {
             "1:53 4 STRING ab\n1:79 29 <=\n1:82 27 <\n1:84 17 =\n1:85 64\n");
   kttest::writeFile(dir.file("c.mac"), "a\r\n/* open\r\n");
   EXPECT_EQ(ktlrun({"--tokens", dir.file("c.mac")}, &out), 2);
-  EXPECT_EQ(out, "c.mac(2,0): ERROR 2: комментарий не закрыт\n1:0 2 A\n3:0 64\n");
+  // Lines come in the order they were written.
+  EXPECT_EQ(out, "1:0 2 A\nc.mac(2,0): ERROR 2: комментарий не закрыт\n3:0 64\n");
   EXPECT_EQ(ktlrun({"--tokens", dir.file("none.mac")}, &out), 3);
 }
 

@@ -1,0 +1,143 @@
+#include "ktltesthost.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/msgbox.h"
+#include "files/fssysname.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlhostmsg.h"
+#include "ktl/ktlstate.h"
+#include "os/osmodule.h"
+
+namespace {
+
+KtlTestHostOptions hostOptions;
+std::vector<int> messages;
+std::string macroPath;
+KtlHostSettings settings{};
+
+std::string absolute(const std::string& dir) {
+  char resolved[PATH_MAX];
+  return realpath(dir.c_str(), resolved) ? std::string(resolved) : dir;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string utf8(const std::string& text) {
+  return hostOptions.raw ? text : fsCpToUtf8(text, cpKtOem);
+}
+
+void printText(const char* text) {
+  const std::string out = utf8(text ? text : "");
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+void errLine(const char* head, const void* data) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s %s\n", head, utf8(data ? static_cast<const char*>(data) : "").c_str());
+}
+
+// The error record as one stderr line; a run's printed lines come first.
+void errorLine(const ScriptErrRec* rec) {
+  const std::string detail = rec->text ? rec->text : "";
+  std::string line = ktlErrorText(rec->code) + (detail.empty() ? "" : " " + detail);
+  char head[64];
+  if (rec->line == -1) {
+    std::snprintf(head, sizeof head, "error %d: ", rec->code);
+    line = head + line;
+  } else if (rec->column == -1) {
+    std::snprintf(head, sizeof head, "(%d): ERROR %d: ", rec->line, rec->code);
+    line = std::string(rec->module ? rec->module : "") + head + line;
+  } else {
+    std::snprintf(head, sizeof head, "(%d,%d): ERROR %d: ", rec->line, rec->column, rec->code);
+    line = std::string(rec->module ? rec->module : "") + head + line;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", utf8(line).c_str());
+}
+
+}  // namespace
+
+void ktlTestHostSetup(const KtlTestHostOptions& options, const std::string& scriptPath) {
+  hostOptions = options;
+  messages.clear();
+  macroPath = options.macroPath;
+  if (macroPath.empty()) {
+    macroPath = absolute(folderOf(scriptPath));
+    const std::string programDir = osModuleDirOf(reinterpret_cast<const void*>(&ktlTestHost));
+    if (!programDir.empty()) macroPath += ";" + absolute(programDir);
+  }
+  settings = KtlHostSettings{};
+  settings.settings[kHostSettingMacroPath] = macroPath.c_str();
+  if (!hostOptions.ktmDir.empty())
+    settings.settings[kHostSettingKtmDir] = hostOptions.ktmDir.c_str();
+}
+
+const std::vector<int>& ktlTestHostMessages() { return messages; }
+
+int ktlTestHost(int code, void* data, void*) {
+  messages.push_back(code);
+  if (hostOptions.traceMsgs) std::fprintf(stderr, "MSG %d\n", code);
+  if (hostOptions.hook) {
+    if (const int answer = hostOptions.hook(code, data)) return answer;
+  }
+  switch (code) {
+    case kMsgHostSettings:
+      *static_cast<KtlHostSettings*>(data) = settings;
+      return 1;
+    case kMsgValueModes: {
+      auto* modes = static_cast<KtlValueModes*>(data);
+      modes->moneyMode = uint8_t(hostOptions.moneyMode);
+      modes->moneyToDouble = hostOptions.moneyDouble ? 1 : 0;
+      return 0;
+    }
+    case kMsgBreakCheck:
+      return hostOptions.breakCheck ? 0 : 1;
+    case kMsgRunOptions: {
+      auto* options = static_cast<KtlRunOptions*>(data);
+      *options = KtlRunOptions{{0, 1, 1, 1}};
+      return 0;
+    }
+    case kMsgStackCells:
+      return hostOptions.stackCells;
+    case kMsgPcodeMode:
+      if (data) *static_cast<int32_t*>(data) = hostOptions.pcodeMode;
+      return hostOptions.pcodeMode;
+    case kMsgPrintSetup:
+      if (data) static_cast<KtlPrintSetup*>(data)->output = printText;
+      return 0;
+    case kMsgPrint:
+      printText(static_cast<const char*>(data));
+      return 0;
+    case kMsgCompileErrorList:
+    case kMsgErrorPrinted:
+      if (!data) return 0;
+      errorLine(static_cast<const ScriptErrRec*>(data));
+      return 1;
+    case kMsgMsgBox:
+      msgBoxf(0, "%s", data ? static_cast<const char*>(data) : "");
+      return 0;
+    case kMsgOutOfMemory:
+      uiOutOfMemory();
+      return 0;
+    case kMsgPcodeNote:
+      errLine("NOTE:", data);
+      return 0;
+    case kMsgMessage:
+      errLine("STATUS:", data);
+      return 0;
+    case kMsgMessage2:
+      errLine("STATUS2:", data);
+      return 0;
+    case kMsgErrPrint:
+      errLine("ERRPRINT:", data);
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,40 @@
+// The test host of ktlrun and the interpreter's tests: a ScriptHostProc
+// that records every message and answers as a plain console would.
+//
+//   111  the settings (3 the macro path: the option's, else "<script
+//        dir>;<program dir>", made absolute; 7 the ".ktm" directory); 1
+//   151  money mode and the money-to-double flag
+//   156  1, or 0 with breakCheck (16 then comes before each statement)
+//   116  the option bytes 0, 1, 1, 1; 0
+//   162  the stack cells; 72 the compiled-module mode
+//   8    its print routine (to stdout); 82 the text to stdout
+//   4 14 an error line on stderr, "MODULE(LINE,COLUMN): ERROR CODE: TEXT
+//        DETAIL" or "error CODE: TEXT DETAIL"; 1
+//   44   msgBoxf; 15 uiOutOfMemory
+//   73 26 185 101  "NOTE:", "STATUS:", "STATUS2:", "ERRPRINT:" lines on stderr
+// and 0 to everything else.  With traceMsgs each message first writes
+// "MSG <code>" to stderr.  A hook, when set, sees each message first; a
+// nonzero answer of it is final.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct KtlTestHostOptions {
+  std::string macroPath;
+  std::string ktmDir;
+  int moneyMode = 1;
+  bool moneyDouble = false;
+  bool breakCheck = false;
+  int stackCells = 0;
+  int pcodeMode = 1000;
+  bool traceMsgs = false;
+  bool raw = false;  // texts as they are, else CP866 to UTF-8
+  int (*hook)(int code, void* data) = nullptr;
+};
+
+// Takes the options and the script's path for the settings, and forgets
+// the recorded messages.
+void ktlTestHostSetup(const KtlTestHostOptions& options, const std::string& scriptPath);
+int ktlTestHost(int code, void* data, void* hostHandle);
+const std::vector<int>& ktlTestHostMessages();

@@ -1,0 +1,115 @@
+// Loading, binding and freeing extension libraries.
+#include "ktl/ktlextlib.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "ktl/ktlapi.h"
+#include "os/osmodule.h"
+
+namespace {
+
+using SetCallBacksFn = int (*)(void* const* table);
+using DlmMainFn = int (*)(int, int);
+
+bool isFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file of that name in the directory, else the one that matches it in
+// any case; "" when neither exists.
+std::string fileInDir(const std::string& dir, const std::string& file) {
+  const std::string exact = dir + "/" + file;
+  if (isFile(exact)) return exact;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return "";
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, file.c_str()) == 0 && isFile(dir + "/" + e->d_name)) {
+      found = dir + "/" + e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// The module name without a ".D32" extension (any case).
+std::string baseName(const char* name) {
+  std::string base = name ? name : "";
+  if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".d32") == 0)
+    base.resize(base.size() - 4);
+  return base;
+}
+
+}  // namespace
+
+std::string ktlExtLibFind(const char* moduleName, const char* macroPath) {
+  const std::string base = baseName(moduleName);
+  if (base.empty() || base.find('/') != std::string::npos || !macroPath) return "";
+  const std::string file = "lib" + base + ".so";
+  for (const char* p = macroPath; *p;) {
+    const char* end = std::strchr(p, ';');
+    std::string dir(p, end ? size_t(end - p) : std::strlen(p));
+    p = end ? end + 1 : p + dir.size();
+    for (char& c : dir)
+      if (c == '\\') c = '/';
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string found = fileInDir(dir, file);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+int32_t ktlExtLibOpen(void** handle, const char* path) {
+  *handle = nullptr;
+  // A bare name would reach the loader's own search; only a path is taken.
+  if (!path || !std::strchr(path, '/')) return kExtLibCannotLoad;
+  void* lib = osModuleLoad(path);
+  if (!lib) return kExtLibCannotLoad;
+  auto setCallBacks = reinterpret_cast<SetCallBacksFn>(osModuleSymbol(lib, "KtlSetCallBacks"));
+  int32_t status = kExtLibNoCallBacks;
+  if (setCallBacks) {
+    const uint32_t answer = uint32_t(setCallBacks(ktlApiTable()));
+    status = answer - 1 > 308 ? kExtLibBadVersion : 0;
+  }
+  if (status != 0) {
+    osModuleFree(lib);
+    return status;
+  }
+  *handle = lib;
+  return 0;
+}
+
+int32_t ktlExtLibLoad(void** handle, const char* path) {
+  if (const int32_t status = ktlExtLibOpen(handle, path)) return status;
+  auto dlmMain = reinterpret_cast<DlmMainFn>(osModuleSymbol(*handle, "DlmMain"));
+  if (!dlmMain || dlmMain(1, 0) == 0) return 0;
+  ktlExtLibFree(*handle);
+  *handle = nullptr;
+  return kExtLibRefused;
+}
+
+int32_t ktlExtLibProc(void* handle, const char* entry, void** function) {
+  void* fn = handle && entry ? osModuleSymbol(handle, entry) : nullptr;
+  if (!fn) return kExtLibNoEntry;
+  *function = fn;
+  return 0;
+}
+
+int32_t ktlExtLibUnload(void* handle) {
+  if (!handle) return kExtLibNoEntry;
+  if (auto dlmMain = reinterpret_cast<DlmMainFn>(osModuleSymbol(handle, "DlmMain"))) dlmMain(0, 0);
+  return ktlExtLibFree(handle);
+}
+
+int32_t ktlExtLibFree(void* handle) {
+  if (!handle) return kExtLibNoEntry;
+  osModuleFree(handle);
+  return 0;
+}
