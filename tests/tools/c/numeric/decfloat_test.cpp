@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "kttest.h"
 #include "numeric/dectext.h"
@@ -48,6 +51,47 @@ TEST(DecFloat, FormatDouble) {
   char small[6];
   EXPECT_EQ(decFormatDouble(123456.0, small, sizeof small, 0, 0, false), -1);
   EXPECT_STREQ(small, "");
+}
+
+// printf's text in a buffer of `size` bytes, the point moved for negative
+// decimals: the length returned and the text, or -1 and "" when it does
+// not fit.
+std::pair<int, std::string> printfFormat(double x, size_t size, int width, int decimals,
+                                         bool left) {
+  char buf[700];
+  const int w = left ? 1 : width, d = std::max(decimals, 0);
+  int len = left ? std::snprintf(buf, sizeof buf, "%-*.*f", w, d, x)
+                 : std::snprintf(buf, sizeof buf, "%*.*f", w, d, x);
+  if (len < 0 || static_cast<size_t>(len) >= size) return {-1, ""};
+  if (decimals < 0) {
+    const int grown = decInsertPoint(buf, -decimals, size);
+    if (grown < 0) return {-1, ""};
+    len += grown;
+  }
+  return {left && len < width ? width : len, buf};
+}
+
+// Many values, decimals, widths and buffers around the text's length.
+TEST(DecFloat, FormatDoubleAsPrintf) {
+  const double values[] = {0.0,       -0.0,   0.5,           -2.5,     0.125,
+                           1.005,     99.995, -0.005,        1e-7,     1e15,
+                           1e22,      -1e100, 123456789.125, 4.9e-324, 1.7976931348623157e308,
+                           1.0 / 3.0, -7.0e-3};
+  for (const double x : values)
+    for (int decimals = -6; decimals <= 22; decimals += 2)
+      for (const int width : {0, 1, 7, 12, 30, -4})
+        for (const bool left : {false, true}) {
+          const auto full = printfFormat(x, 700, width, decimals, left);
+          const size_t length = full.first < 0 ? 40 : full.second.size();
+          for (size_t size = length > 2 ? length - 2 : 1; size <= length + 2; ++size) {
+            char buf[700];
+            std::memset(buf, 'x', sizeof buf);
+            const auto want = printfFormat(x, size, width, decimals, left);
+            ASSERT_EQ(decFormatDouble(x, buf, size, width, decimals, left), want.first)
+                << x << " " << width << " " << decimals << " " << left << " size " << size;
+            ASSERT_EQ(std::string(buf), want.second) << x << " " << decimals << " size " << size;
+          }
+        }
 }
 
 TEST(DecFloat, FormatScaled) {
