@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cfenv>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,14 +67,46 @@ int printC(char* buffer, size_t size, const char* format, int width, int decimal
   return len < 0 || static_cast<size_t>(len) >= size ? -1 : len;
 }
 
+// printf's "%*.*f" of a finite double padded to a width of 0 or more, made
+// by std::to_chars: the same correctly rounded digits (halves of the exact
+// binary value to the even digit, as printf rounds in the default mode),
+// with no format to parse and no locale to consult.  The length, or -1
+// when the text and its terminator would not fit.
+int printFixed(double x, char* buffer, size_t size, int width, int decimals) {
+  if (size == 0) return -1;
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + size - 1, x, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return -1;
+  auto len = static_cast<size_t>(end - buffer);
+  const auto w = static_cast<size_t>(width);
+  if (len < w) {
+    if (w >= size) return -1;
+    std::memmove(buffer + (w - len), buffer, len);
+    std::memset(buffer, ' ', w - len);
+    len = w;
+  }
+  buffer[len] = '\0';
+  return static_cast<int>(len);
+}
+
+// The printed text of formatAny's step: printFixed where it gives printf's
+// text (a double that is a number, a width of 0 or more), printf otherwise.
 template <class F>
-int formatAny(F x, char* buffer, size_t size, int width, int decimals, bool left) {
+int printed(F x, char* buffer, size_t size, int width, int decimals, bool left) {
   constexpr bool kLong = sizeof(F) != sizeof(double);
-  std::fesetenv(FE_DFL_ENV);
+  if (!kLong && std::isfinite(x) && (left || width >= 0))
+    return printFixed(static_cast<double>(x), buffer, size, left ? 0 : width,
+                      decimals < 0 ? 0 : decimals);
   std::string format = left ? "%-*" : "%*";
   format += decimals >= 0 ? ".*" : ".0";
   format += kLong ? "Lf" : "lf";
-  int len = printC(buffer, size, format.c_str(), left ? 1 : width, decimals, x);
+  return printC(buffer, size, format.c_str(), left ? 1 : width, decimals, x);
+}
+
+template <class F>
+int formatAny(F x, char* buffer, size_t size, int width, int decimals, bool left) {
+  std::fesetenv(FE_DFL_ENV);
+  int len = printed(x, buffer, size, width, decimals, left);
   if (len < 0) return fail(buffer, size);
   if (decimals < 0) {
     const int grown = decInsertPoint(buffer, -decimals, size);

@@ -125,35 +125,56 @@ int number(const void* v, int width, int dec, int type, bool edit, char* buf) {
   }
 }
 
-// Dates, times and characters; false for a type without such a text.
-bool calendar(const void* v, int type, std::string* text) {
-  char buf[32];
+// v in decimal with at least `digits` digits, zeros before it, as printf's
+// "%0*u" writes it; answers the end of the digits written.
+char* zeroPadded(char* out, unsigned v, int digits) {
+  char reversed[10];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (; digits > n; --digits) *out++ = '0';
+  while (n > 0) *out++ = reversed[--n];
+  return out;
+}
+
+// Dates, times and characters into buf (32 bytes): the text's length, or
+// -1 for a type without such a text.
+int calendar(const void* v, int type, char* buf) {
+  char* end = buf;
   switch (type & kFtCodeMask) {
     case FT_DATE: {
       const auto d = valLoad<DateRec>(v);
-      std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day, d.month, d.year);
+      end = zeroPadded(end, d.day, 2);
+      *end++ = '.';
+      end = zeroPadded(end, d.month, 2);
+      *end++ = '.';
+      end = zeroPadded(end, d.year, 4);
       break;
     }
-    case FT_TIME: {
-      const auto t = valLoad<TimeRec>(v);
-      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.min, t.sec);
-      break;
-    }
+    case FT_TIME:
     case FT_SHTM: {
       const auto t = valLoad<TimeRec>(v);
-      std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.min);
+      end = zeroPadded(end, t.hour, 2);
+      *end++ = ':';
+      end = zeroPadded(end, t.min, 2);
+      if ((type & kFtCodeMask) == FT_TIME) {
+        *end++ = ':';
+        end = zeroPadded(end, t.sec, 2);
+      }
       break;
     }
     case FT_CHR:
-      if (type & kFtComputed) return false;
-      buf[0] = *static_cast<const char*>(v);
-      buf[1] = '\0';
+      if (type & kFtComputed) return -1;
+      *end = *static_cast<const char*>(v);
+      end += *end != '\0';
       break;
     default:
-      return false;
+      return -1;
   }
-  *text = buf;
-  return true;
+  *end = '\0';
+  return static_cast<int>(end - buf);
 }
 
 // The stored text of a string type, never read past its dec bytes.
@@ -181,17 +202,22 @@ std::string stringText(const void* v, int width, int dec, int type, bool edit, i
   return s;
 }
 
-// The result buffer: the text in a zero-filled block of at least `least`
-// characters plus the terminator.
-char* result(const std::string& text, int least, int* outSize) {
-  std::size_t size = text.size() + 1;
+// The result buffer: the text after `pad` blanks in a zero-filled block of
+// at least `least` characters plus the terminator.
+char* result(const char* text, std::size_t length, std::size_t pad, int least, int* outSize) {
+  std::size_t size = pad + length + 1;
   if (least > 0 && static_cast<std::size_t>(least) + 1 > size)
     size = static_cast<std::size_t>(least) + 1;
   char* out = static_cast<char*>(std::calloc(size, 1));
   if (!out) return nullptr;
-  std::memcpy(out, text.data(), text.size());
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, text, length);
   if (outSize) *outSize = static_cast<int>(size);
   return out;
+}
+
+char* result(const std::string& text, int least, int* outSize) {
+  return result(text.data(), text.size(), 0, least, outSize);
 }
 
 }  // namespace
@@ -209,8 +235,9 @@ char* valToText(const void* value, int width, int dec, int type, int* outSize, i
     if (strLeast > least) least = strLeast;
     return result(text, least, outSize);
   }
-  if (calendar(value, type, &text)) return result(text, least, outSize);
   char buf[kWork];
+  const int dated = calendar(value, type, buf);
+  if (dated >= 0) return result(buf, static_cast<std::size_t>(dated), 0, least, outSize);
   const int formatWidth = std::min(width, kNumberWidth);
   const int n = number(value, formatWidth, dec, type, edit, buf);
   if (n == -2) return result(text, least, outSize);
@@ -220,10 +247,10 @@ char* valToText(const void* value, int width, int dec, int type, int* outSize, i
   if ((type & kFtCodeMask) == FT_NUMERIC && (state & kStateFreeDecimals) && decTrimFraction(buf) &&
       !edit && decAlignRight(buf, kWork, formatWidth, false) < 0)
     return nullptr;
-  text = buf;
-  if (!edit && static_cast<int>(text.size()) < width)
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  return result(text, least, outSize);
+  const std::size_t length = std::strlen(buf);
+  const std::size_t pad =
+      !edit && static_cast<int>(length) < width ? static_cast<std::size_t>(width) - length : 0;
+  return result(buf, length, pad, least, outSize);
 }
 
 char* valToTextPlain(const void* value, int width, int dec, int type, int* outSize, int forEdit) {
