@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -40,16 +41,23 @@ void ConsoleBackend::setMaxSize(ConSize maxSize) {
   setSize(size_);
 }
 
+ConsoleBackend::Span ConsoleBackend::onRow(int x, int y, int count) const {
+  if (y < 0 || y >= size_.rows) return {0, 0, 0};
+  const int64_t from = std::max<int64_t>(0, -int64_t{x});
+  const int64_t to = std::min<int64_t>(count, int64_t{size_.cols} - x);
+  if (from >= to) return {0, 0, 0};
+  return {static_cast<std::size_t>(y) * size_.cols + static_cast<std::size_t>(x + from),
+          static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)};
+}
+
 void ConsoleBackend::writeCells(int x, int y, const ConCell* cells, int count) {
-  if (y < 0 || y >= size_.rows) return;
-  for (int i = std::max(0, -x); i < count && x + i < size_.cols; ++i)
-    grid_[static_cast<std::size_t>(y) * size_.cols + x + i] = cells[i];
+  const Span s = onRow(x, y, count);
+  std::copy_n(cells + s.skip, s.count, grid_.begin() + static_cast<std::ptrdiff_t>(s.at));
 }
 
 void ConsoleBackend::readCells(int x, int y, ConCell* cells, int count) const {
-  if (y < 0 || y >= size_.rows) return;
-  for (int i = std::max(0, -x); i < count && x + i < size_.cols; ++i)
-    cells[i] = grid_[static_cast<std::size_t>(y) * size_.cols + x + i];
+  const Span s = onRow(x, y, count);
+  std::copy_n(grid_.begin() + static_cast<std::ptrdiff_t>(s.at), s.count, cells + s.skip);
 }
 
 void ConsoleBackend::fillAttr(int x, int y, int count, uint8_t attr) {

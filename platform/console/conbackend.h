@@ -161,6 +161,12 @@ class ConsoleBackend {
   void setMaxSize(ConSize maxSize);
 
  private:
+  // The cells of a run from column x on row y that lie on the grid: the
+  // grid index of the first, how many of the run come before it, how many.
+  struct Span {
+    std::size_t at, skip, count;
+  };
+  Span onRow(int x, int y, int count) const;
   bool waitOrPoll(uint32_t ms, bool blocking);
 
   ConSize size_;

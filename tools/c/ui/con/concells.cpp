@@ -1,6 +1,7 @@
 #include "ui/con/concells.h"
 
 #include <algorithm>
+#include <cstring>
 
 void cellsFill(ConCell* cells, int n, uint8_t ch, uint8_t attr) {
   std::fill_n(cells, std::max(n, 0), ConCell{ch, attr});
@@ -11,9 +12,11 @@ void cellsSetAttr(ConCell* cells, int n, uint8_t attr) {
 }
 
 void cellsFromText(ConCell* cells, int n, const char* text, uint8_t attr) {
-  int i = 0;
-  for (; i < n && text && text[i]; ++i) cells[i] = {static_cast<uint8_t>(text[i]), attr};
-  cellsFill(cells + i, n - i, ' ', attr);
+  // The text's length first, so the copy is one loop without a test per cell.
+  const int length =
+      text && n > 0 ? static_cast<int>(strnlen(text, static_cast<std::size_t>(n))) : 0;
+  for (int i = 0; i < length; ++i) cells[i] = {static_cast<uint8_t>(text[i]), attr};
+  cellsFill(cells + length, n - length, ' ', attr);
 }
 
 void cellsOverlayAttr(ConCell* cells, int n, const char* attrs) {

@@ -82,8 +82,7 @@ void conFillRect(int x1, int y1, int x2, int y2, uint8_t ch, uint8_t attr) {
 
 void conWriteRun(int x, int y, int count, const ConCell* cells) {
   const Run run = clipRun(x, y, count);
-  std::copy_n(cells + run.skip, run.count, conState().rowBuffer.begin());
-  writeRowBuffer(run, y);
+  if (run.count > 0) conBackend().writeCells(run.x, y, cells + run.skip, run.count);
 }
 
 void conReadRun(int x, int y, int count, ConCell* cells) {
