@@ -220,37 +220,83 @@ char* result(const std::string& text, int least, int* outSize) {
   return result(text.data(), text.size(), 0, least, outSize);
 }
 
+// A value's text before it is copied out: `pad` blanks, then `length`
+// characters at `text` (the stored string itself, `held` or `buf`), in a
+// block of at least `least` characters.
+struct Shown {
+  const char* text = "";
+  std::size_t length = 0, pad = 0;
+  int least = 0;
+  std::string held;
+  char buf[kWork];
+};
+
+// The text of valToText into s; false where valToText answers null.
+bool shownText(const void* value, int width, int dec, int type, bool edit, uint32_t state,
+               Shown& s) {
+  type &= 0xFF;
+  s.least = edit ? width : 0;
+  if (!value) return true;
+  if (type == FT_STRING || type == FT_SNR || type == FT_NUMSTR) {
+    s.least = std::max(s.least, dec - 1);
+    if (type == FT_STRING) {
+      // The stored text as it stands: nothing to copy before the caller's copy.
+      s.text = static_cast<const char*>(value);
+      s.length = dec > 0 ? strnlen(s.text, static_cast<std::size_t>(dec)) : std::strlen(s.text);
+      return true;
+    }
+    int strLeast = 0;
+    s.held = stringText(value, width, dec, type, edit, &strLeast);
+    s.least = std::max(edit ? width : 0, strLeast);
+    s.text = s.held.data();
+    s.length = s.held.size();
+    return true;
+  }
+  const int dated = calendar(value, type, s.buf);
+  if (dated >= 0) {
+    s.text = s.buf;
+    s.length = static_cast<std::size_t>(dated);
+    return true;
+  }
+  const int formatWidth = std::min(width, kNumberWidth);
+  const int n = number(value, formatWidth, dec, type, edit, s.buf);
+  if (n == -2) return true;
+  if (n < 0) return false;
+  if (n > s.least) s.least = n;
+  if (!edit && *s.buf && separated(type, state) && decInsertThousands(s.buf, kWork) < 0)
+    return false;
+  if ((type & kFtCodeMask) == FT_NUMERIC && (state & kStateFreeDecimals) &&
+      decTrimFraction(s.buf) && !edit && decAlignRight(s.buf, kWork, formatWidth, false) < 0)
+    return false;
+  s.text = s.buf;
+  s.length = std::strlen(s.buf);
+  if (!edit && static_cast<int>(s.length) < width)
+    s.pad = static_cast<std::size_t>(width) - s.length;
+  return true;
+}
+
 }  // namespace
 
 char* valToText(const void* value, int width, int dec, int type, int* outSize, int forEdit,
                 uint32_t state) {
-  type &= 0xFF;
-  const bool edit = forEdit != 0;
-  int least = edit ? width : 0;
-  std::string text;
-  if (!value) return result(text, least, outSize);
-  if (type == FT_STRING || type == FT_SNR || type == FT_NUMSTR) {
-    int strLeast = 0;
-    text = stringText(value, width, dec, type, edit, &strLeast);
-    if (strLeast > least) least = strLeast;
-    return result(text, least, outSize);
+  Shown s;
+  if (!shownText(value, width, dec, type, forEdit != 0, state, s)) return nullptr;
+  return result(s.text, s.length, s.pad, s.least, outSize);
+}
+
+int valToTextInto(char* out, int room, const void* value, int width, int dec, int type, int forEdit,
+                  uint32_t state) {
+  Shown s;
+  if (!shownText(value, width, dec, type, forEdit != 0, state, s)) {
+    *out = '\0';
+    return -1;
   }
-  char buf[kWork];
-  const int dated = calendar(value, type, buf);
-  if (dated >= 0) return result(buf, static_cast<std::size_t>(dated), 0, least, outSize);
-  const int formatWidth = std::min(width, kNumberWidth);
-  const int n = number(value, formatWidth, dec, type, edit, buf);
-  if (n == -2) return result(text, least, outSize);
-  if (n < 0) return nullptr;
-  if (n > least) least = n;
-  if (!edit && *buf && separated(type, state) && decInsertThousands(buf, kWork) < 0) return nullptr;
-  if ((type & kFtCodeMask) == FT_NUMERIC && (state & kStateFreeDecimals) && decTrimFraction(buf) &&
-      !edit && decAlignRight(buf, kWork, formatWidth, false) < 0)
-    return nullptr;
-  const std::size_t length = std::strlen(buf);
-  const std::size_t pad =
-      !edit && static_cast<int>(length) < width ? static_cast<std::size_t>(width) - length : 0;
-  return result(buf, length, pad, least, outSize);
+  const auto cap = static_cast<std::size_t>(std::max(room, 0));
+  const std::size_t pad = std::min(s.pad, cap), length = std::min(s.length, cap - pad);
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, s.text, length);
+  out[pad + length] = '\0';
+  return static_cast<int>(pad + length);
 }
 
 char* valToTextPlain(const void* value, int width, int dec, int type, int* outSize, int forEdit) {

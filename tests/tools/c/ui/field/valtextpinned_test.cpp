@@ -15,7 +15,9 @@
 #include "core/fieldtype.h"
 #include "dates/dates.h"
 #include "numeric/dectext.h"
+#include "ui/field/valsnr.h"
 #include "ui/field/valtotext.h"
+#include "ui/panel/panelbits.h"
 #include "valuefixture.h"
 
 namespace {
@@ -229,6 +231,59 @@ TEST(ValTextPinned, DoublesAsPrintf) {
               printfText(x, width, dec, edit))
         << x << " width " << width << " dec " << dec << " edit " << edit;
   }
+}
+
+// The text written into a caller's buffer is valToText's text cut to the
+// room given, for every family of types, and empty where there is none.
+TEST(ValTextPinned, TextsIntoABufferAreCutCopies) {
+  const char* mask = valSetSnrMask("###.###");
+  char unterminated[4] = {'a', 'b', 'c', 'd'};
+  enum Source { kStored, kUnterminated, kNone };
+  const struct {
+    Stored stored;
+    int type, width, dec;
+    bool edit;
+    uint32_t state;
+    Source source = kStored;
+  } cases[] = {
+      {Stored::of(1234.5), FT_DOUBLE, 12, 2, false, 0},
+      {Stored::of(-0.125), FT_DOUBLE, 8, 2, true, 0},
+      {Stored::of(1.0), FT_DOUBLE, 0, 600, false, 0},
+      {Stored::of(1.5), FT_DOUBLE, 60, 2, false, 0},
+      {Stored::of(DateRec{29, 2, 2024}), FT_DATE, 10, 0, false, 0},
+      {Stored::of(TimeRec{5, 15, 30, 12}), FT_TIME, 8, 0, false, 0},
+      {Stored::text("x"), FT_CHR, 1, 0, false, 0},
+      {Stored::text("Ivanov Ivan Ivanovich, the third"), FT_STRING, 30, 31, false, 0},
+      {Stored(), FT_STRING, 4, 4, false, 0, kUnterminated},
+      {Stored::text(""), FT_STRING, 10, 11, false, 0},
+      {Stored::text("123456"), FT_SNR, 10, 20, false, 0},
+      {Stored::text("  123"), FT_NUMSTR, 5, 6, true, 0},
+      {Stored::of<int32_t>(-5), FT_INT32, 8, 2, false, 0},
+      {Stored::units("1234567.5"), FT_DOUBLER, 14, 2, false, 0},
+      {Stored::packed("12.5", 4), FT_NUMERIC, 10, 0x0404, false, kStateFreeDecimals},
+      {Stored::text("zz"), FT_BINARY, 5, 2, false, 0},
+      {Stored(), FT_DOUBLE, 8, 2, false, 0, kNone},
+  };
+  for (const auto& c : cases) {
+    const void* value = c.stored.bytes;
+    if (c.source == kUnterminated) value = unterminated;
+    if (c.source == kNone) value = nullptr;
+    const std::string whole =
+        textOf(valToText(value, c.width, c.dec, c.type, nullptr, c.edit, c.state));
+    for (int room = 0; room <= static_cast<int>(whole.size()) + 1; ++room) {
+      std::string out(static_cast<std::size_t>(room) + 1, 'x');
+      const int n = valToTextInto(out.data(), room, value, c.width, c.dec, c.type, c.edit, c.state);
+      if (whole == "<null>") {
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(out[0], '\0');
+        continue;
+      }
+      const std::string want = whole.substr(0, static_cast<std::size_t>(room));
+      EXPECT_EQ(n, static_cast<int>(want.size())) << "type " << c.type << " room " << room;
+      EXPECT_STREQ(out.c_str(), want.c_str()) << "type " << c.type << " room " << room;
+    }
+  }
+  valSetSnrMask(mask);
 }
 
 }  // namespace
