@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,6 +94,46 @@ TEST(DecFloat, FormatDoubleAsPrintf) {
             ASSERT_EQ(std::string(buf), want.second) << x << " " << decimals << " size " << size;
           }
         }
+}
+
+// Random doubles of every kind (any bit pattern, halves and near-halves
+// of the last digit shown, amounts, wide magnitudes) with 0 to 21 decimals.
+TEST(DecFloat, RandomDoublesAsPrintf) {
+  uint64_t seed = 7;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(next() % 22);
+    double x = 0;
+    switch (i % 5) {
+      case 0: {
+        const uint64_t bits = next() << 11 ^ next();
+        std::memcpy(&x, &bits, sizeof x);
+        break;
+      }
+      case 1:  // a half of the last digit shown, or the double next to it
+        x = (static_cast<double>(static_cast<int64_t>(next() % 2000001) - 1000000) + 0.5) /
+            std::pow(10.0, decimals % 8);
+        if (next() % 2) x = std::nextafter(x, next() % 2 ? 1e300 : -1e300);
+        break;
+      case 2:
+        x = static_cast<double>(static_cast<int64_t>(next() % 200000000000) - 100000000000) / 100.0;
+        break;
+      case 3:
+        x = std::ldexp(static_cast<double>(next()), static_cast<int>(next() % 160) - 140);
+        break;
+      default:
+        x = std::ldexp(static_cast<double>(next() % 1000), static_cast<int>(next() % 90) - 10);
+    }
+    if (!std::isfinite(x)) continue;
+    char want[700], got[700];
+    std::snprintf(want, sizeof want, "%.*f", decimals, x);
+    ASSERT_EQ(decFormatDouble(x, got, sizeof got, 0, decimals, false),
+              static_cast<int>(std::strlen(want)));
+    ASSERT_STREQ(got, want) << decimals;
+  }
 }
 
 TEST(DecFloat, FormatScaled) {
