@@ -177,9 +177,28 @@ int printed(F x, char* buffer, size_t size, int width, int decimals, bool left) 
   return printC(buffer, size, format.c_str(), left ? 1 : width, decimals, x);
 }
 
+// Resets the floating-point state to its default, as fesetenv(FE_DFL_ENV)
+// does, when it is not already there: loading the x87 environment costs many
+// times more than reading its control and status words and the SSE control
+// register, and a program almost always runs in the default state.
+void resetFloatingState() {
+#if defined(__x86_64__)
+  uint16_t control = 0, status = 0;
+  uint32_t sse = 0;
+  asm volatile("fnstcw %0" : "=m"(control));
+  asm volatile("fnstsw %0" : "=m"(status));
+  asm volatile("stmxcsr %0" : "=m"(sse));
+  // x87: every exception masked, 64-bit precision, rounding to nearest, no
+  // flag raised.  SSE: no flag, every exception masked, rounding to nearest,
+  // neither flush-to-zero nor denormals-are-zero.
+  if ((control & 0x0F3F) == 0x033F && (status & 0x3F) == 0 && (sse & 0xFFFF) == 0x1F80) return;
+#endif
+  std::fesetenv(FE_DFL_ENV);
+}
+
 template <class F>
 int formatAny(F x, char* buffer, size_t size, int width, int decimals, bool left) {
-  std::fesetenv(FE_DFL_ENV);
+  resetFloatingState();
   int len = printed(x, buffer, size, width, decimals, left);
   if (len < 0) return fail(buffer, size);
   if (decimals < 0) {

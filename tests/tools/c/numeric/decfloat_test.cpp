@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfenv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -134,6 +135,35 @@ TEST(DecFloat, RandomDoublesAsPrintf) {
               static_cast<int>(std::strlen(want)));
     ASSERT_STREQ(got, want) << decimals;
   }
+}
+
+// The floating-point state is reset before the text is made: a rounding
+// mode, raised flags or flush-to-zero left behind by other code are gone.
+TEST(DecFloat, FormatResetsTheFloatingPointState) {
+  enum Left { kRounding, kFlags, kFlush };
+  for (const Left left : {kRounding, kFlags, kFlush}) {
+    if (left == kRounding) std::fesetround(FE_UPWARD);
+    if (left == kFlags) std::feraiseexcept(FE_INEXACT | FE_DIVBYZERO);
+    uint32_t sse = 0;
+    asm volatile("stmxcsr %0" : "=m"(sse));
+    if (left == kFlush) sse |= 0x8040;
+    asm volatile("ldmxcsr %0" : : "m"(sse));
+    char buf[32];
+    decFormatDouble(0.125, buf, sizeof buf, 0, 2, false);
+    EXPECT_STREQ(buf, "0.12") << "rounded to nearest, not upward";
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST) << left;
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << left;
+    uint16_t control = 0;
+    asm volatile("fnstcw %0" : "=m"(control));
+    asm volatile("stmxcsr %0" : "=m"(sse));
+    EXPECT_EQ(control & 0x0F3F, 0x033F) << left;
+    EXPECT_EQ(sse & 0xFFFF, 0x1F80u) << left;
+    // Once in the default state, a text leaves it so.
+    decFormatDouble(2.5, buf, sizeof buf, 0, 0, false);
+    EXPECT_STREQ(buf, "2");
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  }
+  std::fesetenv(FE_DFL_ENV);
 }
 
 TEST(DecFloat, FormatScaled) {
