@@ -4,6 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -13,6 +18,19 @@ std::atomic<ConControlPostFn> postHook{nullptr};
 int clampTo(int value, int high) { return std::clamp(value, 1, std::max(high, 1)); }
 
 }  // namespace
+
+void conFillCells(ConCell* cells, std::size_t n, ConCell cell) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight cells a store: a row of blanks is a handful of stores, not one
+  // byte store per half cell.
+  uint16_t word = 0;
+  std::memcpy(&word, &cell, sizeof word);
+  const __m128i eight = _mm_set1_epi16(static_cast<short>(word));
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), eight);
+#endif
+  for (; i < n; ++i) cells[i] = cell;
+}
 
 ConControlPostFn conSetControlPostHook(ConControlPostFn hook) { return postHook.exchange(hook); }
 
@@ -58,6 +76,11 @@ void ConsoleBackend::writeCells(int x, int y, const ConCell* cells, int count) {
 void ConsoleBackend::readCells(int x, int y, ConCell* cells, int count) const {
   const Span s = onRow(x, y, count);
   std::copy_n(grid_.begin() + static_cast<std::ptrdiff_t>(s.at), s.count, cells + s.skip);
+}
+
+void ConsoleBackend::fillCells(int x, int y, int count, ConCell cell) {
+  const Span s = onRow(x, y, count);
+  conFillCells(grid_.data() + s.at, s.count, cell);
 }
 
 void ConsoleBackend::fillAttr(int x, int y, int count, uint8_t attr) {
