@@ -128,6 +128,11 @@ int number(const void* v, int width, int dec, int type, bool edit, char* buf) {
 // v in decimal with at least `digits` digits, zeros before it, as printf's
 // "%0*u" writes it; answers the end of the digits written.
 char* zeroPadded(char* out, unsigned v, int digits) {
+  if (digits == 2 && v < 100) {  // a day, a month, an hour: the usual case
+    out[0] = static_cast<char>('0' + v / 10);
+    out[1] = static_cast<char>('0' + v % 10);
+    return out + 2;
+  }
   char reversed[10];
   int n = 0;
   do {
