@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -12,6 +18,19 @@ std::atomic<ConControlPostFn> postHook{nullptr};
 int clampTo(int value, int high) { return std::clamp(value, 1, std::max(high, 1)); }
 
 }  // namespace
+
+void conFillCells(ConCell* cells, std::size_t n, ConCell cell) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight cells a store: a row of blanks is a handful of stores, not one
+  // byte store per half cell.
+  uint16_t word = 0;
+  std::memcpy(&word, &cell, sizeof word);
+  const __m128i eight = _mm_set1_epi16(static_cast<short>(word));
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), eight);
+#endif
+  for (; i < n; ++i) cells[i] = cell;
+}
 
 ConControlPostFn conSetControlPostHook(ConControlPostFn hook) { return postHook.exchange(hook); }
 
@@ -40,16 +59,28 @@ void ConsoleBackend::setMaxSize(ConSize maxSize) {
   setSize(size_);
 }
 
+ConsoleBackend::Span ConsoleBackend::onRow(int x, int y, int count) const {
+  if (y < 0 || y >= size_.rows) return {0, 0, 0};
+  const int64_t from = std::max<int64_t>(0, -int64_t{x});
+  const int64_t to = std::min<int64_t>(count, int64_t{size_.cols} - x);
+  if (from >= to) return {0, 0, 0};
+  return {static_cast<std::size_t>(y) * size_.cols + static_cast<std::size_t>(x + from),
+          static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)};
+}
+
 void ConsoleBackend::writeCells(int x, int y, const ConCell* cells, int count) {
-  if (y < 0 || y >= size_.rows) return;
-  for (int i = std::max(0, -x); i < count && x + i < size_.cols; ++i)
-    grid_[static_cast<std::size_t>(y) * size_.cols + x + i] = cells[i];
+  const Span s = onRow(x, y, count);
+  std::copy_n(cells + s.skip, s.count, grid_.begin() + static_cast<std::ptrdiff_t>(s.at));
 }
 
 void ConsoleBackend::readCells(int x, int y, ConCell* cells, int count) const {
-  if (y < 0 || y >= size_.rows) return;
-  for (int i = std::max(0, -x); i < count && x + i < size_.cols; ++i)
-    cells[i] = grid_[static_cast<std::size_t>(y) * size_.cols + x + i];
+  const Span s = onRow(x, y, count);
+  std::copy_n(grid_.begin() + static_cast<std::ptrdiff_t>(s.at), s.count, cells + s.skip);
+}
+
+void ConsoleBackend::fillCells(int x, int y, int count, ConCell cell) {
+  const Span s = onRow(x, y, count);
+  conFillCells(grid_.data() + s.at, s.count, cell);
 }
 
 void ConsoleBackend::fillAttr(int x, int y, int count, uint8_t attr) {

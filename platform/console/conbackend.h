@@ -4,7 +4,8 @@
 // The back end holds the authoritative grid of cells {OEM byte, Windows
 // attribute}; every screen read answers from it, never from a device.
 // Writes are cut at the row's end and cells off the screen are not written;
-// fillAttr runs on into the next rows and stops at the screen's end.  The
+// fillCells writes one cell count times, cut like a write; fillAttr runs
+// on into the next rows and stops at the screen's end.  The
 // size is clamped to 1 .. maxSize in each dimension; growing fills the new
 // cells with blanks in attribute 0x07.
 //
@@ -33,6 +34,9 @@ struct ConCell {
   uint8_t attr;
 };
 static_assert(sizeof(ConCell) == 2, "a cell is two bytes, character first");
+
+// Fills n cells with one cell.
+void conFillCells(ConCell* cells, std::size_t n, ConCell cell);
 
 struct ConSize {
   int cols;
@@ -119,6 +123,7 @@ class ConsoleBackend {
 
   void writeCells(int x, int y, const ConCell* cells, int count);
   void readCells(int x, int y, ConCell* cells, int count) const;
+  void fillCells(int x, int y, int count, ConCell cell);
   void fillAttr(int x, int y, int count, uint8_t attr);
   const std::vector<ConCell>& grid() const { return grid_; }
 
@@ -161,6 +166,12 @@ class ConsoleBackend {
   void setMaxSize(ConSize maxSize);
 
  private:
+  // The cells of a run from column x on row y that lie on the grid: the
+  // grid index of the first, how many of the run come before it, how many.
+  struct Span {
+    std::size_t at, skip, count;
+  };
+  Span onRow(int x, int y, int count) const;
   bool waitOrPoll(uint32_t ms, bool blocking);
 
   ConSize size_;

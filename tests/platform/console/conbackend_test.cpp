@@ -48,6 +48,36 @@ TEST(ConsoleGrid, WritesAreCutAtTheRowEndAndOffTheScreen) {
   }
 }
 
+// A fill is cut as a write is, whatever its length against the eight cells
+// a store.
+TEST(ConsoleGrid, FillsAreCutLikeWrites) {
+  const struct {
+    int x, y, count;
+    const char* row0;
+  } cases[] = {
+      {0, 0, 3, "###....................."},   {2, 0, 17, "..#################....."},
+      {0, 0, 24, "########################"},  {20, 0, 9, "....................####"},
+      {-5, 0, 13, "########................"}, {0, 0, 0, "........................"},
+      {0, 0, -3, "........................"},  {0, 1, 30, "........................"},
+      {0, 2, 30, "........................"},  {0, -1, 30, "........................"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " x" + std::to_string(c.count));
+    HeadlessConsole b({24, 2}, {24, 2});
+    const std::vector<ConCell> dots(24, ConCell{'.', 0x07});
+    b.writeCells(0, 0, dots.data(), 24);
+    b.writeCells(0, 1, dots.data(), 24);
+    b.fillCells(c.x, c.y, c.count, ConCell{'#', 0x4E});
+    EXPECT_EQ(rowChars(b, 0), c.row0);
+    if (c.y == 1 && c.count > 0)
+      EXPECT_EQ(rowChars(b, 1), std::string(24, '#'));
+    else
+      EXPECT_EQ(rowChars(b, 1), std::string(24, '.'));
+    for (int x = 0; x < 24; ++x)
+      EXPECT_EQ(cellAt(b, x, 0).attr, cellAt(b, x, 0).ch == '#' ? 0x4E : 0x07);
+  }
+}
+
 TEST(ConsoleGrid, ReadsLeaveCellsOffTheScreenAlone) {
   HeadlessConsole b({4, 1}, {4, 1});
   const auto cells = cellsOf("wxyz", 0x2E);

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cfenv>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "kttest.h"
 #include "numeric/dectext.h"
@@ -48,6 +54,116 @@ TEST(DecFloat, FormatDouble) {
   char small[6];
   EXPECT_EQ(decFormatDouble(123456.0, small, sizeof small, 0, 0, false), -1);
   EXPECT_STREQ(small, "");
+}
+
+// printf's text in a buffer of `size` bytes, the point moved for negative
+// decimals: the length returned and the text, or -1 and "" when it does
+// not fit.
+std::pair<int, std::string> printfFormat(double x, size_t size, int width, int decimals,
+                                         bool left) {
+  char buf[700];
+  const int w = left ? 1 : width, d = std::max(decimals, 0);
+  int len = left ? std::snprintf(buf, sizeof buf, "%-*.*f", w, d, x)
+                 : std::snprintf(buf, sizeof buf, "%*.*f", w, d, x);
+  if (len < 0 || static_cast<size_t>(len) >= size) return {-1, ""};
+  if (decimals < 0) {
+    const int grown = decInsertPoint(buf, -decimals, size);
+    if (grown < 0) return {-1, ""};
+    len += grown;
+  }
+  return {left && len < width ? width : len, buf};
+}
+
+// Many values, decimals, widths and buffers around the text's length.
+TEST(DecFloat, FormatDoubleAsPrintf) {
+  const double values[] = {0.0,       -0.0,   0.5,           -2.5,     0.125,
+                           1.005,     99.995, -0.005,        1e-7,     1e15,
+                           1e22,      -1e100, 123456789.125, 4.9e-324, 1.7976931348623157e308,
+                           1.0 / 3.0, -7.0e-3};
+  for (const double x : values)
+    for (int decimals = -6; decimals <= 22; decimals += 2)
+      for (const int width : {0, 1, 7, 12, 30, -4})
+        for (const bool left : {false, true}) {
+          const auto full = printfFormat(x, 700, width, decimals, left);
+          const size_t length = full.first < 0 ? 40 : full.second.size();
+          for (size_t size = length > 2 ? length - 2 : 1; size <= length + 2; ++size) {
+            char buf[700];
+            std::memset(buf, 'x', sizeof buf);
+            const auto want = printfFormat(x, size, width, decimals, left);
+            ASSERT_EQ(decFormatDouble(x, buf, size, width, decimals, left), want.first)
+                << x << " " << width << " " << decimals << " " << left << " size " << size;
+            ASSERT_EQ(std::string(buf), want.second) << x << " " << decimals << " size " << size;
+          }
+        }
+}
+
+// Random doubles of every kind (any bit pattern, halves and near-halves
+// of the last digit shown, amounts, wide magnitudes) with 0 to 21 decimals.
+TEST(DecFloat, RandomDoublesAsPrintf) {
+  uint64_t seed = 7;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(next() % 22);
+    double x = 0;
+    switch (i % 5) {
+      case 0: {
+        const uint64_t bits = next() << 11 ^ next();
+        std::memcpy(&x, &bits, sizeof x);
+        break;
+      }
+      case 1:  // a half of the last digit shown, or the double next to it
+        x = (static_cast<double>(static_cast<int64_t>(next() % 2000001) - 1000000) + 0.5) /
+            std::pow(10.0, decimals % 8);
+        if (next() % 2) x = std::nextafter(x, next() % 2 ? 1e300 : -1e300);
+        break;
+      case 2:
+        x = static_cast<double>(static_cast<int64_t>(next() % 200000000000) - 100000000000) / 100.0;
+        break;
+      case 3:
+        x = std::ldexp(static_cast<double>(next()), static_cast<int>(next() % 160) - 140);
+        break;
+      default:
+        x = std::ldexp(static_cast<double>(next() % 1000), static_cast<int>(next() % 90) - 10);
+    }
+    if (!std::isfinite(x)) continue;
+    char want[700], got[700];
+    std::snprintf(want, sizeof want, "%.*f", decimals, x);
+    ASSERT_EQ(decFormatDouble(x, got, sizeof got, 0, decimals, false),
+              static_cast<int>(std::strlen(want)));
+    ASSERT_STREQ(got, want) << decimals;
+  }
+}
+
+// The floating-point state is reset before the text is made: a rounding
+// mode, raised flags or flush-to-zero left behind by other code are gone.
+TEST(DecFloat, FormatResetsTheFloatingPointState) {
+  enum Left { kRounding, kFlags, kFlush };
+  for (const Left left : {kRounding, kFlags, kFlush}) {
+    if (left == kRounding) std::fesetround(FE_UPWARD);
+    if (left == kFlags) std::feraiseexcept(FE_INEXACT | FE_DIVBYZERO);
+    uint32_t sse = 0;
+    asm volatile("stmxcsr %0" : "=m"(sse));
+    if (left == kFlush) sse |= 0x8040;
+    asm volatile("ldmxcsr %0" : : "m"(sse));
+    char buf[32];
+    decFormatDouble(0.125, buf, sizeof buf, 0, 2, false);
+    EXPECT_STREQ(buf, "0.12") << "rounded to nearest, not upward";
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST) << left;
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << left;
+    uint16_t control = 0;
+    asm volatile("fnstcw %0" : "=m"(control));
+    asm volatile("stmxcsr %0" : "=m"(sse));
+    EXPECT_EQ(control & 0x0F3F, 0x033F) << left;
+    EXPECT_EQ(sse & 0xFFFF, 0x1F80u) << left;
+    // Once in the default state, a text leaves it so.
+    decFormatDouble(2.5, buf, sizeof buf, 0, 0, false);
+    EXPECT_STREQ(buf, "2");
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  }
+  std::fesetenv(FE_DFL_ENV);
 }
 
 TEST(DecFloat, FormatScaled) {

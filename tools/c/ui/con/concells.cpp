@@ -1,9 +1,14 @@
 #include "ui/con/concells.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void cellsFill(ConCell* cells, int n, uint8_t ch, uint8_t attr) {
-  std::fill_n(cells, std::max(n, 0), ConCell{ch, attr});
+  if (n > 0) conFillCells(cells, static_cast<std::size_t>(n), ConCell{ch, attr});
 }
 
 void cellsSetAttr(ConCell* cells, int n, uint8_t attr) {
@@ -11,9 +16,21 @@ void cellsSetAttr(ConCell* cells, int n, uint8_t attr) {
 }
 
 void cellsFromText(ConCell* cells, int n, const char* text, uint8_t attr) {
+  // The text's length first, so the copy runs without a test per cell.
+  const int length =
+      text && n > 0 ? static_cast<int>(strnlen(text, static_cast<std::size_t>(n))) : 0;
   int i = 0;
-  for (; i < n && text && text[i]; ++i) cells[i] = {static_cast<uint8_t>(text[i]), attr};
-  cellsFill(cells + i, n - i, ' ', attr);
+#if defined(__SSE2__)
+  // Sixteen characters at a time, each paired with the attribute.
+  const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+  for (; i + 16 <= length; i += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_unpacklo_epi8(chars, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 8), _mm_unpackhi_epi8(chars, attrs));
+  }
+#endif
+  for (; i < length; ++i) cells[i] = {static_cast<uint8_t>(text[i]), attr};
+  cellsFill(cells + length, n - length, ' ', attr);
 }
 
 void cellsOverlayAttr(ConCell* cells, int n, const char* attrs) {

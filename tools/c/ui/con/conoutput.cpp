@@ -17,7 +17,10 @@ struct Run {
   int count;
 };
 
-Run clipRun(int x, int y, int count) {
+// Inlined into every writer: returned from a call, the 12-byte run is built
+// in memory by two narrow stores and read back by one wide load, which the
+// processor cannot forward and so waits for (a measurable cost per run).
+[[gnu::always_inline]] inline Run clipRun(int x, int y, int count) {
   const ConsoleState& s = conState();
   const int cols = static_cast<int>(s.rowBuffer.size());
   if (y < 0 || y >= s.rows || count <= 0 || x >= cols) return {0, 0, 0};
@@ -31,8 +34,7 @@ void writeRowBuffer(const Run& run, int y) {
 
 void fillRun(int x, int y, int count, ConCell cell) {
   const Run run = clipRun(x, y, count);
-  std::fill_n(conState().rowBuffer.begin(), run.count, cell);
-  writeRowBuffer(run, y);
+  if (run.count > 0) conBackend().fillCells(run.x, y, run.count, cell);
 }
 
 }  // namespace
@@ -82,8 +84,7 @@ void conFillRect(int x1, int y1, int x2, int y2, uint8_t ch, uint8_t attr) {
 
 void conWriteRun(int x, int y, int count, const ConCell* cells) {
   const Run run = clipRun(x, y, count);
-  std::copy_n(cells + run.skip, run.count, conState().rowBuffer.begin());
-  writeRowBuffer(run, y);
+  if (run.count > 0) conBackend().writeCells(run.x, y, cells + run.skip, run.count);
 }
 
 void conReadRun(int x, int y, int count, ConCell* cells) {

@@ -57,8 +57,11 @@ const char* valueText(const PanelField* field) {
 }  // namespace
 
 void fieldDrawItemText(int x, int y, const PanelField* f, uint32_t flags, int element) {
-  drawText(x, y, valueText(f), f->width, uiColor(flags, element, f->color),
-           uiColorEx(flags, element, f->color));
+  const char* text = valueText(f);
+  const uint8_t attr = uiColor(flags, element, f->color);
+  // The hot colour only for a text that marks a hot part.
+  const uint8_t hot = std::strchr(text, '~') ? uiColorEx(flags, element, f->color) : attr;
+  drawText(x, y, text, f->width, attr, hot);
 }
 
 void fieldDrawValue(int x, int y, const PanelField* f, uint32_t flags, int element) {

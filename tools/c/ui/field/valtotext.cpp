@@ -125,35 +125,61 @@ int number(const void* v, int width, int dec, int type, bool edit, char* buf) {
   }
 }
 
-// Dates, times and characters; false for a type without such a text.
-bool calendar(const void* v, int type, std::string* text) {
-  char buf[32];
+// v in decimal with at least `digits` digits, zeros before it, as printf's
+// "%0*u" writes it; answers the end of the digits written.
+char* zeroPadded(char* out, unsigned v, int digits) {
+  if (digits == 2 && v < 100) {  // a day, a month, an hour: the usual case
+    out[0] = static_cast<char>('0' + v / 10);
+    out[1] = static_cast<char>('0' + v % 10);
+    return out + 2;
+  }
+  char reversed[10];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (; digits > n; --digits) *out++ = '0';
+  while (n > 0) *out++ = reversed[--n];
+  return out;
+}
+
+// Dates, times and characters into buf (32 bytes): the text's length, or
+// -1 for a type without such a text.
+int calendar(const void* v, int type, char* buf) {
+  char* end = buf;
   switch (type & kFtCodeMask) {
     case FT_DATE: {
       const auto d = valLoad<DateRec>(v);
-      std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day, d.month, d.year);
+      end = zeroPadded(end, d.day, 2);
+      *end++ = '.';
+      end = zeroPadded(end, d.month, 2);
+      *end++ = '.';
+      end = zeroPadded(end, d.year, 4);
       break;
     }
-    case FT_TIME: {
-      const auto t = valLoad<TimeRec>(v);
-      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.min, t.sec);
-      break;
-    }
+    case FT_TIME:
     case FT_SHTM: {
       const auto t = valLoad<TimeRec>(v);
-      std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.min);
+      end = zeroPadded(end, t.hour, 2);
+      *end++ = ':';
+      end = zeroPadded(end, t.min, 2);
+      if ((type & kFtCodeMask) == FT_TIME) {
+        *end++ = ':';
+        end = zeroPadded(end, t.sec, 2);
+      }
       break;
     }
     case FT_CHR:
-      if (type & kFtComputed) return false;
-      buf[0] = *static_cast<const char*>(v);
-      buf[1] = '\0';
+      if (type & kFtComputed) return -1;
+      *end = *static_cast<const char*>(v);
+      end += *end != '\0';
       break;
     default:
-      return false;
+      return -1;
   }
-  *text = buf;
-  return true;
+  *end = '\0';
+  return static_cast<int>(end - buf);
 }
 
 // The stored text of a string type, never read past its dec bytes.
@@ -181,49 +207,101 @@ std::string stringText(const void* v, int width, int dec, int type, bool edit, i
   return s;
 }
 
-// The result buffer: the text in a zero-filled block of at least `least`
-// characters plus the terminator.
-char* result(const std::string& text, int least, int* outSize) {
-  std::size_t size = text.size() + 1;
+// The result buffer: the text after `pad` blanks in a zero-filled block of
+// at least `least` characters plus the terminator.
+char* result(const char* text, std::size_t length, std::size_t pad, int least, int* outSize) {
+  std::size_t size = pad + length + 1;
   if (least > 0 && static_cast<std::size_t>(least) + 1 > size)
     size = static_cast<std::size_t>(least) + 1;
   char* out = static_cast<char*>(std::calloc(size, 1));
   if (!out) return nullptr;
-  std::memcpy(out, text.data(), text.size());
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, text, length);
   if (outSize) *outSize = static_cast<int>(size);
   return out;
+}
+
+char* result(const std::string& text, int least, int* outSize) {
+  return result(text.data(), text.size(), 0, least, outSize);
+}
+
+// A value's text before it is copied out: `pad` blanks, then `length`
+// characters at `text` (the stored string itself, `held` or `buf`), in a
+// block of at least `least` characters.
+struct Shown {
+  const char* text = "";
+  std::size_t length = 0, pad = 0;
+  int least = 0;
+  std::string held;
+  char buf[kWork];
+};
+
+// The text of valToText into s; false where valToText answers null.
+bool shownText(const void* value, int width, int dec, int type, bool edit, uint32_t state,
+               Shown& s) {
+  type &= 0xFF;
+  s.least = edit ? width : 0;
+  if (!value) return true;
+  if (type == FT_STRING || type == FT_SNR || type == FT_NUMSTR) {
+    s.least = std::max(s.least, dec - 1);
+    if (type == FT_STRING) {
+      // The stored text as it stands: nothing to copy before the caller's copy.
+      s.text = static_cast<const char*>(value);
+      s.length = dec > 0 ? strnlen(s.text, static_cast<std::size_t>(dec)) : std::strlen(s.text);
+      return true;
+    }
+    int strLeast = 0;
+    s.held = stringText(value, width, dec, type, edit, &strLeast);
+    s.least = std::max(edit ? width : 0, strLeast);
+    s.text = s.held.data();
+    s.length = s.held.size();
+    return true;
+  }
+  const int dated = calendar(value, type, s.buf);
+  if (dated >= 0) {
+    s.text = s.buf;
+    s.length = static_cast<std::size_t>(dated);
+    return true;
+  }
+  const int formatWidth = std::min(width, kNumberWidth);
+  const int n = number(value, formatWidth, dec, type, edit, s.buf);
+  if (n == -2) return true;
+  if (n < 0) return false;
+  if (n > s.least) s.least = n;
+  if (!edit && *s.buf && separated(type, state) && decInsertThousands(s.buf, kWork) < 0)
+    return false;
+  if ((type & kFtCodeMask) == FT_NUMERIC && (state & kStateFreeDecimals) &&
+      decTrimFraction(s.buf) && !edit && decAlignRight(s.buf, kWork, formatWidth, false) < 0)
+    return false;
+  s.text = s.buf;
+  s.length = std::strlen(s.buf);
+  if (!edit && static_cast<int>(s.length) < width)
+    s.pad = static_cast<std::size_t>(width) - s.length;
+  return true;
 }
 
 }  // namespace
 
 char* valToText(const void* value, int width, int dec, int type, int* outSize, int forEdit,
                 uint32_t state) {
-  type &= 0xFF;
-  const bool edit = forEdit != 0;
-  int least = edit ? width : 0;
-  std::string text;
-  if (!value) return result(text, least, outSize);
-  if (type == FT_STRING || type == FT_SNR || type == FT_NUMSTR) {
-    int strLeast = 0;
-    text = stringText(value, width, dec, type, edit, &strLeast);
-    if (strLeast > least) least = strLeast;
-    return result(text, least, outSize);
+  Shown s;
+  if (!shownText(value, width, dec, type, forEdit != 0, state, s)) return nullptr;
+  return result(s.text, s.length, s.pad, s.least, outSize);
+}
+
+int valToTextInto(char* out, int room, const void* value, int width, int dec, int type, int forEdit,
+                  uint32_t state) {
+  Shown s;
+  if (!shownText(value, width, dec, type, forEdit != 0, state, s)) {
+    *out = '\0';
+    return -1;
   }
-  if (calendar(value, type, &text)) return result(text, least, outSize);
-  char buf[kWork];
-  const int formatWidth = std::min(width, kNumberWidth);
-  const int n = number(value, formatWidth, dec, type, edit, buf);
-  if (n == -2) return result(text, least, outSize);
-  if (n < 0) return nullptr;
-  if (n > least) least = n;
-  if (!edit && *buf && separated(type, state) && decInsertThousands(buf, kWork) < 0) return nullptr;
-  if ((type & kFtCodeMask) == FT_NUMERIC && (state & kStateFreeDecimals) && decTrimFraction(buf) &&
-      !edit && decAlignRight(buf, kWork, formatWidth, false) < 0)
-    return nullptr;
-  text = buf;
-  if (!edit && static_cast<int>(text.size()) < width)
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  return result(text, least, outSize);
+  const auto cap = static_cast<std::size_t>(std::max(room, 0));
+  const std::size_t pad = std::min(s.pad, cap), length = std::min(s.length, cap - pad);
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, s.text, length);
+  out[pad + length] = '\0';
+  return static_cast<int>(pad + length);
 }
 
 char* valToTextPlain(const void* value, int width, int dec, int type, int* outSize, int forEdit) {

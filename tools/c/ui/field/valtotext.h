@@ -19,6 +19,9 @@
 // for strings, and width + 1 in edit mode, so an editor can type into it.
 // Types without a text (24, 27, above 27, the computation forms of strings,
 // FT_CHR, FT_UCHR and the old money types) give an empty text.
+// valToTextInto: the same text cut to `room` characters, written to out
+// (room + 1 bytes) with no buffer made; answers its length, or -1 with out
+// emptied where valToText answers null.
 // valToTextField: an empty text for a field with kStateNoText, else the
 // text of the field's formatter (the first word of its attachment) when it
 // has one, else with the field's state word.
@@ -43,6 +46,8 @@
 
 char* valToText(const void* value, int width, int dec, int type, int* outSize, int forEdit,
                 uint32_t state);
+int valToTextInto(char* out, int room, const void* value, int width, int dec, int type, int forEdit,
+                  uint32_t state);
 char* valToTextPlain(const void* value, int width, int dec, int type, int* outSize, int forEdit);
 char* valToTextField(const void* value, int width, int dec, int type, int* outSize, int forEdit,
                      const PanelField* field);

@@ -55,6 +55,29 @@ TEST(ConsoleCells, RenderHot) {
   }
 }
 
+// Texts and fills of every length around the sixteen characters and eight
+// cells taken at a time: each cell its character and the attribute, the
+// rest blanks, nothing written past n.
+TEST(ConsoleCells, LongTextsAndFills) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int n = 0; n <= 40; ++n)
+    for (const int length : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 40}) {
+      const std::string text = letters.substr(0, static_cast<std::size_t>(length));
+      std::vector<ConCell> cells(42, ConCell{'#', 0});
+      cellsFromText(cells.data(), n, text.c_str(), 0x9C);
+      for (int i = 0; i < 42; ++i) {
+        const char want = i >= n ? '#' : i < length ? text[static_cast<std::size_t>(i)] : ' ';
+        ASSERT_EQ(cells[static_cast<std::size_t>(i)].ch, static_cast<uint8_t>(want))
+            << "n " << n << " length " << length << " at " << i;
+        ASSERT_EQ(cells[static_cast<std::size_t>(i)].attr, i >= n ? 0 : 0x9C);
+      }
+      std::vector<ConCell> filled(42, ConCell{'#', 0});
+      cellsFill(filled.data(), n, '-', 0x17);
+      for (int i = 0; i < 42; ++i)
+        ASSERT_EQ(filled[static_cast<std::size_t>(i)].ch, i < n ? '-' : '#') << n;
+    }
+}
+
 TEST(ConsoleCells, Helpers) {
   EXPECT_EQ(strLenNoTilde("~F~ile"), 4);
   EXPECT_EQ(strLenNoTilde("~~"), 0);

@@ -213,13 +213,8 @@ void browseShowValue(BrowsePanel* browser, int column) {
   if (!browser->browse.shown) return;
   const BrowseShownValue& v = browser->browse.shown[column];
   if (!v.text) return;
-  char* text = valToText(v.value, v.width, v.length, v.type, nullptr, 0, 0);
   // Cut to the column's width.
-  const auto room = static_cast<std::size_t>(std::max<int>(v.width, 0));
-  const std::size_t n = text ? strnlen(text, room) : 0;
-  if (n > 0) std::memcpy(v.text, text, n);
-  v.text[n] = '\0';
-  std::free(text);
+  valToTextInto(v.text, v.width, v.value, v.width, v.length, v.type, 0, 0);
 }
 
 void browseRequestRefresh(BrowsePanel* browser, int level) {
