@@ -13,15 +13,6 @@
 
 namespace {
 
-// The compiler's options of argument i of the current call, or null.
-const ScriptArg* argOptions(int32_t i, ScriptThreadState* st) {
-  ScriptFrame* f = ktlCurFrame(st);
-  if (!f || (f->flags & kFrameNativeArgs)) return nullptr;
-  const int32_t given = ringCount(&f->args);
-  if (i < 0 || i >= given) return nullptr;
-  return static_cast<const ScriptArg*>(ringAt(&f->args, given - 1 - i));
-}
-
 // An INTEGER argument's value for a deferred width or precision, else
 // the default; the argument is consumed either way.
 int32_t takeInt(int32_t* next, int32_t fallback) {
@@ -36,7 +27,7 @@ void formatArgs(Sink sink) {
   ScriptThreadState* st = ktlThreadState();
   const int32_t count = ktlParmCount();
   for (int32_t i = 0; i < count;) {
-    const ScriptArg* a = argOptions(i, st);
+    const ScriptArg* a = ktlWrittenArg(i);
     ScriptValue* cell = nullptr;
     ktlGetParm(i++, &cell);
     ScriptTextFormat format{0, 0, 0, 4, 0, 0};
@@ -135,11 +126,11 @@ void ktlSystemRegister() {
   static const struct {
     const char* name;
     int32_t value;
-  } kTypes[] = {{"V_UNDEF", 0},    {"V_INTEGER", 1}, {"V_BIGINT", 29},  {"V_DOUBLE", 3},
-                {"V_DOUBLEL", 5},  {"V_STRING", 6},  {"V_BOOL", 7},     {"V_DATE", 9},
-                {"V_TIME", 10},    {"V_GENOBJ", 19}, {"V_FILE", 11},    {"V_STRUC", 13},
-                {"V_ARRAY", 15},   {"V_TXTFILE", 17}, {"V_DBFFILE", 21}, {"V_PROC", 20},
-                {"V_DTTM", 23},    {"V_MEMADDR", 24}, {"V_R2M", 25},     {"V_NUMERIC", 28}};
+  } kTypes[] = {{"V_UNDEF", 0},   {"V_INTEGER", 1},  {"V_BIGINT", 29},  {"V_DOUBLE", 3},
+                {"V_DOUBLEL", 5}, {"V_STRING", 6},   {"V_BOOL", 7},     {"V_DATE", 9},
+                {"V_TIME", 10},   {"V_GENOBJ", 19},  {"V_FILE", 11},    {"V_STRUC", 13},
+                {"V_ARRAY", 15},  {"V_TXTFILE", 17}, {"V_DBFFILE", 21}, {"V_PROC", 20},
+                {"V_DTTM", 23},   {"V_MEMADDR", 24}, {"V_R2M", 25},     {"V_NUMERIC", 28}};
   for (const auto& t : kTypes) intConst(t.name, t.value);
   const bool numericMoney = st && st->moneyMode == 2;
   intConst("V_DECIMAL", numericMoney ? 28 : 27);

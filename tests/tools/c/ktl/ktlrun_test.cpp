@@ -222,7 +222,8 @@ TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
       {"PrintLn(String(), \"/\", String(1, \"x\"), \"/\", String(\"\"));\n", "Error/1x/\r\n"},
       // Options of each argument; "*" takes the next INTEGER, or STRING
       // for the letters.
-      {"PrintLn(5:4, \"|\", 5:*, 3, \"|\", 1.5:0:*, 2, \"|\", 7:*, \"w\", \"|\", 7:3:0:*, \"l\", \"|\");\n",
+      {"PrintLn(5:4, \"|\", 5:*, 3, \"|\", 1.5:0:*, 2, \"|\", 7:*, \"w\", \"|\", 7:3:0:*, \"l\", "
+       "\"|\");\n",
        "   5|  5|1.50|7|7  |\r\n"},
       // Messages go to the host; nothing is sent for no text.
       {"Message(\"st \", 5); Message(); Message(\"\"); Message2(\"two\"); ErrPrint(\"bad\");\n"
@@ -232,10 +233,13 @@ TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
       {"PrintLn(\"a\"); PrintLn(\"b\"); VAR n = CurrentLine(); PrintLn(n);\n"
        "CurrentLine(10); PrintLn(CurrentLine()); n = CurrentLine(\"x\"); PrintLn(n);\n",
        "a\r\nb\r\n2\r\n10\r\n11\r\n"},
-      {"PrintLn(V_NUMERIC, \" \", V_MONEY, \" \", V_MONEYL, \" \", V_DECIMAL, \" \", V_BIGINT, \" \",\n"
+      {"PrintLn(V_NUMERIC, \" \", V_MONEY, \" \", V_MONEYL, \" \", V_DECIMAL, \" \", V_BIGINT, \" "
+       "\",\n"
        "  KTL_RI_CAPACITY, \" \", LOCALE_STIMEFORMAT, \" \", true, \" \", false, \" \", null);\n",
        "28 2 2 27 29 10 4099 True False Undefined\r\n"},
-      {"PrintLn(V_NUMERIC, \" \", V_MONEY, \" \", V_MONEYL, \" \", V_DECIMAL);\n", "28 28 28 28\r\n", 0,
+      {"PrintLn(V_NUMERIC, \" \", V_MONEY, \" \", V_MONEYL, \" \", V_DECIMAL);\n",
+       "28 28 28 28\r\n",
+       0,
        {"--money", "2"}},
       // A built-in called from a procedure prints through the same output.
       {"MACRO P(x) PrintLn(\"in \", x); END; P(1); P();\n", "in 1\r\nin Undefined\r\n"},
