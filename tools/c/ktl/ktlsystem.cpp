@@ -9,6 +9,7 @@
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlservices.h"
 #include "ktl/ktlvalue.h"
 
 namespace {
@@ -93,6 +94,72 @@ void biCurrentLine() {
   ktlSetRetVal(kValInteger, &before);
 }
 
+void biSetColumn() {
+  ScriptValue* cell = nullptr;
+  if (ktlGetParm(0, &cell) && cell->type == kValInteger) ktlSetColumn(cell->i);
+}
+
+void biFlushColumn() { ktlFlushColumns(); }
+void biClearColumn() { ktlClearColumns(); }
+
+// Only an attached debugger hears Trace.
+void biTrace() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !st->debuggerActive) return;
+  std::string text;
+  if (formatted(&text) && !text.empty())
+    ktlHostMsg(kMsgDebuggerQuery, const_cast<char*>(text.c_str()));
+}
+
+void biToKTTrace() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !st->trace || !(st->traceOptions & 1)) return;
+  std::string text;
+  if (!formatted(&text)) return;
+  int32_t line = -1;
+  const char* file = ktlCurSourceFile(st, &line);
+  ktlTraceWrite(st, file, line, "MAC", "TRACE", 1, text.c_str());
+}
+
+// The print output of SetOutHandler: the procedure gets the text.  What
+// the procedure prints itself goes to the output it replaced.
+void handlerOutput(const char* text) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return;
+  if (st->inOutputHandler || !st->outputHandler) {
+    if (st->previousOutput) st->previousOutput(text);
+    return;
+  }
+  st->inOutputHandler = 1;
+  ktlCallProcV(static_cast<ScriptSymbol*>(st->outputHandler), kValString, text, kCallArgsEnd);
+  st->inOutputHandler = 0;
+}
+
+void biSetOutHandler() {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptValue* cell = nullptr;
+  ktlGetParm(0, &cell);
+  uint8_t done = 0;
+  ScriptSymbol* proc = nullptr;
+  if (cell->type == kValString && cell->s)
+    proc = ktlFindProc(cell->s);
+  else if (cell->type == kValProcRef)
+    proc = static_cast<ScriptSymbol*>(cell->p);
+  if (st && proc && proc->kind == kSymProcedure) {
+    if (st->output != handlerOutput) st->previousOutput = st->output;
+    st->previousHandler = st->outputHandler;
+    st->outputHandler = proc;
+    st->output = handlerOutput;
+    done = 1;
+  } else if (st && cell->type == kValUndefined && st->output == handlerOutput) {
+    st->outputHandler = st->previousHandler;
+    st->previousHandler = nullptr;
+    if (!st->outputHandler) st->output = st->previousOutput;
+    done = 1;
+  }
+  ktlSetRetVal(kValBool, &done);
+}
+
 void intConst(const char* name, int32_t v) {
   ScriptValue cell;
   ktlValInit(&cell);
@@ -119,6 +186,12 @@ void ktlSystemRegister() {
   ktlAddProc(kValUndefined, "ErrPrint", biSend<kMsgErrPrint>, 0);
   ktlAddProc(kValInteger, "CurrentLine", biCurrentLine, 0);
   ktlAddProc(kValString, "String", biString, 0);
+  ktlAddProc(kValUndefined, "SetColumn", biSetColumn, 0);
+  ktlAddProc(kValUndefined, "FlushColumn", biFlushColumn, 0);
+  ktlAddProc(kValUndefined, "ClearColumn", biClearColumn, 0);
+  ktlAddProc(kValUndefined, "Trace", biTrace, 0);
+  ktlAddProc(kValUndefined, "ToKTTrace", biToKTTrace, 0);
+  ktlAddProc(kValBool, "SetOutHandler", biSetOutHandler, 0);
 
   boolConst("true", 1);
   boolConst("false", 0);

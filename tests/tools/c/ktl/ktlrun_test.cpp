@@ -241,6 +241,20 @@ TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
        "28 28 28 28\r\n",
        0,
        {"--money", "2"}},
+      // SetOutHandler hands each piece to the procedure (what it prints
+      // goes to the output it replaced); with nothing it restores the
+      // handler before, then the first output; a name that is no
+      // procedure answers FALSE.
+      {"MACRO A(t) Print(\"A<\", t, \">\"); END;\nMACRO B(t) Print(\"B<\", t, \">\"); END;\n"
+       "Print(SetOutHandler(\"A\")); Print(SetOutHandler(\"B\"));\n"
+       "Print(SetOutHandler()); Print(SetOutHandler()); Print(\"|\", SetOutHandler(\"NoSuch\"));\n",
+       "A<True>B<True>A<True>True|False"},
+      // Columns collect template lines and print them side by side; Trace
+      // without a debugger and ToKTTrace without a trace write nothing.
+      {"SetColumn(1); [left]; SetColumn(2); [right]; FlushColumn();\n"
+       "SetColumn(1); [gone]; ClearColumn(); Trace(\"t\"); ToKTTrace(\"t\"); "
+       "PrintLn(CurrentLine());\n",
+       " left right\r\n1\r\n"},
       // A built-in called from a procedure prints through the same output.
       {"MACRO P(x) PrintLn(\"in \", x); END; P(1); P();\n", "in 1\r\nin Undefined\r\n"},
   };
