@@ -18,6 +18,7 @@
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
+#include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsymbol.h"
@@ -150,12 +151,17 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   std::array<void*, kKtlApiSlots + 1> t;
   t.fill(fn(ktlApiStub));
   t[kKtlApiSlots] = nullptr;
-  // 0-6, 11, 12 (output and parameter functions of the call layer), 29, 30
-  // (database opens) and 191: stubs until those functions exist.
+  // 0-2, 12 (the formatted output and error entries), 29, 30 (database
+  // opens) and 191: stubs until those functions exist.
+  t[3] = fn(ktlGetParm);
+  t[4] = fn(ktlSetParmVal);
+  t[5] = fn(ktlParmCount);
+  t[6] = fn(ktlSetRetVal);
   t[7] = fn(newGlobal);
   t[8] = fn(ktlFindSymbol);
   t[9] = fn(ktlSetGlobal);
   t[10] = fn(ktlGlobalCell);
+  t[11] = fn(ktlAddProc);
   t[13] = fn(dictionaryName);
   t[14] = fn(recordDir);
   t[15] = fn(toUpper);
@@ -230,7 +236,8 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[85] = fn(ktlValSet);
   t[86] = fn(ktlPushCopy);
   t[87] = fn(ktlPop);
-  // 88, 89: parameter and result cells of the call layer, not built yet.
+  t[88] = fn(ktlSetParm);
+  t[89] = fn(ktlSetRetCell);
   t[90] = fn(listInit);
   t[91] = fn(listClear);
   t[92] = fn(ringDelete);

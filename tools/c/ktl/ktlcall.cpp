@@ -147,6 +147,13 @@ void castParameters(ScriptScopePart* p, ScriptFrame* f) {
 void runBody(ScriptSymbol* proc, ScriptThreadState* st) {
   ScriptScopePart* p = ktlScopePart(proc);
   auto* f = static_cast<ScriptFrame*>(st->currentFrame);
+  // A native routine reads its arguments from the frame and sets the
+  // return cell as it likes: the declared type is not forced on it.
+  if (p->native && p->nativeFn && proc->kind != kSymModule) {
+    f->flags |= kFrameBodyRunning;
+    reinterpret_cast<void (*)()>(p->nativeFn)();
+    return;
+  }
   if (proc->flags & kSymTypedParams) castParameters(p, f);
   f->flags |= kFrameBodyRunning;
   if (!(proc->flags & kSymHasOnError)) {

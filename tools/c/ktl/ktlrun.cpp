@@ -28,6 +28,8 @@ bool ktlRunBegin() {
   ScriptThreadState* st = ktlThreadState();
   if (!st) return false;
   st->output = nullptr;
+  st->outputHandler = st->previousHandler = nullptr;
+  st->previousOutput = nullptr;
   st->currentStatement = nullptr;
   ktlClearColumns();
   st->innermostFrame = st->currentFrame = nullptr;

@@ -161,8 +161,10 @@ struct ScriptThreadState {
   uint8_t madeOnDemand;
   ScriptThreadState* owner;
   int32_t lastTrapCode;
-  void* outputHandler;
+  void* outputHandler;  // the procedure SetOutHandler installed
   void (*previousOutput)(const char* text);
+  void* previousHandler;  // the procedure before it, if any
+  uint8_t inOutputHandler;
   int32_t errorHandlerDepth;
   void* errorObjectData;
   int32_t refCount;

@@ -11,7 +11,7 @@
 //   ktlrun [OPTIONS] --ext-status LIBRARY
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
-//            [--ktm-dir DIR] [--pcode MODE]
+//            [--ktm-dir DIR] [--pcode MODE] [--console]
 //
 // The state is attached to the test host (ktltesthost.h), which the
 // options set up: --trace-msgs writes "MSG <code>" to stderr before each
@@ -19,7 +19,9 @@
 // statement), --path and --ktm-dir give host settings 3 and 7, --pcode the
 // answer to 72 (1000, or 1004 for a FILE ending in ".ktm").  --ext-status
 // loads LIBRARY as an extension (ktlExtLibLoad), prints the status and
-// unloads it.
+// unloads it.  --console opens the console (conOpen(-1)) for the run of a
+// FILE: message boxes show on it and messages 26 and 185 set its status
+// line; without it they are stderr lines.
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -62,18 +64,24 @@
 #include "ktl/ktlops.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlsystem.h"
 #include "ktl/ktlvalue.h"
 #include "ktltesthost.h"
 #include "money/ktlmoney.h"
 #include "numeric/numericformat.h"
 #include "sys/rtinit.h"
 #include "ui/app/conmainrun.h"
+#include "ui/con/conopen.h"
+#include "ui/engine/statline.h"
 
 TRuntimeInit runtimeInit;
 
 namespace {
 
 constexpr int kUsageExit = 3;
+
+// --console: the run opens the console, which shows the message boxes.
+bool useConsole = false;
 
 int usage(const char* why) {
   if (why) std::fprintf(stderr, "ktlrun: %s\n", why);
@@ -89,7 +97,7 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --ext-status LIBRARY\n"
                "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
                "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
-               "         [--pcode MODE]\n");
+               "         [--pcode MODE] [--console]\n");
   return kUsageExit;
 }
 
@@ -263,6 +271,15 @@ int sourceHook(int code, void* data) {
     source->reader = readSource;
     source->readerData = reinterpret_cast<intptr_t>(lexSource);
   }
+  // On the console the status line shows the messages.
+  if (useConsole && (code == kMsgMessage || code == kMsgMessage2)) {
+    const char* text = data ? static_cast<const char*>(data) : "";
+    if (code == kMsgMessage)
+      statLineSet(text);
+    else
+      statLineSetText(text);
+    return 1;
+  }
   return 0;
 }
 
@@ -321,6 +338,7 @@ ScriptThreadState* newState(const char* scriptPath) {
     ktlStateDestroy(st);
     return nullptr;
   }
+  ktlSystemModule(st);
   return st;
 }
 
@@ -364,6 +382,7 @@ int compileFile(const char* path, FileMode mode) {
     ktlLexEnd();
   }
   if (status == 0 && mode == FileMode::Run) {
+    if (useConsole) conOpen(-1);
     if (!ktlRunBegin()) {
       status = usage("the run does not begin");
     } else {
@@ -371,6 +390,7 @@ int compileFile(const char* path, FileMode mode) {
       std::fflush(stdout);
       ktlRunEnd();
     }
+    if (useConsole) conClose();
   }
   dropState(st);
   lexSource = nullptr;
@@ -443,6 +463,8 @@ int runnerMain(int argc, char** argv) {
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--raw") == 0) {
       rawOutput = true;
+    } else if (std::strcmp(argv[i], "--console") == 0) {
+      useConsole = true;
     } else if (std::strcmp(argv[i], "--money-double") == 0) {
       hostOptions.moneyDouble = true;
     } else if (std::strcmp(argv[i], "--money") == 0) {

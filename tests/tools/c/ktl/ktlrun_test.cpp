@@ -214,6 +214,78 @@ TEST(KtlRun, ModuleBodiesRunCallsAndStatements) {
   expectRuns(rows, std::size(rows));
 }
 
+TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
+  const RunCase rows[] = {
+      {"PrintLn(\"total=\", 1 + 2 * 3);\n", "total=7\r\n"},
+      // PrintLn alone ends a line; Print ends none.
+      {"PrintLn(); Print(\"a\", 1); Print(\"b\");\n", "\r\na1b"},
+      {"PrintLn(String(), \"/\", String(1, \"x\"), \"/\", String(\"\"));\n", "Error/1x/\r\n"},
+      // Options of each argument; "*" takes the next INTEGER, or STRING
+      // for the letters.
+      {"PrintLn(5:4, \"|\", 5:*, 3, \"|\", 1.5:0:*, 2, \"|\", 7:*, \"w\", \"|\", 7:3:0:*, \"l\", "
+       "\"|\");\n",
+       "   5|  5|1.50|7|7  |\r\n"},
+      // Messages go to the host; nothing is sent for no text.
+      {"Message(\"st \", 5); Message(); Message(\"\"); Message2(\"two\"); ErrPrint(\"bad\");\n"
+       "ErrPrint(); MsgBox();\n",
+       "STATUS: st 5\nSTATUS2: two\nERRPRINT: bad\n"},
+      // CurrentLine answers the count before the call; an INTEGER sets it.
+      {"PrintLn(\"a\"); PrintLn(\"b\"); VAR n = CurrentLine(); PrintLn(n);\n"
+       "CurrentLine(10); PrintLn(CurrentLine()); n = CurrentLine(\"x\"); PrintLn(n);\n",
+       "a\r\nb\r\n2\r\n10\r\n11\r\n"},
+      {"PrintLn(V_NUMERIC, \" \", V_MONEY, \" \", V_MONEYL, \" \", V_DECIMAL, \" \", V_BIGINT, \" "
+       "\",\n"
+       "  KTL_RI_CAPACITY, \" \", LOCALE_STIMEFORMAT, \" \", true, \" \", false, \" \", null);\n",
+       "28 2 2 27 29 10 4099 True False Undefined\r\n"},
+      {"PrintLn(V_NUMERIC, \" \", V_MONEY, \" \", V_MONEYL, \" \", V_DECIMAL);\n",
+       "28 28 28 28\r\n",
+       0,
+       {"--money", "2"}},
+      // SetOutHandler hands each piece to the procedure (what it prints
+      // goes to the output it replaced); with nothing it restores the
+      // handler before, then the first output; a name that is no
+      // procedure answers FALSE.
+      {"MACRO A(t) Print(\"A<\", t, \">\"); END;\nMACRO B(t) Print(\"B<\", t, \">\"); END;\n"
+       "Print(SetOutHandler(\"A\")); Print(SetOutHandler(\"B\"));\n"
+       "Print(SetOutHandler()); Print(SetOutHandler()); Print(\"|\", SetOutHandler(\"NoSuch\"));\n",
+       "A<True>B<True>A<True>True|False"},
+      // Columns collect template lines and print them side by side; Trace
+      // without a debugger and ToKTTrace without a trace write nothing.
+      {"SetColumn(1); [left]; SetColumn(2); [right]; FlushColumn();\n"
+       "SetColumn(1); [gone]; ClearColumn(); Trace(\"t\"); ToKTTrace(\"t\"); "
+       "PrintLn(CurrentLine());\n",
+       " left right\r\n1\r\n"},
+      // A built-in called from a procedure prints through the same output.
+      {"MACRO P(x) PrintLn(\"in \", x); END; P(1); P();\n", "in 1\r\nin Undefined\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// On the headless console the message box and the status line show in the
+// screen dump; a box waiting for a key that no script gives ends with 97.
+TEST(KtlRun, ConsoleShowsMessageBoxesAndTheStatusLine) {
+  kttest::TempDir dir;
+  const std::string path = dir.file("t.mac"), dump = dir.file("screen");
+  struct Row {
+    const char* source;
+    int status;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"MsgBox(\"Hello|World\");\n", 97, "│ Hello │"},
+      {"Message2(\"posted \", 3);\n", 0, "posted 3"},
+  };
+  for (const Row& r : rows) {
+    kttest::writeFile(path, r.source);
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv keys("KTCON_KEYS", "");
+    kttest::ScopedEnv text("KTCON_DUMP", dump.c_str());
+    std::string out;
+    EXPECT_EQ(ktlrun({"--console", path}, &out), r.status) << r.source;
+    EXPECT_NE(kttest::readFile(dump).find(r.shown), std::string::npos) << r.source;
+  }
+}
+
 TEST(KtlRun, TemplatesFillTheirFields) {
   const RunCase rows[] = {
       // A run of '#' is the field's width: a longer value is starred.

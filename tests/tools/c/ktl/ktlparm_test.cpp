@@ -1,0 +1,209 @@
+// Native procedures of the "system" module and the argument access they
+// use, run from compiled scripts.
+#include "ktl/ktlparm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ktl/ktlapi.h"
+#include "ktl/ktlcall.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlhostmsg.h"
+#include "ktl/ktlsystem.h"
+#include "ktltest.h"
+#include "kttest.h"
+
+namespace {
+
+std::string printed;
+void capture(const char* text) { printed += text; }
+
+// Test natives: SetArg(x, v) sets what its caller wrote as x to v,
+// SetRefArg(x) to 99 only when written by reference; SetOuter(n, i, v)
+// sets argument i of the call n levels up; Flags(i, ...) answers the
+// by-reference bits of argument i; CountOuter(n) the argument count n
+// levels up; Missing() what reading past the arguments gives.
+void setArg() {
+  ScriptValue* value = nullptr;
+  ktlGetParm(1, &value);
+  ScriptValue copy;
+  ktlValInit(&copy);
+  ktlValCopy(value, &copy);
+  const int32_t done = ktlSetParm(0, &copy);
+  ktlValClear(&copy);
+  ktlSetRetVal(kValInteger, &done);
+}
+
+void setRefArg() {
+  const int32_t v = 99;
+  ScriptValue cell;
+  ktlValInit(&cell);
+  ktlValSet(&cell, kValInteger, &v);
+  const int32_t done = ktlSetParmRef(0, &cell);
+  ktlSetRetVal(kValInteger, &done);
+}
+
+int32_t intArg(int32_t i) {
+  ScriptValue* cell = nullptr;
+  return ktlGetParm(i, &cell) && cell->type == kValInteger ? cell->i : -1;
+}
+
+void flags() {
+  const int32_t f = ktlIsOutParm(intArg(0)) & (1024 | 8192);
+  ktlSetRetVal(kValInteger, &f);
+}
+
+void countOuter() {
+  const int32_t n = ktlParmCountOuter(intArg(0));
+  ktlSetRetVal(kValInteger, &n);
+}
+
+void setOuter() {
+  const int32_t v = intArg(2);
+  const int32_t done = ktlSetParmValOuter(intArg(0), intArg(1), kValInteger, &v);
+  ktlSetRetVal(kValInteger, &done);
+}
+
+void missing() {
+  ScriptValue* cell = nullptr;
+  const int32_t got = ktlGetParm(ktlParmCount(), &cell) * 10 + (cell == ktlSpareCell()) +
+                      (cell->type == kValUndefined) * 100;
+  ktlSetRetVal(kValInteger, &got);
+}
+
+// Through the callback table, as an extension reaches them: answers its
+// argument count plus its argument 0.
+void viaTable() {
+  void* const* t = ktlApiTable();
+  const int32_t count = reinterpret_cast<int32_t (*)()>(t[5])();
+  ScriptValue* cell = nullptr;
+  reinterpret_cast<int (*)(int32_t, ScriptValue**)>(t[3])(0, &cell);
+  const int32_t v = count + (cell->type == kValInteger ? cell->i : 0);
+  reinterpret_cast<void (*)(int, const void*)>(t[6])(kValInteger, &v);
+}
+
+// Guard(text): the text must fit a buffer of 5 bytes.
+void guard() {
+  ScriptValue* cell = nullptr;
+  ktlGetParm(0, &cell);
+  ktlCheckArgLength("Name", cell->type == kValString ? cell->s : "", 5);
+  const int32_t ok = 1;
+  ktlSetRetVal(kValInteger, &ok);
+}
+
+void setting() {
+  ScriptValue* cell = nullptr;
+  ktlGetParm(0, &cell);
+  const char* v = ktlHostSetting(cell->type == kValString ? cell->s : nullptr);
+  ktlSetRetVal(kValString, v ? v : "(null)");
+}
+
+void probeInit(ScriptModule*) {
+  ktlAddProc(kValInteger, "Guard", guard, 0);
+  ktlAddProc(kValString, "Setting", setting, 0);
+  using AddProc = ScriptSymbol* (*)(int, const char*, KtlNativeProc, uint32_t);
+  reinterpret_cast<AddProc>(ktlApiTable()[11])(kValInteger, "ViaTable", viaTable, 0);
+  ktlAddProc(kValInteger, "SetArg", setArg, 0);
+  ktlAddProc(kValInteger, "SetRefArg", setRefArg, 0);
+  ktlAddProc(kValInteger, "Flags", flags, 0);
+  ktlAddProc(kValInteger, "CountOuter", countOuter, 0);
+  ktlAddProc(kValInteger, "SetOuter", setOuter, 0);
+  ktlAddProc(kValInteger, "Missing", missing, 0);
+}
+
+class ParmTest : public ktltest::CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
+      if (code == kMsgErrorPrinted) errorText = static_cast<ScriptErrRec*>(data)->text;
+      if (code == kMsgSetting) {
+        auto* rec = static_cast<KtlSettingRec*>(data);
+        if (rec->op == 0 && std::string(rec->name) == "TXT_ENCODE_OUT") rec->result = "utf-8";
+      }
+      return inner ? inner(code, data) : 0;
+    };
+    ktlSystemModule(st);
+    ktlNewNativeModule(st, "probe", probeInit, nullptr, nullptr, nullptr);
+    printed.clear();
+  }
+
+  std::string errorText;
+
+  std::string run(const std::string& text) {
+    printed.clear();
+    EXPECT_EQ(compile(text), 1) << text;
+    if (!module) return "";
+    EXPECT_TRUE(ktlRunBegin());
+    ktlRunModules(false, st);
+    EXPECT_EQ(st->stackTop, st->stackBase) << text;
+    ktlRunEnd();
+    return printed;
+  }
+};
+
+TEST_F(ParmTest, NativesSetTheVariablesTheCallerWrote) {
+  struct Row {
+    const char* source;
+    const char* out;
+  };
+  const Row rows[] = {
+      // A plain variable takes the value; an expression or a constant does
+      // not, and the call answers 0.
+      {"VAR x = 1; VAR r = SetArg(x, \"new\"); PrintLn(r, \" \", x);", "1 new\r\n"},
+      {"VAR x = 1; VAR r = SetArg(x + 0, 5); PrintLn(r, \" \", x);", "0 1\r\n"},
+      {"VAR r = SetArg(7, 5); PrintLn(r);", "0\r\n"},
+      {"VAR r = SetArg(); PrintLn(r);", "0\r\n"},
+      // A typed variable refuses what does not convert: 0, the run goes on.
+      {"VAR d : DATE; VAR r = SetArg(d, \"abc\"); PrintLn(r, \" \", d);", "0 Undefined\r\n"},
+      {"VAR n : INTEGER = 1; VAR r = SetArg(n, \"12\"); PrintLn(r, \" \", n + 1);", "1 13\r\n"},
+      // A local of the calling procedure.
+      {"MACRO F() VAR y = 1; SetArg(y, 4); RETURN y; END; PrintLn(F());", "4\r\n"},
+      // The by-reference variant takes only arguments written with @.
+      {"VAR x = 1; VAR r = SetRefArg(x); PrintLn(r, \" \", x); r = SetRefArg(@x); "
+       "PrintLn(r, \" \", x);",
+       "0 1\r\n1 99\r\n"},
+      {"VAR x = 1; PrintLn(Flags(0, x), \" \", Flags(1, @x), \" \", Flags(5));", "0 8192 0\r\n"},
+      // An index past the arguments reads the cleared spare cell.
+      {"PrintLn(Missing(), \" \", Missing(1, 2));", "101 101\r\n"},
+      {"PrintLn(ViaTable(40, 1, 1), \" \", ViaTable());", "43 0\r\n"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(run(r.source), r.out) << r.source;
+}
+
+TEST_F(ParmTest, OuterFramesStopAtTheOutermost) {
+  struct Row {
+    const char* source;
+    const char* out;
+  };
+  const Row rows[] = {
+      // Level 1 is the procedure that called the native.
+      {"MACRO F(a, b, c) RETURN CountOuter(1); END; PrintLn(F(1, 2, 3), \" \", CountOuter(0, 9));",
+       "3 2\r\n"},
+      // More levels than frames: the module's frame, which has none.
+      {"MACRO F(a) RETURN CountOuter(50); END; PrintLn(F(1));", "0\r\n"},
+      // Level 1 sets what the procedure's caller wrote, not the parameter.
+      {"MACRO G(v) VAR r = SetOuter(1, 0, 42); RETURN String(r, v); END; VAR x = 1;\n"
+       "PrintLn(G(x)); PrintLn(x);",
+       "11\r\n42\r\n"},
+      {"MACRO G(v) RETURN SetOuter(50, 0, 42); END; PrintLn(G(1));", "0\r\n"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(run(r.source), r.out) << r.source;
+}
+
+TEST_F(ParmTest, TooLongArgumentsStopTheRunWithTheGuardText) {
+  EXPECT_EQ(run("PrintLn(Guard(\"abcd\"));"), "1\r\n");
+  EXPECT_EQ(run("PrintLn(Guard(\"abcde\")); PrintLn(\"after\");"), "");
+  EXPECT_EQ(errorText,
+            kttest::iconvFromUtf8("CP866", "Длина параметра 'Name' (5) превышает допустимую (4)"));
+}
+
+TEST_F(ParmTest, HostSettingsAreAskedByName) {
+  EXPECT_EQ(run("PrintLn(Setting(\"TXT_ENCODE_OUT\"), \" \", Setting(\"TXT_ENCODE_IN\"));"),
+            "utf-8 (null)\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The internal module "system" and its output built-ins.
+#include "ktl/ktlsystem.h"
+
+#include <cstring>
+#include <string>
+
+#include "ktl/ktlcall.h"
+#include "ktl/ktleval.h"
+#include "ktl/ktlhostmsg.h"
+#include "ktl/ktlparm.h"
+#include "ktl/ktlparse.h"
+#include "ktl/ktlservices.h"
+#include "ktl/ktlvalue.h"
+
+namespace {
+
+// An INTEGER argument's value for a deferred width or precision, else
+// the default; the argument is consumed either way.
+int32_t takeInt(int32_t* next, int32_t fallback) {
+  ScriptValue* cell = nullptr;
+  ktlGetParm((*next)++, &cell);
+  return cell && cell->type == kValInteger ? cell->i : fallback;
+}
+
+// Formats every argument of the current call, handing each text to sink.
+template <class Sink>
+void formatArgs(Sink sink) {
+  ScriptThreadState* st = ktlThreadState();
+  const int32_t count = ktlParmCount();
+  for (int32_t i = 0; i < count;) {
+    const ScriptArg* a = ktlWrittenArg(i);
+    ScriptValue* cell = nullptr;
+    ktlGetParm(i++, &cell);
+    ScriptTextFormat format{0, 0, 0, 4, 0, 0};
+    if (a) {
+      format.width = a->width;
+      format.precision = a->precision;
+      format.flags = int32_t(a->flags & ~kArgFlagsFromNext);
+      if (format.width == kArgFromNext) format.width = takeInt(&i, 0);
+      if (format.precision == kArgFromNext) format.precision = takeInt(&i, 4);
+      if (a->flags & kArgFlagsFromNext) {
+        ScriptValue* spec = nullptr;
+        ktlGetParm(i++, &spec);
+        if (spec && spec->type == kValString && spec->s)
+          format.flags = ktlFmtFlags(format.flags, spec->s);
+      }
+    }
+    // The text form goes to the work buffer; a copy keeps the argument.
+    ScriptValue value;
+    ktlValInit(&value);
+    ktlValCopy(cell, &value);
+    ktlValToText(&value, &format);
+    ktlValClear(&value);
+    sink(st->workBuf ? st->workBuf : "");
+  }
+}
+
+void printOut(const char* text) {
+  ScriptThreadState* st = ktlThreadState();
+  if (st && st->output) st->output(text);
+}
+
+void biPrint() { formatArgs(printOut); }
+
+void biPrintLn() {
+  formatArgs(printOut);
+  printOut("\r\n");
+  if (ScriptThreadState* st = ktlThreadState()) ++st->printedLines;
+}
+
+// The concatenated text of the arguments; false when there are none.
+bool formatted(std::string* out) {
+  if (ktlParmCount() == 0) return false;
+  formatArgs([out](const char* text) { out->append(text); });
+  return true;
+}
+
+void biString() {
+  std::string text;
+  ktlSetRetVal(kValString, formatted(&text) ? text.c_str() : "Error");
+}
+
+template <int Code>
+void biSend() {
+  std::string text;
+  if (formatted(&text) && !text.empty()) ktlHostMsg(Code, const_cast<char*>(text.c_str()));
+}
+
+void biCurrentLine() {
+  ScriptThreadState* st = ktlThreadState();
+  const int32_t before = st ? st->printedLines : 0;
+  ScriptValue* cell = nullptr;
+  if (ktlGetParm(0, &cell) && cell->type == kValInteger && st) st->printedLines = cell->i;
+  ktlSetRetVal(kValInteger, &before);
+}
+
+void biSetColumn() {
+  ScriptValue* cell = nullptr;
+  if (ktlGetParm(0, &cell) && cell->type == kValInteger) ktlSetColumn(cell->i);
+}
+
+void biFlushColumn() { ktlFlushColumns(); }
+void biClearColumn() { ktlClearColumns(); }
+
+// Only an attached debugger hears Trace.
+void biTrace() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !st->debuggerActive) return;
+  std::string text;
+  if (formatted(&text) && !text.empty())
+    ktlHostMsg(kMsgDebuggerQuery, const_cast<char*>(text.c_str()));
+}
+
+void biToKTTrace() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !st->trace || !(st->traceOptions & 1)) return;
+  std::string text;
+  if (!formatted(&text)) return;
+  int32_t line = -1;
+  const char* file = ktlCurSourceFile(st, &line);
+  ktlTraceWrite(st, file, line, "MAC", "TRACE", 1, text.c_str());
+}
+
+// The print output of SetOutHandler: the procedure gets the text.  What
+// the procedure prints itself goes to the output it replaced.
+void handlerOutput(const char* text) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return;
+  if (st->inOutputHandler || !st->outputHandler) {
+    if (st->previousOutput) st->previousOutput(text);
+    return;
+  }
+  st->inOutputHandler = 1;
+  ktlCallProcV(static_cast<ScriptSymbol*>(st->outputHandler), kValString, text, kCallArgsEnd);
+  st->inOutputHandler = 0;
+}
+
+void biSetOutHandler() {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptValue* cell = nullptr;
+  ktlGetParm(0, &cell);
+  uint8_t done = 0;
+  ScriptSymbol* proc = nullptr;
+  if (cell->type == kValString && cell->s)
+    proc = ktlFindProc(cell->s);
+  else if (cell->type == kValProcRef)
+    proc = static_cast<ScriptSymbol*>(cell->p);
+  if (st && proc && proc->kind == kSymProcedure) {
+    if (st->output != handlerOutput) st->previousOutput = st->output;
+    st->previousHandler = st->outputHandler;
+    st->outputHandler = proc;
+    st->output = handlerOutput;
+    done = 1;
+  } else if (st && cell->type == kValUndefined && st->output == handlerOutput) {
+    st->outputHandler = st->previousHandler;
+    st->previousHandler = nullptr;
+    if (!st->outputHandler) st->output = st->previousOutput;
+    done = 1;
+  }
+  ktlSetRetVal(kValBool, &done);
+}
+
+void intConst(const char* name, int32_t v) {
+  ScriptValue cell;
+  ktlValInit(&cell);
+  ktlValSet(&cell, kValInteger, &v);
+  ktlAddConst(kValInteger, name, &cell);
+}
+
+void boolConst(const char* name, uint8_t v) {
+  ScriptValue cell;
+  ktlValInit(&cell);
+  ktlValSet(&cell, kValBool, &v);
+  ktlAddConst(kValBool, name, &cell);
+}
+
+}  // namespace
+
+void ktlSystemRegister() {
+  ScriptThreadState* st = ktlThreadState();
+  ktlAddProc(kValUndefined, "Print", biPrint, 0);
+  ktlAddProc(kValUndefined, "PrintLn", biPrintLn, 0);
+  ktlAddProc(kValUndefined, "Message", biSend<kMsgMessage>, 0);
+  ktlAddProc(kValUndefined, "Message2", biSend<kMsgMessage2>, 0);
+  ktlAddProc(kValUndefined, "MsgBox", biSend<kMsgMsgBox>, 0);
+  ktlAddProc(kValUndefined, "ErrPrint", biSend<kMsgErrPrint>, 0);
+  ktlAddProc(kValInteger, "CurrentLine", biCurrentLine, 0);
+  ktlAddProc(kValString, "String", biString, 0);
+  ktlAddProc(kValUndefined, "SetColumn", biSetColumn, 0);
+  ktlAddProc(kValUndefined, "FlushColumn", biFlushColumn, 0);
+  ktlAddProc(kValUndefined, "ClearColumn", biClearColumn, 0);
+  ktlAddProc(kValUndefined, "Trace", biTrace, 0);
+  ktlAddProc(kValUndefined, "ToKTTrace", biToKTTrace, 0);
+  ktlAddProc(kValBool, "SetOutHandler", biSetOutHandler, 0);
+
+  boolConst("true", 1);
+  boolConst("false", 0);
+  ktlAddConst(kValUndefined, "null", nullptr);
+  static const struct {
+    const char* name;
+    int32_t value;
+  } kTypes[] = {{"V_UNDEF", 0},   {"V_INTEGER", 1},  {"V_BIGINT", 29},  {"V_DOUBLE", 3},
+                {"V_DOUBLEL", 5}, {"V_STRING", 6},   {"V_BOOL", 7},     {"V_DATE", 9},
+                {"V_TIME", 10},   {"V_GENOBJ", 19},  {"V_FILE", 11},    {"V_STRUC", 13},
+                {"V_ARRAY", 15},  {"V_TXTFILE", 17}, {"V_DBFFILE", 21}, {"V_PROC", 20},
+                {"V_DTTM", 23},   {"V_MEMADDR", 24}, {"V_R2M", 25},     {"V_NUMERIC", 28}};
+  for (const auto& t : kTypes) intConst(t.name, t.value);
+  const bool numericMoney = st && st->moneyMode == 2;
+  intConst("V_DECIMAL", numericMoney ? 28 : 27);
+  intConst("V_MONEY", numericMoney ? 28 : 2);
+  intConst("V_MONEYL", numericMoney ? 28 : 2);
+  static const struct {
+    const char* name;
+    int32_t value;
+  } kOthers[] = {{"LOCALE_SDECIMAL", 14},      {"LOCALE_SMONDECIMALSEP", 22},
+                 {"LOCALE_SDATE", 29},         {"LOCALE_STIME", 30},
+                 {"LOCALE_SLONGDATE", 32},     {"LOCALE_SSHORTDATE", 31},
+                 {"LOCALE_STIMEFORMAT", 4099}, {"LOCALE_SENGLANGUAGE", 4097},
+                 {"KTL_SI_MAC", 10},           {"KTL_SI_IP4", 11},
+                 {"KTL_SI_COMPNAME", 12},      {"KTL_SI_COMPNAME2", 14},
+                 {"KTL_SI_USERNAME", 13},      {"KTL_SI_PID", 15},
+                 {"KTL_SI_TID", 16},           {"KTL_RI_ROL_SIZE", 1},
+                 {"KTL_RI_AOL_SIZE", 2},       {"KTL_RI_UOL_SIZE", 3},
+                 {"KTL_RI_ADD_SIZE", 4},       {"KTL_RI_AR_SIZE", 5},
+                 {"KTL_RI_UCL_SIZE", 6},       {"KTL_RI_IOL_SIZE", 7},
+                 {"KTL_RI_WRL_SIZE", 8},       {"KTL_RI_BOL_SIZE", 9},
+                 {"KTL_RI_CAPACITY", 10}};
+  for (const auto& c : kOthers) intConst(c.name, c.value);
+}
+
+ScriptModule* ktlSystemModule(ScriptThreadState* st) {
+  if (!st) return nullptr;
+  ScriptThreadState* before = ktlSwitchState(st);
+  ScriptModule* m = ktlFindModule("system");
+  if (!m) {
+    ktlNewModule(st, nullptr, &m, true, nullptr, "system");
+    if (m) {
+      ScriptModule* cur = ktlSetCurModule(m);
+      ktlSystemRegister();
+      ktlSetCurModule(cur);
+      ktlAddModule(m);
+    }
+  }
+  ktlSwitchState(before);
+  return m;
+}
