@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/codepage.h"
 #include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
 #include "edit/front/conmenu.h"
@@ -22,6 +23,8 @@
 #include "ui/con/keyqueue.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/help/helpshow.h"
+#include "ui/help/winhelp.h"
 #include "ui/hostseam.h"
 #include "ui/menu/menubuild.h"
 #include "ui/menu/menuline.h"
@@ -278,6 +281,10 @@ void TKTLConEditor::command(int* key) {
         edfStatus(kNoPrevious.data());
       *key = 0;
       return;
+    case kKeyShiftF1:
+      languageHelp();
+      *key = 0;
+      return;
     case kKeyShiftF4:
       if (frame_.current && posPush(frame_.current)) edfStatus(kPushed.data());
       *key = 0;
@@ -447,6 +454,25 @@ void TKTLConEditor::openInPane(const char* name) {
     if (!place || edwOpenPosition(w, editable_, place) != 0)
       edwOpenAt(w, path.c_str(), 0, 0, editable_);
   }
+  edfLayout(&frame_);
+}
+
+// The word under the cursor in the language help: the compiled HTML help,
+// else the Windows help; when neither shows it, the load error and the
+// built-in viewer.
+void TKTLConEditor::languageHelp() {
+  char word[261] = "";
+  if (frame_.current) edwWordAtCursor(frame_.current, word, sizeof word);
+  char ansi[261] = "";
+  if (frame_.current && frame_.current->document && frame_.current->document->codePage != 0)
+    std::snprintf(ansi, sizeof ansi, "%s", word);
+  else
+    cpOemToAnsiBuf(ansi, word, std::strlen(word) + 1);
+  char path[260] = "";
+  if (toolsHelpFileName(path, sizeof path, "ktleng.chm") == 0 && htmlHelpKeyword(path, ansi))
+    return;
+  if (toolsHelpFileName(path, sizeof path, "ktleng.hlp") == 0 && winHelpKey(path, ansi)) return;
+  helpShowFailed(0);
   edfLayout(&frame_);
 }
 

@@ -103,6 +103,7 @@ class TKTLConEditor : public TKTLEditor {
   void switchPane(bool right);
   void closeOtherPane();
   void gotoTag(const char* name);
+  void languageHelp();
   void openInPane(const char* name);
   bool saveAll();
   void afterRun(int result, bool run);

@@ -366,3 +366,21 @@ TEST(ConEditorRun, PanelMessagesAreDroppedAndTheDoneMessageMayReplaceTheResult) 
 }
 
 }  // namespace
+
+namespace {
+
+// Shift+F1: neither help program exists here, so the language help shows
+// the page-load error, then the built-in viewer; the editor goes on after.
+TEST_F(ConEditor, LanguageHelp) {
+  const std::string f = file("f", "print x\r\n");
+  EXPECT_EQ(editor({"f"}, "S-F1"), 97);
+  EXPECT_NE(dump().find("Ошибка загрузки страницы помощи"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "S-F1 Enter Esc \"Z\" C-S"), 97);
+  EXPECT_EQ(dump().find("Ошибка загрузки"), std::string::npos) << dump();
+  EXPECT_EQ(kttest::readFile(f), "Zprint x\r\n");
+  // The menu item does the same.
+  EXPECT_EQ(editor({"f"}, "F10 \"а\" \"п\""), 97);
+  EXPECT_NE(dump().find("Ошибка загрузки страницы помощи"), std::string::npos) << dump();
+}
+
+}  // namespace
