@@ -72,8 +72,9 @@ constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft 
 int nestedRuns = 0;
 
 // Menu commands that need what this editor does not have: a remote
-// terminal, a signing procedure; and those of an errors list.
-constexpr int kAlwaysOff[] = {287, 23, 273};
+// terminal; those of a signing procedure; and those of an errors list.
+constexpr int kAlwaysOff[] = {287};
+constexpr int kKeyCtrlW = 23, kKeyAltW = 273;
 constexpr int kErrorsOnly[] = {319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005};
 // Commands that open files, and commands that change the text: off in view mode.
 constexpr int kEditOnly[] = {14, 274, 304};
@@ -82,6 +83,9 @@ constexpr int kChanging[] = {361, 393, 26, 21, 16, 288, 320};
 void setMenu(Panel* panel, bool editable) {
   for (int command : kEditOnly) menuDisableItem(panel, command, nullptr, !editable);
   for (int command : kChanging) menuDisableItem(panel, command, nullptr, !editable);
+  const bool signing = editorSettings().signProc != nullptr;
+  menuDisableItem(panel, kKeyCtrlW, nullptr, !signing);
+  menuDisableItem(panel, kKeyAltW, nullptr, !signing);
 }
 
 bool isScriptOrIni(const char* name) {
@@ -94,6 +98,12 @@ bool isScriptOrIni(const char* name) {
 EditorSettings& editorSettings() {
   static EditorSettings settings;
   return settings;
+}
+
+EditorSignProc edSetSignProc(EditorSignProc proc) {
+  EditorSignProc old = editorSettings().signProc;
+  editorSettings().signProc = proc;
+  return old;
 }
 
 TKTLEditor::TKTLEditor() = default;
@@ -281,6 +291,11 @@ void TKTLConEditor::command(int* key) {
         edfStatus(kNoPrevious.data());
       *key = 0;
       return;
+    case kKeyCtrlW:
+    case kKeyAltW:
+      sign(*key == kKeyAltW);
+      *key = 0;
+      return;
     case kKeyShiftF1:
       languageHelp();
       *key = 0;
@@ -394,7 +409,29 @@ int saveOne(TextDoc* d, void* failed) {
   return 0;
 }
 
+int reloadOne(TextDoc* d, void*) {
+  if (d->notify) d->notify(d, kDocReloadCode, nullptr);
+  return 0;
+}
+
 }  // namespace
+
+// Every open document read again when its file changed on disk.
+void TKTLConEditor::reloadAll() {
+  docForEachOpen(reloadOne, nullptr);
+  if (frame_.current) edfLayout(&frame_);
+}
+
+// The current file signed or verified by the signing procedure, with
+// every document saved before and read again after.
+void TKTLConEditor::sign(bool verify) {
+  EditorSignProc proc = editorSettings().signProc;
+  // The file on disk is what gets signed: a failed save stops.
+  if (!proc || !saveAll()) return;
+  const char* file = currentFileName();
+  proc(verify ? 1 : 0, file ? file : "");
+  reloadAll();
+}
 
 // Every changed document saved; false when a save failed.
 bool TKTLConEditor::saveAll() {
@@ -612,7 +649,7 @@ int TKTLConEditor::editLoop() {
         }
         if (key && edfStep(frame_.current, key) == kKeyEsc) break;
         const bool editable = !(frame_.current->document->flags & kDocReadOnly);
-        if (editable != static_cast<bool>(editable_)) setMenu(frame_.panel, editable);
+        setMenu(frame_.panel, editable);
         editable_ = editable;
       }
       if (frame_.second) {

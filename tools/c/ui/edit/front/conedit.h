@@ -106,6 +106,8 @@ class TKTLConEditor : public TKTLEditor {
   void languageHelp();
   void openInPane(const char* name);
   bool saveAll();
+  void reloadAll();
+  void sign(bool verify);
   void afterRun(int result, bool run);
   int runDeactivated(bool run, int runFlag);
   void viewFile(const char* name);
@@ -123,11 +125,17 @@ class TKTLConEditor : public TKTLEditor {
   std::string extensionPath_;
 };
 
+// The signing procedure: signs (verify 0) or verifies (1) the file.
+typedef void (*EditorSignProc)(int verify, const char* file);
+// Installs the signing procedure (null: none); answers the one before.
+EditorSignProc edSetSignProc(EditorSignProc proc);
+
 // Process-wide settings of the console editor.
 struct EditorSettings {
   std::string tags, history, scrap, bookmark, formFile;
   bool buildTags = true;
   bool winClip = false;
+  EditorSignProc signProc = nullptr;
 };
 EditorSettings& editorSettings();
 

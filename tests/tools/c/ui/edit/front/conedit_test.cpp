@@ -384,3 +384,33 @@ TEST_F(ConEditor, LanguageHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl+W signs and Alt+W verifies the current file: the text is saved
+// first and read again after, so the next save keeps what the procedure
+// wrote.  Without a procedure both keys do nothing.
+TEST_F(ConEditor, Signing) {
+  struct Case {
+    const char* keys;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"\"Z\" C-W \"Q\" C-S", "ZQabc\r\nsigned\r\n"},
+      {"\"Z\" A-W \"Q\" C-S", "ZQabc\r\nverified\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string f = file("f", "abc\r\n");
+    EXPECT_EQ(editor({"--sign", "f"}, c.keys), 97) << dump();
+    EXPECT_EQ(kttest::readFile(f), c.after);
+  }
+  for (const char* keys : {"\"Z\" C-W", "\"Z\" A-W"}) {
+    SCOPED_TRACE(keys);
+    const std::string f = file("f", "abc\r\n");
+    EXPECT_EQ(editor({"f"}, keys), 97) << dump();
+    EXPECT_EQ(kttest::readFile(f), "abc\r\n");
+  }
+}
+
+}  // namespace
