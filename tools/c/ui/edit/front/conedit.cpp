@@ -28,6 +28,7 @@
 #include "ui/hostseam.h"
 #include "ui/menu/menubuild.h"
 #include "ui/menu/menuline.h"
+#include "ui/menu/operparm.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelbits.h"
@@ -75,6 +76,9 @@ int nestedRuns = 0;
 // terminal; those of a signing procedure; and those of an errors list.
 constexpr int kAlwaysOff[] = {287};
 constexpr int kKeyCtrlW = 23, kKeyAltW = 273;
+// A command of the operator menu; its modifier flags say which.
+constexpr int kKeyOperator = 770;
+constexpr int kOperOpen = 1, kOperSaveAll = 2, kOperReloadAll = 3;
 constexpr int kErrorsOnly[] = {319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005};
 // Commands that open files, and commands that change the text: off in view mode.
 constexpr int kEditOnly[] = {14, 274, 304};
@@ -294,6 +298,22 @@ void TKTLConEditor::command(int* key) {
     case kKeyCtrlW:
     case kKeyAltW:
       sign(*key == kKeyAltW);
+      *key = 0;
+      return;
+    case kKeyOperator:
+      switch (conGetModFlags()) {
+        case kOperOpen:
+          if (*operParmText()) openInPane(operParmText());
+          break;
+        case kOperSaveAll:
+          saveAll();
+          break;
+        case kOperReloadAll:
+          reloadAll();
+          break;
+        default:
+          break;
+      }
       *key = 0;
       return;
     case kKeyShiftF1:

@@ -15,6 +15,8 @@
 #include "con/constate.h"
 #include "console/conselect.h"
 #include "kttest.h"
+#include "ui/con/keyqueue.h"
+#include "ui/menu/operparm.h"
 #include "ui/msg/msghandler.h"
 
 namespace {
@@ -411,6 +413,65 @@ TEST_F(ConEditor, Signing) {
     EXPECT_EQ(editor({"f"}, keys), 97) << dump();
     EXPECT_EQ(kttest::readFile(f), "abc\r\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The operator command the key reader supplies at its read number `at`.
+struct OperatorKey {
+  int at = 0, flags = 0, reads = 0;
+  std::string rewrite, bytes;  // a file written just before it
+} operatorKey;
+
+int32_t supplyOperatorKey(MsgRecord* message) {
+  if (++operatorKey.reads != operatorKey.at) return -1;
+  if (!operatorKey.rewrite.empty()) kttest::writeFile(operatorKey.rewrite, operatorKey.bytes);
+  auto* key = static_cast<KeyMsg*>(message->object);
+  key->key = 770;
+  key->flags = operatorKey.flags;
+  return 1;
+}
+
+// Key 770 from the operator menu: its modifier flags 1 open the operator
+// parameter's file in the current pane, 2 save every document, 3 read the
+// changed ones again; other flags do nothing.
+TEST(ConEditorRun, OperatorCommands) {
+  struct Case {
+    const char* keys;
+    int at, flags;
+    bool rewrite;
+    const char* f;
+    const char* g;
+  };
+  const Case cases[] = {
+      {"\"Z\" C-S Esc \"д\"", 1, 1, false, "abc\r\n", "Zother\r\n"},
+      {"\"Z\" Esc \"д\"", 2, 2, false, "Zabc\r\n", "other\r\n"},
+      {"\"Q\" C-S Esc \"д\"", 1, 3, true, "Qnew\r\n", "other\r\n"},
+      {"\"Q\" C-S Esc \"д\"", 1, 9, false, "Qabc\r\n", "other\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    kttest::TempDir dir;
+    const std::string g = dir.file("g");
+    kttest::writeFile(g, "other\r\n");
+    const std::string f = inProcess(dir, "f", "abc\r\n", c.keys);
+    operSetParm(0, g.c_str());
+    operatorKey = OperatorKey{c.at, c.flags, 0, c.rewrite ? f : "", "new\r\n"};
+    msgHandlerInit();
+    ASSERT_TRUE(msgHandlerAdd(supplyOperatorKey, kMsgKeyRead));
+    {
+      TKTLConEditor editor;
+      EXPECT_EQ(editor.run(f.c_str(), f.c_str(), 0, kEditorModeEditable), 27);
+    }
+    msgHandlerRemove(supplyOperatorKey, kMsgKeyRead);
+    msgHandlerDone();
+    conClose();
+    EXPECT_EQ(kttest::readFile(f), c.f);
+    EXPECT_EQ(kttest::readFile(g), c.g);
+  }
+  operSetParm(0, nullptr);
 }
 
 }  // namespace
