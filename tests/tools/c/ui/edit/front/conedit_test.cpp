@@ -475,3 +475,28 @@ TEST(ConEditorRun, OperatorCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu items carry their keys' names at the right, one column per
+// menu; items of no key have none.
+TEST_F(ConEditor, MenuKeyNames) {
+  file("f", "abc\r\n");
+  struct Case {
+    const char* keys;
+    std::vector<const char*> rows;
+  };
+  const Case cases[] = {
+      {"F10 Enter",
+       {"│ Новый файл           Ctrl-N │", "│ Второе окно          Alt-←→ │",
+        "│ Подписать файл       Ctrl-W │", "│ Выход                       │"}},
+      {"F10 Right Right Enter", {"│ Найти               F4 │", "│ Тэг под курсором Alt-T │"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(editor({"f"}, c.keys), 97);
+    for (const char* row : c.rows) EXPECT_NE(dump().find(row), std::string::npos) << row << dump();
+  }
+}
+
+}  // namespace
