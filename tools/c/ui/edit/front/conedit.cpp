@@ -485,9 +485,13 @@ void TKTLConEditor::afterRun(int result, bool run) {
   viewFile(outputFile_.c_str());
 }
 
-void TKTLConEditor::viewFile(const char* name) {
+int editorViewFile(const char* file, int) {
   TKTLConEditor viewer;
-  viewer.run(name, name, 0, 0);
+  return viewer.run(file, file, 0, 0);
+}
+
+void TKTLConEditor::viewFile(const char* name) {
+  editorViewFile(name, 0);
   edfLayout(&frame_);
 }
 

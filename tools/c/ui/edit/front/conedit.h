@@ -125,6 +125,10 @@ class TKTLConEditor : public TKTLEditor {
   std::string extensionPath_;
 };
 
+// Shows the file in a console editor run in view mode; answers its result.
+// No flag changes the view here.
+int editorViewFile(const char* file, int flags);
+
 // The signing procedure: signs (verify 0) or verifies (1) the file.
 typedef void (*EditorSignProc)(int verify, const char* file);
 // Installs the signing procedure (null: none); answers the one before.

@@ -500,3 +500,30 @@ TEST_F(ConEditor, MenuKeyNames) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t runMode = -1;
+int32_t watchTheMode(MsgRecord* message) {
+  runMode = static_cast<EditorRunRecord*>(message->object)->mode;
+  return -1;
+}
+
+// editorViewFile runs the console editor over the file in view mode: the
+// run is announced with mode 0, a typed letter (its notice closed by Esc)
+// and a save change nothing, and Esc
+// ends it without asking.
+TEST(ConEditorRun, ViewingAFile) {
+  kttest::TempDir dir;
+  const std::string f = inProcess(dir, "f", "abc\r\n", "\"Z\" Esc C-S Esc");
+  msgHandlerInit();
+  ASSERT_TRUE(msgHandlerAdd(watchTheMode, kMsgEditorRun));
+  EXPECT_EQ(editorViewFile(f.c_str(), 0), 27);
+  EXPECT_EQ(runMode, 0);
+  msgHandlerRemove(watchTheMode, kMsgEditorRun);
+  msgHandlerDone();
+  conClose();
+  EXPECT_EQ(kttest::readFile(f), "abc\r\n");
+}
+
+}  // namespace
