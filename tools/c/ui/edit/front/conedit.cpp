@@ -78,6 +78,7 @@ constexpr int kAlwaysOff[] = {287};
 constexpr int kKeyCtrlW = 23, kKeyAltW = 273;
 // A command of the operator menu; its modifier flags say which.
 constexpr int kKeyOperator = 770;
+constexpr int kDebugStepInto = 2;
 constexpr int kOperOpen = 1, kOperSaveAll = 2, kOperReloadAll = 3;
 constexpr int kErrorsOnly[] = {319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005};
 // Commands that open files, and commands that change the text: off in view mode.
@@ -123,28 +124,60 @@ std::string TKTLEditor::module() {
 void TKTLEditor::prepareOutput(const std::string& module) {
   char out[260] = "";
   const char* slash = std::strrchr(module.c_str(), '/');
-  if (toolsUserFileName(out, sizeof out, slash ? slash + 1 : module.c_str()) == 0)
+  if (outputGiven_ && *outputGiven_)
+    outputFile_ = outputGiven_;
+  else if (toolsUserFileName(out, sizeof out, slash ? slash + 1 : module.c_str()) == 0)
     outputFile_ = out;
   if (errors_) errors_->clear();
 }
 
-int TKTLEditor::compile() {
+// The compile or the run in the host.  An active instance's result word is
+// cleared for the call and put back after; the answer is that word as the
+// call left it, else the word of the object's context record, else what
+// the host answered.
+int TKTLEditor::hostCall(bool run, int runFlag) {
   const std::string name = module();
   errorsPresent_ = 0;
   if (name.empty()) return 2;
   prepareOutput(name);
-  const int result = hostCompileModule(name.c_str(), outputFile_.c_str(), errors_);
+  int32_t* active = hostInstanceActive(instance_.c_str()) ? hostInstanceUiCtx(instance_.c_str())
+                                                          : nullptr;
+  const int32_t kept = active ? active[1] : 0;
+  if (active) active[1] = 0;
+  int answer = 0;
+  if (run) {
+    const int oldBreak = hostSetDebugBreakMode(runFlag == 0 ? 1 : 0);
+    answer = hostRunModule(name.c_str(), outputFile_.c_str(), runFlag, errors_);
+    hostSetDebugBreakMode(oldBreak);
+  } else {
+    answer = hostCompileModule(name.c_str(), outputFile_.c_str(), errors_);
+  }
   errorsPresent_ = errors_ && !errors_->empty();
-  return result;
+  if (active) {
+    answer = active[1];
+    active[1] = kept;
+  } else if (instanceContext_) {
+    answer = instanceContext_[1];
+  }
+  return answer;
 }
 
-int TKTLEditor::execute(int runFlag) {
-  const std::string name = module();
-  errorsPresent_ = 0;
-  if (name.empty()) return 2;
-  prepareOutput(name);
-  const int result = hostRunModule(name.c_str(), outputFile_.c_str(), runFlag, errors_);
-  errorsPresent_ = errors_ && !errors_->empty();
+int TKTLEditor::compile() { return hostCall(false, 0); }
+
+int TKTLEditor::execute(int runFlag) { return hostCall(true, runFlag); }
+
+// The run protocol around editLoop.
+int TKTLEditor::announce(const char* output) {
+  int32_t result = 0;
+  EditorRunRecord record{1, fileName_, output, secondName_, mode_};
+  MsgRecord before(kMsgEditorRun, &record, reinterpret_cast<intptr_t>(&result));
+  if (msgHandlerSend(before, 0) == 1) return result;
+  const int32_t filter = msgHandlerSetFilter(kMsgFilterPanels);
+  msgHandlerSetFilter(filter | kMsgFilterPanels);
+  result = editLoop();
+  msgHandlerSetFilter(filter);
+  MsgRecord after(kMsgEditorDone, &record, reinterpret_cast<intptr_t>(&result));
+  msgHandlerSend(after, 0);
   return result;
 }
 
@@ -154,16 +187,35 @@ int TKTLEditor::run(const char* file, const char* secondName, int createIfMissin
   createIfMissing_ = createIfMissing;
   mode_ = mode;
   editable_ = mode & kEditorModeEditable;
-  int32_t result = 0;
-  EditorRunRecord record{1, file, nullptr, secondName, mode};
-  MsgRecord before(kMsgEditorRun, &record, reinterpret_cast<intptr_t>(&result));
-  if (msgHandlerSend(before, 0) == 1) return result;
-  const int32_t filter = msgHandlerSetFilter(kMsgFilterPanels);
-  msgHandlerSetFilter(filter | kMsgFilterPanels);
-  result = editLoop();
-  msgHandlerSetFilter(filter);
-  MsgRecord after(kMsgEditorDone, &record, reinterpret_cast<intptr_t>(&result));
-  msgHandlerSend(after, 0);
+  return announce(nullptr);
+}
+
+void TKTLEditor::setHostContext(const char* instance, void* callbackA, void* callbackB,
+                                int32_t* instanceContext, TKTLErrorsList* errors) {
+  instance_ = instance && *instance ? instance : "Default";
+  callbackA_ = callbackA;
+  callbackB_ = callbackB;
+  instanceContext_ = instanceContext;
+  errors_ = errors;
+}
+
+int TKTLEditor::runEx(const char* file, void* callerArg, const char* outputGiven,
+                      const char* instance, void* callbackA, void* callbackB,
+                      int32_t* instanceContext, int createIfMissing, int mode, int runFlags,
+                      TKTLErrorsList* errors) {
+  fileName_ = secondName_ = file;
+  callerArg_ = callerArg;
+  outputGiven_ = outputGiven;
+  setHostContext(instance, callbackA, callbackB, instanceContext, errors);
+  createIfMissing_ = createIfMissing;
+  mode_ = mode;
+  editable_ = mode & kEditorModeEditable;
+  runFlags_ = runFlags;
+  errorsPresent_ = 0;
+  if (errors_ && !errors_->empty() && outputGiven) outputFile_ = outputGiven;
+  const int oldBreak = hostSetDebugBreakMode(1);
+  const int result = announce(outputGiven);
+  hostSetDebugBreakMode(oldBreak);
   return result;
 }
 
@@ -374,7 +426,13 @@ void TKTLConEditor::command(int* key) {
     case kKeyCtrlF5:
     case kKeyAltF10:
     case kKeyF11:
-      if (errors_ && saveAll()) afterRun(runDeactivated(true, *key == kKeyCtrlF5 ? 1 : 0), true);
+      if (errors_ && saveAll()) {
+        // F11 steps: the debugger stops at the run's first statement.
+        const int oldStep = *key == kKeyF11 ? hostSetDebugStepMode(kDebugStepInto) : 0;
+        const int result = runDeactivated(true, *key == kKeyCtrlF5 ? 1 : 0);
+        if (*key == kKeyF11) hostSetDebugStepMode(oldStep);
+        afterRun(result, true);
+      }
       *key = 0;
       return;
     case kKeyAltF3:

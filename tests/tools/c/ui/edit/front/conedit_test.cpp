@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "console/conselect.h"
 #include "kttest.h"
 #include "ui/con/keyqueue.h"
+#include "ui/hostseam.h"
 #include "ui/menu/operparm.h"
 #include "ui/msg/msghandler.h"
 
@@ -524,6 +526,144 @@ TEST(ConEditorRun, ViewingAFile) {
   msgHandlerDone();
   conClose();
   EXPECT_EQ(kttest::readFile(f), "abc\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A script host of one instance "Inst" whose run records what it saw.
+struct FakeInstance {
+  bool active = false;
+  int32_t uiCtx[2] = {0, 3};
+  int breakMode = 0, stepMode = 0;
+  int breakSeen = -1, stepSeen = -1, wordSeen = -1;
+  std::string output;
+  int answer = 5;
+} host;
+
+bool instanceActive(const char* name) { return host.active && std::string(name) == "Inst"; }
+int32_t* instanceUiCtx(const char*) { return host.uiCtx; }
+int setBreak(int value) { return std::exchange(host.breakMode, value); }
+int setStep(int value) { return std::exchange(host.stepMode, value); }
+int recordRun(const char*, const char* output, int, void*) {
+  host.breakSeen = host.breakMode;
+  host.stepSeen = host.stepMode;
+  host.wordSeen = host.uiCtx[1];
+  host.output = output;
+  host.uiCtx[1] = 4;
+  return host.answer;
+}
+
+class WithHost : public testing::Test {
+ protected:
+  void SetUp() override {
+    host = FakeInstance{};
+    hostInstanceActive = instanceActive;
+    hostInstanceUiCtx = instanceUiCtx;
+    hostSetDebugBreakMode = setBreak;
+    hostSetDebugStepMode = setStep;
+    hostRunModule = recordRun;
+    hostCompileModule = [](const char* m, const char* o, void* e) { return recordRun(m, o, 0, e); };
+  }
+  void TearDown() override {
+    hostInstanceActive = [](const char*) { return false; };
+    hostInstanceUiCtx = [](const char*) -> int32_t* { return nullptr; };
+    hostSetDebugBreakMode = hostSetDebugStepMode = [](int) { return 0; };
+    hostRunModule = [](const char*, const char*, int, void*) { return 0; };
+    hostCompileModule = [](const char*, const char*, void*) { return 0; };
+  }
+};
+
+struct Probe : TKTLConEditor {
+  void setMain(const std::string& name) { mainFile_ = name; }
+};
+
+// The answer of a compile or run: an active instance's result word as the
+// call left it (cleared for the call, put back after), else the word of
+// the object's context record, else the host's answer; a run has the
+// debug-break switch on only with run flag 0.
+TEST_F(WithHost, TheResultWordOfACompileOrRun) {
+  struct Case {
+    bool active, context;
+    int runFlag;
+    int answer, wordSeen, breakSeen;
+  };
+  const Case cases[] = {
+      {false, false, 0, 5, 3, 1},
+      {false, true, 1, 9, 3, 0},
+      {true, false, 0, 4, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    host = FakeInstance{};
+    host.active = c.active;
+    int32_t context[2] = {0, 9};
+    Probe editor;
+    editor.setMain("m.mac");
+    editor.setHostContext("Inst", nullptr, nullptr, c.context ? context : nullptr, nullptr);
+    EXPECT_EQ(editor.execute(c.runFlag), c.answer);
+    EXPECT_EQ(host.wordSeen, c.wordSeen);
+    EXPECT_EQ(host.breakSeen, c.breakSeen);
+    EXPECT_EQ(host.breakMode, 0) << "the switch is put back";
+    EXPECT_EQ(host.uiCtx[1], c.active ? 3 : 4) << "an active instance's word is put back";
+  }
+}
+
+int32_t seenBreak = -1;
+const char* seenOutput = nullptr;
+int32_t takeAndLook(MsgRecord* message) {
+  seenBreak = host.breakMode;
+  seenOutput = static_cast<EditorRunRecord*>(message->object)->output;
+  *reinterpret_cast<int32_t*>(message->data) = 7;
+  return 1;
+}
+
+// runEx announces the output given and has the debug-break switch on for
+// the run, off again after; its compiles and runs write to that output.
+TEST_F(WithHost, RunExAnnouncesItsOutputWithTheBreakSwitchOn) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv keys("KTCON_KEYS", nullptr);
+  conOpen(-1);
+  msgHandlerInit();
+  ASSERT_TRUE(msgHandlerAdd(takeAndLook, kMsgEditorRun));
+  {
+    Probe editor;
+    EXPECT_EQ(editor.runEx("f.mac", nullptr, "out.txt", nullptr, nullptr, nullptr, nullptr, 0,
+                           kEditorModeEditable, 0, nullptr),
+              7);
+    editor.setMain("m.mac");
+    EXPECT_EQ(editor.execute(0), 5);
+    EXPECT_EQ(host.output, "out.txt");
+  }
+  EXPECT_EQ(seenBreak, 1);
+  EXPECT_STREQ(seenOutput, "out.txt");
+  EXPECT_EQ(host.breakMode, 0);
+  msgHandlerRemove(takeAndLook, kMsgEditorRun);
+  msgHandlerDone();
+  conClose();
+}
+
+// F11 runs with the debugger set to stop at the first statement, and sets
+// it back after; F5 leaves it.
+TEST_F(WithHost, F11StopsAtTheFirstStatement) {
+  for (const char* key : {"F11", "F5"}) {
+    SCOPED_TRACE(key);
+    host = FakeInstance{};
+    host.answer = 2;  // nothing to show
+    kttest::TempDir dir;
+    const std::string f =
+        inProcess(dir, "f.mac", "abc\r\n", (std::string(key) + " Esc \"д\"").c_str());
+    TKTLErrorsList errors;
+    {
+      TKTLConEditor editor;
+      editor.setErrors(&errors);
+      EXPECT_EQ(editor.run(f.c_str(), f.c_str(), 0, kEditorModeEditable), 27);
+    }
+    conClose();
+    EXPECT_EQ(host.stepSeen, std::string(key) == "F11" ? 2 : 0);
+    EXPECT_EQ(host.stepMode, 0);
+  }
 }
 
 }  // namespace
