@@ -23,6 +23,9 @@ const char* noErrorText(int32_t) { return ""; }
 int noPcode() { return 0; }
 int noCompile(const char*, const char*, void*) { return 0; }
 int noModuleRun(const char*, const char*, int, void*) { return 0; }
+bool noInstance(const char*) { return false; }
+int32_t* noUiCtx(const char*) { return nullptr; }
+int noSwitch(int) { return 0; }
 
 }  // namespace
 
@@ -52,3 +55,7 @@ const char* (*hostErrorText)(int32_t) = noErrorText;
 int (*hostPcodeMode)() = noPcode;
 int (*hostCompileModule)(const char*, const char*, void*) = noCompile;
 int (*hostRunModule)(const char*, const char*, int, void*) = noModuleRun;
+bool (*hostInstanceActive)(const char*) = noInstance;
+int32_t* (*hostInstanceUiCtx)(const char*) = noUiCtx;
+int (*hostSetDebugBreakMode)(int) = noSwitch;
+int (*hostSetDebugStepMode)(int) = noSwitch;

@@ -20,7 +20,14 @@
 //   hostPcodeMode () -> 0: no P-code generation;
 //   hostCompileModule (module, output, errors) and hostRunModule (module,
 //   output, run flag, errors) -> 0: nothing is compiled or run (a host
-//   fills the errors list, a TKTLErrorsList, and writes the output file).
+//   fills the errors list, a TKTLErrorsList, and writes the output file);
+//   hostInstanceActive (instance) -> false: no instance cache;
+//   hostInstanceUiCtx (instance) -> null: no UI context record (else its
+//   words, the second the result word of a compile or run);
+//   hostSetDebugBreakMode (value) -> 0: no debug-by-DebugBreak switch to
+//   set (else the old value);
+//   hostSetDebugStepMode (mode) -> 0: no debugger (else the old stepping
+//   mode; 2 stops at the next statement, the first of a run).
 // The script engine as the data screens call it:
 //   hostFindMacro (name, default extension, path, size) -> 0: no macro found
 //   (else non-zero, the file's path in path);
@@ -66,3 +73,7 @@ extern const char* (*hostErrorText)(int32_t code);
 extern int (*hostPcodeMode)();
 extern int (*hostCompileModule)(const char* module, const char* output, void* errors);
 extern int (*hostRunModule)(const char* module, const char* output, int runFlag, void* errors);
+extern bool (*hostInstanceActive)(const char* instance);
+extern int32_t* (*hostInstanceUiCtx)(const char* instance);
+extern int (*hostSetDebugBreakMode)(int value);
+extern int (*hostSetDebugStepMode)(int mode);

@@ -81,6 +81,11 @@ int helpShowFile(const char* file, int32_t topic, const char* context) {
   return 0;
 }
 
+void helpShowFailed(int32_t topic) {
+  helpError(kShowFailed, topic);
+  runViewer(topic);
+}
+
 int helpShowTopic(int32_t topic, const char* context) {
   if (topic < 0) return 1;
   int error = 0;

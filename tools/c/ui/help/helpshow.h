@@ -23,6 +23,9 @@
 // viewer without the error.  A null file shows the error for code 0 and
 // answers 1; otherwise 0.
 //
+// helpShowFailed (topic): what a help program's failure leaves: helpError
+// for the failed show, then the topic in the built-in viewer.
+//
 // helpError (code, topic): the error message box "Ошибка загрузки страницы
 // помощи|<the library's text for code>|страница #<topic>".
 #pragma once
@@ -36,3 +39,4 @@ int helpShow(int32_t topic, const char* context);
 int helpShowTopic(int32_t topic, const char* context);
 int helpShowFile(const char* file, int32_t topic, const char* context);
 void helpError(int code, int32_t topic);
+void helpShowFailed(int32_t topic);

@@ -126,7 +126,7 @@ const char kUsage[] =
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
     "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
     "  frontend [--view] FILE [FILE2]\n"
-    "  editor [--view] [--create] [--fake-host] FILE\n"
+    "  editor [--view] [--create] [--fake-host] [--sign] FILE\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
     "        [--file] [--external]\n"
     "  printmodes [--plain] [--preset] [--device D] [--copies N]\n"

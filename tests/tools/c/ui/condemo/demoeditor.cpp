@@ -57,11 +57,19 @@ int fakeRun(const char* module, const char* output, int runFlag, void* errors) {
 
 int fakePcode() { return 2; }
 
+// Signing appends "signed" to the file, verifying "verified".
+void fakeSign(int verify, const char* file) {
+  std::FILE* out = std::fopen(file, "ab");
+  if (!out) return;
+  std::fprintf(out, "%s\r\n", verify ? "verified" : "signed");
+  std::fclose(out);
+}
+
 }  // namespace
 
 bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
   if (args.empty() || args[0] != "editor") return false;
-  bool view = false, create = false, fake = false;
+  bool view = false, create = false, fake = false, sign = false;
   std::size_t i = 1;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     if (args[i] == "--view")
@@ -70,6 +78,8 @@ bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
       create = true;
     else if (args[i] == "--fake-host")
       fake = true;
+    else if (args[i] == "--sign")
+      sign = true;
     else
       throw DemoUsage("unknown editor option: " + args[i]);
   }
@@ -86,6 +96,7 @@ bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
       hostPcodeMode = fakePcode;
       editor.setErrors(&errors);
     }
+    if (sign) edSetSignProc(fakeSign);
     result = editor.run(args[i].c_str(), args[i].c_str(), create, view ? 0 : kEditorModeEditable);
   }
   conClose();

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "edit/doc/docinternal.h"
+#include "edit/doc/doclines.h"
 #include "files/fsapi.h"
 #include "textfile/unifileapi.h"
 
@@ -357,11 +358,16 @@ void docReopen(TextDoc* doc) {
 }
 
 void docReload(TextDoc* doc) {
+  // The cursor's offset means nothing in the new text: it goes back to its
+  // line and column there, or the nearest place.
+  const int32_t line = doc->line, column = doc->column;
   doc->windowCursor = doc->windowEnd = doc->windowBuffer;
   doc->lineCount = doc->cursorOffset = doc->lineStart = -1;
   for (void* w = ringFirst(&doc->windows); w; w = ringNext(&doc->windows, w))
     static_cast<DocWindow*>(w)->topOffset = -1;
   docReopen(doc);
+  doc->line = doc->column = 0;
+  if (docGoto(doc, line, column) != 0) docGoto(doc, 0, 0);
   for (void* w = ringFirst(&doc->windows); w; w = ringNext(&doc->windows, w))
     if (static_cast<DocWindow*>(w)->reposition)
       static_cast<DocWindow*>(w)->reposition(static_cast<DocWindow*>(w));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/codepage.h"
 #include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
 #include "edit/front/conmenu.h"
@@ -22,9 +23,12 @@
 #include "ui/con/keyqueue.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/help/helpshow.h"
+#include "ui/help/winhelp.h"
 #include "ui/hostseam.h"
 #include "ui/menu/menubuild.h"
 #include "ui/menu/menuline.h"
+#include "ui/menu/operparm.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/colorset.h"
 #include "ui/panel/panelbits.h"
@@ -69,8 +73,13 @@ constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft 
 int nestedRuns = 0;
 
 // Menu commands that need what this editor does not have: a remote
-// terminal, a signing procedure; and those of an errors list.
-constexpr int kAlwaysOff[] = {287, 23, 273};
+// terminal; those of a signing procedure; and those of an errors list.
+constexpr int kAlwaysOff[] = {287};
+constexpr int kKeyCtrlW = 23, kKeyAltW = 273;
+// A command of the operator menu; its modifier flags say which.
+constexpr int kKeyOperator = 770;
+constexpr int kDebugStepInto = 2;
+constexpr int kOperOpen = 1, kOperSaveAll = 2, kOperReloadAll = 3;
 constexpr int kErrorsOnly[] = {319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005};
 // Commands that open files, and commands that change the text: off in view mode.
 constexpr int kEditOnly[] = {14, 274, 304};
@@ -79,6 +88,9 @@ constexpr int kChanging[] = {361, 393, 26, 21, 16, 288, 320};
 void setMenu(Panel* panel, bool editable) {
   for (int command : kEditOnly) menuDisableItem(panel, command, nullptr, !editable);
   for (int command : kChanging) menuDisableItem(panel, command, nullptr, !editable);
+  const bool signing = editorSettings().signProc != nullptr;
+  menuDisableItem(panel, kKeyCtrlW, nullptr, !signing);
+  menuDisableItem(panel, kKeyAltW, nullptr, !signing);
 }
 
 bool isScriptOrIni(const char* name) {
@@ -91,6 +103,12 @@ bool isScriptOrIni(const char* name) {
 EditorSettings& editorSettings() {
   static EditorSettings settings;
   return settings;
+}
+
+EditorSignProc edSetSignProc(EditorSignProc proc) {
+  EditorSignProc old = editorSettings().signProc;
+  editorSettings().signProc = proc;
+  return old;
 }
 
 TKTLEditor::TKTLEditor() = default;
@@ -106,28 +124,60 @@ std::string TKTLEditor::module() {
 void TKTLEditor::prepareOutput(const std::string& module) {
   char out[260] = "";
   const char* slash = std::strrchr(module.c_str(), '/');
-  if (toolsUserFileName(out, sizeof out, slash ? slash + 1 : module.c_str()) == 0)
+  if (outputGiven_ && *outputGiven_)
+    outputFile_ = outputGiven_;
+  else if (toolsUserFileName(out, sizeof out, slash ? slash + 1 : module.c_str()) == 0)
     outputFile_ = out;
   if (errors_) errors_->clear();
 }
 
-int TKTLEditor::compile() {
+// The compile or the run in the host.  An active instance's result word is
+// cleared for the call and put back after; the answer is that word as the
+// call left it, else the word of the object's context record, else what
+// the host answered.
+int TKTLEditor::hostCall(bool run, int runFlag) {
   const std::string name = module();
   errorsPresent_ = 0;
   if (name.empty()) return 2;
   prepareOutput(name);
-  const int result = hostCompileModule(name.c_str(), outputFile_.c_str(), errors_);
+  int32_t* active = hostInstanceActive(instance_.c_str()) ? hostInstanceUiCtx(instance_.c_str())
+                                                          : nullptr;
+  const int32_t kept = active ? active[1] : 0;
+  if (active) active[1] = 0;
+  int answer = 0;
+  if (run) {
+    const int oldBreak = hostSetDebugBreakMode(runFlag == 0 ? 1 : 0);
+    answer = hostRunModule(name.c_str(), outputFile_.c_str(), runFlag, errors_);
+    hostSetDebugBreakMode(oldBreak);
+  } else {
+    answer = hostCompileModule(name.c_str(), outputFile_.c_str(), errors_);
+  }
   errorsPresent_ = errors_ && !errors_->empty();
-  return result;
+  if (active) {
+    answer = active[1];
+    active[1] = kept;
+  } else if (instanceContext_) {
+    answer = instanceContext_[1];
+  }
+  return answer;
 }
 
-int TKTLEditor::execute(int runFlag) {
-  const std::string name = module();
-  errorsPresent_ = 0;
-  if (name.empty()) return 2;
-  prepareOutput(name);
-  const int result = hostRunModule(name.c_str(), outputFile_.c_str(), runFlag, errors_);
-  errorsPresent_ = errors_ && !errors_->empty();
+int TKTLEditor::compile() { return hostCall(false, 0); }
+
+int TKTLEditor::execute(int runFlag) { return hostCall(true, runFlag); }
+
+// The run protocol around editLoop.
+int TKTLEditor::announce(const char* output) {
+  int32_t result = 0;
+  EditorRunRecord record{1, fileName_, output, secondName_, mode_};
+  MsgRecord before(kMsgEditorRun, &record, reinterpret_cast<intptr_t>(&result));
+  if (msgHandlerSend(before, 0) == 1) return result;
+  const int32_t filter = msgHandlerSetFilter(kMsgFilterPanels);
+  msgHandlerSetFilter(filter | kMsgFilterPanels);
+  result = editLoop();
+  msgHandlerSetFilter(filter);
+  MsgRecord after(kMsgEditorDone, &record, reinterpret_cast<intptr_t>(&result));
+  msgHandlerSend(after, 0);
   return result;
 }
 
@@ -137,16 +187,35 @@ int TKTLEditor::run(const char* file, const char* secondName, int createIfMissin
   createIfMissing_ = createIfMissing;
   mode_ = mode;
   editable_ = mode & kEditorModeEditable;
-  int32_t result = 0;
-  EditorRunRecord record{1, file, nullptr, secondName, mode};
-  MsgRecord before(kMsgEditorRun, &record, reinterpret_cast<intptr_t>(&result));
-  if (msgHandlerSend(before, 0) == 1) return result;
-  const int32_t filter = msgHandlerSetFilter(kMsgFilterPanels);
-  msgHandlerSetFilter(filter | kMsgFilterPanels);
-  result = editLoop();
-  msgHandlerSetFilter(filter);
-  MsgRecord after(kMsgEditorDone, &record, reinterpret_cast<intptr_t>(&result));
-  msgHandlerSend(after, 0);
+  return announce(nullptr);
+}
+
+void TKTLEditor::setHostContext(const char* instance, void* callbackA, void* callbackB,
+                                int32_t* instanceContext, TKTLErrorsList* errors) {
+  instance_ = instance && *instance ? instance : "Default";
+  callbackA_ = callbackA;
+  callbackB_ = callbackB;
+  instanceContext_ = instanceContext;
+  errors_ = errors;
+}
+
+int TKTLEditor::runEx(const char* file, void* callerArg, const char* outputGiven,
+                      const char* instance, void* callbackA, void* callbackB,
+                      int32_t* instanceContext, int createIfMissing, int mode, int runFlags,
+                      TKTLErrorsList* errors) {
+  fileName_ = secondName_ = file;
+  callerArg_ = callerArg;
+  outputGiven_ = outputGiven;
+  setHostContext(instance, callbackA, callbackB, instanceContext, errors);
+  createIfMissing_ = createIfMissing;
+  mode_ = mode;
+  editable_ = mode & kEditorModeEditable;
+  runFlags_ = runFlags;
+  errorsPresent_ = 0;
+  if (errors_ && !errors_->empty() && outputGiven) outputFile_ = outputGiven;
+  const int oldBreak = hostSetDebugBreakMode(1);
+  const int result = announce(outputGiven);
+  hostSetDebugBreakMode(oldBreak);
   return result;
 }
 
@@ -278,6 +347,31 @@ void TKTLConEditor::command(int* key) {
         edfStatus(kNoPrevious.data());
       *key = 0;
       return;
+    case kKeyCtrlW:
+    case kKeyAltW:
+      sign(*key == kKeyAltW);
+      *key = 0;
+      return;
+    case kKeyOperator:
+      switch (conGetModFlags()) {
+        case kOperOpen:
+          if (*operParmText()) openInPane(operParmText());
+          break;
+        case kOperSaveAll:
+          saveAll();
+          break;
+        case kOperReloadAll:
+          reloadAll();
+          break;
+        default:
+          break;
+      }
+      *key = 0;
+      return;
+    case kKeyShiftF1:
+      languageHelp();
+      *key = 0;
+      return;
     case kKeyShiftF4:
       if (frame_.current && posPush(frame_.current)) edfStatus(kPushed.data());
       *key = 0;
@@ -332,7 +426,13 @@ void TKTLConEditor::command(int* key) {
     case kKeyCtrlF5:
     case kKeyAltF10:
     case kKeyF11:
-      if (errors_ && saveAll()) afterRun(runDeactivated(true, *key == kKeyCtrlF5 ? 1 : 0), true);
+      if (errors_ && saveAll()) {
+        // F11 steps: the debugger stops at the run's first statement.
+        const int oldStep = *key == kKeyF11 ? hostSetDebugStepMode(kDebugStepInto) : 0;
+        const int result = runDeactivated(true, *key == kKeyCtrlF5 ? 1 : 0);
+        if (*key == kKeyF11) hostSetDebugStepMode(oldStep);
+        afterRun(result, true);
+      }
       *key = 0;
       return;
     case kKeyAltF3:
@@ -387,7 +487,29 @@ int saveOne(TextDoc* d, void* failed) {
   return 0;
 }
 
+int reloadOne(TextDoc* d, void*) {
+  if (d->notify) d->notify(d, kDocReloadCode, nullptr);
+  return 0;
+}
+
 }  // namespace
+
+// Every open document read again when its file changed on disk.
+void TKTLConEditor::reloadAll() {
+  docForEachOpen(reloadOne, nullptr);
+  if (frame_.current) edfLayout(&frame_);
+}
+
+// The current file signed or verified by the signing procedure, with
+// every document saved before and read again after.
+void TKTLConEditor::sign(bool verify) {
+  EditorSignProc proc = editorSettings().signProc;
+  // The file on disk is what gets signed: a failed save stops.
+  if (!proc || !saveAll()) return;
+  const char* file = currentFileName();
+  proc(verify ? 1 : 0, file ? file : "");
+  reloadAll();
+}
 
 // Every changed document saved; false when a save failed.
 bool TKTLConEditor::saveAll() {
@@ -421,9 +543,13 @@ void TKTLConEditor::afterRun(int result, bool run) {
   viewFile(outputFile_.c_str());
 }
 
-void TKTLConEditor::viewFile(const char* name) {
+int editorViewFile(const char* file, int) {
   TKTLConEditor viewer;
-  viewer.run(name, name, 0, 0);
+  return viewer.run(file, file, 0, 0);
+}
+
+void TKTLConEditor::viewFile(const char* name) {
+  editorViewFile(name, 0);
   edfLayout(&frame_);
 }
 
@@ -447,6 +573,25 @@ void TKTLConEditor::openInPane(const char* name) {
     if (!place || edwOpenPosition(w, editable_, place) != 0)
       edwOpenAt(w, path.c_str(), 0, 0, editable_);
   }
+  edfLayout(&frame_);
+}
+
+// The word under the cursor in the language help: the compiled HTML help,
+// else the Windows help; when neither shows it, the load error and the
+// built-in viewer.
+void TKTLConEditor::languageHelp() {
+  char word[261] = "";
+  if (frame_.current) edwWordAtCursor(frame_.current, word, sizeof word);
+  char ansi[261] = "";
+  if (frame_.current && frame_.current->document && frame_.current->document->codePage != 0)
+    std::snprintf(ansi, sizeof ansi, "%s", word);
+  else
+    cpOemToAnsiBuf(ansi, word, std::strlen(word) + 1);
+  char path[260] = "";
+  if (toolsHelpFileName(path, sizeof path, "ktleng.chm") == 0 && htmlHelpKeyword(path, ansi))
+    return;
+  if (toolsHelpFileName(path, sizeof path, "ktleng.hlp") == 0 && winHelpKey(path, ansi)) return;
+  helpShowFailed(0);
   edfLayout(&frame_);
 }
 
@@ -586,7 +731,7 @@ int TKTLConEditor::editLoop() {
         }
         if (key && edfStep(frame_.current, key) == kKeyEsc) break;
         const bool editable = !(frame_.current->document->flags & kDocReadOnly);
-        if (editable != static_cast<bool>(editable_)) setMenu(frame_.panel, editable);
+        setMenu(frame_.panel, editable);
         editable_ = editable;
       }
       if (frame_.second) {

@@ -56,6 +56,17 @@ class TKTLEditor {
   // Edits (mode bit 0) or views the file (null: the first error); answers
   // the editor's result.
   int run(const char* file, const char* secondName, int createIfMissing, int mode);
+  // The same with the script host's context: the caller's argument and the
+  // two host callbacks passed through, the output file given (null: the
+  // per-user file named after the module), the instance ("Default" when
+  // null) and its context record (its second word the result word), the
+  // run flags and the errors list.  The host's debug-break switch is on
+  // for the run.
+  int runEx(const char* file, void* callerArg, const char* outputGiven, const char* instance,
+            void* callbackA, void* callbackB, int32_t* instanceContext, int createIfMissing,
+            int mode, int runFlags, TKTLErrorsList* errors);
+  void setHostContext(const char* instance, void* callbackA, void* callbackB,
+                      int32_t* instanceContext, TKTLErrorsList* errors);
   // The errors list walked by Alt+F3 and Alt+F4 (borrowed; null: none).
   void setErrors(TKTLErrorsList* errors) { errors_ = errors; }
   // Without a script host nothing is compiled or run: 2, nothing to show.
@@ -67,6 +78,8 @@ class TKTLEditor {
  protected:
   std::string module();
   void prepareOutput(const std::string& module);
+  int hostCall(bool run, int runFlag);
+  int announce(const char* output);
 
   const char* fileName_ = nullptr;
   const char* secondName_ = nullptr;
@@ -75,6 +88,13 @@ class TKTLEditor {
   int editable_ = 0;
   uint8_t errorsPresent_ = 1;
   TKTLErrorsList* errors_ = nullptr;
+  void* callerArg_ = nullptr;
+  const char* outputGiven_ = nullptr;
+  std::string instance_ = "Default";
+  void* callbackA_ = nullptr;
+  void* callbackB_ = nullptr;
+  int32_t* instanceContext_ = nullptr;
+  int runFlags_ = 0;
   std::string mainFile_;
   std::string outputFile_;
 };
@@ -103,8 +123,11 @@ class TKTLConEditor : public TKTLEditor {
   void switchPane(bool right);
   void closeOtherPane();
   void gotoTag(const char* name);
+  void languageHelp();
   void openInPane(const char* name);
   bool saveAll();
+  void reloadAll();
+  void sign(bool verify);
   void afterRun(int result, bool run);
   int runDeactivated(bool run, int runFlag);
   void viewFile(const char* name);
@@ -122,11 +145,21 @@ class TKTLConEditor : public TKTLEditor {
   std::string extensionPath_;
 };
 
+// Shows the file in a console editor run in view mode; answers its result.
+// No flag changes the view here.
+int editorViewFile(const char* file, int flags);
+
+// The signing procedure: signs (verify 0) or verifies (1) the file.
+typedef void (*EditorSignProc)(int verify, const char* file);
+// Installs the signing procedure (null: none); answers the one before.
+EditorSignProc edSetSignProc(EditorSignProc proc);
+
 // Process-wide settings of the console editor.
 struct EditorSettings {
   std::string tags, history, scrap, bookmark, formFile;
   bool buildTags = true;
   bool winClip = false;
+  EditorSignProc signProc = nullptr;
 };
 EditorSettings& editorSettings();
 

@@ -1,10 +1,14 @@
 // The console editor's menu bar (conmenu.h).
 #include "edit/front/conmenu.h"
 
+#include <algorithm>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "money/cp866lit.h"
 #include "ui/con/coninput.h"
+#include "ui/menu/keyname.h"
 #include "ui/menu/menubuild.h"
 
 namespace {
@@ -127,7 +131,42 @@ MenuItem separator() { return leaf("", 0); }
 
 struct Menus {
   std::vector<MenuItem> file, editing, search, marks, print, running, misc, top;
+  std::deque<std::string> texts;  // the items' texts with their key names
 };
+
+// The switch between the panes: Alt with the two arrows.
+constexpr char kSwitchName[] = " Alt-\x1b\x1a ";
+constexpr int kCmdSwitchPane = 10003;
+
+std::size_t visibleLength(const char* text) {
+  std::size_t n = 0;
+  for (; *text; ++text) n += *text != '~';
+  return n;
+}
+
+std::string keyName(int command) {
+  if (command == kCmdSwitchPane) return kSwitchName;
+  char name[40] = "";
+  return keyNameText(command, name, sizeof name, 0, "");
+}
+
+// Each leaf's text gets its key's name at the right, the names of one
+// menu ending in one column.
+void addKeyNames(Menus* m, std::vector<MenuItem>& items) {
+  std::size_t width = 0;
+  for (const MenuItem& item : items)
+    if (item.command > 0 && !item.subItems)
+      width = std::max(width, visibleLength(item.text) + keyName(item.command).size());
+  for (MenuItem& item : items) {
+    if (item.command <= 0 || item.subItems || keyName(item.command).empty()) continue;
+    const std::string name = keyName(item.command);
+    std::string text = item.text;
+    text.append(width - visibleLength(item.text) - name.size(), ' ');
+    text += name;
+    m->texts.push_back(text);
+    item.text = m->texts.back().c_str();
+  }
+}
 
 MenuItem popup(const char* text, std::vector<MenuItem>& items) {
   MenuItem item = leaf(text, 0);
@@ -205,6 +244,9 @@ Menus* build() {
   m->top = {popup(kFile.data(), m->file),       popup(kEditing.data(), m->editing),
             popup(kSearch.data(), m->search),   popup(kPrint.data(), m->print),
             popup(kRunning.data(), m->running), popup(kMisc.data(), m->misc)};
+  for (auto* items : {&m->file, &m->editing, &m->search, &m->marks, &m->print, &m->running,
+                      &m->misc})
+    addKeyNames(m, *items);
   menuNumberColumns(m->top.data(), m->top.size());
   return m;
 }

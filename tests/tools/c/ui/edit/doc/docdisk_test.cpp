@@ -9,6 +9,7 @@
 #include <string>
 
 #include "docfixture.h"
+#include "edit/doc/doclines.h"
 
 namespace {
 
@@ -203,6 +204,37 @@ TEST_F(DocDisk, AnUntitledTextAsksForANameBeforeSaving) {
   EXPECT_EQ(kttest::readFile(file("named")), "draft");
   ringRemove(&doc->windows, &w.hook);
   docFree(doc);
+}
+
+}  // namespace
+
+namespace {
+
+// A reload keeps the cursor at its line and column in the new text (the
+// nearest place when the text got shorter), and typing there goes on.
+TEST_F(DocDisk, AReloadKeepsTheCursorInTheNewText) {
+  struct Case {
+    const char* before;
+    int32_t line, column;
+    const char* onDisk;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"abc\r\n", 0, 1, "abc\r\nsigned\r\n", "aQbc\r\nsigned\r\n"},
+      {"one\r\ntwo\r\n", 1, 2, "one\r\ntwo\r\nthree\r\n", "one\r\ntwQo\r\nthree\r\n"},
+      {"one\r\ntwo\r\nthree\r\n", 2, 4, "x\r\n", "x\r\nQ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string name = make("f", c.before);
+    TextDoc* doc = docOpen(name.c_str(), 0, 0, 0);
+    ASSERT_EQ(docGoto(doc, c.line, c.column), 0);
+    kttest::writeFile(name, c.onDisk);
+    EXPECT_EQ(docStdProc(doc, kDocReloadCode, nullptr), 0);
+    ASSERT_GE(docInsertAtCursor(doc, "Q", 1), 0);
+    EXPECT_EQ(text(doc), c.typed);
+    docFree(doc);
+  }
 }
 
 }  // namespace

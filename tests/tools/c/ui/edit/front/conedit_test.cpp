@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "con/constate.h"
 #include "console/conselect.h"
 #include "kttest.h"
+#include "ui/con/keyqueue.h"
+#include "ui/hostseam.h"
+#include "ui/menu/operparm.h"
 #include "ui/msg/msghandler.h"
 
 namespace {
@@ -363,6 +367,303 @@ TEST(ConEditorRun, PanelMessagesAreDroppedAndTheDoneMessageMayReplaceTheResult) 
   msgHandlerRemove(replaceResult, kMsgEveryCode);
   msgHandlerDone();
   conClose();
+}
+
+}  // namespace
+
+namespace {
+
+// Shift+F1: neither help program exists here, so the language help shows
+// the page-load error, then the built-in viewer; the editor goes on after.
+TEST_F(ConEditor, LanguageHelp) {
+  const std::string f = file("f", "print x\r\n");
+  EXPECT_EQ(editor({"f"}, "S-F1"), 97);
+  EXPECT_NE(dump().find("Ошибка загрузки страницы помощи"), std::string::npos) << dump();
+  EXPECT_EQ(editor({"f"}, "S-F1 Enter Esc \"Z\" C-S"), 97);
+  EXPECT_EQ(dump().find("Ошибка загрузки"), std::string::npos) << dump();
+  EXPECT_EQ(kttest::readFile(f), "Zprint x\r\n");
+  // The menu item does the same.
+  EXPECT_EQ(editor({"f"}, "F10 \"а\" \"п\""), 97);
+  EXPECT_NE(dump().find("Ошибка загрузки страницы помощи"), std::string::npos) << dump();
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+W signs and Alt+W verifies the current file: the text is saved
+// first and read again after, so the next save keeps what the procedure
+// wrote.  Without a procedure both keys do nothing.
+TEST_F(ConEditor, Signing) {
+  struct Case {
+    const char* keys;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"\"Z\" C-W \"Q\" C-S", "ZQabc\r\nsigned\r\n"},
+      {"\"Z\" A-W \"Q\" C-S", "ZQabc\r\nverified\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string f = file("f", "abc\r\n");
+    EXPECT_EQ(editor({"--sign", "f"}, c.keys), 97) << dump();
+    EXPECT_EQ(kttest::readFile(f), c.after);
+  }
+  for (const char* keys : {"\"Z\" C-W", "\"Z\" A-W"}) {
+    SCOPED_TRACE(keys);
+    const std::string f = file("f", "abc\r\n");
+    EXPECT_EQ(editor({"f"}, keys), 97) << dump();
+    EXPECT_EQ(kttest::readFile(f), "abc\r\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The operator command the key reader supplies at its read number `at`.
+struct OperatorKey {
+  int at = 0, flags = 0, reads = 0;
+  std::string rewrite, bytes;  // a file written just before it
+} operatorKey;
+
+int32_t supplyOperatorKey(MsgRecord* message) {
+  if (++operatorKey.reads != operatorKey.at) return -1;
+  if (!operatorKey.rewrite.empty()) kttest::writeFile(operatorKey.rewrite, operatorKey.bytes);
+  auto* key = static_cast<KeyMsg*>(message->object);
+  key->key = 770;
+  key->flags = operatorKey.flags;
+  return 1;
+}
+
+// Key 770 from the operator menu: its modifier flags 1 open the operator
+// parameter's file in the current pane, 2 save every document, 3 read the
+// changed ones again; other flags do nothing.
+TEST(ConEditorRun, OperatorCommands) {
+  struct Case {
+    const char* keys;
+    int at, flags;
+    bool rewrite;
+    const char* f;
+    const char* g;
+  };
+  const Case cases[] = {
+      {"\"Z\" C-S Esc \"д\"", 1, 1, false, "abc\r\n", "Zother\r\n"},
+      {"\"Z\" Esc \"д\"", 2, 2, false, "Zabc\r\n", "other\r\n"},
+      {"\"Q\" C-S Esc \"д\"", 1, 3, true, "Qnew\r\n", "other\r\n"},
+      {"\"Q\" C-S Esc \"д\"", 1, 9, false, "Qabc\r\n", "other\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    kttest::TempDir dir;
+    const std::string g = dir.file("g");
+    kttest::writeFile(g, "other\r\n");
+    const std::string f = inProcess(dir, "f", "abc\r\n", c.keys);
+    operSetParm(0, g.c_str());
+    operatorKey = OperatorKey{c.at, c.flags, 0, c.rewrite ? f : "", "new\r\n"};
+    msgHandlerInit();
+    ASSERT_TRUE(msgHandlerAdd(supplyOperatorKey, kMsgKeyRead));
+    {
+      TKTLConEditor editor;
+      EXPECT_EQ(editor.run(f.c_str(), f.c_str(), 0, kEditorModeEditable), 27);
+    }
+    msgHandlerRemove(supplyOperatorKey, kMsgKeyRead);
+    msgHandlerDone();
+    conClose();
+    EXPECT_EQ(kttest::readFile(f), c.f);
+    EXPECT_EQ(kttest::readFile(g), c.g);
+  }
+  operSetParm(0, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu items carry their keys' names at the right, one column per
+// menu; items of no key have none.
+TEST_F(ConEditor, MenuKeyNames) {
+  file("f", "abc\r\n");
+  struct Case {
+    const char* keys;
+    std::vector<const char*> rows;
+  };
+  const Case cases[] = {
+      {"F10 Enter",
+       {"│ Новый файл           Ctrl-N │", "│ Второе окно          Alt-←→ │",
+        "│ Подписать файл       Ctrl-W │", "│ Выход                       │"}},
+      {"F10 Right Right Enter", {"│ Найти               F4 │", "│ Тэг под курсором Alt-T │"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(editor({"f"}, c.keys), 97);
+    for (const char* row : c.rows) EXPECT_NE(dump().find(row), std::string::npos) << row << dump();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t runMode = -1;
+int32_t watchTheMode(MsgRecord* message) {
+  runMode = static_cast<EditorRunRecord*>(message->object)->mode;
+  return -1;
+}
+
+// editorViewFile runs the console editor over the file in view mode: the
+// run is announced with mode 0, a typed letter (its notice closed by Esc)
+// and a save change nothing, and Esc
+// ends it without asking.
+TEST(ConEditorRun, ViewingAFile) {
+  kttest::TempDir dir;
+  const std::string f = inProcess(dir, "f", "abc\r\n", "\"Z\" Esc C-S Esc");
+  msgHandlerInit();
+  ASSERT_TRUE(msgHandlerAdd(watchTheMode, kMsgEditorRun));
+  EXPECT_EQ(editorViewFile(f.c_str(), 0), 27);
+  EXPECT_EQ(runMode, 0);
+  msgHandlerRemove(watchTheMode, kMsgEditorRun);
+  msgHandlerDone();
+  conClose();
+  EXPECT_EQ(kttest::readFile(f), "abc\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A script host of one instance "Inst" whose run records what it saw.
+struct FakeInstance {
+  bool active = false;
+  int32_t uiCtx[2] = {0, 3};
+  int breakMode = 0, stepMode = 0;
+  int breakSeen = -1, stepSeen = -1, wordSeen = -1;
+  std::string output;
+  int answer = 5;
+} host;
+
+bool instanceActive(const char* name) { return host.active && std::string(name) == "Inst"; }
+int32_t* instanceUiCtx(const char*) { return host.uiCtx; }
+int setBreak(int value) { return std::exchange(host.breakMode, value); }
+int setStep(int value) { return std::exchange(host.stepMode, value); }
+int recordRun(const char*, const char* output, int, void*) {
+  host.breakSeen = host.breakMode;
+  host.stepSeen = host.stepMode;
+  host.wordSeen = host.uiCtx[1];
+  host.output = output;
+  host.uiCtx[1] = 4;
+  return host.answer;
+}
+
+class WithHost : public testing::Test {
+ protected:
+  void SetUp() override {
+    host = FakeInstance{};
+    hostInstanceActive = instanceActive;
+    hostInstanceUiCtx = instanceUiCtx;
+    hostSetDebugBreakMode = setBreak;
+    hostSetDebugStepMode = setStep;
+    hostRunModule = recordRun;
+    hostCompileModule = [](const char* m, const char* o, void* e) { return recordRun(m, o, 0, e); };
+  }
+  void TearDown() override {
+    hostInstanceActive = [](const char*) { return false; };
+    hostInstanceUiCtx = [](const char*) -> int32_t* { return nullptr; };
+    hostSetDebugBreakMode = hostSetDebugStepMode = [](int) { return 0; };
+    hostRunModule = [](const char*, const char*, int, void*) { return 0; };
+    hostCompileModule = [](const char*, const char*, void*) { return 0; };
+  }
+};
+
+struct Probe : TKTLConEditor {
+  void setMain(const std::string& name) { mainFile_ = name; }
+};
+
+// The answer of a compile or run: an active instance's result word as the
+// call left it (cleared for the call, put back after), else the word of
+// the object's context record, else the host's answer; a run has the
+// debug-break switch on only with run flag 0.
+TEST_F(WithHost, TheResultWordOfACompileOrRun) {
+  struct Case {
+    bool active, context;
+    int runFlag;
+    int answer, wordSeen, breakSeen;
+  };
+  const Case cases[] = {
+      {false, false, 0, 5, 3, 1},
+      {false, true, 1, 9, 3, 0},
+      {true, false, 0, 4, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    host = FakeInstance{};
+    host.active = c.active;
+    int32_t context[2] = {0, 9};
+    Probe editor;
+    editor.setMain("m.mac");
+    editor.setHostContext("Inst", nullptr, nullptr, c.context ? context : nullptr, nullptr);
+    EXPECT_EQ(editor.execute(c.runFlag), c.answer);
+    EXPECT_EQ(host.wordSeen, c.wordSeen);
+    EXPECT_EQ(host.breakSeen, c.breakSeen);
+    EXPECT_EQ(host.breakMode, 0) << "the switch is put back";
+    EXPECT_EQ(host.uiCtx[1], c.active ? 3 : 4) << "an active instance's word is put back";
+  }
+}
+
+int32_t seenBreak = -1;
+const char* seenOutput = nullptr;
+int32_t takeAndLook(MsgRecord* message) {
+  seenBreak = host.breakMode;
+  seenOutput = static_cast<EditorRunRecord*>(message->object)->output;
+  *reinterpret_cast<int32_t*>(message->data) = 7;
+  return 1;
+}
+
+// runEx announces the output given and has the debug-break switch on for
+// the run, off again after; its compiles and runs write to that output.
+TEST_F(WithHost, RunExAnnouncesItsOutputWithTheBreakSwitchOn) {
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv keys("KTCON_KEYS", nullptr);
+  conOpen(-1);
+  msgHandlerInit();
+  ASSERT_TRUE(msgHandlerAdd(takeAndLook, kMsgEditorRun));
+  {
+    Probe editor;
+    EXPECT_EQ(editor.runEx("f.mac", nullptr, "out.txt", nullptr, nullptr, nullptr, nullptr, 0,
+                           kEditorModeEditable, 0, nullptr),
+              7);
+    editor.setMain("m.mac");
+    EXPECT_EQ(editor.execute(0), 5);
+    EXPECT_EQ(host.output, "out.txt");
+  }
+  EXPECT_EQ(seenBreak, 1);
+  EXPECT_STREQ(seenOutput, "out.txt");
+  EXPECT_EQ(host.breakMode, 0);
+  msgHandlerRemove(takeAndLook, kMsgEditorRun);
+  msgHandlerDone();
+  conClose();
+}
+
+// F11 runs with the debugger set to stop at the first statement, and sets
+// it back after; F5 leaves it.
+TEST_F(WithHost, F11StopsAtTheFirstStatement) {
+  for (const char* key : {"F11", "F5"}) {
+    SCOPED_TRACE(key);
+    host = FakeInstance{};
+    host.answer = 2;  // nothing to show
+    kttest::TempDir dir;
+    const std::string f =
+        inProcess(dir, "f.mac", "abc\r\n", (std::string(key) + " Esc \"д\"").c_str());
+    TKTLErrorsList errors;
+    {
+      TKTLConEditor editor;
+      editor.setErrors(&errors);
+      EXPECT_EQ(editor.run(f.c_str(), f.c_str(), 0, kEditorModeEditable), 27);
+    }
+    conClose();
+    EXPECT_EQ(host.stepSeen, std::string(key) == "F11" ? 2 : 0);
+    EXPECT_EQ(host.stepMode, 0);
+  }
 }
 
 }  // namespace
