@@ -315,6 +315,11 @@ void runChild(const std::vector<std::string>& args, const std::string& out) {
 // An 8-byte pattern the files never hold (their letters always ascend).
 constexpr const char* kAbsent = "ZYXWVUTS";
 
+// The search and its peer walk the same files of 10 and 100 MB.
+void searchedSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+}
+
 // A search from the top for an absent pattern, letter case ignored.
 void BM_DocFindAbsent(benchmark::State& state) {
   const std::string path = dataFile(static_cast<int>(state.range(0)));
@@ -326,12 +331,7 @@ void BM_DocFindAbsent(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{docLength(doc)});
   docFree(doc);
 }
-BENCHMARK(BM_DocFindAbsent)
-    ->Arg(10)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+BENCHMARK(BM_DocFindAbsent)->Apply(searchedSizes);
 
 // The peer: GNU sed printing the lines that match, case ignored, as a
 // child process.
@@ -340,12 +340,7 @@ void BM_SedFindAbsent(benchmark::State& state) {
   for (auto _ : state)
     runChild({"sed", "-n", std::string("/") + kAbsent + "/Ip", path}, "/dev/null");
 }
-BENCHMARK(BM_SedFindAbsent)
-    ->Arg(10)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+BENCHMARK(BM_SedFindAbsent)->Apply(searchedSizes);
 
 // The floor: memmem over the bytes already in memory.
 void BM_MemmemAbsent(benchmark::State& state) {

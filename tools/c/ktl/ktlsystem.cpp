@@ -39,10 +39,10 @@ void formatArgs(Sink sink) {
       if (format.width == kArgFromNext) format.width = takeInt(&i, 0);
       if (format.precision == kArgFromNext) format.precision = takeInt(&i, 4);
       if (a->flags & kArgFlagsFromNext) {
-        ScriptValue* spec = nullptr;
-        ktlGetParm(i++, &spec);
-        if (spec && spec->type == kValString && spec->s)
-          format.flags = ktlFmtFlags(format.flags, spec->s);
+        ScriptValue* flagsText = nullptr;
+        ktlGetParm(i++, &flagsText);
+        if (flagsText && flagsText->type == kValString && flagsText->s)
+          format.flags = ktlFmtFlags(format.flags, flagsText->s);
       }
     }
     // The text form goes to the work buffer; a copy keeps the argument.

@@ -354,10 +354,10 @@ TEST_F(EvalTest, TheDebuggerStopsWhereItsStepModeSays) {
 
 TEST_F(EvalTest, TheTraceHookNamesWhatTheOptionsSelect) {
   const char* source =
-      "VAR {spec} = 1;\nMACRO P(n) RETURN n; END;\nVAR x = {spec} + P(2);\nx = x + 1;\n";
+      "VAR {braced} = 1;\nMACRO P(n) RETURN n; END;\nVAR x = {braced} + P(2);\nx = x + 1;\n";
   traceOptions = (1u << 2) | (1u << 4);
   ASSERT_TRUE(run(source));
-  EXPECT_EQ(traced, (std::vector<std::string>{"174 {SPEC} T", "176 P T"}));
+  EXPECT_EQ(traced, (std::vector<std::string>{"174 {BRACED} T", "176 P T"}));
   traced.clear();
   traceOptions = 1u << 3;
   ASSERT_TRUE(run(source));

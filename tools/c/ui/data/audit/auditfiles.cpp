@@ -78,19 +78,19 @@ constexpr size_t kStatBytes = (kStatSegments + 1) * 16;
 }  // namespace
 
 int32_t auditCreate(const char* name) {
-  std::string spec;
-  putLe16(spec, kAuditFixedLen);
-  putLe16(spec, kPageSize);
-  putLe16(spec, 2);
-  spec.append(4, '\0');
-  putLe16(spec, kFileFlags);
-  spec.append(4, '\0');
-  putKey(spec, offsetof(AuditRecord, date) + 1, sizeof(DateRec),
+  std::string layout;
+  putLe16(layout, kAuditFixedLen);
+  putLe16(layout, kPageSize);
+  putLe16(layout, 2);
+  layout.append(4, '\0');
+  putLe16(layout, kFileFlags);
+  layout.append(4, '\0');
+  putKey(layout, offsetof(AuditRecord, date) + 1, sizeof(DateRec),
          kKeyDuplicates | kKeyModifiable | kKeyExtended, kTypeDate);
-  putKey(spec, offsetof(AuditRecord, sequence) + 1, sizeof(uint32_t), kKeyNull | kKeyExtended,
+  putKey(layout, offsetof(AuditRecord, sequence) + 1, sizeof(uint32_t), kKeyNull | kKeyExtended,
          kTypeInteger);
-  uint32_t length = static_cast<uint32_t>(spec.size());
-  return btrvCreate(name, spec.data(), &length, 0);
+  uint32_t length = static_cast<uint32_t>(layout.size());
+  return btrvCreate(name, layout.data(), &length, 0);
 }
 
 BtrvFile* auditOpen(int32_t mode, const char* name, uint16_t client) {
