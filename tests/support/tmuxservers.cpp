@@ -39,4 +39,15 @@ bool TmuxServers::waitScreen(const std::string& marker, bool shown, int polls) {
   return false;
 }
 
+bool pyteScreen(const std::string& stream, std::string* shown) {
+  static const char kScript[] = R"(
+import sys, pyte
+screen = pyte.Screen(80, 25)
+pyte.ByteStream(screen).feed(open(sys.argv[1], 'rb').read())
+for line in screen.display:
+    print(line.rstrip())
+)";
+  return runProgram({"/usr/bin/python3", "-c", kScript, stream}, shown) == 0;
+}
+
 }  // namespace kttest

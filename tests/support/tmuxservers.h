@@ -37,4 +37,9 @@ class TmuxServers {
   int started_ = 0;
 };
 
+// The screen of 80 x 25 that pyte's terminal emulation makes of the bytes
+// in stream (a pane's pipe-pane output), one line a row, trailing blanks
+// dropped; false, with python's output, when it fails.
+bool pyteScreen(const std::string& stream, std::string* shown);
+
 }  // namespace kttest

@@ -11,14 +11,6 @@
 
 namespace {
 
-const char kPyteScreen[] = R"(
-import sys, pyte
-screen = pyte.Screen(80, 25)
-pyte.ByteStream(screen).feed(open(sys.argv[1], 'rb').read())
-for line in screen.display:
-    print(line.rstrip())
-)";
-
 class BrowseTerminal : public testing::Test {
  protected:
   // condemo browse of a demo file of n records in a new tmux session, its
@@ -39,10 +31,8 @@ class BrowseTerminal : public testing::Test {
   // The screen the stream gives in pyte's emulation, the pipe ended.
   std::string shown() {
     tmux_.run({"pipe-pane"});
-    kttest::writeFile(d_ + "/screen.py", kPyteScreen);
     std::string out;
-    EXPECT_EQ(kttest::runProgram({"/usr/bin/python3", d_ + "/screen.py", d_ + "/stream"}, &out), 0)
-        << out;
+    EXPECT_TRUE(kttest::pyteScreen(d_ + "/stream", &out)) << out;
     return out;
   }
   kttest::TempDir dir_;

@@ -10,14 +10,6 @@
 
 namespace {
 
-const char kPyteScreen[] = R"(
-import sys, pyte
-screen = pyte.Screen(80, 25)
-pyte.ByteStream(screen).feed(open(sys.argv[1], 'rb').read())
-for line in screen.display:
-    print(line.rstrip())
-)";
-
 class FrontTerminal : public testing::Test {
  protected:
   kttest::TempDir dir_;
@@ -38,10 +30,8 @@ TEST_F(FrontTerminal, StatusRowCodePageAndSave) {
   tmux_.run({"send-keys", "C-s"});
   ASSERT_TRUE(tmux_.waitScreen("Файл записан")) << tmux_.screen();
   tmux_.run({"pipe-pane"});
-  kttest::writeFile(d + "/screen.py", kPyteScreen);
   std::string shown;
-  ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", d + "/screen.py", d + "/stream"}, &shown), 0)
-      << shown;
+  ASSERT_TRUE(kttest::pyteScreen(d + "/stream", &shown)) << shown;
   EXPECT_NE(shown.find("│abcX"), std::string::npos) << shown;
   EXPECT_NE(shown.find("     1 :5    /  57% Редактор ══ KTANSI ══"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\nФайл записан"), std::string::npos) << shown;
