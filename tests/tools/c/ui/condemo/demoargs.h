@@ -5,6 +5,7 @@
 // throws DemoUsage with the reason.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,15 @@
 struct DemoUsage : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A record-manager status that ends a sub-command (its caller prints
+// "status N" and exits 1); demoCheck throws it for every status but 0.
+struct DemoFailed {
+  int32_t status;
+};
+inline void demoCheck(int32_t status) {
+  if (status != 0) throw DemoFailed{status};
+}
 
 long demoNumber(const std::string& word);
 int demoByte(const std::string& word);

@@ -22,17 +22,9 @@ constexpr BtrvOp kUpdate = 3, kGetFirst = 12, kStepFirst = 33;
 constexpr int32_t kConcurrentTrn = 1000;
 constexpr uint32_t kPatchBufLen = 65536, kPatchKeyLen = 255;
 
-struct Failed {
-  int32_t status;
-};
-
-void check(int32_t status) {
-  if (status != 0) throw Failed{status};
-}
-
 BtrvFile* openJournal(const std::string& name) {
   BtrvFile* journal = auditOpen(0, name.c_str(), kBtrvDefaultClient);
-  if (!journal) throw Failed{*btrvLastStatusPtr()};
+  if (!journal) throw DemoFailed{*btrvLastStatusPtr()};
   return journal;
 }
 
@@ -69,19 +61,19 @@ void write(const std::vector<std::string>& args) {
   BtrvFile* journal = openJournal(args[1]);
   BtrvFile* affected = nullptr;
   if (!affectedName.empty()) {
-    check(btrvOpen(&affected, affectedName.c_str(), 0, kAuditBufLen, kPatchKeyLen, 0, nullptr,
-                   nullptr, nullptr, nullptr));
-    check(btrvGetOp(affected, kStepFirst));
+    demoCheck(btrvOpen(&affected, affectedName.c_str(), 0, kAuditBufLen, kPatchKeyLen, 0, nullptr,
+                       nullptr, nullptr, nullptr));
+    demoCheck(btrvGetOp(affected, kStepFirst));
   }
-  if (inTransaction) check(btrvBeginTransaction(kConcurrentTrn, kBtrvDefaultClient));
+  if (inTransaction) demoCheck(btrvBeginTransaction(kConcurrentTrn, kBtrvDefaultClient));
   const int32_t status = writeOne(journal, kind, text, affected);
   if (inTransaction) {
     if (status != 0)
       btrvAbortTransaction(kBtrvDefaultClient);
     else
-      check(btrvEndTransaction(kBtrvDefaultClient));
+      demoCheck(btrvEndTransaction(kBtrvDefaultClient));
   }
-  check(status);
+  demoCheck(status);
 }
 
 int checkChain(const std::string& name) {
@@ -93,7 +85,7 @@ int checkChain(const std::string& name) {
     std::printf("whole\n");
     return 0;
   }
-  check(status);
+  demoCheck(status);
   AuditRecord head;
   std::memcpy(&head, journal->data, std::min<size_t>(sizeof head, journal->dataLen));
   std::printf("broken at %u\n", journal->dataLen >= sizeof head ? head.sequence : 0u);
@@ -104,13 +96,13 @@ void patch(const std::vector<std::string>& args) {
   const long position = demoNumber(args[2]), offset = demoNumber(args[3]);
   const int value = demoByte(args[4]);
   BtrvFile* file = nullptr;
-  check(btrvOpen(&file, args[1].c_str(), 0, kPatchBufLen, kPatchKeyLen, 0, nullptr, nullptr,
-                 nullptr, nullptr));
-  check(btrvGotoPos(file, static_cast<int32_t>(position)));
+  demoCheck(btrvOpen(&file, args[1].c_str(), 0, kPatchBufLen, kPatchKeyLen, 0, nullptr, nullptr,
+                     nullptr, nullptr));
+  demoCheck(btrvGotoPos(file, static_cast<int32_t>(position)));
   if (offset < 0 || static_cast<unsigned long>(offset) >= file->dataLen)
     throw DemoUsage("offset past the record");
   static_cast<unsigned char*>(file->data)[offset] = static_cast<unsigned char>(value);
-  check(btrvDoOp(file, kUpdate));
+  demoCheck(btrvDoOp(file, kUpdate));
 }
 
 int run(const std::vector<std::string>& args) {
@@ -119,7 +111,7 @@ int run(const std::vector<std::string>& args) {
   int code = 0;
   try {
     if (what == "audit-create" && args.size() == 2) {
-      check(auditCreate(args[1].c_str()));
+      demoCheck(auditCreate(args[1].c_str()));
     } else if (what == "audit-write" && args.size() >= 4) {
       write(args);
     } else if (what == "audit-check" && args.size() == 2) {
@@ -129,7 +121,7 @@ int run(const std::vector<std::string>& args) {
     } else {
       throw DemoUsage("bad arguments of " + what);
     }
-  } catch (const Failed& failed) {
+  } catch (const DemoFailed& failed) {
     std::printf("status %d\n", failed.status);
     code = 1;
   }

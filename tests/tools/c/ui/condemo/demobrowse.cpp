@@ -29,11 +29,11 @@
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/data/browse/hdrmodel.h"
-#include "ui/data/frame/trnmgr.h"
 #include "ui/data/browse/pickrecord.h"
 #include "ui/data/browse/settingsfile.h"
 #include "ui/data/browse/sortfilter.h"
 #include "ui/data/browse/sortpanel.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/data/frame/trnrun.h"
 #include "ui/field/valfromtext.h"
 #include "ui/help/uisilent.h"
@@ -54,14 +54,6 @@ constexpr int32_t kOpStepFirst = 33, kOpStepNext = 24;
 constexpr int32_t kOpBeginTrn = 19, kOpEndTrn = 20;
 constexpr uint16_t kSegDup = 0x1, kSegModifiable = 0x2, kSegExtended = 0x100;
 constexpr char kStruct[] = "demo.dbt";
-
-struct Failed {
-  int32_t status;
-};
-
-void check(int32_t status) {
-  if (status != 0) throw Failed{status};
-}
 
 std::string dirOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -153,8 +145,8 @@ void demoKey(long i, char* out) {
 
 BtrvFile* openFile(const std::string& name, int32_t keyNum = 0) {
   BtrvFile* file = nullptr;
-  check(btrvOpen(&file, name.c_str(), 0, kBufLen, kKeyLen, keyNum, nullptr, nullptr, nullptr,
-                 nullptr));
+  demoCheck(btrvOpen(&file, name.c_str(), 0, kBufLen, kKeyLen, keyNum, nullptr, nullptr, nullptr,
+                     nullptr));
   return file;
 }
 
@@ -164,19 +156,19 @@ void makeDemo(const std::string& dir, long count) {
   const std::string def = dir + "/demo.def", data = dir + "/demo.dbt";
   std::string layout = dictionaryLayout();
   uint32_t len = static_cast<uint32_t>(layout.size());
-  check(btrvCreate(def.c_str(), layout.data(), &len, 0));
+  demoCheck(btrvCreate(def.c_str(), layout.data(), &len, 0));
   BtrvFile* dict = openFile(def);
   const std::string records = dictionaryRecords();
   for (size_t at = 0; at < records.size(); at += kDictRecordLen) {
     std::memcpy(dict->data, records.data() + at, kDictRecordLen);
     dict->dataLen = kDictRecordLen;
-    check(btrvDoOp(dict, kOpInsert));
+    demoCheck(btrvDoOp(dict, kOpInsert));
   }
-  check(btrvClose(&dict));
-  check(btrvCreateFromDict(kStruct, def.c_str(), data.c_str()));
+  demoCheck(btrvClose(&dict));
+  demoCheck(btrvCreateFromDict(kStruct, def.c_str(), data.c_str()));
   BtrvFile* file = openFile(data);
   const long names = count / 3 + 1;
-  check(btrvDoOp(file, kOpBeginTrn));
+  demoCheck(btrvDoOp(file, kOpBeginTrn));
   for (long i = 1; i <= count; ++i) {
     char* r = static_cast<char*>(file->data);
     std::memset(r, 0, kRecordLen);
@@ -187,14 +179,14 @@ void makeDemo(const std::string& dir, long count) {
     const DateRec day{static_cast<uint8_t>(1 + i % 28), static_cast<uint8_t>(1 + i % 12), 2024};
     std::memcpy(r + kDayAt, &day, sizeof day);
     file->dataLen = kRecordLen;
-    check(btrvDoOp(file, kOpInsert));
+    demoCheck(btrvDoOp(file, kOpInsert));
     if (i % 10000 == 0) {
-      check(btrvDoOp(file, kOpEndTrn));
-      check(btrvDoOp(file, kOpBeginTrn));
+      demoCheck(btrvDoOp(file, kOpEndTrn));
+      demoCheck(btrvDoOp(file, kOpBeginTrn));
     }
   }
-  check(btrvDoOp(file, kOpEndTrn));
-  check(btrvClose(&file));
+  demoCheck(btrvDoOp(file, kOpEndTrn));
+  demoCheck(btrvClose(&file));
 }
 
 // The record of a key value on key 0.
@@ -202,7 +194,7 @@ BtrvFile* findRecord(const std::string& name, const std::string& key) {
   BtrvFile* file = openFile(name);
   std::memset(file->key, 0, kKeyLen);
   std::memcpy(file->key, key.data(), std::min<size_t>(key.size(), 5));
-  check(btrvGet(file, kOpGetEqual));
+  demoCheck(btrvGet(file, kOpGetEqual));
   return file;
 }
 
@@ -240,7 +232,7 @@ void lockHold(const std::vector<std::string>& args) {
   BtrvFile* file = openFile(args[1]);
   std::memset(file->key, 0, kKeyLen);
   std::memcpy(file->key, args[2].data(), std::min<size_t>(args[2].size(), 5));
-  check(btrvGet(file, kOpGetEqual + kSingleNoWaitLock));
+  demoCheck(btrvGet(file, kOpGetEqual + kSingleNoWaitLock));
   std::printf("locked\n");
   std::fflush(stdout);
   sleep(static_cast<unsigned>(demoNumber(args[3])));
@@ -300,17 +292,17 @@ int trnMgrDemo(const std::vector<std::string>& args) {
 // otherwise than at the end of the file is a failure.
 void dump(const std::string& name) {
   BtrvFile* file = nullptr;
-  check(btrvOpen(&file, name.c_str(), 0, kDumpBufLen, kKeyLen, 0, nullptr, nullptr, nullptr,
-                 nullptr));
+  demoCheck(btrvOpen(&file, name.c_str(), 0, kDumpBufLen, kKeyLen, 0, nullptr, nullptr, nullptr,
+                     nullptr));
   int32_t status = btrvGetOp(file, kOpStepFirst);
   for (; status == 0; status = btrvGetOp(file, kOpStepNext)) {
-    check(btrvGetPos(file));
+    demoCheck(btrvGetPos(file));
     std::printf("%d", file->savedPos);
     for (uint32_t i = 0; i < file->dataLen; ++i)
       std::printf("%s%02X", i ? "" : " ", static_cast<const unsigned char*>(file->data)[i]);
     std::printf("\n");
   }
-  if (status != kEndOfFile) check(status);
+  if (status != kEndOfFile) demoCheck(status);
   btrvClose(&file);
 }
 
@@ -542,12 +534,12 @@ int run(const std::vector<std::string>& args) {
       } else if (what == "count" && args.size() == 2) {
         BtrvFile* file = openFile(args[1]);
         uint32_t count = 0;
-        check(btrvRecordCount(file, &count));
+        demoCheck(btrvRecordCount(file, &count));
         btrvClose(&file);
         std::printf("%u\n", count);
       } else if (what == "recdel" && args.size() == 3) {
         BtrvFile* file = findRecord(args[1], args[2]);
-        check(btrvDoOp(file, kOpDelete));
+        demoCheck(btrvDoOp(file, kOpDelete));
         btrvClose(&file);
       } else if (what == "lockhold" && args.size() == 4) {
         lockHold(args);
@@ -556,13 +548,13 @@ int run(const std::vector<std::string>& args) {
       } else if (what == "recset" && args.size() == 4) {
         BtrvFile* file = findRecord(args[1], args[2]);
         setField(file, args[3]);
-        check(btrvDoOp(file, kOpUpdate));
+        demoCheck(btrvDoOp(file, kOpUpdate));
         btrvClose(&file);
       } else {
         throw DemoUsage("bad arguments of " + what);
       }
     }
-  } catch (const Failed& failed) {
+  } catch (const DemoFailed& failed) {
     std::printf("status %d\n", failed.status);
     code = 1;
   }
@@ -574,10 +566,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 bool demoBrowseCommand(const std::vector<std::string>& args, int* exitCode) {
-  static const char* const kWords[] = {"mkdemo", "browse",    "dump",     "count",
-                                       "recdel", "recset",    "lockhold", "trn-update",
-                                       "crc32",  "showerror", "hdrcells", "trnmgr",
-                                       "sfsave"};
+  static const char* const kWords[] = {"mkdemo",   "browse",   "dump",       "count", "recdel",
+                                       "recset",   "lockhold", "trn-update", "crc32", "showerror",
+                                       "hdrcells", "trnmgr",   "sfsave"};
   if (args.empty() || std::find(std::begin(kWords), std::end(kWords), args[0]) == std::end(kWords))
     return false;
   *exitCode = run(args);
