@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlhostmsg.h"
@@ -192,6 +193,66 @@ void ktlSystemRegister() {
   ktlAddProc(kValUndefined, "Trace", biTrace, 0);
   ktlAddProc(kValUndefined, "ToKTTrace", biToKTTrace, 0);
   ktlAddProc(kValBool, "SetOutHandler", biSetOutHandler, 0);
+  ktlAddProc(kValUndefined, "DateSplit", ktlBiDateSplit, 0);
+  ktlAddProc(kValUndefined, "TimeSplit", ktlBiTimeSplit, 0);
+  ktlAddProc(kValUndefined, "SetDelim", ktlBiSetDelim, 0);
+  ktlAddProc(kValUndefined, "StrSet", ktlBiStrSet, 0);
+  ktlAddProc(kValUndefined, "Exp", ktlBiExp, 0);
+  ktlAddProc(kValUndefined, "Log", ktlBiLog, 0);
+  ktlAddProc(kValUndefined, "Log10", ktlBiLog10, 0);
+  ktlAddProc(kValUndefined, "Sqrt", ktlBiSqrt, 0);
+  ktlAddProc(kValUndefined, "Pow", ktlBiPow, 0);
+  ktlAddProc(kValUndefined, "floor", ktlBiFloor, 0);
+  ktlAddProc(kValUndefined, "Abs", ktlBiAbs, 0);
+  ktlAddProc(kValUndefined, "Min", ktlBiMin, 0);
+  ktlAddProc(kValUndefined, "Max", ktlBiMax, 0);
+  ktlAddProc(kValUndefined, "Mod", ktlBiMod, 0);
+  ktlAddProc(kValUndefined, "Round", ktlBiRound, 0);
+  ktlAddProc(kValUndefined, "DtTmSplit", ktlBiDtTmSplit, 0);
+  ktlAddProc(kValUndefined, "ZeroValue", ktlBiZeroValue, 0);
+  ktlAddProc(kValInteger, "ValType", ktlBiValType, 0);
+  ktlAddProc(kValInteger, "StrLen", ktlBiStrLen, 0);
+  ktlAddProc(kValInteger, "Index", ktlBiIndex, 0);
+  ktlAddProc(kValInteger, "StrBrk", ktlBiStrBrk, 0);
+  ktlAddProc(kValInteger, "Int", ktlBiInt, 0);
+  ktlAddProc(kValInteger, "ASize", ktlBiASize, 0);
+  ktlAddProc(kValInteger, "StrSplit", ktlBiStrSplit, 0);
+  ktlAddProc(kValInteger, "CodeFor", ktlBiCodeFor, 0);
+  ktlAddProc(kValInteger, "SetDefPrec", ktlBiSetDefPrec, 0);
+  ktlAddProc(kValInteger, "SetDefMoneyPrec", ktlBiSetDefMoneyPrec, 0);
+  ktlAddProc(kValInteger, "Random", ktlBiRandom, 0);
+  ktlAddProc(kValInteger, "CheckBits", ktlBiAndBits, 0);
+  ktlAddProc(kValInteger, "TestBits", ktlBiTestBits, 0);
+  ktlAddProc(kValInteger, "ShiftBits", ktlBiShiftBits, 0);
+  ktlAddProc(kValInteger, "AndBits", ktlBiAndBits, 0);
+  ktlAddProc(kValInteger, "OrBits", ktlBiOrBits, 0);
+  ktlAddProc(kValInteger, "NotBits", ktlBiNotBits, 0);
+  ktlAddProc(kValInteger, "XorBits", ktlBiXorBits, 0);
+  ktlAddProc(kValMoney, "Money", ktlBiMoney, 0);
+  ktlAddProc(kValMoney, "MoneyL", ktlBiMoneyL, 0);
+  ktlAddProc(kValDouble, "Double", ktlBiDouble, 0);
+  ktlAddProc(kValDouble, "DoubleL", ktlBiDoubleL, 0);
+  ktlAddProc(kValString, "SubStr", ktlBiSubStr, 0);
+  ktlAddProc(kValString, "Trim", ktlBiTrim, 0);
+  ktlAddProc(kValString, "StrUpr", ktlBiStrUpr, 0);
+  ktlAddProc(kValString, "StrLwr", ktlBiStrLwr, 0);
+  ktlAddProc(kValString, "MkStr", ktlBiMkStr, 0);
+  ktlAddProc(kValString, "MonName", ktlBiMonName, 0);
+  ktlAddProc(kValString, "StrFor", ktlBiStrFor, 0);
+  ktlAddProc(kValString, "StrSubst", ktlBiStrSubst, 0);
+  ktlAddProc(kValBool, "StrIsNumber", ktlBiStrIsNumber, 0);
+  ktlAddProc(kValBool, "SetAutoMoneyFloor", ktlBiSetAutoMoneyFloor, 0);
+  ktlAddProc(kValDate, "Date", ktlBiDate, 0);
+  ktlAddProc(kValDate, "DateShift", ktlBiDateShift, 0);
+  ktlAddProc(kValTime, "Time", ktlBiTime, 0);
+  ktlAddProc(kValDateTime, "DtTm", ktlBiDtTm, 0);
+  ktlAddProc(kValObject, "StrSplit2", ktlBiStrSplit2, 0);
+  ktlAddProc(kValSpecVal, "OptVal", ktlBiOptVal, 0);
+  ktlAddProc(kValSpecVal, "NullVal", ktlBiNullVal, 0);
+  ktlAddProc(kValSpecVal, "NullObj", ktlBiNullObj, 0);
+  ktlAddProc(kValBigInt, "BigInt", ktlBiBigInt, 0);
+  ktlAddProc(kValDecimal, "Decimal", ktlBiDecimal, 0);
+  ktlAddProc(kValNumeric, "Numeric", ktlBiNumeric, 0);
 
   boolConst("true", 1);
   boolConst("false", 0);
