@@ -165,8 +165,8 @@ void ktlBiDateShift() {
                 years = ktlBiWholeArg(3, 0);
   // Shifts past the calendar's ten thousand years give the empty date.
   constexpr int64_t kMaxYears = 10000, kMaxDays = kMaxYears * 366;
-  if (days < -kMaxDays || days > kMaxDays || months < -kMaxYears * 12 ||
-      months > kMaxYears * 12 || years < -kMaxYears || years > kMaxYears)
+  if (days < -kMaxDays || days > kMaxDays || months < -kMaxYears * 12 || months > kMaxYears * 12 ||
+      years < -kMaxYears || years > kMaxYears)
     return retDate(d);
   const int64_t k = from.month + months + (from.year + years) * 12;
   int64_t year = k / 12, month = k % 12;

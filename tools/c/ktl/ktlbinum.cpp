@@ -137,11 +137,10 @@ void minMax(bool wantMin) {
   ktlValInit(&right);
   ktlValCopy(a, &left);
   ktlValCopy(b, &right);
-  const bool done = ktlValLess(&left, &right);
-  const bool less = done && left.type == kValBool && left.bytes[0];
+  const bool less = ktlValLess(&left, &right);
   ktlValClear(&left);
   ktlValClear(&right);
-  if (done) ktlSetRetCell(wantMin == less ? a : b);
+  ktlSetRetCell(wantMin == less ? a : b);
 }
 
 // Operand kinds of the bit built-ins.
@@ -183,9 +182,7 @@ int64_t shift64(int64_t v, int64_t n) {
 
 }  // namespace
 
-int32_t ktlRandomScale(int draw, int32_t n) {
-  return int32_t(int64_t(draw & 0x7FFF) * n / 32768);
-}
+int32_t ktlRandomScale(int draw, int32_t n) { return int32_t(int64_t(draw & 0x7FFF) * n / 32768); }
 
 void ktlBiInt() { convertTo(kValInteger); }
 void ktlBiBigInt() { convertTo(kValBigInt); }
@@ -248,7 +245,8 @@ void ktlBiRound() {
     }
     case kValMoney: {
       const ScriptValue* n = arg(1);
-      const bool whole = (n->type == kValInteger || n->type == kValBigInt) && ktlBiWholeArg(1, 2) == 0;
+      const bool whole =
+          (n->type == kValInteger || n->type == kValBigInt) && ktlBiWholeArg(1, 2) == 0;
       FDecimal_t r;
       ktlMoneyRound(FDecimal_t{v->i64}, whole ? 0 : 2, &r);
       return retMoneyRaw(kValMoney, r);

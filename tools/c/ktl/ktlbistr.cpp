@@ -63,8 +63,8 @@ void assignArrayVar(ScriptValue* ref, TArray* content) {
   ScriptValue cell;
   ktlValInit(&cell);
   ktlValSet(&cell, kValObject, content);
-  ktlBindings()->write(static_cast<ScriptSymbol*>(ref->ref.a), static_cast<ScriptValue*>(ref->ref.b),
-                       nullptr, &cell);
+  ktlBindings()->write(static_cast<ScriptSymbol*>(ref->ref.a),
+                       static_cast<ScriptValue*>(ref->ref.b), nullptr, &cell);
   ktlValClear(&cell);
 }
 
