@@ -49,7 +49,8 @@ TEST_F(NumBuiltins, MoneyMode2MakesTheMoneyConversionsNumeric) {
 
 TEST_F(NumBuiltins, MathematicsGivesWhatTheCFunctionsGive) {
   expectRows({
-      {"PrintLn(Exp(0), \" \", Log(Exp(2)), \" \", Log10(1000), \" \", Sqrt(\"2.25\"), \" \", Pow(2, 10), "
+      {"PrintLn(Exp(0), \" \", Log(Exp(2)), \" \", Log10(1000), \" \", Sqrt(\"2.25\"), \" \", "
+       "Pow(2, 10), "
        "\" \", Pow(\"9\", 0.5), \" \", ValType(Exp(DoubleL(1))));",
        "1.0000 2.0000 3.0000 1.5000 1024.0000 3.0000 3\r\n"},
       // Domain errors are no runtime errors.
@@ -62,7 +63,8 @@ TEST_F(NumBuiltins, MathematicsGivesWhatTheCFunctionsGive) {
 TEST_F(NumBuiltins, RoundingByType) {
   expectRows({
       // DOUBLE: floor(x p + 0.5) / p or ceil(x p - 0.5) / p.
-      {"PrintLn(Round(2.5, 0), \" \", Round(-2.5, 0), \" \", Round(0.125, 2), \" \", Round(1234.5, -2), "
+      {"PrintLn(Round(2.5, 0), \" \", Round(-2.5, 0), \" \", Round(0.125, 2), \" \", Round(1234.5, "
+       "-2), "
        "\" \", Round(\"2.5\", BigInt(0)), \" \", Round(7, 0));",
        "3.0000 -3.0000 0.1300 1200.0000 3.0000 7.0000\r\n"},
       {"VAR x = Round(2.5);", "!38 (INTEGER <- UNDEFINED)"},
@@ -72,12 +74,14 @@ TEST_F(NumBuiltins, RoundingByType) {
        "Round(Numeric(\"-2.349\"), 1, 2));",
        "2.35 2.34 2.36 2.35 -2.30\r\n"},
       // MONEY: two decimals, or none when n is 0; DECIMAL n decimals, 0 by default.
-      {"PrintLn(Round(Money(\"12.345\")) == Money(\"12.35\"), \" \", Round(Money(\"12.5\"), 0), \" \", "
+      {"PrintLn(Round(Money(\"12.345\")) == Money(\"12.35\"), \" \", Round(Money(\"12.5\"), 0), \" "
+       "\", "
        "Round(Money(\"12.5\"), 1) == Money(\"12.5\"), \" \", Round(Money(\"-12.5\"), 0), \" \", "
        "Round(Decimal(\"1.5\")), \" \", Round(Decimal(\"1.2345\"), 2), \" \", "
        "ValType(Round(Decimal(\"1.5\"))));",
        "True 13.00 True -13.00 2.0000 1.2300 27\r\n"},
-      {"PrintLn(floor(2.7), \" \", floor(-2.5), \" \", floor(DoubleL(-0.5)), \" \", floor(5), \" \", "
+      {"PrintLn(floor(2.7), \" \", floor(-2.5), \" \", floor(DoubleL(-0.5)), \" \", floor(5), \" "
+       "\", "
        "floor(Money(\"1.235\")), \" \", floor(Numeric(\"1.235\")), \" \", ValType(floor(\"x\")));",
        "2.0000 -3.0000 -1.0000 0.0000 1.24 1.24 3\r\n"},
   });
@@ -126,10 +130,10 @@ for case, text in zip(cases, got):
         print(case, "got", text, "want", repr(want))
 )PY");
   std::string judged;
-  EXPECT_EQ(kttest::runProgram({KT_PYTHON, dir.file("judge.py"), dir.file("cases.txt"),
-                                dir.file("out.txt")},
-                               &judged),
-            0);
+  EXPECT_EQ(
+      kttest::runProgram(
+          {KT_PYTHON, dir.file("judge.py"), dir.file("cases.txt"), dir.file("out.txt")}, &judged),
+      0);
   EXPECT_EQ(judged, "");
 }
 
@@ -152,11 +156,13 @@ TEST_F(NumBuiltins, ModByTypePairs) {
 
 TEST_F(NumBuiltins, AbsMinAndMax) {
   expectRows({
-      {"PrintLn(Abs(-5), \" \", Abs(-2147483647 - 1), \" \", Abs(BigInt(-5)), \" \", Abs(-1.5), \" \", "
+      {"PrintLn(Abs(-5), \" \", Abs(-2147483647 - 1), \" \", Abs(BigInt(-5)), \" \", Abs(-1.5), \" "
+       "\", "
        "Abs(DoubleL(-2)), \" \", Abs(Money(\"-1.5\")), \" \", Abs(Numeric(\"-2.5\")), \" \", "
        "Abs(Decimal(1)), \" \", Abs(\"x\"));",
        "5 -2147483648 5 1.5000 2.0000 1.50 2.50 Undefined Undefined\r\n"},
-      {"PrintLn(Min(2, 1.5), \" \", Min(2, 3.0), \" \", Max(2, 1.5), \" \", Max(\"a\", \"b\"), \" \", "
+      {"PrintLn(Min(2, 1.5), \" \", Min(2, 3.0), \" \", Max(2, 1.5), \" \", Max(\"a\", \"b\"), \" "
+       "\", "
        "Min(\"a\", \"b\"), \" \", Min(BigInt(3), 2), \" \", ValType(Min(BigInt(3), 2)));",
        "1.5000 2.0000 2.0000 b a 2 29\r\n"},
       // No conversion: no result; no "<" for the pair: error 37.
@@ -181,7 +187,8 @@ TEST_F(NumBuiltins, SettingsAnswerTheOldValue) {
 
 TEST_F(NumBuiltins, BitOperations) {
   expectRows({
-      {"PrintLn(AndBits(12, 10), \" \", CheckBits(12, 10), \" \", OrBits(12, 10), \" \", XorBits(12, 10), "
+      {"PrintLn(AndBits(12, 10), \" \", CheckBits(12, 10), \" \", OrBits(12, 10), \" \", "
+       "XorBits(12, 10), "
        "\" \", AndBits(-1, BigInt(255)), \" \", ValType(OrBits(1, BigInt(2))), \" \", "
        "AndBits(BigInt(3), BigInt(1)), \" \", ValType(XorBits(BigInt(3), BigInt(1))), \" \", "
        "OrBits(1.5, 1));",
@@ -192,12 +199,16 @@ TEST_F(NumBuiltins, BitOperations) {
       {"PrintLn(ShiftBits(1, 33), \" \", ShiftBits(-8, -1), \" \", ShiftBits(-8, -33), \" \", "
        "ShiftBits(1, 31), \" \", ShiftBits(5, -2147483647 - 1));",
        "2 -4 -4 -2147483648 5\r\n"},
-      {"PrintLn(ShiftBits(BigInt(1), 40), \" \", ShiftBits(1, BigInt(40)), \" \", ShiftBits(3, BigInt(1)), "
+      {"PrintLn(ShiftBits(BigInt(1), 40), \" \", ShiftBits(1, BigInt(40)), \" \", ShiftBits(3, "
+       "BigInt(1)), "
        "\" \", ShiftBits(BigInt(-1), -70), \" \", ShiftBits(BigInt(1), 64), \" \", "
-       "ShiftBits(BigInt(256), -4), \" \", ShiftBits(BigInt(1), BigInt(1)), \" \", ShiftBits(1.5, 1));",
+       "ShiftBits(BigInt(256), -4), \" \", ShiftBits(BigInt(1), BigInt(1)), \" \", ShiftBits(1.5, "
+       "1));",
        "1099511627776 0 6 -1 0 16 0 0\r\n"},
-      {"PrintLn(TestBits(5, 2), \" \", TestBits(BigInt(5), 2), \" \", TestBits(BigInt(5), 1), \" \", "
-       "TestBits(5, BigInt(2)), \" \", TestBits(BigInt(5), 64), \" \", TestBits(-1, BigInt(63)), \" \", "
+      {"PrintLn(TestBits(5, 2), \" \", TestBits(BigInt(5), 2), \" \", TestBits(BigInt(5), 1), \" "
+       "\", "
+       "TestBits(5, BigInt(2)), \" \", TestBits(BigInt(5), 64), \" \", TestBits(-1, BigInt(63)), "
+       "\" \", "
        "TestBits(BigInt(5), BigInt(2)));",
        "False True False True False True False\r\n"},
   });
@@ -207,10 +218,13 @@ TEST_F(NumBuiltins, TypeCodesZeroValuesAndSpecialValues) {
   expectRows({
       {"VAR c = 0; WHILE (c < 31) Print(ValType(ZeroValue(c)), \" \"); c = c + 1; END; PrintLn();",
        "0 1 2 3 2 5 6 0 0 9 10 0 0 0 0 0 0 0 0 0 0 0 0 23 0 0 0 27 28 29 0 \r\n"},
-      {"PrintLn(ZeroValue(1), \"|\", ZeroValue(2), \"|\", ZeroValue(6), \"|\", ZeroValue(28), \"|\", "
-       "ZeroValue(\"1\"), \"|\", ZeroValue(9) == Date(0, 0, 0, FALSE), \"|\", ZeroValue(10) == Time(0));",
+      {"PrintLn(ZeroValue(1), \"|\", ZeroValue(2), \"|\", ZeroValue(6), \"|\", ZeroValue(28), "
+       "\"|\", "
+       "ZeroValue(\"1\"), \"|\", ZeroValue(9) == Date(0, 0, 0, FALSE), \"|\", ZeroValue(10) == "
+       "Time(0));",
        "0|0.00||0.00|Undefined|True|True\r\n"},
-      {"PrintLn(ValType(NullVal()), ValType(OptVal()), ValType(NullObj()), \" \", NullVal(), \"|\", "
+      {"PrintLn(ValType(NullVal()), ValType(OptVal()), ValType(NullObj()), \" \", NullVal(), "
+       "\"|\", "
        "OptVal(), \"|\", NullObj(), \"|\", ValType(1), ValType(\"\"), ValType());",
        "262626 Special value 0|Special value 1|Special value 3|160\r\n"},
   });
@@ -235,10 +249,11 @@ TEST(RandomScale, DrawsStayBelowN) {
 }
 
 TEST_F(NumBuiltins, RandomDefaultsTo32767) {
-  EXPECT_EQ(run("VAR i = 0; VAR bad = 0; WHILE (i < 2000) VAR r = Random(10); VAR d = Random(\"x\"); "
-                "IF ((r < 0) OR (r > 9) OR (d < 0) OR (d > 32766)) bad = bad + 1; END; i = i + 1; END; "
-                "PrintLn(bad, \" \", Random(1), \" \", Random(0));"),
-            "0 0 0\r\n");
+  EXPECT_EQ(
+      run("VAR i = 0; VAR bad = 0; WHILE (i < 2000) VAR r = Random(10); VAR d = Random(\"x\"); "
+          "IF ((r < 0) OR (r > 9) OR (d < 0) OR (d > 32766)) bad = bad + 1; END; i = i + 1; END; "
+          "PrintLn(bad, \" \", Random(1), \" \", Random(0));"),
+      "0 0 0\r\n");
 }
 
 }  // namespace
