@@ -167,14 +167,9 @@ TEST_F(DateBuiltins, DayNumbersAndMonthsAgreeWithPython) {
           << yy << " " << n << "\n";
   }
   const std::string out = run(kShow + script.str());
-  kttest::TempDir dir;
-  kttest::writeFile(dir.file("cases.txt"), cases.str());
-  kttest::writeFile(dir.file("out.txt"), out);
-  kttest::writeFile(dir.file("judge.py"), R"PY(
+  EXPECT_EQ(ktltest::pythonJudge(cases.str(), out, R"PY(
 import datetime, sys
-cases = open(sys.argv[1]).read().splitlines()
-got = open(sys.argv[2]).read().splitlines()
-if len(got) != len(cases): print("lines", len(got), "cases", len(cases))
+got = got.splitlines()
 def show(d): return "%d.%d.%d" % (d.day, d.month, d.year)
 for case, line in zip(cases, got):
     d, m, y, dd, mm, yy, n = map(int, case.split())
@@ -187,13 +182,8 @@ for case, line in zip(cases, got):
     want = "%s %d %s" % (show(shifted), datetime.date(y, m, d).toordinal(),
                          show(datetime.date.fromordinal(n)))
     if line != want: print(case, "got", line, "want", want)
-)PY");
-  std::string judged;
-  EXPECT_EQ(
-      kttest::runProgram(
-          {KT_PYTHON, dir.file("judge.py"), dir.file("cases.txt"), dir.file("out.txt")}, &judged),
-      0);
-  EXPECT_EQ(judged, "");
+)PY"),
+            "");
 }
 
 TEST_F(DateBuiltins, TestModeFreezesNow) {

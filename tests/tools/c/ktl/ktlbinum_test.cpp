@@ -105,14 +105,9 @@ TEST_F(NumBuiltins, RoundAgreesWithPythonsDoubles) {
     cases << x << " " << n << "\n";
   }
   const std::string out = run(script.str());
-  kttest::TempDir dir;
-  kttest::writeFile(dir.file("cases.txt"), cases.str());
-  kttest::writeFile(dir.file("out.txt"), out);
-  kttest::writeFile(dir.file("judge.py"), R"PY(
+  EXPECT_EQ(ktltest::pythonJudge(cases.str(), out, R"PY(
 import math, sys
-cases = open(sys.argv[1]).read().splitlines()
-got = open(sys.argv[2]).read().split()
-if len(got) != len(cases): print("lines", len(got), "cases", len(cases))
+got = got.split()
 for case, text in zip(cases, got):
     if not case: continue
     x, n = case.split()
@@ -128,13 +123,8 @@ for case, text in zip(cases, got):
     want = math.floor(x * p + 0.5) / p if x >= 0 else math.ceil(x * p - 0.5) / p
     if abs(float(text) - want) > abs(want) * 1e-15:
         print(case, "got", text, "want", repr(want))
-)PY");
-  std::string judged;
-  EXPECT_EQ(
-      kttest::runProgram(
-          {KT_PYTHON, dir.file("judge.py"), dir.file("cases.txt"), dir.file("out.txt")}, &judged),
-      0);
-  EXPECT_EQ(judged, "");
+)PY"),
+            "");
 }
 
 TEST_F(NumBuiltins, ModByTypePairs) {

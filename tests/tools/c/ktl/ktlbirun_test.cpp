@@ -24,10 +24,11 @@ Outcome ktlrun(const kttest::TempDir& dir, const std::string& source) {
 TEST(KtlRunBuiltins, PrintsWhatTheBuiltinsAnswer) {
   kttest::ScopedEnv settings("KTCNFG", nullptr);
   kttest::TempDir dir;
-  const Outcome strings = ktlrun(dir,
-                             "PrintLn(SubStr(\"abc\", 3, 5), \"|\", Index(\"abcb\", \"b\", 3), \"|\", "
-                             "Mod(-7, 3), \"|\", ShiftBits(1, 33), \"|\", Round(2.5, 0), \"|\", "
-                             "Round(-2.5, 0));\n");
+  const Outcome strings =
+      ktlrun(dir,
+             "PrintLn(SubStr(\"abc\", 3, 5), \"|\", Index(\"abcb\", \"b\", 3), \"|\", "
+             "Mod(-7, 3), \"|\", ShiftBits(1, 33), \"|\", Round(2.5, 0), \"|\", "
+             "Round(-2.5, 0));\n");
   EXPECT_EQ(strings.status, 0);
   EXPECT_EQ(strings.out, "c|4|-1|2|3.0000|-3.0000\r\n");
   const Outcome dates =

@@ -9,6 +9,7 @@
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsystem.h"
 #include "ktltest.h"
+#include "kttest.h"
 
 namespace ktltest {
 
@@ -57,6 +58,26 @@ class BuiltinTest : public CompileTest {
   int32_t errorCode = 0;
   std::string errorText;
 };
+
+// Runs a Python judge over the cases (one a line) and the script's output:
+// the judge's code sees the lists cases (lines) and got (the output text)
+// and prints every disagreement; answers what it printed (or its failure).
+inline std::string pythonJudge(const std::string& cases, const std::string& out,
+                               const std::string& judge) {
+  kttest::TempDir dir;
+  kttest::writeFile(dir.file("cases.txt"), cases);
+  kttest::writeFile(dir.file("out.txt"), out);
+  kttest::writeFile(
+      dir.file("judge.py"),
+      "import sys\n"
+      "cases = open(sys.argv[1]).read().splitlines()\n"
+      "got = open(sys.argv[2], newline='').read()\n" +
+          judge + "\nif len(got) != len(cases): print('lines', len(got), 'cases', len(cases))\n");
+  std::string judged;
+  const int status = kttest::runProgram(
+      {KT_PYTHON, dir.file("judge.py"), dir.file("cases.txt"), dir.file("out.txt")}, &judged);
+  return status == 0 ? judged : judged + "exit " + std::to_string(status);
+}
 
 // Rows of a script table: the source and what it prints.
 struct ScriptRow {
