@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "ktl/ktlarray.h"
+#include "ktl/ktlbind.h"
+#include "ktl/ktlmodule.h"
 #include "ktlbitest.h"
 #include "kttest.h"
 
@@ -174,6 +177,55 @@ TEST_F(StrBuiltins, SetDelimKeepsNineCharactersAndTheFlags) {
   EXPECT_EQ(run("SetDelim(\";\", 1, TRUE); PrintLn(SetDelim());"), ";\r\n");
   EXPECT_EQ(st->delimiterOptions[0], 0);
   EXPECT_EQ(st->delimiterOptions[1], 1);
+}
+
+// An Array variable of the data bindings: ArrayVar() answers a reference
+// to it; the bindings, when installed, keep what is written in one cell.
+ScriptSymbol arraySymbol{};
+ScriptValue arrayStore{};
+
+void arrayVar() {
+  arraySymbol.name = "AV";
+  arraySymbol.kind = kSymArray;
+  const KtlRefPair ref{&arraySymbol, &arraySymbol.value};
+  ktlSetRetVal(kValArrayRef, &ref);
+}
+
+void storeRead(ScriptSymbol*, ScriptValue*, ScriptSelector*, ScriptValue* out) {
+  ktlValCopy(&arrayStore, out);
+}
+void storeWrite(ScriptSymbol*, ScriptValue*, ScriptSelector*, ScriptValue* value) {
+  ktlValCopy(value, &arrayStore);
+}
+const KtlBindingTable storeBindings = {nullptr, nullptr, storeRead, storeWrite};
+
+class ArrayVarBuiltins : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    BuiltinTest::SetUp();
+    ktlValInit(&arrayStore);
+    ktlNewNativeModule(
+        st, "probe", [](ScriptModule*) { ktlAddProc(kValArrayRef, "ArrayVar", arrayVar, 0); },
+        nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    ktlSetBindings(nullptr);
+    ktlValClear(&arrayStore);
+    BuiltinTest::TearDown();
+  }
+};
+
+TEST_F(ArrayVarBuiltins, ArrayVariablesGoThroughTheBindings) {
+  EXPECT_EQ(run("PrintLn(\"a\"); VAR n = StrSplit(\"a b\", ArrayVar(), 5);"),
+            "a\r\n!42 Array variable not supported");
+  EXPECT_EQ(run("VAR n = ASize(ArrayVar(), 3);"), "!42 Array variable not supported");
+  ktlSetBindings(&storeBindings);
+  EXPECT_EQ(run("VAR n = StrSplit(\"abc defgh\", ArrayVar(), 5, 5, 3); PrintLn(n);\n"
+                "PrintLn(ASize(ArrayVar(), 4)); PrintLn(ASize(ArrayVar()));"),
+            "3\r\n3\r\n4\r\n");
+  ASSERT_EQ(arrayStore.type, kValObject);
+  EXPECT_EQ(ktlArraySize(arrayStore.p), 4);
+  EXPECT_EQ(ktlArrayElem(arrayStore.p, 0)->type, kValUndefined);
 }
 
 }  // namespace

@@ -189,9 +189,9 @@ TEST(KtlRun, ModuleBodiesRunCallsAndStatements) {
        "r = (1 == 1) AND T();\n[c=# #](c, r);\n",
        " c=0\r\n c=1 True\r\n"},
       // The deeper operand is evaluated first; equal depths left first.
-      {"VAR log = \"\";\nMACRO A() log = log + \"a\"; RETURN 1; END;\n"
-       "MACRO B(v) log = log + \"b\"; RETURN v; END;\n"
-       "VAR r = A() + (B(1) + 0);\n[#](log);\nlog = \"\";\nr = A() + B(B(1));\n[#](log);\n",
+      {"VAR trail = \"\";\nMACRO A() trail = trail + \"a\"; RETURN 1; END;\n"
+       "MACRO B(v) trail = trail + \"b\"; RETURN v; END;\n"
+       "VAR r = A() + (B(1) + 0);\n[#](trail);\ntrail = \"\";\nr = A() + B(B(1));\n[#](trail);\n",
        " ba\r\n abb\r\n"},
       {"VAR x = 2;\nIF (x == 1) [one] ELIF (x == 2) [two] ELSE [other] END;\n"
        "IF (x == 3) [three] END;\nIF (x == 1) [one] ELSE [else] END;\n",
