@@ -132,15 +132,10 @@ void minMax(bool wantMin) {
   ScriptValue* a = arg(0);
   ScriptValue* b = arg(1);
   if (!promoteSmaller(a, b)) return;
-  ScriptValue left, right;
-  ktlValInit(&left);
-  ktlValInit(&right);
-  ktlValCopy(a, &left);
-  ktlValCopy(b, &right);
-  const bool less = ktlValLess(&left, &right);
-  ktlValClear(&left);
-  ktlValClear(&right);
-  ktlSetRetCell(wantMin == less ? a : b);
+  KtlTempCell left, right;
+  ktlValCopy(a, &left.v);
+  ktlValCopy(b, &right.v);
+  ktlSetRetCell(wantMin == ktlValLess(&left.v, &right.v) ? a : b);
 }
 
 // Operand kinds of the bit built-ins.
@@ -386,8 +381,8 @@ void ktlBiValType() { retInt(arg(0)->type); }
 void ktlBiZeroValue() {
   int32_t code = 0;
   if (!ktlBiIntArg(0, &code)) return;
-  ScriptValue cell;
-  ktlValInit(&cell);
+  KtlTempCell zero;
+  ScriptValue& cell = zero.v;
   switch (code) {
     case kValInteger:
     case kValMoney:
@@ -421,7 +416,6 @@ void ktlBiZeroValue() {
       return;
   }
   ktlSetRetCell(&cell);
-  ktlValClear(&cell);
 }
 
 void ktlBiNullVal() {

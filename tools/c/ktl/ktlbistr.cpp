@@ -38,44 +38,38 @@ int32_t workRoom() {
   return std::max(st->workBufCapacity - 1, 0);
 }
 
-ScriptValue textCell(const std::string& text) {
-  ScriptValue cell;
-  ktlValInit(&cell);
-  ktlValSet(&cell, kValString, text.c_str());
-  return cell;
-}
-
-// The pieces into a new TArray with the given chunk sizes; null when out
-// of memory.
-TArray* arrayOf(const std::vector<std::string>& pieces, int32_t first, int32_t growth) {
-  TArray* a = ktlArrayNew(first, growth);
-  if (!a) return nullptr;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    ScriptValue cell = textCell(pieces[i]);
-    ktlArraySetElem(a, int32_t(i), &cell);
-    ktlValClear(&cell);
-  }
-  return a;
-}
-
-// An Array variable takes the cells of a TArray through the data bindings.
-void assignArrayVar(ScriptValue* ref, TArray* content) {
-  ScriptValue cell;
-  ktlValInit(&cell);
-  ktlValSet(&cell, kValObject, content);
-  ktlBindings()->write(static_cast<ScriptSymbol*>(ref->ref.a),
-                       static_cast<ScriptValue*>(ref->ref.b), nullptr, &cell);
-  ktlValClear(&cell);
+// The text into a cell of its own.
+void setText(KtlTempCell* cell, const std::string& text) {
+  ktlValClear(&cell->v);
+  ktlValSet(&cell->v, kValString, text.c_str());
 }
 
 // The cells of a TArray replaced by the pieces.
 void fillArray(void* object, const std::vector<std::string>& pieces) {
   ktlArrayClear(object);
+  KtlTempCell cell;
   for (size_t i = 0; i < pieces.size(); ++i) {
-    ScriptValue cell = textCell(pieces[i]);
-    ktlArraySetElem(object, int32_t(i), &cell);
-    ktlValClear(&cell);
+    setText(&cell, pieces[i]);
+    ktlArraySetElem(object, int32_t(i), &cell.v);
   }
+}
+
+// A new TArray with the given chunk sizes holding the pieces, in out;
+// false when out of memory.
+bool arrayOf(const std::vector<std::string>& pieces, int32_t first, int32_t growth,
+             KtlTempCell* out) {
+  TArray* a = ktlArrayNew(first, growth);
+  if (!a) return false;
+  ktlValClear(&out->v);
+  ktlValSet(&out->v, kValObject, a);
+  fillArray(a, pieces);
+  return true;
+}
+
+// An Array variable takes the cells of a TArray through the data bindings.
+void assignArrayVar(ScriptValue* ref, ScriptValue* content) {
+  ktlBindings()->write(static_cast<ScriptSymbol*>(ref->ref.a),
+                       static_cast<ScriptValue*>(ref->ref.b), nullptr, content);
 }
 
 bool isArrayObject(const ScriptValue* cell) {
@@ -229,9 +223,9 @@ void ktlBiStrSet() {
     const size_t n = std::min(std::strlen(value->s), text.size() - size_t(pos - 1));
     text.replace(size_t(pos - 1), n, value->s, n);
   }
-  ScriptValue cell = textCell(text);
-  ktlSetParm(0, &cell);
-  ktlValClear(&cell);
+  KtlTempCell cell;
+  setText(&cell, text);
+  ktlSetParm(0, &cell.v);
 }
 
 void ktlBiStrSubst() {
@@ -287,9 +281,9 @@ void ktlBiStrSplit() {
   const int32_t total = std::max(n, std::min(minimum, kArrayMaxCells));
   lines.resize(size_t(total));
   if (arrayVar) {
-    TArray* content = arrayOf(lines, total, kArrayGrowth);
-    if (!content) return retInt(0);
-    assignArrayVar(target, content);
+    KtlTempCell content;
+    if (!arrayOf(lines, total, kArrayGrowth, &content)) return retInt(0);
+    assignArrayVar(target, &content.v);
   } else {
     fillArray(target->p, lines);
   }
@@ -302,17 +296,15 @@ void ktlBiASize() {
   const bool resize = isInt(1, &n) && n >= 0 && n <= 10000;
   if (target->type == kValArrayRef) {
     // What the variable held: its bindings answer it as an array object.
-    ScriptValue before;
-    ktlValInit(&before);
+    KtlTempCell before;
     ktlBindings()->read(static_cast<ScriptSymbol*>(target->ref.a),
-                        static_cast<ScriptValue*>(target->ref.b), nullptr, &before);
-    const int32_t count = isArrayObject(&before) ? ktlArraySize(before.p) : 0;
-    ktlValClear(&before);
+                        static_cast<ScriptValue*>(target->ref.b), nullptr, &before.v);
+    const int32_t count = isArrayObject(&before.v) ? ktlArraySize(before.v.p) : 0;
     if (resize) {
-      TArray* content = ktlArrayNew(std::max(n, 1), kArrayGrowth);
-      if (!content) return retInt(count);
-      if (n > 0) ktlArrayElem(content, n - 1);
-      assignArrayVar(target, content);
+      KtlTempCell content;
+      if (!arrayOf({}, std::max(n, 1), kArrayGrowth, &content)) return retInt(count);
+      if (n > 0) ktlArrayElem(content.v.p, n - 1);
+      assignArrayVar(target, &content.v);
     }
     return retInt(count);
   }
@@ -347,8 +339,8 @@ void ktlBiStrSplit2() {
   } else if (s && *s && shape->type == kValString && shape->s && *shape->s) {
     pieces = cutAtDelims(s, shape->s, second == 1);
   }
-  TArray* a = arrayOf(pieces, 10, 10);
-  if (a) ktlSetRetVal(kValObject, a);
+  KtlTempCell array;
+  if (arrayOf(pieces, 10, 10, &array)) ktlSetRetCell(&array.v);
 }
 
 void ktlBiSetDelim() {

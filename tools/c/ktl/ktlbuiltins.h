@@ -129,3 +129,13 @@ inline int64_t ktlBiWholeArg(int32_t i, int64_t fallback) {
   if (cell->type == kValBigInt) return cell->i64;
   return fallback;
 }
+
+// A cell of a routine's own, cleared however the routine is left (a
+// raised error unwinds through it).
+struct KtlTempCell {
+  KtlTempCell() { ktlValInit(&v); }
+  ~KtlTempCell() { ktlValClear(&v); }
+  KtlTempCell(const KtlTempCell&) = delete;
+  KtlTempCell& operator=(const KtlTempCell&) = delete;
+  ScriptValue v;
+};
