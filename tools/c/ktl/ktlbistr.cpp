@@ -126,17 +126,30 @@ const char* const kMonths[2][12] = {
 
 }  // namespace
 
-void ktlRetWorkText(const char* text, size_t length) {
+namespace {
+
+// The work buffer grown to length + 1 bytes when smaller; n is how much of
+// the text fits (capacity - 1).  Null without a buffer.
+char* workBufFor(size_t length, size_t* n) {
   ScriptThreadState* st = ktlThreadState();
-  if (!st) return;
+  if (!st) return nullptr;
   const size_t want = length + 1;
   if ((!st->workBuf || size_t(st->workBufCapacity) < want) && want <= size_t(INT32_MAX))
     ktlSetWorkBufSize(int32_t(want));
-  if (!st->workBuf || st->workBufCapacity <= 0) return retEmpty();
-  const size_t n = std::min(length, size_t(st->workBufCapacity - 1));
-  std::memmove(st->workBuf, text, n);
-  st->workBuf[n] = '\0';
-  ktlSetRetVal(kValString, st->workBuf);
+  if (!st->workBuf || st->workBufCapacity <= 0) return nullptr;
+  *n = std::min(length, size_t(st->workBufCapacity - 1));
+  return st->workBuf;
+}
+
+}  // namespace
+
+void ktlRetWorkText(const char* text, size_t length) {
+  size_t n = 0;
+  char* buf = workBufFor(length, &n);
+  if (!buf) return retEmpty();
+  std::memmove(buf, text, n);
+  buf[n] = '\0';
+  ktlSetRetVal(kValString, buf);
 }
 
 void ktlBiStrLen() {
@@ -203,8 +216,12 @@ void ktlBiMkStr() {
     c = char(ch->i);
   else if (ch->type == kValString)
     c = ch->s ? ch->s[0] : '\0';
-  const std::string text(size_t(std::max(n, 0)), c);
-  retText(text);
+  size_t fits = 0;
+  char* buf = workBufFor(size_t(std::max(n, 0)), &fits);
+  if (!buf) return retEmpty();
+  std::memset(buf, c, fits);
+  buf[fits] = '\0';
+  ktlSetRetVal(kValString, buf);
 }
 
 void ktlBiStrSet() {
