@@ -12,8 +12,10 @@
 // Strings: positions are 1-based; texts are built in the work buffer,
 // grown to the length needed + 1 and cut at its capacity - 1.  StrSplit
 // and ASize fill a TArray given to them directly; an Array variable goes
-// through the data bindings (ktlbind.h), which without a table raise error
-// 42 "Array variable not supported".
+// through the data bindings (ktlbind.h): it is written whole with a TArray
+// of the new cells and read whole for its count; without a table the
+// bindings raise error 42 "Array variable not supported".  StrSet never
+// changes the length (a character code 0 leaves the text as it is).
 //
 // Numbers: Random(n) is the low 15 bits of rand() times n / 32768 in
 // 64-bit arithmetic, so it stays within 0..n-1 whatever RAND_MAX is.  Mod
