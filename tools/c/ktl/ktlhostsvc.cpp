@@ -111,7 +111,8 @@ void ktlBiGetStringR() { inputText(true); }
 void ktlBiGetDouble() {
   double value = 0;
   ScriptValue* cell = ktlArg(0);
-  if (cell->type == kValDoubleL && ktlValCast(cell, kValDouble)) value = cell->d;
+  if ((cell->type == kValDouble || cell->type == kValDoubleL) && ktlValCast(cell, kValDouble))
+    value = cell->d;
   HostInputReq req = inputRequest(kValDouble, &value, int32_t(sizeof value), 4);
   input(&req, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlnumbridge.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsysfiles.h"
 #include "os/osmodule.h"
@@ -84,8 +85,12 @@ bool readValue(HostInputReq* req) {
   ScriptValue cell;
   ktlValInit(&cell);
   ktlValSet(&cell, kValString, line.c_str());
-  const bool converted = ktlValCast(&cell, req->type) && cell.type == req->type;
-  if (converted && req->length == 0) {
+  // A money text goes through NUMERIC, which converts in either money mode.
+  const int type = req->type == kValMoney ? int(kValNumeric) : int(req->type);
+  const bool converted = ktlValCast(&cell, type) && cell.type == type;
+  if (converted && req->type == kValMoney && req->length != 0) {
+    ktlCellMoney(&cell, static_cast<FDecimal_t*>(req->buffer));
+  } else if (converted && req->length == 0) {
     auto* target = static_cast<ScriptValue*>(req->buffer);
     ktlValClear(target);
     ktlValCopy(&cell, target);
