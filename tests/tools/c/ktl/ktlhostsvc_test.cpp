@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktlbind.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlnumbridge.h"
@@ -402,6 +403,26 @@ TEST_F(ServiceTest, HostAnswersTurnIntoResults) {
   // KtlWait sends nothing.
   run("KtlWait(1); KtlWait(-5); KtlWait(\"x\");");
   EXPECT_EQ(host.sent({kMsgSystem, kMsgTestEvent}), std::vector<int>{});
+}
+
+// Array variables reach Menu as references once the data bindings are
+// installed; until they handle menus Menu refuses them.
+TEST_F(ServiceTest, MenuRefusesArrayVariables) {
+  static const KtlBindingTable arrays{
+      [](ScriptSymbol*, ScriptValue*) {}, [](ScriptSymbol*, ScriptValue*) {},
+      [](ScriptSymbol* s, ScriptValue*, ScriptSelector*, ScriptValue* out) {
+        ktlValClear(out);
+        const KtlRefPair ref{s, nullptr};
+        ktlValSet(out, kValArrayRef, &ref);
+      },
+      [](ScriptSymbol*, ScriptValue*, ScriptSelector*, ScriptValue*) {}};
+  ktlSetBindings(&arrays);
+  log.clear();
+  const std::string out = run("ARRAY a;\nPrintLn(Menu(a));\nPrintLn(\"after\");\n");
+  ktlSetBindings(nullptr);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(errorText, "Array variable not supported");
+  EXPECT_EQ(log, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Fixture of the "system" module's host-service tests: scripts compiled and
-// run with the module, a probe module (NewArray(...) makes a TArray of its
+// run with the module, a module "sysprobe" (NewArray(...) makes a TArray of its
 // arguments, Item(a, i) reads element i), the printed text captured, and a
 // host hook that sees every message first.
 #pragma once
@@ -38,7 +38,7 @@ class SystemRunTest : public CompileTest {
       return inner ? inner(code, data) : 0;
     };
     ktlSystemModule(st);
-    ktlNewNativeModule(st, "probe", probeInit, nullptr, nullptr, nullptr);
+    ktlNewNativeModule(st, "sysprobe", arrayProbes, nullptr, nullptr, nullptr);
   }
 
   // The printed text of the script's run (the error text in errorText).
@@ -85,7 +85,7 @@ class SystemRunTest : public CompileTest {
     if (a->type != kValObject || i->type != kValInteger || !ktlAsArray(a->p)) return;
     ktlSetRetCell(ktlArrayElem(a->p, i->i));
   }
-  static void probeInit(ScriptModule*) {
+  static void arrayProbes(ScriptModule*) {
     ktlAddProc(kValObject, "NewArray", newArray, 0);
     ktlAddProc(kValUndefined, "Item", item, 0);
   }
