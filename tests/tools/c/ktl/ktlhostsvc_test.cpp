@@ -300,6 +300,8 @@ class ServiceTest : public ktltest::SystemRunTest {
       case kMsgUiMode:
         return 3;
       case kMsgKtcomEnvironment:
+        // Both words, as every sender of 121 (the error printer too) must
+        // leave room for.
         static_cast<KtlKtcomEnvReq*>(data)->rcwHost = rcwHost;
         return 1;
       case kMsgPrnInfoGet: {
