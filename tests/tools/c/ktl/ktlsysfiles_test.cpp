@@ -164,6 +164,14 @@ TEST_F(SysFilesTest, SysDirEnvironmentAndSettingsFiles) {
                 "\"|\", GetSysDir(\"x\"));"),
             "/txt|/rec||/mac1;/mac2|/mac1;/mac2|" + dir.path() + "||/mac1;/mac2\r\n");
   EXPECT_EQ(run("PrintLn(GetSysDir(5));"), std::filesystem::current_path().string() + "\r\n");
+  // No KTCOM environment answers 121: the user name is empty, and without
+  // KTHOME so is the home directory.
+  EXPECT_EQ(run("PrintLn(\"[\", GetUserName(), \"]\");"), "[]\r\n");
+  EXPECT_EQ(host.sent({kMsgKtcomEnvironment}), std::vector<int>{kMsgKtcomEnvironment});
+  {
+    kttest::ScopedEnv noHome("KTHOME", nullptr);
+    EXPECT_EQ(run("PrintLn(\"[\", GetSysDir(4), \"]\");"), "[]\r\n");
+  }
   // GetEnv tries the upper-cased name after the name as given.
   EXPECT_EQ(run("PrintLn(GetEnv(\"kt_sysfiles_var\"), \"|\", GetEnv(\"KT_NO_SUCH_VAR\"), \"|\", "
                 "GetEnv(1));"),
