@@ -331,8 +331,10 @@ int32_t ktlErrorKind(int32_t code) { return ktlErrorEntry(code).kind; }
 void ktlPrintError(const ScriptErrRec* rec) {
   ScriptThreadState* st = ktlThreadState();
   if (!st || !rec) return;
-  void* source = nullptr;
-  ktlHostMsg(kMsgErrorSource, &source);
+  // The KTCOM environment record has two words, both filled by the host.
+  void* environment[2] = {nullptr, nullptr};
+  ktlHostMsg(kMsgErrorSource, environment);
+  void* const source = environment[0];
   TKtlError* e = ktlErrObj();
   ScriptErrExtra extra{e ? e->extra : "", e ? e->extraCode1 : 0, e ? e->extraCode2 : 0};
   const ScriptValue* errValue = e ? &e->err : nullptr;

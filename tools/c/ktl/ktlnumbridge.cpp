@@ -22,14 +22,6 @@ constexpr int32_t kErrCalculation = 64;
 constexpr int kStoredDecimals = 4;
 constexpr int kPlainRounding = 0, kTruncate = 2, kRoundDigit = 4;
 
-void raiseNumeric(const char* message) {
-  const ScriptThreadState* st = ktlThreadState();
-  if (st && st->compiling)
-    ktlRaiseError(kErrBadMoney);
-  else
-    ktlRaiseError(kErrCalculation, message);
-}
-
 // Runs the library call; when it fails, the output is zeroed and the error
 // raised.  True when the call went through.
 template <class Out, class Call>
@@ -39,14 +31,14 @@ bool bridged(Out* out, Call&& call) {
     return true;
   } catch (const KTException& e) {
     if (out) std::memset(static_cast<void*>(out), 0, sizeof *out);
-    raiseNumeric(e.what());
+    ktlRaiseNumeric(e.what());
   }
   return false;
 }
 
 template <class Call>
 bool bridged(Call&& call) {
-  return bridged(static_cast<int*>(nullptr), call);
+  return ktlBridged(call);
 }
 
 Numeric96_t numericOf(int32_t n) {
@@ -67,6 +59,14 @@ void autoFloor(FDecimal_t* q) {
 }
 
 }  // namespace
+
+void ktlRaiseNumeric(const char* message) {
+  const ScriptThreadState* st = ktlThreadState();
+  if (st && st->compiling)
+    ktlRaiseError(kErrBadMoney);
+  else
+    ktlRaiseError(kErrCalculation, message);
+}
 
 void ktlMoneyFromStr(const char* text, FDecimal_t* out) {
   bridged(out, [&] { fdecParse(out, text); });

@@ -17,10 +17,26 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/ktexception.h"
 #include "ktl/ktlvalue.h"
 #include "money/fdecimal_t.h"
 #include "numeric/ext80.h"
 #include "numeric/numeric96.h"
+
+// The bridge's rule for any library call: a KTException becomes runtime
+// error 64 with its message (error 5 while compiling).  ktlBridged runs the
+// call under it and answers whether the call went through.
+void ktlRaiseNumeric(const char* message);
+template <class Call>
+bool ktlBridged(Call&& call) {
+  try {
+    call();
+    return true;
+  } catch (const KTException& e) {
+    ktlRaiseNumeric(e.what());
+  }
+  return false;
+}
 
 // Text.  A fifth decimal rounds the fourth; a text too large overflows.
 void ktlMoneyFromStr(const char* text, FDecimal_t* out);

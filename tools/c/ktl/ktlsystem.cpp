@@ -8,9 +8,12 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlhostsvc.h"
+#include "ktl/ktlinwords.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
+#include "ktl/ktlsysfiles.h"
 #include "ktl/ktlvalue.h"
 
 namespace {
@@ -253,6 +256,59 @@ void ktlSystemRegister() {
   ktlAddProc(kValBigInt, "BigInt", ktlBiBigInt, 0);
   ktlAddProc(kValDecimal, "Decimal", ktlBiDecimal, 0);
   ktlAddProc(kValNumeric, "Numeric", ktlBiNumeric, 0);
+  ktlAddProc(kValUndefined, "InitProgress", ktlBiInitProgress, 0);
+  ktlAddProc(kValUndefined, "UseProgress", ktlBiUseProgress, 0);
+  ktlAddProc(kValUndefined, "RemProgress", ktlBiRemProgress, 0);
+  ktlAddProc(kValUndefined, "System", ktlBiSystem, 0);
+  ktlAddProc(kValUndefined, "KtlWait", ktlBiKtlWait, 0);
+  ktlAddProc(kValUndefined, "SetPRNinfo", ktlBiSetPRNinfo, 0);
+  ktlAddProc(kValUndefined, "BegAction", ktlBiBegAction, 0);
+  ktlAddProc(kValUndefined, "EndAction", ktlBiEndAction, 0);
+  ktlAddProc(kValUndefined, "ChangeAction", ktlBiChangeAction, 0);
+  ktlAddProc(kValUndefined, "KtlOpenConsole", ktlBiKtlOpenConsole, 0);
+  ktlAddProc(kValUndefined, "KtlCloseConsole", ktlBiKtlCloseConsole, 0);
+  ktlAddProc(kValUndefined, "GetSystemInfo", ktlBiGetSystemInfo, 0);
+  ktlAddProc(kValInteger, "Run", ktlBiRun, 0);
+  ktlAddProc(kValInteger, "MemSize", ktlBiMemSize, 0);
+  ktlAddProc(kValInteger, "Menu", ktlBiMenu, 0);
+  ktlAddProc(kValInteger, "UserNumber", ktlBiUserNumber, 0);
+  ktlAddProc(kValInteger, "TestEvent", ktlBiTestEvent, 0);
+  ktlAddProc(kValInteger, "AddEvent", ktlBiAddEvent, 0);
+  ktlAddProc(kValInteger, "SetBuffSize", ktlBiSetBuffSize, 0);
+  ktlAddProc(kValInteger, "GetBuffSize", ktlBiGetBuffSize, 0);
+  ktlAddProc(kValInteger, "ErrBox", ktlBiErrBox, 0);
+  ktlAddProc(kValInteger, "GetLangId", ktlBiGetLangId, 0);
+  ktlAddProc(kValInteger, "GetUIMode", ktlBiGetUIMode, 0);
+  ktlAddProc(kValInteger, "SendNotify", ktlBiSendNotify, 0);
+  ktlAddProc(kValString, "GetEnv", ktlBiGetEnv, 0);
+  ktlAddProc(kValString, "Version", ktlBiVersion, 0);
+  ktlAddProc(kValString, "CmdArgs", ktlBiCmdArgs, 0);
+  ktlAddProc(kValString, "SplitFile", ktlBiSplitFile, 0);
+  ktlAddProc(kValString, "MergeFile", ktlBiMergeFile, 0);
+  ktlAddProc(kValString, "FindPath", ktlBiFindPath, 0);
+  ktlAddProc(kValString, "GetSysDir", ktlBiGetSysDir, 0);
+  ktlAddProc(kValString, "GetPRNinfo", ktlBiGetPRNinfo, 0);
+  ktlAddProc(kValString, "GetUserName", ktlBiGetUserName, 0);
+  ktlAddProc(kValString, "SysGetProperty", ktlBiSysGetProperty, 0);
+  ktlAddProc(kValBool, "Getint", ktlBiGetint, 0);
+  ktlAddProc(kValBool, "GetBigInt", ktlBiGetBigInt, 0);
+  ktlAddProc(kValBool, "GetDouble", ktlBiGetDouble, 0);
+  ktlAddProc(kValBool, "GetMoney", ktlBiGetMoney, 0);
+  ktlAddProc(kValBool, "GetString", ktlBiGetString, 0);
+  ktlAddProc(kValBool, "GetStringR", ktlBiGetStringR, 0);
+  ktlAddProc(kValBool, "GetDate", ktlBiGetDate, 0);
+  ktlAddProc(kValBool, "GetTime", ktlBiGetTime, 0);
+  ktlAddProc(kValBool, "GetTrue", ktlBiGetTrue, 0);
+  ktlAddProc(kValBool, "GetNumeric", ktlBiGetNumeric, 0);
+  ktlAddProc(kValBool, "ExistFile", ktlBiExistFile, 0);
+  ktlAddProc(kValBool, "DelFile", ktlBiDelFile, 0);
+  ktlAddProc(kValBool, "IsStandAlone", ktlBiIsStandAlone, 0);
+  ktlAddProc(kValBool, "IsGUI", ktlBiIsGUI, 0);
+  ktlAddProc(kValBool, "GetIniFileValue", ktlBiGetIniFileValue, 0);
+  ktlAddProc(kValBool, "UnderRCWHost", ktlBiUnderRCWHost, 0);
+  ktlAddProc(kValBool, "GetLocaleInfo", ktlBiGetLocaleInfo, 0);
+  ktlAddProc(kValBool, "SysPutProperty", ktlBiSysPutProperty, 0);
+  ktlInWordsRegister();
 
   boolConst("true", 1);
   boolConst("false", 0);

@@ -24,7 +24,8 @@ class Modules : public ktltest::StateTest {
     StateTest::SetUp();
     events.clear();
     host.onMessage = [](int code, void* data) {
-      if (code == kMsgModuleReleased) events.push_back("78 " + std::string(static_cast<char*>(data)));
+      if (code == kMsgModuleReleased)
+        events.push_back("78 " + std::string(static_cast<char*>(data)));
       if (code == kMsgModuleAttached)
         events.push_back("38 " + std::string(static_cast<ScriptModule*>(data)->head.name));
       return 0;
@@ -218,7 +219,8 @@ TEST_F(Modules, TheSpareCellAnswersForSymbolsWithoutValue) {
 
 TEST_F(Modules, RunTimeLookupWalksLocalsParametersAndTheClassOfAMethod) {
   ScriptModule* m = module("s.mac");
-  auto* cls = reinterpret_cast<ScriptScopeSymbol*>(ktlNewSymbol("Account", kSymClass, 0, false, nullptr));
+  auto* cls =
+      reinterpret_cast<ScriptScopeSymbol*>(ktlNewSymbol("Account", kSymClass, 0, false, nullptr));
   ringInsertAt(&m->globals, &cls->head, 0);
   auto* method =
       reinterpret_cast<ScriptScopeSymbol*>(ktlNewSymbol("Deposit", kSymMethod, 0, false, nullptr));
@@ -240,9 +242,9 @@ TEST_F(Modules, RunTimeLookupWalksLocalsParametersAndTheClassOfAMethod) {
     ScriptSymbol* scope;
     ScriptSymbol* found;
   } rows[] = {
-      {"sum", &method->head, local},        {"AMOUNT", &method->head, param},
-      {"balance", &method->head, shadow},   {"Owner", &method->head, owner},
-      {"balance", &cls->head, member},      {"rate", &method->head, global},
+      {"sum", &method->head, local},          {"AMOUNT", &method->head, param},
+      {"balance", &method->head, shadow},     {"Owner", &method->head, owner},
+      {"balance", &cls->head, member},        {"rate", &method->head, global},
       {"account", &method->head, &cls->head}, {"sum", &cls->head, nullptr},
       {"nothing", &method->head, nullptr},
   };
@@ -360,7 +362,8 @@ class Scopes : public Modules {
 
 TEST_F(Scopes, NewVariablesTakeTheirKindsListsAndSlots) {
   ScriptSymbol* owner = nullptr;
-  ScriptSymbol* g = ktlNewVar(kValInteger, "Total", kWhereAuto, &owner, false, false, false, nullptr);
+  ScriptSymbol* g =
+      ktlNewVar(kValInteger, "Total", kWhereAuto, &owner, false, false, false, nullptr);
   EXPECT_EQ(g->kind, kSymGlobalVar);
   EXPECT_EQ(owner, &m->head);
   EXPECT_EQ(ktlNameIndexFind(index(), "TOTAL", false), g);
@@ -378,7 +381,8 @@ TEST_F(Scopes, NewVariablesTakeTheirKindsListsAndSlots) {
     ScriptSymbol* s;
     int kind;
     int32_t slot;
-  } rows[] = {{a, kSymLocalVar, -1}, {b, kSymLocalVar, -2}, {x, kSymLocalVar, 0}, {y, kSymLocalVar, 1}};
+  } rows[] = {
+      {a, kSymLocalVar, -1}, {b, kSymLocalVar, -2}, {x, kSymLocalVar, 0}, {y, kSymLocalVar, 1}};
   for (const auto& r : rows) {
     EXPECT_EQ(r.s->kind, r.kind) << r.s->name;
     EXPECT_EQ(r.s->slot, r.slot) << r.s->name;
@@ -422,11 +426,14 @@ TEST_F(Scopes, CompileTimeLookupWalksOutwardByTheRules) {
   ringAppend(&base->scope.locals, limit);
   ScriptScopeSymbol* cls = ktlNewClass("Account", &base->head, false, nullptr);
   ktlPushScope(&cls->head, 1);
-  ScriptSymbol* balance = ktlNewVar(0, "Balance", kWhereLocals, nullptr, false, false, false, nullptr);
-  ScriptSymbol* classParam = ktlNewVar(0, "Start", kWhereParams, nullptr, false, false, false, nullptr);
+  ScriptSymbol* balance =
+      ktlNewVar(0, "Balance", kWhereLocals, nullptr, false, false, false, nullptr);
+  ScriptSymbol* classParam =
+      ktlNewVar(0, "Start", kWhereParams, nullptr, false, false, false, nullptr);
   ScriptScopeSymbol* method = ktlNewProc("Deposit", false, nullptr);
   ktlPushScope(&method->head, 2);
-  ScriptSymbol* amount = ktlNewVar(0, "Amount", kWhereParams, nullptr, false, false, false, nullptr);
+  ScriptSymbol* amount =
+      ktlNewVar(0, "Amount", kWhereParams, nullptr, false, false, false, nullptr);
   ScriptSymbol* self = ktlNewVar(0, "This", kWhereLocals, nullptr, false, false, false, nullptr);
   ScriptSymbol* shadowX = ktlNewVar(0, "X", kWhereLocals, nullptr, false, false, false, nullptr);
 
@@ -498,7 +505,8 @@ TEST_F(Scopes, AnExtClassAnswersOnlyWhenNoOtherSymbolHasItsName) {
 TEST_F(Scopes, SpecialIdentifiersAndImplicitVariablesAreGlobal) {
   ScriptScopeSymbol* proc = ktlNewProc("Post", false, nullptr);
   ktlPushScope(&proc->head, 1);
-  ScriptSymbol* special = ktlNewVar(0, "{Clock}", kWhereGlobals, nullptr, false, false, false, nullptr);
+  ScriptSymbol* special =
+      ktlNewVar(0, "{Clock}", kWhereGlobals, nullptr, false, false, false, nullptr);
   EXPECT_EQ(special->kind, kSymGlobalVar);
   EXPECT_EQ(ringLast(&m->globals), special);
   ScriptSymbol* owner = nullptr;
@@ -510,13 +518,12 @@ TEST_F(Scopes, SpecialIdentifiersAndImplicitVariablesAreGlobal) {
 
 namespace {
 
-void nativeInit(ScriptModule* m) {
-  events.push_back("init " + std::string(m->head.name));
-}
+void nativeInit(ScriptModule* m) { events.push_back("init " + std::string(m->head.name)); }
 
 TEST_F(Modules, NativeModulesAreMadeOnceAndTheHostMayRefuseThem) {
   bool created = false;
-  ScriptModule* ext = ktlNewNativeModule(st, "libledger.so", nativeInit, recordDone, &created, nullptr);
+  ScriptModule* ext =
+      ktlNewNativeModule(st, "libledger.so", nativeInit, recordDone, &created, nullptr);
   ASSERT_NE(ext, nullptr);
   EXPECT_TRUE(created);
   EXPECT_EQ(ext->moduleType, 3);
@@ -529,10 +536,12 @@ TEST_F(Modules, NativeModulesAreMadeOnceAndTheHostMayRefuseThem) {
 
   host.answers[kMsgModuleAttached] = 1;
   events.clear();
-  EXPECT_EQ(ktlNewNativeModule(st, "librefused.so", nativeInit, nullptr, &created, nullptr), nullptr);
+  EXPECT_EQ(ktlNewNativeModule(st, "librefused.so", nativeInit, nullptr, &created, nullptr),
+            nullptr);
   EXPECT_FALSE(created);
   EXPECT_FALSE(ktlModuleExists("LIBREFUSED"));
-  EXPECT_EQ(events, (std::vector<std::string>{"init LIBREFUSED", "38 LIBREFUSED", "78 LIBREFUSED"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"init LIBREFUSED", "38 LIBREFUSED", "78 LIBREFUSED"}));
 }
 
 void* createAudit(void*, const char* name) {

@@ -11,13 +11,10 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlsystem.h"
-#include "ktltest.h"
+#include "ktlsysrun.h"
 #include "kttest.h"
 
 namespace {
-
-std::string printed;
-void capture(const char* text) { printed += text; }
 
 // Test natives: SetArg(x, v) sets what its caller wrote as x to v,
 // SetRefArg(x) to 99 only when written by reference; SetOuter(n, i, v)
@@ -112,36 +109,18 @@ void probeInit(ScriptModule*) {
   ktlAddProc(kValInteger, "Missing", missing, 0);
 }
 
-class ParmTest : public ktltest::CompileTest {
+class ParmTest : public ktltest::SystemRunTest {
  protected:
   void SetUp() override {
-    CompileTest::SetUp();
-    auto inner = host.onMessage;
-    host.onMessage = [inner, this](int code, void* data) {
-      if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
-      if (code == kMsgErrorPrinted) errorText = static_cast<ScriptErrRec*>(data)->text;
+    SystemRunTest::SetUp();
+    hook = [](int code, void* data) {
       if (code == kMsgSetting) {
         auto* rec = static_cast<KtlSettingRec*>(data);
         if (rec->op == 0 && std::string(rec->name) == "TXT_ENCODE_OUT") rec->result = "utf-8";
       }
-      return inner ? inner(code, data) : 0;
+      return 0;
     };
-    ktlSystemModule(st);
     ktlNewNativeModule(st, "probe", probeInit, nullptr, nullptr, nullptr);
-    printed.clear();
-  }
-
-  std::string errorText;
-
-  std::string run(const std::string& text) {
-    printed.clear();
-    EXPECT_EQ(compile(text), 1) << text;
-    if (!module) return "";
-    EXPECT_TRUE(ktlRunBegin());
-    ktlRunModules(false, st);
-    EXPECT_EQ(st->stackTop, st->stackBase) << text;
-    ktlRunEnd();
-    return printed;
   }
 };
 

@@ -3,13 +3,19 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "console/msgbox.h"
 #include "files/fssysname.h"
+#include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlnumbridge.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlsysfiles.h"
 #include "os/osmodule.h"
+#include "process/extapp.h"
 
 namespace {
 
@@ -59,6 +65,54 @@ void errorLine(const ScriptErrRec* rec) {
   }
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", utf8(line).c_str());
+}
+
+// One line of standard input as the requested value: into the edited cell
+// (length 0) or the native buffer.  False at the end of the input or when
+// the line does not convert.
+bool readValue(HostInputReq* req) {
+  std::string line;
+  std::fflush(stdout);
+  if (!std::getline(std::cin, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!hostOptions.raw) line = fsUtf8ToCp(line, cpKtOem);
+  if (req->type == kValString) {
+    const size_t n = std::min(line.size(), size_t(req->length > 0 ? req->length - 1 : 0));
+    std::memcpy(req->buffer, line.data(), n);
+    static_cast<char*>(req->buffer)[n] = 0;
+    return true;
+  }
+  ScriptValue cell;
+  ktlValInit(&cell);
+  ktlValSet(&cell, kValString, line.c_str());
+  // A money text goes through NUMERIC, which converts in either money mode.
+  const int type = req->type == kValMoney ? int(kValNumeric) : int(req->type);
+  const bool converted = ktlValCast(&cell, type) && cell.type == type;
+  if (converted && req->type == kValMoney && req->length != 0) {
+    ktlCellMoney(&cell, static_cast<FDecimal_t*>(req->buffer));
+  } else if (converted && req->length == 0) {
+    auto* target = static_cast<ScriptValue*>(req->buffer);
+    ktlValClear(target);
+    ktlValCopy(&cell, target);
+  } else if (converted) {
+    std::memcpy(req->buffer, cell.bytes, std::min(size_t(req->length), sizeof cell.bytes));
+  }
+  ktlValClear(&cell);
+  return converted;
+}
+
+int answerInput(HostInputReq* req) {
+  if (!readValue(req)) return 1;
+  req->handled = -1;
+  return 0;
+}
+
+// The program from its argument vector, on this terminal; its exit code.
+int runProgram(KtlRunReq* req) {
+  std::fflush(stdout);
+  const intptr_t child = extAppRunLocal(-1, -1, req->program, req->args, false, 1);
+  req->result = child == -1 ? -1 : extAppWait(child, kExtAppInfinite, false);
+  return 1;
 }
 
 }  // namespace
@@ -137,6 +191,10 @@ int ktlTestHost(int code, void* data, void*) {
     case kMsgErrPrint:
       errLine("ERRPRINT:", data);
       return 0;
+    case kMsgInput:
+      return answerInput(static_cast<HostInputReq*>(data));
+    case kMsgRunProgram:
+      return runProgram(static_cast<KtlRunReq*>(data));
     default:
       return 0;
   }

@@ -12,6 +12,10 @@
 //        DETAIL" or "error CODE: TEXT DETAIL"; 1
 //   44   msgBoxf; 15 uiOutOfMemory
 //   73 26 185 101  "NOTE:", "STATUS:", "STATUS2:", "ERRPRINT:" lines on stderr
+//   155  one line of stdin converted to the requested type, the handled
+//        marker set; 0, or 1 at the end of the input (cancelled)
+//   20   the program run from its argument vector (extAppRunLocal on this
+//        terminal, waited for); its exit code stored; 1
 // and 0 to everything else.  With traceMsgs each message first writes
 // "MSG <code>" to stderr.  A hook, when set, sees each message first; a
 // nonzero answer of it is final.
