@@ -229,21 +229,26 @@ bool walWithFrames(const std::string& path) {
 // checkpoint, which writes the header too).  A checkpoint writes the pages
 // in order, the first with the new count: while another process runs one
 // the file is shorter than its header says, and the log beside it still
-// holds every page.
-bool wholeSqliteFile(const std::string& path, off_t size) {
+// holds every page.  The size is taken after the header is read: one taken
+// before may predate a checkpoint that grew the file and emptied its log.
+bool wholeSqliteFile(const std::string& path) {
   unsigned char h[100];
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   ssize_t got = ::pread(fd, h, sizeof h, 0);
+  struct stat st;
+  bool sized = ::fstat(fd, &st) == 0;
   ::close(fd);
-  if (got != static_cast<ssize_t>(sizeof h) || memcmp(h, "SQLite format 3", 16) != 0) return false;
+  if (!sized || got != static_cast<ssize_t>(sizeof h) || memcmp(h, "SQLite format 3", 16) != 0)
+    return false;
   auto be32 = [&h](int at) {
     return uint32_t{h[at]} << 24 | uint32_t{h[at + 1]} << 16 | uint32_t{h[at + 2]} << 8 | h[at + 3];
   };
   uint64_t pageSize = h[16] << 8 | h[17];
   if (pageSize == 1) pageSize = 65536;
   bool countValid = be32(24) == be32(92);
-  return !countValid || static_cast<uint64_t>(size) >= be32(28) * pageSize || walWithFrames(path);
+  return !countValid || static_cast<uint64_t>(st.st_size) >= be32(28) * pageSize ||
+         walWithFrames(path);
 }
 
 // Whether this process may write the file and make its journal beside it.
@@ -334,7 +339,7 @@ int16_t BtrStore::open(const std::string& path, BtrTrnState& trn, std::shared_pt
   // Closing a descriptor of a file drops this process's POSIX locks on it,
   // SQLite's among them: the header is read only while no connection here
   // has the file open.
-  if (openInodes()[inode] == 0 && !wholeSqliteFile(path, st.st_size)) return kBtrNotOurFile;
+  if (openInodes()[inode] == 0 && !wholeSqliteFile(path)) return kBtrNotOurFile;
   DbGuard g{nullptr};
   BtrFileLayout layout;
   int format = 0;
