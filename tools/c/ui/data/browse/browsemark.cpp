@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "btrv/btrvfile.h"
 #include "core/crc32buf.h"
+#include "ui/engine/captions.h"
+#include "ui/help/uisilent.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ constexpr int32_t kLinkAt = static_cast<int32_t>(offsetof(BrowseMarkEntry, link)
 int freeEntry(void* element) {
   auto* entry = static_cast<BrowseMarkEntry*>(element);
   std::free(entry->copy);
-  std::free(entry->extra);
+  std::free(entry->keyCopy);
   std::free(entry);
   return 0;
 }
@@ -37,6 +40,53 @@ bool renew(const BrowseMarking* m, BrowseMarkEntry* entry, const BtrvFile* file)
   return true;
 }
 
+bool takeKey(BrowseMarkEntry* entry, const BtrvFile* file) {
+  if (!file->key || file->keyLen == 0) return true;
+  if (entry->keyLength < file->keyLen || !entry->keyCopy) {
+    auto* copy = static_cast<uint8_t*>(std::realloc(entry->keyCopy, file->keyLen));
+    if (!copy) return false;
+    entry->keyCopy = copy;
+  }
+  std::memcpy(entry->keyCopy, file->key, file->keyLen);
+  entry->keyLength = file->keyLen;
+  return true;
+}
+
+BrowseMarkEntry* entryOfLink(RingLink* link) {
+  return reinterpret_cast<BrowseMarkEntry*>(reinterpret_cast<char*>(link) -
+                                            offsetof(BrowseMarkEntry, link));
+}
+
+// The ring keeps each entry's predecessor beside it, so that an entry
+// leaves it in constant time wherever it stands.
+void appendEntry(BrowseMarking* m, BrowseMarkEntry* entry) {
+  if (RingLink* last = m->marks.last) {
+    BrowseMarkEntry* first = entryOfLink(last->next);
+    entry->prev = entryOfLink(last);
+    first->prev = entry;
+  } else {
+    entry->prev = entry;
+  }
+  ringAppend(&m->marks, entry);
+}
+
+void unlinkEntry(BrowseMarking* m, BrowseMarkEntry* entry) {
+  RingLink* link = &entry->link;
+  if (link->next == link) {
+    m->marks.last = nullptr;
+  } else {
+    BrowseMarkEntry* prev = entry->prev;
+    BrowseMarkEntry* next = entryOfLink(link->next);
+    prev->link.next = link->next;
+    next->prev = prev;
+    if (m->marks.last == link) m->marks.last = &prev->link;
+  }
+  link->next = nullptr;
+  entry->prev = nullptr;
+}
+
+Panel* captionPanel(BrowsePanel* b) { return &b->panel; }
+
 bool rejected(BtrvFile* file) {
   return (file->rangeLimit && file->rangeLimit(file)) || (file->filter && file->filter(file));
 }
@@ -48,7 +98,10 @@ int browseMarkingNew(BrowseMarking** place, uint32_t owned, uint32_t checkMode,
   auto* m = static_cast<BrowseMarking*>(std::calloc(1, sizeof(BrowseMarking)));
   if (!m) return 1;
   m->byPosition = new (std::nothrow) std::unordered_map<uint32_t, BrowseMarkEntry*>();
-  if (!m->byPosition) {
+  m->ownColours = new (std::nothrow) std::vector<uint32_t>();
+  if (!m->byPosition || !m->ownColours) {
+    delete m->byPosition;
+    delete m->ownColours;
     std::free(m);
     return 1;
   }
@@ -56,7 +109,7 @@ int browseMarkingNew(BrowseMarking** place, uint32_t owned, uint32_t checkMode,
   m->checkMode = checkMode;
   m->markFlags = markFlags;
   ringInit(&m->marks, 0, kLinkAt);
-  ringInit(&m->actions, RING_NOT_OWNER, 0);
+  ringInit(&m->actions, 0, 0);
   *place = m;
   return 0;
 }
@@ -72,10 +125,21 @@ int browseDisableMarking(BrowsePanel* browser) {
   return 0;
 }
 
-void browseMarkingFree(BrowseMarking* marking) {
+void browseMarkingClear(BrowseMarking* marking) {
   if (!marking) return;
   ringClear(&marking->marks, freeEntry);
+  ringClear(&marking->actions, [](void* action) {
+    std::free(action);
+    return 0;
+  });
+  marking->byPosition->clear();
+}
+
+void browseMarkingFree(BrowseMarking* marking) {
+  if (!marking) return;
+  browseMarkingClear(marking);
   delete marking->byPosition;
+  delete marking->ownColours;
   std::free(marking->journal);
   std::free(marking);
 }
@@ -90,13 +154,13 @@ BrowseMarkEntry* browseMarkAdd(BrowsePanel* browser) {
   if (!entry) return nullptr;
   entry->position = position;
   try {
-    if (!renew(m, entry, file)) throw std::bad_alloc();
+    if (!m->allMarked && (!takeKey(entry, file) || !renew(m, entry, file))) throw std::bad_alloc();
     m->byPosition->emplace(position, entry);
   } catch (const std::bad_alloc&) {
     freeEntry(entry);
     return nullptr;
   }
-  ringAppend(&m->marks, entry);
+  appendEntry(m, entry);
   return entry;
 }
 
@@ -110,7 +174,12 @@ void browseMarkRemove(BrowseMarking* marking, BrowseMarkEntry* entry) {
   if (!marking || !entry) return;
   const auto at = marking->byPosition->find(entry->position);
   if (at != marking->byPosition->end() && at->second == entry) marking->byPosition->erase(at);
-  ringDelete(&marking->marks, entry, freeEntry);
+  unlinkEntry(marking, entry);
+  freeEntry(entry);
+}
+
+int32_t browseMarkCount(const BrowseMarking* marking) {
+  return marking ? static_cast<int32_t>(marking->byPosition->size()) : 0;
 }
 
 int browseCheckMarked(BrowsePanel* browser, BrowseMarkEntry* entry) {
@@ -124,8 +193,10 @@ int browseCheckMarked(BrowsePanel* browser, BrowseMarkEntry* entry) {
 
 int browseHasMarked(BrowsePanel* browser) {
   BrowseMarking* m = browser->browse.marking;
-  if (!m || m->disabled || ringCount(&m->marks) == 0) return 0;
+  // All marked with nothing taken out is every record marked.
+  if (!m || m->disabled) return 0;
   if (m->allMarked) return 1;
+  if (m->byPosition->empty()) return 0;
   BtrvFile* file = browser->browse.file;
   const int32_t kept = file->savedPos;
   btrvGetPos(file);
@@ -144,4 +215,120 @@ void browseBanMassOps(BrowsePanel* browser, uint32_t banned, const char* text) {
   if (!m) return;
   m->massBanned = banned;
   m->banText = text;
+}
+
+int browseMarkCurrent(BrowsePanel* browser) {
+  if (!browseMarkAdd(browser)) return -1;
+  browseMarkCaption(browser);
+  return 0;
+}
+
+void browseToggleMark(BrowsePanel* browser) {
+  const auto position = static_cast<uint32_t>(browser->browse.file->savedPos);
+  if (browseUnmark(position, browser) != 0) browseMarkCurrent(browser);
+}
+
+int browseUnmark(uint32_t position, BrowsePanel* browser) {
+  return browseUnmarkEntry(browser, browseFindMark(browser, position));
+}
+
+int browseUnmarkEntry(BrowsePanel* browser, BrowseMarkEntry* entry) {
+  if (!entry) return 1;
+  browseMarkRemove(browser->browse.marking, entry);
+  browseMarkCaption(browser);
+  return 0;
+}
+
+void browseUnmarkAll(BrowsePanel* browser) {
+  BrowseMarking* m = browser->browse.marking;
+  if (!m) return;
+  ringClear(&m->marks, freeEntry);
+  m->byPosition->clear();
+  m->allMarked = 0;
+  Panel* panel = captionPanel(browser);
+  panelHideCaption(panel, kMarkCountCaption);
+  panelSetCaptionText(panel, kMarkCountCaption, "");
+  panelSetCaptionWidth(panel, kMarkCountCaption, 3);
+}
+
+BrowseMarkEntry* browseFindMark(BrowsePanel* browser, uint32_t position) {
+  if (position == 0) position = static_cast<uint32_t>(browser->browse.file->savedPos);
+  return browseMarkOf(browser->browse.marking, position);
+}
+
+void browseRenewMark(BrowsePanel* browser, BrowseMarkEntry* entry) {
+  BrowseMarking* m = browser->browse.marking;
+  if (!m || !entry) return;
+  takeKey(entry, browser->browse.file);
+  renew(m, entry, browser->browse.file);
+}
+
+bool browseIsMarked(const BrowsePanel* browser, uint32_t position) {
+  const BrowseMarking* m = browser->browse.marking;
+  if (!m || m->disabled || position == 0) return false;
+  return (browseMarkOf(m, position) != nullptr) != (m->allMarked != 0);
+}
+
+void browseMarkRowColour(BrowsePanel* browser) {
+  BrowseMarking* m = browser->browse.marking;
+  if (!m || m->disabled || m->massRunning) return;
+  const auto position = static_cast<uint32_t>(browser->browse.file->savedPos);
+  BrowseMarkEntry* entry = m->allMarked ? nullptr : browseMarkOf(m, position);
+  const bool marked = m->allMarked ? position != 0 && !browseMarkOf(m, position) : entry != nullptr;
+  if (entry) browseRenewMark(browser, entry);
+  const uint32_t colour =
+      uiIsSilent() ? 0 : (m->allMarked ? kAllMarkedRowColour : kMarkedRowColour);
+  Panel& p = browser->panel;
+  std::vector<uint32_t>& own = *m->ownColours;
+  if (own.size() < static_cast<std::size_t>(p.fieldCount))
+    own.resize(static_cast<std::size_t>(p.fieldCount));
+  // A column keeps its own colour word for the rows that are not marked.
+  for (int i = 0; i < p.fieldCount; ++i) {
+    PanelField& f = p.fields[i];
+    const bool wasMarked = f.user[1] & kMarkedRowBit;
+    if (!wasMarked) own[static_cast<std::size_t>(i)] = f.color;
+    if (marked) {
+      f.color = colour;
+      f.user[1] |= kMarkedRowBit;
+    } else {
+      if (wasMarked) f.color = own[static_cast<std::size_t>(i)];
+      f.user[1] &= ~kMarkedRowBit;
+    }
+  }
+  Panel& row = browser->list.rowPanel;
+  for (int i = 0; row.fields && i < row.fieldCount; ++i) {
+    PanelField& f = row.fields[i];
+    const int column = browser->list.firstColumn + i;
+    if (column < p.fieldCount) f.color = p.fields[column].color;
+    if (marked)
+      f.user[1] |= kMarkedRowBit;
+    else
+      f.user[1] &= ~kMarkedRowBit;
+  }
+}
+
+void browseMarkCaption(BrowsePanel* browser) {
+  BrowseMarking* m = browser->browse.marking;
+  if (!m || m->disabled || m->massState > 0) return;
+  Panel* panel = captionPanel(browser);
+  const int32_t count = browseMarkCount(m);
+  if (count == 0) {
+    panelHideCaption(panel, kMarkCountCaption);
+    return;
+  }
+  const std::string text = std::to_string(count);
+  if (text.size() > 3)
+    panelSetCaptionWidth(panel, kMarkCountCaption, static_cast<int32_t>(text.size()));
+  panelSetCaptionText(panel, kMarkCountCaption, text.c_str());
+  panelShowCaption(panel, kMarkCountCaption);
+}
+
+void browseMarkingSuspendCaption(BrowsePanel* browser) {
+  if (BrowseMarking* m = browser->browse.marking) ++m->massState;
+}
+
+void browseMarkingResumeCaption(BrowsePanel* browser) {
+  BrowseMarking* m = browser->browse.marking;
+  if (!m || m->massState == 0) return;
+  if (--m->massState == 0) browseMarkCaption(browser);
 }
