@@ -15,12 +15,30 @@ namespace {
 
 constexpr int32_t kLinkAt = static_cast<int32_t>(offsetof(BrowseMarkEntry, link));
 
-int freeEntry(void* element) {
-  auto* entry = static_cast<BrowseMarkEntry*>(element);
-  std::free(entry->copy);
-  std::free(entry->keyCopy);
-  std::free(entry);
-  return 0;
+BrowseMarkEntry* entryOfLink(RingLink* link) {
+  return reinterpret_cast<BrowseMarkEntry*>(reinterpret_cast<char*>(link) -
+                                            offsetof(BrowseMarkEntry, link));
+}
+
+void freeEntry(BrowseMarking* m, BrowseMarkEntry* entry) {
+  if (entry->ownCopy) std::free(entry->copy);
+  if (entry->ownKey) std::free(entry->keyCopy);
+  m->store->release(entry, entry->blockSize);
+}
+
+// Every entry freed, the ring and the index emptied.
+void clearEntries(BrowseMarking* m) {
+  while (RingLink* last = m->marks.last) {
+    RingLink* first = last->next;
+    BrowseMarkEntry* entry = entryOfLink(first);
+    if (first == last)
+      m->marks.last = nullptr;
+    else
+      last->next = first->next;
+    freeEntry(m, entry);
+  }
+  m->store->clear();
+  m->store->rewind();
 }
 
 // The entry's check value from the record in the file's buffer.
@@ -30,9 +48,11 @@ bool renew(const BrowseMarking* m, BrowseMarkEntry* entry, const BtrvFile* file)
     entry->crc = crc32Buf(file->data, length);
   } else if (m->checkMode == kMarkCheckCopy) {
     if (length > entry->copyLength || !entry->copy) {
-      auto* copy = static_cast<uint8_t*>(std::realloc(entry->copy, length ? length : 1));
+      auto* copy = static_cast<uint8_t*>(
+          std::realloc(entry->ownCopy ? entry->copy : nullptr, length ? length : 1));
       if (!copy) return false;
       entry->copy = copy;
+      entry->ownCopy = 1;
     }
     std::memcpy(entry->copy, file->data, length);
     entry->copyLength = length;
@@ -43,18 +63,15 @@ bool renew(const BrowseMarking* m, BrowseMarkEntry* entry, const BtrvFile* file)
 bool takeKey(BrowseMarkEntry* entry, const BtrvFile* file) {
   if (!file->key || file->keyLen == 0) return true;
   if (entry->keyLength < file->keyLen || !entry->keyCopy) {
-    auto* copy = static_cast<uint8_t*>(std::realloc(entry->keyCopy, file->keyLen));
+    auto* copy =
+        static_cast<uint8_t*>(std::realloc(entry->ownKey ? entry->keyCopy : nullptr, file->keyLen));
     if (!copy) return false;
     entry->keyCopy = copy;
+    entry->ownKey = 1;
   }
   std::memcpy(entry->keyCopy, file->key, file->keyLen);
   entry->keyLength = file->keyLen;
   return true;
-}
-
-BrowseMarkEntry* entryOfLink(RingLink* link) {
-  return reinterpret_cast<BrowseMarkEntry*>(reinterpret_cast<char*>(link) -
-                                            offsetof(BrowseMarkEntry, link));
 }
 
 // The ring keeps each entry's predecessor beside it, so that an entry
@@ -97,10 +114,10 @@ int browseMarkingNew(BrowseMarking** place, uint32_t owned, uint32_t checkMode,
                      uint32_t markFlags) {
   auto* m = static_cast<BrowseMarking*>(std::calloc(1, sizeof(BrowseMarking)));
   if (!m) return 1;
-  m->byPosition = new (std::nothrow) std::unordered_map<uint32_t, BrowseMarkEntry*>();
+  m->store = new (std::nothrow) BrowseMarkStore();
   m->ownColours = new (std::nothrow) std::vector<uint32_t>();
-  if (!m->byPosition || !m->ownColours) {
-    delete m->byPosition;
+  if (!m->store || !m->ownColours) {
+    delete m->store;
     delete m->ownColours;
     std::free(m);
     return 1;
@@ -127,18 +144,17 @@ int browseDisableMarking(BrowsePanel* browser) {
 
 void browseMarkingClear(BrowseMarking* marking) {
   if (!marking) return;
-  ringClear(&marking->marks, freeEntry);
+  clearEntries(marking);
   ringClear(&marking->actions, [](void* action) {
     std::free(action);
     return 0;
   });
-  marking->byPosition->clear();
 }
 
 void browseMarkingFree(BrowseMarking* marking) {
   if (!marking) return;
   browseMarkingClear(marking);
-  delete marking->byPosition;
+  delete marking->store;
   delete marking->ownColours;
   std::free(marking->journal);
   std::free(marking);
@@ -150,14 +166,29 @@ BrowseMarkEntry* browseMarkAdd(BrowsePanel* browser) {
   if (!m || m->disabled || file->savedPos == 0) return nullptr;
   const auto position = static_cast<uint32_t>(file->savedPos);
   if (BrowseMarkEntry* known = browseMarkOf(m, position)) return known;
-  auto* entry = static_cast<BrowseMarkEntry*>(std::calloc(1, sizeof(BrowseMarkEntry)));
+  // The entry, its record copy and its key copy in one block.
+  const uint32_t length = m->allMarked || m->checkMode != kMarkCheckCopy
+                              ? 0
+                              : (file->dataLen < file->bufLen ? file->dataLen : file->bufLen);
+  const uint32_t keyLength = m->allMarked || !file->key ? 0 : file->keyLen;
+  const uint32_t blockSize = static_cast<uint32_t>(sizeof(BrowseMarkEntry)) + length + keyLength;
+  auto* entry = static_cast<BrowseMarkEntry*>(m->store->allocate(blockSize));
   if (!entry) return nullptr;
+  std::memset(entry, 0, sizeof *entry);
+  entry->blockSize = blockSize;
+  auto* tail = reinterpret_cast<uint8_t*>(entry + 1);
+  if (length) {
+    entry->copy = tail;
+    entry->copyLength = length;
+  }
+  if (keyLength) {
+    entry->keyCopy = tail + length;
+    entry->keyLength = keyLength;
+  }
   entry->position = position;
-  try {
-    if (!m->allMarked && (!takeKey(entry, file) || !renew(m, entry, file))) throw std::bad_alloc();
-    m->byPosition->emplace(position, entry);
-  } catch (const std::bad_alloc&) {
-    freeEntry(entry);
+  if ((!m->allMarked && (!takeKey(entry, file) || !renew(m, entry, file))) ||
+      !m->store->insert(position, entry)) {
+    freeEntry(m, entry);
     return nullptr;
   }
   appendEntry(m, entry);
@@ -165,21 +196,23 @@ BrowseMarkEntry* browseMarkAdd(BrowsePanel* browser) {
 }
 
 BrowseMarkEntry* browseMarkOf(const BrowseMarking* marking, uint32_t position) {
-  if (!marking) return nullptr;
-  const auto at = marking->byPosition->find(position);
-  return at == marking->byPosition->end() ? nullptr : at->second;
+  return marking ? marking->store->find(position) : nullptr;
 }
 
 void browseMarkRemove(BrowseMarking* marking, BrowseMarkEntry* entry) {
   if (!marking || !entry) return;
-  const auto at = marking->byPosition->find(entry->position);
-  if (at != marking->byPosition->end() && at->second == entry) marking->byPosition->erase(at);
+  if (marking->store->find(entry->position) == entry) marking->store->erase(entry->position);
   unlinkEntry(marking, entry);
-  freeEntry(entry);
+  freeEntry(marking, entry);
+}
+
+void browseMarkReserve(BrowseMarking* marking, uint32_t count) {
+  // Without the room the index grows as marks come.
+  if (marking) marking->store->reserve(count);
 }
 
 int32_t browseMarkCount(const BrowseMarking* marking) {
-  return marking ? static_cast<int32_t>(marking->byPosition->size()) : 0;
+  return marking ? static_cast<int32_t>(marking->store->size()) : 0;
 }
 
 int browseCheckMarked(BrowsePanel* browser, BrowseMarkEntry* entry) {
@@ -196,7 +229,7 @@ int browseHasMarked(BrowsePanel* browser) {
   // All marked with nothing taken out is every record marked.
   if (!m || m->disabled) return 0;
   if (m->allMarked) return 1;
-  if (m->byPosition->empty()) return 0;
+  if (m->store->size() == 0) return 0;
   BtrvFile* file = browser->browse.file;
   const int32_t kept = file->savedPos;
   btrvGetPos(file);
@@ -242,8 +275,7 @@ int browseUnmarkEntry(BrowsePanel* browser, BrowseMarkEntry* entry) {
 void browseUnmarkAll(BrowsePanel* browser) {
   BrowseMarking* m = browser->browse.marking;
   if (!m) return;
-  ringClear(&m->marks, freeEntry);
-  m->byPosition->clear();
+  clearEntries(m);
   m->allMarked = 0;
   Panel* panel = captionPanel(browser);
   panelHideCaption(panel, kMarkCountCaption);

@@ -53,11 +53,11 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "lists/ringlist.h"
 #include "ui/data/browse/browsepanel.h"
+#include "ui/data/browse/markstore.h"
 
 struct BrowseMarkEntry {
   RingLink link;
@@ -67,7 +67,9 @@ struct BrowseMarkEntry {
   uint32_t copyLength;
   uint8_t* keyCopy;  // the file's key buffer as the record was marked
   uint32_t keyLength;
-  BrowseMarkEntry* prev;  // in the ring: the first entry's is the last
+  BrowseMarkEntry* prev;    // in the ring: the first entry's is the last
+  uint8_t ownCopy, ownKey;  // the buffers are blocks of their own, not the entry's tail
+  uint32_t blockSize;       // of the entry's block in the store
 };
 
 struct BrowseMarking {
@@ -84,8 +86,8 @@ struct BrowseMarking {
   const char* banText;
   uint32_t massState;
   void* progress;
-  void* massStatus;  // the status line a running action pushed
-  std::unordered_map<uint32_t, BrowseMarkEntry*>* byPosition;
+  void* massStatus;                   // the status line a running action pushed
+  BrowseMarkStore* store;             // the entries' index by position and their blocks
   std::vector<uint32_t>* ownColours;  // the columns' colour words off marked rows
 };
 
@@ -110,6 +112,8 @@ int browseCheckMarked(BrowsePanel* browser, BrowseMarkEntry* entry);
 int browseHasMarked(BrowsePanel* browser);
 void browseBanMassOps(BrowsePanel* browser, uint32_t banned, const char* text);
 int32_t browseMarkCount(const BrowseMarking* marking);
+// Room for count entries in the index, before marking many at once.
+void browseMarkReserve(BrowseMarking* marking, uint32_t count);
 int browseMarkCurrent(BrowsePanel* browser);
 void browseToggleMark(BrowsePanel* browser);
 int browseUnmark(uint32_t position, BrowsePanel* browser);

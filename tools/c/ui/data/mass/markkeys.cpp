@@ -87,10 +87,6 @@ bool toggleRow(BrowsePanel* b, int row) {
   return true;
 }
 
-void dropAll(BrowseMarking* m) {
-  while (auto* e = static_cast<BrowseMarkEntry*>(ringFirst(&m->marks))) browseMarkRemove(m, e);
-}
-
 bool sqlRecordset(const BtrvFile* file) {
   return file->kind == BTRV_KIND_SQL &&
          !(file->name && strcasecmp(file->name, "KTD Recordset") == 0);
@@ -99,13 +95,12 @@ bool sqlRecordset(const BtrvFile* file) {
 // Every record of the file in the browser's order gets its mark.
 void markWalk(BrowsePanel* b) {
   BtrvFile* file = b->browse.file;
-  BrowseMarking* m = b->browse.marking;
   int status = browseFetchOp(b, kOpFirst);
   while (status == 0 && btrvGetPos(file) == 0) {
     if (!browseMarkAdd(b)) {
       uiOutOfMemory();
       statLineSetText(OEM("Ждите. Идет освобождение ресурсов..."));
-      dropAll(m);
+      browseUnmarkAll(b);
       return;
     }
     if (brkConfirm()) return;
@@ -189,15 +184,14 @@ void browseMarkAll(BrowsePanel* browser, int individual) {
   BrowseMarking* m = browser->browse.marking;
   if (!m || m->disabled) return;
   if (!individual) {
-    dropAll(m);
+    browseUnmarkAll(browser);
     m->allMarked = 1;
     browseMarkCaption(browser);
     return;
   }
   StatLineRow* status = statLinePush(OEM(" Идет обработка записей...  ~Ctrl-Break~ - прервать."));
   uiRefresh();
-  dropAll(m);
-  m->allMarked = 0;
+  browseUnmarkAll(browser);
   browseMarkingSuspendCaption(browser);
   {
     const KeptRecord kept(browser->browse.file);

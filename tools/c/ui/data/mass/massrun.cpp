@@ -123,7 +123,7 @@ void runEntries(Run& r, const std::vector<uint32_t>& order) {
 
 std::vector<uint32_t> markingOrder(const BrowseMarking* m) {
   std::vector<uint32_t> order;
-  order.reserve(m->byPosition->size());
+  order.reserve(m->store->size());
   auto* marks = const_cast<RingList*>(&m->marks);
   for (auto* e = static_cast<BrowseMarkEntry*>(ringFirst(marks)); e;
        e = static_cast<BrowseMarkEntry*>(ringNext(marks, e)))
@@ -228,7 +228,7 @@ class KeyOrder {
 std::vector<uint32_t> keyOrder(BrowsePanel* b) {
   BrowseMarking* m = b->browse.marking;
   std::vector<const BrowseMarkEntry*> entries;
-  entries.reserve(m->byPosition->size());
+  entries.reserve(m->store->size());
   for (auto* e = static_cast<BrowseMarkEntry*>(ringFirst(&m->marks)); e;
        e = static_cast<BrowseMarkEntry*>(ringNext(&m->marks, e)))
     entries.push_back(e);
