@@ -44,10 +44,10 @@
 #include "ktbtrv.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
+#include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/browserun.h"
-#include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/sortfilter.h"
 #include "ui/data/mass/markkeys.h"
 #include "ui/data/mass/massdelete.h"
@@ -144,6 +144,29 @@ struct Browser {
   }
 };
 
+// The demo file as a table of the Bt API on a key.
+struct BtDemoTable {
+  BtDatabase* db = nullptr;
+  BtTable* table = nullptr;
+  BtDemoTable(const Demo& d, int32_t key) {
+    const std::string folder = d.path.substr(0, d.path.rfind('/'));
+    BtErrorInfo info{};
+    db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
+    if (!db) throw std::runtime_error("database failed");
+    table = BtOpenTable(db, "demo.dbt", 0, key, nullptr);
+    if (!table) {
+      BtCloseDataBase(db);
+      throw std::runtime_error("table failed");
+    }
+  }
+  ~BtDemoTable() {
+    BtCloseTable(table);
+    BtCloseDataBase(db);
+  }
+  BtDemoTable(const BtDemoTable&) = delete;
+  BtDemoTable& operator=(const BtDemoTable&) = delete;
+};
+
 void BM_BrowsePgDn(benchmark::State& state) {
   Browser b(demo(state.range(0)), static_cast<int32_t>(state.range(1)));
   int64_t shown = 0;
@@ -171,12 +194,8 @@ void BM_BrowseCtrlEnds(benchmark::State& state) {
 
 void BM_BtFetchNext(benchmark::State& state) {
   const Demo& d = demo(state.range(0));
-  const std::string folder = d.path.substr(0, d.path.rfind('/'));
-  BtErrorInfo info{};
-  BtDatabase* db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
-  if (!db) throw std::runtime_error("database failed");
-  BtTable* t = BtOpenTable(db, "demo.dbt", 0, static_cast<int32_t>(state.range(1)), nullptr);
-  if (!t) throw std::runtime_error("table failed");
+  const BtDemoTable table(d, static_cast<int32_t>(state.range(1)));
+  BtTable* t = table.table;
   int64_t read = 0;
   for (auto _ : state) {
     if (BtFetchNext(t) != 0) {
@@ -186,8 +205,6 @@ void BM_BtFetchNext(benchmark::State& state) {
     ++read;
   }
   state.SetItemsProcessed(read);
-  BtCloseTable(t);
-  BtCloseDataBase(db);
   maxRss(state);
 }
 
@@ -254,12 +271,8 @@ void BM_BrowseFilteredToEnd(benchmark::State& state) {
 void BM_BtFetchNextFiltered(benchmark::State& state) {
   const long n = state.range(0);
   const Demo& d = demo(n);
-  const std::string folder = d.path.substr(0, d.path.rfind('/'));
-  BtErrorInfo info{};
-  BtDatabase* db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
-  if (!db) throw std::runtime_error("database failed");
-  BtTable* t = BtOpenTable(db, "demo.dbt", 0, 0, nullptr);
-  if (!t) throw std::runtime_error("table failed");
+  const BtDemoTable table(d, 0);
+  BtTable* t = table.table;
   int32_t length = 0;
   auto* record = static_cast<uint8_t*>(BtGetRecBuffer(t, &length));
   PanelField day{};
@@ -277,8 +290,6 @@ void BM_BtFetchNextFiltered(benchmark::State& state) {
   }
   state.SetItemsProcessed(passes * n);
   state.counters["passed"] = static_cast<double>(passed) / static_cast<double>(passes);
-  BtCloseTable(t);
-  BtCloseDataBase(db);
   maxRss(state);
 }
 
@@ -300,20 +311,14 @@ void BM_BrowseMarkAll(benchmark::State& state) {
 void BM_BtFetchNextPass(benchmark::State& state) {
   const long n = state.range(0);
   const Demo& d = demo(n);
-  const std::string folder = d.path.substr(0, d.path.rfind('/'));
-  BtErrorInfo info{};
-  BtDatabase* db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
-  if (!db) throw std::runtime_error("database failed");
-  BtTable* t = BtOpenTable(db, "demo.dbt", 0, 0, nullptr);
-  if (!t) throw std::runtime_error("table failed");
+  const BtDemoTable table(d, 0);
+  BtTable* t = table.table;
   int64_t read = 0;
   for (auto _ : state) {
     BtReset(t);
     while (BtFetchNext(t) == 0) ++read;
   }
   state.SetItemsProcessed(read);
-  BtCloseTable(t);
-  BtCloseDataBase(db);
   maxRss(state);
 }
 

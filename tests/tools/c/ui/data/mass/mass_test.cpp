@@ -177,11 +177,7 @@ TEST_F(Mass, KeyOrderOverDuplicateKeysIsPythonsStableSort) {
   std::memset(file_->key2, 0, kNameLen);
   std::memset(file_->key3, 0xFF, kNameLen);
   console();
-  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                          nullptr, 0, true, "demo", 0);
-  ASSERT_NE(browser_, nullptr);
-  ASSERT_EQ(browsePrepare(browser_, 0), 0);
-  ASSERT_EQ(browseFillRows(browser_), 0);
+  openBrowser();
   // Every record marked, in a scrambled order.
   std::vector<std::pair<std::string, std::string>> rows;  // name, key in marking order
   for (int i = 0; i < kRecords; ++i) {
