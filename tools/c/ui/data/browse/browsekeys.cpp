@@ -112,7 +112,7 @@ int enterKey(BrowsePanel* b, int key) {
   // its mark.
   BrowseMarkEntry* mark = e.marking ? browseMarkOf(e.marking, position) : nullptr;
   if (mark && (result == kBrowseListEmpty || browseCheckMarked(b, mark) == 1))
-    browseMarkRemove(e.marking, mark);
+    browseUnmarkEntry(b, mark);
   if (result == kBrowseListEmpty) {
     browseRequestRefresh(b, 5);
     return browseOfferNewRecord(result, b);
