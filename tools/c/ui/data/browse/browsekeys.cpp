@@ -250,8 +250,10 @@ int browseProc(Panel* rowPanel, int key) {
     b->panel.style &= ~kStyleRowLeft;
     return browseQuickFilterOff(b);
   }
-  key = browseMarkKeys(rowPanel, key);
-  if (key == 0) return 0;
+  // The marking keys come first; what they consume goes no further.
+  const int unmarked = browseMarkKeys(rowPanel, key);
+  if (unmarked == 0 && key != 0) return 0;
+  key = unmarked;
   const int answer = b->browse.userProc && b->browse.userProc != browseProc
                          ? b->browse.userProc(rowPanel, key)
                          : browseKeyProc(rowPanel, key);
