@@ -247,19 +247,24 @@ TEST_F(Mass, CtrlBreakStopsAndKeepsTheUnprocessedMarks) {
 }
 
 // A mark whose record another process deleted or changed, and one whose
-// record left the range, never reach the action: the journal takes them.
+// record the file's filter now rejects, never reach the action: the
+// journal takes them.
 TEST_F(Mass, FailedReadsAndChangesGoToTheJournalNotTheAction) {
   browse(8, 0, true, 0, "Esc");
   markRows({0, 1, 2, 3});
   run({"recdel", path(), "0002"});
   run({"recset", path(), "0003", "NAME=Changed"});
+  // The file's filter now rejects the record of 0004.
+  file_->filter = [](BtrvFile* f) { return keyOf(f->data) == "0004" ? 1 : 0; };
   Seen seen;
   seen.answers = {kMassKeep};
   massRunMarked(row(), recordingProc, &seen, kAction);
-  EXPECT_EQ(seen.keys, (Strings{"0001", "0004"}));
-  EXPECT_EQ(seen.statuses, (std::vector<int32_t>{0, 0}));
-  // The changed record keeps its mark, renewed; the deleted one lost it.
-  EXPECT_EQ(markedKeys(), (Strings{"0001", "0003", "0004"}));
+  file_->filter = nullptr;
+  EXPECT_EQ(seen.keys, Strings{"0001"});
+  EXPECT_EQ(seen.statuses, std::vector<int32_t>{0});
+  // The changed record keeps its mark, renewed; the deleted and the
+  // rejected one lost theirs.
+  EXPECT_EQ(markedKeys(), (Strings{"0001", "0003"}));
   // The journal window showed and Esc closed it.
   EXPECT_EQ(marking()->journal, nullptr);
 }
