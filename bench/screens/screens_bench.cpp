@@ -7,6 +7,11 @@
 // Ctrl-PgDn + Ctrl-PgUp pair is timed per pair.  maxrss_kb is the
 // process's peak resident size after the run.
 //
+// Marking: Alt-Gray+ marking every record of the file one by one beside a
+// BtFetchNext pass over it; F8 deleting every record of a fresh file, all
+// marked, beside a BTRCALL loop of get-direct and delete over a fresh file
+// of the same records.
+//
 // Filtered: the browser's filter condition DAY = 01.01.2024 (1 record in
 // 84, about 1 %) installed as the file's skip filter, the list paged with
 // PgDn from the first passing record to the end, beside a BtFetchNext
@@ -39,15 +44,18 @@
 #include "ktbtrv.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
+#include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/browserun.h"
 #include "ui/data/browse/sortfilter.h"
+#include "ui/data/mass/markkeys.h"
+#include "ui/data/mass/massdelete.h"
 #include "ui/panel/panelbits.h"
 
 namespace {
 
-constexpr int kPgDn = 337, kCtrlPgUp = 388, kCtrlPgDn = 374;
+constexpr int kPgDn = 337, kCtrlPgUp = 388, kCtrlPgDn = 374, kF8 = 322;
 constexpr int kRecordLength = 47;
 constexpr int kDayColumn = 3, kDayAt = 43;
 constexpr DateRec kFilterDay{1, 1, 2024};
@@ -100,7 +108,7 @@ struct RecordLayer {
 struct Browser {
   BtrvFile* file = nullptr;
   BrowsePanel* browser = nullptr;
-  Browser(const Demo& d, int32_t key, bool readOnly = true) {
+  Browser(const Demo& d, int32_t key, bool readOnly = true, const std::string& keys = "") {
     btrvStatusInit();
     btrvFileListInit();
     btrvCallLockInit();
@@ -110,8 +118,11 @@ struct Browser {
     dictSetPath("demo");
     if (btrvOpen(&file, d.path.c_str(), 0, 4096, 255, key, nullptr, nullptr, nullptr, nullptr))
       throw std::runtime_error("open failed");
+    std::deque<ConScriptItem> script;
+    std::string bad;
+    if (!conParseKeyScript(keys, script, bad)) throw std::runtime_error("bad key " + bad);
     conInstallBackend(std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}, "", "",
-                                                        std::deque<ConScriptItem>{}));
+                                                        std::move(script)));
     conOpen(-1);
     browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file,
                            nullptr, 0, readOnly, "demo", 0);
@@ -131,6 +142,29 @@ struct Browser {
     browseNavKey(code, browser);
     browseFillRows(browser);
   }
+};
+
+// The demo file as a table of the Bt API on a key.
+struct BtDemoTable {
+  BtDatabase* db = nullptr;
+  BtTable* table = nullptr;
+  BtDemoTable(const Demo& d, int32_t key) {
+    const std::string folder = d.path.substr(0, d.path.rfind('/'));
+    BtErrorInfo info{};
+    db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
+    if (!db) throw std::runtime_error("database failed");
+    table = BtOpenTable(db, "demo.dbt", 0, key, nullptr);
+    if (!table) {
+      BtCloseDataBase(db);
+      throw std::runtime_error("table failed");
+    }
+  }
+  ~BtDemoTable() {
+    BtCloseTable(table);
+    BtCloseDataBase(db);
+  }
+  BtDemoTable(const BtDemoTable&) = delete;
+  BtDemoTable& operator=(const BtDemoTable&) = delete;
 };
 
 void BM_BrowsePgDn(benchmark::State& state) {
@@ -160,12 +194,8 @@ void BM_BrowseCtrlEnds(benchmark::State& state) {
 
 void BM_BtFetchNext(benchmark::State& state) {
   const Demo& d = demo(state.range(0));
-  const std::string folder = d.path.substr(0, d.path.rfind('/'));
-  BtErrorInfo info{};
-  BtDatabase* db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
-  if (!db) throw std::runtime_error("database failed");
-  BtTable* t = BtOpenTable(db, "demo.dbt", 0, static_cast<int32_t>(state.range(1)), nullptr);
-  if (!t) throw std::runtime_error("table failed");
+  const BtDemoTable table(d, static_cast<int32_t>(state.range(1)));
+  BtTable* t = table.table;
   int64_t read = 0;
   for (auto _ : state) {
     if (BtFetchNext(t) != 0) {
@@ -175,8 +205,6 @@ void BM_BtFetchNext(benchmark::State& state) {
     ++read;
   }
   state.SetItemsProcessed(read);
-  BtCloseTable(t);
-  BtCloseDataBase(db);
   maxRss(state);
 }
 
@@ -243,12 +271,8 @@ void BM_BrowseFilteredToEnd(benchmark::State& state) {
 void BM_BtFetchNextFiltered(benchmark::State& state) {
   const long n = state.range(0);
   const Demo& d = demo(n);
-  const std::string folder = d.path.substr(0, d.path.rfind('/'));
-  BtErrorInfo info{};
-  BtDatabase* db = BtOpenDataBaseSimple((folder + "/demo.def").c_str(), folder.c_str(), 1, &info);
-  if (!db) throw std::runtime_error("database failed");
-  BtTable* t = BtOpenTable(db, "demo.dbt", 0, 0, nullptr);
-  if (!t) throw std::runtime_error("table failed");
+  const BtDemoTable table(d, 0);
+  BtTable* t = table.table;
   int32_t length = 0;
   auto* record = static_cast<uint8_t*>(BtGetRecBuffer(t, &length));
   PanelField day{};
@@ -266,8 +290,84 @@ void BM_BtFetchNextFiltered(benchmark::State& state) {
   }
   state.SetItemsProcessed(passes * n);
   state.counters["passed"] = static_cast<double>(passed) / static_cast<double>(passes);
-  BtCloseTable(t);
-  BtCloseDataBase(db);
+  maxRss(state);
+}
+
+// Alt-Gray+: every record of the file marked one by one, in key order,
+// each with its key copy and a copy of its bytes.
+void BM_BrowseMarkAll(benchmark::State& state) {
+  const long n = state.range(0);
+  Browser b(demo(n), 0);
+  int64_t marked = 0;
+  for (auto _ : state) {
+    browseMarkAll(b.browser, 1);
+    marked += browseMarkCount(b.browser->browse.marking);
+  }
+  state.SetItemsProcessed(marked);
+  maxRss(state);
+}
+
+// One pass of BtFetchNext over the whole file on key 0.
+void BM_BtFetchNextPass(benchmark::State& state) {
+  const long n = state.range(0);
+  const Demo& d = demo(n);
+  const BtDemoTable table(d, 0);
+  BtTable* t = table.table;
+  int64_t read = 0;
+  for (auto _ : state) {
+    BtReset(t);
+    while (BtFetchNext(t) == 0) ++read;
+  }
+  state.SetItemsProcessed(read);
+  maxRss(state);
+}
+
+// F8 over every record of a fresh demo file of n records, all marked
+// beforehand (not timed): the question answered, the progress window
+// closed at the end.
+void BM_BrowseMassDelete(benchmark::State& state) {
+  const long n = state.range(0);
+  int64_t deleted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Demo fresh(n);
+    Browser b(fresh, 0, false, "\"Д\" Esc");
+    browseMarkAll(b.browser, 1);
+    state.ResumeTiming();
+    massRunMarked(&b.browser->list.rowPanel, massDeleteProc, nullptr, kF8);
+    state.PauseTiming();
+    deleted += n - static_cast<int64_t>(browseMarkCount(b.browser->browse.marking));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(deleted);
+  maxRss(state);
+}
+
+// The same records of a fresh file through BTRCALL: get-direct and delete.
+void BM_BtrcallDirectDelete(benchmark::State& state) {
+  const long n = state.range(0);
+  int64_t deleted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Demo fresh(n);
+    uint8_t pos[128];
+    std::string name = fresh.path + '\0', data(4096, '\0'), key(255, '\0');
+    uint32_t len = 0;
+    if (BTRCALL(0, pos, nullptr, &len, name.data(), uint8_t(name.size()), 0) != 0)
+      throw std::runtime_error("open failed");
+    state.ResumeTiming();
+    for (uint32_t p = 1; p <= static_cast<uint32_t>(n); ++p) {
+      std::memcpy(data.data(), &p, 4);
+      len = kRecordLength;
+      if (BTRCALL(23, pos, data.data(), &len, key.data(), 255, 0) == 0 &&
+          BTRCALL(4, pos, data.data(), &len, key.data(), 255, 0) == 0)
+        ++deleted;
+    }
+    state.PauseTiming();
+    BTRCALL(1, pos, nullptr, &len, nullptr, 0, 0);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(deleted);
   maxRss(state);
 }
 
@@ -282,5 +382,9 @@ BENCHMARK(BM_BtFetchNext)->Apply(Sizes);
 BENCHMARK(BM_BtrcallNextDirect)->Apply(Sizes);
 BENCHMARK(BM_BrowseFilteredToEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BtFetchNextFiltered)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseMarkAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BtFetchNextPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseMassDelete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BtrcallDirectDelete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

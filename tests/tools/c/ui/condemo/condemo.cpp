@@ -115,7 +115,7 @@ const char kUsage[] =
     "  term-sync SETTINGS TERMDIR [--mode N] [--record MODE TIME] [--break-at N]\n"
     "  mkdemo DIR N | dump FILE | count FILE | crc32 FILE | hdrcells LIB PANEL\n"
     "  browse [--key N] [--menu] [--edit] [--settings] [--pick] [--sort]\n"
-    "         [--filter COL OP VALUE]... FILE\n"
+    "         [--filter COL OP VALUE]... [--at-f2 \"COMMAND WORDS\"]... FILE\n"
     "  sfsave FILE OUT COL OP VALUE...\n"
     "  recdel FILE KEY | recset FILE KEY F=V | showerror TEXT STATUS OP FILE\n"
     "  audit-create F | audit-write F KIND TEXT [--file AFFECTED] [--trn]\n"

@@ -1,6 +1,8 @@
 #include "demobrowse.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "btrv/btrvfile.h"
 #include "btrv/btrvmaint.h"
@@ -347,6 +351,37 @@ void addFilter(BrowsePanel* browser, const std::string& column, const std::strin
     throw DemoUsage("cannot add the condition on column " + column);
 }
 
+// The condemo commands --at-f2 runs, each in a process of its own, as
+// another user's program would change the file while it is browsed.
+std::vector<std::vector<std::string>> atF2;
+
+void runSelf(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  std::string self = "/proc/self/exe";
+  argv.push_back(self.data());
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+    }
+    execv(self.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+}
+
+int demoBrowseProc(Panel* row, int key) {
+  constexpr int kKeyF2 = 316;
+  if (key != kKeyF2 || atF2.empty()) return browseKeyProc(row, key);
+  for (const auto& words : atF2) runSelf(words);
+  return 0;
+}
+
 BrowsePanel* demoBrowser(BtrvFile* file, bool readOnly) {
   BrowsePanel* browser = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr,
                                       file, nullptr, 0, readOnly, "demo", 0);
@@ -403,6 +438,10 @@ int browse(const std::vector<std::string>& args) {
       pick = true;
     } else if (args[i] == "--sort") {
       sort = true;
+    } else if (args[i] == "--at-f2" && i + 1 < args.size()) {
+      std::istringstream words(args[++i]);
+      atF2.emplace_back(std::istream_iterator<std::string>(words),
+                        std::istream_iterator<std::string>());
     } else if (args[i] == "--filter" && i + 3 < args.size()) {
       filters.insert(filters.end(), args.begin() + static_cast<long>(i) + 1,
                      args.begin() + static_cast<long>(i) + 4);
@@ -432,6 +471,7 @@ int browse(const std::vector<std::string>& args) {
       browser->panel.menuItemCount = 2;
     }
     if (edit && (record = editPanel(file)) != nullptr) browser->browse.records.editPanel = record;
+    if (!atF2.empty()) browser->browse.userProc = demoBrowseProc;
     if (!filters.empty()) {
       sfLoad(browser);
       for (size_t i = 0; i < filters.size(); i += 3)

@@ -99,8 +99,7 @@ void reenter(BrowsePanel* b) {
 void clearMark(BrowsePanel* b) {
   BrowseMarking* m = b->browse.marking;
   if (!m) return;
-  if (BrowseMarkEntry* e = browseMarkOf(m, static_cast<uint32_t>(currentPosition(b))))
-    browseMarkRemove(m, e);
+  browseUnmarkEntry(b, browseMarkOf(m, static_cast<uint32_t>(currentPosition(b))));
 }
 
 int askSave(bool newRow) {

@@ -2,6 +2,7 @@
 // procedure of a prepared browser.
 #include <cstdint>
 
+#include "ui/con/coninput.h"
 #include "ui/con/coninputstate.h"
 #include "ui/con/keycodes.h"
 #include "ui/data/browse/browseedit.h"
@@ -13,6 +14,7 @@
 #include "ui/data/browse/browsesearch.h"
 #include "ui/data/browse/filterpanel.h"
 #include "ui/data/browse/sortfilter.h"
+#include "ui/data/mass/markkeys.h"
 #include "ui/run/panelrun.h"
 #include "ui/scroll/scrollcolumns.h"
 #include "ui/scroll/scrollsettings.h"
@@ -110,7 +112,7 @@ int enterKey(BrowsePanel* b, int key) {
   // its mark.
   BrowseMarkEntry* mark = e.marking ? browseMarkOf(e.marking, position) : nullptr;
   if (mark && (result == kBrowseListEmpty || browseCheckMarked(b, mark) == 1))
-    browseMarkRemove(e.marking, mark);
+    browseUnmarkEntry(b, mark);
   if (result == kBrowseListEmpty) {
     browseRequestRefresh(b, 5);
     return browseOfferNewRecord(result, b);
@@ -248,6 +250,10 @@ int browseProc(Panel* rowPanel, int key) {
     b->panel.style &= ~kStyleRowLeft;
     return browseQuickFilterOff(b);
   }
+  // The marking keys come first; what they consume goes no further.
+  const int unmarked = browseMarkKeys(rowPanel, key);
+  if (unmarked == 0 && key != 0) return 0;
+  key = unmarked;
   const int answer = b->browse.userProc && b->browse.userProc != browseProc
                          ? b->browse.userProc(rowPanel, key)
                          : browseKeyProc(rowPanel, key);
@@ -290,11 +296,19 @@ int browseMouse(BrowsePanel* browser, int code) {
     if (!dragging) return 0;
   }
   const int row = rowAtMouse(browser);
+  const int previous = l.current;
   if (row >= 0 && row != l.current) {
     l.current = l.cursorRow = row;
     browseRequestRefresh(browser, 2);
     browseFillRows(browser);
     if (browser->browse.userProc) browser->browse.userProc(&l.rowPanel, kRowMoved);
+  }
+  // A press with Ctrl or Shift held marks: the clicked row, or the rows
+  // from the one the press left to it.
+  if (row >= 0 && !heldCode(code) && (conGetModFlags() & (kConModCtrl | kConModShift))) {
+    if (!(conGetModFlags() & kConModCtrl)) l.current = l.cursorRow = previous;
+    browseMarkMouse(browser, row);
+    browseFillRows(browser);
   }
   scrollColumnKey(list, heldCode(code) ? kMouseLeftDown : code);
   return 0;

@@ -10,6 +10,7 @@
 #include "ui/app/appbreak.h"
 #include "ui/con/conoutput.h"
 #include "ui/data/browse/browsefresh.h"
+#include "ui/data/browse/browsemark.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/engine/statline.h"
 #include "ui/field/valtotext.h"
@@ -427,13 +428,22 @@ int browseReadRow(ScrollPanel* list) {
     if (e.readStatus != 0) return e.readStatus;
     browseFreshKeep(b, position);
   }
+  const int32_t kept = e.file->savedPos;
+  e.file->savedPos = position;
+  browseRenderRow(b);
+  e.file->savedPos = kept;
+  return 0;
+}
+
+void browseRenderRow(BrowsePanel* browser) {
+  BrowseExt& e = browser->browse;
   // A record shorter than the structure shows its missing fields empty,
   // never the bytes of the record read before it.
   if (e.file->dataLen < e.extent)
     std::memset(static_cast<char*>(e.file->data) + e.file->dataLen, 0, e.extent - e.file->dataLen);
-  if (e.records.onFillRow) e.records.onFillRow(b);
-  showValues(b);
-  return 0;
+  if (!(e.flags & kBrowseTesting)) browseMarkRowColour(browser);
+  if (e.records.onFillRow) e.records.onFillRow(browser);
+  showValues(browser);
 }
 
 int browseDrawRow(BrowsePanel* browser, int slot, int index) {

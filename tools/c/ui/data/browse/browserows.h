@@ -51,8 +51,13 @@ int browseRereadCurrent(BrowsePanel* browser);
 int browseNavKey(int key, BrowsePanel* browser);
 
 // The row callback of the scroll panel: reads the record of list row
-// current by its position.
+// current by its position and renders it.
 int browseReadRow(ScrollPanel* list);
+// browseRenderRow: the columns made ready for the record in the buffer at
+// the file's saved position: the fields a short record lacks emptied, the
+// marking colours (not for a search or filter test), the fill hook, the
+// shown values.
+void browseRenderRow(BrowsePanel* browser);
 // Draws list row index (-1: none) in screen slot; the read status.
 int browseDrawRow(BrowsePanel* browser, int slot, int index);
 void browseScrollRows(BrowsePanel* browser, int firstSlot, int count, int delta);

@@ -15,6 +15,8 @@
 #include "ui/data/browse/browserows.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/data/browse/hdrmodel.h"
+#include "ui/data/browse/sortfilter.h"
+#include "ui/data/mass/markkeys.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/captions.h"
 #include "ui/engine/savedscreen.h"
@@ -23,7 +25,6 @@
 #include "ui/menu/menufind.h"
 #include "ui/menu/menuline.h"
 #include "ui/menu/menumisc.h"
-#include "ui/data/browse/sortfilter.h"
 #include "ui/panel/panelbits.h"
 #include "ui/panel/uialloc.h"
 #include "ui/run/fieldturns.h"
@@ -136,6 +137,7 @@ int browsePrepare(BrowsePanel* browser, int) {
   e.recordBlock = static_cast<uint8_t*>(std::calloc(2, length));
   if (!e.marking && browseMarkingNewDefault(&e.marking) == 0 && (e.flags & kBrowseReadOnly))
     e.marking->markFlags |= kMarkReadOnly;
+  browseAddStdMarkActions(browser);
   p.style |= kStyleSettingsBrowser;
   if (!e.positions || !e.recordBlock || !e.marking || !sfLoad(browser)) {
     freeBuffers(browser);
@@ -189,15 +191,6 @@ MenuItem* addMiscEntries(BrowsePanel* b) {
   return block;
 }
 
-// The marks of a list whose filter changed no longer name its records.
-void dropMarks(BrowsePanel* b) {
-  BrowseMarking* m = b->browse.marking;
-  if (!m) return;
-  while (auto* entry = static_cast<BrowseMarkEntry*>(ringFirst(&m->marks)))
-    browseMarkRemove(m, entry);
-  m->allMarked = 0;
-}
-
 bool reentersAfter(int key) {
   return browseNavigationKey(key) || key == kBrowseRowInserted || key == kBrowseRowAppended ||
          key == kKeyF4;
@@ -240,7 +233,8 @@ int browseLoop(BrowsePanel* browser) {
     for (;;) {
       if (e.rowFlags & kBrowseFilterChanged) {
         e.rowFlags &= ~kBrowseFilterChanged;
-        dropMarks(browser);
+        // The marks no longer name the list's records.
+        browseUnmarkAll(browser);
         browseRequestRefresh(browser, 3);
       }
       const int filled = browseFillRows(browser);

@@ -97,6 +97,10 @@ class BrowseTest : public testing::Test {
               const std::string& keys = "") {
     make(n, key);
     console(keys);
+    openBrowser(readOnly, state);
+  }
+  // The browser of the open file, prepared and filled.
+  void openBrowser(bool readOnly = true, uint8_t state = 0) {
     browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
                             nullptr, 0, readOnly, "demo", 0);
     ASSERT_NE(browser_, nullptr);

@@ -46,11 +46,7 @@ TEST_F(BrowseAfterBtApi, ABrowserOpensAfterADatabaseWasClosed) {
   ASSERT_EQ(btrvOpen(&file_, path().c_str(), 0, 4096, 255, 0, nullptr, nullptr, nullptr, nullptr),
             0);
   console();
-  browser_ = browseCreate(kFrameDouble << 8, -1, -1, 0, 0, nullptr, 0, nullptr, nullptr, file_,
-                          nullptr, 0, true, "demo", 0);
-  ASSERT_NE(browser_, nullptr);
-  ASSERT_EQ(browsePrepare(browser_, 0), 0);
-  ASSERT_EQ(browseFillRows(browser_), 0);
+  openBrowser();
   EXPECT_EQ(browser_->list.rowCount, 3);
 }
 
