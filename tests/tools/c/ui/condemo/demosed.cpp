@@ -10,6 +10,7 @@
 #include "edit/remote/sedrequest.h"
 #include "edit/remote/wineditor.h"
 #include "process/extapp.h"
+#include "ui/app/appbreak.h"
 #include "ui/con/conopen.h"
 #include "ui/hostseam.h"
 
@@ -87,6 +88,7 @@ int edit(const std::vector<std::string>& args) {
   }
   termDirectCallMode = directCalls;
   conOpen(-1);
+  ctrlBrkInit();
   int result = 0;
   {
     TKTLErrorsList list;
@@ -96,6 +98,7 @@ int edit(const std::vector<std::string>& args) {
     }
     std::unique_ptr<TKTLRemoteEditor> editor(remoteEditorNew());
     if (!editor) {
+      ctrlBrkDone();
       conClose();
       std::printf("%s\n", sedError().c_str());
       return 1;
@@ -103,6 +106,7 @@ int edit(const std::vector<std::string>& args) {
     editor->setErrors(&list);
     result = editor->run(file.empty() ? nullptr : file.c_str(), nullptr, 0, kEditorModeEditable);
   }
+  ctrlBrkDone();
   conClose();
   std::printf("result %d\n", result);
   return 0;
