@@ -128,7 +128,7 @@ const char kUsage[] =
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
     "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
     "  frontend [--view] FILE [FILE2]\n"
-    "  editor [--view] [--create] [--fake-host] [--sign] FILE\n"
+    "  editor [--view] [--create] [--fake-host] [--sign] [--designer] FILE\n"
     "  sed-create [--run-menu] | sed-op OP ARG TEXT [TEXT2]\n"
     "  sed-encode OP ARG HANDLE TEXT [TEXT2] | sed-edit [--errors] [FILE]\n"
     "  designer [--send TEXT]\n"
