@@ -1,4 +1,5 @@
-// The recording terminal channel of the file-request tests, attached, with
+// The recording terminal channel of the file-request tests (attached unless
+// told otherwise), with
 // the asynchronous tables it was given kept by name, and a reply of 0 to
 // every request (operation 0 adding the binding handle 5) unless a test
 // answers otherwise.
@@ -12,7 +13,7 @@
 
 class RemoteLink : public FakeLink {
  public:
-  RemoteLink() : FakeLink(true) {
+  explicit RemoteLink(bool attached = true) : FakeLink(attached) {
     answer = [](const SentRequest& r) -> std::optional<std::string> {
       if (r.procedure == kSedRequestProc && !r.body.empty() && r.body[0] == kSedOpCreate)
         return le32(0) + le32(5);
