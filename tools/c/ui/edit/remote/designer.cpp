@@ -19,7 +19,13 @@ intptr_t process = 0;
 
 bool designerStart() {
   const bool terminal = termAttached();
-  if (process && extAppActivate(static_cast<int32_t>(process), kTitle, terminal)) return true;
+  if (process) {
+    if (extAppActivate(static_cast<int32_t>(process), kTitle, terminal)) return true;
+    // No window to bring forward: a designer still running is the one, so
+    // that every start does not add another.  An ended one is let go.
+    if (extAppWait(process, 0, terminal) == kExtAppRunning) return true;
+    process = 0;
+  }
   notifyBroadcast(kNotifyDebugger, 1);
   char args[32];
   std::snprintf(args, sizeof args, "/ed:%ld", static_cast<long>(edmDesignerHandle()));

@@ -145,14 +145,14 @@ int commandProc(intptr_t user, SedFrame frame, SedMenu menu, int32_t command) {
   if (command == kCmdDesignerInfo) {
     char* line = call<SedGetTagLineFn>(b, kSedGetTagLineFromFile, frame, kDesignerTag);
     if (!line) return 1;
-    const SedFreeTagLineFn freeLine =
-        reinterpret_cast<SedFreeTagLineFn>(b->entries[kSedFreeTagLine]);
-    const std::string text = line;
-    freeLine(line);
     instanceCall(b, kSedSaveAllFiles);
     instanceCall(b, kSedDisableAllFrames);
-    sedDispatch(handle, kEdOpDesignerSend, text.c_str());
-    if ((b = sedBinding(handle))) instanceCall(b, kSedEnableAllFrames);
+    sedDispatch(handle, kEdOpDesignerSend, line);
+    // A binding freed meanwhile took its library, and the line, with it.
+    if ((b = sedBinding(handle))) {
+      instanceCall(b, kSedEnableAllFrames);
+      call<SedFreeTagLineFn>(b, kSedFreeTagLine, line);
+    }
     return 1;
   }
   return 0;

@@ -33,7 +33,8 @@
 // current file around saving, removing errors and disabling the frames;
 // 301 starts the form designer; 302 gives it the file's "{{DESIGNER_INFO"
 // line (nothing without the tag-line pair).  A notify code 202 marks the
-// bound object closed.
+// bound object closed.  The library's KTSed_MsgFilter and KTSed_MsgIdle
+// are looked up but never driven: this console has no message hooks.
 #pragma once
 
 #include <cstdint>

@@ -89,8 +89,8 @@ TEST_F(SedBinding, TagLineEntriesOnlyAsAPair) {
     EXPECT_EQ(command(h, 302), 1);
     if (c.pair)
       EXPECT_EQ(calls(),
-                "KTSed_GetTagLineFromFile {{DESIGNER_INFO\nKTSed_FreeTagLine\n"
-                "KTSed_SaveAllFiles\nKTSed_DisableAllFrames\nKTSed_EnableAllFrames\n");
+                "KTSed_GetTagLineFromFile {{DESIGNER_INFO\nKTSed_SaveAllFiles\n"
+                "KTSed_DisableAllFrames\nKTSed_EnableAllFrames\nKTSed_FreeTagLine\n");
     else
       EXPECT_EQ(calls(), "");
     sedFree(h);
