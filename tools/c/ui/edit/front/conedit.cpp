@@ -81,7 +81,6 @@ constexpr int kKeyCtrlW = 23, kKeyAltW = 273;
 // A command of the operator menu; its modifier flags say which.
 constexpr int kKeyOperator = 770;
 constexpr int kDebugStepInto = 2;
-constexpr int kOperOpen = 1, kOperSaveAll = 2, kOperReloadAll = 3;
 constexpr int kErrorsOnly[] = {319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005};
 // Commands that open files, and commands that change the text: off in view mode.
 constexpr int kEditOnly[] = {14, 274, 304};
@@ -355,19 +354,9 @@ void TKTLConEditor::command(int* key) {
       *key = 0;
       return;
     case kKeyOperator:
-      switch (conGetModFlags()) {
-        case kOperOpen:
-          if (*operParmText()) openInPane(operParmText());
-          break;
-        case kOperSaveAll:
-          saveAll();
-          break;
-        case kOperReloadAll:
-          reloadAll();
-          break;
-        default:
-          break;
-      }
+      operEditorKey(
+          conGetModFlags(), [this](const char* name) { openInPane(name); }, [this] { saveAll(); },
+          [this] { reloadAll(); });
       *key = 0;
       return;
     case kKeyShiftF1:

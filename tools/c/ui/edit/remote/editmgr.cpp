@@ -23,16 +23,9 @@ int32_t designerHandle = 0;
 // One request of procedure 201; false when it cannot be made or its reply
 // is not good.
 bool send(int kind, int32_t value, const char* appName, const char* macroPath, int32_t* answer) {
-  const std::string body = edmRequestBody(kind, value, appName, macroPath);
-  void* request = conTermAllocRequest(body.size(), kEditorModule, kEdmRequestProc);
-  if (!request) return false;
-  std::memcpy(request, body.data(), body.size());
-  int32_t size = static_cast<int32_t>(body.size());
-  const void* reply = conTermCall(request, &size);
-  const bool good =
-      reply && size > 0 && edmReplyParse(kind, reply, static_cast<std::size_t>(size), answer);
-  conTermFreeRequest(request);
-  return good;
+  std::string reply;
+  return edTermRequest(kEdmRequestProc, edmRequestBody(kind, value, appName, macroPath), &reply) &&
+         edmReplyParse(kind, reply.data(), reply.size(), answer);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ui/term/conterm.h"
+
 namespace {
 
 constexpr std::size_t kSedHeader = 9;
@@ -111,4 +113,16 @@ bool edmAsyncParse(const void* body, std::size_t size, EdmAsyncRequest* request)
   if (size > at && !readText(p, size, &at, &r.text)) return false;
   *request = std::move(r);
   return true;
+}
+
+bool edTermRequest(int32_t procedure, const std::string& body, std::string* reply) {
+  void* request = conTermAllocRequest(body.size(), kEditorModule, procedure);
+  if (!request) return false;
+  std::memcpy(request, body.data(), body.size());
+  int32_t size = static_cast<int32_t>(body.size());
+  const void* answer = conTermCall(request, &size);
+  const bool got = answer && size >= 0;
+  if (got) reply->assign(static_cast<const char*>(answer), static_cast<std::size_t>(size));
+  conTermFreeRequest(request);
+  return got;
 }

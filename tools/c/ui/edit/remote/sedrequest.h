@@ -62,6 +62,10 @@ struct EdmAsyncRequest {
 // the text (an absent text is empty; a text without its NUL is refused).
 bool edmAsyncParse(const void* body, std::size_t size, EdmAsyncRequest* request);
 
+// Sends a body to "KTEXTT" as the procedure and copies the reply; false
+// when the channel gives no request or no reply.
+bool edTermRequest(int32_t procedure, const std::string& body, std::string* reply);
+
 // The little-endian i32 at p.
 int32_t sedGetI32(const unsigned char* p);
 void sedPutI32(unsigned char* p, int32_t value);

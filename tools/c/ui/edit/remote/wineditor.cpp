@@ -2,7 +2,6 @@
 #include "edit/remote/wineditor.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -28,7 +27,6 @@ constexpr auto kRunning = cp866Lit("Выполняется программа");
 constexpr auto kBreakHint = cp866Lit(" ~Ctrl-Break~ - Прервать");
 constexpr const char* kAsyncTable = "EXTEDIT_ASYNC_TABLE";
 constexpr int kKeyOperator = 770;
-constexpr int kOperOpen = 1, kOperSaveAll = 2, kOperReloadAll = 3;
 constexpr int kDebugStepInto = 2;
 constexpr std::size_t kErrorTextStart = 512;
 
@@ -114,19 +112,9 @@ int TKTLWinEditor::breakCheck() {
 
 int TKTLWinEditor::keyFilter(int key) {
   if (key != kKeyOperator) return key;
-  switch (conGetModFlags()) {
-    case kOperOpen:
-      if (*operParmText()) loadFile(operParmText(), ~operParmNumber() & 1);
-      break;
-    case kOperSaveAll:
-      saveAll();
-      break;
-    case kOperReloadAll:
-      reloadAll();
-      break;
-    default:
-      break;
-  }
+  operEditorKey(
+      conGetModFlags(), [this](const char* name) { loadFile(name, ~operParmNumber() & 1); },
+      [this] { saveAll(); }, [this] { reloadAll(); });
   return 0;
 }
 
@@ -247,17 +235,11 @@ TKTLRemoteEditor* remoteEditorNew() {
 bool remoteOp(int32_t binding, int op, int32_t argument, const char* text, const char* text2,
               SedAnswer* answer) {
   if (termDirectCallMode()) return sedOp(binding, op, argument, text, text2, answer);
-  const std::string body =
-      sedRequestBody(op, argument, static_cast<uint32_t>(binding), text, text2);
-  void* request = conTermAllocRequest(body.size(), kEditorModule, kSedRequestProc);
-  if (!request) return false;
-  std::memcpy(request, body.data(), body.size());
-  int32_t size = static_cast<int32_t>(body.size());
-  const void* reply = conTermCall(request, &size);
-  const bool good =
-      reply && size > 0 && sedReplyParse(op, reply, static_cast<std::size_t>(size), answer);
-  conTermFreeRequest(request);
-  return good;
+  std::string reply;
+  return edTermRequest(kSedRequestProc,
+                       sedRequestBody(op, argument, static_cast<uint32_t>(binding), text, text2),
+                       &reply) &&
+         sedReplyParse(op, reply.data(), reply.size(), answer);
 }
 
 int sedDispatch(int32_t binding, int op, const char* text) {
