@@ -71,6 +71,29 @@ std::vector<std::unique_ptr<SedLibrary>>& bindings() {
   return table;
 }
 
+// Inside a procedure the library called, its code is still on the stack:
+// a library freed meanwhile is closed only at the next create or free made
+// from outside.
+int callbackDepth = 0;
+
+std::vector<void*>& pendingClose() {
+  static std::vector<void*> libraries;
+  return libraries;
+}
+
+struct InCallback {
+  InCallback() { ++callbackDepth; }
+  ~InCallback() { --callbackDepth; }
+  InCallback(const InCallback&) = delete;
+  InCallback& operator=(const InCallback&) = delete;
+};
+
+void closePending() {
+  if (callbackDepth > 0) return;
+  for (void* library : pendingClose()) osModuleFree(library);
+  pendingClose().clear();
+}
+
 std::string& lastError() {
   static std::string text;
   return text;
@@ -121,6 +144,7 @@ bool ownMenu(const SedLibrary* b, SedFrame frame, SedMenu menu) {
 }
 
 int commandProc(intptr_t user, SedFrame frame, SedMenu menu, int32_t command) {
+  const InCallback inside;
   const auto handle = static_cast<int32_t>(user);
   SedLibrary* b = sedBinding(handle);
   if (!b || !ownMenu(b, frame, menu)) return 0;
@@ -159,6 +183,7 @@ int commandProc(intptr_t user, SedFrame frame, SedMenu menu, int32_t command) {
 }
 
 int updateStateProc(intptr_t user, SedFrame frame, SedMenu menu, int32_t command) {
+  const InCallback inside;
   SedLibrary* b = sedBinding(static_cast<int32_t>(user));
   if (!b || !ownMenu(b, frame, menu)) return 0;
   return (command >= kCmdRunFirst && command <= kCmdRunLast) || command == kItemNextError ||
@@ -166,6 +191,7 @@ int updateStateProc(intptr_t user, SedFrame frame, SedMenu menu, int32_t command
 }
 
 void notifyProc(intptr_t user, int32_t code) {
+  const InCallback inside;
   if (code == kNotifyNoFrame) sedDispatch(static_cast<int32_t>(user), kEdOpMarkClosed, nullptr);
 }
 
@@ -198,7 +224,10 @@ const char* sedEntryName(int entry) {
 const std::string& sedError() { return lastError(); }
 
 void sedUnload(SedLibrary* b) {
-  if (b->library) osModuleFree(b->library);
+  if (b->library && callbackDepth > 0)
+    pendingClose().push_back(b->library);
+  else if (b->library)
+    osModuleFree(b->library);
   *b = SedLibrary{};
 }
 
@@ -234,6 +263,7 @@ bool sedLoad(SedLibrary* b) {
 }
 
 int32_t sedCreate(int compileOff) {
+  closePending();
   auto b = std::make_unique<SedLibrary>();
   if (!sedLoad(b.get())) return kSedNoBinding;
   if (!instanceCall(b.get(), kSedInitInstance)) {
@@ -277,6 +307,7 @@ int sedBindingCount() {
 }
 
 void sedFree(int32_t handle) {
+  closePending();
   auto& table = bindings();
   if (handle == kSedNoBinding) {
     for (std::size_t i = 0; i < table.size(); ++i) sedFree(static_cast<int32_t>(i));

@@ -14,6 +14,9 @@
 // items 201 and 202 start disabled; the command, update-state and notify
 // procedures are installed with the binding's handle as their user word.
 //
+// A binding freed from inside one of its procedures (the library's code
+// still running) has its library closed at the next sedCreate or sedFree.
+//
 // A binding's handle is its index in the process-wide binding table (never
 // a pointer); a freed slot is used again.  Every call through a binding
 // checks its library first: with none it answers false or null.

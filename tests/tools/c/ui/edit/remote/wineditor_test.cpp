@@ -291,3 +291,39 @@ TEST_F(DirectCalls, CommandsReachTheBoundEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editor whose run frees its own binding, as leaving the application
+// would, while the library's command is still running.
+class SelfFreeing : public TKTLRemoteEditor {
+ public:
+  int editRun(int) override {
+    sedFree(binding());
+    return 0;
+  }
+};
+
+bool fakeLoaded() {
+  void* lib = osModuleFindLoaded("textdesk.dll");
+  if (lib) osModuleFree(lib);
+  return lib != nullptr;
+}
+
+TEST_F(DirectCalls, BindingFreedInsideTheLibrarysCall) {
+  auto editor = std::make_unique<SelfFreeing>();
+  ASSERT_TRUE(editor->created());
+  const int32_t b = editor->binding();
+  auto fn = reinterpret_cast<int (*)(int32_t, int)>(
+      osModuleSymbol(sedBinding(b)->library, "KTSedFake_Command"));
+  calls();
+  // The library's code returns into itself: it must still be there.
+  EXPECT_EQ(fn(101, 0), 1);
+  EXPECT_EQ(sedBinding(b), nullptr);
+  EXPECT_NE(calls().find("KTSed_ExitInstance\nKTSed_UnloadEditor\n"), std::string::npos);
+  EXPECT_TRUE(fakeLoaded());
+  sedFree(kSedNoBinding);
+  EXPECT_FALSE(fakeLoaded());
+}
+
+}  // namespace
