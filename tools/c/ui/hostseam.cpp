@@ -11,7 +11,7 @@ int noCommand(int, intptr_t, intptr_t) { return 0; }
 intptr_t noSiteWord() { return 0; }
 const void* noAddinRecord() { return nullptr; }
 void noTerminalEnv(const char*) {}
-const char* noTransferPath() { return nullptr; }
+const char* noPath() { return nullptr; }
 int noMacro(const char*, const char*, char*, std::size_t) { return 0; }
 int noRun(const char*, const char*, int, HostMacroLoaded, void*) { return 0; }
 void* noProc(void*, const char*) { return nullptr; }
@@ -41,7 +41,9 @@ int (*hostCommand)(int, intptr_t, intptr_t) = noCommand;
 intptr_t (*hostSiteWord)() = noSiteWord;
 const void* (*hostAddinRecord)() = noAddinRecord;
 void (*hostTermSetEnv)(const char*) = noTerminalEnv;
-const char* (*hostTransferPath)() = noTransferPath;
+const char* (*hostTransferPath)() = noPath;
+const char* (*hostMacroPath)() = noPath;
+bool (*termDirectCallMode)() = noTerminal;
 
 int (*hostFindMacro)(const char*, const char*, char*, std::size_t) = noMacro;
 int (*hostRunMacroFile)(const char*, const char*, int, HostMacroLoaded, void*) = noRun;

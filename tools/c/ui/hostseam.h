@@ -12,7 +12,11 @@
 //   hostSiteWord () -> 0 and hostAddinRecord () -> null: no host data;
 //   hostTermSetEnv (text): no terminal to send settings to;
 //   hostTransferPath () -> null: no ';'-separated folder list along which
-//   the server-side names of file transfers are searched.
+//   the server-side names of file transfers are searched;
+//   hostMacroPath () -> null: no macro search path;
+//   termDirectCallMode () -> false: the terminal channel does not run the
+//   graphical editor library in this process (true: the remote editors call
+//   their binding directly).
 // The script language as the console editor calls it:
 //   hostExtractTags (file, out) -> false: no tag extractor (else the tags of
 //   the script file written to out, one "NAME|FILE|TEXT" line each);
@@ -58,6 +62,8 @@ extern intptr_t (*hostSiteWord)();
 extern const void* (*hostAddinRecord)();
 extern void (*hostTermSetEnv)(const char* text);
 extern const char* (*hostTransferPath)();
+extern const char* (*hostMacroPath)();
+extern bool (*termDirectCallMode)();
 
 typedef void (*HostMacroLoaded)(void* module, void* argument);
 extern int (*hostFindMacro)(const char* name, const char* ext, char* path, std::size_t size);

@@ -8,3 +8,23 @@
 void operSetParm(int32_t number, const char* text);
 int32_t operParmNumber();
 const char* operParmText();
+
+// Key 770 as an editor takes it, by its modifier word: 1 opens the
+// parameter's file (when the text names one), 2 saves every document, 3
+// reads changed documents again; other words do nothing.
+template <class Open, class SaveAll, class ReloadAll>
+void operEditorKey(int modifiers, Open open, SaveAll saveAll, ReloadAll reloadAll) {
+  switch (modifiers) {
+    case 1:
+      if (*operParmText()) open(operParmText());
+      break;
+    case 2:
+      saveAll();
+      break;
+    case 3:
+      reloadAll();
+      break;
+    default:
+      break;
+  }
+}

@@ -27,7 +27,9 @@ inline constexpr std::size_t kTermVersionRecordSize = 150;
 // The terminal's application object; none exists here.
 struct TermApp;
 
-typedef void (*TermAsyncFn)(int32_t requestCode, const void* body, void* reply);
+// The body of an asynchronous request arrives with its size; the reply
+// buffer holds 4 bytes.
+typedef void (*TermAsyncFn)(int32_t requestCode, const void* body, std::size_t size, void* reply);
 
 class TerminalLink {
  public:

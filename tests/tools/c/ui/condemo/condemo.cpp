@@ -32,7 +32,8 @@
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
 //   copy-local, info-local, list-local, findfirst, term-copy, expand: demofiles.h
-//   win: demowin.h; edkeys: demoedkeys.h; frontend: demofront.h; editor: demoeditor.h
+//   win: demowin.h; edkeys: demoedkeys.h; frontend: demofront.h; editor: demoeditor.h;
+//   sed-create, sed-op, sed-encode, sed-edit, designer: demosed.h
 //   release       lends the console as to a child program (conRelease),
 //                 prints "released", reads one line from standard input,
 //                 takes the console back (conResume), then works as getkey
@@ -55,6 +56,7 @@
 #include "demodoc.h"
 #include "demodraw.h"
 #include "demoeditor.h"
+#include "demosed.h"
 #include "demoedkeys.h"
 #include "demoengine.h"
 #include "demofield.h"
@@ -126,7 +128,10 @@ const char kUsage[] =
     "  win [--hex] [--list] [--colours] [--width W] [--answer A]... FILE CMD...\n"
     "  edkeys [--ro] [--over] [--indent] [--lf] [--answer TEXT]... FILE\n"
     "  frontend [--view] FILE [FILE2]\n"
-    "  editor [--view] [--create] [--fake-host] [--sign] FILE\n"
+    "  editor [--view] [--create] [--fake-host] [--sign] [--designer] FILE\n"
+    "  sed-create [--run-menu] | sed-op OP ARG TEXT [TEXT2]\n"
+    "  sed-encode OP ARG HANDLE TEXT [TEXT2] | sed-edit [--errors] [FILE]\n"
+    "  designer [--send TEXT]\n"
     "  print FILE DEVICE [--init S] [--copies N] [--ff] [--block L1 L2] [--banner F]\n"
     "        [--file] [--external]\n"
     "  printmodes [--plain] [--preset] [--device D] [--copies N]\n"
@@ -201,6 +206,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoEdKeysCommand(args, &code)) return code;
   if (int code = 0; demoFrontCommand(args, &code)) return code;
   if (int code = 0; demoEditorCommand(args, &code)) return code;
+  if (int code = 0; demoSedCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

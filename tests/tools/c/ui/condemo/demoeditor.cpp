@@ -7,6 +7,8 @@
 
 #include "demoargs.h"
 #include "edit/front/conedit.h"
+#include "edit/remote/designer.h"
+#include "process/extapp.h"
 #include "ui/con/conopen.h"
 #include "ui/hostseam.h"
 
@@ -69,7 +71,7 @@ void fakeSign(int verify, const char* file) {
 
 bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
   if (args.empty() || args[0] != "editor") return false;
-  bool view = false, create = false, fake = false, sign = false;
+  bool view = false, create = false, fake = false, sign = false, designer = false;
   std::size_t i = 1;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     if (args[i] == "--view")
@@ -80,6 +82,8 @@ bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
       fake = true;
     else if (args[i] == "--sign")
       sign = true;
+    else if (args[i] == "--designer")
+      designer = true;
     else
       throw DemoUsage("unknown editor option: " + args[i]);
   }
@@ -101,6 +105,8 @@ bool demoEditorCommand(const std::vector<std::string>& args, int* status) {
   }
   conClose();
   std::printf("result %d\n", result);
+  if (designer && designerProcess())
+    std::printf("designer %d\n", extAppWait(designerProcess(), kExtAppInfinite, false));
   *status = 0;
   return true;
 }

@@ -11,6 +11,7 @@
 #include "edit/front/conmenu.h"
 #include "edit/front/picklist.h"
 #include "edit/print/edprint.h"
+#include "edit/remote/designer.h"
 #include "edit/win/edwedit.h"
 #include "edit/win/edwsearch.h"
 #include "edit/win/posstore.h"
@@ -61,7 +62,8 @@ constexpr uint32_t kFramePanelFlags = 5 | 2 << 8;  // colour set 5, single frame
 constexpr uint32_t kFrameHelp = 339;
 
 // Keys of the command handler.
-constexpr int kCmdMainFile = 10002;
+constexpr int kCmdMainFile = 10002, kCmdDesigner = 10005, kKeyAltF11 = 395;
+constexpr const char* kDesignerTag = "{{DESIGNER_INFO";
 constexpr int kKeyCtrlO = 15, kKeyAltE = 274, kKeyAltV = 303, kKeyAltB = 304;
 constexpr int kKeyCtrlN = 14, kKeyAltO = 280, kKeyCloseOther = 394, kKeyAltLeft = 411,
               kKeyAltRight = 413, kCmdSwitchPane = 10003, kCmdQuit = 10004, kKeyCtrlCaret = 30,
@@ -79,7 +81,6 @@ constexpr int kKeyCtrlW = 23, kKeyAltW = 273;
 // A command of the operator menu; its modifier flags say which.
 constexpr int kKeyOperator = 770;
 constexpr int kDebugStepInto = 2;
-constexpr int kOperOpen = 1, kOperSaveAll = 2, kOperReloadAll = 3;
 constexpr int kErrorsOnly[] = {319, 354, 359, 389, 363, 362, 364, 365, 10002, 10005};
 // Commands that open files, and commands that change the text: off in view mode.
 constexpr int kEditOnly[] = {14, 274, 304};
@@ -140,8 +141,8 @@ int TKTLEditor::hostCall(bool run, int runFlag) {
   errorsPresent_ = 0;
   if (name.empty()) return 2;
   prepareOutput(name);
-  int32_t* active = hostInstanceActive(instance_.c_str()) ? hostInstanceUiCtx(instance_.c_str())
-                                                          : nullptr;
+  int32_t* active =
+      hostInstanceActive(instance_.c_str()) ? hostInstanceUiCtx(instance_.c_str()) : nullptr;
   const int32_t kept = active ? active[1] : 0;
   if (active) active[1] = 0;
   int answer = 0;
@@ -353,19 +354,9 @@ void TKTLConEditor::command(int* key) {
       *key = 0;
       return;
     case kKeyOperator:
-      switch (conGetModFlags()) {
-        case kOperOpen:
-          if (*operParmText()) openInPane(operParmText());
-          break;
-        case kOperSaveAll:
-          saveAll();
-          break;
-        case kOperReloadAll:
-          reloadAll();
-          break;
-        default:
-          break;
-      }
+      operEditorKey(
+          conGetModFlags(), [this](const char* name) { openInPane(name); }, [this] { saveAll(); },
+          [this] { reloadAll(); });
       *key = 0;
       return;
     case kKeyShiftF1:
@@ -463,6 +454,20 @@ void TKTLConEditor::command(int* key) {
       *key = 0;
       return;
     }
+    case kCmdDesigner:
+      if (saveAll()) designerStart();
+      *key = 0;
+      return;
+    case kKeyAltF11:
+      // A document with a syntax description may hold the form's line.
+      if (EditWindow* w = frame_.current; w && w->syntax && w->document) {
+        if (char* line = docFindLineText(w->document, kDesignerTag)) {
+          designerSend(line);
+          docFreeText(line);
+        }
+      }
+      *key = 0;
+      return;
     case kCmdSwitchPane:
       *key = frame_.current == frame_.second ? kKeyAltLeft : kKeyAltRight;
       return;

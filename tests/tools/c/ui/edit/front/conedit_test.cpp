@@ -5,11 +5,12 @@
 #include "edit/front/conedit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "con/conopen.h"
@@ -664,6 +665,51 @@ TEST_F(WithHost, F11StopsAtTheFirstStatement) {
     EXPECT_EQ(host.stepSeen, std::string(key) == "F11" ? 2 : 0);
     EXPECT_EQ(host.stepMode, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// "Запустить Formwright" saves every document, then starts the form
+// designer from PATH with its handle; Alt+F11 gives it the script's
+// "{{DESIGNER_INFO" line, which starts it too (no window takes the text).
+TEST_F(ConEditor, FormDesigner) {
+  const std::string bin = dir_.file("bin");
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  const std::string program = bin + "/Formwright.exe";
+  kttest::writeFile(program, "#!/bin/sh\necho \"$@\" >> \"$0.args\"\nexit 4\n");
+  ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+  kttest::ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
+  const std::string f = file("f.mac", "abc\r\n{{DESIGNER_INFO form=1}}\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    bool started;
+  };
+  const Case cases[] = {
+      {{"--fake-host", "--designer", "f.mac"}, "\"Z\" F10 \"в\" \"з\" Esc \"д\"", true},
+      // Without an errors list the menu item is off.
+      {{"--designer", "f.mac"}, "F10 \"в\" \"з\" Esc Esc \"д\"", false},
+      {{"--designer", "f.mac"}, "A-F11 Esc \"д\"", true},
+      {{"--designer", "plain.txt"}, "A-F11 Esc \"д\"", false},
+      {{"--designer", "none.mac"}, "A-F11 Esc \"д\"", false},
+  };
+  file("plain.txt", "{{DESIGNER_INFO form=1}}\r\n");
+  file("none.mac", "abc\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SCOPED_TRACE(c.args.back());
+    unlink((program + ".args").c_str());
+    EXPECT_EQ(editor(c.args, c.keys), 0) << dump() << out_;
+    EXPECT_EQ(out_, c.started ? "result 27\ndesigner 4\n" : "result 27\n") << dump();
+    EXPECT_EQ(access((program + ".args").c_str(), F_OK) == 0, c.started);
+    if (c.started) {
+      EXPECT_EQ(kttest::readFile(program + ".args"), "/ed:0\n");
+    }
+  }
+  // The changed document was saved before the designer started.
+  EXPECT_EQ(kttest::readFile(f), "Zabc\r\n{{DESIGNER_INFO form=1}}\r\n");
 }
 
 }  // namespace
