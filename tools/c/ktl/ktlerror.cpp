@@ -86,16 +86,8 @@ const char* ktlOperatorText(int32_t token) {
   }
 }
 
-namespace {
-
-// A cell's type name; in money mode 2 the money types go by their old names.
-const char* typeName(const ScriptValue* cell) {
-  const ScriptTypeInfo* t = ktlTypeInfoOf(cell ? cell->type : 0);
-  return ktlMoneyMode() == 2 && t->oldName ? t->oldName : t->name;
-}
-
-void addToList(ScriptThreadState* st, const ScriptErrRec* rec) {
-  if (!rec->module || !*rec->module) return;
+void ktlAddErrorToListIn(ScriptThreadState* st, const ScriptErrRec* rec) {
+  if (!st || !rec->module || !*rec->module) return;
   const char* text = rec->text ? rec->text : "";
   const size_t textLen = std::strlen(text), moduleLen = std::strlen(rec->module);
   auto* item =
@@ -106,6 +98,16 @@ void addToList(ScriptThreadState* st, const ScriptErrRec* rec) {
   std::memcpy(copy + textLen + 1, rec->module, moduleLen + 1);
   *item = {rec->code, rec->line, rec->column, copy + textLen + 1, copy, rec->flag, {nullptr}};
   ringAppend(&st->errors, item);
+}
+
+void ktlAddErrorToList(const ScriptErrRec* rec) { ktlAddErrorToListIn(ktlThreadState(), rec); }
+
+namespace {
+
+// A cell's type name; in money mode 2 the money types go by their old names.
+const char* typeName(const ScriptValue* cell) {
+  const ScriptTypeInfo* t = ktlTypeInfoOf(cell ? cell->type : 0);
+  return ktlMoneyMode() == 2 && t->oldName ? t->oldName : t->name;
 }
 
 void silentError(ScriptThreadState* st, const ScriptErrRec* rec) {
@@ -141,7 +143,7 @@ void compileReport(ScriptThreadState* st, ScriptErrRec* rec) {
     ktlThrow(kTrapRuntimeError);
     return;
   }
-  if (ktlHostMsg(kMsgCompileErrorList, rec) != 0) addToList(st, rec);
+  if (ktlHostMsg(kMsgCompileErrorList, rec) != 0) ktlAddErrorToListIn(st, rec);
 }
 
 const char* moduleNameOf(const ScriptModule* m);
@@ -358,9 +360,9 @@ void ktlPrintError(const ScriptErrRec* rec) {
       if (hasErrText) ktlHostMsg(kMsgErrText, errText);
       if (hasExtra) ktlHostMsg(kMsgExtraInfo, &extra);
     }
-    if (ktlHostMsg(kMsgErrorPrinted, const_cast<ScriptErrRec*>(rec)) != 0) addToList(st, rec);
+    if (ktlHostMsg(kMsgErrorPrinted, const_cast<ScriptErrRec*>(rec)) != 0) ktlAddErrorToListIn(st, rec);
   } else if (answer == 2) {
-    addToList(st, rec);
+    ktlAddErrorToListIn(st, rec);
   }
   if (st->debuggerResult) ktlThrow(int32_t(reinterpret_cast<intptr_t>(st->debuggerResult)));
 }

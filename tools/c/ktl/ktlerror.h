@@ -131,6 +131,10 @@ const char* ktlErrorText(int32_t code);
 const char* ktlOperatorText(int32_t op);
 int32_t ktlErrorKind(int32_t code);
 
+// Copies a record into the thread's (or the given state's) error list:
+// nothing for a record without a module name.
+void ktlAddErrorToList(const ScriptErrRec* record);
+void ktlAddErrorToListIn(ScriptThreadState* state, const ScriptErrRec* record);
 void ktlClearErrors();
 void ktlClearErrorsIn(ScriptThreadState* state);
 int32_t ktlErrorCount();

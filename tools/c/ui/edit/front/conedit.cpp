@@ -9,6 +9,7 @@
 #include "core/fieldtype.h"
 #include "edit/doc/docedit.h"
 #include "edit/front/conmenu.h"
+#include "edit/front/ktlerrwalk.h"
 #include "edit/front/picklist.h"
 #include "edit/print/edprint.h"
 #include "edit/remote/designer.h"
@@ -633,6 +634,7 @@ int TKTLConEditor::notify(EditWindow* w, int code, const void* arg) {
       if (arg && w->document) {
         posShiftLines(posHistoryList(), static_cast<const DocChange*>(arg), w->document);
         posShiftLines(posBookmarkList(), static_cast<const DocChange*>(arg), w->document);
+        ktlErrShiftLines(static_cast<const DocChange*>(arg), w->document);
       }
       break;
     case 30:

@@ -61,8 +61,9 @@ void TKTLErrorsList::clear() {
   current_ = -1;
 }
 
-std::string errStatusText(const ErrorEntry& e) {
-  const std::string text = hostErrorText(e.code);
+std::string errStatusText(const ErrorEntry& e) { return errStatusText(e, hostErrorText(e.code)); }
+
+std::string errStatusText(const ErrorEntry& e, const std::string& text) {
   if (e.isFile) return text + " " + e.message;
   return "Module " + e.name + " (" + std::to_string(e.line) + "): " + text + " " + e.message;
 }
@@ -97,12 +98,16 @@ EditWindow* errFirstWindow(int left, int top, int width, int height, int mode,
                            TKTLErrorsList* list) {
   const ErrorEntry* e = list ? list->first() : nullptr;
   if (!e) return nullptr;
-  const std::string path = e->isFile ? posFullPath(e->name.c_str()) : std::string();
-  const int line = e->line - 1, column = e->column - 1;
   list->rewind();
+  return errEntryWindow(left, top, width, height, mode, *e);
+}
+
+EditWindow* errEntryWindow(int left, int top, int width, int height, int mode,
+                           const ErrorEntry& e) {
+  const std::string path = e.isFile ? posFullPath(e.name.c_str()) : std::string();
   if (path.empty() || fsAccess(path.c_str(), 0) != 0) return nullptr;
   EditWindow* w = edwCreate(left, top, width, height, path.c_str(),
                             (mode & 1) ? kEdwCreateEditable : kEdwCreateViewer);
-  if (w) edwGotoPos(w, line, column, 0, 3);
+  if (w) edwGotoPos(w, e.line - 1, e.column - 1, 0, 3);
   return w;
 }

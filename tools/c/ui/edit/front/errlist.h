@@ -51,10 +51,16 @@ class TKTLErrorsList {
   std::ptrdiff_t current_ = -1;
 };
 
-// The entry's status text.
+// The entry's status text, with the host's text of its error code or the
+// one given.
 std::string errStatusText(const ErrorEntry& entry);
+std::string errStatusText(const ErrorEntry& entry, const std::string& errorText);
 // 0 when there is no entry that way, else the message box's answer.
 int errShow(TKTLErrorsList* list, bool forward);
 EditWindow* errGoto(TKTLErrorsList* list, EditWindow* w, int mode, bool forward);
 EditWindow* errFirstWindow(int left, int top, int width, int height, int mode,
                            TKTLErrorsList* list);
+// A window over the entry's file at its place; null when the entry names
+// no file that exists.
+EditWindow* errEntryWindow(int left, int top, int width, int height, int mode,
+                           const ErrorEntry& entry);
