@@ -15,6 +15,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -539,6 +540,20 @@ TArray* ktlArrayNew(int32_t firstChunk, int32_t growth) {
 }
 
 TArray* ktlArrayNewDefault() { return ktlArrayNew(kArrayFirstChunk, kArrayGrowth); }
+
+void ktlArrayBuiltin() {
+  ScriptProvider* p = ktlFindProvider("TArray", nullptr);
+  void* made = p && p->createByName ? p->createByName(p->data, "TArray") : ktlArrayNewDefault();
+  TArray* a = ktlAsArray(made);
+  if (!a) return;
+  initFrom(a, 0);
+  if (ScriptValue* ret = ktlRetCell()) {
+    ktlValClear(ret);
+    ktlValSet(ret, kValObject, a);
+  } else {
+    release(a);
+  }
+}
 
 const ExtObjTable* ktlArrayTable() { return &arrayTable; }
 

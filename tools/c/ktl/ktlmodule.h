@@ -101,7 +101,7 @@ struct ScriptModule {
   const char* fileName;
   const char* fileDisplayName;
   // The provider table registered while the module loaded (message 83):
-  // its first function answers the module's name.
+  // a version entry, then a function answering the module's name.
   void* providerTable;
 };
 

@@ -3,13 +3,16 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
+#include "ktl/ktlsysservice.h"
 #include "ktl/ktlvalue.h"
 
 namespace {
@@ -160,6 +163,37 @@ void biSetOutHandler() {
   ktlSetRetVal(kValBool, &done);
 }
 
+// SetOutput(name, append, @error): the host switches the print output
+// (36) and the previous output's name is the result; a refusal stores the
+// host's error code in argument 2.  An empty name asks nothing.
+void biSetOutput() {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptValue* name = nullptr;
+  ktlGetParm(0, &name);
+  const bool isText = name->type == kValString;
+  char* previous = ktlWorkBuf();
+  if (!st || !previous || (isText && (!name->s || !*name->s))) {
+    ktlSetRetVal(kValString, "");
+    return;
+  }
+  ScriptValue* append = nullptr;
+  ktlGetParm(1, &append);
+  previous[0] = '\0';
+  KtlOutputSwitch rec{isText ? name->s : nullptr,
+                      previous,
+                      st->workBufCapacity,
+                      nullptr,
+                      uint8_t(append->type == kValBool && append->bytes[0]),
+                      0};
+  if (ktlHostMsg(kMsgSetOutput, &rec)) {
+    const std::string before = previous;
+    ktlSetRetVal(kValString, before.c_str());
+    return;
+  }
+  ktlSetParmVal(2, kValInteger, &rec.error);
+  ktlSetRetVal(kValString, "");
+}
+
 void intConst(const char* name, int32_t v) {
   ScriptValue cell;
   ktlValInit(&cell);
@@ -174,24 +208,218 @@ void boolConst(const char* name, uint8_t v) {
   ktlAddConst(kValBool, name, &cell);
 }
 
+// A name of the library: its result type, its routine (none yet: not
+// registered) and whether only a state that is not standalone has it.
+constexpr bool kHostOnly = true;
+struct SystemName {
+  int result;
+  const char* name;
+  KtlNativeProc routine;
+  bool hostOnly = false;
+};
+
+// A native procedure's declared parameter: a call that leaves it out
+// passes it UNDEFINED.
+void declareParam(ScriptSymbol* proc, const char* name) {
+  ktlPushScope(proc, 0);
+  ktlNewVar(0, name, kWhereParams, nullptr, false, false, false, name);
+  ktlPopScope();
+  ktlScopePart(proc)->paramCount = 1;
+}
+
 }  // namespace
 
 void ktlSystemRegister() {
   ScriptThreadState* st = ktlThreadState();
-  ktlAddProc(kValUndefined, "Print", biPrint, 0);
-  ktlAddProc(kValUndefined, "PrintLn", biPrintLn, 0);
-  ktlAddProc(kValUndefined, "Message", biSend<kMsgMessage>, 0);
-  ktlAddProc(kValUndefined, "Message2", biSend<kMsgMessage2>, 0);
-  ktlAddProc(kValUndefined, "MsgBox", biSend<kMsgMsgBox>, 0);
-  ktlAddProc(kValUndefined, "ErrPrint", biSend<kMsgErrPrint>, 0);
-  ktlAddProc(kValInteger, "CurrentLine", biCurrentLine, 0);
-  ktlAddProc(kValString, "String", biString, 0);
-  ktlAddProc(kValUndefined, "SetColumn", biSetColumn, 0);
-  ktlAddProc(kValUndefined, "FlushColumn", biFlushColumn, 0);
-  ktlAddProc(kValUndefined, "ClearColumn", biClearColumn, 0);
-  ktlAddProc(kValUndefined, "Trace", biTrace, 0);
-  ktlAddProc(kValUndefined, "ToKTTrace", biToKTTrace, 0);
-  ktlAddProc(kValBool, "SetOutHandler", biSetOutHandler, 0);
+  // The library in its order, each name with the result type a script
+  // sees; a name registers once its routine is given here.
+  static const SystemName kNames[] = {
+      {kValUndefined, "Print", biPrint},
+      {kValUndefined, "PrintLn", biPrintLn},
+      {kValUndefined, "DateSplit", nullptr},
+      {kValUndefined, "TimeSplit", nullptr},
+      {kValUndefined, "RunError", nullptr},
+      {kValUndefined, "ExecMacro2", nullptr},
+      {kValUndefined, "SetDelim", nullptr},
+      {kValUndefined, "Message", biSend<kMsgMessage>},
+      {kValUndefined, "Message2", biSend<kMsgMessage2>},
+      {kValUndefined, "Exit", nullptr},
+      {kValUndefined, "SetExitFlag", nullptr},
+      {kValUndefined, "StrSet", nullptr},
+      {kValUndefined, "InitProgress", nullptr},
+      {kValUndefined, "UseProgress", nullptr},
+      {kValUndefined, "RemProgress", nullptr},
+      {kValUndefined, "MsgBox", biSend<kMsgMsgBox>},
+      {kValUndefined, "SetColumn", biSetColumn},
+      {kValUndefined, "FlushColumn", biFlushColumn},
+      {kValUndefined, "ClearColumn", biClearColumn},
+      {kValUndefined, "Exp", nullptr},
+      {kValUndefined, "Log", nullptr},
+      {kValUndefined, "Log10", nullptr},
+      {kValUndefined, "Sqrt", nullptr},
+      {kValUndefined, "Pow", nullptr},
+      {kValUndefined, "floor", nullptr},
+      {kValUndefined, "Abs", nullptr},
+      {kValUndefined, "Min", nullptr},
+      {kValUndefined, "Max", nullptr},
+      {kValUndefined, "Mod", nullptr},
+      {kValUndefined, "GenSetProp", nullptr},
+      {kValUndefined, "GenGetProp", nullptr},
+      {kValUndefined, "GenRun", nullptr},
+      {kValUndefined, "System", nullptr},
+      {kValUndefined, "KtlWait", nullptr},
+      {kValUndefined, "GenEnum", nullptr},
+      {kValUndefined, "PrintProps", nullptr},
+      {kValUndefined, "PrintLocs", nullptr},
+      {kValUndefined, "PrintGlobs", nullptr},
+      {kValUndefined, "PrintStack", nullptr},
+      {kValUndefined, "ExecExp", nullptr},
+      {kValUndefined, "Round", nullptr},
+      {kValUndefined, "DtTmSplit", nullptr},
+      {kValUndefined, "DebugBreak", nullptr},
+      {kValUndefined, "Trace", biTrace},
+      {kValUndefined, "ErrPrint", biSend<kMsgErrPrint>},
+      {kValUndefined, "PrintFiles", nullptr},
+      {kValUndefined, "SetPRNinfo", nullptr},
+      {kValUndefined, "CallR2M", nullptr},
+      {kValUndefined, "BegAction", nullptr},
+      {kValUndefined, "EndAction", nullptr},
+      {kValUndefined, "ChangeAction", nullptr},
+      {kValUndefined, "PrintRefs", nullptr},
+      {kValUndefined, "ZeroValue", nullptr},
+      {kValUndefined, "KtlOpenConsole", nullptr},
+      {kValUndefined, "KtlCloseConsole", nullptr},
+      {kValUndefined, "ToKTTrace", biToKTTrace},
+      {kValUndefined, "GetSystemInfo", nullptr},
+      {kValUndefined, "GetKtlInfo", nullptr},
+      {kValInteger, "ValType", nullptr},
+      {kValInteger, "StrLen", nullptr},
+      {kValInteger, "Index", nullptr},
+      {kValInteger, "StrBrk", nullptr},
+      {kValInteger, "Int", nullptr},
+      {kValInteger, "IsOutParm", nullptr},
+      {kValInteger, "ParmCount", nullptr},
+      {kValInteger, "Run", nullptr, kHostOnly},
+      {kValInteger, "ASize", nullptr},
+      {kValInteger, "StrSplit", nullptr},
+      {kValInteger, "MemSize", nullptr},
+      {kValInteger, "Menu", nullptr},
+      {kValInteger, "CurrentLine", biCurrentLine},
+      {kValInteger, "UserNumber", nullptr},
+      {kValInteger, "CodeFor", nullptr},
+      {kValInteger, "SetDefPrec", nullptr},
+      {kValInteger, "SetDefMoneyPrec", nullptr},
+      {kValInteger, "Random", nullptr},
+      {kValInteger, "GenPropID", nullptr},
+      {kValInteger, "GenNumProps", nullptr},
+      {kValInteger, "TestEvent", nullptr},
+      {kValInteger, "AddEvent", nullptr},
+      {kValInteger, "SetBuffSize", nullptr},
+      {kValInteger, "GetBuffSize", nullptr},
+      {kValInteger, "ErrBox", nullptr},
+      {kValInteger, "GetLangId", nullptr},
+      {kValInteger, "GCollect", nullptr},
+      {kValInteger, "GetUIMode", nullptr},
+      {kValInteger, "CheckBits", nullptr},
+      {kValInteger, "TestBits", nullptr},
+      {kValInteger, "ShiftBits", nullptr},
+      {kValInteger, "AndBits", nullptr},
+      {kValInteger, "OrBits", nullptr},
+      {kValInteger, "NotBits", nullptr},
+      {kValInteger, "XorBits", nullptr},
+      {kValInteger, "ClassKind", nullptr},
+      {kValInteger, "SendNotify", nullptr},
+      {kValMoney, "Money", nullptr},
+      {kValMoney, "MoneyL", nullptr},
+      {kValDouble, "Double", nullptr},
+      {kValDouble, "DoubleL", nullptr},
+      {kValString, "SubStr", nullptr},
+      {kValString, "Trim", nullptr},
+      {kValString, "StrUpr", nullptr},
+      {kValString, "StrLwr", nullptr},
+      {kValString, "MkStr", nullptr},
+      {kValString, "String", biString},
+      {kValString, "GetEnv", nullptr},
+      {kValString, "MonName", nullptr},
+      {kValString, "Version", nullptr},
+      {kValString, "SetOutput", biSetOutput},
+      {kValString, "StrFor", nullptr},
+      {kValString, "CmdArgs", nullptr},
+      {kValString, "StrSubst", nullptr},
+      {kValString, "ModuleFileName", nullptr},
+      {kValString, "ModuleName", nullptr},
+      {kValString, "SplitFile", nullptr},
+      {kValString, "MergeFile", nullptr},
+      {kValString, "FindPath", nullptr},
+      {kValString, "GetSysDir", nullptr},
+      {kValString, "GetPRNinfo", nullptr},
+      {kValString, "GetUserName", nullptr},
+      {kValString, "GenClassName", nullptr},
+      {kValString, "SysGetProperty", nullptr},
+      {kValString, "ansi_to_oem", nullptr},
+      {kValString, "oem_to_ansi", nullptr},
+      {kValString, "ansi_to_utf8", nullptr},
+      {kValString, "oem_to_utf8", nullptr},
+      {kValString, "utf8_to_oem", nullptr},
+      {kValString, "utf8_to_ansi", nullptr},
+      {kValString, "ToOEM", nullptr},
+      {kValString, "ToANSI", nullptr},
+      {kValBool, "StrIsNumber", nullptr},
+      {kValBool, "GetParm", nullptr},
+      {kValBool, "SetParm", nullptr},
+      {kValBool, "Getint", nullptr},
+      {kValBool, "GetBigInt", nullptr},
+      {kValBool, "GetDouble", nullptr},
+      {kValBool, "GetMoney", nullptr},
+      {kValBool, "GetString", nullptr},
+      {kValBool, "GetStringR", nullptr},
+      {kValBool, "GetDate", nullptr},
+      {kValBool, "GetTime", nullptr},
+      {kValBool, "GetTrue", nullptr},
+      {kValBool, "GetNumeric", nullptr},
+      {kValBool, "ExecMacro", nullptr},
+      {kValBool, "ReplaceMacro", nullptr},
+      {kValBool, "ExecMacroFile", nullptr},
+      {kValBool, "ExistFile", nullptr, kHostOnly},
+      {kValBool, "DelFile", nullptr, kHostOnly},
+      {kValBool, "GenAttach", nullptr},
+      {kValBool, "IsStandAlone", nullptr},
+      {kValBool, "SetOutHandler", biSetOutHandler},
+      {kValBool, "IsGUI", nullptr},
+      {kValBool, "IsEqClass", nullptr},
+      {kValBool, "PrintModule", nullptr},
+      {kValBool, "GetIniFileValue", nullptr},
+      {kValBool, "ExecMacroModule", nullptr},
+      {kValBool, "SetAutoMoneyFloor", nullptr},
+      {kValBool, "UnderRCWHost", nullptr},
+      {kValBool, "GetLocaleInfo", nullptr},
+      {kValBool, "InstLoadModule", nullptr},
+      {kValBool, "PrintSymModule", nullptr},
+      {kValBool, "SysPutProperty", nullptr},
+      {kValBool, "GetCallStack", nullptr},
+      {kValDate, "Date", nullptr},
+      {kValDate, "DateShift", nullptr},
+      {kValTime, "Time", nullptr},
+      {kValDateTime, "DtTm", nullptr},
+      {kValObject, "GenObject", nullptr},
+      {kValObject, "TArray", ktlArrayBuiltin},
+      {kValObject, "StrSplit2", nullptr},
+      {kValObject, "WeakRef", nullptr},
+      {kValObject, "IsWeakRef", nullptr},
+      {kValObject, "StrongRef", nullptr},
+      {kValMethodRef, "R2M", nullptr},
+      {kValSpecVal, "OptVal", nullptr},
+      {kValSpecVal, "NullVal", nullptr},
+      {kValSpecVal, "NullObj", nullptr},
+      {kValBigInt, "BigInt", nullptr},
+      {kValDecimal, "Decimal", nullptr},
+      {kValNumeric, "Numeric", nullptr},
+  };
+  for (const SystemName& n : kNames) {
+    if (!n.routine || (n.hostOnly && st && st->standalone)) continue;
+    ScriptSymbol* proc = ktlAddProc(n.result, n.name, n.routine, 0);
+    if (n.routine == biPrint) declareParam(proc, "PAR1");
+  }
 
   boolConst("true", 1);
   boolConst("false", 0);
@@ -226,6 +454,8 @@ void ktlSystemRegister() {
                  {"KTL_RI_WRL_SIZE", 8},       {"KTL_RI_BOL_SIZE", 9},
                  {"KTL_RI_CAPACITY", 10}};
   for (const auto& c : kOthers) intConst(c.name, c.value);
+  ktlHostMsg(kMsgRegisterProvider, const_cast<void**>(ktlSystemServices()));
+  ktlRegisterArrayClass();
 }
 
 ScriptModule* ktlSystemModule(ScriptThreadState* st) {
@@ -235,8 +465,11 @@ ScriptModule* ktlSystemModule(ScriptThreadState* st) {
   if (!m) {
     ktlNewModule(st, nullptr, &m, true, nullptr, "system");
     if (m) {
+      // The module being set up takes the service table (message 83).
       ScriptModule* cur = ktlSetCurModule(m);
+      ScriptModule* chain = std::exchange(st->importChain, m);
       ktlSystemRegister();
+      st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);
     }

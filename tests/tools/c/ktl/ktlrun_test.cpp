@@ -255,6 +255,15 @@ TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
        "SetColumn(1); [gone]; ClearColumn(); Trace(\"t\"); ToKTTrace(\"t\"); "
        "PrintLn(CurrentLine());\n",
        " left right\r\n1\r\n"},
+      // Print declares one parameter: a call without arguments prints it
+      // UNDEFINED.
+      {"Print(); Print(\"|\"); PrintLn();\n", "Undefined|\r\n"},
+      // TArray() takes method -3's arguments from argument 0: a copy of
+      // another array, or the marshal flag, chunk sizes and check-bounds.
+      {"VAR a = TArray(); a[3] = 5; VAR b = TArray(a); b[0] = 1;\n"
+       "PrintLn(a.Size, \" \", b.Size, \" \", b[3], \" \", a[0], \" \", a);\n"
+       "VAR c = TArray(2, TRUE); PrintLn(c.CheckBounds, \" \", c.Size);\n",
+       "4 4 5 Undefined Object TArray\r\nTrue 0\r\n"},
       // A built-in called from a procedure prints through the same output.
       {"MACRO P(x) PrintLn(\"in \", x); END; P(1); P();\n", "in 1\r\nin Undefined\r\n"},
   };
@@ -284,6 +293,33 @@ TEST(KtlRun, ConsoleShowsMessageBoxesAndTheStatusLine) {
     EXPECT_EQ(ktlrun({"--console", path}, &out), r.status) << r.source;
     EXPECT_NE(kttest::readFile(dump).find(r.shown), std::string::npos) << r.source;
   }
+}
+
+// SetOutput switches the print output through the host (36) and answers
+// the name of the output before; a refusal stores the host's error code.
+TEST(KtlRun, SetOutputSwitchesThePrintOutput) {
+  kttest::TempDir dir;
+  const std::string path = dir.file("t.mac"), file = dir.file("out.txt");
+  kttest::writeFile(path, "PrintLn(\"before\"); VAR was = SetOutput(\"" + file +
+                              "\");\nPrintLn(\"[\", was, \"]\");\n"
+                              "was = SetOutput(\"" +
+                              file +
+                              "\", TRUE); PrintLn(\"appended\");\n"
+                              "was = SetOutput(); PrintLn(was == \"" +
+                              file +
+                              "\");\n"
+                              "VAR e = 0; was = SetOutput(\"" +
+                              dir.file("no/such") +
+                              "\", FALSE, e); PrintLn(\"[\", was, \"] \", e);\n"
+                              "PrintLn(\"[\", SetOutput(\"\", FALSE, e), \"]\");\n");
+  std::string out;
+  EXPECT_EQ(ktlrun({"--trace-msgs", path}, &out), 0);
+  EXPECT_EQ(kttest::readFile(file), "[]\r\nappended\r\n");
+  EXPECT_NE(out.find("before\r\nTrue\r\n[] 2\r\n[]\r\n"), std::string::npos) << out;
+  // Three switches and one refusal ask the host; the empty name does not.
+  size_t asked = 0;
+  for (size_t at = 0; (at = out.find("MSG 36\n", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 4u) << out;
 }
 
 TEST(KtlRun, TemplatesFillTheirFields) {
