@@ -1,6 +1,7 @@
 // The internal module "system" and its output built-ins.
 #include "ktl/ktlsystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktllisting.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
@@ -71,22 +73,66 @@ void biPrintLn() {
   if (ScriptThreadState* st = ktlThreadState()) ++st->printedLines;
 }
 
-// The concatenated text of the arguments; false when there are none.
-bool formatted(std::string* out) {
-  if (ktlParmCount() == 0) return false;
+// The formatting buffer of String and the messages: no text before the
+// first piece; a piece that does not fit (the first one always) grows it
+// to at least its length + the piece + 50 bytes, doubling past that so
+// that many pieces cost linear time.  When the allocation fails the piece
+// is cut to what still fits, and without a buffer nothing is kept.  An
+// error raised while formatting frees the text with the buffer.
+class FormatBuffer {
+ public:
+  FormatBuffer() = default;
+  FormatBuffer(const FormatBuffer&) = delete;
+  FormatBuffer& operator=(const FormatBuffer&) = delete;
+  ~FormatBuffer() { ktlFree(text_); }
+
+  void append(const char* piece) {
+    size_t n = std::strlen(piece);
+    if (!text_ || length_ + n >= capacity_) {
+      const size_t want = std::max(length_ + n + kSlack, capacity_ * 2);
+      auto* fresh = static_cast<char*>(ktlAlloc(want));
+      if (fresh) {
+        if (text_) std::memcpy(fresh, text_, length_ + 1);
+        ktlFree(text_);
+        text_ = fresh;
+        capacity_ = want;
+      } else if (!text_) {
+        return;
+      } else {
+        n = capacity_ - length_ - 1;
+      }
+    }
+    std::memcpy(text_ + length_, piece, n);
+    length_ += n;
+    text_[length_] = '\0';
+  }
+  // Null while no piece was kept.
+  const char* text() const { return text_; }
+  bool empty() const { return length_ == 0; }
+
+ private:
+  static constexpr size_t kSlack = 50;
+  char* text_ = nullptr;
+  size_t length_ = 0;
+  size_t capacity_ = 0;
+};
+
+// The concatenated text of the arguments; false when no buffer came to
+// exist (no arguments, or the first allocation failed).
+bool formatted(FormatBuffer* out) {
   formatArgs([out](const char* text) { out->append(text); });
-  return true;
+  return out->text() != nullptr;
 }
 
 void biString() {
-  std::string text;
-  ktlSetRetVal(kValString, formatted(&text) ? text.c_str() : "Error");
+  FormatBuffer text;
+  ktlSetRetVal(kValString, formatted(&text) ? text.text() : "Error");
 }
 
 template <int Code>
 void biSend() {
-  std::string text;
-  if (formatted(&text) && !text.empty()) ktlHostMsg(Code, const_cast<char*>(text.c_str()));
+  FormatBuffer text;
+  if (formatted(&text) && !text.empty()) ktlHostMsg(Code, const_cast<char*>(text.text()));
 }
 
 void biCurrentLine() {
@@ -109,19 +155,19 @@ void biClearColumn() { ktlClearColumns(); }
 void biTrace() {
   ScriptThreadState* st = ktlThreadState();
   if (!st || !st->debuggerActive) return;
-  std::string text;
+  FormatBuffer text;
   if (formatted(&text) && !text.empty())
-    ktlHostMsg(kMsgDebuggerQuery, const_cast<char*>(text.c_str()));
+    ktlHostMsg(kMsgDebuggerQuery, const_cast<char*>(text.text()));
 }
 
 void biToKTTrace() {
   ScriptThreadState* st = ktlThreadState();
   if (!st || !st->trace || !(st->traceOptions & 1)) return;
-  std::string text;
+  FormatBuffer text;
   if (!formatted(&text)) return;
   int32_t line = -1;
   const char* file = ktlCurSourceFile(st, &line);
-  ktlTraceWrite(st, file, line, "MAC", "TRACE", 1, text.c_str());
+  ktlTraceWrite(st, file, line, "MAC", "TRACE", 1, text.text());
 }
 
 // The print output of SetOutHandler: the procedure gets the text.  What
@@ -211,6 +257,7 @@ void boolConst(const char* name, uint8_t v) {
 // A name of the library: its result type, its routine (none yet: not
 // registered) and whether only a state that is not standalone has it.
 constexpr bool kHostOnly = true;
+constexpr uint16_t kInternalModule = 3;
 struct SystemName {
   int result;
   const char* name;
@@ -269,17 +316,17 @@ void ktlSystemRegister() {
       {kValUndefined, "System", nullptr},
       {kValUndefined, "KtlWait", nullptr},
       {kValUndefined, "GenEnum", nullptr},
-      {kValUndefined, "PrintProps", nullptr},
-      {kValUndefined, "PrintLocs", nullptr},
-      {kValUndefined, "PrintGlobs", nullptr},
-      {kValUndefined, "PrintStack", nullptr},
+      {kValUndefined, "PrintProps", ktlBiPrintProps},
+      {kValUndefined, "PrintLocs", ktlBiPrintLocs},
+      {kValUndefined, "PrintGlobs", ktlBiPrintGlobs},
+      {kValUndefined, "PrintStack", ktlBiPrintStack},
       {kValUndefined, "ExecExp", nullptr},
       {kValUndefined, "Round", nullptr},
       {kValUndefined, "DtTmSplit", nullptr},
       {kValUndefined, "DebugBreak", nullptr},
       {kValUndefined, "Trace", biTrace},
       {kValUndefined, "ErrPrint", biSend<kMsgErrPrint>},
-      {kValUndefined, "PrintFiles", nullptr},
+      {kValUndefined, "PrintFiles", ktlBiPrintFiles},
       {kValUndefined, "SetPRNinfo", nullptr},
       {kValUndefined, "CallR2M", nullptr},
       {kValUndefined, "BegAction", nullptr},
@@ -387,14 +434,14 @@ void ktlSystemRegister() {
       {kValBool, "SetOutHandler", biSetOutHandler},
       {kValBool, "IsGUI", nullptr},
       {kValBool, "IsEqClass", nullptr},
-      {kValBool, "PrintModule", nullptr},
+      {kValBool, "PrintModule", ktlBiPrintModule},
       {kValBool, "GetIniFileValue", nullptr},
       {kValBool, "ExecMacroModule", nullptr},
       {kValBool, "SetAutoMoneyFloor", nullptr},
       {kValBool, "UnderRCWHost", nullptr},
       {kValBool, "GetLocaleInfo", nullptr},
       {kValBool, "InstLoadModule", nullptr},
-      {kValBool, "PrintSymModule", nullptr},
+      {kValBool, "PrintSymModule", ktlBiPrintSymModule},
       {kValBool, "SysPutProperty", nullptr},
       {kValBool, "GetCallStack", nullptr},
       {kValDate, "Date", nullptr},
@@ -467,6 +514,7 @@ ScriptModule* ktlSystemModule(ScriptThreadState* st) {
     if (m) {
       // The module being set up takes the service table (message 83).
       ScriptModule* cur = ktlSetCurModule(m);
+      m->moduleType = kInternalModule;
       ScriptModule* chain = std::exchange(st->importChain, m);
       ktlSystemRegister();
       st->importChain = chain;

@@ -161,7 +161,51 @@ void fail() {
   reinterpret_cast<void (*)(const char*, ...)>(services()[kSvcRaise])("bad value %d", cell->i);
 }
 
+// Props(): an object with two properties through messages 100 and 102,
+// "Long" a text of 310 characters; Bare(): one that answers no message.
+struct Props {
+  const ExtObjTable* table;
+  int32_t refs;
+};
+int32_t propsAddRef(void* o) { return ++static_cast<Props*>(o)->refs; }
+int32_t propsRelease(void* o) { return --static_cast<Props*>(o)->refs; }
+const char* propsClass(void*) { return "Ledger"; }
+int32_t propsMessage(void*, int32_t code, void* data) {
+  if (code == kObjMsgMemberCounts) {
+    static_cast<KtlMemberCounts*>(data)->words[kCountPropertyGroup] = 2;
+    return 0;
+  }
+  if (code != kObjMsgPropertyInfo) return -1;
+  auto* info = static_cast<KtlMemberInfo*>(data);
+  if (info->index > 1) return -1;
+  info->id = 10 + info->index;
+  info->name = info->index == 0 ? "Total" : "Long";
+  return 0;
+}
+int32_t propsGet(void*, int32_t id, ScriptValue* out) {
+  if (id == 10) {
+    const int32_t v = 42;
+    ktlValSet(out, kValInteger, &v);
+  } else {
+    ktlValSet(out, kValString, std::string(310, 'x').c_str());
+  }
+  return 0;
+}
+const ExtObjTable propsTable = {kExtObjTableSize, propsAddRef, propsRelease, nullptr, nullptr,
+                                nullptr,          propsGet,    nullptr,      nullptr, nullptr,
+                                nullptr,          propsClass,  propsClass,   nullptr, nullptr,
+                                nullptr,          nullptr,     propsMessage, nullptr};
+const ExtObjTable bareTable = {kExtObjTableSize, propsAddRef, propsRelease, nullptr, nullptr,
+                               nullptr,          nullptr,     nullptr,      nullptr, nullptr,
+                               nullptr,          propsClass,  propsClass,   nullptr, nullptr,
+                               nullptr,          nullptr,     nullptr,      nullptr};
+Props propsObject{&propsTable, 1}, bareObject{&bareTable, 1};
+void props() { ktlSetRetVal(kValObject, &propsObject), propsAddRef(&propsObject); }
+void bare() { ktlSetRetVal(kValObject, &bareObject), propsAddRef(&bareObject); }
+
 void probeInit(ScriptModule*) {
+  ktlAddProc(kValObject, "Props", props, 0);
+  ktlAddProc(kValObject, "Bare", bare, 0);
   ktlAddProc(kValBool, "IsClass", isClass, 0);
   ktlAddProc(kValInteger, "RefVar", refVar, 0);
   ktlAddProc(kValInteger, "Outer", outer, 0);
@@ -302,6 +346,18 @@ TEST_F(ParmTest, TheSystemModuleAnswersThroughItsServiceTable) {
   };
   for (const Row& r : rows) EXPECT_EQ(run(r.source), r.out) << r.source;
   EXPECT_EQ(errorText, "bad value 7");
+}
+
+TEST_F(ParmTest, PrintPropsListsWhatTheObjectReports) {
+  EXPECT_EQ(run("PrintProps(Props()); PrintProps(Bare()); PrintProps(5); PrintProps();"),
+            "-- Props for Ledger,  Number 2\r\n"
+            "  Total                    : INTEGER   : 42\r\n"
+            "  Long                     : STRING    : " +
+                std::string(300, 'x') +
+                "\r\n"
+                "-- Props for Ledger,  Number 0\r\n");
+  EXPECT_EQ(propsObject.refs, 1);
+  EXPECT_EQ(bareObject.refs, 1);
 }
 
 TEST_F(ParmTest, ObjectsAreOfTheirClassesAndTheBasesOfThem) {

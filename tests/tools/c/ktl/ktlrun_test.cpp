@@ -220,6 +220,11 @@ TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
       // PrintLn alone ends a line; Print ends none.
       {"PrintLn(); Print(\"a\", 1); Print(\"b\");\n", "\r\na1b"},
       {"PrintLn(String(), \"/\", String(1, \"x\"), \"/\", String(\"\"));\n", "Error/1x/\r\n"},
+      // The buffer grows past its first piece as often as the pieces need.
+      {"PrintLn(String(\"\", \"a\", \"0123456789012345678901234567890123456789012345678901234\", "
+       "\"b\", 1234567890, \"0123456789012345678901234567890123456789012345678901234\", \"c\"));\n",
+       "a0123456789012345678901234567890123456789012345678901234b1234567890"
+       "0123456789012345678901234567890123456789012345678901234c\r\n"},
       // Options of each argument; "*" takes the next INTEGER, or STRING
       // for the letters.
       {"PrintLn(5:4, \"|\", 5:*, 3, \"|\", 1.5:0:*, 2, \"|\", 7:*, \"w\", \"|\", 7:3:0:*, \"l\", "
@@ -320,6 +325,60 @@ TEST(KtlRun, SetOutputSwitchesThePrintOutput) {
   size_t asked = 0;
   for (size_t at = 0; (at = out.find("MSG 36\n", at)) != std::string::npos; ++at) ++asked;
   EXPECT_EQ(asked, 4u) << out;
+}
+
+// The listings, byte for byte: PrintLocs and PrintStack go to the host as
+// message 82 (the runner prints them), the others to the print output.
+TEST(KtlRun, ListingsShowFramesGlobalsAndModules) {
+  const std::string dash(69, '-');
+  const std::string header = "Module name          | Type       | File name\r\n";
+  const std::string moduleLine = "T                    | MAC        | @ \r\n";
+  const std::string innerBlock =
+      "==> Inner                 Locals Number 4\r\n"
+      "  a                        : INTEGER   : 7\r\n"
+      "  b                        : STRING    : two\r\n"
+      "  x                        : INTEGER   : 1\r\n"
+      "  y                        : UNDEFINED : Undefined\r\n";
+  const RunCase rows[] = {
+      {"MACRO Inner(a, b) VAR x = 1, y; PrintLocs(); PrintStack(); END;\n"
+       "MACRO Outer(p) VAR z = \"0123456789012345678901234567890123456789more\"; Inner(p, "
+       "\"two\"); END;\n"
+       "Outer(7);\n",
+       innerBlock + "****** Begin Call Stack Report ******\r\n" + innerBlock +
+           "==> Outer                 Locals Number 2\r\n"
+           "  p                        : INTEGER   : 7\r\n"
+           "  z                        : STRING    : 0123456789012345678901234567890123456789\r\n"
+           "==> T                     Locals Number 0\r\n"
+           "****** End Call Stack Report ******\r\n"},
+      {"VAR g1 = 5, g2 = \"text\";\nCONST k = 3;\nPrintGlobs();\n",
+       "-- Globals,  Number 3\r\n"
+       "  k                        : T                   : INTEGER   : 3\r\n"
+       "  g2                       : T                   : STRING    : text\r\n"
+       "  g1                       : T                   : INTEGER   : 5\r\n"},
+      {"PrintFiles();\n", dash + "\r\n" + header + dash +
+                              "\r\nSYSTEM               | Internal   |  \r\n" + moduleLine + dash +
+                              "\r\n"},
+      // Upper-cased names, or with the alias flag as written; FALSE for a
+      // module or symbol that is not there.
+      {"VAR g1;\nCONST k = 3;\nMACRO Proc() END;\nCLASS Acc() END;\n"
+       "PrintLn(PrintModule(\"t\", FALSE));\nPrintLn(PrintModule(\"T\", TRUE));\n"
+       "PrintLn(PrintModule(\"nosuch\"));\n",
+       header + moduleLine + dash +
+           "\r\nModule contents:\r\nClass:     ACC\r\nProcedure: PROC\r\n"
+           "Constant:  K\r\nVariable:  G1\r\n" +
+           dash + "\r\nTrue\r\n" + header + moduleLine + dash +
+           "\r\nModule contents:\r\nClass:     Acc\r\nProcedure: Proc\r\n"
+           "Constant:  k\r\nVariable:  g1\r\n" +
+           dash + "\r\nTrue\r\nFalse\r\n"},
+      {"MACRO Inner() "
+       "END;\nPrintLn(PrintSymModule(\"inner\"));\nPrintLn(PrintSymModule(\"Print\"));"
+       "\nPrintLn(PrintSymModule(\"NoSuch\"));\n",
+       dash + "\r\nSymbol name:  INNER\r\nSymbol type:  Procudure\r\nModule information:\r\n" +
+           header + moduleLine + dash + "\r\nTrue\r\n" + dash +
+           "\r\nSymbol name:  PRINT\r\nSymbol type:  Procudure\r\nModule information:\r\n" +
+           header + "SYSTEM               | Internal   |  \r\n" + dash + "\r\nTrue\r\nFalse\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
 }
 
 TEST(KtlRun, TemplatesFillTheirFields) {
