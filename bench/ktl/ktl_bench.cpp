@@ -137,7 +137,8 @@ struct Host {
       src->readerData = reinterpret_cast<intptr_t>(h);
     } else if (code == kMsgPrintSetup && data) {
       static_cast<KtlPrintSetup*>(data)->output = dropOutput;
-    } else if (code == kMsgCompileError || code == kMsgErrorPrinted || code == kMsgCompileErrorList) {
+    } else if (code == kMsgCompileError || code == kMsgErrorPrinted ||
+               code == kMsgCompileErrorList) {
       ++h->errors;
       if (code != kMsgCompileError && data) {
         const auto* rec = static_cast<const ScriptErrRec*>(data);

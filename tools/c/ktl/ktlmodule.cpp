@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "ktl/ktlextlib.h"
@@ -193,11 +195,81 @@ ScriptSymbol* ktlAddConst(int type, const char* name, const ScriptValue* value) 
   return s;
 }
 
-ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
-  if (!m || !value) return nullptr;
+namespace {
+
+// The constants of a module by value, for the types whose values compare
+// equal exactly when their bytes do; the first symbol of each value.  It
+// covers the list as it stood ending in `last` and is made again when
+// something else was appended; ktlDropSymbol drops it with a constant.
+struct ConstantIndex {
+  std::unordered_map<std::string, ScriptSymbol*> byValue;
+  void* last = nullptr;
+};
+
+bool constantKey(const ScriptValue* v, std::string* key) {
+  size_t n = 0;
+  switch (v->type) {
+    case kValBool:
+      n = 1;
+      break;
+    case kValInteger:
+    case kValDate:
+    case kValTime:
+      n = 4;
+      break;
+    case kValDouble:
+    case kValBigInt:
+    case kValMoney:
+    case kValMoneyL:
+    case kValDecimal:
+      n = 8;
+      break;
+    case kValString:
+      if (!v->s) return false;
+      key->assign(1, char(v->type));
+      key->append(v->s);
+      return true;
+    default:
+      return false;
+  }
+  key->assign(1, char(v->type));
+  key->append(reinterpret_cast<const char*>(v->bytes), n);
+  return true;
+}
+
+ConstantIndex* constantIndexOf(ScriptModule* m) {
+  auto* index = static_cast<ConstantIndex*>(m->constantIndex);
+  if (!index) m->constantIndex = index = new ConstantIndex;
+  if (index->last == ringLast(&m->constants)) return index;
+  index->byValue.clear();
+  std::string key;
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->constants)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->constants, s)))
-    if (s->value.type == value->type && ktlValCompare(&s->value, value) == 0) return s;
+    if (constantKey(&s->value, &key)) index->byValue.emplace(key, s);
+  index->last = ringLast(&m->constants);
+  return index;
+}
+
+void freeConstantIndex(ScriptModule* m) {
+  delete static_cast<ConstantIndex*>(m->constantIndex);
+  m->constantIndex = nullptr;
+}
+
+}  // namespace
+
+ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
+  if (!m || !value) return nullptr;
+  std::string key;
+  const bool keyed = constantKey(value, &key);
+  ConstantIndex* index = keyed ? constantIndexOf(m) : nullptr;
+  if (index) {
+    const auto found = index->byValue.find(key);
+    if (found != index->byValue.end()) return found->second;
+  } else {
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->constants)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&m->constants, s)))
+      if (s->value.type == value->type && ktlValCompare(&s->value, value) == 0) return s;
+  }
   ScriptSymbol* s = ktlNewSymbol("", kSymGlobalVar, 0, true, nullptr);
   s->owner = &m->head;
   s->flags = kSymPredefined | kSymConstant;
@@ -214,6 +286,10 @@ ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
     ktlValCopy(value, &s->value);
   }
   ringAppend(&m->constants, s);
+  if (index) {
+    index->byValue.emplace(std::move(key), s);
+    index->last = s;
+  }
   return s;
 }
 
@@ -435,6 +511,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
   ringClear(&m->statements, nullptr);
   ringClear(&m->globals, releaseElement);
   ringClear(&m->constants, releaseElement);
+  freeConstantIndex(m);
   releaseScopePart(&m->scope);
   ringClear(&m->objects, nullptr);
   ringClear(&m->providers, [](void* p) {
@@ -808,6 +885,8 @@ void ktlDropSymbol(ScriptSymbol* symbol, int where) {
   if (!symbol) return;
   RingList* list = ktlSymbolList(where, nullptr, nullptr);
   if (list && ringIndexOf(list, symbol) >= 0) ringRemove(list, symbol);
+  if (where == kWhereConstants)
+    if (ScriptModule* m = ktlCurModule()) freeConstantIndex(m);
   ktlReleaseSymbol(symbol);
 }
 

@@ -103,6 +103,8 @@ struct ScriptModule {
   // The provider table registered while the module loaded (message 83):
   // a version entry, then a function answering the module's name.
   void* providerTable;
+  // ktlConstSymbolOf's index of the constant list (ktlmodule.cpp), or null.
+  void* constantIndex;
 };
 
 // A module's name: the file name's base name without its extension,
