@@ -56,6 +56,13 @@ void flags() {
   ktlSetRetVal(kValInteger, &f);
 }
 
+// Flags through callback slot 151, as an extension reads them.
+void flagsViaTable() {
+  const auto isOut = reinterpret_cast<int32_t (*)(int32_t)>(ktlApiTable()[151]);
+  const int32_t f = isOut(intArg(0)) & (1024 | 8192);
+  ktlSetRetVal(kValInteger, &f);
+}
+
 void countOuter() {
   const int32_t n = ktlParmCountOuter(intArg(0));
   ktlSetRetVal(kValInteger, &n);
@@ -218,6 +225,7 @@ void probeInit(ScriptModule*) {
   ktlAddProc(kValInteger, "SetArg", setArg, 0);
   ktlAddProc(kValInteger, "SetRefArg", setRefArg, 0);
   ktlAddProc(kValInteger, "Flags", flags, 0);
+  ktlAddProc(kValInteger, "FlagsViaTable", flagsViaTable, 0);
   ktlAddProc(kValInteger, "CountOuter", countOuter, 0);
   ktlAddProc(kValInteger, "SetOuter", setOuter, 0);
   ktlAddProc(kValInteger, "Missing", missing, 0);
@@ -278,6 +286,7 @@ TEST_F(ParmTest, NativesSetTheVariablesTheCallerWrote) {
        "PrintLn(r, \" \", x);",
        "0 1\r\n1 99\r\n"},
       {"VAR x = 1; PrintLn(Flags(0, x), \" \", Flags(1, @x), \" \", Flags(5));", "0 8192 0\r\n"},
+      {"VAR x = 1; PrintLn(FlagsViaTable(1, @x), \" \", FlagsViaTable(1, x));", "8192 0\r\n"},
       // An index past the arguments reads the cleared spare cell.
       {"PrintLn(Missing(), \" \", Missing(1, 2));", "101 101\r\n"},
       {"PrintLn(ViaTable(40, 1, 1), \" \", ViaTable());", "43 0\r\n"},
