@@ -265,9 +265,12 @@ ScriptSymbol* comparatorOf(const ScriptValue* cell) {
   return s && s->kind == kSymProcedure ? s : nullptr;
 }
 
+// Fewer than two elements answer at once, without looking the comparator
+// up by its name.
 bool sortArray(TArray* a) {
+  if (a->count < 2) return false;
   ScriptSymbol* cmp = comparatorOf(callArg(1));
-  if (a->count < 2 || !cmp) return false;
+  if (!cmp) return false;
   ScriptThreadState* st = ktlThreadState();
   ScriptValue none;
   ktlValInit(&none);

@@ -17,6 +17,16 @@
 
 namespace {
 
+// Names compared first by their first letters: walks of long symbol lists
+// mostly pass names that differ there.
+inline bool sameName(const char* a, const char* b) {
+  return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr int32_t kScopeLink = int32_t(offsetof(ScriptSymbol, scopeLink));
 
 size_t headSize(int kind) {
@@ -328,7 +338,7 @@ ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool no
   auto search = [&](RingList* list) -> ScriptSymbol* {
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
          s = static_cast<ScriptSymbol*>(ringNext(list, s)))
-      if (std::strcmp(s->name, upperName) == 0 && !(noHidden && (s->flags & kSymHidden))) return s;
+      if (sameName(s->name, upperName) && !(noHidden && (s->flags & kSymHidden))) return s;
     return nullptr;
   };
   if (scope->kind == kSymModule) {
@@ -366,7 +376,7 @@ ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidd
   for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
          s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
-      if (std::strcmp(s->name, upper) == 0 && !(s->flags & kSymHidden)) return s;
+      if (sameName(s->name, upper) && !(s->flags & kSymHidden)) return s;
   return nullptr;
 }
 
@@ -626,8 +636,7 @@ ScriptSymbol* searchList(RingList* list, const char* name, bool noHidden, Script
                          Accept accept) {
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
        s = static_cast<ScriptSymbol*>(ringNext(list, s))) {
-    if (std::strcmp(s->name, name) != 0 || (noHidden && (s->flags & kSymHidden)) || !accept(s))
-      continue;
+    if (!sameName(s->name, name) || (noHidden && (s->flags & kSymHidden)) || !accept(s)) continue;
     if (s->kind == kSymExtClass) {
       if (extClass && !*extClass) *extClass = s;
       continue;
