@@ -68,7 +68,8 @@ ScriptSymbol* findGlobal(const char* symbolName) {
   return ktlFindSymbolEx(upper.c_str(), nullptr, true, nullptr);
 }
 
-[[noreturn]] void raise(const char* format, ...) {
+// Returns only outside every trap (nothing to unwind to).
+void raise(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -76,7 +77,6 @@ ScriptSymbol* findGlobal(const char* symbolName) {
   va_end(args);
   ktlRaiseError(kErrRuntime, text);
   ktlThrow(kTrapRuntimeError);
-  throw XScriptTrap{kTrapRuntimeError};
 }
 
 uint16_t btrvSlot(uint8_t* sqlMode) {
