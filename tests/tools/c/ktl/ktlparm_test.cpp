@@ -369,6 +369,23 @@ TEST_F(ParmTest, PrintPropsListsWhatTheObjectReports) {
   EXPECT_EQ(bareObject.refs, 1);
 }
 
+// A standalone interpreter has no Run, ExistFile or DelFile; the rest of
+// the library is the same.
+TEST(SystemModule, AStandaloneStateLeavesOutTheHostOnlyNames) {
+  ktltest::Recorder host;
+  ScriptThreadState* st = ktltest::makeState(&host);
+  ASSERT_NE(st, nullptr);
+  st->standalone = 1;
+  ASSERT_NE(ktlSystemModule(st), nullptr);
+  for (const char* name : {"Run", "ExistFile", "DelFile"})
+    EXPECT_EQ(ktlFindProc(name), nullptr) << name;
+  for (const char* name : {"Print", "String", "TArray", "PrintModule"})
+    EXPECT_NE(ktlFindProc(name), nullptr) << name;
+  ktlSetHostProc(st, nullptr);
+  ktlStateDestroy(st);
+  ktlSwitchState(nullptr);
+}
+
 TEST_F(ParmTest, ObjectsAreOfTheirClassesAndTheBasesOfThem) {
   const std::string source =
       "CLASS Base() END; CLASS (Base) Mid() END; CLASS (Mid) Leaf() END; CLASS Other() END;\n"
