@@ -260,6 +260,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[109] = fn(ktlCallProcV);
   t[110] = fn(BtClearRecordBuff);
   t[139] = fn(btrvCall);
+  t[151] = fn(ktlIsOutParm);
   t[152] = fn(version);
   t[153] = fn(ktlArrayTable);
   t[154] = fn(ktlArrayNew);

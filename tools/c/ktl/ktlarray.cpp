@@ -15,6 +15,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -264,9 +265,12 @@ ScriptSymbol* comparatorOf(const ScriptValue* cell) {
   return s && s->kind == kSymProcedure ? s : nullptr;
 }
 
+// Fewer than two elements answer at once, without looking the comparator
+// up by its name.
 bool sortArray(TArray* a) {
+  if (a->count < 2) return false;
   ScriptSymbol* cmp = comparatorOf(callArg(1));
-  if (a->count < 2 || !cmp) return false;
+  if (!cmp) return false;
   ScriptThreadState* st = ktlThreadState();
   ScriptValue none;
   ktlValInit(&none);
@@ -539,6 +543,20 @@ TArray* ktlArrayNew(int32_t firstChunk, int32_t growth) {
 }
 
 TArray* ktlArrayNewDefault() { return ktlArrayNew(kArrayFirstChunk, kArrayGrowth); }
+
+void ktlArrayBuiltin() {
+  ScriptProvider* p = ktlFindProvider("TArray", nullptr);
+  void* made = p && p->createByName ? p->createByName(p->data, "TArray") : ktlArrayNewDefault();
+  TArray* a = ktlAsArray(made);
+  if (!a) return;
+  initFrom(a, 0);
+  if (ScriptValue* ret = ktlRetCell()) {
+    ktlValClear(ret);
+    ktlValSet(ret, kValObject, a);
+  } else {
+    release(a);
+  }
+}
 
 const ExtObjTable* ktlArrayTable() { return &arrayTable; }
 

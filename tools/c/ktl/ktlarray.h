@@ -58,6 +58,10 @@ bool ktlRegisterArrayClass();
 // message 15 sent).
 TArray* ktlArrayNew(int32_t firstChunk, int32_t growth);
 TArray* ktlArrayNewDefault();
+// The built-in TArray(): a new array of the "TArray" provider (standing
+// alone without one) initialised from the call's arguments from argument
+// 0 by method -3's rules, the result OBJECT.
+void ktlArrayBuiltin();
 const ExtObjTable* ktlArrayTable();
 // The object when it is an array, else null.
 TArray* ktlAsArray(void* object);

@@ -76,6 +76,20 @@ inline constexpr int kMsgInput = 155;
 inline constexpr int kMsgInputShort = 10;
 inline constexpr int kMsgUserNumber = 37;
 inline constexpr int kMsgSetting = 169;
+inline constexpr int kMsgSetOutput = 36;
+
+// Data of 36 (switch the print output): the new file's name (null: back
+// to the run's own output), a buffer of previousSize bytes for the name
+// of the output before, the new file (the host's), the append flag, and
+// the error code the host reports when it refuses.
+struct KtlOutputSwitch {
+  const char* name;
+  char* previous;
+  int32_t previousSize;
+  void* file;
+  uint8_t append;
+  int32_t error;
+};
 
 inline constexpr int kPcodeModeBase = 1000;
 

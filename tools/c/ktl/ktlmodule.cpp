@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "ktl/ktlextlib.h"
@@ -12,6 +14,16 @@
 #include "ktl/ktlservices.h"
 #include "ktl/ktlvalue.h"
 #include "os/osmodule.h"
+
+namespace {
+
+// Names compared first by their first letters: walks of long symbol lists
+// mostly pass names that differ there.
+inline bool sameName(const char* a, const char* b) {
+  return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
+
+}  // namespace
 
 namespace {
 
@@ -193,11 +205,81 @@ ScriptSymbol* ktlAddConst(int type, const char* name, const ScriptValue* value) 
   return s;
 }
 
-ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
-  if (!m || !value) return nullptr;
+namespace {
+
+// The constants of a module by value, for the types whose values compare
+// equal exactly when their bytes do; the first symbol of each value.  It
+// covers the list as it stood ending in `last` and is made again when
+// something else was appended; ktlDropSymbol drops it with a constant.
+struct ConstantIndex {
+  std::unordered_map<std::string, ScriptSymbol*> byValue;
+  void* last = nullptr;
+};
+
+bool constantKey(const ScriptValue* v, std::string* key) {
+  size_t n = 0;
+  switch (v->type) {
+    case kValBool:
+      n = 1;
+      break;
+    case kValInteger:
+    case kValDate:
+    case kValTime:
+      n = 4;
+      break;
+    case kValDouble:
+    case kValBigInt:
+    case kValMoney:
+    case kValMoneyL:
+    case kValDecimal:
+      n = 8;
+      break;
+    case kValString:
+      if (!v->s) return false;
+      key->assign(1, char(v->type));
+      key->append(v->s);
+      return true;
+    default:
+      return false;
+  }
+  key->assign(1, char(v->type));
+  key->append(reinterpret_cast<const char*>(v->bytes), n);
+  return true;
+}
+
+ConstantIndex* constantIndexOf(ScriptModule* m) {
+  auto* index = static_cast<ConstantIndex*>(m->constantIndex);
+  if (!index) m->constantIndex = index = new ConstantIndex;
+  if (index->last == ringLast(&m->constants)) return index;
+  index->byValue.clear();
+  std::string key;
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->constants)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->constants, s)))
-    if (s->value.type == value->type && ktlValCompare(&s->value, value) == 0) return s;
+    if (constantKey(&s->value, &key)) index->byValue.emplace(key, s);
+  index->last = ringLast(&m->constants);
+  return index;
+}
+
+void freeConstantIndex(ScriptModule* m) {
+  delete static_cast<ConstantIndex*>(m->constantIndex);
+  m->constantIndex = nullptr;
+}
+
+}  // namespace
+
+ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
+  if (!m || !value) return nullptr;
+  std::string key;
+  const bool keyed = constantKey(value, &key);
+  ConstantIndex* index = keyed ? constantIndexOf(m) : nullptr;
+  if (index) {
+    const auto found = index->byValue.find(key);
+    if (found != index->byValue.end()) return found->second;
+  } else {
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->constants)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&m->constants, s)))
+      if (s->value.type == value->type && ktlValCompare(&s->value, value) == 0) return s;
+  }
   ScriptSymbol* s = ktlNewSymbol("", kSymGlobalVar, 0, true, nullptr);
   s->owner = &m->head;
   s->flags = kSymPredefined | kSymConstant;
@@ -214,6 +296,10 @@ ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
     ktlValCopy(value, &s->value);
   }
   ringAppend(&m->constants, s);
+  if (index) {
+    index->byValue.emplace(std::move(key), s);
+    index->last = s;
+  }
   return s;
 }
 
@@ -252,7 +338,7 @@ ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool no
   auto search = [&](RingList* list) -> ScriptSymbol* {
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
          s = static_cast<ScriptSymbol*>(ringNext(list, s)))
-      if (std::strcmp(s->name, upperName) == 0 && !(noHidden && (s->flags & kSymHidden))) return s;
+      if (sameName(s->name, upperName) && !(noHidden && (s->flags & kSymHidden))) return s;
     return nullptr;
   };
   if (scope->kind == kSymModule) {
@@ -290,7 +376,7 @@ ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidd
   for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
          s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
-      if (std::strcmp(s->name, upper) == 0 && !(s->flags & kSymHidden)) return s;
+      if (sameName(s->name, upper) && !(s->flags & kSymHidden)) return s;
   return nullptr;
 }
 
@@ -435,6 +521,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
   ringClear(&m->statements, nullptr);
   ringClear(&m->globals, releaseElement);
   ringClear(&m->constants, releaseElement);
+  freeConstantIndex(m);
   releaseScopePart(&m->scope);
   ringClear(&m->objects, nullptr);
   ringClear(&m->providers, [](void* p) {
@@ -549,8 +636,7 @@ ScriptSymbol* searchList(RingList* list, const char* name, bool noHidden, Script
                          Accept accept) {
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
        s = static_cast<ScriptSymbol*>(ringNext(list, s))) {
-    if (std::strcmp(s->name, name) != 0 || (noHidden && (s->flags & kSymHidden)) || !accept(s))
-      continue;
+    if (!sameName(s->name, name) || (noHidden && (s->flags & kSymHidden)) || !accept(s)) continue;
     if (s->kind == kSymExtClass) {
       if (extClass && !*extClass) *extClass = s;
       continue;
@@ -808,6 +894,8 @@ void ktlDropSymbol(ScriptSymbol* symbol, int where) {
   if (!symbol) return;
   RingList* list = ktlSymbolList(where, nullptr, nullptr);
   if (list && ringIndexOf(list, symbol) >= 0) ringRemove(list, symbol);
+  if (where == kWhereConstants)
+    if (ScriptModule* m = ktlCurModule()) freeConstantIndex(m);
   ktlReleaseSymbol(symbol);
 }
 

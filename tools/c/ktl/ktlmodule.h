@@ -101,8 +101,10 @@ struct ScriptModule {
   const char* fileName;
   const char* fileDisplayName;
   // The provider table registered while the module loaded (message 83):
-  // its first function answers the module's name.
+  // a version entry, then a function answering the module's name.
   void* providerTable;
+  // ktlConstSymbolOf's index of the constant list (ktlmodule.cpp), or null.
+  void* constantIndex;
 };
 
 // A module's name: the file name's base name without its extension,

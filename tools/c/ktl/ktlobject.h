@@ -49,3 +49,25 @@ template <class Slot>
 inline bool ktlObjHas(const ExtObjTable* table, int n, Slot slot) {
   return table && table->size >= uint32_t(4 + 4 * n) && slot != nullptr;
 }
+
+// Type information through slot 17: message 100 fills the counts record
+// (nine words; word 8 the size of the property group), 102 the member
+// record of the property whose index the sender set (the sender zeroes
+// the rest); -1 when the object does not answer.
+inline constexpr int32_t kObjMsgMemberCounts = 100;
+inline constexpr int32_t kObjMsgPropertyInfo = 102;
+inline constexpr int kCountPropertyGroup = 8;
+struct KtlMemberCounts {
+  int32_t words[9];
+};
+struct KtlMemberInfo {
+  int32_t index;
+  int32_t id;
+  const char* name;
+  uint8_t type;
+  int32_t dataOffset;
+  intptr_t extra;
+  uint8_t kind;
+  uint8_t flags;
+  const char* altName;
+};

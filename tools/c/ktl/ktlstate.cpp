@@ -45,12 +45,14 @@ void initList(RingList* list, size_t linkOffset) {
   ringInit(list, RING_NOT_OWNER, int32_t(linkOffset));
 }
 
-// Answers message 84: the provider whose name function knows the name.
+// Answers message 84: the provider table whose name entry knows the name.
 int findProvider(ScriptThreadState* st, KtlProviderQuery* query) {
   for (auto* m = static_cast<ScriptModule*>(ringFirst(&st->modules)); m;
        m = static_cast<ScriptModule*>(ringNext(&st->modules, m))) {
     if (!m->providerTable) continue;
-    const auto nameOf = *static_cast<KtlProviderNameFn*>(m->providerTable);
+    // A table's version entry comes first; the second answers the name.
+    const auto nameOf =
+        reinterpret_cast<KtlProviderNameFn>(static_cast<void* const*>(m->providerTable)[1]);
     const char* name = nameOf ? nameOf(query->name) : nullptr;
     if (name && query->name && ktlStrICmp(name, query->name) == 0) {
       query->result = m->providerTable;

@@ -1,19 +1,24 @@
 // The internal module "system" and its output built-ins.
 #include "ktl/ktlsystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "ktl/ktlarray.h"
 #include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinwords.h"
+#include "ktl/ktllisting.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlsysfiles.h"
+#include "ktl/ktlsysservice.h"
 #include "ktl/ktlvalue.h"
 
 namespace {
@@ -72,22 +77,66 @@ void biPrintLn() {
   if (ScriptThreadState* st = ktlThreadState()) ++st->printedLines;
 }
 
-// The concatenated text of the arguments; false when there are none.
-bool formatted(std::string* out) {
-  if (ktlParmCount() == 0) return false;
+// The formatting buffer of String and the messages: no text before the
+// first piece; a piece that does not fit (the first one always) grows it
+// to at least its length + the piece + 50 bytes, doubling past that so
+// that many pieces cost linear time.  When the allocation fails the piece
+// is cut to what still fits, and without a buffer nothing is kept.  An
+// error raised while formatting frees the text with the buffer.
+class FormatBuffer {
+ public:
+  FormatBuffer() = default;
+  FormatBuffer(const FormatBuffer&) = delete;
+  FormatBuffer& operator=(const FormatBuffer&) = delete;
+  ~FormatBuffer() { ktlFree(text_); }
+
+  void append(const char* piece) {
+    size_t n = std::strlen(piece);
+    if (!text_ || length_ + n >= capacity_) {
+      const size_t want = std::max(length_ + n + kSlack, capacity_ * 2);
+      auto* fresh = static_cast<char*>(ktlAlloc(want));
+      if (fresh) {
+        if (text_) std::memcpy(fresh, text_, length_ + 1);
+        ktlFree(text_);
+        text_ = fresh;
+        capacity_ = want;
+      } else if (!text_) {
+        return;
+      } else {
+        n = capacity_ - length_ - 1;
+      }
+    }
+    std::memcpy(text_ + length_, piece, n);
+    length_ += n;
+    text_[length_] = '\0';
+  }
+  // Null while no piece was kept.
+  const char* text() const { return text_; }
+  bool empty() const { return length_ == 0; }
+
+ private:
+  static constexpr size_t kSlack = 50;
+  char* text_ = nullptr;
+  size_t length_ = 0;
+  size_t capacity_ = 0;
+};
+
+// The concatenated text of the arguments; false when no buffer came to
+// exist (no arguments, or the first allocation failed).
+bool formatted(FormatBuffer* out) {
   formatArgs([out](const char* text) { out->append(text); });
-  return true;
+  return out->text() != nullptr;
 }
 
 void biString() {
-  std::string text;
-  ktlSetRetVal(kValString, formatted(&text) ? text.c_str() : "Error");
+  FormatBuffer text;
+  ktlSetRetVal(kValString, formatted(&text) ? text.text() : "Error");
 }
 
 template <int Code>
 void biSend() {
-  std::string text;
-  if (formatted(&text) && !text.empty()) ktlHostMsg(Code, const_cast<char*>(text.c_str()));
+  FormatBuffer text;
+  if (formatted(&text) && !text.empty()) ktlHostMsg(Code, const_cast<char*>(text.text()));
 }
 
 void biCurrentLine() {
@@ -110,19 +159,19 @@ void biClearColumn() { ktlClearColumns(); }
 void biTrace() {
   ScriptThreadState* st = ktlThreadState();
   if (!st || !st->debuggerActive) return;
-  std::string text;
+  FormatBuffer text;
   if (formatted(&text) && !text.empty())
-    ktlHostMsg(kMsgDebuggerQuery, const_cast<char*>(text.c_str()));
+    ktlHostMsg(kMsgDebuggerQuery, const_cast<char*>(text.text()));
 }
 
 void biToKTTrace() {
   ScriptThreadState* st = ktlThreadState();
   if (!st || !st->trace || !(st->traceOptions & 1)) return;
-  std::string text;
+  FormatBuffer text;
   if (!formatted(&text)) return;
   int32_t line = -1;
   const char* file = ktlCurSourceFile(st, &line);
-  ktlTraceWrite(st, file, line, "MAC", "TRACE", 1, text.c_str());
+  ktlTraceWrite(st, file, line, "MAC", "TRACE", 1, text.text());
 }
 
 // The print output of SetOutHandler: the procedure gets the text.  What
@@ -164,6 +213,37 @@ void biSetOutHandler() {
   ktlSetRetVal(kValBool, &done);
 }
 
+// SetOutput(name, append, @error): the host switches the print output
+// (36) and the previous output's name is the result; a refusal stores the
+// host's error code in argument 2.  An empty name asks nothing.
+void biSetOutput() {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptValue* name = nullptr;
+  ktlGetParm(0, &name);
+  const bool isText = name->type == kValString;
+  char* previous = ktlWorkBuf();
+  if (!st || !previous || (isText && (!name->s || !*name->s))) {
+    ktlSetRetVal(kValString, "");
+    return;
+  }
+  ScriptValue* append = nullptr;
+  ktlGetParm(1, &append);
+  previous[0] = '\0';
+  KtlOutputSwitch rec{isText ? name->s : nullptr,
+                      previous,
+                      st->workBufCapacity,
+                      nullptr,
+                      uint8_t(append->type == kValBool && append->bytes[0]),
+                      0};
+  if (ktlHostMsg(kMsgSetOutput, &rec)) {
+    const std::string before = previous;
+    ktlSetRetVal(kValString, before.c_str());
+    return;
+  }
+  ktlSetParmVal(2, kValInteger, &rec.error);
+  ktlSetRetVal(kValString, "");
+}
+
 void intConst(const char* name, int32_t v) {
   ScriptValue cell;
   ktlValInit(&cell);
@@ -178,136 +258,219 @@ void boolConst(const char* name, uint8_t v) {
   ktlAddConst(kValBool, name, &cell);
 }
 
+// A name of the library: its result type, its routine (none yet: not
+// registered) and whether only a state that is not standalone has it.
+constexpr bool kHostOnly = true;
+constexpr uint16_t kInternalModule = 3;
+struct SystemName {
+  int result;
+  const char* name;
+  KtlNativeProc routine;
+  bool hostOnly = false;
+};
+
+// A native procedure's declared parameter: a call that leaves it out
+// passes it UNDEFINED.
+void declareParam(ScriptSymbol* proc, const char* name) {
+  ktlPushScope(proc, 0);
+  ktlNewVar(0, name, kWhereParams, nullptr, false, false, false, name);
+  ktlPopScope();
+  ktlScopePart(proc)->paramCount = 1;
+}
+
 }  // namespace
 
 void ktlSystemRegister() {
   ScriptThreadState* st = ktlThreadState();
-  ktlAddProc(kValUndefined, "Print", biPrint, 0);
-  ktlAddProc(kValUndefined, "PrintLn", biPrintLn, 0);
-  ktlAddProc(kValUndefined, "Message", biSend<kMsgMessage>, 0);
-  ktlAddProc(kValUndefined, "Message2", biSend<kMsgMessage2>, 0);
-  ktlAddProc(kValUndefined, "MsgBox", biSend<kMsgMsgBox>, 0);
-  ktlAddProc(kValUndefined, "ErrPrint", biSend<kMsgErrPrint>, 0);
-  ktlAddProc(kValInteger, "CurrentLine", biCurrentLine, 0);
-  ktlAddProc(kValString, "String", biString, 0);
-  ktlAddProc(kValUndefined, "SetColumn", biSetColumn, 0);
-  ktlAddProc(kValUndefined, "FlushColumn", biFlushColumn, 0);
-  ktlAddProc(kValUndefined, "ClearColumn", biClearColumn, 0);
-  ktlAddProc(kValUndefined, "Trace", biTrace, 0);
-  ktlAddProc(kValUndefined, "ToKTTrace", biToKTTrace, 0);
-  ktlAddProc(kValBool, "SetOutHandler", biSetOutHandler, 0);
-  ktlAddProc(kValUndefined, "DateSplit", ktlBiDateSplit, 0);
-  ktlAddProc(kValUndefined, "TimeSplit", ktlBiTimeSplit, 0);
-  ktlAddProc(kValUndefined, "SetDelim", ktlBiSetDelim, 0);
-  ktlAddProc(kValUndefined, "StrSet", ktlBiStrSet, 0);
-  ktlAddProc(kValUndefined, "Exp", ktlBiExp, 0);
-  ktlAddProc(kValUndefined, "Log", ktlBiLog, 0);
-  ktlAddProc(kValUndefined, "Log10", ktlBiLog10, 0);
-  ktlAddProc(kValUndefined, "Sqrt", ktlBiSqrt, 0);
-  ktlAddProc(kValUndefined, "Pow", ktlBiPow, 0);
-  ktlAddProc(kValUndefined, "floor", ktlBiFloor, 0);
-  ktlAddProc(kValUndefined, "Abs", ktlBiAbs, 0);
-  ktlAddProc(kValUndefined, "Min", ktlBiMin, 0);
-  ktlAddProc(kValUndefined, "Max", ktlBiMax, 0);
-  ktlAddProc(kValUndefined, "Mod", ktlBiMod, 0);
-  ktlAddProc(kValUndefined, "Round", ktlBiRound, 0);
-  ktlAddProc(kValUndefined, "DtTmSplit", ktlBiDtTmSplit, 0);
-  ktlAddProc(kValUndefined, "ZeroValue", ktlBiZeroValue, 0);
-  ktlAddProc(kValInteger, "ValType", ktlBiValType, 0);
-  ktlAddProc(kValInteger, "StrLen", ktlBiStrLen, 0);
-  ktlAddProc(kValInteger, "Index", ktlBiIndex, 0);
-  ktlAddProc(kValInteger, "StrBrk", ktlBiStrBrk, 0);
-  ktlAddProc(kValInteger, "Int", ktlBiInt, 0);
-  ktlAddProc(kValInteger, "ASize", ktlBiASize, 0);
-  ktlAddProc(kValInteger, "StrSplit", ktlBiStrSplit, 0);
-  ktlAddProc(kValInteger, "CodeFor", ktlBiCodeFor, 0);
-  ktlAddProc(kValInteger, "SetDefPrec", ktlBiSetDefPrec, 0);
-  ktlAddProc(kValInteger, "SetDefMoneyPrec", ktlBiSetDefMoneyPrec, 0);
-  ktlAddProc(kValInteger, "Random", ktlBiRandom, 0);
-  ktlAddProc(kValInteger, "CheckBits", ktlBiAndBits, 0);
-  ktlAddProc(kValInteger, "TestBits", ktlBiTestBits, 0);
-  ktlAddProc(kValInteger, "ShiftBits", ktlBiShiftBits, 0);
-  ktlAddProc(kValInteger, "AndBits", ktlBiAndBits, 0);
-  ktlAddProc(kValInteger, "OrBits", ktlBiOrBits, 0);
-  ktlAddProc(kValInteger, "NotBits", ktlBiNotBits, 0);
-  ktlAddProc(kValInteger, "XorBits", ktlBiXorBits, 0);
-  ktlAddProc(kValMoney, "Money", ktlBiMoney, 0);
-  ktlAddProc(kValMoney, "MoneyL", ktlBiMoneyL, 0);
-  ktlAddProc(kValDouble, "Double", ktlBiDouble, 0);
-  ktlAddProc(kValDouble, "DoubleL", ktlBiDoubleL, 0);
-  ktlAddProc(kValString, "SubStr", ktlBiSubStr, 0);
-  ktlAddProc(kValString, "Trim", ktlBiTrim, 0);
-  ktlAddProc(kValString, "StrUpr", ktlBiStrUpr, 0);
-  ktlAddProc(kValString, "StrLwr", ktlBiStrLwr, 0);
-  ktlAddProc(kValString, "MkStr", ktlBiMkStr, 0);
-  ktlAddProc(kValString, "MonName", ktlBiMonName, 0);
-  ktlAddProc(kValString, "StrFor", ktlBiStrFor, 0);
-  ktlAddProc(kValString, "StrSubst", ktlBiStrSubst, 0);
-  ktlAddProc(kValBool, "StrIsNumber", ktlBiStrIsNumber, 0);
-  ktlAddProc(kValBool, "SetAutoMoneyFloor", ktlBiSetAutoMoneyFloor, 0);
-  ktlAddProc(kValDate, "Date", ktlBiDate, 0);
-  ktlAddProc(kValDate, "DateShift", ktlBiDateShift, 0);
-  ktlAddProc(kValTime, "Time", ktlBiTime, 0);
-  ktlAddProc(kValDateTime, "DtTm", ktlBiDtTm, 0);
-  ktlAddProc(kValObject, "StrSplit2", ktlBiStrSplit2, 0);
-  ktlAddProc(kValSpecVal, "OptVal", ktlBiOptVal, 0);
-  ktlAddProc(kValSpecVal, "NullVal", ktlBiNullVal, 0);
-  ktlAddProc(kValSpecVal, "NullObj", ktlBiNullObj, 0);
-  ktlAddProc(kValBigInt, "BigInt", ktlBiBigInt, 0);
-  ktlAddProc(kValDecimal, "Decimal", ktlBiDecimal, 0);
-  ktlAddProc(kValNumeric, "Numeric", ktlBiNumeric, 0);
-  ktlAddProc(kValUndefined, "InitProgress", ktlBiInitProgress, 0);
-  ktlAddProc(kValUndefined, "UseProgress", ktlBiUseProgress, 0);
-  ktlAddProc(kValUndefined, "RemProgress", ktlBiRemProgress, 0);
-  ktlAddProc(kValUndefined, "System", ktlBiSystem, 0);
-  ktlAddProc(kValUndefined, "KtlWait", ktlBiKtlWait, 0);
-  ktlAddProc(kValUndefined, "SetPRNinfo", ktlBiSetPRNinfo, 0);
-  ktlAddProc(kValUndefined, "BegAction", ktlBiBegAction, 0);
-  ktlAddProc(kValUndefined, "EndAction", ktlBiEndAction, 0);
-  ktlAddProc(kValUndefined, "ChangeAction", ktlBiChangeAction, 0);
-  ktlAddProc(kValUndefined, "KtlOpenConsole", ktlBiKtlOpenConsole, 0);
-  ktlAddProc(kValUndefined, "KtlCloseConsole", ktlBiKtlCloseConsole, 0);
-  ktlAddProc(kValUndefined, "GetSystemInfo", ktlBiGetSystemInfo, 0);
-  ktlAddProc(kValInteger, "Run", ktlBiRun, 0);
-  ktlAddProc(kValInteger, "MemSize", ktlBiMemSize, 0);
-  ktlAddProc(kValInteger, "Menu", ktlBiMenu, 0);
-  ktlAddProc(kValInteger, "UserNumber", ktlBiUserNumber, 0);
-  ktlAddProc(kValInteger, "TestEvent", ktlBiTestEvent, 0);
-  ktlAddProc(kValInteger, "AddEvent", ktlBiAddEvent, 0);
-  ktlAddProc(kValInteger, "SetBuffSize", ktlBiSetBuffSize, 0);
-  ktlAddProc(kValInteger, "GetBuffSize", ktlBiGetBuffSize, 0);
-  ktlAddProc(kValInteger, "ErrBox", ktlBiErrBox, 0);
-  ktlAddProc(kValInteger, "GetLangId", ktlBiGetLangId, 0);
-  ktlAddProc(kValInteger, "GetUIMode", ktlBiGetUIMode, 0);
-  ktlAddProc(kValInteger, "SendNotify", ktlBiSendNotify, 0);
-  ktlAddProc(kValString, "GetEnv", ktlBiGetEnv, 0);
-  ktlAddProc(kValString, "Version", ktlBiVersion, 0);
-  ktlAddProc(kValString, "CmdArgs", ktlBiCmdArgs, 0);
-  ktlAddProc(kValString, "SplitFile", ktlBiSplitFile, 0);
-  ktlAddProc(kValString, "MergeFile", ktlBiMergeFile, 0);
-  ktlAddProc(kValString, "FindPath", ktlBiFindPath, 0);
-  ktlAddProc(kValString, "GetSysDir", ktlBiGetSysDir, 0);
-  ktlAddProc(kValString, "GetPRNinfo", ktlBiGetPRNinfo, 0);
-  ktlAddProc(kValString, "GetUserName", ktlBiGetUserName, 0);
-  ktlAddProc(kValString, "SysGetProperty", ktlBiSysGetProperty, 0);
-  ktlAddProc(kValBool, "Getint", ktlBiGetint, 0);
-  ktlAddProc(kValBool, "GetBigInt", ktlBiGetBigInt, 0);
-  ktlAddProc(kValBool, "GetDouble", ktlBiGetDouble, 0);
-  ktlAddProc(kValBool, "GetMoney", ktlBiGetMoney, 0);
-  ktlAddProc(kValBool, "GetString", ktlBiGetString, 0);
-  ktlAddProc(kValBool, "GetStringR", ktlBiGetStringR, 0);
-  ktlAddProc(kValBool, "GetDate", ktlBiGetDate, 0);
-  ktlAddProc(kValBool, "GetTime", ktlBiGetTime, 0);
-  ktlAddProc(kValBool, "GetTrue", ktlBiGetTrue, 0);
-  ktlAddProc(kValBool, "GetNumeric", ktlBiGetNumeric, 0);
-  ktlAddProc(kValBool, "ExistFile", ktlBiExistFile, 0);
-  ktlAddProc(kValBool, "DelFile", ktlBiDelFile, 0);
-  ktlAddProc(kValBool, "IsStandAlone", ktlBiIsStandAlone, 0);
-  ktlAddProc(kValBool, "IsGUI", ktlBiIsGUI, 0);
-  ktlAddProc(kValBool, "GetIniFileValue", ktlBiGetIniFileValue, 0);
-  ktlAddProc(kValBool, "UnderRCWHost", ktlBiUnderRCWHost, 0);
-  ktlAddProc(kValBool, "GetLocaleInfo", ktlBiGetLocaleInfo, 0);
-  ktlAddProc(kValBool, "SysPutProperty", ktlBiSysPutProperty, 0);
+  // The library in its order, each name with the result type a script
+  // sees; a name registers once its routine is given here.
+  static const SystemName kNames[] = {
+      {kValUndefined, "Print", biPrint},
+      {kValUndefined, "PrintLn", biPrintLn},
+      {kValUndefined, "DateSplit", ktlBiDateSplit},
+      {kValUndefined, "TimeSplit", ktlBiTimeSplit},
+      {kValUndefined, "RunError", nullptr},
+      {kValUndefined, "ExecMacro2", nullptr},
+      {kValUndefined, "SetDelim", ktlBiSetDelim},
+      {kValUndefined, "Message", biSend<kMsgMessage>},
+      {kValUndefined, "Message2", biSend<kMsgMessage2>},
+      {kValUndefined, "Exit", nullptr},
+      {kValUndefined, "SetExitFlag", nullptr},
+      {kValUndefined, "StrSet", ktlBiStrSet},
+      {kValUndefined, "InitProgress", ktlBiInitProgress},
+      {kValUndefined, "UseProgress", ktlBiUseProgress},
+      {kValUndefined, "RemProgress", ktlBiRemProgress},
+      {kValUndefined, "MsgBox", biSend<kMsgMsgBox>},
+      {kValUndefined, "SetColumn", biSetColumn},
+      {kValUndefined, "FlushColumn", biFlushColumn},
+      {kValUndefined, "ClearColumn", biClearColumn},
+      {kValUndefined, "Exp", ktlBiExp},
+      {kValUndefined, "Log", ktlBiLog},
+      {kValUndefined, "Log10", ktlBiLog10},
+      {kValUndefined, "Sqrt", ktlBiSqrt},
+      {kValUndefined, "Pow", ktlBiPow},
+      {kValUndefined, "floor", ktlBiFloor},
+      {kValUndefined, "Abs", ktlBiAbs},
+      {kValUndefined, "Min", ktlBiMin},
+      {kValUndefined, "Max", ktlBiMax},
+      {kValUndefined, "Mod", ktlBiMod},
+      {kValUndefined, "GenSetProp", nullptr},
+      {kValUndefined, "GenGetProp", nullptr},
+      {kValUndefined, "GenRun", nullptr},
+      {kValUndefined, "System", ktlBiSystem},
+      {kValUndefined, "KtlWait", ktlBiKtlWait},
+      {kValUndefined, "GenEnum", nullptr},
+      {kValUndefined, "PrintProps", ktlBiPrintProps},
+      {kValUndefined, "PrintLocs", ktlBiPrintLocs},
+      {kValUndefined, "PrintGlobs", ktlBiPrintGlobs},
+      {kValUndefined, "PrintStack", ktlBiPrintStack},
+      {kValUndefined, "ExecExp", nullptr},
+      {kValUndefined, "Round", ktlBiRound},
+      {kValUndefined, "DtTmSplit", ktlBiDtTmSplit},
+      {kValUndefined, "DebugBreak", nullptr},
+      {kValUndefined, "Trace", biTrace},
+      {kValUndefined, "ErrPrint", biSend<kMsgErrPrint>},
+      {kValUndefined, "PrintFiles", ktlBiPrintFiles},
+      {kValUndefined, "SetPRNinfo", ktlBiSetPRNinfo},
+      {kValUndefined, "CallR2M", nullptr},
+      {kValUndefined, "BegAction", ktlBiBegAction},
+      {kValUndefined, "EndAction", ktlBiEndAction},
+      {kValUndefined, "ChangeAction", ktlBiChangeAction},
+      {kValUndefined, "PrintRefs", nullptr},
+      {kValUndefined, "ZeroValue", ktlBiZeroValue},
+      {kValUndefined, "KtlOpenConsole", ktlBiKtlOpenConsole},
+      {kValUndefined, "KtlCloseConsole", ktlBiKtlCloseConsole},
+      {kValUndefined, "ToKTTrace", biToKTTrace},
+      {kValUndefined, "GetSystemInfo", ktlBiGetSystemInfo},
+      {kValUndefined, "GetKtlInfo", nullptr},
+      {kValInteger, "ValType", ktlBiValType},
+      {kValInteger, "StrLen", ktlBiStrLen},
+      {kValInteger, "Index", ktlBiIndex},
+      {kValInteger, "StrBrk", ktlBiStrBrk},
+      {kValInteger, "Int", ktlBiInt},
+      {kValInteger, "IsOutParm", nullptr},
+      {kValInteger, "ParmCount", nullptr},
+      {kValInteger, "Run", ktlBiRun, kHostOnly},
+      {kValInteger, "ASize", ktlBiASize},
+      {kValInteger, "StrSplit", ktlBiStrSplit},
+      {kValInteger, "MemSize", ktlBiMemSize},
+      {kValInteger, "Menu", ktlBiMenu},
+      {kValInteger, "CurrentLine", biCurrentLine},
+      {kValInteger, "UserNumber", ktlBiUserNumber},
+      {kValInteger, "CodeFor", ktlBiCodeFor},
+      {kValInteger, "SetDefPrec", ktlBiSetDefPrec},
+      {kValInteger, "SetDefMoneyPrec", ktlBiSetDefMoneyPrec},
+      {kValInteger, "Random", ktlBiRandom},
+      {kValInteger, "GenPropID", nullptr},
+      {kValInteger, "GenNumProps", nullptr},
+      {kValInteger, "TestEvent", ktlBiTestEvent},
+      {kValInteger, "AddEvent", ktlBiAddEvent},
+      {kValInteger, "SetBuffSize", ktlBiSetBuffSize},
+      {kValInteger, "GetBuffSize", ktlBiGetBuffSize},
+      {kValInteger, "ErrBox", ktlBiErrBox},
+      {kValInteger, "GetLangId", ktlBiGetLangId},
+      {kValInteger, "GCollect", nullptr},
+      {kValInteger, "GetUIMode", ktlBiGetUIMode},
+      {kValInteger, "CheckBits", ktlBiAndBits},
+      {kValInteger, "TestBits", ktlBiTestBits},
+      {kValInteger, "ShiftBits", ktlBiShiftBits},
+      {kValInteger, "AndBits", ktlBiAndBits},
+      {kValInteger, "OrBits", ktlBiOrBits},
+      {kValInteger, "NotBits", ktlBiNotBits},
+      {kValInteger, "XorBits", ktlBiXorBits},
+      {kValInteger, "ClassKind", nullptr},
+      {kValInteger, "SendNotify", ktlBiSendNotify},
+      {kValMoney, "Money", ktlBiMoney},
+      {kValMoney, "MoneyL", ktlBiMoneyL},
+      {kValDouble, "Double", ktlBiDouble},
+      {kValDouble, "DoubleL", ktlBiDoubleL},
+      {kValString, "SubStr", ktlBiSubStr},
+      {kValString, "Trim", ktlBiTrim},
+      {kValString, "StrUpr", ktlBiStrUpr},
+      {kValString, "StrLwr", ktlBiStrLwr},
+      {kValString, "MkStr", ktlBiMkStr},
+      {kValString, "String", biString},
+      {kValString, "GetEnv", ktlBiGetEnv},
+      {kValString, "MonName", ktlBiMonName},
+      {kValString, "Version", ktlBiVersion},
+      {kValString, "SetOutput", biSetOutput},
+      {kValString, "StrFor", ktlBiStrFor},
+      {kValString, "CmdArgs", ktlBiCmdArgs},
+      {kValString, "StrSubst", ktlBiStrSubst},
+      {kValString, "ModuleFileName", nullptr},
+      {kValString, "ModuleName", nullptr},
+      {kValString, "SplitFile", ktlBiSplitFile},
+      {kValString, "MergeFile", ktlBiMergeFile},
+      {kValString, "FindPath", ktlBiFindPath},
+      {kValString, "GetSysDir", ktlBiGetSysDir},
+      {kValString, "GetPRNinfo", ktlBiGetPRNinfo},
+      {kValString, "GetUserName", ktlBiGetUserName},
+      {kValString, "GenClassName", nullptr},
+      {kValString, "SysGetProperty", ktlBiSysGetProperty},
+      {kValString, "ansi_to_oem", nullptr},
+      {kValString, "oem_to_ansi", nullptr},
+      {kValString, "ansi_to_utf8", nullptr},
+      {kValString, "oem_to_utf8", nullptr},
+      {kValString, "utf8_to_oem", nullptr},
+      {kValString, "utf8_to_ansi", nullptr},
+      {kValString, "ToOEM", nullptr},
+      {kValString, "ToANSI", nullptr},
+      {kValBool, "StrIsNumber", ktlBiStrIsNumber},
+      {kValBool, "GetParm", nullptr},
+      {kValBool, "SetParm", nullptr},
+      {kValBool, "Getint", ktlBiGetint},
+      {kValBool, "GetBigInt", ktlBiGetBigInt},
+      {kValBool, "GetDouble", ktlBiGetDouble},
+      {kValBool, "GetMoney", ktlBiGetMoney},
+      {kValBool, "GetString", ktlBiGetString},
+      {kValBool, "GetStringR", ktlBiGetStringR},
+      {kValBool, "GetDate", ktlBiGetDate},
+      {kValBool, "GetTime", ktlBiGetTime},
+      {kValBool, "GetTrue", ktlBiGetTrue},
+      {kValBool, "GetNumeric", ktlBiGetNumeric},
+      {kValBool, "ExecMacro", nullptr},
+      {kValBool, "ReplaceMacro", nullptr},
+      {kValBool, "ExecMacroFile", nullptr},
+      {kValBool, "ExistFile", ktlBiExistFile, kHostOnly},
+      {kValBool, "DelFile", ktlBiDelFile, kHostOnly},
+      {kValBool, "GenAttach", nullptr},
+      {kValBool, "IsStandAlone", ktlBiIsStandAlone},
+      {kValBool, "SetOutHandler", biSetOutHandler},
+      {kValBool, "IsGUI", ktlBiIsGUI},
+      {kValBool, "IsEqClass", nullptr},
+      {kValBool, "PrintModule", ktlBiPrintModule},
+      {kValBool, "GetIniFileValue", ktlBiGetIniFileValue},
+      {kValBool, "ExecMacroModule", nullptr},
+      {kValBool, "SetAutoMoneyFloor", ktlBiSetAutoMoneyFloor},
+      {kValBool, "UnderRCWHost", ktlBiUnderRCWHost},
+      {kValBool, "GetLocaleInfo", ktlBiGetLocaleInfo},
+      {kValBool, "InstLoadModule", nullptr},
+      {kValBool, "PrintSymModule", ktlBiPrintSymModule},
+      {kValBool, "SysPutProperty", ktlBiSysPutProperty},
+      {kValBool, "GetCallStack", nullptr},
+      {kValDate, "Date", ktlBiDate},
+      {kValDate, "DateShift", ktlBiDateShift},
+      {kValTime, "Time", ktlBiTime},
+      {kValDateTime, "DtTm", ktlBiDtTm},
+      {kValObject, "GenObject", nullptr},
+      {kValObject, "TArray", ktlArrayBuiltin},
+      {kValObject, "StrSplit2", ktlBiStrSplit2},
+      {kValObject, "WeakRef", nullptr},
+      {kValObject, "IsWeakRef", nullptr},
+      {kValObject, "StrongRef", nullptr},
+      {kValMethodRef, "R2M", nullptr},
+      {kValSpecVal, "OptVal", ktlBiOptVal},
+      {kValSpecVal, "NullVal", ktlBiNullVal},
+      {kValSpecVal, "NullObj", ktlBiNullObj},
+      {kValBigInt, "BigInt", ktlBiBigInt},
+      {kValDecimal, "Decimal", ktlBiDecimal},
+      {kValNumeric, "Numeric", ktlBiNumeric},
+  };
+  for (const SystemName& n : kNames) {
+    if (!n.routine || (n.hostOnly && st && st->standalone)) continue;
+    ScriptSymbol* proc = ktlAddProc(n.result, n.name, n.routine, 0);
+    if (n.routine == biPrint) declareParam(proc, "PAR1");
+  }
   ktlInWordsRegister();
 
   boolConst("true", 1);
@@ -343,6 +506,8 @@ void ktlSystemRegister() {
                  {"KTL_RI_WRL_SIZE", 8},       {"KTL_RI_BOL_SIZE", 9},
                  {"KTL_RI_CAPACITY", 10}};
   for (const auto& c : kOthers) intConst(c.name, c.value);
+  ktlHostMsg(kMsgRegisterProvider, const_cast<void**>(ktlSystemServices()));
+  ktlRegisterArrayClass();
 }
 
 ScriptModule* ktlSystemModule(ScriptThreadState* st) {
@@ -352,8 +517,12 @@ ScriptModule* ktlSystemModule(ScriptThreadState* st) {
   if (!m) {
     ktlNewModule(st, nullptr, &m, true, nullptr, "system");
     if (m) {
+      // The module being set up takes the service table (message 83).
       ScriptModule* cur = ktlSetCurModule(m);
+      m->moduleType = kInternalModule;
+      ScriptModule* chain = std::exchange(st->importChain, m);
       ktlSystemRegister();
+      st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);
     }

@@ -202,6 +202,55 @@ TEST_F(Modules, EqualLiteralsShareOneConstant) {
   EXPECT_EQ(ktltest::describe(kText->value), "STRING ab");
 }
 
+// Many constants, values that only look alike, and symbols another part
+// put in the list or took out: each value keeps the one symbol it has.
+TEST_F(Modules, ConstantSymbolsStayOnePerValueAmongMany) {
+  ScriptModule* m = module("k.mac");
+  std::vector<ScriptSymbol*> ints;
+  for (int32_t i = 0; i < 3000; ++i) {
+    const ScriptValue v = ktltest::intCell(i);
+    ints.push_back(ktlConstSymbolOf(m, &v));
+  }
+  struct Row {
+    ScriptValue a, b;
+    bool same;
+  };
+  const Row rows[] = {
+      {ktltest::doubleCell(0.0), ktltest::doubleCell(-0.0), false},
+      {ktltest::doubleCell(2.5), ktltest::doubleCell(2.5), true},
+      {ktltest::moneyCell(kValMoney, 100), ktltest::moneyCell(kValMoney, 101), false},
+      {ktltest::moneyCell(kValMoney, 100), ktltest::moneyCell(kValMoney, 100), true},
+      {ktltest::bigCell(7), ktltest::intCell(7), false},
+      {ktltest::numericCell("1.50"), ktltest::numericCell("1.5"), true},
+      {ktltest::dateCell(1, 2, 2024), ktltest::dateCell(1, 2, 2024), true},
+  };
+  for (const Row& r : rows) {
+    ScriptSymbol* a = ktlConstSymbolOf(m, &r.a);
+    EXPECT_EQ(ktlConstSymbolOf(m, &r.b) == a, r.same) << ktltest::describe(r.a);
+  }
+  for (int32_t i = 2999; i >= 0; i -= 7) {
+    const ScriptValue v = ktltest::intCell(i);
+    EXPECT_EQ(ktlConstSymbolOf(m, &v), ints[size_t(i)]) << i;
+  }
+  // A symbol put in the list by another part is found; one dropped is not
+  // answered any more.
+  ScriptSymbol* put = ktlNewSymbol("", kSymGlobalVar, 0, true, nullptr);
+  const ScriptValue big = ktltest::intCell(1 << 20);
+  ktlValCopy(&big, &put->value);
+  ringAppend(&m->constants, put);
+  EXPECT_EQ(ktlConstSymbolOf(m, &big), put);
+  ktlDropSymbol(ints[5], kWhereConstants);
+  const ScriptValue five = ktltest::intCell(5);
+  ScriptSymbol* again = ktlConstSymbolOf(m, &five);
+  EXPECT_EQ(ringLast(&m->constants), again);
+  EXPECT_EQ(ktlConstSymbolOf(m, &five), again);
+  for (const Row& r : rows) {
+    ScriptValue a = r.a, b = r.b;
+    ktlValClear(&a);
+    ktlValClear(&b);
+  }
+}
+
 TEST_F(Modules, TheSpareCellAnswersForSymbolsWithoutValue) {
   module("p.mac");
   ScriptSymbol* proc = ktlNewSymbol("Proc", kSymProcedure, 0, false, nullptr);

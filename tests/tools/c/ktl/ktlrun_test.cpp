@@ -220,6 +220,11 @@ TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
       // PrintLn alone ends a line; Print ends none.
       {"PrintLn(); Print(\"a\", 1); Print(\"b\");\n", "\r\na1b"},
       {"PrintLn(String(), \"/\", String(1, \"x\"), \"/\", String(\"\"));\n", "Error/1x/\r\n"},
+      // The buffer grows past its first piece as often as the pieces need.
+      {"PrintLn(String(\"\", \"a\", \"0123456789012345678901234567890123456789012345678901234\", "
+       "\"b\", 1234567890, \"0123456789012345678901234567890123456789012345678901234\", \"c\"));\n",
+       "a0123456789012345678901234567890123456789012345678901234b1234567890"
+       "0123456789012345678901234567890123456789012345678901234c\r\n"},
       // Options of each argument; "*" takes the next INTEGER, or STRING
       // for the letters.
       {"PrintLn(5:4, \"|\", 5:*, 3, \"|\", 1.5:0:*, 2, \"|\", 7:*, \"w\", \"|\", 7:3:0:*, \"l\", "
@@ -255,6 +260,15 @@ TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
        "SetColumn(1); [gone]; ClearColumn(); Trace(\"t\"); ToKTTrace(\"t\"); "
        "PrintLn(CurrentLine());\n",
        " left right\r\n1\r\n"},
+      // Print declares one parameter: a call without arguments prints it
+      // UNDEFINED.
+      {"Print(); Print(\"|\"); PrintLn();\n", "Undefined|\r\n"},
+      // TArray() takes method -3's arguments from argument 0: a copy of
+      // another array, or the marshal flag, chunk sizes and check-bounds.
+      {"VAR a = TArray(); a[3] = 5; VAR b = TArray(a); b[0] = 1;\n"
+       "PrintLn(a.Size, \" \", b.Size, \" \", b[3], \" \", a[0], \" \", a);\n"
+       "VAR c = TArray(2, TRUE); PrintLn(c.CheckBounds, \" \", c.Size);\n",
+       "4 4 5 Undefined Object TArray\r\nTrue 0\r\n"},
       // A built-in called from a procedure prints through the same output.
       {"MACRO P(x) PrintLn(\"in \", x); END; P(1); P();\n", "in 1\r\nin Undefined\r\n"},
   };
@@ -284,6 +298,87 @@ TEST(KtlRun, ConsoleShowsMessageBoxesAndTheStatusLine) {
     EXPECT_EQ(ktlrun({"--console", path}, &out), r.status) << r.source;
     EXPECT_NE(kttest::readFile(dump).find(r.shown), std::string::npos) << r.source;
   }
+}
+
+// SetOutput switches the print output through the host (36) and answers
+// the name of the output before; a refusal stores the host's error code.
+TEST(KtlRun, SetOutputSwitchesThePrintOutput) {
+  kttest::TempDir dir;
+  const std::string path = dir.file("t.mac"), file = dir.file("out.txt");
+  kttest::writeFile(path, "PrintLn(\"before\"); VAR was = SetOutput(\"" + file +
+                              "\");\nPrintLn(\"[\", was, \"]\");\n"
+                              "was = SetOutput(\"" +
+                              file +
+                              "\", TRUE); PrintLn(\"appended\");\n"
+                              "was = SetOutput(); PrintLn(was == \"" +
+                              file +
+                              "\");\n"
+                              "VAR e = 0; was = SetOutput(\"" +
+                              dir.file("no/such") +
+                              "\", FALSE, e); PrintLn(\"[\", was, \"] \", e);\n"
+                              "PrintLn(\"[\", SetOutput(\"\", FALSE, e), \"]\");\n");
+  std::string out;
+  EXPECT_EQ(ktlrun({"--trace-msgs", path}, &out), 0);
+  EXPECT_EQ(kttest::readFile(file), "[]\r\nappended\r\n");
+  EXPECT_NE(out.find("before\r\nTrue\r\n[] 2\r\n[]\r\n"), std::string::npos) << out;
+  // Three switches and one refusal ask the host; the empty name does not.
+  size_t asked = 0;
+  for (size_t at = 0; (at = out.find("MSG 36\n", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 4u) << out;
+}
+
+// The listings, byte for byte: PrintLocs and PrintStack go to the host as
+// message 82 (the runner prints them), the others to the print output.
+TEST(KtlRun, ListingsShowFramesGlobalsAndModules) {
+  const std::string dash(69, '-');
+  const std::string header = "Module name          | Type       | File name\r\n";
+  const std::string moduleLine = "T                    | MAC        | @ \r\n";
+  const std::string innerBlock =
+      "==> Inner                 Locals Number 4\r\n"
+      "  a                        : INTEGER   : 7\r\n"
+      "  b                        : STRING    : two\r\n"
+      "  x                        : INTEGER   : 1\r\n"
+      "  y                        : UNDEFINED : Undefined\r\n";
+  const RunCase rows[] = {
+      {"MACRO Inner(a, b) VAR x = 1, y; PrintLocs(); PrintStack(); END;\n"
+       "MACRO Outer(p) VAR z = \"0123456789012345678901234567890123456789more\"; Inner(p, "
+       "\"two\"); END;\n"
+       "Outer(7);\n",
+       innerBlock + "****** Begin Call Stack Report ******\r\n" + innerBlock +
+           "==> Outer                 Locals Number 2\r\n"
+           "  p                        : INTEGER   : 7\r\n"
+           "  z                        : STRING    : 0123456789012345678901234567890123456789\r\n"
+           "==> T                     Locals Number 0\r\n"
+           "****** End Call Stack Report ******\r\n"},
+      {"VAR g1 = 5, g2 = \"text\";\nCONST k = 3;\nPrintGlobs();\n",
+       "-- Globals,  Number 3\r\n"
+       "  k                        : T                   : INTEGER   : 3\r\n"
+       "  g2                       : T                   : STRING    : text\r\n"
+       "  g1                       : T                   : INTEGER   : 5\r\n"},
+      {"PrintFiles();\n", dash + "\r\n" + header + dash +
+                              "\r\nSYSTEM               | Internal   |  \r\n" + moduleLine + dash +
+                              "\r\n"},
+      // Upper-cased names, or with the alias flag as written; FALSE for a
+      // module or symbol that is not there.
+      {"VAR g1;\nCONST k = 3;\nMACRO Proc() END;\nCLASS Acc() END;\n"
+       "PrintLn(PrintModule(\"t\", FALSE));\nPrintLn(PrintModule(\"T\", TRUE));\n"
+       "PrintLn(PrintModule(\"nosuch\"));\n",
+       header + moduleLine + dash +
+           "\r\nModule contents:\r\nClass:     ACC\r\nProcedure: PROC\r\n"
+           "Constant:  K\r\nVariable:  G1\r\n" +
+           dash + "\r\nTrue\r\n" + header + moduleLine + dash +
+           "\r\nModule contents:\r\nClass:     Acc\r\nProcedure: Proc\r\n"
+           "Constant:  k\r\nVariable:  g1\r\n" +
+           dash + "\r\nTrue\r\nFalse\r\n"},
+      {"MACRO Inner() "
+       "END;\nPrintLn(PrintSymModule(\"inner\"));\nPrintLn(PrintSymModule(\"Print\"));"
+       "\nPrintLn(PrintSymModule(\"NoSuch\"));\n",
+       dash + "\r\nSymbol name:  INNER\r\nSymbol type:  Procudure\r\nModule information:\r\n" +
+           header + moduleLine + dash + "\r\nTrue\r\n" + dash +
+           "\r\nSymbol name:  PRINT\r\nSymbol type:  Procudure\r\nModule information:\r\n" +
+           header + "SYSTEM               | Internal   |  \r\n" + dash + "\r\nTrue\r\nFalse\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
 }
 
 TEST(KtlRun, TemplatesFillTheirFields) {

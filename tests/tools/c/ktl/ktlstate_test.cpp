@@ -142,7 +142,9 @@ const char* reportsName(const char*) { return "reports"; }
 TEST_F(States, ProvidersAreRegisteredWithTheLoadingModuleAndFoundByName) {
   ScriptModule first = ktltest::stackModule("first", "first.mac");
   ScriptModule second = ktltest::stackModule("second", "second.mac");
-  KtlProviderNameFn ledger[] = {ledgerName}, reports[] = {reportsName};
+  // Each table starts with its version entry; the name entry follows.
+  void* ledger[] = {nullptr, reinterpret_cast<void*>(ledgerName)};
+  void* reports[] = {nullptr, reinterpret_cast<void*>(reportsName)};
   ringAppend(&st->modules, &first);
   ringAppend(&st->modules, &second);
   st->importChain = &first;

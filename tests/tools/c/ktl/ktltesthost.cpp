@@ -1,5 +1,6 @@
 #include "ktltesthost.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,9 @@ KtlTestHostOptions hostOptions;
 std::vector<int> messages;
 std::string macroPath;
 KtlHostSettings settings{};
+// The file SetOutput switched the print output to (null: stdout).
+FILE* output = nullptr;
+std::string outputName;
 
 std::string absolute(const std::string& dir) {
   char resolved[PATH_MAX];
@@ -40,7 +44,27 @@ std::string utf8(const std::string& text) {
 
 void printText(const char* text) {
   const std::string out = utf8(text ? text : "");
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(out.data(), 1, out.size(), output ? output : stdout);
+}
+
+// 36: the output goes to the named file (created, or appended to), or
+// back to stdout; the name before goes to the record.
+int switchOutput(KtlOutputSwitch* rec) {
+  FILE* next = nullptr;
+  if (rec->name) {
+    next = std::fopen(fsCpToUtf8(rec->name, cpKtOem).c_str(), rec->append ? "ab" : "wb");
+    if (!next) {
+      rec->error = errno;
+      return 0;
+    }
+  }
+  if (rec->previous && rec->previousSize > 0)
+    std::snprintf(rec->previous, size_t(rec->previousSize), "%s", outputName.c_str());
+  if (output) std::fclose(output);
+  output = next;
+  outputName = rec->name ? rec->name : "";
+  rec->file = output;
+  return 1;
 }
 
 void errLine(const char* head, const void* data) {
@@ -126,6 +150,9 @@ void ktlTestHostSetup(const KtlTestHostOptions& options, const std::string& scri
     const std::string programDir = osModuleDirOf(reinterpret_cast<const void*>(&ktlTestHost));
     if (!programDir.empty()) macroPath += ";" + absolute(programDir);
   }
+  if (output) std::fclose(output);
+  output = nullptr;
+  outputName.clear();
   settings = KtlHostSettings{};
   settings.settings[kHostSettingMacroPath] = macroPath.c_str();
   if (!hostOptions.ktmDir.empty())
@@ -165,6 +192,8 @@ int ktlTestHost(int code, void* data, void*) {
     case kMsgPrintSetup:
       if (data) static_cast<KtlPrintSetup*>(data)->output = printText;
       return 0;
+    case kMsgSetOutput:
+      return data ? switchOutput(static_cast<KtlOutputSwitch*>(data)) : 0;
     case kMsgPrint:
       printText(static_cast<const char*>(data));
       return 0;

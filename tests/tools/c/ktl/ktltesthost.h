@@ -8,6 +8,8 @@
 //   116  the option bytes 0, 1, 1, 1; 0
 //   162  the stack cells; 72 the compiled-module mode
 //   8    its print routine (to stdout); 82 the text to stdout
+//   36   the print output to a file (by its name, appending with the flag;
+//        the error number when it does not open; 0), or back to stdout
 //   4 14 an error line on stderr, "MODULE(LINE,COLUMN): ERROR CODE: TEXT
 //        DETAIL" or "error CODE: TEXT DETAIL"; 1
 //   44   msgBoxf; 15 uiOutOfMemory
