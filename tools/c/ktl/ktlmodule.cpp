@@ -893,6 +893,14 @@ ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, b
   return lx ? ktlLookupName(lx->upper, owner, declaring, localsOnly, allowSpecial) : nullptr;
 }
 
+ScriptSymbol* ktlNewExtClassSymbol(const char* name, void* word) {
+  if (!name) return nullptr;
+  ScriptSymbol* cls = ktlNewSymbol(name, kSymExtClass, sizeof(void*), false, name);
+  *static_cast<void**>(ktlSymbolExtra(cls)) = word;
+  enterGlobal(cls, false);
+  return cls;
+}
+
 ScriptSymbol* ktlFindClass(const char* name) {
   ScriptThreadState* st = state();
   if (!st || !name) return nullptr;
@@ -906,10 +914,7 @@ ScriptSymbol* ktlFindClass(const char* name) {
   bool isObject = false;
   ScriptProvider* p = m ? ktlFindProvider(name, &isObject) : nullptr;
   if (!p) return nullptr;
-  ScriptSymbol* cls = ktlNewSymbol(name, kSymExtClass, sizeof(void*), false, name);
-  *static_cast<void**>(ktlSymbolExtra(cls)) = p;
-  enterGlobal(cls, false);
-  return cls;
+  return ktlNewExtClassSymbol(name, p);
 }
 
 namespace {

@@ -270,6 +270,10 @@ ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, b
 // current module for a provider that knows the name (its extra word is the
 // provider).
 ScriptSymbol* ktlFindClass(const char* name);
+// An extension class (kind 11) of the current module in the name index;
+// its extra word holds word (a provider, a self-description object or a
+// native class object).
+ScriptSymbol* ktlNewExtClassSymbol(const char* name, void* word);
 
 // The state's named values, names compared without regard to case: set
 // keeps a copy of value (null removes the name); get answers null for an

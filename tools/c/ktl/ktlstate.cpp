@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "ktl/ktlerror.h"
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlnameindex.h"
@@ -117,6 +119,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
     ktlReleaseModule(m, true);
   ktlScopeReset(st, true);
   ktlFreeProviders();
+  ktlClassInstancesFree(st);
+  extClassesFree(st);
   ktlNamedFree(st);
   ktlArenaDrop(st);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));

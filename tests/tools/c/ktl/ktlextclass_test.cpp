@@ -1,0 +1,466 @@
+// Native classes of the test extension libktltest.so and script classes:
+// layout, member access by name and by id, constructors and destructors,
+// the object messages, extension objects, and scripts that use them.
+#include "ktl/ktlextclass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ktl/ktlapi.h"
+#include "ktl/ktlcall.h"
+#include "ktl/ktlclassinst.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlextlib.h"
+#include "ktl/ktlhostmsg.h"
+#include "ktl/ktlparm.h"
+#include "ktl/ktlsystem.h"
+#include "ktltest.h"
+
+namespace ktlextclass_test {
+
+using ktltest::intCell;
+
+std::string printed;
+void capture(const char* text) { printed += text; }
+
+// The test extension, loaded once for the process as the interpreter's
+// loader loads it.
+struct Ext {
+  void* handle = nullptr;
+  template <class T>
+  T* sym(const char* name) {
+    void* p = nullptr;
+    ktlExtLibProc(handle, name, &p);
+    return static_cast<T*>(p);
+  }
+  Ext() { ktlExtLibLoad(&handle, KT_KTLTEST_EXT); }
+};
+Ext& ext() {
+  static Ext e;
+  return e;
+}
+int32_t& counter(const char* name) { return *ext().sym<int32_t>(name); }
+
+void fillModule(ScriptModule* m) {
+  ScriptModule* before = ktlSetCurModule(m);
+  reinterpret_cast<void (*)()>(ext().sym<void>("AddModuleObjects"))();
+  ktlSetCurModule(before);
+}
+
+class ExtClassTest : public ktltest::CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    ASSERT_NE(ext().handle, nullptr);
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
+      if (code == kMsgErrorPrinted) errorText += static_cast<ScriptErrRec*>(data)->text;
+      return inner ? inner(code, data) : 0;
+    };
+    ktlSystemModule(st);
+    ktlNewNativeModule(st, "ktltest", fillModule, nullptr, nullptr, nullptr);
+    for (const char* c : {"ktltestCtor2Answer", "ktltestCtorAnswer", "ktltestCtorCalls",
+                          "ktltestFinalised", "ktltestDestructed", "ktltestCtor2Calls"})
+      counter(c) = 0;
+    printed.clear();
+  }
+
+  ExtClassObj* cls(const char* name) { return extClassFind(name); }
+  void* make(const char* name) { return extInstanceCreate(cls(name), nullptr); }
+
+  // Runs the module body; the printed text.
+  std::string run(const std::string& text) {
+    printed.clear();
+    errorText.clear();
+    EXPECT_EQ(compile(text), 1) << text;
+    if (!module) return "";
+    EXPECT_TRUE(ktlRunBegin());
+    ok = ktlRunModules(false, st);
+    EXPECT_EQ(st->stackTop, st->stackBase) << text;
+    ktlRunEnd();
+    return printed;
+  }
+
+  std::string errorText;
+  bool ok = false;
+};
+
+TEST_F(ExtClassTest, LayoutNumbersPropertiesThenMethodsAndABaseContinues) {
+  const KtlClassTable* t = extClassTable();
+  ExtClassObj* point = cls("tpoint");
+  ExtClassObj* point3 = cls("TPOINT3");
+  ASSERT_TRUE(point && point3);
+  EXPECT_EQ(t->propertyCount(point), 4);
+  EXPECT_EQ(t->methodCount(point), 1);
+  EXPECT_EQ(t->propertyCount(point3), 5);
+  EXPECT_EQ(t->methodCount(point3), 2);
+  int32_t id = 0;
+  EXPECT_EQ(t->memberIdByName(point3, "z", &id), 1);
+  EXPECT_EQ(id, 4);
+  EXPECT_EQ(t->memberIdByName(point3, "Sum", &id), 0);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(t->memberIdByName(point3, "Move", &id), 0);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(t->memberIdByName(point3, "none", &id), -1);
+  // A class with dynamic members answers every name as a property.
+  EXPECT_EQ(t->memberIdByName(cls("TBag"), "none", &id), 1);
+  EXPECT_EQ(id, -1);
+  EXPECT_STREQ(t->className(point3), "TPoint3");
+  EXPECT_EQ(t->registration(point), 1);
+  // Registering again answers the same class object.
+  EXPECT_EQ(extClassRegister(extClassDesc(point), 1), point);
+}
+
+TEST_F(ExtClassTest, MemberIdsByNameAndInfoById) {
+  void* p = make("TPoint3");
+  ASSERT_NE(p, nullptr);
+  struct Row {
+    const char* name;
+    int32_t id, kind, index;
+  };
+  const Row rows[] = {
+      {"X", 0, 1, 0},    {"len", 2, 1, 2}, {"Z", 4, 1, 4},
+      {"Move", 5, 0, 0}, {"SUM", 6, 0, 1}, {"nothing", -1, -1, -1},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(extObjFindId(p, r.name), r.id) << r.name;
+    int32_t index = -2;
+    EXPECT_EQ(extObjLookup(p, r.name, &index), r.kind) << r.name;
+    if (r.kind != -1) {
+      EXPECT_EQ(index, r.index) << r.name;
+    }
+  }
+  int32_t out = 0;
+  EXPECT_EQ(extObjMemberInfo(p, -3, &out), 0);  // Init, a special member
+  EXPECT_EQ(out, -3);
+  EXPECT_EQ(extObjMemberInfo(p, -5, &out), -1);
+  ktlObjTable(p)->release(p);
+}
+
+TEST_F(ExtClassTest, PutAndGetFollowTheMemberKinds) {
+  ASSERT_TRUE(ktlRunBegin());
+  void* p = make("TPoint");
+  const ExtObjTable* t = ktlObjTable(p);
+  ScriptValue v = ktltest::stringCell("12");
+  int32_t id = -5;
+  // A STRING converts to the member's INTEGER.
+  EXPECT_EQ(t->setPropByName(p, "x", &v, &id), 0);
+  EXPECT_EQ(id, 0);
+  ScriptValue out;
+  ktlValInit(&out);
+  EXPECT_EQ(t->getPropById(p, 0, &out), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 12");
+  // A failed conversion refuses and keeps the value.
+  // An OBJECT has no conversion to INTEGER.
+  ScriptValue bad;
+  ktlValInit(&bad);
+  bad.type = kValObject;
+  bad.p = p;
+  EXPECT_EQ(t->setPropById(p, 0, &bad), -1);
+  EXPECT_EQ(t->getPropByName(p, "X", &out, &id), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 12");
+  // UNDEFINED is stored as it is.
+  ScriptValue undef;
+  ktlValInit(&undef);
+  EXPECT_EQ(t->setPropById(p, 1, &undef), 0);
+  // The read-only accessor refuses a put; the other takes it.
+  ScriptValue five = intCell(5);
+  EXPECT_EQ(t->setPropByName(p, "Len", &five, &id), -1);
+  EXPECT_EQ(t->getPropByName(p, "Len", &out, &id), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 12");
+  EXPECT_EQ(t->setPropByName(p, "Tag", &v, &id), 0);
+  EXPECT_EQ(t->getPropById(p, 3, &out), 0);
+  EXPECT_EQ(ktltest::describe(out), "STRING 12");
+  // A method: put by name answers 1; get calls it and answers 2.
+  EXPECT_EQ(t->setPropByName(p, "Move", &five, &id), 1);
+  EXPECT_EQ(id, 4);
+  ktlValClear(&out);
+  EXPECT_EQ(t->getPropByName(p, "Move", &out, &id), 2);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 12");
+  // By id: get and put among the properties only, call among the methods.
+  EXPECT_EQ(t->getPropById(p, 4, &out), -1);
+  EXPECT_EQ(t->setPropById(p, 4, &five), -1);
+  EXPECT_EQ(t->callById(p, 0), -1);
+  EXPECT_EQ(t->setPropByName(p, "nothing", &five, &id), -1);
+  EXPECT_EQ(t->getPropById(p, 99, &out), -1);
+  ktlValClear(&out);
+  ktlValClear(&v);
+  t->release(p);
+  ktlRunEnd();
+}
+
+TEST_F(ExtClassTest, ABaseMemberIsReadAtTheBasePartsAddress) {
+  void* p = make("TPoint3");
+  ScriptValue v = intCell(7);
+  int32_t id = 0;
+  EXPECT_EQ(ktlObjTable(p)->setPropByName(p, "Y", &v, &id), 0);
+  void* data = nullptr;
+  ASSERT_EQ(extObjStrucField("TPoint", p, &data), p);
+  EXPECT_EQ(static_cast<char*>(data) - static_cast<char*>(extInstanceData(p)), 16);
+  EXPECT_EQ(ktltest::describe(*reinterpret_cast<ScriptValue*>(static_cast<char*>(data) + 24)),
+            "INTEGER 7");
+  EXPECT_EQ(extObjStrucField("TBag", p, &data), nullptr);
+  EXPECT_EQ(data, nullptr);
+  ktlObjTable(p)->release(p);
+}
+
+TEST_F(ExtClassTest, ConstructorSwitchesAndTheDestructorCount) {
+  struct Row {
+    int32_t ctor2, ctor;
+    bool made;
+    int32_t ctorCalls;
+  };
+  const Row rows[] = {{0, 0, true, 1}, {3, 0, true, 0}, {0, 1, false, 1}, {3, 1, true, 0}};
+  for (const Row& r : rows) {
+    counter("ktltestCtor2Answer") = r.ctor2;
+    counter("ktltestCtorAnswer") = r.ctor;
+    counter("ktltestCtorCalls") = counter("ktltestFinalised") = counter("ktltestDestructed") = 0;
+    void* p = make("TPoint");
+    EXPECT_EQ(p != nullptr, r.made) << r.ctor2 << r.ctor;
+    EXPECT_EQ(counter("ktltestCtorCalls"), r.ctorCalls) << r.ctor2 << r.ctor;
+    EXPECT_EQ(counter("ktltestCtor2Calls") > 0, true);
+    if (!p) {
+      EXPECT_EQ(counter("ktltestDestructed"), 0);
+      continue;
+    }
+    EXPECT_EQ(ktlObjTable(p)->optional18(p, 3), r.ctor2);
+    EXPECT_EQ(ktlObjTable(p)->message(p, kObjMsgFinalise, nullptr), 0);
+    ktlObjTable(p)->release(p);
+    // Finalised once (the message ran it), then the Destructor.
+    EXPECT_EQ(counter("ktltestFinalised"), 1);
+    EXPECT_EQ(counter("ktltestDestructed"), 1);
+  }
+  // While OBJECT cells do not release, the end runs neither.
+  counter("ktltestCtor2Answer") = counter("ktltestCtorAnswer") = 0;
+  counter("ktltestFinalised") = counter("ktltestDestructed") = 0;
+  void* p = make("TPoint");
+  ktlSetObjRelease(false);
+  ktlObjTable(p)->release(p);
+  ktlSetObjRelease(true);
+  EXPECT_EQ(counter("ktltestDestructed"), 0);
+}
+
+TEST_F(ExtClassTest, AnOuterObjectCountsForItsPart) {
+  // A counted outer object: the part forwards its references to it.
+  struct Outer {
+    const ExtObjTable* table;
+    int32_t refs = 1;
+  };
+  static ExtObjTable outerTable{};
+  outerTable.size = kExtObjTableSize;
+  outerTable.addRef = [](void* o) { return ++static_cast<Outer*>(o)->refs; };
+  outerTable.release = [](void* o) { return --static_cast<Outer*>(o)->refs; };
+  Outer outer{&outerTable};
+  counter("ktltestDestructed") = 0;
+  void* p = extInstanceCreate(cls("TPoint"), &outer);
+  EXPECT_EQ(*ext().sym<void*>("ktltestCtor2Word"), &outer);
+  EXPECT_EQ(ktlObjTable(p)->addRef(p), 2);
+  EXPECT_EQ(ktlObjTable(p)->release(p), 1);
+  // The outer object ends it through its own counter.
+  void* own = extObjNative(p);
+  ASSERT_NE(own, p);
+  EXPECT_EQ(ktlObjTable(own)->release(own), 0);
+  EXPECT_EQ(counter("ktltestDestructed"), 1);
+}
+
+// Records 100-105 of TPoint3, field by field.
+TEST_F(ExtClassTest, MessagesDescribeTheMembers) {
+  void* p = make("TPoint3");
+  const ExtObjTable* t = ktlObjTable(p);
+  KtlMemberCounts c{};
+  ASSERT_EQ(t->message(p, kObjMsgCounts, &c), 0);
+  EXPECT_EQ(c.dataMembers, 3);
+  EXPECT_EQ(c.accessors, 2);
+  EXPECT_EQ(c.getters, 2);
+  EXPECT_EQ(c.setters, 1);
+  EXPECT_EQ(c.methods, 7);  // Move, Sum and the five special members
+  EXPECT_EQ(c.dynamic, 0);
+  EXPECT_EQ(c.methodGroup, 10);
+  EXPECT_EQ(c.dataGroup, 3);
+  EXPECT_EQ(c.propertyGroup, 5);
+  struct Row {
+    int32_t message, key;
+    int32_t answer, id;
+    const char* name;
+    uint8_t type;
+    intptr_t extra;
+    uint8_t kind, flags;
+  };
+  const Row rows[] = {
+      {102, 0, 0, 0, "X", kValInteger, 11, 8, 0}, {102, 2, 0, 2, "Len", 0, 13, 8, 1},
+      {102, 3, 0, 3, "Tag", 0, 14, 8, 0},         {102, 4, 0, 4, "Z", kValInteger, 21, 8, 0},
+      {102, 5, -1, 0, nullptr, 0, 0, 0, 0},       {103, 2, 0, 4, "Z", kValInteger, 21, 8, 0},
+      {103, 3, -1, 0, nullptr, 0, 0, 0, 0},       {104, 0, 0, 2, "Len", 0, 13, 2, 0},
+      {104, 1, 0, 3, "Tag", 0, 14, 2, 0},         {104, 2, 0, 3, "Tag", 0, 14, 4, 0},
+      {104, 3, 0, 5, "Move", 0, 15, 1, 0},        {104, 4, 0, -3, "", 0, 0, 1, 4},
+      {104, 9, 0, 6, "Sum", 0, 22, 1, 0},         {104, 10, -1, 0, nullptr, 0, 0, 0, 0},
+      {105, 6, 0, 6, "Sum", 0, 22, 1, 0},         {105, 2, 0, 2, "Len", 0, 13, 2, 1},
+      {105, 3, 0, 3, "Tag", 0, 14, 6, 0},         {105, 1, 0, 1, "Y", kValInteger, 12, 8, 0},
+      {105, 40, -1, 40, nullptr, 0, 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    KtlMemberInfo rec{};
+    if (r.message == 105)
+      rec.id = r.key;
+    else
+      rec.index = r.key;
+    const std::string at = std::to_string(r.message) + "/" + std::to_string(r.key);
+    ASSERT_EQ(t->message(p, r.message, &rec), r.answer) << at;
+    if (r.answer == -1) continue;
+    EXPECT_EQ(rec.id, r.id) << at;
+    EXPECT_STREQ(rec.name, r.name) << at;
+    EXPECT_EQ(rec.valueType, r.type) << at;
+    EXPECT_EQ(rec.extra, r.extra) << at;
+    EXPECT_EQ(rec.kind, r.kind) << at;
+    EXPECT_EQ(rec.flags, r.flags) << at;
+    EXPECT_EQ(rec.altName, nullptr) << at;
+  }
+  EXPECT_EQ(t->message(p, kObjMsgWord, reinterpret_cast<void*>(uintptr_t(9))), 0);
+  EXPECT_EQ(t->message(p, kObjMsgWord, nullptr), 9);
+  EXPECT_EQ(t->message(p, 999, nullptr), -1);
+  t->release(p);
+}
+
+TEST_F(ExtClassTest, MemberFlagsReserveTheDynamicRange) {
+  KtlClassDesc* bag = extClassDesc(cls("TBag"));
+  // The declared flags moved into the hint byte; the layout is cached.
+  EXPECT_EQ(bag->laidOut, 1);
+  EXPECT_EQ(bag->members[0].idHint, 2);
+  EXPECT_EQ(bag->members[0].id, 0);
+  EXPECT_EQ(bag->dynamicBase, 1);
+  EXPECT_EQ(bag->nextProperty, 4);
+  ASSERT_TRUE(ktlRunBegin());
+  void* b = extInstanceCreate(cls("TBag"), nullptr);
+  const ExtObjTable* t = ktlObjTable(b);
+  ScriptValue v = intCell(42), out;
+  ktlValInit(&out);
+  int32_t id = 0;
+  // A dynamic property gives -1 as its out id; a dynamic method its id.
+  EXPECT_EQ(t->setPropByName(b, "d1", &v, &id), 0);
+  EXPECT_EQ(id, -1);
+  EXPECT_EQ(t->memberId(b, "D1"), 2);
+  EXPECT_EQ(t->getPropById(b, 2, &out), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 42");
+  EXPECT_EQ(t->setPropByName(b, "D2", &v, &id), 0);
+  EXPECT_EQ(id, 3);
+  KtlMemberCounts c{};
+  t->message(b, kObjMsgCounts, &c);
+  EXPECT_EQ(c.dynamic, 3);
+  EXPECT_EQ(c.propertyGroup, 4);
+  KtlMemberInfo rec{};
+  rec.index = 2;  // the second dynamic member after Fixed
+  ASSERT_EQ(t->message(b, kObjMsgProperty, &rec), 0);
+  EXPECT_STREQ(rec.name, "D1");
+  EXPECT_EQ(rec.id, 2);
+  EXPECT_EQ(rec.kind, 8);
+  rec = {};
+  rec.index = 0;
+  ASSERT_EQ(t->message(b, kObjMsgProperty, &rec), 0);
+  EXPECT_EQ(rec.flags, 2);
+  rec = {};
+  rec.id = 3;
+  ASSERT_EQ(t->message(b, kObjMsgMemberById, &rec), 0);
+  EXPECT_STREQ(rec.name, "D2");
+  ktlValClear(&out);
+  t->release(b);
+  ktlRunEnd();
+}
+
+TEST_F(ExtClassTest, ExtensionMembersGetIdsFrom2000) {
+  ASSERT_TRUE(ktlRunBegin());
+  void* p = make("TPoint");
+  void* e = reinterpret_cast<void* (*)()>(ext().sym<void>("ktltestNewExt"))();
+  extObjAttach(p, e);
+  ktlObjTable(e)->release(e);  // the instance holds it now
+  const ExtObjTable* t = ktlObjTable(p);
+  EXPECT_EQ(t->memberId(p, "Extra"), 2000);
+  EXPECT_EQ(t->memberId(p, "Hello"), 2001);
+  EXPECT_EQ(t->memberId(p, "EXTRA"), 2000);  // an existing pair keeps its id
+  ScriptValue v = intCell(77), out;
+  ktlValInit(&out);
+  EXPECT_EQ(t->setPropById(p, 2000, &v), 0);
+  EXPECT_EQ(t->getPropById(p, 2000, &out), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 77");
+  int32_t index = 0;
+  EXPECT_EQ(t->memberKind(p, 2001, &index), 0);
+  EXPECT_EQ(index, 6);
+  // extObjInvoke: operation 3 on a method calls it and answers 2.
+  EXPECT_EQ(extObjInvoke(p, 2001, 3, 0, nullptr, &out, nullptr), 2);
+  EXPECT_EQ(ktltest::describe(out), "STRING hello");
+  EXPECT_EQ(extObjInvoke(p, 2000, 1, 0, nullptr, &out, nullptr), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 77");
+  EXPECT_EQ(extObjInvoke(p, 2000, 8, 0, nullptr, &out, nullptr), 0);
+  // A native method through invoke, with its arguments.
+  ScriptValue args[2] = {intCell(2), intCell(1)};  // the last argument first
+  EXPECT_EQ(extObjInvoke(p, extObjFindId(p, "Move"), 0, 2, args, &out, nullptr), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 3");
+  EXPECT_EQ(st->stackTop, st->stackBase);
+  ktlValClear(&out);
+  t->release(p);
+  ktlRunEnd();
+}
+
+TEST_F(ExtClassTest, ManyInstancesComeAndGo) {
+  ExtClassObj* c = cls("TPoint3");
+  for (int i = 0; i < 10000; ++i) {
+    void* p = extInstanceCreate(c, nullptr);
+    ASSERT_NE(p, nullptr);
+    ScriptValue v = ktltest::stringCell("a text that is freed");
+    int32_t id = 0;
+    ktlObjTable(p)->setPropByName(p, "Tag", &v, &id);
+    ktlValClear(&v);
+    ktlObjTable(p)->release(p);
+  }
+}
+
+TEST_F(ExtClassTest, ScriptsCreateAndUseNativeObjects) {
+  struct Row {
+    const char* source;
+    const char* out;
+  };
+  const Row rows[] = {
+      {"VAR p = TPoint();\np.X = \"12\";\nPrintLn(p.X + 1);", "13\r\n"},
+      {"VAR p = TPoint(); p.X = 1; p.Y = 2; VAR s = p.Move(3, 4); PrintLn(s, \" \", p.Len);",
+       "10 10\r\n"},
+      {"VAR p = TPoint(5); PrintLn(p.X);", "5\r\n"},
+      {"VAR q = TPoint3(); q.X = 1; q.Z = 2; PrintLn(q.Sum());", "3\r\n"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(run(r.source), r.out) << r.source;
+}
+
+TEST_F(ExtClassTest, ScriptClassesOverrideAndCheckTheirPropertyTypes) {
+  struct Row {
+    const char* source;
+    const char* out;
+    bool ok;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"CLASS A MACRO F() RETURN 1; END; MACRO G() RETURN F(); END; END;\n"
+       "CLASS (A) B MACRO F() RETURN 2; END; END;\n"
+       "VAR x = B(); PrintLn(x.G()); VAR y = A(); PrintLn(y.G());",
+       "2\r\n1\r\n", true, ""},
+      {"CLASS A VAR n = 3; MACRO Twice() RETURN n * 2; END; END;\n"
+       "VAR x = A(); PrintLn(x.n); x.n = 5; PrintLn(x.Twice(), \" \", x.n);",
+       "3\r\n10 5\r\n", true, ""},
+      {"CLASS A END; CLASS B END; CLASS H VAR p : B; END;\n"
+       "VAR v = H(); v.p = B(); VAR k = v.p; v.p = A();\nPrintLn(\"not here\");",
+       "", false, "Bad class type used"},
+      {"CLASS H VAR n : INTEGER; END; VAR v = H(); v.n = \"7\"; PrintLn(v.n + 1);", "8\r\n", true,
+       ""},
+      // A class derived from a native class passes unknown names to it.
+      {"CLASS (TPoint) P VAR name = \"p\"; END;\n"
+       "VAR v = P(); v.X = 4; PrintLn(v.X, v.name, v.Len, v._extObj.X);",
+       "4p44\r\n", true, ""},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(run(r.source), r.out) << r.source;
+    EXPECT_EQ(ok, r.ok) << r.source;
+    EXPECT_NE(errorText.find(r.error), std::string::npos) << r.source << ": " << errorText;
+  }
+}
+
+}  // namespace ktlextclass_test
