@@ -130,21 +130,29 @@ struct Found {
 };
 
 // The first record accepted, the class's own first, then along its bases.
-template <class Accept>
-bool findRecord(KtlClassDesc* d, void* data, Accept accept, Found* out) {
+// Visits the class and then its bases, each part with its data address
+// (null stays null), until visit answers true.
+template <class Visit>
+bool eachPart(KtlClassDesc* d, void* data, Visit visit) {
   for (int depth = 0; d && depth < kMaxChain; ++depth) {
-    if (eachOwnRecord(d, [&](KtlMemberRec* r) {
-          if (!accept(r)) return false;
-          *out = {r, data, d};
-          return true;
-        }))
-      return true;
+    if (visit(d, data)) return true;
     KtlMemberRec* b = baseRecord(d);
     if (!b) break;
     data = data ? baseData(b, data) : nullptr;
     d = static_cast<KtlClassDesc*>(b->fn1);
   }
   return false;
+}
+
+template <class Accept>
+bool findRecord(KtlClassDesc* d, void* data, Accept accept, Found* out) {
+  return eachPart(d, data, [&](KtlClassDesc* part, void* at) {
+    return eachOwnRecord(part, [&](KtlMemberRec* r) {
+      if (!accept(r)) return false;
+      *out = {r, at, part};
+      return true;
+    });
+  });
 }
 
 // Every record in declaration order, the base's first (recursively).
@@ -234,28 +242,22 @@ int32_t classZero(void*) { return 0; }
 
 int32_t dynamicFind(KtlClassDesc* d, void* data, const char* name, int32_t* id,
                     KtlClassDesc** part = nullptr, void** partData = nullptr) {
-  for (int depth = 0; d && depth < kMaxChain; ++depth) {
-    if (d->dynamic && d->dynamic->find) {
-      int32_t index = -1;
-      const int32_t kind = d->dynamic->find(data, name, &index);
-      if (kind == -1) return -1;
-      *id = index + d->dynamicBase;
-      if (part) *part = d;
-      if (partData) *partData = data;
-      return kind;
-    }
-    KtlMemberRec* b = baseRecord(d);
-    if (!b) break;
-    data = data ? baseData(b, data) : nullptr;
-    d = static_cast<KtlClassDesc*>(b->fn1);
-  }
-  return -1;
+  int32_t kind = -1;
+  eachPart(d, data, [&](KtlClassDesc* p, void* at) {
+    if (!p->dynamic || !p->dynamic->find) return false;
+    int32_t index = -1;
+    kind = p->dynamic->find(at, name, &index);
+    if (kind == -1) return true;
+    *id = index + p->dynamicBase;
+    if (part) *part = p;
+    if (partData) *partData = at;
+    return true;
+  });
+  return kind;
 }
 
 bool hasDynamic(KtlClassDesc* d) {
-  for (int depth = 0; d && depth < kMaxChain; ++depth, d = baseOf(d))
-    if (d->dynamic) return true;
-  return false;
+  return eachPart(d, nullptr, [](KtlClassDesc* p, void*) { return p->dynamic != nullptr; });
 }
 
 int32_t classMemberIdByName(void* c, const char* name, int32_t* id) {
@@ -398,24 +400,15 @@ int32_t unmap(ExtInstance* in, int32_t id, int32_t* kind = nullptr) {
 
 // A dynamic member by id: the part whose provider's range holds it.
 bool dynamicById(ExtInstance* in, int32_t id, KtlClassDesc** part, void** data, int32_t* index) {
-  KtlClassDesc* d = descOf(in);
-  void* at = in->data;
-  for (int depth = 0; d && depth < kMaxChain; ++depth) {
-    if (d->dynamic) {
-      const int32_t n = d->dynamic->count ? d->dynamic->count(at) : d->dynamicCount;
-      if (id >= d->dynamicBase && id < d->dynamicBase + n) {
-        *part = d;
-        *data = at;
-        *index = id - d->dynamicBase;
-        return true;
-      }
-    }
-    KtlMemberRec* b = baseRecord(d);
-    if (!b) break;
-    at = baseData(b, at);
-    d = static_cast<KtlClassDesc*>(b->fn1);
-  }
-  return false;
+  return eachPart(descOf(in), in->data, [&](KtlClassDesc* p, void* at) {
+    if (!p->dynamic) return false;
+    const int32_t n = p->dynamic->count ? p->dynamic->count(at) : p->dynamicCount;
+    if (id < p->dynamicBase || id >= p->dynamicBase + n) return false;
+    *part = p;
+    *data = at;
+    *index = id - p->dynamicBase;
+    return true;
+  });
 }
 
 bool findByName(ExtInstance* in, const char* name, Found* f) {
@@ -683,15 +676,10 @@ int32_t instMemberKind(void* o, int32_t id, int32_t* index) {
 
 int32_t dynamicCountOf(ExtInstance* in) {
   int32_t n = 0;
-  KtlClassDesc* d = descOf(in);
-  void* at = in->data;
-  for (int depth = 0; d && depth < kMaxChain; ++depth) {
-    if (d->dynamic && d->dynamic->count) n += d->dynamic->count(at);
-    KtlMemberRec* b = baseRecord(d);
-    if (!b) break;
-    at = baseData(b, at);
-    d = static_cast<KtlClassDesc*>(b->fn1);
-  }
+  eachPart(descOf(in), in->data, [&](KtlClassDesc* p, void* at) {
+    if (p->dynamic && p->dynamic->count) n += p->dynamic->count(at);
+    return false;
+  });
   return n;
 }
 
@@ -705,37 +693,31 @@ void fillFrom(KtlMemberInfo* rec, const KtlMemberRec* r) {
 // A dynamic member's record through the provider whose range holds it:
 // by index within the dynamic members (102, 103) or by id (105).
 int32_t dynamicInfo(ExtInstance* in, int32_t message, int32_t n, KtlMemberInfo* rec) {
-  KtlClassDesc* d = descOf(in);
-  void* at = in->data;
-  for (int depth = 0; d && depth < kMaxChain; ++depth) {
-    if (d->dynamic) {
-      const int32_t count = d->dynamic->count ? d->dynamic->count(at) : d->dynamicCount;
-      const bool inRange = message == kObjMsgMemberById
-                               ? n >= d->dynamicBase && n < d->dynamicBase + count
-                               : n >= 0 && n < count;
-      if (inRange && d->dynamic->info) {
-        rec->kind = 8;
-        rec->valueType = 0;
-        rec->offset = 0;
-        rec->extra = 0;
-        if (message == kObjMsgMemberById)
-          rec->id = n - d->dynamicBase;
-        else
-          rec->index = n;
-        if (d->dynamic->info(at, message == kObjMsgMemberById ? message : kObjMsgProperty, rec) ==
-            -1)
-          return -1;
-        rec->id += d->dynamicBase;
-        return 0;
-      }
-      if (message != kObjMsgMemberById) n -= count;
+  int32_t answer = -1;
+  eachPart(descOf(in), in->data, [&](KtlClassDesc* d, void* at) {
+    if (!d->dynamic) return false;
+    const int32_t count = d->dynamic->count ? d->dynamic->count(at) : d->dynamicCount;
+    const bool byId = message == kObjMsgMemberById;
+    const bool inRange =
+        byId ? n >= d->dynamicBase && n < d->dynamicBase + count : n >= 0 && n < count;
+    if (!inRange || !d->dynamic->info) {
+      if (!byId) n -= count;
+      return false;
     }
-    KtlMemberRec* b = baseRecord(d);
-    if (!b) break;
-    at = baseData(b, at);
-    d = static_cast<KtlClassDesc*>(b->fn1);
-  }
-  return -1;
+    rec->kind = 8;
+    rec->valueType = 0;
+    rec->offset = 0;
+    rec->extra = 0;
+    if (byId)
+      rec->id = n - d->dynamicBase;
+    else
+      rec->index = n;
+    if (d->dynamic->info(at, byId ? message : kObjMsgProperty, rec) == -1) return true;
+    rec->id += d->dynamicBase;
+    answer = 0;
+    return true;
+  });
+  return answer;
 }
 
 int32_t msgCounts(ExtInstance* in, KtlMemberCounts* c) {
@@ -1047,19 +1029,12 @@ void* extObjStrucField(const char* className, void* object, void** data) {
   if (!className || !ktlObjHas(t, 18, t ? t->optional18 : nullptr)) return nullptr;
   ExtInstance* in = instanceOf(reinterpret_cast<void*>(t->optional18(object, 2)));
   if (!in) return nullptr;
-  KtlClassDesc* d = descOf(in);
-  void* at = in->data;
-  for (int depth = 0; d && depth < kMaxChain; ++depth) {
-    if (ktlStrICmp(d->name, className) == 0) {
-      if (data) *data = at;
-      return in;
-    }
-    KtlMemberRec* b = baseRecord(d);
-    if (!b) break;
-    at = baseData(b, at);
-    d = static_cast<KtlClassDesc*>(b->fn1);
-  }
-  return nullptr;
+  const bool found = eachPart(descOf(in), in->data, [&](KtlClassDesc* d, void* at) {
+    if (ktlStrICmp(d->name, className) != 0) return false;
+    if (data) *data = at;
+    return true;
+  });
+  return found ? in : nullptr;
 }
 
 void* extObjMember(void* cls, int32_t, void** data) {

@@ -463,4 +463,86 @@ TEST_F(ExtClassTest, ScriptClassesOverrideAndCheckTheirPropertyTypes) {
   }
 }
 
+TEST_F(ExtClassTest, ANativeBaseShowsThroughShiftedIds) {
+  ASSERT_EQ(compile("CLASS (TPoint) P VAR a; MACRO Go() END; END;"), 1);
+  void* v = selfInfoCreate(symbol("P"));
+  ASSERT_NE(v, nullptr);
+  const ExtObjTable* t = ktlObjTable(v);
+  // The native ids come first; its own ids seen from outside are + 4000.
+  EXPECT_EQ(t->memberId(v, "a"), 4);
+  EXPECT_EQ(t->memberId(v, "Go"), 6);
+  EXPECT_EQ(t->memberId(v, "Move"), 4004);
+  EXPECT_EQ(t->memberId(v, "_extObj"), -10);
+  EXPECT_EQ(t->memberId(v, "none"), -1);
+  int32_t out = 0;
+  EXPECT_EQ(t->memberKind(v, 4004, &out), 0);
+  EXPECT_EQ(t->memberKind(v, 6, &out), 0);
+  EXPECT_EQ(out, 1);
+  KtlMemberCounts c{};
+  ASSERT_EQ(t->message(v, kObjMsgCounts, &c), 0);
+  EXPECT_EQ(c.methodGroup, 10);
+  EXPECT_EQ(c.propertyGroup, 5);
+  struct Row {
+    int32_t index, id;
+    const char* name;
+    uint8_t kind;
+  };
+  // Only the native method entries move into the instance's slot ids: Move
+  // (native id 4) is slot 0, id 5 here; the setter of Tag keeps its id 3.
+  const Row rows[] = {{2, 3, "Tag", 4}, {3, 5, "Move", 1}, {9, 6, "Go", 1}};
+  for (const Row& r : rows) {
+    KtlMemberInfo rec{};
+    rec.index = r.index;
+    ASSERT_EQ(t->message(v, kObjMsgMethod, &rec), 0) << r.index;
+    EXPECT_EQ(rec.id, r.id) << r.index;
+    EXPECT_STREQ(rec.name, r.name) << r.index;
+    EXPECT_EQ(rec.kind, r.kind) << r.index;
+  }
+  KtlMemberInfo rec{};
+  rec.index = 10;
+  EXPECT_EQ(t->message(v, kObjMsgMethod, &rec), -1);
+  rec = {};
+  rec.index = 4;
+  ASSERT_EQ(t->message(v, kObjMsgProperty, &rec), 0);
+  EXPECT_STREQ(rec.name, "a");
+  EXPECT_EQ(rec.id, 4);
+  t->release(v);
+  // A native base that refuses to be made leaves no instance.
+  counter("ktltestCtorAnswer") = 1;
+  EXPECT_EQ(selfInfoCreate(symbol("P")), nullptr);
+  counter("ktltestCtorAnswer") = 0;
+}
+
+TEST_F(ExtClassTest, TheDestructorRunsOnceWhileARunIsActive) {
+  struct Row {
+    const char* source;
+    const char* out;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"CLASS D MACRO Destructor() PrintLn(\"gone\"); END; END;\n"
+       "VAR v = D(); VAR w = v; v = 0; PrintLn(\"one\"); w = 0; PrintLn(\"two\");",
+       "one\r\ngone\r\ntwo\r\n", true},
+      // Reading _extObj of a class without native base: no such member.
+      {"CLASS D END; VAR v = D(); VAR n = v._extObj;", "", false},
+      {"CLASS (TPoint) P END; VAR v = P();", "", false},
+  };
+  counter("ktltestCtorAnswer") = 0;
+  for (const Row& r : rows) {
+    if (std::strstr(r.source, "TPoint")) counter("ktltestCtorAnswer") = 1;
+    EXPECT_EQ(run(r.source), r.out) << r.source;
+    EXPECT_EQ(ok, r.ok) << r.source;
+  }
+  counter("ktltestCtorAnswer") = 0;
+  // Outside a run the destructor is not called.
+  ASSERT_EQ(compile("CLASS D MACRO Destructor() PrintLn(\"gone\"); END; END;"), 1);
+  printed.clear();
+  void* v = selfInfoCreate(symbol("D"));
+  ASSERT_NE(v, nullptr);
+  ktlObjTable(v)->release(v);
+  EXPECT_EQ(printed, "");
+  // The state's end destroys what is left without it.
+  EXPECT_NE(selfInfoCreate(symbol("D")), nullptr);
+}
+
 }  // namespace ktlextclass_test
