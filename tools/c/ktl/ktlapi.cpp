@@ -301,6 +301,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[180] = fn(extObjInit);
   t[181] = fn(ktlAddProvider);
   t[182] = fn(extObjNative);
+  t[183] = fn(ktlProviderObject);
   t[185] = fn(extObjMember);
   t[186] = fn(extClassFind);
   t[187] = fn(extObjNativeClass);

@@ -18,8 +18,8 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
-#include "ktl/ktlextclass.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlservices.h"
 

@@ -235,7 +235,8 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       // A class makes a new object; its initialiser runs the base class's
       // body on the current object; a method runs on it.
       ScriptSymbol* cls = s->kind == kSymInitClass ? s->classSymbol : s;
-      if (!cls || (cls->kind != kSymClass && cls->kind != kSymExtClass && cls->kind != kSymMethod)) {
+      if (!cls ||
+          (cls->kind != kSymClass && cls->kind != kSymExtClass && cls->kind != kSymMethod)) {
         ktlRaiseError(kErrCreateObject, nameOf(s));
         access = {out, nullptr};
         break;

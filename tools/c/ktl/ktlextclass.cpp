@@ -2,6 +2,7 @@
 // their member access, the object messages and the helpers on any object.
 #include "ktl/ktlextclass.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -986,6 +987,34 @@ void extClassesFree(ScriptThreadState* st) {
   for (ExtClassObj* c : r->classes) ktlFree(c);
   delete r;
   st->extClasses = nullptr;
+}
+
+void* extClassSelfInfo(const char* name) {
+  constexpr size_t prefix = sizeof "$KtlSelfInfo" - 1;
+  if (!name) return nullptr;
+  ExtClassObj* c = nullptr;
+  if (std::strncmp(name, "$KtlSelfInfo", prefix) == 0 && name[prefix]) {
+    char* end = nullptr;
+    const long n = std::strtol(name + prefix, &end, 10);
+    if (*end || n < 0 || n > INT32_MAX) return nullptr;
+    c = extClassAt(int32_t(n));
+  } else {
+    c = extClassFind(name);
+  }
+  return c ? c->desc : nullptr;
+}
+
+namespace {
+
+void* providerCreate(void*, const char* name) {
+  return extInstanceCreate(extClassFind(name), nullptr);
+}
+void* providerSelfInfo(void*, const char* name) { return extClassSelfInfo(name); }
+
+}  // namespace
+
+ScriptProvider* extClassAddProvider() {
+  return ktlAddGlobalProvider(nullptr, nullptr, providerCreate, providerSelfInfo);
 }
 
 ExtClassObj* ktlCreateObject(KtlClassDesc* desc, uint8_t registration, intptr_t value) {

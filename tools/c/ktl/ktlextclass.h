@@ -96,6 +96,15 @@ void* extInstanceData(void* object);
 // Attaches an extension object to an instance (null detaches).
 void extObjAttach(void* object, void* extension);
 
+// The self-description of native classes: "$KtlSelfInfo" and a decimal n
+// gives the n-th class registered, any other name the class of that name
+// (its descriptor, whose first word is the class name), else null.
+void* extClassSelfInfo(const char* name);
+// The interpreter's provider of native classes: it creates instances by
+// class name and answers the self-description.
+struct ScriptProvider;
+ScriptProvider* extClassAddProvider();
+
 // Registers a native class with the current module and makes it known as
 // an extension class (kind 11) of its name; the value is attached to the
 // descriptor.  Null, nothing kept, without a current module.

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlnameindex.h"
@@ -1033,6 +1035,7 @@ void ktlInitProviders() {
   if (!st) return;
   while (void* p = ringPopFirst(&st->cleanups)) ktlFree(p);
   ktlHostMsg(kMsgProvidersStart, nullptr);
+  extClassAddProvider();
   for (auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups)); p;
        p = static_cast<ScriptProvider*>(ringNext(&st->cleanups, p))) {
     if (p->initialised) continue;
@@ -1100,6 +1103,51 @@ void ktlNotifyGlobals(ScriptValue* value, uint32_t filter) {
   } else if (ScriptModule* m = ktlCurModule()) {
     walk(m);
   }
+}
+
+void* ktlProviderObject(const char* className, int32_t) {
+  bool isObject = false;
+  ScriptProvider* p = ktlFindProvider(className, &isObject);
+  return p && p->createByName ? p->createByName(p->data, className) : nullptr;
+}
+
+namespace {
+
+// Visits the OBJECT values of every module's global variables.
+template <class Visit>
+void eachObjectGlobal(ScriptThreadState* st, Visit visit) {
+  for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
+      if (s->kind == kSymGlobalVar && s->value.type == kValObject && s->value.p) visit(m, s);
+}
+
+}  // namespace
+
+void ktlNotifyObjects(uint16_t code) {
+  ScriptThreadState* st = state();
+  if (!st) return;
+  eachObjectGlobal(st, [code](ScriptModule*, ScriptSymbol* s) {
+    void* object = s->value.p;
+    const ExtObjTable* t = ktlObjTable(object);
+    if (ktlObjHas(t, 17, t->message))
+      t->message(object, kObjMsgNotify, reinterpret_cast<void*>(uintptr_t(code)));
+  });
+}
+
+int32_t ktlDumpObjectGlobals(void* object) {
+  ScriptThreadState* st = state();
+  if (!st || !object) return 0;
+  int32_t hits = 0;
+  eachObjectGlobal(st, [&](ScriptModule* m, ScriptSymbol* s) {
+    if (s->value.p != object) return;
+    ++hits;
+    if (!st->output) return;
+    const std::string line =
+        std::string("-- Global var ") + s->name + " in module " + m->head.name + "\r\n";
+    st->output(line.c_str());
+  });
+  return hits;
 }
 
 void ktlClearGlobals() {

@@ -321,6 +321,15 @@ inline constexpr uint32_t kOfferConstants = 0x80;
 // host while the interpreter is running; a nonzero answer stops the walk.
 void ktlNotifyGlobals(ScriptValue* value, uint32_t filter);
 
+// An object of the class through the first provider that knows it, or null.
+void* ktlProviderObject(const char* className, int32_t number);
+// Sends object message 116 with the code to every OBJECT held by a global
+// variable of any module.
+void ktlNotifyObjects(uint16_t code);
+// Writes "-- Global var NAME in module MODULE\r\n" through the print output
+// for each global variable holding the object; the number of them.
+int32_t ktlDumpObjectGlobals(void* object);
+
 // Releases the values of every module's globals, last module first
 // (symbols flagged 0x20 are kept); ktlRunDone calls the done function of
 // every initialised module.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "ktl/ktlerror.h"
 #include "ktl/ktlclassinst.h"
+#include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktllex.h"

@@ -14,6 +14,7 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlsystem.h"
 #include "ktltest.h"
@@ -543,6 +544,75 @@ TEST_F(ExtClassTest, TheDestructorRunsOnceWhileARunIsActive) {
   EXPECT_EQ(printed, "");
   // The state's end destroys what is left without it.
   EXPECT_NE(selfInfoCreate(symbol("D")), nullptr);
+}
+
+TEST_F(ExtClassTest, TheProviderDescribesTheClassesInRegistrationOrder) {
+  struct Row {
+    const char* name;
+    const char* className;
+  };
+  const Row rows[] = {{"$KtlSelfInfo0", "TPoint"}, {"$KtlSelfInfo1", "TPoint3"},
+                      {"$KtlSelfInfo2", "TBag"},   {"$KtlSelfInfo3", nullptr},
+                      {"$KtlSelfInfo", nullptr},   {"$KtlSelfInfo1x", nullptr},
+                      {"$KtlSelfInfo-1", nullptr}, {"tbag", "TBag"},
+                      {"TNone", nullptr}};
+  for (const Row& r : rows) {
+    auto* desc = static_cast<KtlClassDesc*>(extClassSelfInfo(r.name));
+    if (!r.className) {
+      EXPECT_EQ(desc, nullptr) << r.name;
+      continue;
+    }
+    ASSERT_NE(desc, nullptr) << r.name;
+    EXPECT_STREQ(desc->name, r.className) << r.name;
+  }
+  // Through the interpreter's providers: objects by class name.
+  ktlInitProviders();
+  void* p = ktlProviderObject("tpoint3", 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(ktlObjTable(p)->className(p), "TPoint3");
+  ktlObjTable(p)->release(p);
+  EXPECT_EQ(ktlProviderObject("TNone", 0), nullptr);
+}
+
+// An object that counts its references and keeps the last notification.
+struct Noted {
+  const ExtObjTable* table;
+  int32_t refs = 1, code = 0, notes = 0;
+};
+
+TEST_F(ExtClassTest, GlobalsHoldingAnObjectAreNotifiedAndListed) {
+  static ExtObjTable notedTable{};
+  notedTable.size = kExtObjTableSize;
+  notedTable.addRef = [](void* o) { return ++static_cast<Noted*>(o)->refs; };
+  notedTable.release = [](void* o) { return --static_cast<Noted*>(o)->refs; };
+  notedTable.message = [](void* o, int32_t m, void* data) {
+    auto* n = static_cast<Noted*>(o);
+    if (m != kObjMsgNotify) return -1;
+    ++n->notes;
+    n->code = int32_t(reinterpret_cast<uintptr_t>(data));
+    return 0;
+  };
+  Noted noted{&notedTable};
+  ASSERT_EQ(compile("VAR g, h, other = 1;"), 1);
+  ScriptValue cell;
+  ktlValInit(&cell);
+  cell.type = kValObject;
+  cell.p = &noted;
+  ktlValCopy(&cell, &symbol("G")->value);
+  ktlValCopy(&cell, &symbol("H")->value);
+  ktlNotifyObjects(7);
+  EXPECT_EQ(noted.notes, 2);
+  EXPECT_EQ(noted.code, 7);
+  // The listing goes to the print output of a run.
+  ASSERT_TRUE(ktlRunBegin());
+  printed.clear();
+  EXPECT_EQ(ktlDumpObjectGlobals(&noted), 2);
+  ktlRunEnd();
+  EXPECT_EQ(printed, "-- Global var H in module T\r\n-- Global var G in module T\r\n");
+  EXPECT_EQ(ktlDumpObjectGlobals(nullptr), 0);
+  ktlValClear(&symbol("G")->value);
+  ktlValClear(&symbol("H")->value);
+  EXPECT_EQ(noted.refs, 1);
 }
 
 }  // namespace ktlextclass_test
