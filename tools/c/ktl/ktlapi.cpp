@@ -14,6 +14,7 @@
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlload.h"
@@ -314,6 +315,8 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[194] = fn(BtStrGetFieldName);
   t[195] = fn(BtStrGetComment);
   t[204] = fn(ktlClassDescriptor);
+  t[205] = fn(ktlAddClassGlobal);
+  t[206] = fn(ktlAddObjectGlobal);
   t[207] = fn(ktlNamedSet);
   t[208] = fn(ktlNamedGet);
   t[209] = fn(linkFirst);

@@ -645,6 +645,16 @@ void ktlUnwindTo(ScriptFrame* frame, ScriptValue* cell, ScriptThreadState* st) {
   }
 }
 
+void ktlInitGlobals(ScriptModule* m) {
+  if (!m) return;
+  for (RingList* list : {&m->globals, &m->scope.locals})
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(list, s))) {
+      if (ktlIsBindingKind(s->kind)) ktlBindings()->startGlobal(s, &s->value);
+      if (KtlGlobalConverter convert = ktlGlobalConverterOf(s)) convert(s);
+    }
+}
+
 int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
   if (!m || !st) return 1;
   if (m->initialised) return 0;
@@ -653,10 +663,7 @@ int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
   ScriptValue* top = st->stackTop;
   const int32_t code = ktlGuarded([&] {
     m->initialised = 1;
-    for (RingList* list : {&m->globals, &m->scope.locals})
-      for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
-           s = static_cast<ScriptSymbol*>(ringNext(list, s)))
-        if (ktlIsBindingKind(s->kind)) ktlBindings()->startGlobal(s, &s->value);
+    ktlInitGlobals(m);
     ScriptCallDesc call{&m->head, {}};
     ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
     ktlCallScript(&call, st);

@@ -759,6 +759,54 @@ KtlClassDesc* ktlClassDescriptor(ScriptSymbol* cls) {
   return nullptr;
 }
 
+namespace {
+
+void newObjectConverter(ScriptSymbol* global) {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptSymbol* cls = global->classSymbol;
+  if (!cls) {
+    ktlRaiseError(kErrCreateObject, nameOf(global));
+    return;
+  }
+  ktlNewObjectOf(cls, &global->value, st);
+}
+
+}  // namespace
+
+ScriptSymbol* ktlAddObjectGlobal(const char* name, int type, uint32_t flags, const void* value) {
+  ScriptSymbol* s = ktlNewGlobal(kValObject, name, false, false, true, nullptr);
+  if (!s) return nullptr;
+  s->flags = flags | (s->flags & kSymHidden);
+  if (type) {
+    ktlValSet(&s->value, type, value);
+    s->flags |= kSymTyped;
+  }
+  return s;
+}
+
+ScriptSymbol* ktlAddClassGlobal(const char* name, int type, uint32_t flags, const char* className,
+                                ScriptSymbol* classSymbol, KtlGlobalConverter converter) {
+  ScriptSymbol* s =
+      ktlNewVarOfKind(kSymGlobalVar, sizeof(KtlGlobalConverter), name, kWhereGlobals, false);
+  if (!s) return nullptr;
+  s->flags |= flags;
+  if (type) {
+    s->declaredType = uint8_t(type);
+    s->flags |= kSymTyped;
+  }
+  if (type == kValObject) s->classSymbol = className ? ktlFindClass(className) : classSymbol;
+  if (!s->classSymbol) s->classSymbol = classSymbol;
+  *static_cast<KtlGlobalConverter*>(ktlSymbolExtra(s)) = converter ? converter : newObjectConverter;
+  return s;
+}
+
+KtlGlobalConverter ktlGlobalConverterOf(ScriptSymbol* global) {
+  // Only class globals carry extra bytes: their converter.
+  if (!global || global->kind != kSymGlobalVar || ktlSymbolExtra(global) == global->name)
+    return nullptr;
+  return *static_cast<KtlGlobalConverter*>(ktlSymbolExtra(global));
+}
+
 void ktlClassInstancesFree(ScriptThreadState* st) {
   Registry* r = registry(st, false);
   if (!r) return;

@@ -71,5 +71,19 @@ void ktlNewExtObject(ScriptCallDesc* call, bool creating, ScriptThreadState* sta
 // A new object of a class (script or external) without arguments into cell.
 void ktlNewObjectOf(ScriptSymbol* cls, ScriptValue* cell, ScriptThreadState* state);
 
+// Globals of native modules.  An object global: declared OBJECT, its name
+// kept in its case, with the initial value (type, native value as
+// ktlValSet takes it) when a type is given; flags replace its flags (plus
+// 0x2 with a value).  A class global: of the class named (a script or
+// extension class) or the class symbol, made by its converter when the
+// module's globals start (by default a new object of the class, error 56
+// when there is none).
+using KtlGlobalConverter = void (*)(ScriptSymbol* global);
+ScriptSymbol* ktlAddObjectGlobal(const char* name, int type, uint32_t flags, const void* value);
+ScriptSymbol* ktlAddClassGlobal(const char* name, int type, uint32_t flags, const char* className,
+                                ScriptSymbol* classSymbol, KtlGlobalConverter converter);
+// The converter of a class global, else null.
+KtlGlobalConverter ktlGlobalConverterOf(ScriptSymbol* global);
+
 // Destroys the script class instances left, without finalising.
 void ktlClassInstancesFree(ScriptThreadState* state);

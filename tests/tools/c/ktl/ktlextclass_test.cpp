@@ -615,4 +615,45 @@ TEST_F(ExtClassTest, GlobalsHoldingAnObjectAreNotifiedAndListed) {
   EXPECT_EQ(noted.refs, 1);
 }
 
+void fillGlobals(ScriptModule* m) {
+  ScriptModule* before = ktlSetCurModule(m);
+  ktlAddClassGlobal("gPoint", kValObject, 0, "TPoint3", nullptr, nullptr);
+  ktlAddClassGlobal("gCount", kValInteger, 0, nullptr, nullptr, [](ScriptSymbol* g) {
+    const int32_t five = 5;
+    ktlSetGlobal(g, kValInteger, &five);
+  });
+  ktlAddClassGlobal("gNone", kValObject, 0, "TNone", nullptr, nullptr);
+  const int32_t seven = 7;
+  ktlAddObjectGlobal("GSEVEN", kValInteger, 0x20, &seven);
+  ktlSetCurModule(before);
+}
+
+TEST_F(ExtClassTest, ClassGlobalsGetTheirObjectsAsTheirModuleStarts) {
+  ktlNewNativeModule(st, "globals", fillGlobals, nullptr, nullptr, nullptr);
+  // A class global of a class that does not exist cannot be made.
+  EXPECT_EQ(run("gPoint.Z = 3; PrintLn(gPoint.Sum(), \" \", gCount, \" \", gSeven);"), "");
+  EXPECT_FALSE(ok);
+  ktlDropModuleByName("globals", true);
+  ktlNewNativeModule(
+      st, "globals",
+      [](ScriptModule* m) {
+        ScriptModule* before = ktlSetCurModule(m);
+        ktlAddClassGlobal("gPoint", kValObject, 0, "TPoint3", nullptr, nullptr);
+        ktlAddClassGlobal("gCount", kValInteger, 0, nullptr, nullptr, [](ScriptSymbol* g) {
+          const int32_t five = 5;
+          ktlSetGlobal(g, kValInteger, &five);
+        });
+        const int32_t seven = 7;
+        // Its name is kept as it is: found by its upper-case form.
+        ScriptSymbol* s = ktlAddObjectGlobal("GSEVEN", kValInteger, 0x20, &seven);
+        EXPECT_EQ(s->flags, 0x22u);
+        EXPECT_EQ(ktlGlobalConverterOf(s), nullptr);
+        EXPECT_EQ(s->declaredType, kValObject);
+        ktlSetCurModule(before);
+      },
+      nullptr, nullptr, nullptr);
+  EXPECT_EQ(run("gPoint.Z = 3; PrintLn(gPoint.Sum(), \" \", gCount, \" \", gSeven);"), "3 5 7\r\n");
+  EXPECT_TRUE(ok);
+}
+
 }  // namespace ktlextclass_test
