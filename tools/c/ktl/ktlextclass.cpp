@@ -1038,6 +1038,13 @@ void* modSelfInfoEntry(ScriptSymbol* extClass, void* outer) {
   return p && p->createByName ? p->createByName(p->data, name) : nullptr;
 }
 
+bool extClassHasMember(ScriptSymbol* extClass, const char* name) {
+  if (!extClass || extClass->kind != kSymExtClass || !name) return false;
+  ExtClassObj* c = extClassOf(*static_cast<void**>(ktlSymbolExtra(extClass)));
+  int32_t id = -1;
+  return c && classMemberIdByName(c, name, &id) != -1;
+}
+
 void* extObjNative(void* object) {
   const ExtObjTable* t = ktlObjTable(object);
   if (ktlObjHas(t, 18, t ? t->optional18 : nullptr))

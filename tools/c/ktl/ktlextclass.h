@@ -115,6 +115,9 @@ void* modSelfInfoEntry(ScriptSymbol* extClass, void* outer);
 // The native descriptor of a class symbol: an extension class's, or the
 // native base's of a script class; null otherwise.
 KtlClassDesc* ktlClassDescriptor(ScriptSymbol* classSymbol);
+// Whether an extension class symbol's native class has a member (a static
+// one or, with a dynamic member provider, any name).
+bool extClassHasMember(ScriptSymbol* extClass, const char* name);
 // Destroys the instances left and frees the class objects of the state.
 void extClassesFree(ScriptThreadState* state);
 

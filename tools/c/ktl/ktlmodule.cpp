@@ -826,6 +826,7 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
   ScriptScope* sc = ktlScope();
   if (owner) *owner = nullptr;
   if (!sc || !name) return nullptr;
+  sc->withHit = nullptr;
   ScriptSymbol* extClass = nullptr;
   ScriptSymbol* found = nullptr;
   ScriptSymbol* foundIn = nullptr;
@@ -886,6 +887,16 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
     if (found || !p || !p->outer || cur->savedOuterScopeId == 0) break;
   }
   if (found) return finish(found, foundIn);
+  // A member of a native class reached through an object binding (the
+  // native base of the class being compiled): the parser selects it.
+  for (auto* cur = static_cast<ScriptScopeEntry*>(ringFirst(&sc->entries)); cur;
+       cur = static_cast<ScriptScopeEntry*>(ringNext(&sc->entries, cur)))
+    for (auto* w = static_cast<ScriptWithBinding*>(ringFirst(&cur->withs)); w;
+         w = static_cast<ScriptWithBinding*>(ringNext(&cur->withs, w)))
+      if (w->mode == 2 && w->symbol && extClassHasMember(w->symbol->classSymbol, name)) {
+        sc->withHit = w;
+        return finish(w->symbol, w->symbol->owner);
+      }
   ScriptSymbol* s = searchModuleAndIndex(name, localsOnly, &extClass);
   return finish(s, s ? s->owner : nullptr);
 }

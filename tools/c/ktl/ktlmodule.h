@@ -198,6 +198,8 @@ struct ScriptScope {
   int32_t depth;  // 0 before the module's entry, 1 at module level
   uint8_t explicitDecl;
   int32_t nesting;  // the parser's nesting levels (at most kKtlMaxNesting)
+  // The binding through which the last lookup found a member, or null.
+  ScriptWithBinding* withHit;
 };
 
 // The state's compile context, made on first use (null without a state).
@@ -260,7 +262,9 @@ void ktlDropSymbol(ScriptSymbol* symbol, int where);
 ScriptSymbol* ktlImplicitVar();
 
 // Compile-time lookup of an upper-cased name (ktlLookup: the lexer's
-// current name).  owner gets the scope the name was found in (a name found
+// current name).  A name found as a member of a native class through an
+// object binding answers the binding's symbol, with the binding in the
+// scope's withHit.  owner gets the scope the name was found in (a name found
 // in a method is the method's, THIS the class's).  An ExtClass is the
 // answer only when no other symbol has the name.
 ScriptSymbol* ktlLookupName(const char* upperName, ScriptSymbol** owner, bool declaring,

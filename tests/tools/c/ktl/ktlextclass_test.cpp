@@ -456,6 +456,10 @@ TEST_F(ExtClassTest, ScriptClassesOverrideAndCheckTheirPropertyTypes) {
       {"CLASS (TPoint) P VAR name = \"p\"; END;\n"
        "VAR v = P(); v.X = 4; PrintLn(v.X, v.name, v.Len, v._extObj.X);",
        "4p44\r\n", true, ""},
+      // Inside the class the native members are reached by their names.
+      {"CLASS (TPoint) P X = 9; MACRO Shift() Move(1, 1); RETURN X + Len; END; END;\n"
+       "VAR v = P(); PrintLn(v.X); v.X = 2; PrintLn(v.Shift());",
+       "9\r\n7\r\n", true, ""},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(run(r.source), r.out) << r.source;
