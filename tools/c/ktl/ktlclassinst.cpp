@@ -159,7 +159,7 @@ void releaseNative(ClassInstance* in) {
 // Runs the DESTRUCTOR method of the instance's class through the invoke
 // helper, the last trap code kept.
 void runDestructor(ClassInstance* in) {
-  ScriptSymbol* d = classFindMember(in->cls, "DESTRUCTOR", true, true);
+  ScriptSymbol* d = classFindMemberQuiet(in->cls, "DESTRUCTOR", true, true);
   if (!d || d->kind != kSymMethod) return;
   const int32_t kept = ktlTrapCode();
   ScriptValue result;
@@ -618,8 +618,39 @@ void* selfInfoCreate(ScriptSymbol* cls) {
   return in;
 }
 
+namespace {
+
+// Reports a member found while the trace options ask for its kind.
+void traceMember(ScriptSymbol* member) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !st->traceOptions) return;
+  const bool property = member->kind == kSymProperty;
+  if (!(st->traceOptions & (property ? kTraceProperties : kTraceMethods))) return;
+  const ScriptSymbol* m = member->owner;
+  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
+  const auto* module =
+      m && m->kind == kSymModule ? reinterpret_cast<const ScriptModule*>(m) : nullptr;
+  ScriptTraceRec rec{member->name,
+                     member->kind,
+                     member->flags,
+                     module ? module->head.name : nullptr,
+                     module ? module->fileName : nullptr,
+                     module ? int32_t(module->moduleType) : 0,
+                     module ? module->head.flags : 0};
+  ktlHostMsg(property ? kMsgTraceProperty : kMsgTraceMethod, &rec);
+}
+
+}  // namespace
+
 ScriptSymbol* classFindMember(ScriptSymbol* cls, const char* name, bool allowPrivate,
                               bool exactCase) {
+  ScriptSymbol* found = classFindMemberQuiet(cls, name, allowPrivate, exactCase);
+  if (found) traceMember(found);
+  return found;
+}
+
+ScriptSymbol* classFindMemberQuiet(ScriptSymbol* cls, const char* name, bool allowPrivate,
+                                   bool exactCase) {
   if (!name) return nullptr;
   for (int depth = 0; partOf(cls) && depth < 64; ++depth, cls = partOf(cls)->baseClass) {
     ScriptScopePart* p = partOf(cls);
@@ -684,7 +715,7 @@ void ktlCallThisMember(ScriptCallDesc* call, ScriptThreadState* st) {
   ktlEnterArgsFrame(ret, st);
   if (ClassInstance* in = instanceOf(object)) {
     // The slot the method has in the object's class (an override's).
-    ScriptSymbol* bound = classFindMember(in->cls, m->name, true, true);
+    ScriptSymbol* bound = classFindMemberQuiet(in->cls, m->name, true, true);
     ktlExtObjCallMember(bound && bound->kind == kSymMethod ? bound->slot : m->slot, object, st);
   } else {
     ktlRaiseError(kErrMethodCall, nameOf(m));

@@ -44,8 +44,17 @@ const ExtObjTable* ktlClassInstanceTable();
 // The member of that name in the class or its bases: exact compares with
 // the upper-cased name, else without regard to case; private members
 // (flag 0x100) only when allowed.
+// While the trace options ask for it, a found property is reported with
+// host message 178 (option 0x40), a method with 177 (0x20).
+inline constexpr int kMsgTraceMethod = 177;
+inline constexpr int kMsgTraceProperty = 178;
+inline constexpr uint32_t kTraceMethods = 0x20;
+inline constexpr uint32_t kTraceProperties = 0x40;
 ScriptSymbol* classFindMember(ScriptSymbol* cls, const char* name, bool allowPrivate,
                               bool exactCase);
+// The same without the report.
+ScriptSymbol* classFindMemberQuiet(ScriptSymbol* cls, const char* name, bool allowPrivate,
+                                   bool exactCase);
 // Whether the object's class chain holds the class (a script class or an
 // external class of a native base).
 bool ktlInstanceOfClass(void* object, const ScriptSymbol* cls);

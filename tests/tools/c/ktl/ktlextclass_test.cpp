@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ktl/ktlapi.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlmodule.h"
@@ -658,6 +660,26 @@ TEST_F(ExtClassTest, ClassGlobalsGetTheirObjectsAsTheirModuleStarts) {
       nullptr, nullptr, nullptr);
   EXPECT_EQ(run("gPoint.Z = 3; PrintLn(gPoint.Sum(), \" \", gCount, \" \", gSeven);"), "3 5 7\r\n");
   EXPECT_TRUE(ok);
+}
+
+TEST_F(ExtClassTest, FoundMembersAreTracedWhenAsked) {
+  std::vector<std::string> seen;
+  auto inner = host.onMessage;
+  host.onMessage = [&, inner](int code, void* data) {
+    if (code == kMsgTraceMethod || code == kMsgTraceProperty)
+      seen.push_back(std::to_string(code) + " " + static_cast<ScriptTraceRec*>(data)->name + " " +
+                     static_cast<ScriptTraceRec*>(data)->moduleName);
+    return inner(code, data);
+  };
+  const char* source = "CLASS A VAR n; MACRO M() END; END; VAR x = A(); x.n = 1; x.M();";
+  st->traceOptions = kTraceProperties;
+  run(source);
+  EXPECT_EQ(seen, std::vector<std::string>{"178 N T"});
+  seen.clear();
+  st->traceOptions = kTraceMethods;
+  run(source);
+  EXPECT_EQ(seen, std::vector<std::string>{"177 M T"});
+  st->traceOptions = 0;
 }
 
 }  // namespace ktlextclass_test
