@@ -127,8 +127,10 @@ int32_t finalise(void*, ScriptValue*) {
   ++ktltestFinalised;
   return 0;
 }
-int32_t destructor(void*, ScriptValue*) {
+// The Tag text is the class's own to free.
+int32_t destructor(void* data, ScriptValue*) {
   ++ktltestDestructed;
+  valClear(&static_cast<Point*>(data)->tag);
   return 0;
 }
 
