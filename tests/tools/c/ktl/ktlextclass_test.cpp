@@ -60,7 +60,10 @@ class ExtClassTest : public ktltest::CompileTest {
     auto inner = host.onMessage;
     host.onMessage = [inner, this](int code, void* data) {
       if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->output = capture;
-      if (code == kMsgErrorPrinted) errorText += static_cast<ScriptErrRec*>(data)->text;
+      if (code == kMsgErrorPrinted) {
+        errorText += static_cast<ScriptErrRec*>(data)->text;
+        errorCodes.push_back(static_cast<ScriptErrRec*>(data)->code);
+      }
       return inner ? inner(code, data) : 0;
     };
     ktlSystemModule(st);
@@ -88,6 +91,7 @@ class ExtClassTest : public ktltest::CompileTest {
   }
 
   std::string errorText;
+  std::vector<int32_t> errorCodes;
   bool ok = false;
 };
 
@@ -680,6 +684,64 @@ TEST_F(ExtClassTest, FoundMembersAreTracedWhenAsked) {
   run(source);
   EXPECT_EQ(seen, std::vector<std::string>{"177 M T"});
   st->traceOptions = 0;
+}
+
+TEST_F(ExtClassTest, ARefusedPropertyKeepsItsValueAndInvokeSurvivesErrors) {
+  ASSERT_EQ(
+      compile("CLASS H VAR n : INTEGER; VAR p : H; MACRO Bad() VAR z = 0; RETURN 1 / z; END;\n"
+              "MACRO Good(a) RETURN a + 1; END; END;"),
+      1);
+  ASSERT_TRUE(ktlRunBegin());
+  void* h = selfInfoCreate(symbol("H"));
+  ASSERT_NE(h, nullptr);
+  const ExtObjTable* t = ktlObjTable(h);
+  ScriptValue five = intCell(5), out;
+  ktlValInit(&out);
+  ASSERT_EQ(t->setPropById(h, 0, &five), 0);
+  // An object for an INTEGER: error 38; one of another class for an H:
+  // error 42.  Both keep the old value.
+  ScriptValue self;
+  ktlValInit(&self);
+  self.type = kValObject;
+  self.p = h;
+  struct Row {
+    int32_t id;
+    ScriptValue* value;
+    int32_t error;
+  };
+  void* other = extInstanceCreate(cls("TPoint"), nullptr);
+  ScriptValue otherCell;
+  ktlValInit(&otherCell);
+  otherCell.type = kValObject;
+  otherCell.p = other;
+  const Row rows[] = {{0, &self, 38}, {1, &otherCell, 42}};
+  for (const Row& r : rows) {
+    st->errorCount = 0;
+    const int32_t code = ktlGuarded([&] { t->setPropById(h, r.id, r.value); });
+    EXPECT_EQ(code, kTrapRuntimeError) << r.error;
+    ASSERT_FALSE(errorCodes.empty());
+    EXPECT_EQ(errorCodes.back(), r.error);
+    ktlClearTrapCode();
+  }
+  EXPECT_EQ(t->getPropById(h, 0, &out), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 5");
+  // A class-typed property read while UNDEFINED gets a new object.
+  EXPECT_EQ(t->getPropById(h, 1, &out), 0);
+  EXPECT_EQ(ktlClassOfInstance(out.p), symbol("H"));
+  ktlValClear(&out);
+  // Invoke: a runtime error answers -1 and leaves the stack as it was.
+  const int32_t bad = extObjFindId(h, "Bad"), good = extObjFindId(h, "Good");
+  EXPECT_EQ(extObjInvoke(h, bad, 4, 0, nullptr, &out, nullptr), -1);
+  EXPECT_EQ(st->stackTop, st->stackBase);
+  ScriptValue arg = intCell(41);
+  EXPECT_EQ(extObjInvoke(h, good, 0, 1, &arg, &out, nullptr), 0);
+  EXPECT_EQ(ktltest::describe(out), "INTEGER 42");
+  EXPECT_EQ(extObjInvoke(h, good, 9, 1, &arg, &out, nullptr), 0);
+  EXPECT_EQ(st->stackTop, st->stackBase);
+  ktlValClear(&out);
+  ktlObjTable(other)->release(other);
+  t->release(h);
+  ktlRunEnd();
 }
 
 }  // namespace ktlextclass_test
