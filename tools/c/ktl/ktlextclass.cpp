@@ -472,17 +472,13 @@ int32_t callStatic(const Found& f, ScriptValue* result) {
   return reinterpret_cast<MethodFn>(f.rec->fn1)(f.data, result);
 }
 
-int32_t instPutByName(void* o, const char* name, ScriptValue* value, int32_t* id) {
-  ExtInstance* in = self(o);
-  Found f;
-  if (findByName(in, name, &f)) {
-    if (f.rec->kind == kMemberMethod) {
-      if (id) *id = f.rec->id < 0 ? f.rec->id : f.rec->id + propCount(in);
-      return 1;
-    }
-    if (id) *id = f.rec->id;
-    return putStatic(f, value);
-  }
+// A name the class's records do not know: the dynamic member provider
+// (dynamic gets its table, the part's data and the index; the out id is
+// the member's id, -1 for a property), else the extension object (ext
+// gets its table and answers -2 when it lacks the slot; the out id is -1).
+template <class Dynamic, class Extension>
+int32_t beyondRecords(ExtInstance* in, const char* name, int32_t* id, Dynamic dynamic,
+                      Extension ext) {
   int32_t dynId = -1;
   KtlClassDesc* part = nullptr;
   void* data = nullptr;
@@ -490,47 +486,86 @@ int32_t instPutByName(void* o, const char* name, ScriptValue* value, int32_t* id
           name ? dynamicFind(descOf(in), in->data, name, &dynId, &part, &data) : -1;
       kind != -1) {
     if (id) *id = kind == 1 ? -1 : dynId;
-    if (part->dynamic->put) part->dynamic->put(data, dynId - part->dynamicBase, value);
+    dynamic(part->dynamic, data, dynId - part->dynamicBase);
     return 0;
   }
-  if (const ExtObjTable* t = extTable(in); ktlObjHas(t, 3, t ? t->setPropByName : nullptr)) {
-    int32_t extId = -1;
-    if (id) *id = -1;
-    return t->setPropByName(in->extension, name, value, &extId);
+  const ExtObjTable* t = extTable(in);
+  const int32_t answer = t ? ext(t) : -2;
+  if (answer == -2) return -1;
+  if (id) *id = -1;
+  return answer;
+}
+
+// The same for an id no property or method has: the dynamic range, else
+// the mapped extension ids (ext gets the table and the extension's id).
+template <class Dynamic, class Extension>
+int32_t beyondIds(ExtInstance* in, int32_t id, Dynamic dynamic, Extension ext) {
+  KtlClassDesc* part = nullptr;
+  void* data = nullptr;
+  int32_t index = 0;
+  if (dynamicById(in, id, &part, &data, &index)) {
+    dynamic(part->dynamic, data, index);
+    return 0;
   }
-  return -1;
+  const int32_t extId = unmap(in, id);
+  const ExtObjTable* t = extTable(in);
+  return extId != -1 && t ? ext(t, extId) : -1;
+}
+
+// A method's id as the by-name slots give it.
+int32_t methodId(ExtInstance* in, const KtlMemberRec* r) {
+  return r->id < 0 ? r->id : r->id + propCount(in);
+}
+
+int32_t instPutByName(void* o, const char* name, ScriptValue* value, int32_t* id) {
+  ExtInstance* in = self(o);
+  Found f;
+  if (findByName(in, name, &f)) {
+    if (id) *id = f.rec->kind == kMemberMethod ? methodId(in, f.rec) : f.rec->id;
+    return f.rec->kind == kMemberMethod ? 1 : putStatic(f, value);
+  }
+  return beyondRecords(
+      in, name, id,
+      [value](const KtlDynamicMembers* d, void* data, int32_t i) {
+        if (d->put) d->put(data, i, value);
+      },
+      [&](const ExtObjTable* t) {
+        int32_t extId = -1;
+        return ktlObjHas(t, 3, t->setPropByName)
+                   ? t->setPropByName(in->extension, name, value, &extId)
+                   : -2;
+      });
 }
 
 int32_t instGetByName(void* o, const char* name, ScriptValue* out, int32_t* id) {
   ExtInstance* in = self(o);
   Found f;
   if (findByName(in, name, &f)) {
-    if (f.rec->kind == kMemberMethod) {
-      if (id) *id = f.rec->id < 0 ? f.rec->id : f.rec->id + propCount(in);
-      ktlValClear(out);
-      callStatic(f, out);
-      return out->type != kValUndefined ? 2 : 0;
-    }
-    if (id) *id = f.rec->id;
-    return getStatic(f, out);
-  }
-  int32_t dynId = -1;
-  KtlClassDesc* part = nullptr;
-  void* data = nullptr;
-  if (const int32_t kind =
-          name ? dynamicFind(descOf(in), in->data, name, &dynId, &part, &data) : -1;
-      kind != -1) {
-    if (id) *id = kind == 1 ? -1 : dynId;
+    if (id) *id = f.rec->kind == kMemberMethod ? methodId(in, f.rec) : f.rec->id;
+    if (f.rec->kind != kMemberMethod) return getStatic(f, out);
     ktlValClear(out);
-    if (part->dynamic->get) part->dynamic->get(data, dynId - part->dynamicBase, out);
-    return 0;
+    callStatic(f, out);
+    return out->type != kValUndefined ? 2 : 0;
   }
-  if (const ExtObjTable* t = extTable(in); ktlObjHas(t, 5, t ? t->getPropByName : nullptr)) {
-    int32_t extId = -1;
-    if (id) *id = -1;
-    return t->getPropByName(in->extension, name, out, &extId);
-  }
-  return -1;
+  return beyondRecords(
+      in, name, id,
+      [out](const KtlDynamicMembers* d, void* data, int32_t i) {
+        ktlValClear(out);
+        if (d->get) d->get(data, i, out);
+      },
+      [&](const ExtObjTable* t) {
+        int32_t extId = -1;
+        return ktlObjHas(t, 5, t->getPropByName)
+                   ? t->getPropByName(in->extension, name, out, &extId)
+                   : -2;
+      });
+}
+
+// Calling a dynamic member reads it into the call's result cell.
+void getIntoResult(const KtlDynamicMembers* d, void* data, int32_t i) {
+  ScriptValue* ret = resultCell();
+  ktlValClear(ret);
+  if (d->get) d->get(data, i, ret);
 }
 
 int32_t instCallByName(void* o, const char* name, int32_t* id) {
@@ -538,61 +573,39 @@ int32_t instCallByName(void* o, const char* name, int32_t* id) {
   Found f;
   if (findByName(in, name, &f) && f.rec->kind == kMemberMethod && f.rec->fn1)
     return callStatic(f, resultCell());
-  int32_t dynId = -1;
-  KtlClassDesc* part = nullptr;
-  void* data = nullptr;
-  if (const int32_t kind =
-          name ? dynamicFind(descOf(in), in->data, name, &dynId, &part, &data) : -1;
-      kind != -1) {
-    if (id) *id = kind == 1 ? -1 : dynId;
-    ScriptValue* ret = resultCell();
-    ktlValClear(ret);
-    if (part->dynamic->get) part->dynamic->get(data, dynId - part->dynamicBase, ret);
-    return 0;
-  }
-  if (const ExtObjTable* t = extTable(in); ktlObjHas(t, 7, t ? t->callByName : nullptr)) {
+  return beyondRecords(in, name, id, getIntoResult, [&](const ExtObjTable* t) {
     int32_t extId = -1;
-    if (id) *id = -1;
-    return t->callByName(in->extension, name, &extId);
-  }
-  return -1;
+    return ktlObjHas(t, 7, t->callByName) ? t->callByName(in->extension, name, &extId) : -2;
+  });
 }
 
 int32_t instPutById(void* o, int32_t id, ScriptValue* value) {
   ExtInstance* in = self(o);
   Found f;
   if (findProperty(in, id, &f)) return putStatic(f, value);
-  KtlClassDesc* part = nullptr;
-  void* data = nullptr;
-  int32_t index = 0;
-  if (dynamicById(in, id, &part, &data, &index)) {
-    if (part->dynamic->put) part->dynamic->put(data, index, value);
-    return 0;
-  }
-  const int32_t extId = unmap(in, id);
-  const ExtObjTable* t = extTable(in);
-  if (extId != -1 && ktlObjHas(t, 4, t ? t->setPropById : nullptr))
-    return t->setPropById(in->extension, extId, value);
-  return -1;
+  return beyondIds(
+      in, id,
+      [value](const KtlDynamicMembers* d, void* data, int32_t i) {
+        if (d->put) d->put(data, i, value);
+      },
+      [&](const ExtObjTable* t, int32_t extId) {
+        return ktlObjHas(t, 4, t->setPropById) ? t->setPropById(in->extension, extId, value) : -1;
+      });
 }
 
 int32_t instGetById(void* o, int32_t id, ScriptValue* out) {
   ExtInstance* in = self(o);
   Found f;
   if (findProperty(in, id, &f)) return getStatic(f, out);
-  KtlClassDesc* part = nullptr;
-  void* data = nullptr;
-  int32_t index = 0;
-  if (dynamicById(in, id, &part, &data, &index)) {
-    ktlValClear(out);
-    if (part->dynamic->get) part->dynamic->get(data, index, out);
-    return 0;
-  }
-  const int32_t extId = unmap(in, id);
-  const ExtObjTable* t = extTable(in);
-  if (extId != -1 && ktlObjHas(t, 6, t ? t->getPropById : nullptr))
-    return t->getPropById(in->extension, extId, out);
-  return -1;
+  return beyondIds(
+      in, id,
+      [out](const KtlDynamicMembers* d, void* data, int32_t i) {
+        ktlValClear(out);
+        if (d->get) d->get(data, i, out);
+      },
+      [&](const ExtObjTable* t, int32_t extId) {
+        return ktlObjHas(t, 6, t->getPropById) ? t->getPropById(in->extension, extId, out) : -1;
+      });
 }
 
 int32_t instCallById(void* o, int32_t id) {
@@ -603,20 +616,9 @@ int32_t instCallById(void* o, int32_t id) {
     return reinterpret_cast<SpecialFn>(f.rec->fn1)(f.data, ktlFrameArg(1, st));
   }
   if (findMethod(in, id, &f)) return callStatic(f, resultCell());
-  KtlClassDesc* part = nullptr;
-  void* data = nullptr;
-  int32_t index = 0;
-  if (dynamicById(in, id, &part, &data, &index)) {
-    ScriptValue* ret = resultCell();
-    ktlValClear(ret);
-    if (part->dynamic->get) part->dynamic->get(data, index, ret);
-    return 0;
-  }
-  const int32_t extId = unmap(in, id);
-  const ExtObjTable* t = extTable(in);
-  if (extId != -1 && ktlObjHas(t, 8, t ? t->callById : nullptr))
-    return t->callById(in->extension, extId);
-  return -1;
+  return beyondIds(in, id, getIntoResult, [&](const ExtObjTable* t, int32_t extId) {
+    return ktlObjHas(t, 8, t->callById) ? t->callById(in->extension, extId) : -1;
+  });
 }
 
 int32_t instFlagByte(void* o) { return descOf(self(o))->flagByte; }
@@ -629,10 +631,8 @@ int32_t instAttribute(void*) { return -1; }
 int32_t instMemberId(void* o, const char* name) {
   ExtInstance* in = self(o);
   Found f;
-  if (findByName(in, name, &f)) {
-    if (f.rec->kind == kMemberMethod) return f.rec->id < 0 ? f.rec->id : f.rec->id + propCount(in);
-    return f.rec->id;
-  }
+  if (findByName(in, name, &f))
+    return f.rec->kind == kMemberMethod ? methodId(in, f.rec) : f.rec->id;
   int32_t dynId = -1;
   if (name && dynamicFind(descOf(in), in->data, name, &dynId) != -1) return dynId;
   const ExtObjTable* t = extTable(in);
