@@ -626,18 +626,7 @@ void traceMember(ScriptSymbol* member) {
   if (!st || !st->traceOptions) return;
   const bool property = member->kind == kSymProperty;
   if (!(st->traceOptions & (property ? kTraceProperties : kTraceMethods))) return;
-  const ScriptSymbol* m = member->owner;
-  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
-  const auto* module =
-      m && m->kind == kSymModule ? reinterpret_cast<const ScriptModule*>(m) : nullptr;
-  ScriptTraceRec rec{member->name,
-                     member->kind,
-                     member->flags,
-                     module ? module->head.name : nullptr,
-                     module ? module->fileName : nullptr,
-                     module ? int32_t(module->moduleType) : 0,
-                     module ? module->head.flags : 0};
-  ktlHostMsg(property ? kMsgTraceProperty : kMsgTraceMethod, &rec);
+  ktlTraceSymbol(property ? kMsgTraceProperty : kMsgTraceMethod, member);
 }
 
 }  // namespace

@@ -300,18 +300,7 @@ void trace(const ScriptSymbol* s, ScriptThreadState* st) {
   else if (s->kind == kSymInitClass)
     msg = kMsgTraceInit, bit = 7;
   if (!msg || !(st->traceOptions & (1u << bit))) return;
-  const ScriptSymbol* m = s->owner;
-  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
-  const auto* module =
-      m && m->kind == kSymModule ? reinterpret_cast<const ScriptModule*>(m) : nullptr;
-  ScriptTraceRec rec{s->name,
-                     s->kind,
-                     s->flags,
-                     module ? module->head.name : nullptr,
-                     module ? module->fileName : nullptr,
-                     module ? int32_t(module->moduleType) : 0,
-                     module ? module->head.flags : 0};
-  ktlHostMsg(msg, &rec);
+  ktlTraceSymbol(msg, s);
 }
 
 void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
@@ -1120,4 +1109,19 @@ int32_t ktlExecList(RingList* list, ScriptThreadState* st) {
        s = static_cast<ScriptStmt*>(ringNext(list, s)))
     if (const int32_t r = ktlExecStmt(s, st)) return r;
   return 0;
+}
+
+void ktlTraceSymbol(int msg, const ScriptSymbol* s) {
+  const ScriptSymbol* m = s->owner;
+  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
+  const auto* module =
+      m && m->kind == kSymModule ? reinterpret_cast<const ScriptModule*>(m) : nullptr;
+  ScriptTraceRec rec{s->name,
+                     s->kind,
+                     s->flags,
+                     module ? module->head.name : nullptr,
+                     module ? module->fileName : nullptr,
+                     module ? int32_t(module->moduleType) : 0,
+                     module ? module->head.flags : 0};
+  ktlHostMsg(msg, &rec);
 }
