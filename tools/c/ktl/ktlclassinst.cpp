@@ -56,6 +56,8 @@ struct ClassInstance {
   void* native;
   std::vector<void*>* attached;
   uint16_t word;
+  // The module of the class, which stays while the instance lives.
+  ScriptModule* module;
 };
 
 struct Registry {
@@ -189,9 +191,16 @@ void destroy(ClassInstance* in, bool finalise) {
     }
     delete in->attached;
   }
+  if (in->module) --in->module->objectsInUse;
   ktlFree(in->props);
   ktlFree(in->slots);
   ktlFree(in);
+}
+
+ScriptModule* moduleOf(ScriptSymbol* cls) {
+  ScriptSymbol* m = cls->owner;
+  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
+  return m && m->kind == kSymModule ? reinterpret_cast<ScriptModule*>(m) : nullptr;
 }
 
 int32_t instAddRef(void* o) { return ++asInstance(o)->refs; }
@@ -607,6 +616,8 @@ void* selfInfoCreate(ScriptSymbol* cls) {
         in->props[s->slot - l->nativeIds].symbol = s;
     });
   ringAppend(&r->instances, in);
+  in->module = moduleOf(cls);
+  if (in->module) ++in->module->objectsInUse;
   if (l->nativeBase) {
     ExtClassObj* c = classObjOf(l->nativeBase);
     in->native = c ? extInstanceCreate(c, in) : modSelfInfoEntry(l->nativeBase, in);
@@ -825,6 +836,14 @@ KtlGlobalConverter ktlGlobalConverterOf(ScriptSymbol* global) {
   if (!global || global->kind != kSymGlobalVar || ktlSymbolExtra(global) == global->name)
     return nullptr;
   return *static_cast<KtlGlobalConverter*>(ktlSymbolExtra(global));
+}
+
+void ktlClassInstancesForget(ScriptModule* module) {
+  Registry* r = registry(ktlThreadState(), false);
+  if (!r) return;
+  for (auto* in = static_cast<ClassInstance*>(ringFirst(&r->instances)); in;
+       in = static_cast<ClassInstance*>(ringNext(&r->instances, in)))
+    if (in->module == module) in->module = nullptr;
 }
 
 void ktlClassInstancesFree(ScriptThreadState* st) {

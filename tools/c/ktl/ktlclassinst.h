@@ -26,6 +26,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlobject.h"
 
+struct ScriptModule;
 struct ScriptSymbol;
 struct ScriptThreadState;
 
@@ -94,5 +95,9 @@ ScriptSymbol* ktlAddClassGlobal(const char* name, int type, uint32_t flags, cons
 // The converter of a class global, else null.
 KtlGlobalConverter ktlGlobalConverterOf(ScriptSymbol* global);
 
+// An instance counts among its class's module's objects in use, so that
+// the module is kept (a zombie) while it lives; a module freed all the
+// same is forgotten by its instances first.
+void ktlClassInstancesForget(ScriptModule* module);
 // Destroys the script class instances left, without finalising.
 void ktlClassInstancesFree(ScriptThreadState* state);

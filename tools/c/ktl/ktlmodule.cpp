@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktllex.h"
@@ -430,6 +431,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
     auto* outermost = static_cast<ScriptScopeEntry*>(ringLast(&sc->entries));
     if (outermost && outermost->symbol == &m->head) ktlScopeReset(st, false);
   }
+  ktlClassInstancesForget(m);
   uint8_t arena = 0;
   if (st) arena = std::exchange(st->arenaFlag, m->arenaFlag);
   m->objectsActive = 0;

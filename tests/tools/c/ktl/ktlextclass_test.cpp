@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ktl/ktlapi.h"
@@ -742,6 +743,24 @@ TEST_F(ExtClassTest, ARefusedPropertyKeepsItsValueAndInvokeSurvivesErrors) {
   ktlObjTable(other)->release(other);
   t->release(h);
   ktlRunEnd();
+}
+
+TEST_F(ExtClassTest, AModuleStaysWhileAnInstanceOfItsClassLives) {
+  ASSERT_EQ(compile("CLASS K VAR n = 1; END;"), 1);
+  void* k = selfInfoCreate(symbol("K"));
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(module->objectsInUse, 1);
+  ScriptModule* m = std::exchange(module, nullptr);
+  ktlDropModule(m, false);
+  ASSERT_EQ(ringCount(&st->zombieModules), 1);
+  // The class is still there for the instance.
+  EXPECT_STREQ(ktlObjTable(k)->className(k), "K");
+  ktlObjTable(k)->release(k);
+  EXPECT_EQ(m->objectsInUse, 0);
+  // Freed with its module forced, an instance only forgets it.
+  ASSERT_EQ(compile("CLASS K END;"), 1);
+  EXPECT_NE(selfInfoCreate(symbol("K")), nullptr);
+  ktlDropModule(std::exchange(module, nullptr), true);
 }
 
 }  // namespace ktlextclass_test
