@@ -1173,6 +1173,11 @@ void ktlClearGlobals() {
       if (!(s->flags & 0x20)) ktlValClear(&s->value);
 }
 
+void ktlShutdownScripts() {
+  ktlClearGlobals();
+  ktlRunDone();
+}
+
 void ktlRunDone() {
   ScriptThreadState* st = state();
   if (!st) return;

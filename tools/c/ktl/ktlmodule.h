@@ -339,3 +339,6 @@ int32_t ktlDumpObjectGlobals(void* object);
 // every initialised module.
 void ktlClearGlobals();
 void ktlRunDone();
+// The end of a state's scripts: ktlClearGlobals, then ktlRunDone (there
+// are no data-binding or object-layer steps to run between them).
+void ktlShutdownScripts();

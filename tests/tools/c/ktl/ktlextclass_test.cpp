@@ -763,4 +763,25 @@ TEST_F(ExtClassTest, AModuleStaysWhileAnInstanceOfItsClassLives) {
   ktlDropModule(std::exchange(module, nullptr), true);
 }
 
+int doneCalls = 0;
+
+TEST_F(ExtClassTest, ShuttingDownReleasesTheGlobalsThenEndsTheModules) {
+  doneCalls = 0;
+  ktlNewNativeModule(
+      st, "ending",
+      [](ScriptModule* m) {
+        ScriptModule* before = ktlSetCurModule(m);
+        ktlAddClassGlobal("GP", kValObject, 0, "TPoint", nullptr, nullptr);
+        ktlSetCurModule(before);
+      },
+      [] { ++doneCalls; }, nullptr, nullptr);
+  counter("ktltestDestructed") = 0;
+  EXPECT_EQ(run("PrintLn(gp.Len);"), "0\r\n");
+  EXPECT_EQ(counter("ktltestDestructed"), 0);
+  ktlShutdownScripts();
+  EXPECT_EQ(counter("ktltestDestructed"), 1);
+  EXPECT_EQ(doneCalls, 1);
+  EXPECT_EQ(ktlFindSymbol("GP", nullptr)->value.type, kValUndefined);
+}
+
 }  // namespace ktlextclass_test
