@@ -3,6 +3,7 @@
 #include "ktl/ktlextclass.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,16 @@
 
 struct ExtClassObj {
   const KtlClassTable* table;
+  RingLink link;  // in the object list of the module that registered it
+  uint8_t listed;
   int32_t instances;
   KtlClassDesc* desc;
   uint8_t registered;
   intptr_t symbolWord;
   intptr_t value;
 };
+
+static_assert(offsetof(ExtClassObj, link) == sizeof(void*), "module object lists link here");
 
 namespace {
 
@@ -900,7 +905,7 @@ ExtClassObj* extClassRegister(KtlClassDesc* desc, uint8_t registration) {
   if (!extClassLayout(desc)) return nullptr;
   auto* c = static_cast<ExtClassObj*>(ktlAlloc(sizeof(ExtClassObj)));
   if (!c) return nullptr;
-  *c = {&classTable, 0, desc, 1, 0, 0};
+  *c = {&classTable, {nullptr}, 0, 0, desc, 1, 0, 0};
   desc->registration = registration;
   r->classes.push_back(c);
   return c;
@@ -1023,7 +1028,8 @@ ExtClassObj* ktlCreateObject(KtlClassDesc* desc, uint8_t registration, intptr_t 
   ExtClassObj* c = extClassRegister(desc, registration);
   if (!c) return nullptr;
   c->value = value;
-  ringAppend(&m->objects, c);
+  if (!c->listed) ringAppend(&m->objects, c);
+  c->listed = 1;
   ktlNewExtClassSymbol(desc->name, c);
   return c;
 }

@@ -316,7 +316,8 @@ int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out
   ringInit(&m->constants, 0, kScopeLink);
   ringInit(&m->providers, 0, int32_t(offsetof(ScriptProvider, link)));
   ringInit(&m->statements, RING_NOT_OWNER, int32_t(offsetof(ScriptStmt, moduleLink)));
-  ringInit(&m->objects, RING_NOT_OWNER, 0);
+  // Objects start with their method table, then their link.
+  ringInit(&m->objects, RING_NOT_OWNER, int32_t(sizeof(void*)));
   ringInit(&m->allocations, 0, 0);
   m->arenaFlag = st->arenaFlag;
   m->fileId = -1;

@@ -784,4 +784,26 @@ TEST_F(ExtClassTest, ShuttingDownReleasesTheGlobalsThenEndsTheModules) {
   EXPECT_EQ(ktlFindSymbol("GP", nullptr)->value.type, kValUndefined);
 }
 
+TEST_F(ExtClassTest, TheModuleListsItsClassObjectsOnce) {
+  ScriptModule* m = ktlFindModule("ktltest");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(ringCount(&m->objects), 3);
+  ExtClassObj* point = cls("TPoint");
+  EXPECT_EQ(*reinterpret_cast<const KtlClassTable* const*>(point), extClassTable());
+  // Registering the class again lists it no second time.
+  ScriptModule* before = ktlSetCurModule(m);
+  EXPECT_EQ(ktlCreateObject(extClassDesc(point), 1, 1), point);
+  ktlSetCurModule(before);
+  EXPECT_EQ(ringCount(&m->objects), 3);
+  // A class object makes an instance and gives its data.
+  void* data = nullptr;
+  void* p = extObjMember(point, 0, &data);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(data, extInstanceData(p));
+  EXPECT_EQ(extObjNativeClass(p), point);
+  ktlObjTable(p)->release(p);
+  EXPECT_EQ(extObjMember(&data, 0, &data), nullptr);
+  EXPECT_EQ(data, nullptr);
+}
+
 }  // namespace ktlextclass_test
