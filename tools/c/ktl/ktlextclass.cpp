@@ -23,6 +23,8 @@ struct ExtClassObj {
   const KtlClassTable* table;
   RingLink link;  // in the object list of the module that registered it
   uint8_t listed;
+  // That module: it stays while instances of the class live.
+  ScriptModule* module;
   int32_t instances;
   KtlClassDesc* desc;
   uint8_t registered;
@@ -360,6 +362,7 @@ void destroy(ExtInstance* in, bool run) {
   releaseExtension(in);
   clearData(in);
   --in->cls->instances;
+  if (in->cls->module) --in->cls->module->objectsInUse;
   ktlFree(in);
 }
 
@@ -905,7 +908,7 @@ ExtClassObj* extClassRegister(KtlClassDesc* desc, uint8_t registration) {
   if (!extClassLayout(desc)) return nullptr;
   auto* c = static_cast<ExtClassObj*>(ktlAlloc(sizeof(ExtClassObj)));
   if (!c) return nullptr;
-  *c = {&classTable, {nullptr}, 0, 0, desc, 1, 0, 0};
+  *c = {&classTable, {nullptr}, 0, nullptr, 0, desc, 1, 0, 0};
   desc->registration = registration;
   r->classes.push_back(c);
   return c;
@@ -953,6 +956,7 @@ void* extInstanceCreate(ExtClassObj* cls, void* outer) {
   in->dynamicBase = kExtIdBase;
   ringAppend(&r->instances, in);
   ++cls->instances;
+  if (cls->module) ++cls->module->objectsInUse;
   Found f;
   int32_t answer = 0;
   if (findSpecial(in, kExtIdConstructor2, &f)) {
@@ -983,6 +987,25 @@ void extObjAttach(void* object, void* extension) {
     t->addRef(extension);
   in->idMap = new (std::nothrow) std::vector<std::pair<int32_t, int32_t>>;
   if (in->idMap) in->idMap->reserve(20);
+}
+
+void extClassesForget(ScriptModule* module) {
+  Registry* r = registry(ktlThreadState(), false);
+  if (!r || !module) return;
+  // The instances left end while their class's code is still there (one
+  // at a time: an ending instance may end others).
+  auto left = [&] {
+    return static_cast<ExtInstance*>(ringFind(
+        &r->instances,
+        [](void* in, void* m) { return static_cast<ExtInstance*>(in)->cls->module == m ? 1 : 0; },
+        module));
+  };
+  while (ExtInstance* in = left()) destroy(in, false);
+  std::erase_if(r->classes, [module](ExtClassObj* c) {
+    if (c->module != module) return false;
+    ktlFree(c);
+    return true;
+  });
 }
 
 void extClassesFree(ScriptThreadState* st) {
@@ -1030,6 +1053,7 @@ ExtClassObj* ktlCreateObject(KtlClassDesc* desc, uint8_t registration, intptr_t 
   c->value = value;
   if (!c->listed) ringAppend(&m->objects, c);
   c->listed = 1;
+  if (!c->module) c->module = m;
   ktlNewExtClassSymbol(desc->name, c);
   return c;
 }

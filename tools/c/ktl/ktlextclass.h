@@ -118,6 +118,11 @@ KtlClassDesc* ktlClassDescriptor(ScriptSymbol* classSymbol);
 // Whether an extension class symbol's native class has a member (a static
 // one or, with a dynamic member provider, any name).
 bool extClassHasMember(ScriptSymbol* extClass, const char* name);
+// A module freed: the instances of the classes it registered end (without
+// their destructors) and its class objects go, before its library does.
+// While such instances live the module counts them as objects in use.
+struct ScriptModule;
+void extClassesForget(ScriptModule* module);
 // Destroys the instances left and frees the class objects of the state.
 void extClassesFree(ScriptThreadState* state);
 

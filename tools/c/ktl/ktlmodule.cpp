@@ -450,6 +450,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
   });
   ringClear(&m->allocations, freeElement);
   ktlModuleDone(m);
+  extClassesForget(m);
   if (m->library) ktlExtLibUnload(m->library);
   m->library = nullptr;
   ktlFree(const_cast<char*>(m->fileName));

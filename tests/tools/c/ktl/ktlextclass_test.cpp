@@ -806,4 +806,24 @@ TEST_F(ExtClassTest, TheModuleListsItsClassObjectsOnce) {
   EXPECT_EQ(data, nullptr);
 }
 
+TEST_F(ExtClassTest, AnExtensionModuleStaysWhileItsInstancesLive) {
+  ScriptModule* m = ktlFindModule("ktltest");
+  ASSERT_NE(m, nullptr);
+  void* p = make("TPoint");
+  EXPECT_EQ(m->objectsInUse, 1);
+  ktlDropModule(m, false);
+  ASSERT_EQ(ringCount(&st->zombieModules), 1);
+  EXPECT_NE(cls("TPoint"), nullptr);
+  ktlObjTable(p)->release(p);
+  EXPECT_EQ(m->objectsInUse, 0);
+  // Freed by force, the module takes its classes and their instances.
+  ASSERT_EQ(ktlReattachModule("ktltest"), m);
+  make("TPoint3");
+  counter("ktltestDestructed") = 0;
+  ktlDropModule(m, true);
+  EXPECT_EQ(cls("TPoint"), nullptr);
+  EXPECT_EQ(cls("TPoint3"), nullptr);
+  EXPECT_EQ(counter("ktltestDestructed"), 0);
+}
+
 }  // namespace ktlextclass_test
