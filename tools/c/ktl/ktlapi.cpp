@@ -14,6 +14,8 @@
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktlclassinst.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
@@ -147,6 +149,17 @@ uint32_t setSymbolFlags(ScriptSymbol* symbol, uint32_t flags) {
   return symbol->flags;
 }
 
+// Native classes: the registration value is the attached value too.
+void* createObject(KtlClassDesc* desc, int registration) {
+  return ktlCreateObject(desc, uint8_t(registration), registration);
+}
+// Slot 7 of an object's table with one word.
+intptr_t objSlot7(void* object, const char* word) {
+  const ExtObjTable* t = ktlObjTable(object);
+  int32_t id = -1;
+  return ktlObjHas(t, 7, t ? t->callByName : nullptr) ? t->callByName(object, word, &id) : 0;
+}
+
 std::array<void*, kKtlApiSlots + 1> makeTable() {
   std::array<void*, kKtlApiSlots + 1> t;
   t.fill(fn(ktlApiStub));
@@ -271,6 +284,10 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[159] = fn(ktlAllocOrThrow);
   t[160] = fn(ktlAlloc);
   t[161] = fn(ktlFree);
+  t[162] = fn(extObjFindId);
+  t[163] = fn(extObjMemberInfo);
+  t[164] = fn(extObjCall);
+  t[165] = fn(extObjLookup);
   t[167] = fn(ktlThreadState);
   t[168] = fn(ktlSwitchState);
   t[169] = fn(ktlStateAddRef);
@@ -281,7 +298,16 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[175] = fn(symAccess);
   t[176] = fn(ktlAsArray);
   t[177] = fn(setSymbolFlags);
+  t[178] = fn(createObject);
+  t[179] = fn(objSlot7);
+  t[180] = fn(extObjInit);
   t[181] = fn(ktlAddProvider);
+  t[182] = fn(extObjNative);
+  t[183] = fn(ktlProviderObject);
+  t[185] = fn(extObjMember);
+  t[186] = fn(extClassFind);
+  t[187] = fn(extObjNativeClass);
+  t[188] = fn(extObjStrucField);
   // 184 and 200-203 answer 0 by the stub, their words ignored.
   t[189] = fn(BtSetCnvMode);
   t[190] = fn(BtGetErrorInfo);
@@ -289,6 +315,9 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[193] = fn(BtFreeStructure);
   t[194] = fn(BtStrGetFieldName);
   t[195] = fn(BtStrGetComment);
+  t[204] = fn(ktlClassDescriptor);
+  t[205] = fn(ktlAddClassGlobal);
+  t[206] = fn(ktlAddObjectGlobal);
   t[207] = fn(ktlNamedSet);
   t[208] = fn(ktlNamedGet);
   t[209] = fn(linkFirst);
@@ -298,6 +327,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[218] = fn(valSetAs);
   t[220] = fn(valGetAs);
   t[221] = fn(valCast);
+  t[222] = fn(ktlRetCell);
   t[223] = fn(ktlArraySetBinary);
   t[224] = fn(ktlSpareCell);
   t[225] = fn(ktlArraySetCheck);

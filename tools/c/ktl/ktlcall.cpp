@@ -16,8 +16,10 @@
 
 #include "ktl/ktlbind.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlservices.h"
 
@@ -412,9 +414,15 @@ ScriptSymbol* ktlFindProc(const char* name) {
 
 bool ktlObjOfClass(void* object, const ScriptSymbol* cls) {
   if (!cls || !object) return true;
+  // An instance of a derived class is of its bases too.
+  if (ktlClassOfInstance(object)) return ktlInstanceOfClass(object, cls);
   const ExtObjTable* t = ktlObjTable(object);
-  return ktlObjHas(t, 11, t ? t->className : nullptr) &&
-         strcasecmp(t->className(object), cls->name) == 0;
+  if (ktlObjHas(t, 11, t ? t->className : nullptr) &&
+      strcasecmp(t->className(object), cls->name) == 0)
+    return true;
+  void* data = nullptr;
+  return extObjStrucField(cls->displayName ? cls->displayName : cls->name, object, &data) !=
+         nullptr;
 }
 
 int ktlRequestExit(int32_t mode) {
@@ -508,14 +516,15 @@ void* ktlThisObject(ScriptThreadState* st) {
 void ktlNewObject(ScriptCallDesc* call, bool creating, ScriptThreadState* st) {
   ScriptSymbol* cls = call->procedure;
   const char* name = cls->displayName ? cls->displayName : cls->name;
-  // New instances of script classes are not made here yet.
-  void* object = creating ? nullptr : ktlThisObject(st);
+  void* object = creating ? selfInfoCreate(cls) : ktlThisObject(st);
   if (!object) {
     ktlRaiseError(kErrCreateObject, name);
     ktlPushCopyIn(nullptr, st);
     return;
   }
   ScriptValue* ret = pushCallBase(cls, ringCount(&call->args) + 1, st);
+  // A new object's one reference is the call's result from the start.
+  if (creating) ktlValSet(ret, kValObject, object);
   for (auto* a = static_cast<ScriptArg*>(ringFirst(&call->args)); a;
        a = static_cast<ScriptArg*>(ringNext(&call->args, a)))
     ktlEvalExpr(a->expr, st);
@@ -528,6 +537,9 @@ void ktlNewObject(ScriptCallDesc* call, bool creating, ScriptThreadState* st) {
   f->hiddenOffset = -1;
   if (ktlScopePart(cls)) runBody(cls, st);
   leaveFrame(st, true);
+  if (!creating || ret->type != kValObject || !ret->p) return;
+  if (const ExtObjTable* t = ktlObjTable(ret->p); ktlObjHas(t, 17, t->message))
+    t->message(ret->p, kObjMsgFinalise2, nullptr);
 }
 
 void ktlEnterArgsFrame(ScriptValue* ret, ScriptThreadState* st) {
@@ -633,6 +645,16 @@ void ktlUnwindTo(ScriptFrame* frame, ScriptValue* cell, ScriptThreadState* st) {
   }
 }
 
+void ktlInitGlobals(ScriptModule* m) {
+  if (!m) return;
+  for (RingList* list : {&m->globals, &m->scope.locals})
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(list, s))) {
+      if (ktlIsBindingKind(s->kind)) ktlBindings()->startGlobal(s, &s->value);
+      if (KtlGlobalConverter convert = ktlGlobalConverterOf(s)) convert(s);
+    }
+}
+
 int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
   if (!m || !st) return 1;
   if (m->initialised) return 0;
@@ -641,10 +663,7 @@ int ktlRunModuleBody(ScriptModule* m, ScriptThreadState* st) {
   ScriptValue* top = st->stackTop;
   const int32_t code = ktlGuarded([&] {
     m->initialised = 1;
-    for (RingList* list : {&m->globals, &m->scope.locals})
-      for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
-           s = static_cast<ScriptSymbol*>(ringNext(list, s)))
-        if (ktlIsBindingKind(s->kind)) ktlBindings()->startGlobal(s, &s->value);
+    ktlInitGlobals(m);
     ScriptCallDesc call{&m->head, {}};
     ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
     ktlCallScript(&call, st);

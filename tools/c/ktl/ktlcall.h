@@ -169,6 +169,10 @@ void ktlPushBaseFrame(ScriptThreadState* state);
 // cells above cell, or every cell when it is null).
 void ktlUnwindTo(ScriptFrame* frame, ScriptValue* cell, ScriptThreadState* state);
 
+// A module's globals as its body starts: binding variables get their
+// instances, class globals their objects from their converters.
+void ktlInitGlobals(ScriptModule* module);
+
 // Host messages of module bodies.
 inline constexpr int kMsgModuleBodyStart = 5;
 inline constexpr int kMsgModuleBodyEnd = 6;

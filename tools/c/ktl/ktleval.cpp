@@ -12,6 +12,7 @@
 #include "ktl/ktlbind.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlobject.h"
@@ -84,7 +85,8 @@ void getMember(void* object, ScriptSelector* sel, ScriptValue* out) {
   } else if (ktlObjHas(t, 5, t ? t->getPropByName : nullptr)) {
     answer = t->getPropByName(object, memberNameOf(sel), out, &id);
     if (answer == -1) ktlRaiseError(kErrMemberAccess, memberNameOf(sel));
-    if (id != -1) sel->member = id;
+    // A method's id is not kept: a later access by id reads properties.
+    if (id != -1 && answer == 0) sel->member = id;
   } else {
     ktlRaiseError(kErrMemberAccess, memberNameOf(sel));
   }
@@ -227,11 +229,14 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       break;
     }
     case kSymClass:
+    case kSymExtClass:
+    case kSymMethod:
     case kSymInitClass: {
       // A class makes a new object; its initialiser runs the base class's
-      // body on the current object.
-      ScriptSymbol* cls = s->kind == kSymClass ? s : s->classSymbol;
-      if (!cls || cls->kind != kSymClass) {
+      // body on the current object; a method runs on it.
+      ScriptSymbol* cls = s->kind == kSymInitClass ? s->classSymbol : s;
+      if (!cls ||
+          (cls->kind != kSymClass && cls->kind != kSymExtClass && cls->kind != kSymMethod)) {
         ktlRaiseError(kErrCreateObject, nameOf(s));
         access = {out, nullptr};
         break;
@@ -242,7 +247,13 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
         ktlArgRing(sel0, &call.args);
       else
         ringInit(&call.args, RING_NOT_OWNER | RING_PREPEND, 0);
-      ktlNewObject(&call, s->kind == kSymClass, st);
+      const bool creating = s->kind != kSymInitClass;
+      if (cls->kind == kSymMethod)
+        ktlCallThisMember(&call, st);
+      else if (cls->kind == kSymExtClass)
+        ktlNewExtObject(&call, creating, st);
+      else
+        ktlNewObject(&call, creating, st);
       ScriptValue* result = st->stackTop - 1;
       ktlValClear(out);
       ktlValMoveRaw(result, out);
@@ -251,10 +262,9 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       sel = afterCallArgs(leaf, sel);
       break;
     }
-    case kSymExtClass:
-    case kSymMethod:
     case kSymProperty:
-      ktlRaiseError(kErrCreateObject, nameOf(s));
+      ktlThisPropertyGet(s, out, st);
+      access = {out, nullptr};
       break;
     default:
       access = {out, nullptr};
@@ -290,18 +300,7 @@ void trace(const ScriptSymbol* s, ScriptThreadState* st) {
   else if (s->kind == kSymInitClass)
     msg = kMsgTraceInit, bit = 7;
   if (!msg || !(st->traceOptions & (1u << bit))) return;
-  const ScriptSymbol* m = s->owner;
-  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
-  const auto* module =
-      m && m->kind == kSymModule ? reinterpret_cast<const ScriptModule*>(m) : nullptr;
-  ScriptTraceRec rec{s->name,
-                     s->kind,
-                     s->flags,
-                     module ? module->head.name : nullptr,
-                     module ? module->fileName : nullptr,
-                     module ? int32_t(module->moduleType) : 0,
-                     module ? module->head.flags : 0};
-  ktlHostMsg(msg, &rec);
+  ktlTraceSymbol(msg, s);
 }
 
 void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
@@ -801,6 +800,12 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
     if (next == sel) next = static_cast<ScriptSelector*>(ringNext(&leaf->selectors, sel));
     sel = next;
   }
+  if (s && s->kind == kSymProperty && !stop) {
+    // A property of the current method's object.
+    ktlThisPropertyPut(s, value, st);
+    popTop(st);
+    return;
+  }
   const Access access = resolve(leaf, stop, scratch, st);
   ScriptValue* cell = access.cell;
   if (access.binding) {
@@ -1104,4 +1109,19 @@ int32_t ktlExecList(RingList* list, ScriptThreadState* st) {
        s = static_cast<ScriptStmt*>(ringNext(list, s)))
     if (const int32_t r = ktlExecStmt(s, st)) return r;
   return 0;
+}
+
+void ktlTraceSymbol(int msg, const ScriptSymbol* s) {
+  const ScriptSymbol* m = s->owner;
+  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
+  const auto* module =
+      m && m->kind == kSymModule ? reinterpret_cast<const ScriptModule*>(m) : nullptr;
+  ScriptTraceRec rec{s->name,
+                     s->kind,
+                     s->flags,
+                     module ? module->head.name : nullptr,
+                     module ? module->fileName : nullptr,
+                     module ? int32_t(module->moduleType) : 0,
+                     module ? module->head.flags : 0};
+  ktlHostMsg(msg, &rec);
 }

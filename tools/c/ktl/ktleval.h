@@ -54,6 +54,8 @@ struct ScriptTraceRec {
   int32_t moduleKind;
   uint32_t moduleFlags;
 };
+// Sends the message with the trace record of the symbol.
+void ktlTraceSymbol(int msg, const ScriptSymbol* symbol);
 
 // Template flags of the evaluator: w wraps a STRING into its field's
 // width, i inserts a free field's text (not with the flags of 0x4800).

@@ -168,7 +168,7 @@ void ktlBiPrintProps() {
   KtlMemberCounts counts{};
   const bool answers =
       ktlObjHas(t, 17, t->message) && t->message(object, kObjMsgMemberCounts, &counts) != -1;
-  const int32_t n = answers ? counts.words[kCountPropertyGroup] : 0;
+  const int32_t n = answers ? counts.propertyGroup : 0;
   const char* className = ktlObjHas(t, 11, t->className) ? t->className(object) : nullptr;
   toOutput(format("-- Props for %s,  Number %d\r\n", className ? className : "", int(n)));
   for (int32_t i = 0; i < n; ++i) {

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ktl/ktlclassinst.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlnameindex.h"
@@ -399,7 +401,8 @@ int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out
   ringInit(&m->constants, 0, kScopeLink);
   ringInit(&m->providers, 0, int32_t(offsetof(ScriptProvider, link)));
   ringInit(&m->statements, RING_NOT_OWNER, int32_t(offsetof(ScriptStmt, moduleLink)));
-  ringInit(&m->objects, RING_NOT_OWNER, 0);
+  // Objects start with their method table, then their link.
+  ringInit(&m->objects, RING_NOT_OWNER, int32_t(sizeof(void*)));
   ringInit(&m->allocations, 0, 0);
   m->arenaFlag = st->arenaFlag;
   m->fileId = -1;
@@ -514,6 +517,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
     auto* outermost = static_cast<ScriptScopeEntry*>(ringLast(&sc->entries));
     if (outermost && outermost->symbol == &m->head) ktlScopeReset(st, false);
   }
+  ktlClassInstancesForget(m);
   uint8_t arena = 0;
   if (st) arena = std::exchange(st->arenaFlag, m->arenaFlag);
   m->objectsActive = 0;
@@ -532,6 +536,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
   });
   ringClear(&m->allocations, freeElement);
   ktlModuleDone(m);
+  extClassesForget(m);
   if (m->library) ktlExtLibUnload(m->library);
   m->library = nullptr;
   ktlFree(const_cast<char*>(m->fileName));
@@ -912,6 +917,7 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
   ScriptScope* sc = ktlScope();
   if (owner) *owner = nullptr;
   if (!sc || !name) return nullptr;
+  sc->withHit = nullptr;
   ScriptSymbol* extClass = nullptr;
   ScriptSymbol* found = nullptr;
   ScriptSymbol* foundIn = nullptr;
@@ -972,6 +978,16 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
     if (found || !p || !p->outer || cur->savedOuterScopeId == 0) break;
   }
   if (found) return finish(found, foundIn);
+  // A member of a native class reached through an object binding (the
+  // native base of the class being compiled): the parser selects it.
+  for (auto* cur = static_cast<ScriptScopeEntry*>(ringFirst(&sc->entries)); cur;
+       cur = static_cast<ScriptScopeEntry*>(ringNext(&sc->entries, cur)))
+    for (auto* w = static_cast<ScriptWithBinding*>(ringFirst(&cur->withs)); w;
+         w = static_cast<ScriptWithBinding*>(ringNext(&cur->withs, w)))
+      if (w->mode == 2 && w->symbol && extClassHasMember(w->symbol->classSymbol, name)) {
+        sc->withHit = w;
+        return finish(w->symbol, w->symbol->owner);
+      }
   ScriptSymbol* s = searchModuleAndIndex(name, localsOnly, &extClass);
   return finish(s, s ? s->owner : nullptr);
 }
@@ -979,6 +995,14 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
 ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, bool allowSpecial) {
   ScriptLexer* lx = ktlLexer();
   return lx ? ktlLookupName(lx->upper, owner, declaring, localsOnly, allowSpecial) : nullptr;
+}
+
+ScriptSymbol* ktlNewExtClassSymbol(const char* name, void* word) {
+  if (!name) return nullptr;
+  ScriptSymbol* cls = ktlNewSymbol(name, kSymExtClass, sizeof(void*), false, name);
+  *static_cast<void**>(ktlSymbolExtra(cls)) = word;
+  enterGlobal(cls, false);
+  return cls;
 }
 
 ScriptSymbol* ktlFindClass(const char* name) {
@@ -994,10 +1018,7 @@ ScriptSymbol* ktlFindClass(const char* name) {
   bool isObject = false;
   ScriptProvider* p = m ? ktlFindProvider(name, &isObject) : nullptr;
   if (!p) return nullptr;
-  ScriptSymbol* cls = ktlNewSymbol(name, kSymExtClass, sizeof(void*), false, name);
-  *static_cast<void**>(ktlSymbolExtra(cls)) = p;
-  enterGlobal(cls, false);
-  return cls;
+  return ktlNewExtClassSymbol(name, p);
 }
 
 namespace {
@@ -1116,6 +1137,7 @@ void ktlInitProviders() {
   if (!st) return;
   while (void* p = ringPopFirst(&st->cleanups)) ktlFree(p);
   ktlHostMsg(kMsgProvidersStart, nullptr);
+  extClassAddProvider();
   for (auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups)); p;
        p = static_cast<ScriptProvider*>(ringNext(&st->cleanups, p))) {
     if (p->initialised) continue;
@@ -1185,6 +1207,51 @@ void ktlNotifyGlobals(ScriptValue* value, uint32_t filter) {
   }
 }
 
+void* ktlProviderObject(const char* className, int32_t) {
+  bool isObject = false;
+  ScriptProvider* p = ktlFindProvider(className, &isObject);
+  return p && p->createByName ? p->createByName(p->data, className) : nullptr;
+}
+
+namespace {
+
+// Visits the OBJECT values of every module's global variables.
+template <class Visit>
+void eachObjectGlobal(ScriptThreadState* st, Visit visit) {
+  for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
+      if (s->kind == kSymGlobalVar && s->value.type == kValObject && s->value.p) visit(m, s);
+}
+
+}  // namespace
+
+void ktlNotifyObjects(uint16_t code) {
+  ScriptThreadState* st = state();
+  if (!st) return;
+  eachObjectGlobal(st, [code](ScriptModule*, ScriptSymbol* s) {
+    void* object = s->value.p;
+    const ExtObjTable* t = ktlObjTable(object);
+    if (ktlObjHas(t, 17, t->message))
+      t->message(object, kObjMsgNotify, reinterpret_cast<void*>(uintptr_t(code)));
+  });
+}
+
+int32_t ktlDumpObjectGlobals(void* object) {
+  ScriptThreadState* st = state();
+  if (!st || !object) return 0;
+  int32_t hits = 0;
+  eachObjectGlobal(st, [&](ScriptModule* m, ScriptSymbol* s) {
+    if (s->value.p != object) return;
+    ++hits;
+    if (!st->output) return;
+    const std::string line =
+        std::string("-- Global var ") + s->name + " in module " + m->head.name + "\r\n";
+    st->output(line.c_str());
+  });
+  return hits;
+}
+
 void ktlClearGlobals() {
   ScriptThreadState* st = state();
   if (!st) return;
@@ -1193,6 +1260,11 @@ void ktlClearGlobals() {
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
          s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
       if (!(s->flags & 0x20)) ktlValClear(&s->value);
+}
+
+void ktlShutdownScripts() {
+  ktlClearGlobals();
+  ktlRunDone();
 }
 
 void ktlRunDone() {

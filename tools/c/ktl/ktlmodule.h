@@ -200,6 +200,8 @@ struct ScriptScope {
   int32_t depth;  // 0 before the module's entry, 1 at module level
   uint8_t explicitDecl;
   int32_t nesting;  // the parser's nesting levels (at most kKtlMaxNesting)
+  // The binding through which the last lookup found a member, or null.
+  ScriptWithBinding* withHit;
 };
 
 // The state's compile context, made on first use (null without a state).
@@ -262,7 +264,9 @@ void ktlDropSymbol(ScriptSymbol* symbol, int where);
 ScriptSymbol* ktlImplicitVar();
 
 // Compile-time lookup of an upper-cased name (ktlLookup: the lexer's
-// current name).  owner gets the scope the name was found in (a name found
+// current name).  A name found as a member of a native class through an
+// object binding answers the binding's symbol, with the binding in the
+// scope's withHit.  owner gets the scope the name was found in (a name found
 // in a method is the method's, THIS the class's).  An ExtClass is the
 // answer only when no other symbol has the name.
 ScriptSymbol* ktlLookupName(const char* upperName, ScriptSymbol** owner, bool declaring,
@@ -272,6 +276,10 @@ ScriptSymbol* ktlLookup(ScriptSymbol** owner, bool declaring, bool localsOnly, b
 // current module for a provider that knows the name (its extra word is the
 // provider).
 ScriptSymbol* ktlFindClass(const char* name);
+// An extension class (kind 11) of the current module in the name index;
+// its extra word holds word (a provider, a self-description object or a
+// native class object).
+ScriptSymbol* ktlNewExtClassSymbol(const char* name, void* word);
 
 // The state's named values, names compared without regard to case: set
 // keeps a copy of value (null removes the name); get answers null for an
@@ -319,8 +327,20 @@ inline constexpr uint32_t kOfferConstants = 0x80;
 // host while the interpreter is running; a nonzero answer stops the walk.
 void ktlNotifyGlobals(ScriptValue* value, uint32_t filter);
 
+// An object of the class through the first provider that knows it, or null.
+void* ktlProviderObject(const char* className, int32_t number);
+// Sends object message 116 with the code to every OBJECT held by a global
+// variable of any module.
+void ktlNotifyObjects(uint16_t code);
+// Writes "-- Global var NAME in module MODULE\r\n" through the print output
+// for each global variable holding the object; the number of them.
+int32_t ktlDumpObjectGlobals(void* object);
+
 // Releases the values of every module's globals, last module first
 // (symbols flagged 0x20 are kept); ktlRunDone calls the done function of
 // every initialised module.
 void ktlClearGlobals();
 void ktlRunDone();
+// The end of a state's scripts: ktlClearGlobals, then ktlRunDone (there
+// are no data-binding or object-layer steps to run between them).
+void ktlShutdownScripts();

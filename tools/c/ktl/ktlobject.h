@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ktl/ktlapi.h"
+
 struct ScriptValue;
 
 struct ExtObjTable {
@@ -22,16 +24,18 @@ struct ExtObjTable {
   int32_t (*getPropById)(void* object, int32_t id, ScriptValue* out);                         // 6
   int32_t (*callByName)(void* object, const char* name, int32_t* id);                         // 7
   int32_t (*callById)(void* object, int32_t id);                                              // 8
-  int32_t (*optional9)(void* object, int32_t number);                                         // 9
-  int32_t (*byReference)(void* object);                                                       // 10
-  const char* (*className)(void* object);                                                     // 11
-  const char* (*secondName)(void* object);                                                    // 12
-  uint32_t (*identity)(void* object);                                                         // 13
-  int32_t (*attribute)(void* object);                                                         // 14
-  int32_t (*memberId)(void* object, const char* name);                                        // 15
-  int32_t (*memberKind)(void* object, int32_t id, int32_t* index);                            // 16
-  int32_t (*message)(void* object, int32_t message, void* data);                              // 17
-  int32_t (*optional18)(void* object, int32_t number);                                        // 18
+  // 9: per class (a script class instance: whether its class chain holds the class symbol)
+  int32_t (*optional9)(void* object, intptr_t word);
+  int32_t (*byReference)(void* object);                             // 10
+  const char* (*className)(void* object);                           // 11
+  const char* (*secondName)(void* object);                          // 12
+  uint32_t (*identity)(void* object);                               // 13
+  int32_t (*attribute)(void* object);                               // 14
+  int32_t (*memberId)(void* object, const char* name);              // 15
+  int32_t (*memberKind)(void* object, int32_t id, int32_t* index);  // 16
+  int32_t (*message)(void* object, int32_t message, void* data);    // 17
+  // 18: per class (native classes: their native structures by kind)
+  intptr_t (*optional18)(void* object, int32_t number);
 };
 
 // The full table of this system: the size word and eighteen slots of the
@@ -51,23 +55,7 @@ inline bool ktlObjHas(const ExtObjTable* table, int n, Slot slot) {
 }
 
 // Type information through slot 17: message 100 fills the counts record
-// (nine words; word 8 the size of the property group), 102 the member
-// record of the property whose index the sender set (the sender zeroes
-// the rest); -1 when the object does not answer.
+// (ktlapi.h), 102 the member record of the property whose index the sender
+// set (the sender zeroes the rest); -1 when the object does not answer.
 inline constexpr int32_t kObjMsgMemberCounts = 100;
 inline constexpr int32_t kObjMsgPropertyInfo = 102;
-inline constexpr int kCountPropertyGroup = 8;
-struct KtlMemberCounts {
-  int32_t words[9];
-};
-struct KtlMemberInfo {
-  int32_t index;
-  int32_t id;
-  const char* name;
-  uint8_t type;
-  int32_t dataOffset;
-  intptr_t extra;
-  uint8_t kind;
-  uint8_t flags;
-  const char* altName;
-};

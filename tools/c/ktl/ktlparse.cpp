@@ -183,11 +183,14 @@ Tree parseIdentifier() {
   ScriptScope* sc = ktlScope();
   ScriptSymbol* owner = nullptr;
   ScriptSymbol* symbol = ktlLookup(&owner, false, false, true);
+  const bool viaBinding = sc && sc->withHit && symbol == sc->withHit->symbol;
   if (!symbol) {
     if (sc && sc->explicitDecl) ktlLexRaiseHere(kErrUndefined);
     symbol = ktlImplicitVar();
   }
   Tree leaf = leafOf(symbol);
+  // A member found through an object binding is that object's member.
+  if (viaBinding) ktlNewMemberSel(leaf.get(), lex()->text);
   next();
   for (;;) {
     const int32_t t = tok();

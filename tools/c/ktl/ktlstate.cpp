@@ -6,8 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlnameindex.h"
@@ -119,6 +121,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
     ktlReleaseModule(m, true);
   ktlScopeReset(st, true);
   ktlFreeProviders();
+  ktlClassInstancesFree(st);
+  extClassesFree(st);
   ktlNamedFree(st);
   ktlArenaDrop(st);
   ktlNameIndexFree(static_cast<GlobalNameIndex*>(st->globalNames));

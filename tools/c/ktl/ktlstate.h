@@ -262,6 +262,10 @@ struct ScriptThreadState {
   uint8_t breakSubscribed;
   // The host runs SQL itself (its answer to message 138).
   uint8_t hostRunsSql;
+  // The native classes and instances of the state (ktlextclass.h), and its
+  // script class instances (ktlclassinst.h), or null.
+  void* extClasses;
+  void* classInstances;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

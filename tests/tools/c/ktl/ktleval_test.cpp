@@ -662,19 +662,11 @@ TEST_F(EvalTest, AnInheritedConstructorRunsOnTheCurrentObject) {
   EXPECT_EQ(seen, &probe);
   EXPECT_EQ(printed, " base Undefined\r\n 5\r\n");
   onGo = nullptr;
-  // A new instance is not made; outside a method there is no object.
-  struct Row {
-    const char* source;
-    int32_t error;
-  };
-  const Row rows[] = {
-      {"CLASS Base() END;\nVAR b = Base();\n", 56},
-      {"CLASS Base() END;\nVAR b = Base;\n[#](b.x);\n", 56},
-  };
-  for (const Row& r : rows) {
-    EXPECT_FALSE(run(r.source)) << r.source;
-    EXPECT_EQ(runErrors, std::vector<int32_t>{r.error}) << r.source;
-  }
+  // A new instance has no member the class does not declare; outside a
+  // method there is no object.
+  EXPECT_TRUE(run("CLASS Base() END;\nVAR b = Base();\n"));
+  EXPECT_FALSE(run("CLASS Base() END;\nVAR b = Base;\n[#](b.x);\n"));
+  EXPECT_EQ(runErrors, std::vector<int32_t>{40});
   EXPECT_EQ(ktlThisObject(st), nullptr);
 }
 

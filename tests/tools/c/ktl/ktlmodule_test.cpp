@@ -757,7 +757,8 @@ TEST_F(Modules, StartingTheProvidersLetsTheHostRegisterAndInitialisesEachOnce) {
   };
   ktlInitProviders();
   EXPECT_EQ(events, (std::vector<std::string>{"41", "init"}));
-  ASSERT_EQ(ringCount(&st->cleanups), 1);
+  // The host's provider, then the one of the native classes.
+  ASSERT_EQ(ringCount(&st->cleanups), 2);
   auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups));
   EXPECT_EQ(p->initialised, 1);
   EXPECT_NE(p->data, nullptr);

@@ -176,7 +176,7 @@ int32_t propsRelease(void* o) { return --static_cast<Props*>(o)->refs; }
 const char* propsClass(void*) { return "Ledger"; }
 int32_t propsMessage(void*, int32_t code, void* data) {
   if (code == kObjMsgMemberCounts) {
-    static_cast<KtlMemberCounts*>(data)->words[kCountPropertyGroup] = 2;
+    static_cast<KtlMemberCounts*>(data)->propertyGroup = 2;
     return 0;
   }
   if (code != kObjMsgPropertyInfo) return -1;

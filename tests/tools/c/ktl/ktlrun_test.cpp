@@ -214,6 +214,31 @@ TEST(KtlRun, ModuleBodiesRunCallsAndStatements) {
   expectRuns(rows, std::size(rows));
 }
 
+TEST(KtlRun, ScriptClassesMakeObjectsAndOverrideMethods) {
+  const RunCase rows[] = {
+      // A method calls the slot: the derived class's override runs.
+      {"CLASS A MACRO F() RETURN 1; END; MACRO G() RETURN F(); END; END;\n"
+       "CLASS (A) B MACRO F() RETURN 2; END; END;\n"
+       "VAR x = B(); PrintLn(x.G());\n",
+       "2\r\n"},
+      // The class body is the constructor, with the class's parameters.
+      {"CLASS P(a, b) VAR sum = a + b; MACRO Twice() RETURN sum * 2; END; END;\n"
+       "VAR q = P(2, 3); PrintLn(q.sum, \" \", q.Twice());\n",
+       "5 10\r\n"},
+      // A property declared as a B refuses an A and keeps its value.
+      {"CLASS A END; CLASS B VAR tag = \"b\"; END; CLASS H VAR p : B; END;\n"
+       "VAR h2 = H(); h2.p = B(); h2.p.tag = \"kept\";\n"
+       "MACRO Try() h2.p = A(); ONERROR PrintLn(h2.p.tag); END;\nTry();\nh2.p = A();\n",
+       "kept\r\n@(5): ERROR 42: Ошибка выполнения Bad class type used\n", 2},
+      // A typed property converts what it is given.
+      {"CLASS H VAR n : INTEGER; END; VAR h2 = H(); h2.n = \"12\"; PrintLn(h2.n + 1);\n", "13\r\n"},
+      {"CLASS D MACRO Destructor() PrintLn(\"gone\"); END; END;\n"
+       "VAR d2 = D(); d2 = 0; PrintLn(\"after\");\n",
+       "gone\r\nafter\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
 TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
   const RunCase rows[] = {
       {"PrintLn(\"total=\", 1 + 2 * 3);\n", "total=7\r\n"},
