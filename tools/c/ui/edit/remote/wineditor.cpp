@@ -118,6 +118,25 @@ int TKTLWinEditor::keyFilter(int key) {
   return 0;
 }
 
+int TKTLWinEditor::commandFilter(int code) {
+  switch (code) {
+    case 301:
+      editRun(0);
+      return 0;
+    case 302:
+      stepRun();
+      return 0;
+    case 303:
+      compileRun();
+      return 0;
+    case 401:
+      startDesigner();
+      return 0;
+    default:
+      return code;
+  }
+}
+
 // What a run left: its errors sent, else the output file printed (4, when
 // printing applies), skipped (2) or shown.
 void TKTLWinEditor::showOutput(int result, bool printable) {

@@ -22,6 +22,10 @@
 // parameter's number as the flag; 2 saves all, 3 reloads all; it answers
 // 0; other keys pass unchanged.
 //
+// commandFilter, the command dispatcher of the graphical editors: 301
+// editRun (0), 302 stepRun, 303 compileRun and 401 startDesigner, each
+// answering 0; other codes are answered unchanged.
+//
 // editRun (flag): execute (flag); errors present are sent, else the result
 // 4 prints the output file, 2 shows nothing and any other shows it in view
 // mode.  stepRun: the same around execute (0) with the debugger stopping
@@ -72,6 +76,7 @@ class TKTLWinEditor : public TKTLEditor {
   virtual bool startDesigner();
   virtual int breakCheck();
   virtual int keyFilter(int key);
+  int commandFilter(int code);
 
   bool created() const { return created_; }
 

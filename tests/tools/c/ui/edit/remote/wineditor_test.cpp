@@ -326,4 +326,31 @@ TEST_F(DirectCalls, BindingFreedInsideTheLibrarysCall) {
   EXPECT_FALSE(fakeLoaded());
 }
 
+// The graphical editors' command codes reach the runs and the designer;
+// every other code passes unchanged.
+TEST(RemoteEditor, CommandCodesReachTheirOperations) {
+  struct Recording : TKTLRemoteEditor {
+    std::string calls;
+    int editRun(int flag) override {
+      calls += "edit" + std::to_string(flag) + " ";
+      return 0;
+    }
+    int stepRun() override {
+      calls += "step ";
+      return 0;
+    }
+    int compileRun() override {
+      calls += "compile ";
+      return 0;
+    }
+    bool startDesigner() override {
+      calls += "designer ";
+      return true;
+    }
+  } editor;
+  for (int code : {301, 302, 303, 401}) EXPECT_EQ(editor.commandFilter(code), 0) << code;
+  for (int code : {0, 300, 304, 400, 402, 770}) EXPECT_EQ(editor.commandFilter(code), code);
+  EXPECT_EQ(editor.calls, "edit0 step compile designer ");
+}
+
 }  // namespace
