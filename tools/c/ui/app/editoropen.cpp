@@ -43,8 +43,8 @@ int editorOpenEx(const char* name, void* callerArg, const char* output, const ch
   char module[kToolsPathMax];
   if (name && hostFindMacro(name, ".mac", module, sizeof module)) name = module;
   const auto run = [&](TKTLEditor* editor) {
-    return editor->runEx(name, callerArg, output, instance, callbackA, callbackB,
-                         instanceContext, createIfMissing, mode, runFlags, errors);
+    return editor->runEx(name, callerArg, output, instance, callbackA, callbackB, instanceContext,
+                         createIfMissing, mode, runFlags, errors);
   };
   if (graphical) {
     if (TKTLEditor* editor = editorGraphicalSeams.get()) {

@@ -37,9 +37,7 @@ bool printSettingsEqual(const PrintSettings& a, const PrintSettings& b) {
 
 int toolsCfgDiffers(const PrintSettings& other) {
   const PrintSettings& s = settings;
-  const auto texts = [](const auto& a, const auto& b) {
-    return std::memcmp(a, b, sizeof a) != 0;
-  };
+  const auto texts = [](const auto& a, const auto& b) { return std::memcmp(a, b, sizeof a) != 0; };
   if (other.copiesAcross != s.copiesAcross || other.formFeed != s.formFeed) return 1;
   if (texts(other.device, s.device) || texts(other.initPreset, s.initPreset)) return 1;
   if (texts(other.initSequence, s.initSequence)) return 1;

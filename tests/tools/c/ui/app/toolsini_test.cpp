@@ -77,12 +77,12 @@ TEST_F(SettingsFile, EveryKeyReachesItsField) {
       "USEFILEHISTORY=10\nMAXFILEHISTORYSIZE=11\nUSEHOMEDIRMODE=12\nRESDIR=/opt/res\n"
       "HELPDIR=/opt/help\nUSEDELAYEDTREE=13\nEXTERNALPICTUREVIEWER=/usr/bin/feh\n"
       "EXTERNALPICTUREMODE=14\nUNKNOWNKEY=99\n");
-  const int32_t numbers[] = {s.addToolsIconInScroll, s.showStatusBarWorkMode,
-                             s.showStatusBarTraceMode, s.selectFileFolderDlgMode,
-                             s.showStatusBarNotify, s.useNotifyHistory, s.useNotifySilentMode,
-                             s.defaultNotifyTimeout, s.maxNotifyHistorySize, s.useFileHistory,
-                             s.maxFileHistorySize, s.useHomeDirMode, s.useDelayedTree,
-                             s.externalPictureMode};
+  const int32_t numbers[] = {
+      s.addToolsIconInScroll,    s.showStatusBarWorkMode, s.showStatusBarTraceMode,
+      s.selectFileFolderDlgMode, s.showStatusBarNotify,   s.useNotifyHistory,
+      s.useNotifySilentMode,     s.defaultNotifyTimeout,  s.maxNotifyHistorySize,
+      s.useFileHistory,          s.maxFileHistorySize,    s.useHomeDirMode,
+      s.useDelayedTree,          s.externalPictureMode};
   const int32_t expected[] = {1, 2, 3, 4, 5, 6, 7, -8, 9, 10, 11, 12, 13, 14};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(numbers[i], expected[i]) << i;
   EXPECT_STREQ(s.resDir, "/opt/res");
