@@ -9,7 +9,9 @@
 #include "ui/data/browse/btrverror.h"
 #include "ui/dialog/cwinex.h"
 #include "ui/dialog/msgboxes.h"
+#include "ui/field/droplist.h"
 #include "ui/tools/helpctx.h"
+#include "ui/tools/toolsdirs.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr auto kMissing = cp866Lit("Сообщение N ");
 constexpr auto kTitle = cp866Lit("Сообщение ");
 constexpr auto kOpenError = cp866Lit("Сообщение пользователю");
 constexpr auto kStatus = cp866Lit(" ~F1~ Помощь  ~ESC~ Продолжить");
+constexpr auto kPickStatus = cp866Lit(" Введите правильное значение  ~F1~ Помощь");
+constexpr char kToolsMsgFile[] = "tools.msg";
 
 struct Slot {
   BtrvFile* file = nullptr;
@@ -97,13 +101,36 @@ const char* userMsgText(const char* name, int32_t number) {
   return userMsgGet(name, number, nullptr);
 }
 
-int userMsgBox(int flags, const char* text, int32_t number) {
+namespace {
+
+std::string titleOf(int32_t number) {
   char title[64];
   std::snprintf(title, sizeof title, "%s%d", kTitle.data(), number);
+  return title;
+}
+
+}  // namespace
+
+int toolsMsgFileName(char* out, std::size_t size) {
+  const char* folder = toolsFolder(ToolsFolder::database);
+  if (!*folder) folder = toolsFolder(ToolsFolder::current);
+  std::string name = folder;
+  if (!name.empty() && name.back() != '/') name += '/';
+  name += kToolsMsgFile;
+  if (name.size() >= size) {
+    if (size) out[0] = 0;
+    return -1;
+  }
+  std::memcpy(out, name.c_str(), name.size() + 1);
+  return 0;
+}
+
+int userMsgBox(int flags, const char* text, int32_t number) {
+  const std::string title = titleOf(number);
   const char* lines[] = {text ? text : ""};
   for (;;) {
-    const int key =
-        cwinEx(lines, 1, nullptr, 0, 0, 0, -1, -1, (flags & 1) != 0, title, kStatus.data(), 0, 0);
+    const int key = cwinEx(lines, 1, nullptr, 0, 0, 0, -1, -1, (flags & 1) != 0, title.c_str(),
+                           kStatus.data(), 0, 0);
     if (key == kEsc || key == kClosedByMouse) return key;
   }
 }
@@ -221,6 +248,12 @@ int userMsgFormat(const char* name, int32_t number, int flags, const UserMsgArg*
 int userMsgShow(const char* name, int32_t number) {
   return inMessageScope(
       name, number, [&](const std::string& text) { return userMsgBox(0, text.c_str(), number); });
+}
+
+int userMsgPick(const char* name, int32_t number, Panel* panel) {
+  return inMessageScope(name, number, [&](const std::string& text) {
+    return panelPickList(text.c_str(), panel, titleOf(number).c_str(), kPickStatus.data());
+  });
 }
 
 int userMsgAsk(const char* name, int32_t number, int defaultAnswer, const UserMsgArg* args,

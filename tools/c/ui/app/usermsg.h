@@ -17,7 +17,12 @@
 // again until Esc (27) or a right click (517), which it answers.
 // userMsgShow (name, number): inside the help context (name, number), the
 // message under its own help identifier when it has one; 27 without a
-// message.
+// message.  userMsgPick (name, number, panel) shows the text as a pick
+// list (panelPickList) under the same title with the status " Введите
+// правильное значение  ~F1~ Помощь".
+// toolsMsgFileName (out, size): the tools message file, "tools.msg" in
+// DATABASEDIR, else in the current tools folder; -1 (out emptied) when it
+// does not fit.
 //
 // Formats: a message text used as a format takes typed arguments only.
 // userMsgFormatText accepts the conversions d i u x X c (integers) and s
@@ -36,6 +41,7 @@
 #include <string>
 
 struct BtrvFile;
+struct Panel;
 
 struct UserMsgRecord {
   uint16_t number;
@@ -63,6 +69,8 @@ const char* userMsgGet(const char* name, int32_t number, int32_t* helpId);
 const char* userMsgText(const char* name, int32_t number);
 int userMsgBox(int flags, const char* text, int32_t number);
 int userMsgShow(const char* name, int32_t number);
+int userMsgPick(const char* name, int32_t number, Panel* panel);
+int toolsMsgFileName(char* out, std::size_t size);
 bool userMsgFormatText(const char* format, const UserMsgArg* args, std::size_t count,
                        std::string& out);
 int userMsgFormat(const char* name, int32_t number, int flags, const UserMsgArg* args,

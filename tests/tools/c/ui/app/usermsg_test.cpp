@@ -23,6 +23,7 @@
 #include "ui/help/uisilent.h"
 #include "ui/tools/helpctx.h"
 #include "ui/tools/strfield.h"
+#include "ui/tools/toolsdirs.h"
 
 namespace {
 
@@ -180,6 +181,40 @@ TEST_F(UserMessages, FormatAndAskUseTypedArguments) {
   userMsgAsk(file.c_str(), 4, 1, args, 1);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].line, "bad %n");
+}
+
+// Without a message there is no pick list.
+TEST_F(UserMessages, NoPickListWithoutAMessage) {
+  uiSetSilent(1);
+  EXPECT_EQ(userMsgPick(dir.file("absent.dbt").c_str(), 9, nullptr), 27);
+}
+
+TEST(ToolsMsgFileName, DatabaseFolderElseTheCurrentOne) {
+  struct Case {
+    const char* database;
+    const char* current;
+    std::size_t size;
+    const char* name;
+    int answer;
+  };
+  const Case cases[] = {
+      {"/opt/db", "/opt/tools", 260, "/opt/db/tools.msg", 0},
+      {"/opt/db/", "/opt/tools", 260, "/opt/db/tools.msg", 0},
+      {"", "/opt/tools", 260, "/opt/tools/tools.msg", 0},
+      {"", "", 260, "tools.msg", 0},
+      {"/opt/db", "", 17, "", -1},
+      {"/opt/db", "", 18, "/opt/db/tools.msg", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.database);
+    toolsSetFolder(ToolsFolder::database, c.database);
+    toolsSetFolder(ToolsFolder::current, c.current);
+    char out[260] = "junk";
+    EXPECT_EQ(toolsMsgFileName(out, c.size), c.answer);
+    EXPECT_STREQ(out, c.name);
+  }
+  toolsSetFolder(ToolsFolder::database, "");
+  toolsSetFolder(ToolsFolder::current, "");
 }
 
 TEST(UserMsgFormat, OnlyMatchingTypedConversions) {
