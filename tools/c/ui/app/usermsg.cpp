@@ -6,12 +6,15 @@
 
 #include "btrv/btrvfile.h"
 #include "money/cp866lit.h"
+#include "ui/data/browse/browserun.h"
 #include "ui/data/browse/btrverror.h"
+#include "ui/data/browse/pickrecord.h"
 #include "ui/dialog/cwinex.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/field/droplist.h"
 #include "ui/tools/helpctx.h"
 #include "ui/tools/toolsdirs.h"
+#include "ui/tools/toolsreslib.h"
 
 namespace {
 
@@ -263,4 +266,40 @@ int userMsgAsk(const char* name, int32_t number, int defaultAnswer, const UserMs
     userMsgFormatText(text.c_str(), args, count, formatted);
     return msgAskOnConsole(formatted.c_str(), defaultAnswer, -1, -1);
   });
+}
+
+namespace {
+
+// The columns of the row being drawn.
+char numberText[8];
+char textText[sizeof UserMsgRecord::text];
+
+void fillMessageRow(BrowsePanel* browser) {
+  UserMsgRecord record;
+  std::memcpy(&record, browser->browse.file->data, sizeof record);
+  std::snprintf(numberText, sizeof numberText, "%u", record.number);
+  std::memcpy(textText, record.text, sizeof textText);
+  textText[sizeof textText - 1] = 0;
+}
+
+}  // namespace
+
+int userMsgBrowse(const char* name, int x, int y) {
+  BtrvFile* file = msgFileOpen(0, name);
+  if (!file) {
+    btrvShowError(kOpenError.data());
+    return -1;
+  }
+  ResLib* library = toolsResLib();
+  BrowsePanel* browser = library ? browseLoadPanel(library, "L_BNKMSG") : nullptr;
+  if (!browser) return 0;
+  BrowseSetup setup{};
+  setup.file = file;
+  setup.records.onFillRow = fillMessageRow;
+  void* const values[] = {numberText, textText};
+  browseInit(browser, setup, values, 2);
+  UserMsgRecord picked{};
+  const int answer = browsePickRecord(browser, x, y, 0, &picked) == 0 ? picked.number : 0;
+  browseFree(browser);
+  return answer;
 }

@@ -20,6 +20,11 @@
 // message.  userMsgPick (name, number, panel) shows the text as a pick
 // list (panelPickList) under the same title with the status " Введите
 // правильное значение  ~F1~ Помощь".
+// userMsgBrowse (name, x, y): the file's messages in the browser
+// "L_BNKMSG" of the tools resource library as a pick list at (x, y);
+// the picked message's number, 0 when none was picked or the list cannot
+// be loaded, -1 (after the record manager's error) when the file cannot be
+// opened.
 // toolsMsgFileName (out, size): the tools message file, "tools.msg" in
 // DATABASEDIR, else in the current tools folder; -1 (out emptied) when it
 // does not fit.
@@ -70,6 +75,7 @@ const char* userMsgText(const char* name, int32_t number);
 int userMsgBox(int flags, const char* text, int32_t number);
 int userMsgShow(const char* name, int32_t number);
 int userMsgPick(const char* name, int32_t number, Panel* panel);
+int userMsgBrowse(const char* name, int x, int y);
 int toolsMsgFileName(char* out, std::size_t size);
 bool userMsgFormatText(const char* format, const UserMsgArg* args, std::size_t count,
                        std::string& out);

@@ -23,6 +23,7 @@ class CondemoMsg : public testing::Test {
     kttest::ScopedEnv script("KTCON_KEYS", keys);
     kttest::ScopedEnv dump("KTCON_DUMP", keys ? dir.file("dump").c_str() : nullptr);
     kttest::ScopedEnv home("HOME", dir.path().c_str());
+    kttest::ScopedEnv tools("KTEXEDIR", kttest::binDir().c_str());
     args.insert(args.begin(), kttest::testBinDir() + "/condemo");
     DemoRun r;
     r.status = kttest::runProgram(args, &r.out, dir.path());
@@ -117,6 +118,18 @@ TEST_F(CondemoMsg, UserMessageWindows) {
   EXPECT_NE(dump().find("Сообщение N 3"), std::string::npos) << dump();
   const DemoRun texts = run({"usertext", file, "7", file, "3"});
   EXPECT_EQ(texts.out, "44 Второе сообщение\n0 Сообщение N 3\n");
+}
+
+// The messages of a file as a pick list of the tools library's browser.
+TEST_F(CondemoMsg, BrowsingAMessageFile) {
+  const std::string file = dir.file("m.dbt");
+  ASSERT_EQ(run({"mkusermsg", file, "3:0:третье", "12:5:двенадцатое", "40:0:сороковое"}).status, 0);
+  EXPECT_EQ(run({"usermsgbrowse", file}, "").status, 97);
+  EXPECT_NE(dump().find("Сообщения"), std::string::npos) << dump();
+  EXPECT_NE(dump().find("двенадцатое"), std::string::npos) << dump();
+  EXPECT_EQ(run({"usermsgbrowse", file}, "Down Enter").out, "12\n");
+  EXPECT_EQ(run({"usermsgbrowse", file}, "Esc").out, "0\n");
+  EXPECT_EQ(run({"usermsgbrowse", dir.file("absent.dbt")}, "Esc").out, "-1\n");
 }
 
 TEST_F(CondemoMsg, FormatsAndMessageBoxDefaults) {

@@ -29,7 +29,7 @@
 //                 demobrowse.h
 //   mkregistry, reg, showreg, station: demosess.h
 //   toolsini, ver, vercmp, msgdefault, mkusermsg, usertext, usermsg,
-//                 fmtcheck: demomsg.h
+//                 usermsgbrowse, editopen, fmtcheck: demomsg.h
 //   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h

@@ -155,6 +155,13 @@ bool demoMsgCommand(const std::vector<std::string>& args, int* status) {
     msgFileReset();
     conClose();
     std::printf("%d\n", answer);
+  } else if (args.size() == 2 && args[0] == "usermsgbrowse") {
+    DemoRecordAccess access;
+    conOpen(-1);
+    const int answer = userMsgBrowse(args[1].c_str(), -1, -1);
+    msgFileReset();
+    conClose();
+    std::printf("%d\n", answer);
   } else if (args.size() >= 2 && args[0] == "editopen") {
     std::printf("result %d\n", openInEditor(args));
   } else if (args.size() >= 2 && args[0] == "fmtcheck") {

@@ -15,6 +15,9 @@
 //   usermsg FILE N
 //                 shows the message on the console (userMsgShow) and prints
 //                 its answer
+//   usermsgbrowse FILE
+//                 picks a message of the file in the browser L_BNKMSG and
+//                 prints its number (0 none, -1 the file cannot be opened)
 //   editopen [--graphical] [--view] FILE
 //                 opens the file with editorOpenEx (editorViewFileMode with
 //                 --view) and prints "result N"; --graphical sets the
