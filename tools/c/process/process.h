@@ -58,3 +58,7 @@ int procExitCode(int status);
 // backslashes before a quote are n backslashes, 2n + 1 are n and a
 // literal quote; other backslashes are literal.
 std::vector<std::string> procSplitArgs(const std::string& line);
+// The text in double quotes that procSplitArgs gives back as this one
+// argument: a quote becomes \", backslashes before a quote or the closing
+// quote are doubled.
+std::string procQuoteArg(const std::string& text);

@@ -13,6 +13,8 @@ for each row.  L_MON2 (kind 12): the subsystem monitor, an array list of
 type records whose one column is the record's name.  S_SEQNS (kind 11):
 the escape sequences, code, name and sequence, editable columns over the
 record.  L_NMALG (kind 11): the algorithm pick list, the name column.
+L_BNKMSG (kind 11): the user messages of a message file, number and
+text, texts the list makes for each row.
 Texts are CP866."""
 import os
 import struct
@@ -91,6 +93,11 @@ RECORDS = [
     ("L_NMALG", KIND_BROWSER, list_body(
         " ~F1~ Помощь ~Enter~ Выбор ~Esc~ Выход", " Алгоритмы ", (25, 6, 68, 18), 9, (1, 3), [
             ("Алгоритм", 0, 40, FT_STRING, 41),
+        ])),
+    ("L_BNKMSG", KIND_BROWSER, list_body(
+        " ~F1~ Помощь ~Enter~ Выбор ~Esc~ Выход", " Сообщения ", (2, 3, 77, 20), 14, (1, 3), [
+            ("Номер", 0, 6, FT_STRING, 8),
+            ("Текст", 7, 66, FT_STRING, 256),
         ])),
 ]
 

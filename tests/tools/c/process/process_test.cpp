@@ -32,6 +32,18 @@ TEST(ProcSplitArgs, WindowsCommandLineRules) {
   for (const Case& c : cases) EXPECT_EQ(procSplitArgs(c.line), c.args) << c.line;
 }
 
+// Any text quoted comes back from the splitter as that one argument.
+TEST(ProcQuoteArg, SplitsBackWhole) {
+  const char* texts[] = {"",          "plain",          "two words",     "say \"hi\"",
+                         "trail\\",   "\\\\\"x\\\\",     "a\\b\\c",        "$(rm -rf x); `id`",
+                         "\"",        "\\",             "tab\tand\nline", "\" \"\" \""};
+  for (const char* text : texts) {
+    const std::string quoted = procQuoteArg(text);
+    EXPECT_EQ(procSplitArgs(quoted), std::vector<std::string>{text}) << quoted;
+    EXPECT_EQ(procSplitArgs(quoted + " next"), (std::vector<std::string>{text, "next"}));
+  }
+}
+
 // A temporary directory tree and a PATH of two directories in it.
 class ProcTest : public ::testing::Test {
  protected:

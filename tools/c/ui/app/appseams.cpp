@@ -4,17 +4,19 @@
 #include "ui/app/panelsrc.h"
 #include "ui/data/frame/bappframe.h"
 #include "ui/help/helplibs.h"
+#include "ui/tools/toolsini.h"
 
 namespace {
 
 void nothing() {}
+void readToolsSettings() { toolsSettingsInit(nullptr); }
 // The program's help library serves every topic.
 void registerHelpFile(const char* name) { helpAddLibrary(0, 0, name); }
 
 }  // namespace
 
 AppSeams appSeams = {
-    .toolsSettingsInit = nothing,
+    .toolsSettingsInit = readToolsSettings,
     .PanelInit = PanelInit,
     .PanelDone = PanelDone,
     .bappInit = bappInit,

@@ -2,7 +2,7 @@
 // The record-access frame's start and end are the real ones; the others
 // come with later modules, and until a module sets its entries they answer
 // as a program without it does (the help registry is real too):
-//   toolsSettingsInit ()      reads no tools settings;
+//   toolsSettingsInit ()      reads "kttools.ini" (ui/tools/toolsini.h);
 //   PanelInit, PanelDone: the panel layer's own (panelsrc.h);
 //   bappInit, bappStart, bappDone: the application frame of
 //                             record-manager programs (ui/data/frame/bappframe.h);

@@ -17,10 +17,12 @@
 #include "trace/kttrace.h"
 #include "ui/app/appseams.h"
 #include "ui/app/exitproc.h"
+#include "ui/app/extview.h"
 #include "ui/con/coninput.h"
 #include "ui/engine/refresh.h"
 #include "ui/hostseam.h"
 #include "ui/term/conterm.h"
+#include "ui/term/termwait.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ void useOlderDecimalConverters() {
 
 int firstStart() {
   conTermInitHook();
+  termWaitInstall();
+  extViewInstall();
   rtlUserNumber = static_cast<int32_t>(getpid());
   appSeams.toolsSettingsInit();
   btrvStatusInit();

@@ -34,3 +34,15 @@ bool printSettingsEqual(const PrintSettings& a, const PrintSettings& b) {
          std::strcmp(a.bannerFolder, b.bannerFolder) == 0 &&
          std::strcmp(a.bannerName, b.bannerName) == 0;
 }
+
+int toolsCfgDiffers(const PrintSettings& other) {
+  const PrintSettings& s = settings;
+  const auto texts = [](const auto& a, const auto& b) { return std::memcmp(a, b, sizeof a) != 0; };
+  if (other.copiesAcross != s.copiesAcross || other.formFeed != s.formFeed) return 1;
+  if (texts(other.device, s.device) || texts(other.initPreset, s.initPreset)) return 1;
+  if (texts(other.initSequence, s.initSequence)) return 1;
+  if (texts(other.externalEditor, s.externalEditor)) return 1;
+  if (other.externalArgument != s.externalArgument) return 1;
+  if (texts(other.bannerFolder, s.bannerFolder) || texts(other.bannerName, s.bannerName)) return 1;
+  return 0;
+}

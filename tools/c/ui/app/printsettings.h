@@ -11,6 +11,9 @@
 // printSettingsSave keeps a copy of the whole record; printSettingsRestore
 // puts one back and hands its external editor to the editor's second
 // external-program slot.  printSettingsEqual compares the texts as texts.
+// toolsCfgDiffers answers 1 when a record differs from the current one in
+// any field, its texts compared over their whole width (bytes after the
+// terminating zero too), else 0.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +35,4 @@ void prnDefaultDevice();
 PrintSettings printSettingsSave();
 void printSettingsRestore(const PrintSettings& copy);
 bool printSettingsEqual(const PrintSettings& a, const PrintSettings& b);
+int toolsCfgDiffers(const PrintSettings& other);

@@ -41,3 +41,16 @@ char* strCopyTrim(char* dest, const char* source, std::size_t fieldLength, std::
   dest[n] = 0;
   return dest;
 }
+
+std::size_t strCollapseBlanks(char* text) {
+  const std::size_t length = std::strlen(text);
+  char* out = text;
+  bool blank = true;  // leading blanks go
+  for (const char* in = text; *in; ++in) {
+    if (*in == ' ' && blank) continue;
+    blank = *in == ' ';
+    *out++ = *in;
+  }
+  *out = 0;
+  return length - static_cast<std::size_t>(out - text);
+}

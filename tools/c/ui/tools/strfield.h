@@ -11,6 +11,8 @@
 // bytes, and at most field length - 1 when the count reaches the field
 // length, terminates and drops the trailing blanks; dest holds field length
 // bytes.
+// strCollapseBlanks (text): drops the leading blanks and shortens every
+// other run of blanks to one, in place; answers how many were removed.
 // (strSkipBlanksCopy, the leading-blank form, is console/strblanks.h.)
 #pragma once
 
@@ -20,3 +22,4 @@ void strPadCopy(char* dest, const char* source, std::size_t fieldLength, std::si
 char* strTrimCopy(char* dest, std::size_t size, const char* source);
 char* strTrimInPlace(char* text);
 char* strCopyTrim(char* dest, const char* source, std::size_t fieldLength, std::size_t count);
+std::size_t strCollapseBlanks(char* text);

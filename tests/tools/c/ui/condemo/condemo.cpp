@@ -28,6 +28,8 @@
 //   mkdemo, browse, dump, count, recdel, recset, crc32, showerror, trnmgr:
 //                 demobrowse.h
 //   mkregistry, reg, showreg, station: demosess.h
+//   toolsini, ver, vercmp, msgdefault, mkusermsg, usertext, usermsg,
+//                 usermsgbrowse, editopen, fmtcheck: demomsg.h
 //   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
@@ -69,6 +71,7 @@
 #include "demopanel.h"
 #include "demoprint.h"
 #include "demoresource.h"
+#include "demomsg.h"
 #include "demosess.h"
 #include "demotools.h"
 #include "demowin.h"
@@ -207,6 +210,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoFrontCommand(args, &code)) return code;
   if (int code = 0; demoEditorCommand(args, &code)) return code;
   if (int code = 0; demoSedCommand(args, &code)) return code;
+  if (int code = 0; demoMsgCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

@@ -1,0 +1,15 @@
+// Showing a file with an external program: the editor's external-view
+// hook (installed by the runtime start through edSetHook).
+//
+// extViewFile (flags, program, file): 0 for an empty program or file name.
+// The file's name goes to the program as one argument, whatever it holds
+// (procQuoteArg).  With the flag value 1 the program is started and left
+// to run (1 when it started); otherwise it runs under the wait window
+// (extAppRunWait) and the answer is 1 when it ended with exit code 0.  A
+// program that cannot be started answers 0.  No terminal is ever attached
+// here, so no file is taken to or brought back from one.
+// extViewInstall makes extViewFile the editor's external-view hook.
+#pragma once
+
+int extViewFile(int flags, const char* program, const char* file);
+void extViewInstall();
