@@ -4,6 +4,8 @@
 
 #include "console/msgbox.h"
 #include "edit/front/conedit.h"
+#include "edit/remote/editmgr.h"
+#include "edit/remote/wineditor.h"
 #include "money/cp866lit.h"
 #include "ui/help/uisilent.h"
 #include "ui/hostseam.h"
@@ -15,18 +17,17 @@ constexpr auto kNoEditor = cp866Lit("Невозможно загрузить р�
 
 int graphical = 0;
 
-void noManager(int) {}
-void noManagerStop() {}
-TKTLEditor* noGraphical() { return nullptr; }
+TKTLEditor* remoteEditor() { return remoteEditorNew(); }
 void deleteEditor(TKTLEditor* editor) { delete editor; }
+void managerStart(int graphicalMode) { edmStart(graphicalMode != 0); }
 
 }  // namespace
 
 EditorGraphicalSeams editorGraphicalSeams = {
-    .get = noGraphical,
+    .get = remoteEditor,
     .release = deleteEditor,
-    .managerStart = noManager,
-    .managerStop = noManagerStop,
+    .managerStart = managerStart,
+    .managerStop = edmStop,
 };
 
 int editorSetGraphical(int flag) {

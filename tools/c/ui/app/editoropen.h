@@ -19,8 +19,8 @@
 // adds 0x10.
 //
 // EditorGraphicalSeams: the graphical editor and the edit manager around a
-// run.  Without them (the defaults) there is no graphical editor, and
-// starting and stopping the manager does nothing.
+// run; by default a remote editor (none without a terminal or editor
+// library) and the edit manager, graphical mode taking the run menu.
 #pragma once
 
 #include <cstdint>
