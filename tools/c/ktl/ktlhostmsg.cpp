@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "btrv/btrvcall.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -78,4 +79,24 @@ int ktlPcodeMode() {
   int32_t mode = 0;
   ktlHostMsg(kMsgPcodeMode, &mode);
   return mode;
+}
+
+void ktlHostOptions(ScriptThreadState* st, bool) {
+  if (!st) return;
+  KtlRunOptions options{{1, 1, 1, 1}};
+  ktlHostMsg(kMsgRunOptions, &options);
+  if (!st->sqlMode && ktlHostMsg(kMsgClientId, st->hostClientId) != 0)
+    st->btrvClientSlot = kHostClientSlot;
+  if (st->btrvClientSlot == 0 && options.option[0]) {
+    int32_t code = 0;
+    const uint16_t slot = btrvAllocClient("KTL", &code);
+    if (code == 0) st->btrvClientSlot = slot;
+  }
+  st->databaseOption = options.option[2];
+}
+
+void ktlReleaseHostResources(ScriptThreadState* st) {
+  if (!st || st->btrvClientSlot == 0 || st->btrvClientSlot == kHostClientSlot) return;
+  btrvFreeClient(st->btrvClientSlot);
+  st->btrvClientSlot = 0;
 }

@@ -140,6 +140,16 @@ struct HostInputReq {
   uint8_t result;
 };
 
+inline constexpr int kMsgClientId = 141;
+// The record-manager client slot the host owns (its answer to 141).
+inline constexpr uint16_t kHostClientSlot = 0xFFFE;
+
 bool ktlHostAttach(ScriptThreadState* state);
+// Asks the host for its run options (116, option bytes preset to 1) and,
+// outside SQL mode, for a record-manager client identifier (141); without
+// either a client slot "KTL" is allocated when the first option asks for
+// one.  ktlReleaseHostResources frees a slot of the state's own.
+void ktlHostOptions(ScriptThreadState* state, bool apply);
+void ktlReleaseHostResources(ScriptThreadState* state);
 void ktlHostDetach(ScriptThreadState* state);
 int ktlPcodeMode();

@@ -7,6 +7,7 @@
 
 #include "ktl/ktlextlib.h"
 #include "ktl/ktllex.h"
+#include "ktl/ktlload.h"
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
@@ -315,6 +316,7 @@ int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out
   ringInit(&m->statements, RING_NOT_OWNER, int32_t(offsetof(ScriptStmt, moduleLink)));
   ringInit(&m->objects, RING_NOT_OWNER, 0);
   ringInit(&m->allocations, 0, 0);
+  ringInit(&m->imports, 0, 0);
   m->arenaFlag = st->arenaFlag;
   m->fileId = -1;
   const char* full = fullName ? fullName : fileName ? fileName : "";
@@ -444,6 +446,8 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
     return 0;
   });
   ringClear(&m->allocations, freeElement);
+  ringClear(&m->imports, freeElement);
+  if (st) ktlForgetImportsOf(st, m);
   ktlModuleDone(m);
   if (m->library) ktlExtLibUnload(m->library);
   m->library = nullptr;

@@ -103,6 +103,12 @@ struct ScriptModule {
   // The provider table registered while the module loaded (message 83):
   // its first function answers the module's name.
   void* providerTable;
+  // The modification time (seconds) of the file the module came from, 0
+  // when it came from none.
+  int64_t timeStamp;
+  // The modules its IMPORTs named, KtlImportRecord (ktlload.h) in order;
+  // kept only for a module marked for a compiled file.
+  RingList imports;
 };
 
 // A module's name: the file name's base name without its extension,

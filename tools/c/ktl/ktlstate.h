@@ -262,6 +262,11 @@ struct ScriptThreadState {
   uint8_t breakSubscribed;
   // The host runs SQL itself (its answer to message 138).
   uint8_t hostRunsSql;
+  // The import chain and module providers of the load running now
+  // (KtlChainRoot, ktlload.h), or null between loads.
+  void* chainRoot;
+  // The innermost load group (KtlLoadGroup, ktlgroup.h), or null.
+  void* loadGroup;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

@@ -60,6 +60,7 @@
 #include "ktl/ktlextlib.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktllex.h"
+#include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlparse.h"
@@ -358,10 +359,10 @@ bool readFile(const char* path, Source* source) {
   return true;
 }
 
-enum class FileMode { Check, Tree, Run };
+enum class FileMode { Check, Tree };
 
-// Compiles the file as a module in a compiler session of a fresh state;
-// Tree prints the module's statement index, Run runs its body.
+// Compiles the file as a module in a compiler session of a fresh state and
+// prints the module's statement index with Tree.
 int compileFile(const char* path, FileMode mode) {
   Source source;
   if (!readFile(path, &source)) return usage("cannot read the FILE");
@@ -381,7 +382,20 @@ int compileFile(const char* path, FileMode mode) {
     }
     ktlLexEnd();
   }
-  if (status == 0 && mode == FileMode::Run) {
+  dropState(st);
+  lexSource = nullptr;
+  return status;
+}
+
+// Loads the script's module by its name along the macro path (its
+// imports with it) and runs the bodies of the modules loaded.
+int runFile(const char* path) {
+  ScriptThreadState* st = newState(path);
+  if (!st) return usage("the host refused the state");
+  std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+  int status = 0;
+  if (!ktlLoadModule(st, base.c_str())) status = 1;
+  if (status == 0) {
     if (useConsole) conOpen(-1);
     if (!ktlRunBegin()) {
       status = usage("the run does not begin");
@@ -393,7 +407,6 @@ int compileFile(const char* path, FileMode mode) {
     if (useConsole) conClose();
   }
   dropState(st);
-  lexSource = nullptr;
   return status;
 }
 
@@ -536,7 +549,7 @@ int runnerMain(int argc, char** argv) {
   } else if (rest == 0 && command.rfind("--", 0) != 0) {
     if (!pcodeGiven && command.size() > 4 && command.compare(command.size() - 4, 4, ".ktm") == 0)
       hostOptions.pcodeMode = 1004;
-    return compileFile(command.c_str(), FileMode::Run);
+    return runFile(command.c_str());
   } else {
     return usage(nullptr);
   }
