@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "files/fsname.h"
 #include "ktl/ktlcompile.h"
@@ -297,7 +298,8 @@ bool openSource(ScriptThreadState* st, ImportEntry* e, const char* name,
   }
   if (!ktlFindMacroFile(e->path, name)) return false;
   const int ansi = st->ansiSource ? 1 : 0;
-  e->file = uniFileOpenErr(e->path.c_str(), ufRead, TextEncoding(ansi), CodePageId(ansi), false, err);
+  e->file =
+      uniFileOpenErr(e->path.c_str(), ufRead, TextEncoding(ansi), CodePageId(ansi), false, err);
   if (!e->file) return false;
   e->reader = KtlModuleReader{name, readUniFile, nullptr, reinterpret_cast<intptr_t>(e->file)};
   e->sourceKind = kSourceFile;
@@ -449,8 +451,21 @@ int loadExtension(ScriptThreadState* st, const char* name) {
 // hands it the module).
 thread_local KtlNativeFn nativeInit = nullptr;
 
-void callNativeInit(ScriptModule*) {
-  if (nativeInit) nativeInit();
+// Its names go into the module, not into a module being compiled.
+void callNativeInit(ScriptModule* m) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!nativeInit || !st) return;
+  ScriptModule* const chain = std::exchange(st->importChain, m);
+  ScriptModule* const current = ktlSetCurModule(m);
+  try {
+    nativeInit();
+  } catch (...) {
+    st->importChain = chain;
+    ktlSetCurModule(current);
+    throw;
+  }
+  st->importChain = chain;
+  ktlSetCurModule(current);
 }
 
 }  // namespace
@@ -639,8 +654,7 @@ bool ktlPcodeChoose(const char* name, std::string& ktm, std::string& mac, int mo
   int64_t macTime = 0, ktmTime = 0;
   if (!ktlFileTime(mac.c_str(), &macTime) || !ktlFileTime(ktm.c_str(), &ktmTime)) return false;
   if (ktmTime >= macTime) return true;
-  if (!st->generationRun && mode != kPcodeWriteNow)
-    noteOutdated(ktm);
+  if (!st->generationRun && mode != kPcodeWriteNow) noteOutdated(ktm);
   return false;
 }
 
