@@ -365,7 +365,7 @@ bool loadFromSource(ScriptThreadState* st, const char* name, const KtlModuleRead
     if (e->sourceKind == kSourceFile && ktlFileTime(e->path.c_str(), &stamp)) m->timeStamp = stamp;
     e->module = nullptr;
     ktlAddModule(m);
-    if (!st->generationRun && ktlPcodeMode() == kPcodeWriteNow && pcodeIo && pcodeIo->writeGuarded)
+    if (pcodeIo && pcodeIo->writeGuarded && !st->generationRun && ktlPcodeMode() == kPcodeWriteNow)
       pcodeIo->writeGuarded(m);
   });
   if (e) pop(st, e);
@@ -375,12 +375,12 @@ bool loadFromSource(ScriptThreadState* st, const char* name, const KtlModuleRead
 // The compiled file, when the P-code mode and the files' times choose it.
 // Answers 1 loaded, 0 not chosen, -1 failed (an error was raised).
 int loadCompiled(ScriptThreadState* st, const char* name) {
-  if (!pcodeIo || !pcodeIo->read) return 0;
   const int mode = ktlPcodeMode();
   if (mode == kPcodeOff) return 0;
   std::string ktm, mac;
   ScriptModule* m = nullptr;
-  if (ktlPcodeChoose(name, ktm, mac, mode)) {
+  // Without a reader no compiled file can be read.
+  if (pcodeIo && pcodeIo->read && ktlPcodeChoose(name, ktm, mac, mode)) {
     ImportEntry* e = push(st, kEntryCompiled, name);
     e->path = ktm;
     const int32_t trap = ktlGuarded([&] {

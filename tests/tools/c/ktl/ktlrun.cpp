@@ -59,6 +59,7 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlinst.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
@@ -387,26 +388,34 @@ int compileFile(const char* path, FileMode mode) {
   return status;
 }
 
-// Loads the script's module by its name along the macro path (its
-// imports with it) and runs the bodies of the modules loaded.
+// The test host as the handler of the runner's instance.
+int instanceHandler(tagTKTLMsgHandler*, void*, int code, void* data) {
+  return ktlTestHost(code, data, nullptr);
+}
+
+// Runs the script in a shared instance on the test host: its module is
+// loaded by name along the macro path (slot 20, its imports with it) and
+// the bodies of the modules loaded run (slot 19).
 int runFile(const char* path) {
-  ScriptThreadState* st = newState(path);
-  if (!st) return usage("the host refused the state");
-  std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+  hostOptions.raw = rawOutput;
+  hostOptions.hook = sourceHook;
+  ktlTestHostSetup(hostOptions, path);
+  tagTKTLMsgHandler handler;
+  ktlMsgHandlerInit(&handler, instanceHandler);
+  const KtlInstApi* api = ktlGetInstApi();
+  tagTKTLInstance* inst = api->createShared("ktlrun", nullptr, &handler);
+  if (!inst) return usage("the host refused the instance");
+  const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
   int status = 0;
-  if (!ktlLoadModule(st, base.c_str())) status = 1;
-  if (status == 0) {
+  if (!inst->table->keepOnDemand(inst, base.c_str(), 0)) {
+    status = 1;
+  } else {
     if (useConsole) conOpen(-1);
-    if (!ktlRunBegin()) {
-      status = usage("the run does not begin");
-    } else {
-      if (!ktlRunModules(false, st)) status = 2;
-      std::fflush(stdout);
-      ktlRunEnd();
-    }
+    if (!inst->table->initOnDemand(inst)) status = 2;
+    std::fflush(stdout);
     if (useConsole) conClose();
   }
-  dropState(st);
+  api->destroy(inst);
   return status;
 }
 
