@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ktl/ktlcall.h"
@@ -138,7 +139,14 @@ bool foundOnPath(const char* name) {
   return ktlFindMacroFile(path, name) || ktlFindPcodeFile(path, name);
 }
 
-int answerOnlyErrors(int code, void*, void*) { return code == kMsgCompileError ? 1 : 0; }
+// The compile errors of an expression text, answered (so never shown) and
+// counted here.
+thread_local int32_t exprErrors = 0;
+int answerOnlyErrors(int code, void*, void*) {
+  if (code != kMsgCompileError) return 0;
+  ++exprErrors;
+  return 1;
+}
 
 }  // namespace
 
@@ -277,6 +285,7 @@ uint8_t ktlCompileExprText(ScriptSymbol* scope, const char* text, ScriptNode** t
   void* const savedSession = st->compilerSession;
   void* const savedLookup = st->lookupModule;
   ScriptModule* const savedChain = st->importChain;
+  const uint8_t savedCompiling = std::exchange(st->compiling, uint8_t(1));
   st->hostProc = answerOnlyErrors;
   ScriptModule* module = scope ? reinterpret_cast<ScriptModule*>(scope->owner) : nullptr;
   if (module && module->head.kind != kSymModule) module = nullptr;
@@ -289,6 +298,7 @@ uint8_t ktlCompileExprText(ScriptSymbol* scope, const char* text, ScriptNode** t
   source.readerData = reinterpret_cast<intptr_t>(&r);
   ktlLexSetSource(&source);
   uint8_t result = 0;
+  const int32_t errorsBefore = exprErrors;
   const int32_t trap = ktlGuarded([&] {
     ktlScopeReset(st, false);
     if (module) {
@@ -302,7 +312,7 @@ uint8_t ktlCompileExprText(ScriptSymbol* scope, const char* text, ScriptNode** t
     result = *tree ? 1 : 0;
     if (procedure && scope && scope->kind != kSymModule) *procedure = scope;
   });
-  if (trap) {
+  if (trap || exprErrors != errorsBefore) {
     if (*tree) ktlFreeTree(*tree);
     *tree = nullptr;
     result = 0;
@@ -312,6 +322,7 @@ uint8_t ktlCompileExprText(ScriptSymbol* scope, const char* text, ScriptNode** t
   st->lookupModule = savedLookup;
   st->compilerSession = savedSession;
   st->hostProc = savedProc;
+  st->compiling = savedCompiling;
   st->arenaFlag = savedArena;
   if (ownSession) {
     ktlLexEnd();

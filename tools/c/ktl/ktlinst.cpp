@@ -180,7 +180,10 @@ void stopInstance(TKTLInstIntf_impl* inst) {
 void freeInstance(TKTLInstIntf_impl* inst) {
   if (inst->state) {
     ktlSetHostProc(inst->state, nullptr);
-    ktlStateRelease(inst->state);
+    if (inst->state->refCount <= 1)
+      ktlStateDestroy(inst->state);
+    else
+      ktlStateRelease(inst->state);
   }
   delete inst;
 }
@@ -220,7 +223,6 @@ bool start(TKTLInstIntf_impl* inst) {
   if (!ok || trap) {
     ktlHostMsg(kMsgInstanceDone, nullptr);
     inst->runState = kRunCreated;
-    ktlStateRelease(st);
     return false;
   }
   return true;

@@ -1,6 +1,8 @@
 // The runner as a user calls it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -389,6 +391,37 @@ TEST(KtlRun, UsageErrorsExitThree) {
     EXPECT_EQ(ktlrun(args, &out), 3) << (args.size() > 1 ? args[1] : "");
     EXPECT_NE(out.find("usage: ktlrun"), std::string::npos) << out;
   }
+}
+
+// Two modules, an IMPORT, a FOR, a procedure and a template: the same
+// output whether the imported module is a source or an extension library.
+TEST(KtlRunLoad, TheSameRunFromASourceAndFromAnExtension) {
+  kttest::TempDir w;
+  kttest::writeFile(w.file("main.mac"),
+                    "IMPORT twicelib;\r\nMACRO Line(n) [Row ##: ####](n, Twice(n)); END;\r\n"
+                    "VAR i;\r\nFOR (i, 1, 3)\r\n  Line(i);\r\nEND;\r\n");
+  const std::string expected = " Row  1:    2\r\n Row  2:    4\r\n Row  3:    6\r\n";
+  kttest::writeFile(w.file("twicelib.mac"), "MACRO Twice(x) RETURN x * 2; END;\n");
+  std::string out;
+  EXPECT_EQ(ktlrun({"--path", w.path(), w.file("main.mac")}, &out), 0) << out;
+  EXPECT_EQ(out, expected);
+
+  ASSERT_EQ(std::remove(w.file("twicelib.mac").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("cp " + kttest::testBinDir() + "/libtwicelib.so " + w.path() + "/").c_str()), 0);
+  EXPECT_EQ(ktlrun({"--path", w.path(), w.file("main.mac")}, &out), 0) << out;
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(ktlrun({"--trace-msgs", "--path", w.path(), w.file("main.mac")}, &out), 0);
+  EXPECT_NE(out.find("MSG 950\n"), std::string::npos) << "InitExec ran as the module's body";
+}
+
+TEST(KtlRunLoad, ACyclicImportIsErrorSeventyFour) {
+  kttest::TempDir w;
+  kttest::writeFile(w.file("a.mac"), "IMPORT b;\n");
+  kttest::writeFile(w.file("b.mac"), "IMPORT a;\n");
+  std::string out;
+  EXPECT_EQ(ktlrun({w.file("a.mac")}, &out), 1);
+  EXPECT_NE(out.find("b.mac(1,7): ERROR 74: "), std::string::npos) << out;
 }
 
 }  // namespace
