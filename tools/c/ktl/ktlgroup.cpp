@@ -114,11 +114,10 @@ uint8_t loadInGroup(ScriptThreadState* st, bool suppress, bool always,
     ktlHostMsg(kMsgUnhandledExit, &code);
     ok = trap == kTrapExit || trap == kTrapEnd2;
   }
-  if (ok && !always) {
-    if (auto* outer = group.outer) {
-      while (auto* rec = static_cast<KtlGroupModule*>(ringPopFirst(&group.modules)))
-        ringAppend(&outer->modules, rec);
-    }
+  if (ok && !always && group.outer) {
+    // What stays loaded belongs to the enclosing group now.
+    ktlImportFilterEnd(&group);
+    return 1;
   }
   ktlLoadGroupEnd(&group, always || !ok, true);
   return ok ? 1 : 0;
@@ -193,6 +192,18 @@ int ktlLoadGroupEnd(KtlLoadGroup* g, bool unloadAll, bool markLast) {
   st->loadGroup = g->outer;
   ktlHostMsg(kMsgImportEnd, nullptr);
   return 1;
+}
+
+void ktlImportFilterBegin(KtlLoadGroup* g) {
+  ktlLoadGroupBegin(g);
+  if (g->outer) g->suppress = g->outer->suppress;
+}
+
+void ktlImportFilterEnd(KtlLoadGroup* g) {
+  if (KtlLoadGroup* outer = g->outer)
+    while (auto* rec = static_cast<KtlGroupModule*>(ringPopFirst(&g->modules)))
+      ringAppend(&outer->modules, rec);
+  ktlLoadGroupEnd(g, false, false);
 }
 
 uint8_t ktlLoadModuleGuarded(ScriptThreadState* st, const char* name) {

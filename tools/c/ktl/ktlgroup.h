@@ -39,6 +39,11 @@ struct KtlLoadGroup {
 
 void ktlLoadGroupBegin(KtlLoadGroup* group);
 int ktlLoadGroupEnd(KtlLoadGroup* group, bool unloadAll, bool markLast);
+// The import filter around the load an IMPORT asks for: a group that
+// suppresses errors when the enclosing one does and hands what it
+// recorded to it when it ends.
+void ktlImportFilterBegin(KtlLoadGroup* group);
+void ktlImportFilterEnd(KtlLoadGroup* group);
 
 uint8_t ktlLoadModuleGuarded(ScriptThreadState* state, const char* name);
 uint8_t ktlLoadModuleWithReader(ScriptThreadState* state, const char* name,

@@ -17,6 +17,7 @@
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
+#include "ktl/ktlgroup.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlservices.h"
@@ -468,6 +469,38 @@ void callNativeInit(ScriptModule* m) {
   ktlSetCurModule(current);
 }
 
+// The first origin that answers the name makes the module.
+bool loadFromOrigin(ScriptThreadState* st, const char* name, const char* modName,
+                    const KtlModuleReader* reader) {
+  KtlChainRoot* root = rootOf(st);
+  bool loaded = false;
+  if (reader) {
+    loaded = loadFromSource(st, name, reader);
+  } else if (ktlReattachModule(modName)) {
+    loaded = true;
+  } else {
+    KtlNativeModuleReq req{name, nullptr, nullptr, nullptr};
+    ktlHostMsg(kMsgNativeModule, &req);
+    KtlModuleProvider* provider = nullptr;
+    for (auto* p = static_cast<KtlModuleProvider*>(ringFirst(&root->providers)); p && !req.init;
+         p = static_cast<KtlModuleProvider*>(ringNext(&root->providers, p)))
+      if (strcasecmp(p->name, modName) == 0) provider = p;
+    if (req.init) {
+      loaded = ktlNativeModuleCreate(name, st, name, req.init, req.body, req.done) != nullptr;
+    } else if (provider) {
+      loaded = ktlNativeModuleCreate(name, st, name, provider->init, provider->body,
+                                     provider->done) != nullptr;
+    } else if (const int ext = loadExtension(st, name)) {
+      loaded = ext > 0;
+    } else if (const int compiled = loadCompiled(st, name)) {
+      loaded = compiled > 0;
+    } else {
+      loaded = loadFromSource(st, name, nullptr);
+    }
+  }
+  return loaded;
+}
+
 }  // namespace
 
 bool ktlChainRootBegin(ScriptThreadState* st, KtlChainRoot* root) {
@@ -552,30 +585,14 @@ bool ktlLoadModule(ScriptThreadState* st, const char* name, const KtlModuleReade
         ktlRaiseError(kErrCycle, name, line, column);
         return;
       }
-    ScriptModule* made = nullptr;
-    if (reader) {
-      loaded = loadFromSource(st, name, reader);
-    } else if ((made = ktlReattachModule(modName))) {
-      loaded = true;
+    if (topEntry(st)) {
+      // An import: its messages pass the import filter.
+      KtlLoadGroup filter;
+      ktlImportFilterBegin(&filter);
+      ktlGuarded([&] { loaded = loadFromOrigin(st, name, modName, reader); });
+      ktlImportFilterEnd(&filter);
     } else {
-      KtlNativeModuleReq req{name, nullptr, nullptr, nullptr};
-      ktlHostMsg(kMsgNativeModule, &req);
-      KtlModuleProvider* provider = nullptr;
-      for (auto* p = static_cast<KtlModuleProvider*>(ringFirst(&root->providers)); p && !req.init;
-           p = static_cast<KtlModuleProvider*>(ringNext(&root->providers, p)))
-        if (strcasecmp(p->name, modName) == 0) provider = p;
-      if (req.init) {
-        loaded = ktlNativeModuleCreate(name, st, name, req.init, req.body, req.done) != nullptr;
-      } else if (provider) {
-        loaded = ktlNativeModuleCreate(name, st, name, provider->init, provider->body,
-                                       provider->done) != nullptr;
-      } else if (const int ext = loadExtension(st, name)) {
-        loaded = ext > 0;
-      } else if (const int compiled = loadCompiled(st, name)) {
-        loaded = compiled > 0;
-      } else {
-        loaded = loadFromSource(st, name, nullptr);
-      }
+      loaded = loadFromOrigin(st, name, modName, reader);
     }
     if (loaded) ktlRecordImport(ktlFindModule(modName));
   });

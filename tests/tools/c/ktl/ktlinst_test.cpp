@@ -264,7 +264,9 @@ TEST_F(GroupTest, ExecModuleLeavesNothingLoaded) {
   EXPECT_EQ(names(), List{}) << "a successful run unloads what it brought in";
   EXPECT_EQ(ktlExecModule("broken", nullptr, nullptr, false), 0);
   EXPECT_EQ(names(), List{});
-  EXPECT_EQ(host.sent({64, 62, 81, 65}), (Codes{64, 62, 62, 81, 81, 65, 64, 65}));
+  // Each group and each import inside 64 and 65; both modules of the run
+  // unloaded (81), the broken run's import failed before any 62.
+  EXPECT_EQ(host.sent({64, 62, 81, 65}), (Codes{64, 64, 62, 65, 62, 81, 81, 65, 64, 64, 65, 65}));
 }
 
 TEST_F(GroupTest, InstLoadModuleKeepsAModuleWithGlobals) {

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "ktl/ktlapi.h"
 #include "ktl/ktlcompile.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlinst.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlservices.h"
@@ -117,9 +119,9 @@ TEST_F(LoadTest, SourceLoadingSendsItsMessagesInOrder) {
   write("main.mac", "IMPORT lib;\nx = 1;\n");
   write("lib.mac", "y = 2;\n");
   ASSERT_TRUE(ktlLoadModule(st, "main"));
-  EXPECT_EQ(host.sent({105, 106, 7, 0, 2, 38, 1, 51}),
-            (std::vector<int>{105, 7, 0, 51, 0, 51, 38, 1, 2, 38, 1, 106}))
-      << "the importer resumes with 2 after the import's 38 and 1";
+  EXPECT_EQ(host.sent({105, 106, 7, 0, 2, 38, 1, 51, 62, 64, 65}),
+            (std::vector<int>{105, 7, 0, 51, 64, 0, 51, 62, 1, 2, 65, 38, 1, 106}))
+      << "the import inside 64 and 65, its 38 passed on as 62; the importer resumes with 2";
 }
 
 TEST_F(LoadTest, FailedLoadsLeaveTheModuleListAsItWas) {
@@ -338,6 +340,25 @@ TEST_F(DriverTest, ExpressionListsHaveInMoneyAndInDouble) {
   EXPECT_EQ(ktlCompileExprList("list"), 0) << "the old one dropped, the new one failed";
   EXPECT_EQ(ktlFindModule("list"), nullptr);
   ktlCompileEnd();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadTest, TheCallbackTableLoadsModulesByName) {
+  using Load = int (*)(const char*);
+  using LoadOnPath = int (*)(const char*, const char*);
+  void* const* table = ktlApiTable();
+  kttest::TempDir other;
+  kttest::writeFile(other.file("elsewhere.mac"), "VAR e = 1;\n");
+  write("here.mac", "VAR h = 1;\n");
+  EXPECT_EQ(reinterpret_cast<Load>(table[196])("here"), 1);
+  EXPECT_EQ(reinterpret_cast<Load>(table[196])("elsewhere"), 0);
+  EXPECT_EQ(reinterpret_cast<LoadOnPath>(table[213])("elsewhere", other.path().c_str()), 1);
+  EXPECT_STREQ(st->hostSettings[kHostSettingMacroPath], dir.path().c_str())
+      << "the macro path is put back";
+  EXPECT_EQ(table[214], reinterpret_cast<void*>(ktlGetInstApi));
 }
 
 }  // namespace
