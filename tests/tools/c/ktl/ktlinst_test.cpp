@@ -157,6 +157,23 @@ TEST_F(InstTest, KeptModulesInitialiseOnDemand) {
   api->destroy(i);
 }
 
+TEST_F(InstTest, ADestroyRequestStopsTheInstanceAndLoadsInRunStateOneSendNothing) {
+  write("m.mac", "VAR m = 1;\n");
+  tagTKTLInstance* i = shared();
+  ASSERT_NE(i, nullptr);
+  ASSERT_EQ(i->table->keepModule(i, "m", 0), 1);
+  host.codes.clear();
+  i->table->sendMessage(i, kMsgStateDestroyed, nullptr);
+  EXPECT_EQ(host.sent({50, 18, 25, 93}), (Codes{50, 18, 25, 93}));
+  EXPECT_EQ(i->table->runState(i), kRunCreated);
+  EXPECT_EQ(i->table->isLoaded(i, "m"), 0);
+  host.codes.clear();
+  EXPECT_EQ(i->table->loadModule(i, "m"), 0);
+  EXPECT_EQ(i->table->keepOnDemand(i, "m", 0), 0);
+  EXPECT_TRUE(host.codes.empty());
+  api->destroy(i);
+}
+
 TEST_F(InstTest, NullInstancesAndRunStateOne) {
   const KtlInstTable* t = nullptr;
   {
@@ -274,6 +291,7 @@ TEST_F(GroupTest, InstLoadModuleKeepsAModuleWithGlobals) {
   write("globals.mac", "VAR kept = 1;\n");
   EXPECT_EQ(ktlLoadInGroup("body", false), 1);
   EXPECT_EQ(names(), List{}) << "nothing global: dropped after its body ran";
+  EXPECT_EQ(host.sent({61, 81}), (Codes{61, 81}));
   EXPECT_EQ(ktlLoadInGroup("globals", false), 1);
   EXPECT_EQ(names(), List{"GLOBALS"});
   host.codes.clear();

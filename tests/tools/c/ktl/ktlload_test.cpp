@@ -124,6 +124,27 @@ TEST_F(LoadTest, SourceLoadingSendsItsMessagesInOrder) {
       << "the import inside 64 and 65, its 38 passed on as 62; the importer resumes with 2";
 }
 
+TEST_F(LoadTest, LoadTracesNameTheModuleOrItsPath) {
+  write("traced.mac", "x = 1;\n");
+  List traced;
+  host.onMessage = [&](int code, void* data) {
+    if (code == kMsgLoadTrace) {
+      const auto* t = static_cast<const KtlLoadTrace*>(data);
+      traced.push_back(std::string(t->name) + "#" + std::to_string(t->kind));
+    }
+    return 0;
+  };
+  ASSERT_TRUE(ktlLoadModule(st, "traced"));
+  EXPECT_EQ(traced, List{}) << "no trace without the flags";
+  ktlDropModule(ktlFindModule("traced"), true);
+  st->traceOptions = kTraceLoads;
+  ASSERT_TRUE(ktlLoadModule(st, "traced"));
+  ktlDropModule(ktlFindModule("traced"), true);
+  st->traceOptions = kTraceLoadPaths;
+  ASSERT_TRUE(ktlLoadModule(st, "traced"));
+  EXPECT_EQ(traced, (List{"traced#1", dir.file("traced.mac") + "#1"}));
+}
+
 TEST_F(LoadTest, FailedLoadsLeaveTheModuleListAsItWas) {
   struct Row {
     const char* main;

@@ -412,7 +412,10 @@ TEST(KtlRunLoad, TheSameRunFromASourceAndFromAnExtension) {
   EXPECT_EQ(ktlrun({"--path", w.path(), w.file("main.mac")}, &out), 0) << out;
   EXPECT_EQ(out, expected);
   EXPECT_EQ(ktlrun({"--trace-msgs", "--path", w.path(), w.file("main.mac")}, &out), 0);
-  EXPECT_NE(out.find("MSG 950\n"), std::string::npos) << "InitExec ran as the module's body";
+  const size_t init = out.find("MSG 950\n"), done = out.find("MSG 951\n");
+  EXPECT_NE(init, std::string::npos) << "InitExec ran as the module's body";
+  EXPECT_NE(done, std::string::npos) << "DoneExec ran when the module was released";
+  EXPECT_LT(init, done);
 }
 
 TEST(KtlRunLoad, ACyclicImportIsErrorSeventyFour) {
