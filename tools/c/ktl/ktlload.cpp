@@ -2,7 +2,6 @@
 // the compilation of sources inside each other.
 #include "ktl/ktlload.h"
 
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -181,11 +180,6 @@ void positionOf(ImportEntry* e, int32_t* line, int32_t* column) {
   *column = e ? e->column : -1;
 }
 
-bool isFile(const std::string& path) {
-  struct stat sb;
-  return stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
-}
-
 bool hasExtension(const char* name, const char* ext) {
   const size_t n = std::strlen(name), e = std::strlen(ext);
   return n > e && strcasecmp(name + n - e, ext) == 0;
@@ -212,26 +206,6 @@ bool isSearchableName(const std::string& name) {
   }
 }
 
-// The file of that name in the directory, else one that matches it in any
-// case; "" when neither exists.
-std::string fileInDir(const std::string& dir, const std::string& file) {
-  const std::string exact = dir + "/" + file;
-  if (isFile(exact)) return exact;
-  const size_t slash = exact.rfind('/');
-  const std::string where = exact.substr(0, slash), leaf = exact.substr(slash + 1);
-  DIR* d = opendir(where.c_str());
-  if (!d) return "";
-  std::string found;
-  while (dirent* ent = readdir(d)) {
-    if (strcasecmp(ent->d_name, leaf.c_str()) == 0 && isFile(where + "/" + ent->d_name)) {
-      found = where + "/" + ent->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
 // name (its extension replaced by ext) along a ";" list of directories.
 bool searchList(std::string& out, const char* name, const char* list, const char* ext) {
   out.clear();
@@ -243,18 +217,8 @@ bool searchList(std::string& out, const char* name, const char* list, const char
   const std::string own = extensionOf(file.c_str());
   if (!own.empty()) file.resize(file.size() - own.size());
   file += ext;
-  for (const char* p = list; *p;) {
-    const char* end = std::strchr(p, ';');
-    std::string dir(p, end ? size_t(end - p) : std::strlen(p));
-    p = end ? end + 1 : p + dir.size();
-    for (char& c : dir)
-      if (c == '\\') c = '/';
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (dir.empty()) continue;
-    out = fileInDir(dir, file);
-    if (!out.empty()) return true;
-  }
-  return false;
+  out = ktlFindInDirList(list, file, false);
+  return !out.empty();
 }
 
 const char* setting(ScriptThreadState* st, int i) { return st ? st->hostSettings[i] : nullptr; }
@@ -660,7 +624,7 @@ bool ktlPcodeChoose(const char* name, std::string& ktm, std::string& mac, int mo
       compiled = searchList(ktm, base.c_str(), dir.c_str(), ".ktm");
     } else {
       ktm = mac.substr(0, mac.size() - 4) + ".ktm";
-      compiled = isFile(ktm);
+      compiled = ktlIsFile(ktm);
     }
   } else {
     compiled = ktlFindPcodeFile(ktm, name);
