@@ -629,15 +629,19 @@ int32_t apiDestroy(tagTKTLInstance* i) {
     return 0;
   }
   ktlStateRelease(st);
-  if (st->refCount == 1 && inst->cached && inst->cache) {
-    // Given back for reuse: de-initialised, its modules kept.
+  int32_t left = st->refCount;
+  if (left == 1 && inst->cached && inst->cache) {
+    // Given back for reuse: de-initialised, its modules kept; an entry to
+    // be dropped goes with its instance.
     {
       InState in(inst);
       if (inst->runState == kRunInitialised) deinit(inst);
     }
+    const CacheEntry* e = entryOf(inst->cache, inst);
+    if (!e || e->state == kEntryDrop) left = 0;
     cacheGiveBack(&inst->cache->iface, i);
   }
-  return st->refCount;
+  return left;
 }
 
 tagKTLCache* apiCreateCache(int32_t capacity) {
