@@ -313,6 +313,18 @@ TEST_F(GroupTest, ExecModuleTextCompilesAsKtlTmpAndReportsWithFour) {
   EXPECT_EQ(names(), List{});
 }
 
+TEST_F(GroupTest, TheFilterGivesFortyTheOuterHostWord) {
+  KtlLoadGroup group;
+  ktlLoadGroupBegin(&group);
+  EXPECT_EQ(st->loadGroup, &group);
+  void* words[2] = {nullptr, nullptr};
+  ktlHostMsg(kMsgHostRecord, words);
+  EXPECT_EQ(words[0], &host);
+  ktlLoadGroupEnd(&group, false, false);
+  EXPECT_EQ(st->loadGroup, nullptr);
+  EXPECT_EQ(host.sent({64, 40, 65}), (Codes{64, 40, 65}));
+}
+
 TEST_F(GroupTest, ExpressionTextsNeverReportTheirErrors) {
   write("scope.mac", "VAR s = 5;\n");
   ASSERT_TRUE(ktlLoadModule(st, "scope"));

@@ -223,6 +223,8 @@ TEST_F(LoadTest, ExtensionLibrariesByBareNameOrD32) {
   ASSERT_EQ(std::system(("cp " + lib + " " + dir.path() + "/").c_str()), 0);
   ASSERT_EQ(
       std::system(("cp " + kttest::testBinDir() + "/libnoadd.so " + dir.path() + "/").c_str()), 0);
+  EXPECT_FALSE(ktlLoadModule(st, "twicelib.DLL")) << "another extension is no library";
+  EXPECT_EQ(errors(), (List{"27@-1,-1"})) << "nor a source";
   ASSERT_TRUE(ktlLoadModule(st, "twicelib.D32"));
   ScriptModule* m = ktlFindModule("twicelib");
   ASSERT_NE(m, nullptr);
