@@ -235,6 +235,13 @@ TEST_F(LoadTest, ExtensionLibrariesByBareNameOrD32) {
   write("usenoadd.mac", "\nIMPORT noadd;\n");
   EXPECT_FALSE(ktlLoadModule(st, "usenoadd"));
   EXPECT_EQ(errors(), (List{"27@2,7"})) << "a library without AddModuleObjects";
+  ASSERT_EQ(std::system(
+                ("cp " + kttest::testBinDir() + "/libktlext_veto.so " + dir.path() + "/").c_str()),
+            0);
+  write("ktlext_veto.mac", "VAR v = 1;\n");
+  EXPECT_FALSE(ktlLoadModule(st, "ktlext_veto")) << "a library that refuses is no source either";
+  EXPECT_EQ(errors(), (List{"27@-1,-1"}));
+  EXPECT_EQ(ktlFindModule("ktlext_veto"), nullptr);
   st->extensionLibrary = 1;
   ktlDropModule(m, true);
   EXPECT_FALSE(ktlLoadModule(st, "twicelib")) << "the switch forbids libraries";
