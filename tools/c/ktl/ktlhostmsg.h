@@ -151,5 +151,14 @@ bool ktlHostAttach(ScriptThreadState* state);
 // one.  ktlReleaseHostResources frees a slot of the state's own.
 void ktlHostOptions(ScriptThreadState* state, bool apply);
 void ktlReleaseHostResources(ScriptThreadState* state);
+// Asks 116 again: an own client slot is freed when the state drops its
+// database sessions or the host cleared both first options.
+void ktlApplyHostOptions(ScriptThreadState* state);
+// Forgets the client slot and the database binding word; the database
+// session flag set again, the database word -2.
+void ktlResetHostOptions(ScriptThreadState* state);
+// The record-manager client identifier of the current state (16 bytes):
+// the host's copy, else built from the own slot; -14 without one.
+int32_t ktlClientId(void* out);
 void ktlHostDetach(ScriptThreadState* state);
 int ktlPcodeMode();

@@ -360,3 +360,53 @@ TEST(KtlTags, ProceduresClassesAndMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record-manager client slot "KTL" the host options ask for.
+TEST_F(InstTest, HostOptionsAllocateAndFreeTheClientSlot) {
+  struct Options {
+    tagTKTLMsgHandler node;
+    uint8_t first = 1, second = 1;
+    int hostId = 0;
+  } options;
+  ktlMsgHandlerInit(&options.node, [](tagTKTLMsgHandler* h, void*, int code, void* data) {
+    auto* self = reinterpret_cast<Options*>(h);
+    if (code == kMsgRunOptions) {
+      auto* o = static_cast<KtlRunOptions*>(data);
+      o->option[0] = self->first;
+      o->option[1] = self->second;
+    }
+    if (code == kMsgClientId && self->hostId) {
+      std::memset(data, 0x5A, 16);
+      return 1;
+    }
+    return 0;
+  });
+  tagTKTLInstance* i = shared();
+  ASSERT_NE(i, nullptr);
+  i->table->addHandler(i, &options.node);
+  ScriptThreadState* st = i->table->state(i);
+  ScriptThreadState* before = ktlSwitchState(st);
+  uint8_t id[16] = {};
+  EXPECT_EQ(ktlClientId(id), -14) << "none yet";
+  ktlHostOptions(st, false);
+  ASSERT_NE(st->btrvClientSlot, 0);
+  EXPECT_EQ(ktlClientId(id), 0);
+  options.first = options.second = 0;
+  ktlApplyHostOptions(st);
+  EXPECT_EQ(st->btrvClientSlot, 0) << "both options cleared: the own slot is freed";
+  options.hostId = 1;
+  ktlHostOptions(st, false);
+  EXPECT_EQ(st->btrvClientSlot, kHostClientSlot);
+  ASSERT_EQ(ktlClientId(id), 0);
+  EXPECT_EQ(id[0], 0x5A) << "the host's identifier";
+  ktlResetHostOptions(st);
+  EXPECT_EQ(st->btrvClientSlot, 0);
+  EXPECT_EQ(st->databaseWord, -2);
+  ktlSwitchState(before);
+  i->table->removeHandler(i, &options.node);
+  api->destroy(i);
+}
+
+}  // namespace
