@@ -18,6 +18,7 @@
 #include "ktl/ktlinst.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
 #include "ktltest.h"
 #include "kttest.h"
@@ -389,6 +390,45 @@ TEST_F(LoadTest, TheCallbackTableLoadsModulesByName) {
   EXPECT_STREQ(st->hostSettings[kHostSettingMacroPath], dir.path().c_str())
       << "the macro path is put back";
   EXPECT_EQ(table[214], reinterpret_cast<void*>(ktlGetInstApi));
+}
+
+}  // namespace
+
+namespace {
+
+int nativeCalls = 0;
+void nativeInit() {
+  ++nativeCalls;
+  ktlAddProc(
+      kValInteger, "FromNative", [] {}, 0);
+}
+
+TEST_F(LoadTest, NativeModulesFromTheHostOrARegisteredProvider) {
+  KtlChainRoot root;
+  ASSERT_TRUE(ktlChainRootBegin(st, &root));
+  ktlRegisterModuleProvider(&root, "Provided.D32", nativeInit, nullptr, nullptr);
+  write("user.mac", "IMPORT provided;\nVAR u = FromNative();\n");
+  nativeCalls = 0;
+  ASSERT_TRUE(ktlLoadModule(st, "user"));
+  EXPECT_EQ(nativeCalls, 1);
+  ScriptModule* m = ktlFindModule("provided");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->moduleType, kModuleNative);
+  EXPECT_NE(ktlFindInScope(&m->head, "FROMNATIVE", false), nullptr) << "its names are its own";
+  EXPECT_EQ(ktlFindInScope(&ktlFindModule("user")->head, "FROMNATIVE", false), nullptr);
+  ktlChainRootEnd(st, &root);
+
+  // The host's hooks fill message 134.
+  host.onMessage = [](int code, void* data) {
+    if (code == kMsgNativeModule) {
+      auto* req = static_cast<KtlNativeModuleReq*>(data);
+      if (std::strcmp(req->name, "hosted") == 0) req->init = nativeInit;
+    }
+    return 0;
+  };
+  EXPECT_TRUE(ktlLoadModule(st, "hosted"));
+  EXPECT_EQ(nativeCalls, 2);
+  EXPECT_FALSE(ktlLoadModule(st, "unhosted"));
 }
 
 }  // namespace
