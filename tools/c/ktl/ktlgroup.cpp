@@ -61,13 +61,12 @@ bool isListed(ScriptThreadState* st, ScriptModule* m) {
 }
 
 // The module's globals released, then the module taken out and released.
-void unloadModule(ScriptThreadState* st, ScriptModule* m) {
+void unloadModule(ScriptModule* m) {
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
     if (s->kind == kSymGlobalVar) ktlValClear(&s->value);
   ktlHostMsg(kMsgImportDropped, const_cast<char*>(m->head.name));
   ktlDropModule(m, false);
-  (void)st;
 }
 
 bool holdsNothing(ScriptModule* m) {
@@ -104,7 +103,7 @@ uint8_t loadInGroup(ScriptThreadState* st, bool suppress, bool always,
     ok = load(what) != 0 && ktlRunModules(false, st);
     if (ok && runEntry) {
       if (entry)
-        entry(host ? host : st->instance);
+        entry(host ? host : ktlInstanceHost(st));
       else
         ok = ktlHostMsg(kMsgRunDefaultEntry, host) == 0;
     }
@@ -178,10 +177,10 @@ int ktlLoadGroupEnd(KtlLoadGroup* g, bool unloadAll, bool markLast) {
     ScriptModule* m = rec->module;
     if (!isListed(st, m)) continue;
     if (unloadAll) {
-      unloadModule(st, m);
+      unloadModule(m);
     } else if (rec->dropWhenUnused && holdsNothing(m)) {
       ktlHostMsg(kMsgGroupModuleDropped, const_cast<char*>(m->head.name));
-      unloadModule(st, m);
+      unloadModule(m);
     }
   }
   ringClear(&g->modules, [](void* p) {

@@ -740,6 +740,11 @@ const KtlInstApi* ktlGetInstApi() {
   return &api;
 }
 
+KtlInstHost* ktlInstanceHost(ScriptThreadState* st) {
+  auto* inst = st ? static_cast<TKTLInstIntf_impl*>(st->instance) : nullptr;
+  return inst ? inst->host : nullptr;
+}
+
 bool ktlInitState(ScriptHostProc hostCallback) {
   ScriptThreadState* st = ktlThreadState();
   if (!st) return false;

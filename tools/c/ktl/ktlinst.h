@@ -143,6 +143,8 @@ struct KtlInstApi {
 static_assert(sizeof(KtlInstApi) == 8 * sizeof(void*));
 
 const KtlInstApi* ktlGetInstApi();
+// The host record of the instance that owns the state, or null.
+KtlInstHost* ktlInstanceHost(ScriptThreadState* state);
 
 // Starts and stops the interpreter in the current thread state.
 bool ktlInitState(ScriptHostProc hostCallback);

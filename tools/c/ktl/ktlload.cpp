@@ -471,7 +471,6 @@ bool ktlChainRootBegin(ScriptThreadState* st, KtlChainRoot* root) {
   if (!st || st->chainRoot) return false;
   ringInit(&root->imports, RING_NOT_OWNER, 0);
   ringInit(&root->providers, 0, 0);
-  root->saved = nullptr;
   st->chainRoot = root;
   return true;
 }

@@ -104,7 +104,6 @@ struct KtlNativeModuleReq {
 struct KtlChainRoot {
   RingList imports;    // ImportEntry, the last on top
   RingList providers;  // KtlModuleProvider
-  KtlChainRoot* saved;
 };
 // Sets the root up as the state's (false, nothing done, when the state
 // has one already); the end takes it down and frees its providers.
