@@ -103,6 +103,8 @@ struct ScriptModule {
   // The provider table registered while the module loaded (message 83):
   // its first function answers the module's name.
   void* providerTable;
+  // Read from a compiled module file (ktlpcode.h).
+  uint8_t compiled;
 };
 
 // A module's name: the file name's base name without its extension,

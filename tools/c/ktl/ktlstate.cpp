@@ -10,6 +10,7 @@
 #include "ktl/ktleval.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlpcode.h"
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
@@ -139,6 +140,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
   ktlFree(st->workBuf);
   ktlFree(st->hostBuffer);
   ktlFree(st->silentErrorText);
+  ktlPcodeCtxFree(static_cast<PcodeCtx*>(st->pcodeContext));
+  st->pcodeContext = nullptr;
   ktlFree(st);
   ktlSwitchState(before == st ? nullptr : before);
 }
