@@ -105,12 +105,13 @@ class Rebuilder {
     const uint8_t* r = record(kPcModule);
     if (r[3] != kSymModule) bad();
     enter(&m->head);
+    str(rd16(r + 1));  // the module keeps the name it was loaded by
     commonFields(&m->head, r);
     m->head.owner = &m->head;
     const int16_t constants = count(r + 24), globals = count(r + 26);
     str(rd16(r + 28));  // the second name is checked, not used
     for (int i = 0; i < constants; ++i) symbol(Place::Constant, &m->constants, false);
-    for (int i = 0; i < globals; ++i) symbol(Place::Global, &m->globals, true);
+    for (int i = 0; i < globals; ++i) symbol(Place::Global, &m->globals, true, true);
     scopeContents(&m->head, r);
     if (pos_ != size_) bad();
     patch();
