@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fsname.h"
 #include "files/fssysname.h"
 #include "kttest.h"
 #include "ktl/ktlcall.h"
@@ -234,8 +239,19 @@ class PcodeTest : public CompileTest {
       return false;
     }
     module->head.flags |= kSymWriteCompiled;
-    return ktlPcodeWriteGuarded(static_cast<PcodeCtx*>(ktlPcodeTarget()), module);
+    const bool written = ktlPcodeWriteGuarded(static_cast<PcodeCtx*>(ktlPcodeTarget()), module);
+    if (written) checkFile(ktm());
+    return written;
   }
+
+ public:
+  // The format's own walk of a file written.
+  static void checkFile(const std::string& path) {
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({KT_PYTHON, KT_KTMCHECK, path}, &out), 0) << out;
+  }
+
+ protected:
 
   // Reads a file as the module "t.mac": the module, or null with the code
   // of the error it raised (0 for none).
@@ -645,6 +661,122 @@ TEST_F(PcodeFileTest, ValueCellsOfOtherTypesAndSymbolsPastTheCountAreRefused) {
   const uint16_t refs = u16(good, kPhRefs);
   b[kPhRefs] = char(refs - 1);
   EXPECT_EQ(readBytes(b), 67) << "more symbols than references";
+}
+
+}  // namespace
+
+namespace {
+
+int runPcode(const std::vector<std::string>& args, std::string* out) {
+  std::vector<std::string> argv = {kttest::testBinDir() + "/ktlrun"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return kttest::runProgram(argv, out);
+}
+
+const char* const kTwice = "MACRO Twice(x) RETURN x * 2; END;\nPrintLn(Twice(21));\n";
+
+TEST(KtlRunPcode, WritesReadsAndRunsACompiledFile) {
+  kttest::TempDir dir;
+  const std::string mac = dir.file("lib.mac"), ktm = dir.file("lib.ktm");
+  kttest::writeFile(mac, kTwice);
+  std::string out;
+  ASSERT_EQ(runPcode({"--pcode", "1003", mac}, &out), 0) << out;
+  EXPECT_NE(out.find("42\r\n"), std::string::npos) << out;
+  EXPECT_EQ(kttest::readFile(ktm).substr(0, 6), std::string("KTLT\x01\x04", 6));
+  PcodeTest::checkFile(ktm);
+  std::remove(mac.c_str());
+  ASSERT_EQ(runPcode({ktm}, &out), 0) << out;
+  EXPECT_EQ(out, "42\r\n");
+  // --check reads and stops.
+  ASSERT_EQ(runPcode({"--check", ktm}, &out), 0) << out;
+  EXPECT_EQ(out, "");
+  kttest::writeFile(dir.file("cut.ktm"), kttest::readFile(ktm).substr(0, 60));
+  EXPECT_EQ(runPcode({dir.file("cut.ktm")}, &out), 1);
+  EXPECT_EQ(out.rfind("error 66: ", 0), 0u) << out;
+}
+
+TEST(KtlRunPcode, ModesAndTheCompiledModuleFolder) {
+  kttest::TempDir dir, ktms;
+  const std::string mac = dir.file("lib.mac");
+  kttest::writeFile(mac, kTwice);
+  std::string out;
+  // Without a writing mode no file is made.
+  for (const char* mode : {"1000", "1001"}) {
+    ASSERT_EQ(runPcode({"--pcode", mode, mac}, &out), 0) << out;
+    EXPECT_FALSE(fsExists(dir.file("lib.ktm").c_str()));
+  }
+  // --check compiles, writes into the folder given and runs nothing.
+  ASSERT_EQ(runPcode({"--pcode", "1002", "--ktm-dir", ktms.path(), "--check", mac}, &out), 0);
+  EXPECT_EQ(out.find("42"), std::string::npos) << out;
+  EXPECT_FALSE(fsExists(dir.file("lib.ktm").c_str()));
+  ASSERT_TRUE(fsExists(ktms.file("lib.ktm").c_str()));
+  ASSERT_EQ(runPcode({ktms.file("lib.ktm")}, &out), 0) << out;
+  EXPECT_EQ(out, "42\r\n");
+}
+
+TEST(KtlRunPcode, RunsAsTheSourceRuns) {
+  kttest::TempDir dir;
+  const std::string mac = dir.file("r.mac");
+  kttest::writeFile(mac,
+                    "CLASS Account(start) VAR balance = start;\n"
+                    "  MACRO Deposit(x) balance = balance + x; RETURN balance END; END;\n"
+                    "MACRO Fact(n) IF (n <= 1) RETURN 1 END; RETURN n * Fact(n - 1) END;\n"
+                    "MACRO Safe(x) RETURN 10 / x; ONERROR (e) RETURN -1; END;\n"
+                    "VAR total = 0, i = 0;\n"
+                    "FOR (VAR k, 1, 10) IF (k == 3) CONTINUE END; IF (k == 8) BREAK END;\n"
+                    "  total = total + k; END;\n"
+                    "WHILE (i < 4) i = i + 1; END;\n"
+                    "[Total: #### i=## fact=########](total, i, Fact(10));\n"
+                    "[Safe ## ##](Safe(2), Safe(0));\n"
+                    "PrintLn(\"big \", 12345678901 * 2, \" money \", $12.34 + $0.66, \" \", 2.5 * 4);\n"
+                    "PrintLn(String(\"a\", 1, \"b\"), \" \", NOT (total > 100) AND total != 0);\n");
+  std::string fromSource, fromFile;
+  ASSERT_EQ(runPcode({"--pcode", "1003", mac}, &fromSource), 0) << fromSource;
+  ASSERT_EQ(runPcode({dir.file("r.ktm")}, &fromFile), 0) << fromFile;
+  const std::string done = "r.mac завершена \n";
+  const size_t end = fromSource.find(done);
+  ASSERT_NE(end, std::string::npos) << fromSource;
+  EXPECT_EQ(fromSource.substr(end + done.size()), fromFile);
+  EXPECT_NE(fromFile.find("fact= 3628800"), std::string::npos) << fromFile;
+  PcodeTest::checkFile(dir.file("r.ktm"));
+}
+
+TEST(KtlRunPcode, AWriteNeverFollowsALinkNorLeavesAPartialFile) {
+  kttest::TempDir dir;
+  const std::string mac = dir.file("lib.mac"), ktm = dir.file("lib.ktm");
+  kttest::writeFile(mac, kTwice);
+  kttest::writeFile(dir.file("victim"), "keep");
+  // A link where the file belongs is neither followed nor replaced.
+  ASSERT_EQ(::symlink("victim", ktm.c_str()), 0);
+  std::string out;
+  ASSERT_EQ(runPcode({"--pcode", "1003", mac}, &out), 0) << out;
+  EXPECT_NE(out.find("NOTE: (P-Code) ошибка обращения к файлу "), std::string::npos) << out;
+  EXPECT_NE(out.find("42"), std::string::npos) << out;
+  EXPECT_EQ(kttest::readFile(dir.file("victim")), "keep");
+  struct stat st {};
+  ASSERT_EQ(::lstat(ktm.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::unlink(ktm.c_str()), 0);
+  ASSERT_EQ(runPcode({"--pcode", "1003", mac}, &out), 0) << out;
+  const std::string old = kttest::readFile(ktm);
+  // A third "*" takes the format letters from the next argument, which
+  // the file cannot hold: no file is written and the old one stays.
+  kttest::writeFile(mac, "VAR x = 5;\n[###](x:*:*:*, 4, 1, \"r\");\n");
+  ASSERT_EQ(runPcode({"--pcode", "1003", mac}, &out), 0) << out;
+  EXPECT_NE(out.find("NOTE: (P-Code) Ошибка генерации pcode для модуля " + mac + " "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("   5"), std::string::npos) << out;
+  EXPECT_EQ(kttest::readFile(ktm), old);
+  // A folder where the file belongs is not replaced.
+  const std::string other = dir.file("other.mac");
+  kttest::writeFile(other, kTwice);
+  ASSERT_EQ(::mkdir(dir.file("other.ktm").c_str(), 0700), 0);
+  ASSERT_EQ(runPcode({"--pcode", "1003", other}, &out), 0) << out;
+  EXPECT_NE(out.find("NOTE: (P-Code) ошибка обращения к файлу "), std::string::npos) << out;
+  std::string listing;
+  kttest::runProgram({"/bin/ls", "-A", dir.path()}, &listing);
+  EXPECT_EQ(listing, "lib.ktm\nlib.mac\nother.ktm\nother.mac\nvictim\n");
 }
 
 }  // namespace

@@ -40,6 +40,10 @@
 // error).  FILE alone compiles the file and runs the module's body: the
 // printed lines go to stdout (exit 1 after a compile error, 2 after a
 // runtime error); --stack gives the run's value stack that many cells.
+// With --pcode 1002 or 1003 a source that compiles also gets its compiled
+// file FILE.ktm (beside it, or in the --ktm-dir folder); a FILE ending in
+// ".ktm" is read instead of compiled (exit 1 when the read fails), and
+// --check and --tree stop after reading it.
 // Types go by the type
 // table's names in every money mode.  A reported error goes to stderr as
 // "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
