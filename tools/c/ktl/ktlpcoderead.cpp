@@ -1,8 +1,8 @@
 // The compiled-module reader: the header, the name and imports, then the
 // body and the tables in two reads; the body is decoded through a
 // bounds-checked cursor into the records compiling the source builds.
-// References are patched once every symbol of the file stands, so a record
-// may name a symbol written after it.
+// A reference to a symbol written later is patched once every symbol of
+// the file stands.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -35,7 +35,7 @@ constexpr int32_t kErrIndex = 69;
 constexpr int32_t kErrBadRef = 70;
 // Blocks are read in steps of this size, so that a size the file does not
 // hold ends in a short read before it is allocated.
-constexpr size_t kReadStep = size_t(1) << 20;
+constexpr size_t kReadStep = size_t(1) << 26;
 constexpr int16_t kMaxNumericScale = 28;
 
 [[noreturn]] void fail(int32_t code, const char* text) {
@@ -164,8 +164,9 @@ class Rebuilder {
     str(i);
     return ctx_->spellings[size_t(i)];
   }
-  // A reference field patched once every symbol stands; required ones
-  // must then resolve.
+  // A reference field: a symbol already rebuilt (or found by name) is set
+  // at once, one written later is patched once every symbol stands;
+  // required ones must then resolve.
   void ref(ScriptSymbol** field, int16_t i, bool required) {
     if (i < -1 || i >= refCount_) fail(kErrIndex, path_);
     *field = nullptr;
@@ -173,7 +174,10 @@ class Rebuilder {
       if (required) fail(kErrBadRef, path_);
       return;
     }
-    fixups_.push_back({field, i, required});
+    if (ScriptSymbol* known = ctx_->table[size_t(i)])
+      *field = known;
+    else
+      fixups_.push_back({field, i, required});
   }
 
   void enter(ScriptSymbol* s) {
@@ -383,8 +387,9 @@ class Rebuilder {
         if (flag(r[18])) tree(&reinterpret_cast<ScriptExprStmt*>(s)->tree);
         break;
       case kPcWhile:
-        if (flag(r[18]))
-          statementOf(nullptr, kPcBlock, &reinterpret_cast<ScriptWhileStmt*>(s)->block);
+        // A loop always has its block.
+        if (!flag(r[18])) bad();
+        statementOf(nullptr, kPcBlock, &reinterpret_cast<ScriptWhileStmt*>(s)->block);
         break;
       case kPcIf: {
         const int16_t n = count(r + 18);
@@ -472,6 +477,8 @@ class Rebuilder {
     }
     if (kind == kNodeUnary) {
       tree(&n->operand);
+      // A procedure reference names the procedure of its leaf.
+      if (n->op == kOpNodeProcRef && n->operand->kind != kNodeLeaf) bad();
       return;
     }
     ref(&n->symbol, rd16(r + 5), true);
@@ -522,14 +529,22 @@ class Rebuilder {
     }
   }
 
-  // The module's statement index in source order, as compiling builds it.
+  // The module's statement index in source order, as compiling builds it
+  // (records of the same offset in the order they were read).
   void sortStatements() {
-    std::vector<ScriptStmt*> all;
-    while (auto* s = static_cast<ScriptStmt*>(ringPopFirst(&m_->statements))) all.push_back(s);
-    std::stable_sort(all.begin(), all.end(), [](const ScriptStmt* a, const ScriptStmt* b) {
-      return a->startOffset < b->startOffset;
+    struct Entry {
+      int32_t offset;
+      uint32_t seq;
+      ScriptStmt* stmt;
+    };
+    std::vector<Entry> all;
+    all.reserve(size_t(ringCount(&m_->statements)));
+    while (auto* s = static_cast<ScriptStmt*>(ringPopFirst(&m_->statements)))
+      all.push_back({s->startOffset, uint32_t(all.size()), s});
+    std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+      return a.offset != b.offset ? a.offset < b.offset : a.seq < b.seq;
     });
-    for (ScriptStmt* s : all) ringAppend(&m_->statements, s);
+    for (const Entry& e : all) ringAppend(&m_->statements, e.stmt);
   }
 
   struct Fixup {

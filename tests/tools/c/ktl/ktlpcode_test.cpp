@@ -591,20 +591,31 @@ TEST_F(PcodeFileTest, EveryPrefixAndByteChangeEndsInAnError) {
 
 namespace {
 
-// A file of one module whose body is its record and one expression
-// statement with the given tree records; no strings, one reference.
-std::string fileWithTree(const std::string& tree, int16_t refs = 1) {
-  auto i16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
-  auto i32 = [&](uint32_t v) { return i16(int(v & 0xFFFF)) + i16(int(v >> 16)); };
+std::string le16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string le32(uint32_t v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); }
+
+// A statement head of the record code with the byte after it.
+std::string stmtHead(uint8_t code, char flag) {
+  return std::string{char(code), 0} + le16(1) + le16(0) + le32(0) + le32(0) + le32(0) + flag;
+}
+
+// A file of one module whose body is its record and one statement; no
+// strings, the given number of references.
+std::string fileWithStatement(const std::string& stmt, int16_t refs = 1) {
   std::string body;
-  body += char(kPcModule) + i16(-1) + char(kSymModule) + i16(0) + i16(0) + i16(0);
-  body += i16(0) + i16(0) + char(0) + i16(-1) + i16(1) + i16(-1) + i16(0) + char(0);
-  body += i16(0) + i16(0) + i16(-1);
-  body += std::string{char(kPcExpr), 0} + i16(1) + i16(0) + i32(0) + i32(0) + i32(0) + char(1);
-  body += tree;
-  std::string h = "KTLT" + std::string{1, 4} + i32(0) + i16(refs) + i16(0) + i32(0) + i16(0) +
-                  i16(0) + i32(uint32_t(body.size())) + i32(0) + i32(0) + i32(50) + i32(0) + i32(50);
-  return h + i16(2) + std::string("T\0", 2) + body;
+  body += char(kPcModule) + le16(-1) + char(kSymModule) + le16(0) + le16(0) + le16(0);
+  body += le16(0) + le16(0) + char(0) + le16(-1) + le16(1) + le16(-1) + le16(0) + char(0);
+  body += le16(0) + le16(0) + le16(-1);
+  body += stmt;
+  std::string h = "KTLT" + std::string{1, 4} + le32(0) + le16(refs) + le16(0) + le32(0) +
+                  le16(0) + le16(0) + le32(uint32_t(body.size())) + le32(0) + le32(0) + le32(50) +
+                  le32(0) + le32(50);
+  return h + le16(2) + std::string("T\0", 2) + body;
+}
+
+// The same with an expression statement of the tree's records.
+std::string fileWithTree(const std::string& tree, int16_t refs = 1) {
+  return fileWithStatement(stmtHead(kPcExpr, 1) + tree, refs);
 }
 
 std::string unaryChain(int n) {
@@ -635,6 +646,13 @@ TEST_F(PcodeFileTest, CraftedBodiesAreChecked) {
       {"a selector count past the body", fileWithTree(std::string{char(kPcLeaf), 0, 2, 1, 0, 0, 0, 5, 0}),
        67},
       {"no references", fileWithTree(leaf, 0), 67},
+      {"a procedure reference of a node",
+       fileWithTree(std::string{char(kPcUnary), char(kOpNodeProcRef), 1, 2, 0} + unaryChain(1)), 67},
+      {"a loop without its block", fileWithStatement(stmtHead(kPcWhile, 0)), 67},
+      {"a loop with its block",
+       fileWithStatement(stmtHead(kPcWhile, 1) + stmtHead(kPcBlock, 0) + le16(0)), 0},
+      {"a procedure reference of a leaf",
+       fileWithTree(std::string{char(kPcUnary), char(kOpNodeProcRef), 1, 2, 0} + leaf), 0},
   };
   for (const Row& r : rows) EXPECT_EQ(readBytes(r.bytes), r.error) << r.what;
 }
