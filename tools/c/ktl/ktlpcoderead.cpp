@@ -376,6 +376,7 @@ class Rebuilder {
     const uint8_t* r = take(kPcodeRecordSize[code]);
     ScriptStmt* s = ktlNewStmt(list, stmtKind(code), false);
     if (attach) *attach = reinterpret_cast<ScriptBlockStmt*>(s);
+    stmts_.push_back(s);
     s->line = rd16(r + 2);
     ref(&s->scope, rd16(r + 4), true);
     s->startOffset = int32_t(rd32(r + 6));
@@ -514,6 +515,7 @@ class Rebuilder {
       *f.field = ctx_->table[size_t(f.index)];
       if (f.required && !*f.field) fail(kErrBadRef, path_);
     }
+    checkLinks();
     // A class numbers its next method after its own and its base's.
     for (ScriptScopePart* p : classes_) {
       int32_t next = 0;
@@ -527,6 +529,36 @@ class Rebuilder {
         }
       p->methodNumber = next;
     }
+  }
+
+  static bool isClass(const ScriptSymbol* s) {
+    return !s || s->kind == kSymClass || s->kind == kSymExtClass;
+  }
+  static bool isScope(const ScriptSymbol* s) {
+    return s && (s->kind == kSymModule || s->kind == kSymProcedure || s->kind == kSymClass ||
+                 s->kind == kSymMethod);
+  }
+
+  // The links the interpreter follows lead where compiling leads them:
+  // owners and statement scopes are scopes, classes are classes, and the
+  // chains of outer and base classes end.
+  void checkLinks() {
+    for (int32_t i = 0; i < ctx_->rebuilt; ++i) {
+      ScriptSymbol* s = ctx_->table[size_t(i)];
+      if (!isScope(s->owner) && !(s->kind == kSymInitClass && isClass(s->owner))) bad();
+      if (!isClass(s->classSymbol)) bad();
+      ScriptScopePart* p = ktlScopePart(s);
+      if (!p) continue;
+      if (!isClass(p->resultClass) || !isClass(p->baseClass)) bad();
+      if (p->outer && p->outer->kind != kSymClass) bad();
+      int steps = 0;
+      for (ScriptSymbol* c = p->baseClass; c; c = ktlScopePart(c) ? ktlScopePart(c)->baseClass : nullptr)
+        if (c == s || ++steps > kPcodeMaxNesting) bad();
+      for (ScriptSymbol* c = p->outer; c; c = ktlScopePart(c) ? ktlScopePart(c)->outer : nullptr)
+        if (c == s || ++steps > 2 * kPcodeMaxNesting) bad();
+    }
+    for (ScriptStmt* st : stmts_)
+      if (!isScope(st->scope)) bad();
   }
 
   // The module's statement index in source order, as compiling builds it
@@ -564,6 +596,7 @@ class Rebuilder {
   ScriptScopePart* receiver_ = nullptr;
   std::vector<Fixup> fixups_;
   std::vector<ScriptScopePart*> classes_;
+  std::vector<ScriptStmt*> stmts_;
 };
 
 // Exactly count bytes of the file into out, in steps.

@@ -798,3 +798,37 @@ TEST(KtlRunPcode, AWriteNeverFollowsALinkNorLeavesAPartialFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A class that is its own base, a method whose outer link is not a class
+// or a procedure owned by a constant would send the interpreter's walks in
+// circles or through the wrong layout: every such file is refused.
+TEST_F(PcodeFileTest, LinksLeadWhereCompilingLeads) {
+  ASSERT_TRUE(write(kClasses));
+  const std::string good = kttest::readFile(ktm());
+  const int16_t refs = int16_t(u16(good, kPhRefs));
+  const uint32_t body = u32(good, kPhBodyAt), end = body + u32(good, kPhBodySize);
+  // Where the links of the class and method records stand.
+  std::vector<size_t> links;
+  for (size_t at = body; at + 27 <= end; ++at) {
+    if (uint8_t(good[at]) == kPcClass && good[at + 3] == char(kSymClass))
+      links.insert(links.end(), {at + 8, at + 15, at + 19, at + 24});
+    if (uint8_t(good[at]) == kPcMethod && good[at + 3] == char(kSymMethod))
+      links.insert(links.end(), {at + 8, at + 19});
+  }
+  ASSERT_GE(links.size(), 8u);
+  int refused = 0;
+  for (size_t at : links)
+    for (int16_t k = 0; k < refs; ++k) {
+      std::string b = good;
+      b[at] = char(k & 0xFF);
+      b[at + 1] = char(k >> 8);
+      const int32_t e = readBytes(b);
+      ASSERT_TRUE(e == 0 || e == 67) << "link at " << at << " to " << k << ": " << e;
+      refused += e == 67;
+    }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
