@@ -832,3 +832,21 @@ TEST_F(PcodeFileTest, LinksLeadWhereCompilingLeads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PcodeTest, NotesAreCutAndFailuresLeaveWithTrapTwo) {
+  const std::string longText(400, 'x');
+  ktlPcodeNote("%s", longText.c_str());
+  ktlPcodeNote("[%s]", nullptr);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0], std::string(kPcodeNoteSize - 1, 'x'));
+  EXPECT_EQ(notes[1], "[]");
+  const std::string message(100, 'm');
+  const int32_t trap = ktlGuarded([&] { ktlPcodeFail(message.c_str(), "lib"); });
+  EXPECT_EQ(trap, kTrapModuleFile);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[2], std::string(75, 'm') + "lib ");
+}
+
+}  // namespace
