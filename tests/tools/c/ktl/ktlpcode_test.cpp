@@ -264,6 +264,8 @@ class PcodeTest : public CompileTest {
     const int32_t trap = ktlGuarded(
         [&] { ok = ktlPcodeRead(static_cast<PcodeCtx*>(ktlPcodeTarget()), "t.mac", nullptr, &req); });
     ktlPcodeRequestClose(&req);
+    // A failed read passes the failure on with trap 1.
+    EXPECT_TRUE(trap == 0 || trap == kTrapOutOfMemory) << trap;
     if (error) *error = trap ? err->code : 0;
     EXPECT_EQ(ok, trap == 0 && req.module != nullptr);
     return ok ? req.module : nullptr;
