@@ -99,5 +99,7 @@ inline constexpr char kPcodeNumericMarker[10] = {'7', '8', '7', '8', '7', '8', '
 // Trees and record lists nest no deeper than this in a file.
 inline constexpr int kPcodeMaxNesting = 1000;
 
-inline bool pcodeIsStmtCode(int code) { return code <= kPcBlock || code >= kPcFor; }
+inline bool pcodeIsStmtCode(int code) {
+  return (code >= kPcExpr && code <= kPcBlock) || (code >= kPcFor && code <= kPcContinue);
+}
 inline bool pcodeIsSymCode(int code) { return code >= kPcGlobal && code <= kPcRecord; }
