@@ -5,12 +5,12 @@
 // module: one global, an assignment per line and every tenth line a
 // procedure, as a long module of a host's scripts looks.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"

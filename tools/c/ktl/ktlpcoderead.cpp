@@ -56,9 +56,8 @@ void stdioClose(void* file) { std::fclose(static_cast<FILE*>(file)); }
 
 int symbolKind(uint8_t code) {
   static constexpr uint8_t kinds[] = {
-      kSymGlobalVar, kSymLocalVar, kSymModule,    kSymProcedure, kSymArray,
-      kSymTxtFile,   kSymClass,    kSymMethod,    kSymProperty,  kSymInitClass,
-      kSymDbfFile,   kSymFile,     kSymRecord};
+      kSymGlobalVar, kSymLocalVar, kSymModule,    kSymProcedure, kSymArray, kSymTxtFile, kSymClass,
+      kSymMethod,    kSymProperty, kSymInitClass, kSymDbfFile,   kSymFile,  kSymRecord};
   return kinds[code - kPcGlobal];
 }
 
@@ -84,8 +83,7 @@ bool allowedAt(uint8_t code, Place place) {
     case Place::Constant:
       return code == kPcGlobal;
     case Place::Global:
-      return code != kPcLocal && code != kPcMethod && code != kPcProperty &&
-             code != kPcInitClass;
+      return code != kPcLocal && code != kPcMethod && code != kPcProperty && code != kPcInitClass;
     default:
       return true;
   }
@@ -329,9 +327,8 @@ class Rebuilder {
     for (int i = 0; i < locals; ++i) {
       // Written from the last to the first: each goes back to the front.
       const uint8_t at = peek();
-      const bool param = s->kind == kSymClass ||
-                         (s->kind != kSymModule && at == kPcLocal && pos_ + 15 <= size_ &&
-                          rd16(p_ + pos_ + 13) < 0);
+      const bool param = s->kind == kSymClass || (s->kind != kSymModule && at == kPcLocal &&
+                                                  pos_ + 15 <= size_ && rd16(p_ + pos_ + 13) < 0);
       symbol(Place::Local, param ? &p->parameters : &p->locals, false, true);
     }
     receiver_ = savedReceiver;
@@ -394,7 +391,8 @@ class Rebuilder {
         break;
       case kPcIf: {
         const int16_t n = count(r + 18);
-        for (int i = 0; i < n; ++i) statementOf(&reinterpret_cast<ScriptIfStmt*>(s)->blocks, kPcBlock);
+        for (int i = 0; i < n; ++i)
+          statementOf(&reinterpret_cast<ScriptIfStmt*>(s)->blocks, kPcBlock);
         break;
       }
       case kPcTemplate: {
@@ -466,7 +464,9 @@ class Rebuilder {
     const uint8_t code = peek();
     if (code != kPcBinary && code != kPcUnary && code != kPcLeaf) bad();
     const uint8_t* r = take(kPcodeRecordSize[code]);
-    const int32_t kind = code == kPcBinary ? kNodeBinary : code == kPcUnary ? kNodeUnary : kNodeLeaf;
+    const int32_t kind = code == kPcBinary  ? kNodeBinary
+                         : code == kPcUnary ? kNodeUnary
+                                            : kNodeLeaf;
     if (r[2] != kind) bad();
     ScriptNode* n = ktlNewNode(into, kind);
     n->op = r[1];
@@ -552,7 +552,8 @@ class Rebuilder {
       if (!isClass(p->resultClass) || !isClass(p->baseClass)) bad();
       if (p->outer && p->outer->kind != kSymClass) bad();
       int steps = 0;
-      for (ScriptSymbol* c = p->baseClass; c; c = ktlScopePart(c) ? ktlScopePart(c)->baseClass : nullptr)
+      for (ScriptSymbol* c = p->baseClass; c;
+           c = ktlScopePart(c) ? ktlScopePart(c)->baseClass : nullptr)
         if (c == s || ++steps > kPcodeMaxNesting) bad();
       for (ScriptSymbol* c = p->outer; c; c = ktlScopePart(c) ? ktlScopePart(c)->outer : nullptr)
         if (c == s || ++steps > 2 * kPcodeMaxNesting) bad();
@@ -635,8 +636,8 @@ void layOutStrings(PcodeCtx* ctx, const std::string& area, int16_t count, bool s
   ctx->spellings.reserve(size_t(count));
   size_t at = 0;
   auto text = [&]() -> const char* {
-    const void* zero = at < area.size() ? std::memchr(area.data() + at, '\0', area.size() - at)
-                                        : nullptr;
+    const void* zero =
+        at < area.size() ? std::memchr(area.data() + at, '\0', area.size() - at) : nullptr;
     if (!zero) fail(kErrFormat, path);
     const char* t = area.data() + at;
     at = size_t(static_cast<const char*>(zero) - area.data()) + 1;

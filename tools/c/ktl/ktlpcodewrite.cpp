@@ -35,7 +35,8 @@ const char* const kMsgDisabled = cp866Stored<cp866Lit("(P-Code) Генераци
 const char* const kMsgUpToDate =
     cp866Stored<cp866Lit("(P-Code) Все pcode-файлы актуальны %s ")>.data();
 const char* const kMsgAccess = cp866Stored<cp866Lit("(P-Code) ошибка обращения к файлу ")>.data();
-const char* const kMsgStart = cp866Stored<cp866Lit("(P-Code) Генерация pcode для модуля %s ")>.data();
+const char* const kMsgStart =
+    cp866Stored<cp866Lit("(P-Code) Генерация pcode для модуля %s ")>.data();
 const char* const kMsgDone =
     cp866Stored<cp866Lit("(P-Code) Генерация pcode для модуля %s завершена ")>.data();
 const char* const kMsgFailed =

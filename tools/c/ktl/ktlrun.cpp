@@ -8,8 +8,8 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
-#include "ktl/ktlservices.h"
 #include "ktl/ktlpcode.h"
+#include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include "ktl/ktlpcode.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,17 +17,17 @@
 
 #include "files/fsname.h"
 #include "files/fssysname.h"
-#include "kttest.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparse.h"
-#include "ktl/ktlservices.h"
 #include "ktl/ktlpcodefmt.h"
+#include "ktl/ktlservices.h"
 #include "ktl/ktlsystem.h"
 #include "ktltest.h"
+#include "kttest.h"
 
 namespace {
 
@@ -70,9 +69,8 @@ class Dumper {
   void symbol(ScriptSymbol* s, int depth) {
     auto& o = line(depth);
     o << "sym " << int(s->kind) << " " << s->name << "/" << s->displayName << " flags "
-      << (s->flags & ~kSymWriteCompiled) << " scope " << s->scopeId << " owner "
-      << nameOf(s->owner) << " type " << int(s->declaredType) << " class "
-      << nameOf(s->classSymbol);
+      << (s->flags & ~kSymWriteCompiled) << " scope " << s->scopeId << " owner " << nameOf(s->owner)
+      << " type " << int(s->declaredType) << " class " << nameOf(s->classSymbol);
     if (s->kind == kSymLocalVar || s->kind == kSymProperty || s->kind == kSymArray ||
         ktlIsBindingKind(s->kind))
       o << " slot " << s->slot;
@@ -196,9 +194,10 @@ class Dumper {
         out_ << " ring";
         for (auto* item = static_cast<ScriptArg*>(ringFirst(&ring)); item;
              item = static_cast<ScriptArg*>(ringNext(&ring, item)))
-          out_ << " " << reinterpret_cast<ScriptArgSelector*>(reinterpret_cast<char*>(item) -
-                                                              offsetof(ScriptArgSelector, arg))
-                             ->number;
+          out_ << " "
+               << reinterpret_cast<ScriptArgSelector*>(reinterpret_cast<char*>(item) -
+                                                       offsetof(ScriptArgSelector, arg))
+                      ->number;
       }
       arg(&a->arg, depth + 2);
     }
@@ -252,7 +251,6 @@ class PcodeTest : public CompileTest {
   }
 
  protected:
-
   // Reads a file as the module "t.mac": the module, or null with the code
   // of the error it raised (0 for none).
   ScriptModule* read(const std::string& path, int32_t* error = nullptr) {
@@ -261,8 +259,9 @@ class PcodeTest : public CompileTest {
     auto* err = static_cast<TKtlError*>(st->errorObjectData);
     err->code = 0;
     st->errorCount = 0;
-    const int32_t trap = ktlGuarded(
-        [&] { ok = ktlPcodeRead(static_cast<PcodeCtx*>(ktlPcodeTarget()), "t.mac", nullptr, &req); });
+    const int32_t trap = ktlGuarded([&] {
+      ok = ktlPcodeRead(static_cast<PcodeCtx*>(ktlPcodeTarget()), "t.mac", nullptr, &req);
+    });
     ktlPcodeRequestClose(&req);
     // A failed read passes the failure on with trap 1.
     EXPECT_TRUE(trap == 0 || trap == kTrapOutOfMemory) << trap;
@@ -428,8 +427,8 @@ TEST_F(PcodeTest, StringAndNumericCellsAreStoredAsTheFormatSays) {
   // STRING: type 6, its string index, eight zero bytes.
   bool found = false;
   for (size_t at = 50; at + 11 <= b.size() && !found; ++at)
-    found = b[at] == '\x06' && b.compare(at + 3, 8, std::string(8, '\0')) == 0 &&
-            at >= 13 && uint8_t(b[at - 13]) == kPcGlobal;
+    found = b[at] == '\x06' && b.compare(at + 3, 8, std::string(8, '\0')) == 0 && at >= 13 &&
+            uint8_t(b[at - 13]) == kPcGlobal;
   EXPECT_TRUE(found);
 }
 
@@ -609,9 +608,9 @@ std::string fileWithStatement(const std::string& stmt, int16_t refs = 1) {
   body += le16(0) + le16(0) + char(0) + le16(-1) + le16(1) + le16(-1) + le16(0) + char(0);
   body += le16(0) + le16(0) + le16(-1);
   body += stmt;
-  std::string h = "KTLT" + std::string{1, 4} + le32(0) + le16(refs) + le16(0) + le32(0) +
-                  le16(0) + le16(0) + le32(uint32_t(body.size())) + le32(0) + le32(0) + le32(50) +
-                  le32(0) + le32(50);
+  std::string h = "KTLT" + std::string{1, 4} + le32(0) + le16(refs) + le16(0) + le32(0) + le16(0) +
+                  le16(0) + le32(uint32_t(body.size())) + le32(0) + le32(0) + le32(50) + le32(0) +
+                  le32(50);
   return h + le16(2) + std::string("T\0", 2) + body;
 }
 
@@ -640,21 +639,23 @@ TEST_F(PcodeFileTest, CraftedBodiesAreChecked) {
       {"a statement where a tree belongs", fileWithTree(std::string{char(kPcEnd)} + leaf), 67},
       {"a leaf of reference -1", fileWithTree(std::string{char(kPcLeaf), 0, 2, 1, 0, -1, -1, 0, 0}),
        70},
-      {"a leaf of reference 1 of 1", fileWithTree(std::string{char(kPcLeaf), 0, 2, 1, 0, 1, 0, 0, 0}),
-       69},
-      {"a node kind of another record", fileWithTree(std::string{char(kPcLeaf), 0, 1, 1, 0, 0, 0, 0, 0}),
-       67},
+      {"a leaf of reference 1 of 1",
+       fileWithTree(std::string{char(kPcLeaf), 0, 2, 1, 0, 1, 0, 0, 0}), 69},
+      {"a node kind of another record",
+       fileWithTree(std::string{char(kPcLeaf), 0, 1, 1, 0, 0, 0, 0, 0}), 67},
       {"a record crossing the body's end", fileWithTree(leaf.substr(0, 6)), 67},
-      {"a selector count past the body", fileWithTree(std::string{char(kPcLeaf), 0, 2, 1, 0, 0, 0, 5, 0}),
-       67},
+      {"a selector count past the body",
+       fileWithTree(std::string{char(kPcLeaf), 0, 2, 1, 0, 0, 0, 5, 0}), 67},
       {"no references", fileWithTree(leaf, 0), 67},
       {"a procedure reference of a node",
-       fileWithTree(std::string{char(kPcUnary), char(kOpNodeProcRef), 1, 2, 0} + unaryChain(1)), 67},
+       fileWithTree(std::string{char(kPcUnary), char(kOpNodeProcRef), 1, 2, 0} + unaryChain(1)),
+       67},
       {"a loop without its block", fileWithStatement(stmtHead(kPcWhile, 0)), 67},
       {"a loop whose block is another statement",
        fileWithStatement(stmtHead(kPcWhile, 1) + stmtHead(kPcExpr, 0)), 67},
       {"a statement code past the last", fileWithStatement(stmtHead(0xFF, 0)), 67},
-      {"a statement code past the last but one", fileWithStatement(stmtHead(kPcContinue + 1, 0)), 67},
+      {"a statement code past the last but one", fileWithStatement(stmtHead(kPcContinue + 1, 0)),
+       67},
       {"a loop with its block",
        fileWithStatement(stmtHead(kPcWhile, 1) + stmtHead(kPcBlock, 0) + le16(0)), 0},
       {"a procedure reference of a leaf",
@@ -741,19 +742,20 @@ TEST(KtlRunPcode, ModesAndTheCompiledModuleFolder) {
 TEST(KtlRunPcode, RunsAsTheSourceRuns) {
   kttest::TempDir dir;
   const std::string mac = dir.file("r.mac");
-  kttest::writeFile(mac,
-                    "CLASS Account(start) VAR balance = start;\n"
-                    "  MACRO Deposit(x) balance = balance + x; RETURN balance END; END;\n"
-                    "MACRO Fact(n) IF (n <= 1) RETURN 1 END; RETURN n * Fact(n - 1) END;\n"
-                    "MACRO Safe(x) RETURN 10 / x; ONERROR (e) RETURN -1; END;\n"
-                    "VAR total = 0, i = 0;\n"
-                    "FOR (VAR k, 1, 10) IF (k == 3) CONTINUE END; IF (k == 8) BREAK END;\n"
-                    "  total = total + k; END;\n"
-                    "WHILE (i < 4) i = i + 1; END;\n"
-                    "[Total: #### i=## fact=########](total, i, Fact(10));\n"
-                    "[Safe ## ##](Safe(2), Safe(0));\n"
-                    "PrintLn(\"big \", 12345678901 * 2, \" money \", $12.34 + $0.66, \" \", 2.5 * 4);\n"
-                    "PrintLn(String(\"a\", 1, \"b\"), \" \", NOT (total > 100) AND total != 0);\n");
+  kttest::writeFile(
+      mac,
+      "CLASS Account(start) VAR balance = start;\n"
+      "  MACRO Deposit(x) balance = balance + x; RETURN balance END; END;\n"
+      "MACRO Fact(n) IF (n <= 1) RETURN 1 END; RETURN n * Fact(n - 1) END;\n"
+      "MACRO Safe(x) RETURN 10 / x; ONERROR (e) RETURN -1; END;\n"
+      "VAR total = 0, i = 0;\n"
+      "FOR (VAR k, 1, 10) IF (k == 3) CONTINUE END; IF (k == 8) BREAK END;\n"
+      "  total = total + k; END;\n"
+      "WHILE (i < 4) i = i + 1; END;\n"
+      "[Total: #### i=## fact=########](total, i, Fact(10));\n"
+      "[Safe ## ##](Safe(2), Safe(0));\n"
+      "PrintLn(\"big \", 12345678901 * 2, \" money \", $12.34 + $0.66, \" \", 2.5 * 4);\n"
+      "PrintLn(String(\"a\", 1, \"b\"), \" \", NOT (total > 100) AND total != 0);\n");
   std::string fromSource, fromFile;
   ASSERT_EQ(runPcode({"--pcode", "1003", mac}, &fromSource), 0) << fromSource;
   ASSERT_EQ(runPcode({dir.file("r.ktm")}, &fromFile), 0) << fromFile;
