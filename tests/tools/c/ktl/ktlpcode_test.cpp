@@ -858,3 +858,30 @@ TEST_F(PcodeTest, NotesAreCutAndFailuresLeaveWithTrapTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The import records after the name: each module is loaded before the body
+// is read, and one that does not load fails the read at its position.
+TEST_F(PcodeFileTest, ImportsLoadBeforeTheBody) {
+  ASSERT_TRUE(write("PrintLn(1);\n"));
+  const std::string good = kttest::readFile(ktm());
+  auto withImport = [&](const std::string& name) {
+    std::string b = good;
+    const std::string record = le16(int(name.size()) + 1) + name + '\0' + le16(7) + le16(3);
+    b.insert(50, record);
+    b.replace(kPhImports, 2, le16(1));
+    return b;
+  };
+  EXPECT_EQ(readBytes(withImport("system")), 0);
+  const int32_t modules = ktlModuleCount(st);
+  EXPECT_EQ(readBytes(withImport("nowhere")), 27);
+  // The module being read is dropped again.
+  EXPECT_EQ(ktlModuleCount(st), modules);
+  auto* err = static_cast<TKtlError*>(st->errorObjectData);
+  EXPECT_EQ(err->line, 7);
+  EXPECT_EQ(err->column, 3);
+  EXPECT_EQ(readBytes(withImport(std::string(300, 'n'))), 66);
+}
+
+}  // namespace
