@@ -19,6 +19,7 @@
 #include "ktl/ktlgroup.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlpcode.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "money/cp866lit.h"
@@ -65,8 +66,6 @@ struct KtlModuleProvider {
   char name[kModuleNameMax + 1];
   KtlNativeFn init, body, done;
 };
-
-const KtlPcodeIo* pcodeIo = nullptr;
 
 // The note of a compiled file older than its source, with its path (73).
 void noteOutdated(const std::string& path) {
@@ -174,10 +173,18 @@ void pop(ScriptThreadState* st, ImportEntry* e) {
   }
 }
 
-// The importing entry's position (-1, -1 without one).
-void positionOf(ImportEntry* e, int32_t* line, int32_t* column) {
-  *line = e ? e->line : -1;
-  *column = e ? e->column : -1;
+// The importing entry's position; without one, the position given for
+// this load (ktlSetImportPos), -1, -1 when none was.
+void positionOf(ScriptThreadState* st, ImportEntry* e, int32_t* line, int32_t* column) {
+  *line = e ? e->line : st->importLine;
+  *column = e ? e->column : st->importColumn;
+}
+
+// A compiled file counts only as a regular file of its own: the reader
+// never follows a link to one.
+bool isPlainFile(const std::string& path) {
+  struct stat sb;
+  return lstat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
 }
 
 bool hasExtension(const char* name, const char* ext) {
@@ -291,7 +298,7 @@ bool loadFromSource(ScriptThreadState* st, const char* name, const KtlModuleRead
     int err = 0;
     if (!openSource(st, e, name, given, &err)) {
       int32_t line, column;
-      positionOf(entryBelow(st, e), &line, &column);
+      positionOf(st, entryBelow(st, e), &line, &column);
       const bool imported = entryBelow(st, e) != nullptr;
       pop(st, e);
       e = nullptr;
@@ -330,8 +337,8 @@ bool loadFromSource(ScriptThreadState* st, const char* name, const KtlModuleRead
     if (e->sourceKind == kSourceFile && ktlFileTime(e->path.c_str(), &stamp)) m->timeStamp = stamp;
     e->module = nullptr;
     ktlAddModule(m);
-    if (pcodeIo && pcodeIo->writeGuarded && !st->generationRun && ktlPcodeMode() == kPcodeWriteNow)
-      pcodeIo->writeGuarded(m);
+    if (!st->generationRun && ktlPcodeMode() == kPcodeWriteNow)
+      ktlPcodeWriteGuarded(static_cast<PcodeCtx*>(ktlPcodeTarget()), m);
   });
   if (e) pop(st, e);
   return trap == 0 && ok;
@@ -340,23 +347,26 @@ bool loadFromSource(ScriptThreadState* st, const char* name, const KtlModuleRead
 // The compiled file, when the P-code mode and the files' times choose it.
 // Answers 1 loaded, 0 not chosen, -1 failed (an error was raised).
 int loadCompiled(ScriptThreadState* st, const char* name) {
+  auto* ctx = static_cast<PcodeCtx*>(ktlPcodeTarget());
+  if (!ctx) return 0;
   const int mode = ktlPcodeMode();
   if (mode == kPcodeOff) return 0;
   std::string ktm, mac;
   ScriptModule* m = nullptr;
-  // Without a reader no compiled file can be read.
-  if (pcodeIo && pcodeIo->read && ktlPcodeChoose(name, ktm, mac, mode)) {
+  if (ktlPcodeChoose(name, ktm, mac, mode)) {
     ImportEntry* e = push(st, kEntryCompiled, name);
     e->path = ktm;
+    PcodeRequest request{ktm.c_str(), nullptr, nullptr, nullptr, nullptr};
     const int32_t trap = ktlGuarded([&] {
-      m = pcodeIo->read(ktm.c_str(), name);
-      if (!m) return;
+      // The reader lists the module itself.
+      if (!ktlPcodeRead(ctx, mac.c_str(), name, &request)) return;
+      m = request.module;
       traceLoad(st, name, ktm, kSourceCompiled);
       int64_t stamp = 0;
       if (ktlFileTime(ktm.c_str(), &stamp)) m->timeStamp = stamp;
       m->moduleType = kModuleCompiled;
-      ktlAddModule(m);
     });
+    ktlPcodeRequestClose(&request);
     pop(st, e);
     if (trap) {
       ktlThrow(kTrapOutOfMemory);
@@ -366,7 +376,7 @@ int loadCompiled(ScriptThreadState* st, const char* name) {
   }
   if (mode != kPcodeOnly) return 0;
   int32_t line, column;
-  positionOf(topEntry(st), &line, &column);
+  positionOf(st, topEntry(st), &line, &column);
   ktlRaiseError(kErrCannotOpen, ktm.empty() ? name : ktm.c_str(), line, column);
   return -1;
 }
@@ -380,7 +390,7 @@ int loadExtension(ScriptThreadState* st, const char* name) {
   const std::string path = ktlExtLibFind(name, setting(st, kHostSettingMacroPath));
   if (path.empty()) return 0;
   int32_t line, column;
-  positionOf(topEntry(st), &line, &column);
+  positionOf(st, topEntry(st), &line, &column);
   void* lib = nullptr;
   if (ktlExtLibLoad(&lib, path.c_str()) != 0) {
     ktlRaiseError(kErrCannotOpen, name, line, column);
@@ -483,6 +493,7 @@ void ktlChainRootEnd(ScriptThreadState* st, KtlChainRoot* root) {
     return 0;
   });
   st->chainRoot = nullptr;
+  st->importLine = st->importColumn = -1;
 }
 
 void ktlRegisterModuleProvider(KtlChainRoot* root, const char* name, KtlNativeFn init,
@@ -544,7 +555,7 @@ bool ktlLoadModule(ScriptThreadState* st, const char* name, const KtlModuleReade
          e = static_cast<ImportEntry*>(ringNext(&root->imports, e)))
       if (strcasecmp(e->name, modName) == 0) {
         int32_t line, column;
-        positionOf(topEntry(st), &line, &column);
+        positionOf(st, topEntry(st), &line, &column);
         ktlRaiseError(kErrCycle, name, line, column);
         return;
       }
@@ -629,7 +640,7 @@ bool ktlPcodeChoose(const char* name, std::string& ktm, std::string& mac, int mo
     compiled = ktlFindPcodeFile(ktm, name);
     if (compiled) mac = ktm;
   }
-  if (!compiled) return false;
+  if (!compiled || !isPlainFile(ktm)) return false;
   if (mode == kPcodeOnly || hasExtension(name, ".ktm") || !source) return true;
   int64_t macTime = 0, ktmTime = 0;
   if (!ktlFileTime(mac.c_str(), &macTime) || !ktlFileTime(ktm.c_str(), &ktmTime)) return false;
@@ -637,8 +648,6 @@ bool ktlPcodeChoose(const char* name, std::string& ktm, std::string& mac, int mo
   if (!st->generationRun && mode != kPcodeWriteNow) noteOutdated(ktm);
   return false;
 }
-
-void ktlSetPcodeIo(const KtlPcodeIo* io) { pcodeIo = io; }
 
 KtlTextImport::KtlTextImport(ScriptThreadState* st, const char* name)
     : state_(st), entry_(nullptr), root_{}, ownsRoot_(false) {

@@ -138,15 +138,6 @@ bool ktlPcodeChoose(const char* name, std::string& ktm, std::string& mac, int mo
 // The modification time of a file in seconds; false when it cannot be read.
 bool ktlFileTime(const char* path, int64_t* seconds);
 
-// The compiled-module files' reader and writer, installed by their part:
-// read makes a module of the file at path (null after an error it raised
-// or reported), writeGuarded writes a module's file under a trap of its own.
-struct KtlPcodeIo {
-  ScriptModule* (*read)(const char* path, const char* name);
-  bool (*writeGuarded)(ScriptModule* module);
-};
-void ktlSetPcodeIo(const KtlPcodeIo* io);
-
 // An import record for the module on top of the chain when it is marked
 // for a compiled file.
 void ktlRecordImport(ScriptModule* imported);

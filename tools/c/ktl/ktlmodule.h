@@ -109,6 +109,8 @@ struct ScriptModule {
   // The modules its IMPORTs named, KtlImportRecord (ktlload.h) in order;
   // kept only for a module marked for a compiled file.
   RingList imports;
+  // Read from a compiled module file (ktlpcode.h).
+  uint8_t compiled;
 };
 
 // A module's name: the file name's base name without its extension,

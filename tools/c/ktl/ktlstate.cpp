@@ -11,6 +11,7 @@
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlnameindex.h"
+#include "ktl/ktlpcode.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
 #include "sys/sysservices.h"
@@ -87,6 +88,7 @@ ScriptThreadState* ktlStateCreate(ScriptThreadState* owner) {
   st->trace = KTTraceInit("KTL");
   st->owner = owner;
   st->arenaBlockSize = 4096;
+  st->importLine = st->importColumn = -1;
   std::memcpy(st->delimiters, " \t,", 4);
   st->debuggerActive = 1;
   st->dbSessionOpen = 1;
@@ -139,6 +141,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
   ktlFree(st->workBuf);
   ktlFree(st->hostBuffer);
   ktlFree(st->silentErrorText);
+  ktlPcodeCtxFree(static_cast<PcodeCtx*>(st->pcodeContext));
+  st->pcodeContext = nullptr;
   ktlFree(st);
   ktlSwitchState(before == st ? nullptr : before);
 }

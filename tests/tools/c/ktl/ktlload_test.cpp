@@ -299,6 +299,28 @@ TEST_F(LoadTest, TheChooserTakesACurrentCompiledFile) {
   EXPECT_EQ(ktm, ktmDir.file("m.ktm"));
 }
 
+TEST_F(LoadTest, AModuleReadFromItsCompiledFileTakesThatFilesTime) {
+  write("lib.mac", "MACRO Twice(x) RETURN x * 2; END;\n");
+  host.onMessage = [](int code, void* data) {
+    if (code == kMsgPcodeMode) *static_cast<int32_t*>(data) = kPcodeWriteNow;
+    return 0;
+  };
+  ASSERT_TRUE(ktlLoadModule(st, "lib"));
+  EXPECT_EQ(ktlFindModule("lib")->moduleType, kModuleSource);
+  ASSERT_TRUE(kttest::readFile(dir.file("lib.ktm")).rfind("KTLT", 0) == 0) << "1003 wrote it";
+  ktlDropModule(ktlFindModule("lib"), true);
+  setTime(dir.file("lib.ktm"), 1500000000);
+  host.onMessage = [](int code, void* data) {
+    if (code == kMsgPcodeMode) *static_cast<int32_t*>(data) = kPcodeOnly;
+    return 0;
+  };
+  ASSERT_TRUE(ktlLoadModule(st, "lib"));
+  ScriptModule* m = ktlFindModule("lib");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->moduleType, kModuleCompiled);
+  EXPECT_EQ(m->timeStamp, 1500000000);
+}
+
 // The compiler driver over a text the host's lexer source reads.
 class DriverTest : public StateTest {
  protected:
