@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "btrv/btrvcall.h"
 #include "btrv/core/btapi.h"
@@ -17,6 +18,7 @@
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlinst.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
@@ -126,6 +128,22 @@ void* linkPrev(RingOwnedLink* link) {
 int32_t version() { return kKtlApiVersion; }
 int32_t userNumber() { return ktlHostMsg(kMsgUserNumber, nullptr); }
 
+int loadModule(const char* name) { return ktlLoadModule(ktlThreadState(), name) ? 1 : 0; }
+// The load with the macro path replaced by the given one (null keeps it).
+int loadModuleOnPath(const char* name, const char* macroPath) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !macroPath) return loadModule(name);
+  char*& setting = st->hostSettings[kHostSettingMacroPath];
+  const size_t n = std::strlen(macroPath) + 1;
+  auto* given = static_cast<char*>(ktlAlloc(n));
+  if (!given) return 0;
+  std::memcpy(given, macroPath, n);
+  char* const saved = std::exchange(setting, given);
+  const int loaded = loadModule(name);
+  ktlFree(st->hostSettings[kHostSettingMacroPath]);
+  st->hostSettings[kHostSettingMacroPath] = saved;
+  return loaded;
+}
 int valSetAs(ScriptValue* cell, int target, int nativeType, const void* native) {
   return ktlValSetAs(cell, target, nativeType, native) ? 1 : 0;
 }
@@ -318,12 +336,15 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[204] = fn(ktlClassDescriptor);
   t[205] = fn(ktlAddClassGlobal);
   t[206] = fn(ktlAddObjectGlobal);
+  t[196] = fn(loadModule);
   t[207] = fn(ktlNamedSet);
   t[208] = fn(ktlNamedGet);
   t[209] = fn(linkFirst);
   t[210] = fn(linkLast);
   t[211] = fn(linkNext);
   t[212] = fn(linkPrev);
+  t[213] = fn(loadModuleOnPath);
+  t[214] = fn(ktlGetInstApi);
   t[218] = fn(valSetAs);
   t[220] = fn(valGetAs);
   t[221] = fn(valCast);

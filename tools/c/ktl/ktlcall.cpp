@@ -150,8 +150,9 @@ void runBody(ScriptSymbol* proc, ScriptThreadState* st) {
   ScriptScopePart* p = ktlScopePart(proc);
   auto* f = static_cast<ScriptFrame*>(st->currentFrame);
   // A native routine reads its arguments from the frame and sets the
-  // return cell as it likes: the declared type is not forced on it.
-  if (p->native && p->nativeFn && proc->kind != kSymModule) {
+  // return cell as it likes: the declared type is not forced on it.  A
+  // native module's body is its function.
+  if (p->native && p->nativeFn) {
     f->flags |= kFrameBodyRunning;
     reinterpret_cast<void (*)()>(p->nativeFn)();
     return;

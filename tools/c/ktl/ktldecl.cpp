@@ -725,21 +725,26 @@ int ktlCompileModuleSource(const char* fileName, bool keepFailed, ScriptModule**
   ScriptModule* m = nullptr;
   bool parsed = false;
   const int32_t errorsBefore = st->errorCount;
-  const int32_t trap = ktlGuarded([&] {
-    ktlNewModuleListed(st, fileName, &m, false, fileName, nullptr);
-    if (!m) return;
-    pos->module = m;
-    st->importChain = m;
-    ktlLexStart();
-    bool userStopped = false;
-    parsed = ktlParseModuleBody(m, &userStopped);
-  });
+  {
+    KtlTextImport entry(st, fileName);
+    const int32_t trap = ktlGuarded([&] {
+      ktlNewModuleListed(st, fileName, &m, false, fileName, nullptr);
+      if (!m) return;
+      entry.setModule(m);
+      pos->module = m;
+      st->importChain = m;
+      ktlLexStart();
+      bool userStopped = false;
+      parsed = ktlParseModuleBody(m, &userStopped);
+    });
+    if (trap) parsed = false;
+  }
   st->importChain = savedChain;
   ktlScopeReset(st, false);
   pos->module = savedPosModule;
   st->compiling = savedCompiling;
   if (!savedSession) st->compilerSession = nullptr;
-  const bool ok = m && trap == 0 && parsed && st->errorCount == errorsBefore;
+  const bool ok = m && parsed && st->errorCount == errorsBefore;
   if (m && !ok && !keepFailed) {
     ktlDropModule(m, true);
     m = nullptr;

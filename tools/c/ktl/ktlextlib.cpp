@@ -1,42 +1,18 @@
 // Loading, binding and freeing extension libraries.
 #include "ktl/ktlextlib.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cstring>
 
 #include "ktl/ktlapi.h"
+#include "ktl/ktlservices.h"
 #include "os/osmodule.h"
 
 namespace {
 
 using SetCallBacksFn = int (*)(void* const* table);
 using DlmMainFn = int (*)(int, int);
-
-bool isFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The file of that name in the directory, else the one that matches it in
-// any case; "" when neither exists.
-std::string fileInDir(const std::string& dir, const std::string& file) {
-  const std::string exact = dir + "/" + file;
-  if (isFile(exact)) return exact;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return "";
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, file.c_str()) == 0 && isFile(dir + "/" + e->d_name)) {
-      found = dir + "/" + e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
 
 // The module name without a ".D32" extension (any case).
 std::string baseName(const char* name) {
@@ -51,19 +27,7 @@ std::string baseName(const char* name) {
 std::string ktlExtLibFind(const char* moduleName, const char* macroPath) {
   const std::string base = baseName(moduleName);
   if (base.empty() || base.find('/') != std::string::npos || !macroPath) return "";
-  const std::string file = "lib" + base + ".so";
-  for (const char* p = macroPath; *p;) {
-    const char* end = std::strchr(p, ';');
-    std::string dir(p, end ? size_t(end - p) : std::strlen(p));
-    p = end ? end + 1 : p + dir.size();
-    for (char& c : dir)
-      if (c == '\\') c = '/';
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (dir.empty() || dir[0] != '/') continue;
-    std::string found = fileInDir(dir, file);
-    if (!found.empty()) return found;
-  }
-  return "";
+  return ktlFindInDirList(macroPath, "lib" + base + ".so", true);
 }
 
 int32_t ktlExtLibOpen(void** handle, const char* path) {

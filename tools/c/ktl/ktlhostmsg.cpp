@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "btrv/btrvcall.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -78,4 +79,54 @@ int ktlPcodeMode() {
   int32_t mode = 0;
   ktlHostMsg(kMsgPcodeMode, &mode);
   return mode;
+}
+
+void ktlHostOptions(ScriptThreadState* st, bool) {
+  if (!st) return;
+  KtlRunOptions options{{1, 1, 1, 1}};
+  ktlHostMsg(kMsgRunOptions, &options);
+  if (!st->sqlMode && ktlHostMsg(kMsgClientId, st->hostClientId) != 0)
+    st->btrvClientSlot = kHostClientSlot;
+  if (st->btrvClientSlot == 0 && options.option[0]) {
+    int32_t code = 0;
+    const uint16_t slot = btrvAllocClient("KTL", &code);
+    if (code == 0) st->btrvClientSlot = slot;
+  }
+  st->databaseOption = options.option[2];
+}
+
+void ktlApplyHostOptions(ScriptThreadState* st) {
+  if (!st) return;
+  KtlRunOptions options{{1, 1, 1, 1}};
+  ktlHostMsg(kMsgRunOptions, &options);
+  const bool own = st->btrvClientSlot != 0 && st->btrvClientSlot != kHostClientSlot;
+  if (own && !st->sqlMode && (st->dropDbSessions || (!options.option[0] && !options.option[1]))) {
+    btrvFreeClient(st->btrvClientSlot);
+    st->btrvClientSlot = 0;
+  }
+  if (st->dropDbSessions || !options.option[1]) st->dbSessionOpen = 1;
+}
+
+void ktlResetHostOptions(ScriptThreadState* st) {
+  if (!st) return;
+  st->btrvClientSlot = 0;
+  st->dbBindingWord = nullptr;
+  st->dbSessionOpen = 1;
+  st->databaseWord = -2;
+}
+
+int32_t ktlClientId(void* out) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !out || st->btrvClientSlot == 0) return -14;
+  if (st->btrvClientSlot == kHostClientSlot) {
+    std::memcpy(out, st->hostClientId, sizeof st->hostClientId);
+    return 0;
+  }
+  return btrvMakeClientId(static_cast<BtrvClientId*>(out), st->btrvClientSlot);
+}
+
+void ktlReleaseHostResources(ScriptThreadState* st) {
+  if (!st || st->btrvClientSlot == 0 || st->btrvClientSlot == kHostClientSlot) return;
+  btrvFreeClient(st->btrvClientSlot);
+  st->btrvClientSlot = 0;
 }

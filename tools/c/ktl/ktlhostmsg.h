@@ -154,6 +154,25 @@ struct HostInputReq {
   uint8_t result;
 };
 
+inline constexpr int kMsgClientId = 141;
+// The record-manager client slot the host owns (its answer to 141).
+inline constexpr uint16_t kHostClientSlot = 0xFFFE;
+
 bool ktlHostAttach(ScriptThreadState* state);
+// Asks the host for its run options (116, option bytes preset to 1) and,
+// outside SQL mode, for a record-manager client identifier (141); without
+// either a client slot "KTL" is allocated when the first option asks for
+// one.  ktlReleaseHostResources frees a slot of the state's own.
+void ktlHostOptions(ScriptThreadState* state, bool apply);
+void ktlReleaseHostResources(ScriptThreadState* state);
+// Asks 116 again: an own client slot is freed when the state drops its
+// database sessions or the host cleared both first options.
+void ktlApplyHostOptions(ScriptThreadState* state);
+// Forgets the client slot and the database binding word; the database
+// session flag set again, the database word -2.
+void ktlResetHostOptions(ScriptThreadState* state);
+// The record-manager client identifier of the current state (16 bytes):
+// the host's copy, else built from the own slot; -14 without one.
+int32_t ktlClientId(void* out);
 void ktlHostDetach(ScriptThreadState* state);
 int ktlPcodeMode();

@@ -11,6 +11,7 @@
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktllex.h"
+#include "ktl/ktlload.h"
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
@@ -404,6 +405,7 @@ int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out
   // Objects start with their method table, then their link.
   ringInit(&m->objects, RING_NOT_OWNER, int32_t(sizeof(void*)));
   ringInit(&m->allocations, 0, 0);
+  ringInit(&m->imports, 0, 0);
   m->arenaFlag = st->arenaFlag;
   m->fileId = -1;
   const char* full = fullName ? fullName : fileName ? fileName : "";
@@ -535,6 +537,8 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
     return 0;
   });
   ringClear(&m->allocations, freeElement);
+  ringClear(&m->imports, freeElement);
+  if (st) ktlForgetImportsOf(st, m);
   ktlModuleDone(m);
   extClassesForget(m);
   if (m->library) ktlExtLibUnload(m->library);

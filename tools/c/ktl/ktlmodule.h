@@ -105,6 +105,14 @@ struct ScriptModule {
   void* providerTable;
   // ktlConstSymbolOf's index of the constant list (ktlmodule.cpp), or null.
   void* constantIndex;
+  // The modification time (seconds) of the file the module came from, 0
+  // when it came from none.
+  int64_t timeStamp;
+  // The modules its IMPORTs named, KtlImportRecord (ktlload.h) in order;
+  // kept only for a module marked for a compiled file.
+  RingList imports;
+  // Read from a compiled module file (ktlpcode.h).
+  uint8_t compiled;
 };
 
 // A module's name: the file name's base name without its extension,

@@ -767,7 +767,9 @@ void ktlFreeStmt(ScriptStmt* s) {
       ktlFreeTree(reinterpret_cast<ScriptExprStmt*>(s)->tree);
       break;
     case kStmtWhile:
-      ktlFreeStmt(&reinterpret_cast<ScriptWhileStmt*>(s)->block->head);
+      // A loop whose reading stopped before its block has none.
+      if (ScriptBlockStmt* block = reinterpret_cast<ScriptWhileStmt*>(s)->block)
+        ktlFreeStmt(&block->head);
       break;
     case kStmtIf:
       ktlFreeStmtList(&reinterpret_cast<ScriptIfStmt*>(s)->blocks);

@@ -8,6 +8,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlpcode.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -160,7 +161,9 @@ void ktlSetPcodeWriting(uint8_t on) {
 }
 
 void* ktlPcodeTarget() {
-  const ScriptThreadState* st = ktlThreadState();
+  ScriptThreadState* st = ktlThreadState();
+  // The state's compiled-module context is made on first use and freed with it.
+  if (st && !st->pcodeContext) st->pcodeContext = ktlPcodeCtxNew();
   return st ? st->pcodeContext : nullptr;
 }
 

@@ -41,6 +41,16 @@ void ktlArenaDrop(ScriptThreadState* state);
 int ktlFindFile(std::string& out, const char* name, const char* dirList, const char* defExt,
                 bool tryBareName);
 
+// Whether the path names a regular file.
+bool ktlIsFile(const std::string& path);
+// The file of that name in the directory (the name may hold directories
+// of its own), else one whose last part matches it in any case; "" when
+// neither exists.
+std::string ktlFileInDir(const std::string& dir, const std::string& file);
+// The file found so in the first directory of a ';' list that holds it (a
+// backslash read as '/'; with absoluteOnly relative entries are skipped); "".
+std::string ktlFindInDirList(const char* list, const std::string& file, bool absoluteOnly);
+
 // Character classes of the suite's OEM code page.
 inline bool ktlIsCyrillic(int c) {
   c &= 0xFF;

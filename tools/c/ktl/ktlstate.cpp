@@ -13,6 +13,7 @@
 #include "ktl/ktllex.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlnameindex.h"
+#include "ktl/ktlpcode.h"
 #include "ktl/ktlservices.h"
 #include "sys/ktlhost.h"
 #include "sys/sysservices.h"
@@ -91,6 +92,7 @@ ScriptThreadState* ktlStateCreate(ScriptThreadState* owner) {
   st->trace = KTTraceInit("KTL");
   st->owner = owner;
   st->arenaBlockSize = 4096;
+  st->importLine = st->importColumn = -1;
   std::memcpy(st->delimiters, " \t,", 4);
   st->debuggerActive = 1;
   st->dbSessionOpen = 1;
@@ -145,6 +147,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
   ktlFree(st->workBuf);
   ktlFree(st->hostBuffer);
   ktlFree(st->silentErrorText);
+  ktlPcodeCtxFree(static_cast<PcodeCtx*>(st->pcodeContext));
+  st->pcodeContext = nullptr;
   ktlFree(st);
   ktlSwitchState(before == st ? nullptr : before);
 }

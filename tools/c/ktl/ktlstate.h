@@ -266,6 +266,11 @@ struct ScriptThreadState {
   // script class instances (ktlclassinst.h), or null.
   void* extClasses;
   void* classInstances;
+  // The import chain and module providers of the load running now
+  // (KtlChainRoot, ktlload.h), or null between loads.
+  void* chainRoot;
+  // The innermost load group (KtlLoadGroup, ktlgroup.h), or null.
+  void* loadGroup;
 };
 
 inline constexpr uint32_t kDefaultStackCells = 2000;

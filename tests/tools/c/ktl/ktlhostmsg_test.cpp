@@ -256,13 +256,16 @@ TEST(KtlTestHost, TracesEveryMessageInOrder) {
   EXPECT_TRUE(inOrderOf(codes, {17, 24, 111, 76, 157, 138, 151, 156, 76, 136, 147, 8, 162, 5, 6}))
       << out;
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 16), 0) << out;
-  EXPECT_EQ(codes.back(), 156) << out;  // the subscription is given back
+  // The instance stops: 18, the subscription given back, 25, then its
+  // handler hears 93.
+  EXPECT_TRUE(inOrderOf(codes, {99, 1002, 9, 18, 156, 25, 93})) << out;
+  EXPECT_EQ(codes.back(), 93) << out;
 
   // Unsubscribed, the host hears 16 before each statement.
   ASSERT_EQ(runHostKtlrun({"--trace-msgs", "--break-check", dir.file("m.mac")}, &out), 0) << out;
   const std::vector<int> checked = tracedCodes(out);
   EXPECT_EQ(std::count(checked.begin(), checked.end(), 16), 2) << out;
-  EXPECT_NE(checked.back(), 156) << out;
+  EXPECT_EQ(std::count(checked.begin(), checked.end(), 156), 1) << out;
 }
 
 TEST(KtlTestHost, ErrorLinesAndRefusedLibraries) {

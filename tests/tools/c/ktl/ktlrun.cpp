@@ -37,9 +37,16 @@
 // module (exit 1 after a compile error); --tree compiles it and prints one
 // line per statement of the module's statement index, "LINE KIND" and, for
 // expressions, RETURN and blocks, the tree (exit 1 after a compile
-// error).  FILE alone compiles the file and runs the module's body: the
-// printed lines go to stdout (exit 1 after a compile error, 2 after a
-// runtime error); --stack gives the run's value stack that many cells.
+// error).  With --pcode 1002 or 1003 a source that --check or --tree
+// compiles also gets its compiled file FILE.ktm (beside it, or in the
+// --ktm-dir folder); a FILE ending in ".ktm" is read instead of compiled
+// (exit 1 when the read fails).  FILE alone runs the script in a shared
+// instance on the test host: its module is loaded by its name along the
+// macro path with its imports (compiled files as the --pcode mode chooses:
+// 1003 writes each compiled source's file at once, 1004 reads compiled
+// files only) and the bodies of the modules loaded run: the printed lines
+// go to stdout (exit 1 after a compile or load error, 2 after a runtime
+// error); --stack gives the run's value stack that many cells.
 // Types go by the type
 // table's names in every money mode.  A reported error goes to stderr as
 // "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
@@ -59,10 +66,13 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlinst.h"
 #include "ktl/ktllex.h"
+#include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlpcode.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsystem.h"
 #include "ktl/ktlvalue.h"
@@ -358,42 +368,88 @@ bool readFile(const char* path, Source* source) {
   return true;
 }
 
-enum class FileMode { Check, Tree, Run };
+enum class FileMode { Check, Tree };
 
-// Compiles the file as a module in a compiler session of a fresh state;
-// Tree prints the module's statement index, Run runs its body.
+bool endsWith(const std::string& text, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// Reads a compiled module file into the state (1 after a failure).
+int readCompiled(const char* path, ScriptModule** m) {
+  PcodeRequest request{path, nullptr, nullptr, nullptr, nullptr};
+  auto* ctx = static_cast<PcodeCtx*>(ktlPcodeTarget());
+  bool read = false;
+  const int32_t trap = ktlGuarded([&] { read = ktlPcodeRead(ctx, path, nullptr, &request); });
+  ktlPcodeRequestClose(&request);
+  *m = read && trap == 0 ? request.module : nullptr;
+  return *m ? 0 : 1;
+}
+
+// Compiles the file as a module in a compiler session of a fresh state,
+// or reads it when it is a compiled file; with the mode 1002 or 1003 a
+// compiled source gets its compiled file.  Tree prints the module's
+// statement index.
 int compileFile(const char* path, FileMode mode) {
+  const bool compiled = endsWith(path, ".ktm");
   Source source;
-  if (!readFile(path, &source)) return usage("cannot read the FILE");
+  if (!compiled && !readFile(path, &source)) return usage("cannot read the FILE");
   lexSource = &source;
   ScriptThreadState* st = newState(path);
   if (!st) return usage("the host refused the state");
   const bool tree = mode == FileMode::Tree;
   int status = 0;
-  if (!ktlLexBegin()) {
+  ScriptModule* m = nullptr;
+  if (compiled) {
+    status = readCompiled(path, &m);
+  } else if (!ktlLexBegin()) {
     status = usage("the host refused the lexer");
   } else {
-    ScriptModule* m = nullptr;
     if (!ktlCompileModuleSource(path, tree, &m)) status = 1;
-    for (auto* s = m && tree ? static_cast<ScriptStmt*>(ringFirst(&m->statements)) : nullptr; s;
-         s = static_cast<ScriptStmt*>(ringNext(&m->statements, s))) {
-      print(ktlStmtLine(s), rawOutput);
-    }
     ktlLexEnd();
-  }
-  if (status == 0 && mode == FileMode::Run) {
-    if (useConsole) conOpen(-1);
-    if (!ktlRunBegin()) {
-      status = usage("the run does not begin");
-    } else {
-      if (!ktlRunModules(false, st)) status = 2;
-      std::fflush(stdout);
-      ktlRunEnd();
+    const int pcode = ktlPcodeMode();
+    if (status == 0 && m && (pcode == kPcodeModeWrite || pcode == kPcodeModeWriteQuiet)) {
+      m->head.flags |= kSymWriteCompiled;
+      ktlPcodeWriteGuarded(static_cast<PcodeCtx*>(ktlPcodeTarget()), m);
     }
-    if (useConsole) conClose();
+  }
+  for (auto* s = m && tree ? static_cast<ScriptStmt*>(ringFirst(&m->statements)) : nullptr; s;
+       s = static_cast<ScriptStmt*>(ringNext(&m->statements, s))) {
+    print(ktlStmtLine(s), rawOutput);
   }
   dropState(st);
   lexSource = nullptr;
+  return status;
+}
+
+// The test host as the handler of the runner's instance.
+int instanceHandler(tagTKTLMsgHandler*, void*, int code, void* data) {
+  return ktlTestHost(code, data, nullptr);
+}
+
+// Runs the script in a shared instance on the test host: its module is
+// loaded by name along the macro path (slot 20, its imports with it) and
+// the bodies of the modules loaded run (slot 19).
+int runFile(const char* path) {
+  hostOptions.raw = rawOutput;
+  hostOptions.hook = sourceHook;
+  ktlTestHostSetup(hostOptions, path);
+  tagTKTLMsgHandler handler;
+  ktlMsgHandlerInit(&handler, instanceHandler);
+  const KtlInstApi* api = ktlGetInstApi();
+  tagTKTLInstance* inst = api->createShared("ktlrun", nullptr, &handler);
+  if (!inst) return usage("the host refused the instance");
+  const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+  int status = 0;
+  if (!inst->table->keepOnDemand(inst, base.c_str(), 0)) {
+    status = 1;
+  } else {
+    if (useConsole) conOpen(-1);
+    if (!inst->table->initOnDemand(inst)) status = 2;
+    std::fflush(stdout);
+    if (useConsole) conClose();
+  }
+  api->destroy(inst);
   return status;
 }
 
@@ -536,7 +592,7 @@ int runnerMain(int argc, char** argv) {
   } else if (rest == 0 && command.rfind("--", 0) != 0) {
     if (!pcodeGiven && command.size() > 4 && command.compare(command.size() - 4, 4, ".ktm") == 0)
       hostOptions.pcodeMode = 1004;
-    return compileFile(command.c_str(), FileMode::Run);
+    return runFile(command.c_str());
   } else {
     return usage(nullptr);
   }

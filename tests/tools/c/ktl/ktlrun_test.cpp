@@ -1,6 +1,9 @@
 // The runner as a user calls it.
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -509,6 +512,76 @@ TEST(KtlRun, UsageErrorsExitThree) {
     EXPECT_EQ(ktlrun(args, &out), 3) << (args.size() > 1 ? args[1] : "");
     EXPECT_NE(out.find("usage: ktlrun"), std::string::npos) << out;
   }
+}
+
+// Two modules, an IMPORT, a FOR, a procedure and a template: the same
+// output whether the imported module is a source or an extension library.
+TEST(KtlRunLoad, TheSameRunFromASourceAndFromAnExtension) {
+  kttest::TempDir w;
+  kttest::writeFile(w.file("main.mac"),
+                    "IMPORT twicelib;\r\nMACRO Line(n) [Row ##: ####](n, Twice(n)); END;\r\n"
+                    "VAR i;\r\nFOR (i, 1, 3)\r\n  Line(i);\r\nEND;\r\n");
+  const std::string expected = " Row  1:    2\r\n Row  2:    4\r\n Row  3:    6\r\n";
+  kttest::writeFile(w.file("twicelib.mac"), "MACRO Twice(x) RETURN x * 2; END;\n");
+  std::string out;
+  EXPECT_EQ(ktlrun({"--path", w.path(), w.file("main.mac")}, &out), 0) << out;
+  EXPECT_EQ(out, expected);
+
+  ASSERT_EQ(std::remove(w.file("twicelib.mac").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("cp " + kttest::testBinDir() + "/libtwicelib.so " + w.path() + "/").c_str()), 0);
+  EXPECT_EQ(ktlrun({"--path", w.path(), w.file("main.mac")}, &out), 0) << out;
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(ktlrun({"--trace-msgs", "--path", w.path(), w.file("main.mac")}, &out), 0);
+  const size_t init = out.find("MSG 950\n"), done = out.find("MSG 951\n");
+  EXPECT_NE(init, std::string::npos) << "InitExec ran as the module's body";
+  EXPECT_NE(done, std::string::npos) << "DoneExec ran when the module was released";
+  EXPECT_LT(init, done);
+}
+
+// The same run from compiled files: 1003 writes them as the sources
+// compile, 1004 reads them without the sources.
+TEST(KtlRunLoad, TheSameRunFromCompiledFiles) {
+  kttest::TempDir w;
+  kttest::writeFile(w.file("main.mac"),
+                    "IMPORT twicelib;\nMACRO Line(n) [Row ##: ####](n, Twice(n)); END;\n"
+                    "VAR i;\nFOR (i, 1, 3)\n  Line(i);\nEND;\n");
+  kttest::writeFile(w.file("twicelib.mac"), "MACRO Twice(x) RETURN x * 2; END;\n");
+  const std::string expected = " Row  1:    2\r\n Row  2:    4\r\n Row  3:    6\r\n";
+  std::string out;
+  EXPECT_EQ(ktlrun({"--pcode", "1004", "--path", w.path(), w.file("main.mac")}, &out), 1);
+  EXPECT_NE(out.find("error 27: "), std::string::npos) << "1004 never falls back: " << out;
+  EXPECT_NE(out.find(w.file("main.ktm")), std::string::npos) << out;
+  ASSERT_EQ(ktlrun({"--pcode", "1003", "--path", w.path(), w.file("main.mac")}, &out), 0) << out;
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+  ASSERT_EQ(std::rename(w.file("main.mac").c_str(), w.file("main.txt").c_str()), 0);
+  ASSERT_EQ(std::rename(w.file("twicelib.mac").c_str(), w.file("twicelib.txt").c_str()), 0);
+  EXPECT_EQ(ktlrun({"--pcode", "1004", "--path", w.path(), w.file("main.mac")}, &out), 0) << out;
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(ktlrun({"--path", w.path(), w.file("main.ktm")}, &out), 0) << out;
+  EXPECT_EQ(out, expected) << "a .ktm name is read in 1004";
+
+  // A compiled file older than its source: the source runs, with the note.
+  ASSERT_EQ(std::rename(w.file("twicelib.txt").c_str(), w.file("twicelib.mac").c_str()), 0);
+  ASSERT_EQ(std::rename(w.file("main.txt").c_str(), w.file("main.mac").c_str()), 0);
+  struct utimbuf old {
+    1000000000, 1000000000
+  };
+  ASSERT_EQ(utime(w.file("main.ktm").c_str(), &old), 0);
+  EXPECT_EQ(ktlrun({"--pcode", "1001", "--path", w.path(), w.file("main.mac")}, &out), 0) << out;
+  EXPECT_NE(out.find("NOTE: (P-Code) Обнаружена неактуальная версия файла " + w.file("main.ktm")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
+TEST(KtlRunLoad, ACyclicImportIsErrorSeventyFour) {
+  kttest::TempDir w;
+  kttest::writeFile(w.file("a.mac"), "IMPORT b;\n");
+  kttest::writeFile(w.file("b.mac"), "IMPORT a;\n");
+  std::string out;
+  EXPECT_EQ(ktlrun({w.file("a.mac")}, &out), 1);
+  EXPECT_NE(out.find("b.mac(1,7): ERROR 74: "), std::string::npos) << out;
 }
 
 }  // namespace
