@@ -890,3 +890,27 @@ TEST_F(PcodeFileTest, ImportsLoadBeforeTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PcodeFileTest, FileAndRecordNamesAreCutToTwentyFourCharacters) {
+  ASSERT_TRUE(write("FILE f(accounts) KEY 2;\n"));
+  std::string b = kttest::readFile(ktm());
+  const std::string shortName = std::string("accounts.dbt") + '\0';
+  const std::string longName = std::string(30, 'a') + ".dbt" + '\0';
+  const size_t at = b.find(shortName, u32(b, kPhStringsAt));
+  ASSERT_NE(at, std::string::npos);
+  b.replace(at, shortName.size(), longName);
+  const uint32_t size = u32(b, kPhStringSize) + uint32_t(longName.size() - shortName.size());
+  b.replace(kPhStringSize, 4, le32(size));
+  const std::string path = dir.file("long.ktm");
+  kttest::writeFile(path, b);
+  ScriptModule* m = read(path);
+  ASSERT_NE(m, nullptr);
+  ScriptSymbol* f = ktlFindInScope(&m->head, "F", false);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::string(ktlBindingDecl(f)->name), std::string(24, 'a'));
+  ktlDropModule(m, true);
+}
+
+}  // namespace
