@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "btrv/core/btstruct.h"
+#include "core/cpcase.h"
 #include "core/ktexception.h"
 #include "dates/dates.h"
 #include "files/fsname.h"
@@ -29,6 +31,7 @@ constexpr int32_t kErrCannotCast = 38;
 constexpr int32_t kErrFieldNotFound = 39;
 constexpr int32_t kErrBadIndex = 43;
 constexpr int32_t kErrNotOpen = 47;
+constexpr int32_t kErrCannotCreate = 49;
 constexpr int32_t kOpAssign = 17;
 
 thread_local std::string textDirs;
@@ -643,3 +646,110 @@ bool idbfDelete(DbfVarInstance* d) {
 }
 
 void idbfClearRecord(DbfVarInstance* d) { std::fill(d->record.begin(), d->record.end(), ' '); }
+
+std::vector<DbfFieldSpec> idbfFieldsOf(const BtStruct* s) {
+  std::vector<DbfFieldSpec> fields;
+  if (!s) return fields;
+  for (int32_t i = 0; i < s->fieldCount; ++i) {
+    DbfFieldSpec f = {};
+    const char* name = StrucFieldName(s, i);
+    std::strncpy(f.name, name ? name : "", 10);
+    f.name[10] = 0;
+    cpStrUpr(f.name, cpKtOem);
+    const int32_t type = s->fields[i].type;
+    auto number = [&f](int length, int decimals) {
+      f.type = 'N';
+      f.length = uint8_t(length);
+      f.decimals = uint8_t(decimals);
+    };
+    auto text = [&f](int32_t length) {
+      f.type = 'C';
+      const int32_t n = std::clamp<int32_t>(length, 0, 0xFFFF);
+      f.length = uint8_t(n & 0xFF);
+      f.decimals = uint8_t(n >> 8);
+    };
+    switch (type) {
+      case 0:
+        number(5, 0);
+        break;
+      case 1:
+        number(9, 0);
+        break;
+      case 2:
+      case 3:
+        number(15, 4);
+        break;
+      case 4:
+      case 5:
+      case 6:
+      case 14:
+      case 15:
+      case 16:
+      case 17:
+        number(20, 4);
+        break;
+      case 7:
+      case 8:
+      case 18:
+        text(s->fields[i].size - 1);
+        break;
+      case 9:
+        f.type = 'D', f.length = 8;
+        break;
+      case 10:
+      case 11:
+        number(6, 0);
+        break;
+      case 12:
+        text(1);
+        break;
+      case 13:
+        number(3, 0);
+        break;
+      default:
+        text(10);
+        break;
+    }
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+namespace {
+
+bool createTable(const std::string& path, const std::vector<DbfFieldSpec>& fields, bool raise) {
+  int rc = dbfError;
+  try {
+    rc = dbfCreate(fsToSysName(path.c_str()).c_str(), int(fields.size()), fields.data());
+  } catch (const KTException&) {
+    rc = dbfError;
+  }
+  if (rc != dbfOk && raise) ktlRaiseError(kErrCannotCreate, path.c_str());
+  return rc == dbfOk;
+}
+
+}  // namespace
+
+bool idbfCreateFromStruct(BtDatabase* db, const char* structName, const char* fileName,
+                          bool raise) {
+  const std::string path = fsQualify(fileName ? fileName : "", dbfDirs.c_str(), ".dbf");
+  const BtStruct* s = db && structName ? StrucGetByName(db, structName) : nullptr;
+  if (!s) {
+    if (raise) ktlRaiseError(kErrCannotCreate, path.c_str());
+    return false;
+  }
+  return createTable(path, idbfFieldsOf(s), raise);
+}
+
+bool idbfClone(ScriptSymbol* s, DbfVarInstance* d, const char* newName, bool raise) {
+  if (!idbfOpen(s, d, nullptr, false)) {
+    if (raise) ktlRaiseError(kErrCannotCreate, d->path.c_str());
+    return false;
+  }
+  const std::string path = fsQualify(newName ? newName : "", dbfDirs.c_str(), ".dbf");
+  const std::vector<DbfFieldSpec> fields(d->table->fields, d->table->fields + d->table->fieldCount);
+  if (!createTable(path, fields, raise)) return false;
+  idbfClose(d);
+  d->path = path;
+  return idbfOpen(s, d, path.c_str(), raise);
+}

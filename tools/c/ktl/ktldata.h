@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ktl/ktldbf.h"
 #include "ktl/ktlsymbol.h"
@@ -114,3 +115,18 @@ bool idbfInsert(DbfVarInstance* d);
 bool idbfUpdate(DbfVarInstance* d);
 bool idbfDelete(DbfVarInstance* d);
 void idbfClearRecord(DbfVarInstance* d);
+
+// Tables from dictionary structures: the DBF field list of a structure
+// (names cut to 10 characters and upper-cased; N 5 for type 0, N 9 for 1,
+// N 15.4 for 2 and 3, N 20.4 for 4 to 6 and 14 to 17, C of the size - 1
+// for 7, 8 and 18, D for 9, N 6 for 10 and 11, C 1 for 12, N 3 for 13, C
+// 10 for the others), and a new table of the structure named in the
+// database, completed with ".dbf" in the DBF directory list.  A failure
+// with raise set raises error 49 with the path.
+struct BtStruct;
+struct BtDatabase;
+std::vector<DbfFieldSpec> idbfFieldsOf(const BtStruct* s);
+bool idbfCreateFromStruct(BtDatabase* db, const char* structName, const char* fileName, bool raise);
+// An empty table of the variable's fields under a new name (completed
+// with ".dbf" in the DBF directory list), which the variable then opens.
+bool idbfClone(ScriptSymbol* s, DbfVarInstance* d, const char* newName, bool raise);

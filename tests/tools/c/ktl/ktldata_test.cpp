@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "btrv/core/btstruct.h"
 #include "ktl/ktlbind.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlparm.h"
@@ -83,6 +84,14 @@ void dataProbeInit(ScriptModule*) {
       kValBool, "DbfDelete", [] { dataRetBool(idbfDelete(open(0))); }, 0);
   ktlAddProc(
       kValUndefined, "DbfClear", [] { idbfClearRecord(open(0)); }, 0);
+  ktlAddProc(
+      kValBool, "DbfClone",
+      [] {
+        const ScriptValue* name = dataArg(1);
+        dataRetBool(idbfClone(dataSymbol(0), idbfInstance(dataInstance(0)),
+                              name->type == kValString ? name->s : nullptr, true));
+      },
+      0);
   ktlAddProc(
       kValBool, "DbfClose",
       [] {
@@ -311,6 +320,83 @@ TEST_F(DbfBindings, ScriptsAppendUpdateAndDeleteRecords) {
             "Kuznetsov 7.13 2025-06-05 True\n"
             "Big None 2025-06-05 True\n"
             "2\n");
+}
+
+TEST_F(DbfBindings, ACloneIsAnEmptyTableOfTheSameFieldsThatTheVariableOpens) {
+  EXPECT_EQ(run("FILE d(\"acct\") DBF WRITE;\n"
+                "VAR c = DbfClone(d, \"copy\"); PrintLn(c, DbfNext(d));\n"
+                "d.NAME = \"New\"; d.AMT = 1.5; PrintLn(DbfInsert(d)); DbfClose(d);\n"),
+            "TrueFalse\r\n"
+            "True\r\n");
+  kttest::writeFile(dir.file("judge.py"),
+                    "import dbfread\n"
+                    "t = dbfread.DBF('" +
+                        dir.file("copy.dbf") +
+                        "')\n"
+                        "print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])\n"
+                        "print([(r['NAME'], r['AMT']) for r in t])\n");
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({"/usr/bin/python3", dir.file("judge.py")}, &out), 0) << out;
+  EXPECT_EQ(out,
+            "[('NAME', 'C', 12, 0), ('AMT', 'N', 10, 2), ('DAY', 'D', 8, 0), ('OK', 'L', 1, 0)]\n"
+            "[('New', 1.5)]\n");
+  EXPECT_EQ(run("FILE d(\"acct\") DBF; DbfClone(d, \"" + dir.file("no/such/x") + "\");"),
+            "!49 " + dir.file("no/such/x.dbf"));
+}
+
+TEST(KtlDataStruct, DictionaryTypesMapToDbfFields) {
+  struct {
+    int32_t type, size;
+    const char* name;
+    const char* want;
+  } rows[] = {
+      {0, 2, "short", "SHORT N 5 0"},
+      {1, 4, "Long", "LONG N 9 0"},
+      {2, 4, "f", "F N 15 4"},
+      {3, 8, "d", "D N 15 4"},
+      {4, 8, "money", "MONEY N 20 4"},
+      {5, 10, "m5", "M5 N 20 4"},
+      {6, 8, "m6", "M6 N 20 4"},
+      {14, 8, "m14", "M14 N 20 4"},
+      {17, 16, "m17", "M17 N 20 4"},
+      {7, 21, "text", "TEXT C 20 0"},
+      {8, 301, "longtext", "LONGTEXT C 300 0"},
+      {18, 5, "t18", "T18 C 4 0"},
+      {9, 4, "day", "DAY D 8 0"},
+      {10, 4, "tm", "TM N 6 0"},
+      {11, 4, "t11", "T11 N 6 0"},
+      {12, 1, "ch", "CH C 1 0"},
+      {13, 1, "byte", "BYTE N 3 0"},
+      {19, 9, "other", "OTHER C 10 0"},
+      {40, 9, "averyverylongname", "AVERYVERYL C 10 0"},
+  };
+  std::string names;
+  std::vector<BtStrucField> fields;
+  for (const auto& r : rows) {
+    names.append(r.name).push_back('\0');
+    fields.push_back(BtStrucField{r.type, r.size, 0});
+  }
+  BtStruct s{};
+  s.fieldCount = int32_t(fields.size());
+  s.fields = fields.data();
+  s.names = names.data();
+  const std::vector<DbfFieldSpec> got = idbfFieldsOf(&s);
+  ASSERT_EQ(got.size(), fields.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    const std::string text = std::string(got[i].name) + " " + got[i].type + " " +
+                             std::to_string(dbfFieldLength(got[i])) + " " +
+                             std::to_string(dbfFieldDecimals(got[i]));
+    EXPECT_EQ(text, rows[i].want) << i;
+  }
+  // The list makes a table that opens with these lengths.
+  kttest::TempDir dir;
+  const std::string f = dir.file("s.dbf");
+  ASSERT_EQ(dbfCreate(f.c_str(), int(got.size()), got.data()), 0);
+  DbfTable* t = nullptr;
+  ASSERT_EQ(dbfOpenW(f.c_str(), &t, false), 0);
+  EXPECT_EQ(t->recLength,
+            1 + 5 + 9 + 15 + 15 + 20 * 5 + 20 + 300 + 4 + 8 + 6 + 6 + 1 + 3 + 10 + 10);
+  EXPECT_EQ(dbfClose(t), 0);
 }
 
 }  // namespace
