@@ -15,6 +15,7 @@
 #include "files/fssysname.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlbind.h"
+#include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldecl.h"
@@ -444,15 +445,10 @@ void itxtGetField(ScriptSymbol* s, TxtVarInstance* t, ScriptValue* out, int32_t 
 
 void itxtSetField(ScriptSymbol* s, TxtVarInstance* t, ScriptValue* value, int32_t index) {
   itxtOpen(s, t, nullptr, true, nullptr, 0);
-  ScriptValue text;
-  ktlValInit(&text);
-  ktlValCopy(value, &text);
-  if (ktlValCastChecked(&text, kValString, 1) != 0) {
-    ktlValClear(&text);
-    return;
-  }
-  if (index == -1 || index == 0) t->line = text.s ? text.s : "";
-  ktlValClear(&text);
+  KtlTempCell text;
+  ktlValCopy(value, &text.v);
+  if (ktlValCastChecked(&text.v, kValString, 1) != 0) return;
+  if (index == -1 || index == 0) t->line = text.v.s ? text.v.s : "";
 }
 
 void itxtSetDelims(const char* separators, bool exact, bool keep) {
@@ -554,13 +550,11 @@ void idbfSetField(ScriptSymbol* s, DbfVarInstance* d, ScriptValue* value, int in
                      : type == 'L' ? kValBool
                      : type == 'N' ? kValDouble
                                    : kValString;
-  ScriptValue v;
-  ktlValInit(&v);
+  KtlTempCell cell;
+  ScriptValue& v = cell.v;
   ktlValCopy(value, &v);
-  if (ktlValCastChecked(&v, target, raise ? 1 : 0) != 0) {
-    ktlValClear(&v);
-    return;
-  }
+  // A failed cast leaves the field as it was.
+  if (ktlValCastChecked(&v, target, raise ? 1 : 0) != 0) return;
   char* rec = d->record.data();
   switch (type) {
     case 'D': {
@@ -579,7 +573,6 @@ void idbfSetField(ScriptSymbol* s, DbfVarInstance* d, ScriptValue* value, int in
       dbfPutText(d->table, rec, index, v.s ? v.s : "", v.s ? std::strlen(v.s) : 0);
       break;
   }
-  ktlValClear(&v);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kttest.h"
@@ -403,6 +404,33 @@ TEST(KtlDbf, TenTablesAtOnceAndOneWriter) {
   ASSERT_EQ(dbfOpenW(f.c_str(), &t, false), 0);
   open.push_back(t);
   for (DbfTable* o : open) EXPECT_EQ(dbfClose(o), 0);
+}
+
+TEST(KtlDbf, EachThreadKeepsItsOwnLastError) {
+  kttest::TempDir dir;
+  DbfTable* t = nullptr;
+  EXPECT_EQ(dbfOpenW(dir.file("none.dbf").c_str(), &t, false), 1);
+  EXPECT_EQ(dbfLastError(), 202);
+  int other = 0;
+  std::thread([&] {
+    EXPECT_EQ(dbfCreate(dir.file("x.dbf").c_str(), 0, nullptr), 1);
+    other = dbfLastError();
+  }).join();
+  EXPECT_EQ(other, 101);
+  EXPECT_EQ(dbfLastError(), 202);
+}
+
+TEST(KtlDbf, ANameInACodePageOpensItsUtf8File) {
+  kttest::TempDir dir;
+  const std::string utf8 = dir.file("счёт.dbf");
+  DbfFieldSpec spec = dbfSpec("A", 'C', 3);
+  ASSERT_EQ(dbfCreate(utf8.c_str(), 1, &spec), 0);
+  for (const char* cp : {"CP866", "CP1251"}) {
+    DbfTable* t = nullptr;
+    const std::string name = kttest::iconvFromUtf8(cp, utf8);
+    ASSERT_EQ(dbfOpen(name.c_str(), cp[2] == '8' ? 866 : 1251, &t, false), 0) << cp;
+    EXPECT_EQ(dbfClose(t), 0);
+  }
 }
 
 TEST(KtlDbf, AFailedFlushMakesCloseFail) {
