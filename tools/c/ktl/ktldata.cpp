@@ -56,36 +56,23 @@ void shareInstance(ScriptValue* cell) {
   if (cell->ref.a) ++static_cast<T*>(cell->ref.a)->refs;
 }
 
-void releaseArray(ScriptValue* cell) {
-  auto* a = static_cast<ArrayVarInstance*>(cell->ref.a);
+// The last reference closes and frees the instance.
+template <class T, void (*Close)(T*)>
+void releaseInstance(ScriptValue* cell) {
+  auto* p = static_cast<T*>(cell->ref.a);
   cell->ref.a = nullptr;
-  if (a && --a->refs == 0) {
-    iarrFree(a);
-    delete a;
+  if (p && --p->refs == 0) {
+    Close(p);
+    delete p;
   }
 }
 
-void releaseTxt(ScriptValue* cell) {
-  auto* t = static_cast<TxtVarInstance*>(cell->ref.a);
-  cell->ref.a = nullptr;
-  if (t && --t->refs == 0) {
-    itxtClose(t);
-    delete t;
-  }
-}
-
-void releaseDbf(ScriptValue* cell) {
-  auto* d = static_cast<DbfVarInstance*>(cell->ref.a);
-  cell->ref.a = nullptr;
-  if (d && --d->refs == 0) {
-    idbfClose(d);
-    delete d;
-  }
-}
-
-const KtlBindingOps arrayOps{shareInstance<ArrayVarInstance>, releaseArray, nullptr};
-const KtlBindingOps txtOps{shareInstance<TxtVarInstance>, releaseTxt, nullptr};
-const KtlBindingOps dbfOps{shareInstance<DbfVarInstance>, releaseDbf, nullptr};
+const KtlBindingOps arrayOps{shareInstance<ArrayVarInstance>,
+                             releaseInstance<ArrayVarInstance, iarrFree>, nullptr};
+const KtlBindingOps txtOps{shareInstance<TxtVarInstance>,
+                           releaseInstance<TxtVarInstance, itxtClose>, nullptr};
+const KtlBindingOps dbfOps{shareInstance<DbfVarInstance>,
+                           releaseInstance<DbfVarInstance, idbfClose>, nullptr};
 
 // The thread's spare cell, made UNDEFINED.
 void undefinedInto(ScriptValue* out) {
