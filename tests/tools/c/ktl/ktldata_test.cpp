@@ -344,6 +344,26 @@ TEST_F(DbfBindings, ACloneIsAnEmptyTableOfTheSameFieldsThatTheVariableOpens) {
             "!49 " + dir.file("no/such/x.dbf"));
 }
 
+// ktlrun installs the bindings: tables and text files in the current
+// folder, File variables still refused.
+TEST(KtlDataRunner, KtlrunRunsArrayAndDbfFileVariables) {
+  kttest::TempDir dir;
+  ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/dbfprobe", "create", dir.file("t.dbf"),
+                                "NAME:C:8", "AMT:N:9:3"}),
+            0);
+  kttest::writeFile(dir.file("s.mac"),
+                    "ARRAY a; a(3) = \"x\";\n"
+                    "FILE d(\"t\") DBF WRITE; d.AMT = 2.5; d.Name = a(3);\n"
+                    "PrintLn(ASize(a), \"|\", d.name, \"|\", d.amt, \"|\", d(1));\n");
+  kttest::writeFile(dir.file("f.mac"), "FILE f(accounts);\nPrintLn(f.x);\n");
+  const std::string runner = kttest::testBinDir() + "/ktlrun";
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({runner, dir.file("s.mac")}, &out, dir.path()), 0) << out;
+  EXPECT_EQ(out, "4|x       |2.5000|2.5000\r\n");
+  EXPECT_EQ(kttest::runProgram({runner, dir.file("f.mac")}, &out, dir.path()), 2) << out;
+  EXPECT_NE(out.find("File variable not supported"), std::string::npos) << out;
+}
+
 TEST(KtlDataStruct, DictionaryTypesMapToDbfFields) {
   struct {
     int32_t type, size;
