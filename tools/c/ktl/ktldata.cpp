@@ -627,6 +627,29 @@ bool idbfDelete(DbfVarInstance* d) {
 
 void idbfClearRecord(DbfVarInstance* d) { std::fill(d->record.begin(), d->record.end(), ' '); }
 
+uint32_t idbfGetPos(DbfVarInstance* d) { return d->remembered = d->current; }
+
+void idbfRewind(DbfVarInstance* d) { d->current = 0; }
+
+int64_t idbfRecords(DbfVarInstance* d) {
+  uint32_t count = 0;
+  if (!d->table) return -1;
+  d->lastResult = dbfRecCount(d->table, &count);
+  return d->lastResult == dbfOk ? int64_t(count) : -1;
+}
+
+void idbfCopy(ScriptSymbol* ds, DbfVarInstance* dst, ScriptSymbol* ss, DbfVarInstance* src) {
+  if (!idbfOpen(ds, dst, nullptr, true) || !idbfOpen(ss, src, nullptr, true)) return;
+  idbfClearRecord(dst);
+  for (int i = 0; i < src->table->fieldCount; ++i) {
+    const int j = idbfFieldIndex(dst, src->table->fields[i].name);
+    if (j < 0) continue;
+    KtlTempCell value;
+    idbfGetField(ss, src, &value.v, i);
+    idbfSetField(ds, dst, &value.v, j, false);
+  }
+}
+
 std::vector<DbfFieldSpec> idbfFieldsOf(const BtStruct* s) {
   std::vector<DbfFieldSpec> fields;
   if (!s) return fields;

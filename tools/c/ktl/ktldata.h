@@ -115,6 +115,16 @@ bool idbfInsert(DbfVarInstance* d);
 bool idbfUpdate(DbfVarInstance* d);
 bool idbfDelete(DbfVarInstance* d);
 void idbfClearRecord(DbfVarInstance* d);
+// GetPos: the current record, remembered for GetDirect(0); Rewind: no
+// current record; the record count (-1 on failure).
+uint32_t idbfGetPos(DbfVarInstance* d);
+void idbfRewind(DbfVarInstance* d);
+int64_t idbfRecords(DbfVarInstance* d);
+// The fields of the source's record buffer into the destination's, cleared
+// first, by name (any case) through the fields' values: the fields without
+// a namesake stay blank, a value that does not convert leaves its field
+// blank.
+void idbfCopy(ScriptSymbol* ds, DbfVarInstance* dst, ScriptSymbol* ss, DbfVarInstance* src);
 
 // Tables from dictionary structures: the DBF field list of a structure
 // (names cut to 10 characters and upper-cased; N 5 for type 0, N 9 for 1,

@@ -85,6 +85,25 @@ void dataProbeInit(ScriptModule*) {
   ktlAddProc(
       kValUndefined, "DbfClear", [] { idbfClearRecord(open(0)); }, 0);
   ktlAddProc(
+      kValInteger, "DbfGetPos",
+      [] {
+        const int32_t n = int32_t(idbfGetPos(open(0)));
+        ktlSetRetVal(kValInteger, &n);
+      },
+      0);
+  ktlAddProc(
+      kValUndefined, "DbfRewind", [] { idbfRewind(open(0)); }, 0);
+  ktlAddProc(
+      kValInteger, "DbfRecords",
+      [] {
+        const int32_t n = int32_t(idbfRecords(open(0)));
+        ktlSetRetVal(kValInteger, &n);
+      },
+      0);
+  ktlAddProc(
+      kValUndefined, "DbfCopy", [] { idbfCopy(dataSymbol(0), open(0), dataSymbol(1), open(1)); },
+      0);
+  ktlAddProc(
       kValBool, "DbfClone",
       [] {
         const ScriptValue* name = dataArg(1);
@@ -320,6 +339,32 @@ TEST_F(DbfBindings, ScriptsAppendUpdateAndDeleteRecords) {
             "Kuznetsov 7.13 2025-06-05 True\n"
             "Big None 2025-06-05 True\n"
             "2\n");
+}
+
+TEST_F(DbfBindings, PositionsRewindAndCopiesByFieldName) {
+  DbfFieldSpec f[3] = {};
+  std::strcpy(f[0].name, "OK");
+  f[0].type = 'C', f[0].length = 5;
+  std::strcpy(f[1].name, "amt");
+  f[1].type = 'N', f[1].length = 4;
+  std::strcpy(f[2].name, "EXTRA");
+  f[2].type = 'C', f[2].length = 3;
+  ASSERT_EQ(dbfCreate(dir.file("other.dbf").c_str(), 3, f), 0);
+  EXPECT_EQ(run("FILE d(\"acct\") DBF; FILE o(\"other\") DBF WRITE;\n"
+                "PrintLn(DbfRecords(d));\n"
+                "DbfNext(d); DbfNext(d); PrintLn(DbfGetPos(d), d.NAME);\n"
+                "DbfRewind(d); DbfNext(d); PrintLn(d.NAME);\n"
+                "DbfDirect(d, 0); PrintLn(d.NAME);\n"
+                "o.EXTRA = \"zz\"; DbfCopy(o, d);\n"
+                "PrintLn(\"[\", o.OK, \"][\", o.AMT, \"][\", o.EXTRA, \"]\");\n"
+                "VAR ins = DbfInsert(o); PrintLn(ins, DbfRecords(o)); DbfClose(o);\n"),
+            "3\r\n"
+            "3Sidorov     \r\n"
+            "Ivanov      \r\n"
+            "Sidorov     \r\n"
+            // A BOOL has no text form for a C field: that field stays blank.
+            "[     ][1000.0000][   ]\r\n"
+            "True1\r\n");
 }
 
 TEST_F(DbfBindings, ACloneIsAnEmptyTableOfTheSameFieldsThatTheVariableOpens) {
