@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -342,6 +343,43 @@ TEST(KtlDbf, BadFilesAreRefusedWithTheirCodes) {
   EXPECT_EQ(dbfClose(t), 1);
   EXPECT_EQ(dbfLastError(), 390);
   EXPECT_EQ(dbfClose(nullptr), 1);
+}
+
+// Every cut of a real table and every byte of its header changed: each
+// opens or is refused, and what opens reads its records or fails, within
+// the file and the buffers.
+TEST(KtlDbf, CutAndDamagedTablesNeverReadPastTheirBytes) {
+  kttest::TempDir dir;
+  const std::string good = dir.file("good.dbf");
+  ASSERT_EQ(dbfProbeRun({"create", good, "A:C:300", "B:N:5:1", "C:D:8"}).status, 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(dbfProbeRun({"append", good, "x", "1.5", "20200101"}).status, 0);
+  const std::string bytes = kttest::readFile(good);
+  std::vector<std::string> variants;
+  for (size_t n = 0; n <= bytes.size(); n += 7) variants.push_back(bytes.substr(0, n));
+  for (size_t i = 0; i < 32 * 4 + 2; ++i)
+    for (unsigned char v : {0x00, 0x0D, 0x7F, 0xFF}) {
+      std::string b = bytes;
+      b[i] = char(v);
+      variants.push_back(b);
+    }
+  const std::string f = dir.file("v.dbf");
+  int opened = 0;
+  for (const std::string& b : variants) {
+    kttest::writeFile(f, b);
+    DbfTable* t = nullptr;
+    if (dbfOpenW(f.c_str(), &t, false) != 0) continue;
+    ++opened;
+    uint32_t count = 0;
+    ASSERT_EQ(dbfRecCount(t, &count), 0);
+    std::vector<char> rec(t->recLength);
+    for (uint32_t r = 1; r <= std::min<uint32_t>(count, 50); ++r) {
+      bool deleted = false;
+      dbfReadRec(t, r, r % 2 == 0, rec.data(), &deleted);
+    }
+    EXPECT_EQ(dbfClose(t), 0);
+  }
+  EXPECT_GT(opened, 100);
 }
 
 TEST(KtlDbf, CreationChecksItsFieldList) {
