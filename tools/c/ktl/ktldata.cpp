@@ -135,21 +135,25 @@ int dbfFieldOf(DbfVarInstance* d, ScriptSelector* sel) {
   return index;
 }
 
-void bindingRead(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, ScriptValue* out) {
-  int refType = 0;
-  switch (s->kind) {
+// The reference type of a binding kind built here, else 0.
+int refTypeOf(int kind) {
+  switch (kind) {
     case kSymArray:
-      refType = kValArrayRef;
-      break;
+      return kValArrayRef;
     case kSymTxtFile:
-      refType = kValTxtFileRef;
-      break;
+      return kValTxtFileRef;
     case kSymDbfFile:
-      refType = kValDbfFileRef;
-      break;
+      return kValDbfFileRef;
     default:
-      ktlBindingNotSupported(s);
-      return;
+      return 0;
+  }
+}
+
+void bindingRead(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, ScriptValue* out) {
+  const int refType = refTypeOf(s->kind);
+  if (!refType) {
+    ktlBindingNotSupported(s);
+    return;
   }
   if (!sel) {
     ktlValClear(out);
@@ -172,7 +176,7 @@ void bindingRead(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, Sc
 }
 
 void bindingWrite(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, ScriptValue* value) {
-  if (s->kind != kSymArray && s->kind != kSymTxtFile && s->kind != kSymDbfFile) {
+  if (!refTypeOf(s->kind)) {
     ktlBindingNotSupported(s);
     return;
   }
@@ -193,10 +197,7 @@ void bindingWrite(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, S
       for (int32_t i = 0; i < n; ++i) iarrSetElem(a, ktlArrayElem(value->p, i), i);
       return;
     }
-    raiseCast(s->kind == kSymArray     ? kValArrayRef
-              : s->kind == kSymTxtFile ? kValTxtFileRef
-                                       : kValDbfFileRef,
-              value);
+    raiseCast(refTypeOf(s->kind), value);
     return;
   }
   if (s->kind == kSymArray) {
