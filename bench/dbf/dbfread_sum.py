@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """python3-dbfread summing AMT over a table of the benchmark's layout.
 
-Usage: taskset -c 2 /usr/bin/python3 bench/ktl/dbfread_sum.py [RECORDS...]
+Usage: taskset -c 2 /usr/bin/python3 bench/dbf/dbfread_sum.py [RECORDS...]
 
 Writes a dBASE III table of NAME C 20, AMT N 12.2, DAY D with the given
 numbers of records (10^5 and 10^6 by default) to TMPDIR with struct, then
