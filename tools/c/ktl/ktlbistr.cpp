@@ -8,6 +8,7 @@
 #include "ktl/ktlarray.h"
 #include "ktl/ktlbind.h"
 #include "ktl/ktlbuiltins.h"
+#include "ktl/ktldata.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlparm.h"
@@ -316,7 +317,10 @@ void ktlBiASize() {
     KtlTempCell before;
     ktlBindings()->read(static_cast<ScriptSymbol*>(target->ref.a),
                         static_cast<ScriptValue*>(target->ref.b), nullptr, &before.v);
-    const int32_t count = isArrayObject(&before.v) ? ktlArraySize(before.v.p) : 0;
+    const int32_t count = isArrayObject(&before.v) ? ktlArraySize(before.v.p)
+                          : before.v.type == kValArrayRef
+                              ? ktlArrayVarSize(static_cast<ScriptValue*>(before.v.ref.b))
+                              : 0;
     if (resize) {
       KtlTempCell content;
       if (!arrayOf({}, std::max(n, 1), kArrayGrowth, &content)) return retInt(count);

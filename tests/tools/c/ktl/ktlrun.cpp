@@ -51,7 +51,9 @@
 // table's names in every money mode.  A reported error goes to stderr as
 // "MODULE(LINE,COLUMN): ERROR CODE: TEXT DETAIL", or "error CODE: TEXT
 // DETAIL" without a line, and a runtime error exits 2.  Texts are printed
-// in UTF-8 unless --raw.  A usage error exits 3.
+// in UTF-8 unless --raw.  A usage error exits 3.  Array, TxtFile and
+// DbfFile variables work (text files and tables in the current directory);
+// File and Record variables are not supported.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +64,7 @@
 #include "files/fssysname.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktldata.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
@@ -514,6 +517,7 @@ int extStatus(const char* path) {
 }
 
 int runnerMain(int argc, char** argv) {
+  ktlInstallDataBindings();
   int i = 1;
   bool pcodeGiven = false;
   for (; i < argc; ++i) {
