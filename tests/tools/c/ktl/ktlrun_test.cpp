@@ -345,11 +345,11 @@ TEST(KtlRun, RuntimeErrorsUnwindAndExitTwo) {
       {"MACRO F() RETURN 1; END;\n[#](F().x);\n",
        "@(2): ERROR 77: временное необъектное значение не может содержать свойство или метод x\n",
        2},
-      {"MACRO P() FILE f(accounts); END;\n[before];\nP();\n",
-       " before\r\n@(3): ERROR 42: Ошибка выполнения File variable not supported\n", 2},
-      // A module that declares one does not start.
-      {"FILE f(accounts);\n[never];\n", "error 42: Ошибка выполнения File variable not supported\n",
-       2},
+      // A File variable without a dictionary fails at its first use.
+      {"MACRO P() FILE f(accounts); [#](f.CODE); END;\n[before];\nP();\n",
+       " before\r\n@(1): ERROR 45: невозможно подключиться к словарю  (ercode 0)\n", 2},
+      {"FILE f(accounts);\n[first];\n[#](f.CODE);\n",
+       " first\r\n@(3): ERROR 45: невозможно подключиться к словарю  (ercode 0)\n", 2},
       {"VAR v : DATE;\nv = \"zz\";\n",
        "@(2): ERROR 42: Ошибка выполнения Bad string for convert to date\n", 2},
       // An error deep in calls leaves every frame.

@@ -127,6 +127,8 @@ void ktlTestHostSetup(const KtlTestHostOptions& options, const std::string& scri
     if (!programDir.empty()) macroPath += ";" + absolute(programDir);
   }
   settings = KtlHostSettings{};
+  for (int i = 0; i < 7; ++i)
+    if (!hostOptions.settings[i].empty()) settings.settings[i] = hostOptions.settings[i].c_str();
   settings.settings[kHostSettingMacroPath] = macroPath.c_str();
   if (!hostOptions.ktmDir.empty())
     settings.settings[kHostSettingKtmDir] = hostOptions.ktmDir.c_str();
