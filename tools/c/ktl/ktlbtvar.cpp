@@ -23,6 +23,7 @@
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
+#include "money/cp866lit.h"
 #include "sys/ktlhost.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct VarInst {
   BtStrucTable* table = nullptr;
   void* buffer = nullptr;
   bool owned = false;
+  bool enlisted = false;
   int32_t refs = 1;
   bool dead = false;  // its databases are closed: nothing left to release
 };
@@ -58,6 +60,10 @@ struct DbState {
   std::unordered_map<ScriptSymbol*, SymState> symbols;
   std::unordered_set<VarInst*> instances;
   std::string extendedError;
+  int32_t trnDepth = 0;
+  bool loopInTrn = false;
+  bool needFree = false;
+  bool showDictErrors = false;
 };
 
 DbState* dbState(bool make) {
@@ -129,6 +135,7 @@ void releaseBuffer(VarInst* v) {
 void releaseTable(VarInst* v) {
   if (v->table) tblDetach(v->table);
   v->table = nullptr;
+  v->enlisted = false;
 }
 
 // A frame's instance ends: its table or buffer goes, and with the last
@@ -335,6 +342,7 @@ BtDatabase* altDbOpen(const char* name, BtErrorInfo* err) {
                                -1, nullptr);
   if (!db) return nullptr;
   btErrorDialogAllOn(db);
+  if (ctx->trnDb) altDbCopySettings(ctx->trnDb, db);
   ctx->databases.push_back(db);
   return db;
 }
@@ -391,6 +399,33 @@ void altDbListClear() {
   st->dbBindingWord = nullptr;
 }
 
+namespace {
+
+// The script's "BtrError" procedure, when it has one: 1 ignore, 2 to the
+// host, 3 to the host and error 42; 0 without one or another answer.
+int32_t askBtrError(int32_t status, BtTable* table) {
+  ScriptSymbol* proc = ktlFindProc("BtrError");
+  if (!proc) return 0;
+  ScriptValue args[2];
+  ktlValInit(&args[0]);
+  ktlValInit(&args[1]);
+  const char* name = table ? table->name : "";
+  args[0].type = kValString;
+  args[0].s = ktlStrNew(name, std::strlen(name));
+  args[1].type = kValInteger;
+  args[1].i = status;
+  int32_t answer = 0;
+  if (ktlCallProcCells(proc, args, 2)) {
+    ScriptValue* result = ktlSpareCell();
+    if (result && result->type == kValInteger) answer = result->i;
+  }
+  ktlValClear(&args[0]);
+  ktlValClear(&args[1]);
+  return answer;
+}
+
+}  // namespace
+
 int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data) {
   DbState* ctx = dbState(true);
   switch (event) {
@@ -399,16 +434,94 @@ int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data) {
       int32_t op = 0;
       const int32_t status = btGetLastError(db, &table, &op);
       if (ctx) ctx->lastErrorDb = db;
+      if ((status == 84 || status == 85) && ctx && ctx->trnDepth > 0 && (db->hostFlags & 4)) {
+        // A locked record inside a script transaction aborts it.
+        ktlThrow(kTrapEnd);
+        throw XScriptTrap{kTrapEnd};
+      }
       if (status == -1) return btHostErrorProc(db, event, data);
+      int32_t answer = status;
+      if (status != 9) {
+        switch (askBtrError(status, table)) {
+          case 1:
+            db->lastStatus = 0;
+            answer = 0;
+            break;
+          case 2:
+            btHostErrorProc(db, event, data);
+            break;
+          case 3:
+            btHostErrorProc(db, event, data);
+            ktlRaiseError(42, cp866Stored<cp866Lit("Ошибка СУБД")>.data());
+            leaveWithError();
+          default:
+            break;
+        }
+      }
       if (ctx) ctx->extendedError.clear();
-      return status;
+      return answer;
     }
+    case kBtEventLockConflict:
+      if (ctx && ctx->trnDepth > 0 && !(db->hostFlags & 16)) return db->lastStatus;
+      return btHostErrorProc(db, event, data);
+    case kBtEventMismatch:
+      if (!ctx || !ctx->showDictErrors) return 0;
+      return btHostErrorProc(db, event, data);
     case 8:
       if (ctx) ctx->extendedError = data ? static_cast<const char*>(data) : "";
       return 0;
-    default:
-      return btHostErrorProc(db, event, data);
+    default: {
+      const int32_t answer = btHostErrorProc(db, event, data);
+      // Without a host to decide, the record manager's own answer.
+      return answer ? answer : btDefaultErrorProc(db, event, data);
+    }
   }
+}
+
+int32_t altDbTrnDepth(int32_t delta) {
+  DbState* ctx = dbState(true);
+  return ctx ? ctx->trnDepth += delta : 0;
+}
+bool altDbLoopInTrn() {
+  DbState* ctx = dbState(false);
+  return ctx && ctx->loopInTrn;
+}
+void altDbSetLoopInTrn(bool on) {
+  if (DbState* ctx = dbState(true)) ctx->loopInTrn = on;
+}
+void altDbSetNeedFree(bool on) {
+  if (DbState* ctx = dbState(true)) ctx->needFree = on;
+}
+bool altDbShowDictErrors() {
+  DbState* ctx = dbState(false);
+  return ctx && ctx->showDictErrors;
+}
+void altDbSetShowDictErrors(bool on) {
+  if (DbState* ctx = dbState(true)) ctx->showDictErrors = on;
+}
+void altDbDropKept() {
+  if (DbState* ctx = dbState(false))
+    for (BtDatabase* db : ctx->databases) StrucDropKept(db);
+}
+
+void altDbCopySettings(BtDatabase* from, BtDatabase* to) {
+  if (!from || !to || from == to || from->slot != to->slot) return;
+  if (int16_t(from->slot) == -2 && std::memcmp(&from->clientId, &to->clientId, sizeof from->clientId))
+    return;
+  to->hostFlags = from->hostFlags;
+  to->trnLockBias = from->trnLockBias;
+}
+void altDbCopySettingsAll(BtDatabase* from) {
+  if (DbState* ctx = dbState(false))
+    for (BtDatabase* db : ctx->databases) altDbCopySettings(from, db);
+}
+
+void ibfEnlist(ScriptSymbol* symbol, ScriptValue* instance, bool on) {
+  if (VarInst* v = liveInst(symbol, instance)) v->enlisted = on && v->table;
+}
+bool ibfEnlisted(ScriptSymbol* symbol, ScriptValue* instance) {
+  VarInst* v = liveInst(symbol, instance);
+  return v && v->table && v->enlisted && altDbTrnDepth(0) > 0;
 }
 
 BtStruct* ibfStructOf(ScriptSymbol* symbol) {

@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "btrv/core/btstruct.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlsymbol.h"
 #include "ktl/ktlvalue.h"
@@ -89,3 +90,46 @@ BtDatabase* altDbLastError();
 BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool raise);
 // The structure of a File or Record variable, loaded now when needed.
 BtStruct* ibfStructOf(ScriptSymbol* symbol);
+
+// The File variable's table counts as enlisted by a running transaction.
+void ibfEnlist(ScriptSymbol* symbol, ScriptValue* instance, bool on);
+bool ibfEnlisted(ScriptSymbol* symbol, ScriptValue* instance);
+
+// The record of a script transaction (host messages 32, 33, 34, 57, 58,
+// 163).
+#pragma pack(push, 1)
+struct TrnReq {
+  ScriptSymbol* procedure;
+  int32_t userWord;
+  uint8_t running;
+  int32_t lockMode;  // 400, or 300 with waiting locks; + 1000 concurrent
+  int32_t dbFlags;   // the transaction database's flag word meanwhile
+  int32_t endStatus;
+  int32_t method[2];
+  int16_t clientCode;
+  int32_t lastStatus;
+};
+#pragma pack(pop)
+
+// The thread's transaction state: depth (changed by delta, answered), the
+// loop flag of LoopInTrn, the free flag of NeedFreeDB, the dictionary
+// error flag of ShowDictError.
+int32_t altDbTrnDepth(int32_t delta);
+bool altDbLoopInTrn();
+void altDbSetLoopInTrn(bool on);
+void altDbSetNeedFree(bool on);
+bool altDbShowDictErrors();
+void altDbSetShowDictErrors(bool on);
+// Every database drops the keep references of its cached structures.
+void altDbDropKept();
+// The flag and concurrent-lock words of from go to every database of the
+// same client.
+void altDbCopySettings(BtDatabase* from, BtDatabase* to);
+void altDbCopySettingsAll(BtDatabase* from);
+
+// The built-in module "sysdba" of the state (made once), and its
+// registration into the current module.  ktlRegisterDbError adds the
+// database error class.
+ScriptModule* ktlSysDbModule(ScriptThreadState* state);
+void ktlSysDbRegister();
+void ktlRegisterDbError();

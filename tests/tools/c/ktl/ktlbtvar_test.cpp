@@ -297,3 +297,83 @@ TEST_F(KtlBtVarRun, AFileOpensItsTableLazily) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "sysdba" procedures as a script calls them.
+TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
+  struct Row {
+    std::string script, out;
+    int status;
+  };
+  const Row rows[] = {
+      {"IMPORT sysdba;\nMACRO W() PrintLn(\"in\"); END;\nVAR p = @W;\n"
+       "PrintLn(ProcessTrn(7, \"W\"), ProcessConTrn(0, p));\n",
+       "in\r\nin\r\nTrueTrue\r\n", 0},
+      // AbortTrn ends the attempt: the transaction is aborted, the result false.
+      {"IMPORT sysdba;\nMACRO A() AbortTrn(); PrintLn(\"never\"); END;\n"
+       "PrintLn(ProcessTrn(1, \"A\"));\nAbortTrn(); PrintLn(\"outside\");\n",
+       "False\r\noutside\r\n", 0},
+      // An error inside reaches the caller's trap after the abort.
+      {"IMPORT sysdba;\nMACRO F() VAR x = 1 / 0; END;\nMACRO W() PrintLn(\"again\"); END;\n"
+       "MACRO G() ProcessTrn(1, \"F\"); ONERROR (e) PrintLn(\"caught \", e.Code); END;\n"
+       "G(); PrintLn(ProcessTrn(1, \"W\"));\n",
+       "caught 48\r\nagain\r\nTrue\r\n", 0},
+      {"IMPORT sysdba;\nProcessTrn(1, \"Nope\");\n",
+       "ERROR 42: Ошибка выполнения Неверный параметр TrnProc", 2},
+      {"IMPORT sysdba;\nVAR t = \"x\";\nVAR n = Status(t);\nPrintLn(n, \"[\", t, \"]\", IsSQL());\n",
+       "0[Неизвестный статус]False\r\n", 0},
+      {"IMPORT sysdba;\nVAR a = ShowDictError(true);\nPrintLn(a, ShowDictError(), "
+       "ShowDictError(false), ShowDictError());\n",
+       "FalseFalseTrueTrue\r\n", 0},
+      {"IMPORT sysdba;\nFILE g (acct);\nMACRO W() PrintLn(KtlInTrn(g)); END;\n"
+       "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), KtlInTrn());\n",
+       "True\r\nFalseTrueFalseFalse\r\n", 0},
+  };
+  BtErrorInfo err{};
+  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                               1, 0, &err, dir.path().c_str(), -1, nullptr);
+  ASSERT_NE(db, nullptr);
+  ASSERT_EQ(bshCreateFile(db, "acct", nullptr), 0);
+  btCloseDatabase(db);
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(run(r.script, &out), r.status) << r.script << "\n" << out;
+    EXPECT_NE(out.find(r.out), std::string::npos) << r.script << "\n" << out;
+  }
+}
+
+// "BtrError" sees a failed operation (the login to a dictionary that is no
+// record-manager file, status 30): 1 ignores it, 2 forwards it to the host
+// (message 70), 3 forwards it and raises error 42.
+TEST_F(KtlBtVarRun, BtrErrorAnswers) {
+  struct Row {
+    int answer;
+    std::string out;
+    int host70;
+  };
+  const Row rows[] = {
+      {0, "ERROR 45: невозможно подключиться к словарю bad", 0},
+      {1, "ERROR 45: невозможно подключиться к словарю bad", 0},
+      {2, "ERROR 45: невозможно подключиться к словарю bad", 1},
+      {3, "ERROR 42: Ошибка выполнения Ошибка СУБД", 1},
+  };
+  kttest::writeFile(dir.file("bad.dbt"), "not a record-manager file\n");
+  for (const Row& r : rows) {
+    const std::string script =
+        "IMPORT sysdba;\nMACRO BtrError(st, name) PrintLn(\"BtrError \", st, \" \", name); "
+        "RETURN " +
+        std::to_string(r.answer) + "; END;\nRECORD r (acct, bad);\nPrintLn(r.N);\n";
+    kttest::writeFile(dir.file("t.mac"), script);
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--trace-msgs", "--set",
+                                  "1=bank", "--set", "2=" + dir.path(), dir.file("t.mac")},
+                                 &out),
+              2);
+    EXPECT_NE(out.find("BtrError 30 " + dir.file("bad.dbt")), std::string::npos) << r.answer << out;
+    EXPECT_NE(out.find(r.out), std::string::npos) << r.answer << out;
+    EXPECT_EQ(out.find("MSG 70\n") != std::string::npos, r.host70 == 1) << r.answer << out;
+  }
+}
+
+}  // namespace

@@ -54,6 +54,7 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldecl.h"
@@ -340,6 +341,7 @@ ScriptThreadState* newState(const char* scriptPath) {
     return nullptr;
   }
   ktlSystemModule(st);
+  ktlSysDbModule(st);
   return st;
 }
 
