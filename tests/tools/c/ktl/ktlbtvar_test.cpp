@@ -14,6 +14,7 @@
 #include "btrv/core/btdatabase.h"
 #include "kttest.h"
 #include "ktl/ktlbtvar.h"
+#include "ktlbitest.h"
 #include "ktltest.h"
 
 namespace {
@@ -374,6 +375,41 @@ TEST_F(KtlBtVarRun, BtrErrorAnswers) {
     EXPECT_NE(out.find(r.out), std::string::npos) << r.answer << out;
     EXPECT_EQ(out.find("MSG 70\n") != std::string::npos, r.host70 == 1) << r.answer << out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A script that ends itself inside a transaction (here the host ends the
+// run at the first statement of the procedure) passes the end on without
+// ending the transaction; the end of the run aborts it.
+class KtlTrnExit : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    BuiltinTest::SetUp();
+    ktlSysDbModule(st);
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      if (code == 34) inTrn = true;
+      if (code == 16 && inTrn) return 1000;
+      return inner ? inner(code, data) : 0;
+    };
+  }
+  bool inTrn = false;
+};
+
+TEST_F(KtlTrnExit, TheRunsEndAbortsTheOpenTransaction) {
+  st->statementMessages = 1;
+  EXPECT_EQ(run("IMPORT sysdba;\nMACRO W() PrintLn(\"never\"); END;\n"
+                "ProcessTrn(0, \"W\");\nPrintLn(\"never\");\n"),
+            "");
+  const auto sent = host.codes;
+  const auto at = [&](int code) { return std::find(sent.begin(), sent.end(), code); };
+  ASSERT_NE(at(113), sent.end());  // begun
+  EXPECT_EQ(at(114), sent.end());  // never ended
+  EXPECT_NE(at(115), sent.end());  // aborted by the run's end
+  EXPECT_LT(at(113), at(115));
 }
 
 }  // namespace
