@@ -229,15 +229,32 @@ class KtlBtVarRun : public testing::Test {
     argv.push_back(dir.file("t.mac"));
     return kttest::runProgram(argv, out);
   }
+  // Each script exits with its status and prints its text.
+  struct ScriptRow {
+    std::string script, out;
+    int status;
+  };
+  void expectRuns(const ScriptRow* rows, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      std::string out;
+      EXPECT_EQ(run(rows[i].script, &out), rows[i].status) << rows[i].script << "\n" << out;
+      EXPECT_NE(out.find(rows[i].out), std::string::npos) << rows[i].script << "\n" << out;
+    }
+  }
+  // The empty table acct.dbt, made from the dictionary.
+  void createAcct() {
+    BtErrorInfo err{};
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
+                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 0);
+    btCloseDatabase(db);
+  }
   kttest::TempDir dir;
 };
 
 TEST_F(KtlBtVarRun, RecordFieldsByNameAndNumber) {
-  struct Row {
-    std::string script, out;
-    int status;
-  };
-  const Row rows[] = {
+  const ScriptRow rows[] = {
       {"RECORD r (\"acct\"); r.CODE = 1234567; r.NAME = \"xy\"; PrintLn(r.CODE, \"|\", r.NAME, "
        "\"|\");",
        "12345|xy|\r\n", 0},
@@ -257,11 +274,7 @@ TEST_F(KtlBtVarRun, RecordFieldsByNameAndNumber) {
        "END; P(1);",
        "3 3\r\n2 2\r\n1 1\r\n", 0},
   };
-  for (const Row& r : rows) {
-    std::string out;
-    EXPECT_EQ(run(r.script, &out), r.status) << r.script << "\n" << out;
-    EXPECT_NE(out.find(r.out), std::string::npos) << r.script << "\n" << out;
-  }
+  expectRuns(rows, std::size(rows));
 }
 
 TEST_F(KtlBtVarRun, AFileWithoutItsTableFailsAndMakesNone) {
@@ -278,12 +291,7 @@ TEST_F(KtlBtVarRun, AFileWithoutItsTableFailsAndMakesNone) {
 // A table made from the dictionary: the variable opens it on first use,
 // reads its cleared record, and the file is the record manager's.
 TEST_F(KtlBtVarRun, AFileOpensItsTableLazily) {
-  BtErrorInfo err{};
-  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
-                               1, 0, &err, dir.path().c_str(), -1, nullptr);
-  ASSERT_NE(db, nullptr);
-  ASSERT_EQ(bshCreateFile(db, "acct", nullptr), 0);
-  btCloseDatabase(db);
+  ASSERT_NO_FATAL_FAILURE(createAcct());
   std::string out;
   EXPECT_EQ(run("MACRO P() FILE f (acct) NORMAL; f.N = 5; RETURN f.N; END;\n"
                 "FILE g (acct); PrintLn(P(), \"|\", g.N, \"|\", g.CODE, \"|\");\n",
@@ -303,11 +311,7 @@ namespace {
 
 // The "sysdba" procedures as a script calls them.
 TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
-  struct Row {
-    std::string script, out;
-    int status;
-  };
-  const Row rows[] = {
+  const ScriptRow rows[] = {
       {"IMPORT sysdba;\nMACRO W() PrintLn(\"in\"); END;\nVAR p = @W;\n"
        "PrintLn(ProcessTrn(7, \"W\"), ProcessConTrn(0, p));\n",
        "in\r\nin\r\nTrueTrue\r\n", 0},
@@ -331,17 +335,8 @@ TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
        "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), KtlInTrn());\n",
        "True\r\nFalseTrueFalseFalse\r\n", 0},
   };
-  BtErrorInfo err{};
-  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
-                               1, 0, &err, dir.path().c_str(), -1, nullptr);
-  ASSERT_NE(db, nullptr);
-  ASSERT_EQ(bshCreateFile(db, "acct", nullptr), 0);
-  btCloseDatabase(db);
-  for (const Row& r : rows) {
-    std::string out;
-    EXPECT_EQ(run(r.script, &out), r.status) << r.script << "\n" << out;
-    EXPECT_NE(out.find(r.out), std::string::npos) << r.script << "\n" << out;
-  }
+  ASSERT_NO_FATAL_FAILURE(createAcct());
+  expectRuns(rows, std::size(rows));
 }
 
 // "BtrError" sees a failed operation (the login to a dictionary that is no
