@@ -334,6 +334,10 @@ TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
       {"IMPORT sysdba;\nFILE g (acct);\nMACRO W() PrintLn(KtlInTrn(g)); END;\n"
        "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), KtlInTrn());\n",
        "True\r\nFalseTrueFalseFalse\r\n", 0},
+      // DropTable deletes a table file found along the data directories.
+      {"IMPORT sysdba;\nVAR a = DropTable(\"nosuch\");\nVAR b = DropTable(\"acct\");\n"
+       "VAR c = DropTable(\"acct\");\nPrintLn(a, b, c);\n",
+       "FalseTrueFalse\r\n", 0},
   };
   ASSERT_NO_FATAL_FAILURE(createAcct());
   expectRuns(rows, std::size(rows));
