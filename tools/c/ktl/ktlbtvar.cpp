@@ -64,6 +64,11 @@ struct DbState {
   bool loopInTrn = false;
   bool needFree = false;
   bool showDictErrors = false;
+  // What the error procedure decided while the record-access library ran:
+  // raised once the call has returned (an unwind through the library
+  // would leave its records half made).
+  bool pendingDbError = false;
+  bool pendingAbort = false;
 };
 
 DbState* dbState(bool make) {
@@ -340,10 +345,14 @@ BtDatabase* altDbOpen(const char* name, BtErrorInfo* err) {
   }
   BtDatabase* db = bshLoginEx4(path, altDbErrorProc, nullptr, nullptr, nullptr, 1, 1, err, dirs,
                                -1, nullptr);
-  if (!db) return nullptr;
+  if (!db) {
+    altDbRaisePending();
+    return nullptr;
+  }
   btErrorDialogAllOn(db);
   if (ctx->trnDb) altDbCopySettings(ctx->trnDb, db);
   ctx->databases.push_back(db);
+  altDbRaisePending();
   return db;
 }
 
@@ -436,8 +445,8 @@ int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data) {
       if (ctx) ctx->lastErrorDb = db;
       if ((status == 84 || status == 85) && ctx && ctx->trnDepth > 0 && (db->hostFlags & 4)) {
         // A locked record inside a script transaction aborts it.
-        ktlThrow(kTrapEnd);
-        throw XScriptTrap{kTrapEnd};
+        ctx->pendingAbort = true;
+        return status;
       }
       if (status == -1) return btHostErrorProc(db, event, data);
       int32_t answer = status;
@@ -452,8 +461,8 @@ int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data) {
             break;
           case 3:
             btHostErrorProc(db, event, data);
-            ktlRaiseError(42, cp866Stored<cp866Lit("Ошибка СУБД")>.data());
-            leaveWithError();
+            if (ctx) ctx->pendingDbError = true;
+            break;
           default:
             break;
         }
@@ -476,6 +485,29 @@ int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data) {
       return answer ? answer : btDefaultErrorProc(db, event, data);
     }
   }
+}
+
+void altDbRaisePending() {
+  DbState* ctx = dbState(false);
+  if (!ctx) return;
+  if (ctx->pendingDbError) {
+    ctx->pendingDbError = ctx->pendingAbort = false;
+    ktlRaiseError(42, cp866Stored<cp866Lit("Ошибка СУБД")>.data());
+    leaveWithError();
+  }
+  if (ctx->pendingAbort) {
+    ctx->pendingAbort = false;
+    if (ctx->trnDepth > 0) altDbAbortTrn();
+  }
+}
+
+void altDbAbortTrn() {
+  if (TKtlError* e = ktlErrObj()) {
+    e->code = 79;
+    e->line = e->column = 0;
+  }
+  ktlThrow(kTrapEnd);
+  throw XScriptTrap{kTrapEnd};
 }
 
 int32_t altDbTrnDepth(int32_t delta) {
@@ -532,9 +564,9 @@ BtStruct* ibfStructOf(ScriptSymbol* symbol) {
   if (!d || d->dialog) raiseNamed(kErrNoStructure, d ? d->name : "");
   BtDatabase* db = altDbGet(d->dictionary[0] ? d->dictionary : nullptr);
   BtStruct* s = StrucGet(db, structName(symbol).c_str(), false, false);
+  if (s) ctx->symbols[symbol].structure = s;
+  altDbRaisePending();
   if (!s) raiseNamed(kErrNoStructure, d->name);
-  // The frame that loaded it may have ended meanwhile: look again.
-  ctx->symbols[symbol].structure = s;
   return s;
 }
 
@@ -542,13 +574,20 @@ BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool
   VarInst* v = liveInst(symbol, instance);
   if (v->table) return v->table;
   DbState* ctx = dbState(true);
-  const bool loaded = !ctx->symbols[symbol].structure;
+  bool loaded = !ctx->symbols[symbol].structure;
   BtStruct* s = ibfStructOf(symbol);
   const ScriptBindingDecl* d = ktlBindingDecl(symbol);
   BtDatabase* db = s->db;
   const int32_t oldBlob = btSetBlobTypeRaw(db, d->blob);
   BtStrucTable* t = tblOpenStruct(db, s, d->openMode, d->key, nullptr);
   btSetBlobTypeRaw(db, oldBlob);
+  if (t) v->table = t;
+  if (!t && loaded) {
+    StrucRelease(s);
+    ctx->symbols[symbol].structure = nullptr;
+    loaded = false;
+  }
+  altDbRaisePending();
   if (!t) {
     if (loaded) {
       StrucRelease(s);

@@ -82,6 +82,13 @@ BtDatabase* altDbDefault();
 // The end of a run: see above.
 void altDbListClear();
 int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data);
+// Raises what the error procedure decided while the record-access library
+// ran (error 42 "Ошибка СУБД" of a "BtrError" answer 3, the abort of a
+// transaction meeting a locked record): call after each record operation.
+void altDbRaisePending();
+// Ends the running transaction's attempt: the error object holds error 79
+// ("Транзакция абортирована") and the run leaves with trap 5.
+[[noreturn]] void altDbAbortTrn();
 // The database whose error procedure ran last (null: none).
 BtDatabase* altDbLastError();
 

@@ -32,7 +32,6 @@ inline constexpr int kMsgInTrn = 188;
 inline constexpr int32_t kErrRunFailed = 42;
 inline constexpr int32_t kErrTrnInit = 52;
 inline constexpr int32_t kErrDbOp = 55;
-inline constexpr int32_t kErrTrnAborted = 79;
 inline constexpr int32_t kTrnFlags = 6;
 inline constexpr int32_t kConcurrent = 1000;
 
@@ -111,6 +110,7 @@ bool runTransaction(TrnReq& req) {
       if (ktlHostMsg(kMsgTrnCheck, &req) != 0) leaveWith(kTrapEnd);
       logAttempt(db, attempt);
       req.endStatus = btEndTransaction(db);
+      altDbRaisePending();
       success = req.endStatus == 0;
     });
     if (passOn) leaveWith(passOn);
@@ -177,11 +177,7 @@ void biLoopInTrn() { altDbSetLoopInTrn(ktlBiBoolArg(0) == 1); }
 
 void biAbortTrn() {
   if (altDbTrnDepth(0) <= 0) return;
-  if (TKtlError* e = ktlErrObj()) {
-    e->code = kErrTrnAborted;
-    e->line = e->column = 0;
-  }
-  leaveWith(kTrapEnd);
+  altDbAbortTrn();
 }
 
 void biKtlInTrn() {

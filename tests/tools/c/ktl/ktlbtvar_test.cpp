@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ std::string fieldHex(const uint8_t* p, int32_t n) {
   return s;
 }
 
+// The record manager of this build, for this process and the programs it
+// starts.
+void useRecordManager() {
+  setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
+}
+
 std::string makeDictionary(const kttest::TempDir& dir, int version) {
   const std::string path = dir.file("all.dbt");
   const std::string desc = dir.file("all.txt");
@@ -60,6 +67,7 @@ class KtlBtField : public ktltest::RunTest {
  protected:
   void open(int version) {
     close();
+    useRecordManager();
     dict = makeDictionary(dir, version);
     BtErrorInfo err{};
     db = bshLoginEx4(dict.c_str(), nullptr, nullptr, nullptr, nullptr, 1, 1, &err,
@@ -147,7 +155,9 @@ TEST_F(KtlBtField, EveryTypeByVersionAndMoneyMode) {
   };
   int version = -1;
   for (const Row& r : rows) {
-    if (r.version != version) open(version = r.version);
+    if (r.version != version) {
+      ASSERT_NO_FATAL_FAILURE(open(version = r.version));
+    }
     st->moneyMode = uint8_t(r.moneyMode);
     const std::string label = std::to_string(r.index) + " v" + std::to_string(r.version) + " m" +
                               std::to_string(r.moneyMode) + " " + describe(r.value);
@@ -175,7 +185,7 @@ TEST_F(KtlBtField, EveryTypeByVersionAndMoneyMode) {
 }
 
 TEST_F(KtlBtField, BadIndexesAndFailedCasts) {
-  open(0);
+  ASSERT_NO_FATAL_FAILURE(open(0));
   ScriptValue v = ktltest::intCell(1);
   ScriptValue out = ktltest::intCell(9);
   for (int32_t i : {-1, s->fieldCount, 1000}) {
@@ -193,7 +203,7 @@ TEST_F(KtlBtField, BadIndexesAndFailedCasts) {
 
 // The text conversion touches one byte of an FT_CHR field only.
 TEST_F(KtlBtField, CharConversionKeepsTheNextField) {
-  open(0);
+  ASSERT_NO_FATAL_FAILURE(open(0));
   ScriptValue v = ktltest::stringCell("\xE0");  // CP1251 'а'
   ASSERT_EQ(ibfFieldPut(record.data(), s, &v, 12, 1, 2), 0);
   ktlValClear(&v);
@@ -210,6 +220,7 @@ TEST_F(KtlBtField, CharConversionKeepsTheNextField) {
 class KtlBtVarRun : public testing::Test {
  protected:
   void SetUp() override {
+    useRecordManager();
     kttest::writeFile(dir.file("bank.txt"),
                       "struct acct\nfield CODE NUMSTR 6\nfield NAME STRING 10\n"
                       "field N 1 4\nsegment N INTEGER\n");
@@ -386,6 +397,7 @@ namespace {
 class KtlTrnExit : public ktltest::BuiltinTest {
  protected:
   void SetUp() override {
+    useRecordManager();
     BuiltinTest::SetUp();
     ktlSysDbModule(st);
     auto inner = host.onMessage;
