@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "btrv/core/btdatabase.h"
+#include "files/fsname.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldecl.h"
@@ -33,6 +34,7 @@ inline constexpr int32_t kErrNoField = 39;
 inline constexpr int32_t kErrNoDictionary = 45;
 inline constexpr int32_t kErrNoStructure = 46;
 inline constexpr int32_t kErrNotOpen = 47;
+inline constexpr int32_t kErrCannotCreate = 49;
 inline constexpr int32_t kHostSettingDictionary = 0;
 inline constexpr int32_t kHostSettingDataDirs = 1;
 
@@ -598,4 +600,15 @@ BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool
   }
   v->table = t;
   return t;
+}
+
+int32_t ibfDbtCreate(const char* structName, BtDatabase* db, const char* fileName, bool raise) {
+  const char* name = fileName && fileName[0] ? fileName : structName;
+  const char* dirs = hostSetting(kHostSettingDataDirs);
+  const std::string target = fsQualify(name ? name : "", dirs ? dirs : "", ".dbt");
+  const int32_t status = db && structName ? bshCreateFile(db, structName, target.c_str()) : -1;
+  altDbRaisePending();
+  if (status == 0) return 1;
+  if (raise) raiseNamed(kErrCannotCreate, target.c_str());
+  return 0;
 }

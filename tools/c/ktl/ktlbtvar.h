@@ -95,6 +95,10 @@ BtDatabase* altDbLastError();
 // The open table of a File variable's instance, opened now when needed
 // (error 47 with raise, else null).
 BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool raise);
+// Creates the table of a dictionary structure anew: the file name (else the
+// structure name) with ".dbt" in the first data directory.  1 when made;
+// else 0, or error 49 with the name with raise.
+int32_t ibfDbtCreate(const char* structName, BtDatabase* db, const char* fileName, bool raise);
 // The structure of a File or Record variable, loaded now when needed.
 BtStruct* ibfStructOf(ScriptSymbol* symbol);
 

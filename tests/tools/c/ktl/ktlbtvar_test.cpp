@@ -424,3 +424,52 @@ TEST_F(KtlTrnExit, TheRunsEndAbortsTheOpenTransaction) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables made from the dictionary in the first data directory; a structure
+// the dictionary lacks fails with error 49 and makes no file.
+class KtlDbtCreate : public ktltest::RunTest {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    RunTest::SetUp();
+    kttest::writeFile(dir.file("bank.txt"), "struct acct\nfield N 1 4\nsegment N INTEGER\n");
+    std::string out;
+    ASSERT_EQ(kttest::runProgram({"/bin/sh", "-c",
+                                  "'" + kttest::testBinDir() + "/mkdict' '" +
+                                      dir.file("bank.dbt") + "' < '" + dir.file("bank.txt") +
+                                      "'"},
+                                 &out),
+              0)
+        << out;
+    dirs = dir.path() + ";/nonexistent";
+    dict = "bank";
+    st->hostSettings[0] = dict.data();
+    st->hostSettings[1] = dirs.data();
+  }
+  void TearDown() override {
+    altDbListClear();
+    st->hostSettings[0] = st->hostSettings[1] = nullptr;
+    RunTest::TearDown();
+  }
+  kttest::TempDir dir;
+  std::string dirs, dict;
+};
+
+TEST_F(KtlDbtCreate, MakesTheTableInTheFirstDataDirectory) {
+  int32_t made = -1;
+  ASSERT_EQ(ktlGuarded([&] { made = ibfDbtCreate("acct", altDbGet(nullptr), "copy", true); }), 0);
+  EXPECT_EQ(made, 1);
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("copy.dbt"), "select count(*) from rec"},
+                               &out),
+            0);
+  EXPECT_EQ(out, "0\n");
+  EXPECT_EQ(ibfDbtCreate("nosuch", altDbGet(nullptr), nullptr, false), 0);
+  EXPECT_EQ(ktlGuarded([&] { ibfDbtCreate("nosuch", altDbGet(nullptr), nullptr, true); }),
+            kTrapRuntimeError);
+  EXPECT_NE(access(dir.file("nosuch.dbt").c_str(), F_OK), 0);
+}
+
+}  // namespace
