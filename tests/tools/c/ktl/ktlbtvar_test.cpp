@@ -310,6 +310,13 @@ TEST_F(KtlBtVarRun, AFileOpensItsTableLazily) {
             0)
       << out;
   EXPECT_EQ(out, "5|0||\r\n");
+  // Each call of a recursive procedure has its own table and record.
+  EXPECT_EQ(run("MACRO P(n) FILE f (acct) NORMAL; f.N = n; IF (n < 3) P(n + 1); END; "
+                "PrintLn(n, \" \", f.N); END;\nP(1);\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "3 3\r\n2 2\r\n1 1\r\n");
   EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("acct.dbt"), "select count(*) from rec"},
                                &out),
             0);
@@ -345,6 +352,8 @@ TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
       {"IMPORT sysdba;\nFILE g (acct);\nMACRO W() PrintLn(KtlInTrn(g)); END;\n"
        "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), KtlInTrn());\n",
        "True\r\nFalseTrueFalseFalse\r\n", 0},
+      {"IMPORT sysdba;\nRECORD r (acct);\nr.N = 1;\nClearStructs();\nNeedFreeDB();\nPrintLn(r.N);\n",
+       "1\r\n", 0},
       // DropTable deletes a table file found along the data directories.
       {"IMPORT sysdba;\nVAR a = DropTable(\"nosuch\");\nVAR b = DropTable(\"acct\");\n"
        "VAR c = DropTable(\"acct\");\nPrintLn(a, b, c);\n",
