@@ -49,10 +49,12 @@ void useRecordManager() {
   setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
 }
 
-std::string makeDictionary(const kttest::TempDir& dir, int version) {
-  const std::string path = dir.file("all.dbt");
-  const std::string desc = dir.file("all.txt");
-  kttest::writeFile(desc, std::string(kAllTypes) + "version " + std::to_string(version) + "\n");
+// The dictionary NAME.dbt of a description, written by mkdict.
+std::string writeDictionary(const kttest::TempDir& dir, const std::string& name,
+                            const std::string& description) {
+  const std::string path = dir.file(name + ".dbt");
+  const std::string desc = dir.file(name + ".txt");
+  kttest::writeFile(desc, description);
   std::string out;
   EXPECT_EQ(kttest::runProgram({"/bin/sh", "-c",
                                 "'" + kttest::testBinDir() + "/mkdict' '" + path + "' < '" +
@@ -61,6 +63,11 @@ std::string makeDictionary(const kttest::TempDir& dir, int version) {
             0)
       << out;
   return path;
+}
+
+std::string makeDictionary(const kttest::TempDir& dir, int version) {
+  return writeDictionary(dir, "all",
+                         std::string(kAllTypes) + "version " + std::to_string(version) + "\n");
 }
 
 class KtlBtField : public ktltest::RunTest {
@@ -221,17 +228,9 @@ class KtlBtVarRun : public testing::Test {
  protected:
   void SetUp() override {
     useRecordManager();
-    kttest::writeFile(dir.file("bank.txt"),
-                      "struct acct\nfield CODE NUMSTR 6\nfield NAME STRING 10\n"
-                      "field N 1 4\nsegment N INTEGER\n");
-    std::string out;
-    ASSERT_EQ(kttest::runProgram({"/bin/sh", "-c",
-                                  "'" + kttest::testBinDir() + "/mkdict' '" +
-                                      dir.file("bank.dbt") + "' < '" + dir.file("bank.txt") +
-                                      "'"},
-                                 &out),
-              0)
-        << out;
+    writeDictionary(dir, "bank",
+                    "struct acct\nfield CODE NUMSTR 6\nfield NAME STRING 10\n"
+                    "field N 1 4\nsegment N INTEGER\n");
   }
   int run(const std::string& script, std::string* out, bool withDict = true) {
     kttest::writeFile(dir.file("t.mac"), script);
@@ -443,15 +442,7 @@ class KtlDbtCreate : public ktltest::RunTest {
   void SetUp() override {
     useRecordManager();
     RunTest::SetUp();
-    kttest::writeFile(dir.file("bank.txt"), "struct acct\nfield N 1 4\nsegment N INTEGER\n");
-    std::string out;
-    ASSERT_EQ(kttest::runProgram({"/bin/sh", "-c",
-                                  "'" + kttest::testBinDir() + "/mkdict' '" +
-                                      dir.file("bank.dbt") + "' < '" + dir.file("bank.txt") +
-                                      "'"},
-                                 &out),
-              0)
-        << out;
+    writeDictionary(dir, "bank", "struct acct\nfield N 1 4\nsegment N INTEGER\n");
     dirs = dir.path() + ";/nonexistent";
     dict = "bank";
     st->hostSettings[0] = dict.data();
