@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ktl/ktlbind.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
@@ -435,11 +436,20 @@ int ktlRequestExit(int32_t mode) {
 
 namespace {
 
+// File and Record variables are the interpreter's own (ktlbtvar.h).
 const KtlBindingTable defaultBindings = {
-    [](ScriptSymbol* s, ScriptValue*) { ktlBindingNotSupported(s); },
-    [](ScriptSymbol* s, ScriptValue*) { ktlBindingNotSupported(s); },
-    [](ScriptSymbol* s, ScriptValue*, ScriptSelector*, ScriptValue*) { ktlBindingNotSupported(s); },
-    [](ScriptSymbol* s, ScriptValue*, ScriptSelector*, ScriptValue*) { ktlBindingNotSupported(s); },
+    [](ScriptSymbol* s, ScriptValue* c) {
+      ktlIsBtVarKind(s->kind) ? ktlBtVarEnter(s, c) : ktlBindingNotSupported(s);
+    },
+    [](ScriptSymbol* s, ScriptValue* c) {
+      ktlIsBtVarKind(s->kind) ? ktlBtVarEnter(s, c) : ktlBindingNotSupported(s);
+    },
+    [](ScriptSymbol* s, ScriptValue* c, ScriptSelector* sel, ScriptValue* out) {
+      ktlIsBtVarKind(s->kind) ? ktlBtVarRead(s, c, sel, out) : ktlBindingNotSupported(s);
+    },
+    [](ScriptSymbol* s, ScriptValue* c, ScriptSelector* sel, ScriptValue* v) {
+      ktlIsBtVarKind(s->kind) ? ktlBtVarWrite(s, c, sel, v) : ktlBindingNotSupported(s);
+    },
 };
 const KtlBindingTable* bindings = &defaultBindings;
 

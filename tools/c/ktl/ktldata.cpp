@@ -15,6 +15,7 @@
 #include "files/fssysname.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlbind.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
@@ -150,6 +151,10 @@ int refTypeOf(int kind) {
 }
 
 void bindingRead(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, ScriptValue* out) {
+  if (ktlIsBtVarKind(s->kind)) {
+    ktlBtVarRead(s, instance, sel, out);
+    return;
+  }
   const int refType = refTypeOf(s->kind);
   if (!refType) {
     ktlBindingNotSupported(s);
@@ -176,6 +181,10 @@ void bindingRead(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, Sc
 }
 
 void bindingWrite(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, ScriptValue* value) {
+  if (ktlIsBtVarKind(s->kind)) {
+    ktlBtVarWrite(s, instance, sel, value);
+    return;
+  }
   if (!refTypeOf(s->kind)) {
     ktlBindingNotSupported(s);
     return;
@@ -218,8 +227,9 @@ void bindingWrite(ScriptSymbol* s, ScriptValue* instance, ScriptSelector* sel, S
   }
 }
 
-void bindingEnter(ScriptSymbol* s, ScriptValue*) {
-  if (s->kind == kSymFile || s->kind == kSymRecord) ktlBindingNotSupported(s);
+// File and Record variables are the record-access layer's (ktlbtvar.h).
+void bindingEnter(ScriptSymbol* s, ScriptValue* instance) {
+  if (ktlIsBtVarKind(s->kind)) ktlBtVarEnter(s, instance);
 }
 
 const KtlBindingTable dataBindings{bindingEnter, bindingEnter, bindingRead, bindingWrite};

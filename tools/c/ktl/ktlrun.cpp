@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dates/dates.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
@@ -89,6 +90,7 @@ void ktlRunEnd() {
   st->innermostFrame = st->currentFrame = nullptr;
   if (st->stackBase)
     for (uint32_t i = 0; i < st->stackCapacity; ++i) ktlValClear(&st->stackBase[i]);
+  altDbListClear();
   ktlFree(st->stackBase);
   st->stackBase = st->stackTop = nullptr;
   ktlFree(st->workBuf);

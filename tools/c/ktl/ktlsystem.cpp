@@ -13,6 +13,7 @@
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinwords.h"
+#include "ktl/ktlload.h"
 #include "ktl/ktllisting.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
@@ -261,7 +262,6 @@ void boolConst(const char* name, uint8_t v) {
 // A name of the library: its result type, its routine (none yet: not
 // registered) and whether only a state that is not standalone has it.
 constexpr bool kHostOnly = true;
-constexpr uint16_t kInternalModule = 3;
 struct SystemName {
   int result;
   const char* name;
@@ -519,7 +519,7 @@ ScriptModule* ktlSystemModule(ScriptThreadState* st) {
     if (m) {
       // The module being set up takes the service table (message 83).
       ScriptModule* cur = ktlSetCurModule(m);
-      m->moduleType = kInternalModule;
+      m->moduleType = kModuleNative;
       ScriptModule* chain = std::exchange(st->importChain, m);
       ktlSystemRegister();
       st->importChain = chain;

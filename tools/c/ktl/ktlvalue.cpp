@@ -94,7 +94,11 @@ void clearInstance(ScriptValue* cell) {
 }
 
 void clearStrucInst(ScriptValue* cell) {
-  if (cell->bytes[8] == 1) ktlFree(cell->p);
+  const KtlBindingOps* ops = ktlBindingOps(cell->type);
+  if (ops && ops->release)
+    ops->release(cell);
+  else if (cell->bytes[8] == 1)
+    ktlFree(cell->p);
   cell->p = nullptr;
   cell->bytes[8] = 0;
   cell->type = kValUndefined;

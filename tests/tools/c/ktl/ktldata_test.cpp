@@ -406,7 +406,8 @@ TEST(KtlDataRunner, KtlrunRunsArrayAndDbfFileVariables) {
   EXPECT_EQ(kttest::runProgram({runner, dir.file("s.mac")}, &out, dir.path()), 0) << out;
   EXPECT_EQ(out, "4|x       |2.5000|2.5000\r\n");
   EXPECT_EQ(kttest::runProgram({runner, dir.file("f.mac")}, &out, dir.path()), 2) << out;
-  EXPECT_NE(out.find("File variable not supported"), std::string::npos) << out;
+  // The File variable goes to the record-access layer: no dictionary here.
+  EXPECT_NE(out.find("ERROR 45:"), std::string::npos) << out;
 }
 
 TEST(KtlDataStruct, DictionaryTypesMapToDbfFields) {

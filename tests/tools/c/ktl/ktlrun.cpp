@@ -11,12 +11,13 @@
 //   ktlrun [OPTIONS] --ext-status LIBRARY
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
-//            [--ktm-dir DIR] [--pcode MODE] [--console]
+//            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE]
 //
 // The state is attached to the test host (ktltesthost.h), which the
 // options set up: --trace-msgs writes "MSG <code>" to stderr before each
 // message, --break-check answers 0 to 156 (16 comes before each
-// statement), --path and --ktm-dir give host settings 3 and 7, --pcode the
+// statement), --path and --ktm-dir give host settings 3 and 7, --set host
+// setting N (1 the dictionary, 2 the data directories, 4, 5, 6), --pcode the
 // answer to 72 (1000, or 1004 for a FILE ending in ".ktm").  --ext-status
 // loads LIBRARY as an extension (ktlExtLibLoad), prints the status and
 // unloads it.  --console opens the console (conOpen(-1)) for the run of a
@@ -62,6 +63,7 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldata.h"
@@ -110,7 +112,7 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --ext-status LIBRARY\n"
                "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
                "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
-               "         [--pcode MODE] [--console]\n");
+               "         [--pcode MODE] [--console] [--set N=VALUE]\n");
   return kUsageExit;
 }
 
@@ -352,6 +354,7 @@ ScriptThreadState* newState(const char* scriptPath) {
     return nullptr;
   }
   ktlSystemModule(st);
+  ktlSysDbModule(st);
   return st;
 }
 
@@ -546,6 +549,12 @@ int runnerMain(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--path") == 0 || std::strcmp(argv[i], "--ktm-dir") == 0) {
       if (i + 1 >= argc) return usage("--path and --ktm-dir take a directory");
       (argv[i][2] == 'p' ? hostOptions.macroPath : hostOptions.ktmDir) = argv[i + 1];
+      ++i;
+    } else if (std::strcmp(argv[i], "--set") == 0) {
+      const char* eq = i + 1 < argc ? std::strchr(argv[i + 1], '=') : nullptr;
+      const int n = eq && eq - argv[i + 1] == 1 ? argv[i + 1][0] - '0' : 0;
+      if (n != 1 && n != 2 && (n < 4 || n > 6)) return usage("--set takes N=VALUE, N 1, 2, 4, 5 or 6");
+      hostOptions.settings[n - 1] = eq + 1;
       ++i;
     } else if (std::strcmp(argv[i], "--pcode") == 0) {
       int32_t mode;

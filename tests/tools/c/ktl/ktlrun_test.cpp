@@ -384,8 +384,9 @@ TEST(KtlRun, ListingsShowFramesGlobalsAndModules) {
        "  g2                       : T                   : STRING    : text\r\n"
        "  g1                       : T                   : INTEGER   : 5\r\n"},
       {"PrintFiles();\n", dash + "\r\n" + header + dash +
-                              "\r\nSYSTEM               | Internal   |  \r\n" + moduleLine + dash +
-                              "\r\n"},
+                              "\r\nSYSTEM               | Internal   |  \r\n"
+                              "SYSDBA               | Internal   |  \r\n" +
+                              moduleLine + dash + "\r\n"},
       // Upper-cased names, or with the alias flag as written; FALSE for a
       // module or symbol that is not there.
       {"VAR g1;\nCONST k = 3;\nMACRO Proc() END;\nCLASS Acc() END;\n"
@@ -468,11 +469,11 @@ TEST(KtlRun, RuntimeErrorsUnwindAndExitTwo) {
       {"MACRO F() RETURN 1; END;\n[#](F().x);\n",
        "@(2): ERROR 77: временное необъектное значение не может содержать свойство или метод x\n",
        2},
-      {"MACRO P() FILE f(accounts); END;\n[before];\nP();\n",
-       " before\r\n@(3): ERROR 42: Ошибка выполнения File variable not supported\n", 2},
-      // A module that declares one does not start.
-      {"FILE f(accounts);\n[never];\n", "error 42: Ошибка выполнения File variable not supported\n",
-       2},
+      // A File variable without a dictionary fails at its first use.
+      {"MACRO P() FILE f(accounts); [#](f.CODE); END;\n[before];\nP();\n",
+       " before\r\n@(1): ERROR 45: невозможно подключиться к словарю  (ercode 0)\n", 2},
+      {"FILE f(accounts);\n[first];\n[#](f.CODE);\n",
+       " first\r\n@(3): ERROR 45: невозможно подключиться к словарю  (ercode 0)\n", 2},
       {"VAR v : DATE;\nv = \"zz\";\n",
        "@(2): ERROR 42: Ошибка выполнения Bad string for convert to date\n", 2},
       // An error deep in calls leaves every frame.

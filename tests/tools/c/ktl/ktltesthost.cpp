@@ -14,6 +14,7 @@
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlnumbridge.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlsysfiles.h"
 #include "os/osmodule.h"
 #include "process/extapp.h"
@@ -154,6 +155,8 @@ void ktlTestHostSetup(const KtlTestHostOptions& options, const std::string& scri
   output = nullptr;
   outputName.clear();
   settings = KtlHostSettings{};
+  for (int i = 0; i < 7; ++i)
+    if (!hostOptions.settings[i].empty()) settings.settings[i] = hostOptions.settings[i].c_str();
   settings.settings[kHostSettingMacroPath] = macroPath.c_str();
   if (!hostOptions.ktmDir.empty())
     settings.settings[kHostSettingKtmDir] = hostOptions.ktmDir.c_str();
@@ -168,6 +171,10 @@ int ktlTestHost(int code, void* data, void*) {
     if (const int answer = hostOptions.hook(code, data)) return answer;
   }
   switch (code) {
+    case kMsgBuiltinModules:
+      // The host's own built-in modules join an instance as it starts.
+      ktlSysDbModule(ktlThreadState());
+      return 0;
     case kMsgHostSettings:
       *static_cast<KtlHostSettings*>(data) = settings;
       return 1;

@@ -1,7 +1,8 @@
 // The test host of ktlrun and the interpreter's tests: a ScriptHostProc
 // that records every message and answers as a plain console would.
 //
-//   111  the settings (3 the macro path: the option's, else "<script
+//   111  the settings (1 the dictionary, 2 the data directories, 4 to 6
+//        as given; 3 the macro path: the option's, else "<script
 //        dir>;<program dir>", made absolute; 7 the ".ktm" directory); 1
 //   151  money mode and the money-to-double flag
 //   156  1, or 0 with breakCheck (16 then comes before each statement)
@@ -29,6 +30,9 @@
 struct KtlTestHostOptions {
   std::string macroPath;
   std::string ktmDir;
+  // Settings 1, 2, 4, 5 and 6 of message 111 (index 0 for setting 1); an
+  // empty text gives none.
+  std::string settings[7];
   int moneyMode = 1;
   bool moneyDouble = false;
   bool breakCheck = false;

@@ -1,0 +1,475 @@
+// Record fields through the script's cells, over a dictionary written by
+// mkdict and tables of the record manager; File and Record variables as a
+// user runs them with ktlrun.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "btrv/core/btdatabase.h"
+#include "kttest.h"
+#include "ktl/ktlbtvar.h"
+#include "ktlbitest.h"
+#include "ktltest.h"
+
+namespace {
+
+using ktltest::describe;
+
+// One structure of every field type 0-27, and a packed NUMERIC of 15 bytes.
+const char kAllTypes[] =
+    "struct all\n"
+    "field I16 0 2\nfield I32 1 4\nfield FLT 2 4\nfield FLTG 3 4\nfield DBL 4 8\n"
+    "field DBLG 5 8\nfield DBLM 6 8\nfield STR 7 6\nfield SNR 8 6\nfield DAT 9 4\n"
+    "field TIM 10 4\nfield SHT 11 4\nfield CHR 12 1\nfield UCH 13 1\nfield LDM 14 10\n"
+    "field LDMR 15 10\nfield DBLR 16 8\nfield LDBL 17 10\nfield NST 18 6\nfield DEC 19 8\n"
+    "field MO 20 8\nfield LMO 21 8\nfield MOR 22 8\nfield LMOR 23 8\nfield BIN 24 8\n"
+    "field NUM 25 16\nfield I64 26 8\nfield OBJ 27 4\nfield NUMP 25 15 scale=2\n"
+    "segment I32 INTEGER\n";
+
+std::string fieldHex(const uint8_t* p, int32_t n) {
+  std::string s;
+  char b[3];
+  for (int32_t i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, "%02x", p[i]);
+    s += b;
+  }
+  return s;
+}
+
+// The record manager of this build, for this process and the programs it
+// starts.
+void useRecordManager() {
+  setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
+}
+
+// The dictionary NAME.dbt of a description, written by mkdict.
+std::string writeDictionary(const kttest::TempDir& dir, const std::string& name,
+                            const std::string& description) {
+  const std::string path = dir.file(name + ".dbt");
+  const std::string desc = dir.file(name + ".txt");
+  kttest::writeFile(desc, description);
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({"/bin/sh", "-c",
+                                "'" + kttest::testBinDir() + "/mkdict' '" + path + "' < '" +
+                                    desc + "'"},
+                               &out),
+            0)
+      << out;
+  return path;
+}
+
+std::string makeDictionary(const kttest::TempDir& dir, int version) {
+  return writeDictionary(dir, "all",
+                         std::string(kAllTypes) + "version " + std::to_string(version) + "\n");
+}
+
+class KtlBtField : public ktltest::RunTest {
+ protected:
+  void open(int version) {
+    close();
+    useRecordManager();
+    dict = makeDictionary(dir, version);
+    BtErrorInfo err{};
+    db = bshLoginEx4(dict.c_str(), nullptr, nullptr, nullptr, nullptr, 1, 1, &err,
+                     dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr) << err.code;
+    s = StrucGet(db, "all", false, false);
+    ASSERT_NE(s, nullptr);
+    record.assign(size_t(StrucRecordLength(s)), 0xAA);
+  }
+  void close() {
+    if (s) StrucRelease(s);
+    if (db) btCloseDatabase(db);
+    s = nullptr;
+    db = nullptr;
+  }
+  void TearDown() override {
+    close();
+    ktltest::RunTest::TearDown();
+  }
+  std::string field(int32_t i) {
+    return fieldHex(record.data() + s->fields[i].offset, s->fields[i].size);
+  }
+
+  kttest::TempDir dir;
+  std::string dict;
+  BtDatabase* db = nullptr;
+  BtStruct* s = nullptr;
+  std::vector<uint8_t> record;
+};
+
+// Each row writes a value into one field of a record filled with 0xAA and
+// reads it back: the field's bytes and the cell read.
+TEST_F(KtlBtField, EveryTypeByVersionAndMoneyMode) {
+  struct Row {
+    int version, moneyMode, index;
+    ScriptValue value;
+    const char* bytes;  // the field after the write
+    const char* read;   // describe() of the cell read back
+  };
+  const Row rows[] = {
+      {0, 1, 0, ktltest::intCell(-2), "feff", "INTEGER -2"},
+      {0, 1, 0, ktltest::intCell(70000), "7011", "INTEGER 4464"},
+      {0, 1, 1, ktltest::stringCell("-5"), "fbffffff", "INTEGER -5"},
+      {0, 1, 2, ktltest::doubleCell(1.5), "0000c03f", "DOUBLE 1.5"},
+      {0, 1, 3, ktltest::intCell(2), "00000040", "DOUBLE 2"},
+      {0, 1, 4, ktltest::doubleCell(1.5), "000000000000f83f", "DOUBLE 1.5"},
+      {0, 1, 5, ktltest::doubleCell(-0.25), "000000000000d0bf", "DOUBLE -0.25"},
+      // Money fields: a double with version 0, the 8-byte money form above.
+      {0, 1, 6, ktltest::moneyCell(kValMoney, 127500), "0000000000802940", "MONEY R=127500"},
+      {1, 1, 6, ktltest::moneyCell(kValMoney, 127500), "0cf2010000000000", "MONEY R=127500"},
+      {0, 2, 6, ktltest::numericCell("12.75"), "0000000000802940", "NUMERIC 12.75"},
+      {1, 2, 6, ktltest::numericCell("12.75"), "0cf2010000000000", "NUMERIC 12.7500"},
+      {0, 1, 16, ktltest::moneyCell(kValMoney, 5000), "000000000000e03f", "MONEY R=5000"},
+      {1, 1, 16, ktltest::moneyCell(kValMoney, 5000), "8813000000000000", "MONEY R=5000"},
+      // Texts: at most the length, zero-padded, the last byte 0.
+      {0, 1, 7, ktltest::stringCell("abcdefgh"), "616263646500", "STRING abcde"},
+      {0, 1, 7, ktltest::stringCell("ab"), "616200000000", "STRING ab"},
+      {0, 1, 8, ktltest::intCell(12), "313200000000", "STRING 12"},
+      {0, 1, 18, ktltest::intCell(42), "202020343200", "STRING    42"},
+      {0, 1, 18, ktltest::stringCell("1234567"), "313233343500", "STRING 12345"},
+      {0, 1, 9, ktltest::dateCell(1, 2, 2024), nullptr, "DATE 01.02.2024"},
+      {0, 1, 10, ktltest::timeCell(13, 5, 9, 7), nullptr, "TIME 13:05:09.07"},
+      {0, 1, 11, ktltest::timeCell(1, 2, 3, 4), nullptr, "TIME 01:02:03.04"},
+      {0, 1, 12, ktltest::stringCell("xyz"), "78", "STRING x"},
+      {0, 1, 13, ktltest::intCell(300), "2c", "INTEGER 44"},
+      // The 10-byte extended form with version 0 (12.75 = 1.59375 * 2^3).
+      {0, 1, 14, ktltest::moneyCell(kValMoney, 127500), "00000000000000cc0240",
+       "MONEY R=127500"},
+      {1, 1, 14, ktltest::moneyCell(kValMoney, 127500), "0cf2010000000000aaaa",
+       "MONEY R=127500"},
+      // Money mode 2 reads only the whole units of a version-0 field.
+      {0, 2, 15, ktltest::numericCell("12.75"), "00000000000000cc0240", "NUMERIC 12"},
+      {1, 2, 15, ktltest::numericCell("12.75"), "0cf2010000000000aaaa", "NUMERIC 12.7500"},
+      {0, 1, 17, ktltest::doubleCell(12.75), "00000000000000cc0240", "DOUBLE 12.75"},
+      // Decimals, old money forms and binaries are left as they are.
+      {0, 1, 19, ktltest::intCell(5), "aaaaaaaaaaaaaaaa", "UNDEFINED"},
+      {0, 1, 20, ktltest::intCell(5), "aaaaaaaaaaaaaaaa", "UNDEFINED"},
+      {0, 1, 23, ktltest::intCell(5), "aaaaaaaaaaaaaaaa", "UNDEFINED"},
+      {0, 1, 24, ktltest::stringCell("z"), "aaaaaaaaaaaaaaaa", "UNDEFINED"},
+      {0, 1, 25, ktltest::numericCell("-3.5"), nullptr, "NUMERIC -3.5"},
+      {0, 1, 28, ktltest::numericCell("7.25"), nullptr, "NUMERIC 7.25"},
+      {0, 1, 26, ktltest::bigCell(-2), "feffffffffffffff", "BIGINT -2"},
+      // No object: the field stays, and reads as no value.
+      {0, 1, 27, ktltest::intCell(1), "aaaaaaaa", "UNDEFINED"},
+  };
+  int version = -1;
+  for (const Row& r : rows) {
+    if (r.version != version) {
+      ASSERT_NO_FATAL_FAILURE(open(version = r.version));
+    }
+    st->moneyMode = uint8_t(r.moneyMode);
+    const std::string label = std::to_string(r.index) + " v" + std::to_string(r.version) + " m" +
+                              std::to_string(r.moneyMode) + " " + describe(r.value);
+    std::fill(record.begin(), record.end(), 0xAA);
+    const std::vector<uint8_t> before = record;
+    ScriptValue v = r.value;
+    ASSERT_EQ(ibfFieldPut(record.data(), s, &v, r.index, 1, 0), 0) << label;
+    ktlValClear(&v);
+    if (r.bytes) {
+      EXPECT_EQ(field(r.index), r.bytes) << label;
+    }
+    // Nothing outside the field changes.
+    const BtStrucField& f = s->fields[r.index];
+    for (size_t i = 0; i < record.size(); ++i)
+      if (int32_t(i) < f.offset || int32_t(i) >= f.offset + f.size) {
+        ASSERT_EQ(record[i], before[i]) << label << " byte " << i;
+      }
+    ScriptValue out;
+    ktlValInit(&out);
+    EXPECT_EQ(recFieldToValue(record.data(), s, &out, r.index, 0), 0) << label;
+    EXPECT_EQ(describe(out), r.read) << label;
+    ktlValClear(&out);
+  }
+  st->moneyMode = 1;
+}
+
+TEST_F(KtlBtField, BadIndexesAndFailedCasts) {
+  ASSERT_NO_FATAL_FAILURE(open(0));
+  ScriptValue v = ktltest::intCell(1);
+  ScriptValue out = ktltest::intCell(9);
+  for (int32_t i : {-1, s->fieldCount, 1000}) {
+    EXPECT_EQ(ibfFieldPut(record.data(), s, &v, i, 1, 0), -1);
+    EXPECT_EQ(recFieldToValue(record.data(), s, &out, i, 0), -1);
+    EXPECT_EQ(out.type, kValUndefined);
+  }
+  EXPECT_EQ(std::count(record.begin(), record.end(), 0xAA), ptrdiff_t(record.size()));
+  // Without the raise flag a value that does not cast leaves the field.
+  ScriptValue text = ktltest::stringCell("not a date");
+  EXPECT_EQ(ibfFieldPut(record.data(), s, &text, 9, 0, 0), 0);
+  ktlValClear(&text);
+  EXPECT_EQ(field(9), "aaaaaaaa");
+}
+
+// The text conversion touches one byte of an FT_CHR field only.
+TEST_F(KtlBtField, CharConversionKeepsTheNextField) {
+  ASSERT_NO_FATAL_FAILURE(open(0));
+  ScriptValue v = ktltest::stringCell("\xE0");  // CP1251 'а'
+  ASSERT_EQ(ibfFieldPut(record.data(), s, &v, 12, 1, 2), 0);
+  ktlValClear(&v);
+  EXPECT_EQ(field(12), "a0");  // CP866 'а'
+  EXPECT_EQ(field(13), "aa");
+  ScriptValue out;
+  ktlValInit(&out);
+  recFieldToValue(record.data(), s, &out, 12, 1);
+  EXPECT_EQ(describe(out), "STRING \xE0");
+  ktlValClear(&out);
+}
+
+// Scripts over a dictionary bank.dbt (acct: CODE NUMSTR 6, NAME STRING 10).
+class KtlBtVarRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    writeDictionary(dir, "bank",
+                    "struct acct\nfield CODE NUMSTR 6\nfield NAME STRING 10\n"
+                    "field N 1 4\nsegment N INTEGER\n");
+  }
+  int run(const std::string& script, std::string* out, bool withDict = true) {
+    kttest::writeFile(dir.file("t.mac"), script);
+    std::vector<std::string> argv = {kttest::testBinDir() + "/ktlrun"};
+    if (withDict) argv.insert(argv.end(), {"--set", "1=bank", "--set", "2=" + dir.path()});
+    argv.push_back(dir.file("t.mac"));
+    return kttest::runProgram(argv, out);
+  }
+  // Each script exits with its status and prints its text.
+  struct ScriptRow {
+    std::string script, out;
+    int status;
+  };
+  void expectRuns(const ScriptRow* rows, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      std::string out;
+      EXPECT_EQ(run(rows[i].script, &out), rows[i].status) << rows[i].script << "\n" << out;
+      EXPECT_NE(out.find(rows[i].out), std::string::npos) << rows[i].script << "\n" << out;
+    }
+  }
+  // The empty table acct.dbt, made from the dictionary.
+  void createAcct() {
+    BtErrorInfo err{};
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
+                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 0);
+    btCloseDatabase(db);
+  }
+  kttest::TempDir dir;
+};
+
+TEST_F(KtlBtVarRun, RecordFieldsByNameAndNumber) {
+  const ScriptRow rows[] = {
+      {"RECORD r (\"acct\"); r.CODE = 1234567; r.NAME = \"xy\"; PrintLn(r.CODE, \"|\", r.NAME, "
+       "\"|\");",
+       "12345|xy|\r\n", 0},
+      // Fields by number; one outside the structure reads no value.
+      {"RECORD r (acct); r(1) = \"ab\"; PrintLn(r.NAME, \"|\", r(1), \"|\", r(7));",
+       "ab|ab|Undefined\r\n", 0},
+      {"RECORD r (acct); r.N = r;", "(1): ERROR 38", 2},
+      {"RECORD r (acct); PrintLn(r.NOPE);", "ERROR 39: не найдено поле NOPE", 2},
+      {"RECORD r (acct, bank); r.N = 3; PrintLn(r.N + 1);", "4\r\n", 0},
+      // A missing structure, a missing dictionary.
+      {"RECORD r (nosuch); PrintLn(r.X);", "ERROR 46: не найдена структура таблицы nosuch.dbt",
+       2},
+      {"RECORD r (acct, nodict); PrintLn(r.N);",
+       "ERROR 45: невозможно подключиться к словарю nodict (ercode 12)", 2},
+      // Each call has its own buffer; the structure outlives the inner calls.
+      {"MACRO P(n) RECORD r (acct); r.N = n; IF (n < 3) P(n + 1); END; PrintLn(n, \" \", r.N); "
+       "END; P(1);",
+       "3 3\r\n2 2\r\n1 1\r\n", 0},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+TEST_F(KtlBtVarRun, AFileWithoutItsTableFailsAndMakesNone) {
+  std::string out;
+  EXPECT_EQ(run("FILE f (\"acct\") NORMAL; PrintLn(f.CODE);", &out), 2);
+  EXPECT_NE(out.find("ERROR 47: файл данных или таблица не открыты acct.dbt (ercode 12)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(access(dir.file("acct.dbt").c_str(), F_OK), 0);
+  EXPECT_EQ(run("FILE f (acct); PrintLn(f.CODE);", &out, false), 2);
+  EXPECT_NE(out.find("ERROR 45"), std::string::npos) << out;
+}
+
+// A table made from the dictionary: the variable opens it on first use,
+// reads its cleared record, and the file is the record manager's.
+TEST_F(KtlBtVarRun, AFileOpensItsTableLazily) {
+  ASSERT_NO_FATAL_FAILURE(createAcct());
+  std::string out;
+  EXPECT_EQ(run("MACRO P() FILE f (acct) NORMAL; f.N = 5; RETURN f.N; END;\n"
+                "FILE g (acct); PrintLn(P(), \"|\", g.N, \"|\", g.CODE, \"|\");\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "5|0||\r\n");
+  // Each call of a recursive procedure has its own table and record.
+  EXPECT_EQ(run("MACRO P(n) FILE f (acct) NORMAL; f.N = n; IF (n < 3) P(n + 1); END; "
+                "PrintLn(n, \" \", f.N); END;\nP(1);\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "3 3\r\n2 2\r\n1 1\r\n");
+  EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("acct.dbt"), "select count(*) from rec"},
+                               &out),
+            0);
+  EXPECT_EQ(out, "0\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The "sysdba" procedures as a script calls them.
+TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
+  const ScriptRow rows[] = {
+      {"IMPORT sysdba;\nMACRO W() PrintLn(\"in\"); END;\nVAR p = @W;\n"
+       "PrintLn(ProcessTrn(7, \"W\"), ProcessConTrn(0, p));\n",
+       "in\r\nin\r\nTrueTrue\r\n", 0},
+      // AbortTrn ends the attempt: the transaction is aborted, the result false.
+      {"IMPORT sysdba;\nMACRO A() AbortTrn(); PrintLn(\"never\"); END;\n"
+       "PrintLn(ProcessTrn(1, \"A\"));\nAbortTrn(); PrintLn(\"outside\");\n",
+       "False\r\noutside\r\n", 0},
+      // An error inside reaches the caller's trap after the abort.
+      {"IMPORT sysdba;\nMACRO F() VAR x = 1 / 0; END;\nMACRO W() PrintLn(\"again\"); END;\n"
+       "MACRO G() ProcessTrn(1, \"F\"); ONERROR (e) PrintLn(\"caught \", e.Code); END;\n"
+       "G(); PrintLn(ProcessTrn(1, \"W\"));\n",
+       "caught 48\r\nagain\r\nTrue\r\n", 0},
+      {"IMPORT sysdba;\nProcessTrn(1, \"Nope\");\n",
+       "ERROR 42: Ошибка выполнения Неверный параметр TrnProc", 2},
+      {"IMPORT sysdba;\nVAR t = \"x\";\nVAR n = Status(t);\nPrintLn(n, \"[\", t, \"]\", IsSQL());\n",
+       "0[Неизвестный статус]False\r\n", 0},
+      {"IMPORT sysdba;\nVAR a = ShowDictError(true);\nPrintLn(a, ShowDictError(), "
+       "ShowDictError(false), ShowDictError());\n",
+       "FalseFalseTrueTrue\r\n", 0},
+      {"IMPORT sysdba;\nFILE g (acct);\nMACRO W() PrintLn(KtlInTrn(g)); END;\n"
+       "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), KtlInTrn());\n",
+       "True\r\nFalseTrueFalseFalse\r\n", 0},
+      {"IMPORT sysdba;\nRECORD r (acct);\nr.N = 1;\nClearStructs();\nNeedFreeDB();\nPrintLn(r.N);\n",
+       "1\r\n", 0},
+      // DropTable deletes a table file found along the data directories.
+      {"IMPORT sysdba;\nVAR a = DropTable(\"nosuch\");\nVAR b = DropTable(\"acct\");\n"
+       "VAR c = DropTable(\"acct\");\nPrintLn(a, b, c);\n",
+       "FalseTrueFalse\r\n", 0},
+  };
+  ASSERT_NO_FATAL_FAILURE(createAcct());
+  expectRuns(rows, std::size(rows));
+}
+
+// "BtrError" sees a failed operation (the login to a dictionary that is no
+// record-manager file, status 30): 1 ignores it, 2 forwards it to the host
+// (message 70), 3 forwards it and raises error 42.
+TEST_F(KtlBtVarRun, BtrErrorAnswers) {
+  struct Row {
+    int answer;
+    std::string out;
+    int host70;
+  };
+  const Row rows[] = {
+      {0, "ERROR 45: невозможно подключиться к словарю bad", 0},
+      {1, "ERROR 45: невозможно подключиться к словарю bad", 0},
+      {2, "ERROR 45: невозможно подключиться к словарю bad", 1},
+      {3, "ERROR 42: Ошибка выполнения Ошибка СУБД", 1},
+  };
+  kttest::writeFile(dir.file("bad.dbt"), "not a record-manager file\n");
+  for (const Row& r : rows) {
+    const std::string script =
+        "IMPORT sysdba;\nMACRO BtrError(st, name) PrintLn(\"BtrError \", st, \" \", name); "
+        "RETURN " +
+        std::to_string(r.answer) + "; END;\nRECORD r (acct, bad);\nPrintLn(r.N);\n";
+    kttest::writeFile(dir.file("t.mac"), script);
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--trace-msgs", "--set",
+                                  "1=bank", "--set", "2=" + dir.path(), dir.file("t.mac")},
+                                 &out),
+              2);
+    EXPECT_NE(out.find("BtrError 30 " + dir.file("bad.dbt")), std::string::npos) << r.answer << out;
+    EXPECT_NE(out.find(r.out), std::string::npos) << r.answer << out;
+    EXPECT_EQ(out.find("MSG 70\n") != std::string::npos, r.host70 == 1) << r.answer << out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A script that ends itself inside a transaction (here the host ends the
+// run at the first statement of the procedure) passes the end on without
+// ending the transaction; the end of the run aborts it.
+class KtlTrnExit : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    BuiltinTest::SetUp();
+    ktlSysDbModule(st);
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      if (code == 34) inTrn = true;
+      if (code == 16 && inTrn) return 1000;
+      return inner ? inner(code, data) : 0;
+    };
+  }
+  bool inTrn = false;
+};
+
+TEST_F(KtlTrnExit, TheRunsEndAbortsTheOpenTransaction) {
+  st->statementMessages = 1;
+  EXPECT_EQ(run("IMPORT sysdba;\nMACRO W() PrintLn(\"never\"); END;\n"
+                "ProcessTrn(0, \"W\");\nPrintLn(\"never\");\n"),
+            "");
+  const auto sent = host.codes;
+  const auto at = [&](int code) { return std::find(sent.begin(), sent.end(), code); };
+  ASSERT_NE(at(113), sent.end());  // begun
+  EXPECT_EQ(at(114), sent.end());  // never ended
+  EXPECT_NE(at(115), sent.end());  // aborted by the run's end
+  EXPECT_LT(at(113), at(115));
+}
+
+}  // namespace
+
+namespace {
+
+// Tables made from the dictionary in the first data directory; a structure
+// the dictionary lacks fails with error 49 and makes no file.
+class KtlDbtCreate : public ktltest::RunTest {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    RunTest::SetUp();
+    writeDictionary(dir, "bank", "struct acct\nfield N 1 4\nsegment N INTEGER\n");
+    dirs = dir.path() + ";/nonexistent";
+    dict = "bank";
+    st->hostSettings[0] = dict.data();
+    st->hostSettings[1] = dirs.data();
+  }
+  void TearDown() override {
+    altDbListClear();
+    st->hostSettings[0] = st->hostSettings[1] = nullptr;
+    RunTest::TearDown();
+  }
+  kttest::TempDir dir;
+  std::string dirs, dict;
+};
+
+TEST_F(KtlDbtCreate, MakesTheTableInTheFirstDataDirectory) {
+  int32_t made = -1;
+  ASSERT_EQ(ktlGuarded([&] { made = ibfDbtCreate("acct", altDbGet(nullptr), "copy", true); }), 0);
+  EXPECT_EQ(made, 1);
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("copy.dbt"), "select count(*) from rec"},
+                               &out),
+            0);
+  EXPECT_EQ(out, "0\n");
+  EXPECT_EQ(ibfDbtCreate("nosuch", altDbGet(nullptr), nullptr, false), 0);
+  EXPECT_EQ(ktlGuarded([&] { ibfDbtCreate("nosuch", altDbGet(nullptr), nullptr, true); }),
+            kTrapRuntimeError);
+  EXPECT_NE(access(dir.file("nosuch.dbt").c_str(), F_OK), 0);
+}
+
+}  // namespace

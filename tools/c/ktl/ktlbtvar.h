@@ -1,0 +1,146 @@
+// File and Record variables of scripts over the record manager, and the
+// per-thread databases behind them.
+//
+// A FILE variable stands for a table opened in dictionary mode, a RECORD
+// variable for a record buffer laid out by a dictionary structure.  The
+// structure is loaded on first use by any frame and kept on the symbol
+// while any frame holding the variable lives; each frame opens its own
+// table (or allocates its own buffer) on its first use and releases it
+// when it ends.  The structure is looked up under the declared name, the
+// table file under the name with ".dbt".
+//
+// A field is read into a cell and written from one by its dictionary type
+// (recFieldToValue, ibfFieldPut): money fields hold the 8-byte money form
+// when the dictionary's version is above 0, else a double (6, 16) or the
+// 10-byte extended form (14, 15); money mode 2 makes them NUMERIC.  Texts
+// keep at most their field length, zero-padded with the last byte 0, a
+// NUMSTR right-justified.  Fields 19 to 24 read UNDEFINED and writes leave
+// them.  A 16-byte NUMERIC field holds the Numeric96_t payload, others the
+// packed decimal with the field's decimal places (4 without a decimal
+// table).  An index outside the structure answers -1 and touches nothing.
+//
+// Databases: altDbGet opens a dictionary by name (lower-cased, ".dbt"
+// added, searched along the data directory list of host setting 2) once
+// per thread and run, or the default dictionary of host setting 1 when no
+// name is given; errors 45 (dictionary), 46 (structure), 47 (table with
+// the database's status) and 49 (creation) name what failed.
+// altDbListClear ends the run's databases: every transaction still open is
+// aborted, every table and structure still held released, every database
+// closed.
+#pragma once
+
+#include <cstdint>
+
+#include "btrv/core/btstruct.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlparse.h"
+#include "ktl/ktlsymbol.h"
+#include "ktl/ktlvalue.h"
+
+// The binding entries of the FILE and RECORD kinds (ktlbind.h): a frame's
+// or module's instance, a field or the whole variable read, a field written.
+inline bool ktlIsBtVarKind(int kind) { return kind == kSymFile || kind == kSymRecord; }
+void ktlBtVarEnter(ScriptSymbol* symbol, ScriptValue* instance);
+void ktlBtVarRead(ScriptSymbol* symbol, ScriptValue* instance, ScriptSelector* sel,
+                  ScriptValue* out);
+void ktlBtVarWrite(ScriptSymbol* symbol, ScriptValue* instance, ScriptSelector* sel,
+                   ScriptValue* value);
+
+// The packed record of host message 189 (objects of field type 27).
+#pragma pack(push, 1)
+struct HostImageReq {
+  int32_t operation;  // 0: translate between object and handle
+  int32_t imageKind;
+  int32_t answerKind;
+  uint8_t result;
+  int32_t reserved;
+  void* object;
+  int32_t handle;
+  int32_t dataSize;
+  void* data;
+};
+#pragma pack(pop)
+inline constexpr int kMsgHostImage = 189;
+inline constexpr int kMsgRecBuffer = 12;
+inline constexpr int kMsgRecBufferBack = 13;
+
+// Field conversion; mode is the text conversion (0 none, 1 OEM in the
+// record and ANSI in the cell, 2 the reverse).
+int32_t recFieldToValue(const void* record, const BtStruct* s, ScriptValue* out, int32_t index,
+                        int mode);
+int32_t ibfFieldPut(void* record, const BtStruct* s, ScriptValue* value, int32_t index,
+                    int raise, int mode);
+
+// The database for a dictionary name (null or "": the default one);
+// raises error 45 when none can be opened.
+BtDatabase* altDbGet(const char* name);
+// Opens (or finds) the database of a dictionary name; null with err
+// filled when it cannot.
+BtDatabase* altDbOpen(const char* name, BtErrorInfo* err);
+// The transaction database, opened on first use (no dictionary).
+BtDatabase* altDbDefault();
+// The end of a run: see above.
+void altDbListClear();
+int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data);
+// Raises what the error procedure decided while the record-access library
+// ran (error 42 "Ошибка СУБД" of a "BtrError" answer 3, the abort of a
+// transaction meeting a locked record): call after each record operation.
+void altDbRaisePending();
+// Ends the running transaction's attempt: the error object holds error 79
+// ("Транзакция абортирована") and the run leaves with trap 5.
+[[noreturn]] void altDbAbortTrn();
+// The database whose error procedure ran last (null: none).
+BtDatabase* altDbLastError();
+
+// The open table of a File variable's instance, opened now when needed
+// (error 47 with raise, else null).
+BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool raise);
+// Creates the table of a dictionary structure anew: the file name (else the
+// structure name) with ".dbt" in the first data directory.  1 when made;
+// else 0, or error 49 with the name with raise.
+int32_t ibfDbtCreate(const char* structName, BtDatabase* db, const char* fileName, bool raise);
+// The structure of a File or Record variable, loaded now when needed.
+BtStruct* ibfStructOf(ScriptSymbol* symbol);
+
+// The File variable's table counts as enlisted by a running transaction.
+void ibfEnlist(ScriptSymbol* symbol, ScriptValue* instance, bool on);
+bool ibfEnlisted(ScriptSymbol* symbol, ScriptValue* instance);
+
+// The record of a script transaction (host messages 32, 33, 34, 57, 58,
+// 163).
+#pragma pack(push, 1)
+struct TrnReq {
+  ScriptSymbol* procedure;
+  int32_t userWord;
+  uint8_t running;
+  int32_t lockMode;  // 400, or 300 with waiting locks; + 1000 concurrent
+  int32_t dbFlags;   // the transaction database's flag word meanwhile
+  int32_t endStatus;
+  int32_t method[2];
+  int16_t clientCode;
+  int32_t lastStatus;
+};
+#pragma pack(pop)
+
+// The thread's transaction state: depth (changed by delta, answered), the
+// loop flag of LoopInTrn, the free flag of NeedFreeDB, the dictionary
+// error flag of ShowDictError.
+int32_t altDbTrnDepth(int32_t delta);
+bool altDbLoopInTrn();
+void altDbSetLoopInTrn(bool on);
+void altDbSetNeedFree(bool on);
+bool altDbShowDictErrors();
+void altDbSetShowDictErrors(bool on);
+// Every database drops the keep references of its cached structures.
+void altDbDropKept();
+// The flag and concurrent-lock words of from go to every database of the
+// same client.
+void altDbCopySettings(BtDatabase* from, BtDatabase* to);
+void altDbCopySettingsAll(BtDatabase* from);
+
+// The built-in module "sysdba" of the state (made once), and its
+// registration into the current module.  ktlRegisterDbError adds the
+// database error class.
+ScriptModule* ktlSysDbModule(ScriptThreadState* state);
+void ktlSysDbRegister();
+void ktlRegisterDbError();
