@@ -53,6 +53,7 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldecl.h"
@@ -339,6 +340,7 @@ ScriptThreadState* newState(const char* scriptPath) {
     return nullptr;
   }
   ktlSystemModule(st);
+  ktcomRcwModule(st);
   return st;
 }
 

@@ -1,0 +1,24 @@
+// The script side's gateway to KTCOM and the built-in module "RCW".
+//
+// ktcomThreadRcw answers the calling thread's RCW.  The host is asked for
+// its KTCOM environment (message 144, then 121 with a zeroed two-word
+// record: the environment, the host's RCW host object); a null
+// environment means no KTCOM, and the answer is null.  Without an RCW
+// every built-in of "RCW" raises runtime error 42 "KTCOM not supported",
+// PrintObject, GetObjProps and GetObjMethods before they look at their
+// arguments.
+//
+// ktcomRcwModule makes the internal module "RCW" for the state once
+// (answering the existing one after) and registers its built-ins with
+// their declared results (OBJECT, BOOL or none).
+#pragma once
+
+#include "ktl/ktcom/ktcom.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlstate.h"
+
+inline constexpr int kMsgKtcomPrepare = 144;
+inline constexpr int32_t kErrKtcom = 42;
+
+IRCW* ktcomThreadRcw();
+ScriptModule* ktcomRcwModule(ScriptThreadState* state);
