@@ -10,7 +10,24 @@ bool TKtObjBase::getInterface(KtIid id, IKtObj** out) {
   return true;
 }
 
+int32_t TKtObjBase::addRef() { return interlocked_ ? ktEnvIncrement(env_, &count_) : ++count_; }
+
+int32_t TKtObjBase::release() {
+  if (!interlocked_) {
+    if (--count_ != 0) return count_;
+  } else if (registered_) {
+    if (int32_t left = ktAppReleaseRegistered(ktEnvApp(env_), primary(), &count_)) return left;
+    registered_ = false;
+  } else if (int32_t left = ktEnvDecrement(env_, &count_)) {
+    return left;
+  }
+  if (count_ != 0) return count_;
+  if (!ending_) finalise();
+  return 0;
+}
+
 void TKtObjBase::finalise() {
+  ending_ = true;
   count_ = 1;
   if (ILifeTime* life = lifeTime()) {
     addRef();

@@ -8,7 +8,8 @@
 // counted) or null; getInterface counts a found part.
 //
 // TKtObjImpl<Impl> counts plainly.  Its last release sets the count back
-// to 1 (calls made while the object ends never end it twice), gives the
+// to 1 (calls made while the object ends never end it twice: a release
+// during the end never starts another), gives the
 // ILifeTime part, where the class has one, addRef and finalNotify, and
 // runs the deleting destructor; it answers 0.  TKtObjMTImpl<Impl> counts
 // through the environment's interlocked slots 44/45, or, while registered
@@ -44,8 +45,9 @@ class TKtObjBase {
   TKtObjBase(const TKtObjBase&) = delete;
   TKtObjBase& operator=(const TKtObjBase&) = delete;
 
-  virtual int32_t addRef() = 0;
-  virtual int32_t release() = 0;
+  // Counted as the object's template says.
+  int32_t addRef();
+  int32_t release();
   // The part for the id, not counted; null when the class has none.
   virtual IKtObj* findInterface(KtIid id) = 0;
   virtual const char* className() const = 0;
@@ -57,6 +59,10 @@ class TKtObjBase {
   KtComEnv* env() const { return env_; }
   IKtObj* primary() { return reinterpret_cast<IKtObj*>(&primary_); }
   int32_t count() const { return count_; }
+  // A stub registered with the runtime counts its releases through it
+  // (the thread-safe template only).
+  void setRegistered(bool on) { registered_ = on; }
+  bool registered() const { return registered_; }
   bool getInterface(KtIid id, IKtObj** out);
 
   // The part's whole object.
@@ -69,12 +75,19 @@ class TKtObjBase {
 
  protected:
   virtual ~TKtObjBase() = default;
-  // The common end at count 0.
-  void finalise();
+  // Set by the templates.
+  bool interlocked_ = false;
 
   KtPart primary_{nullptr, this};
   int32_t count_ = 0;
   KtComEnv* env_;
+
+ private:
+  // The common end at count 0.
+  void finalise();
+
+  bool registered_ = false;
+  bool ending_ = false;
 };
 
 // Slots 0-4 of every table of a TKtObjBase object.
@@ -96,39 +109,17 @@ inline KtSlot ktSlotOf(F fn) {
 template <class Impl>
 class TKtObjImpl final : public Impl {
  public:
-  using Impl::Impl;
-  int32_t addRef() override { return ++this->count_; }
-  int32_t release() override {
-    if (--this->count_ != 0) return this->count_;
-    this->finalise();
-    return 0;
-  }
+  template <class... A>
+  explicit TKtObjImpl(A&&... a) : Impl(std::forward<A>(a)...) {}
 };
 
 template <class Impl>
 class TKtObjMTImpl final : public Impl {
  public:
-  using Impl::Impl;
-  int32_t addRef() override { return ktEnvIncrement(this->env_, &this->count_); }
-  int32_t release() override {
-    if (registered_) {
-      if (int32_t left =
-              ktAppReleaseRegistered(ktEnvApp(this->env_), this->primary(), &this->count_))
-        return left;
-      registered_ = false;
-    } else if (int32_t left = ktEnvDecrement(this->env_, &this->count_)) {
-      return left;
-    }
-    if (this->count_ != 0) return this->count_;
-    this->finalise();
-    return 0;
+  template <class... A>
+  explicit TKtObjMTImpl(A&&... a) : Impl(std::forward<A>(a)...) {
+    this->interlocked_ = true;
   }
-  // A stub registered with the runtime counts its releases through it.
-  void setRegistered(bool on) { registered_ = on; }
-  bool registered() const { return registered_; }
-
- private:
-  bool registered_ = false;
 };
 
 // The ILifeTime part of a class; the class answers id 15 with part().
