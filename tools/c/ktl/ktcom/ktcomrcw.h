@@ -21,4 +21,7 @@ inline constexpr int kMsgKtcomPrepare = 144;
 inline constexpr int32_t kErrKtcom = 42;
 
 IRCW* ktcomThreadRcw();
+// The KTCOM object of a KTCOM wrapper script object, else null (not
+// counted).
+IKtObj* ktcomUnwrapObj(void* script);
 ScriptModule* ktcomRcwModule(ScriptThreadState* state);

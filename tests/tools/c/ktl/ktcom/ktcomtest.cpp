@@ -232,8 +232,9 @@ struct Member {
   int32_t level;
 };
 constexpr Member kMembers[] = {
-    {"Name", 1, 0x11, 1, 0},    {"Count", 2, 0x11, 0x11, 0}, {"Twice", 3, 0x80, 0x02, 0},
-    {"Make", 4, 0x80, 0x40, 0}, {"Changed", 10, 4, 2, 1},
+    {"Name", 1, 0x11, 1, 0},    {"Count", 2, 0x11, 0x11, 0},  {"Twice", 3, 0x80, 0x02, 0},
+    {"Make", 4, 0x80, 0x40, 0}, {"Changed", 10, 4, 2, 1},     {"Self", 5, 0x11, 0x11, 0},
+    {"Echo", 6, 0x80, 0x02, 0}, {"TypeOf", 7, 0x80, 0x02, 0}, {"Typed", 8, 0x80, 0x02, 0},
 };
 class Meta : public TestObjBase {
  public:
@@ -317,6 +318,36 @@ int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) 
     }
     case 4:
       return args ? ktArgsSet(args, 0, kKtArgText, "made") : 0;
+    case 5:
+      return args ? ktArgsSet(args, 0, kKtArgObject, o) : kKtRefused;
+    case 6: {
+      // Element 1 as it came, back as the result.
+      Args* a = args ? self<Args>(args) : nullptr;
+      if (!a || a->elems.size() < 2) return kKtRefused;
+      const Element& src = a->elems[1];
+      const int type = src.e.type & 0x1F;
+      if (type == kKtArgText) return ktArgsSet(args, 0, type, src.text.c_str());
+      if (type == kKtArgObject || type == kKtArgBlock) return ktArgsSet(args, 0, type, src.e.v.obj);
+      KtArgElem copy = src.e;
+      return ktArgsSet(args, 0, type, copy.v.raw);
+    }
+    case 7: {
+      // The type of element 1 as the result.
+      const int32_t type = args && ktArgsCount(args) > 1 ? ktArgsType(args, 1) : -1;
+      return args ? ktArgsSet(args, 0, kKtArgI32, &type) : kKtRefused;
+    }
+    case 8: {
+      // A result of the given KtArgType (integer 7 inside).
+      Args* a = args ? self<Args>(args) : nullptr;
+      if (!a || a->elems.size() < 2) return kKtRefused;
+      const int32_t type = a->elems[1].e.v.i32;
+      const int64_t seven = 7;
+      if (type < 0 || type > 31) return kKtRefused;
+      a->elems[0].e = KtArgElem{};
+      a->elems[0].e.type = uint8_t(type);
+      std::memcpy(a->elems[0].e.v.raw, &seven, sizeof seven);
+      return 0;
+    }
     case kKtMemberSinkFilter:
     case kKtMemberSinkConnect:
     case kKtMemberSinkDisconnect:
@@ -373,8 +404,10 @@ int32_t appClearRemote(IKtObj*) {
   ++stats.clearRemote;
   return 0;
 }
-int32_t appNewArgs(IKtObj*, int32_t count, int32_t, int32_t, IKtArgs** out) {
+// An open result is element 0 marked by reference: the answer comes back.
+int32_t appNewArgs(IKtObj*, int32_t count, int32_t openResult, int32_t, IKtArgs** out) {
   *out = ktcomTestNewArgs(count);
+  if (openResult) ktArgsSetFlags(*out, 0, kKtArgByRef);
   return 0;
 }
 IKtComLock* appLock(IKtObj*) { return &lockObj; }
@@ -514,6 +547,7 @@ IKtObj* ktcomTestRcwHost() {
   static TKtObjImpl<Host>* host = [] {
     auto* h = new TKtObjImpl<Host>(&envObj);
     h->addRef();
+    --stats.liveObjects;  // it lives as long as the process
     return h;
   }();
   return host->primary();

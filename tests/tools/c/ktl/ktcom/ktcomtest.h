@@ -6,7 +6,8 @@
 // with a buffer of the extra word's size), 23/25/36 channels (0, nothing
 // made), 26 user name "tester", 27 home "/home/tester", 29/41 the clear
 // callbacks (fired by ktcomTestFireClear), 44/45 interlocked counts.
-// Application slots: 5 unregisterStub, 24 clearRemoteStubs, 25 newArgs,
+// Application slots: 5 unregisterStub, 24 clearRemoteStubs, 25 newArgs
+// (an open result marks element 0 by reference),
 // 71 the lock (a recursive mutex; enter gives the context), 79
 // releaseRegistered.  Every other slot answers 3.  The context gives the
 // error list (IKtErrInfo: 5 count, 6 clear, 7 set, 8/9/10 level, code,
@@ -14,7 +15,10 @@
 //
 // TTestObj (IDispObj): property Name (id 1), read-only Count (id 2, the
 // calls of Twice), method Twice(n) (id 3, 2 * n), static method Make (id 4,
-// answers "made"), event Changed (id 10, level 1); members -3/-4/-5 record
+// answers "made"), read-only Self (id 5, the object itself), methods
+// Echo(x) (id 6, element 1 back as it came), TypeOf(x) (id 7, element 1's
+// KtArgType) and Typed(t) (id 8, a result of KtArgType t holding 7), event
+// Changed (id 10, level 1); members -3/-4/-5 record
 // the sink calls; metaInfo gives an IMetaInfo over these members (class
 // "TTestObj", second name "TTestObject"; Name's alternative name "Title").
 #pragma once
