@@ -169,6 +169,27 @@ class TKtObjPtr {
   IKtObj* p_ = nullptr;
 };
 
+// The application lock of an environment, entered for the guard's life
+// and left on every path; nothing when the environment gives no lock.
+class TKtComLockGuard {
+ public:
+  explicit TKtComLockGuard(KtComEnv* env) {
+    IKtComApp* app = env ? ktEnvApp(env) : nullptr;
+    lock_ = app ? ktAppLock(app) : nullptr;
+    context_ = lock_ ? ktLockEnter(lock_) : nullptr;
+  }
+  ~TKtComLockGuard() {
+    if (lock_) ktLockLeave(lock_, context_);
+  }
+  TKtComLockGuard(const TKtComLockGuard&) = delete;
+  TKtComLockGuard& operator=(const TKtComLockGuard&) = delete;
+  IKtComContext* context() const { return context_; }
+
+ private:
+  IKtComLock* lock_ = nullptr;
+  IKtComContext* context_ = nullptr;
+};
+
 // The factory pattern; T's constructor takes the environment.
 template <class T>
 int32_t ktcomFactory(KtComEnv* env, const char* name, IKtObj* owner, intptr_t word, IKtObj** out) {

@@ -53,25 +53,6 @@ class Rcw : public TKtObjBase {
   std::vector<Wrapper*> wrappers;
 };
 
-// The application lock of the environment, left on every path.
-class LockGuard {
- public:
-  explicit LockGuard(KtComEnv* env) {
-    IKtComApp* app = env ? ktEnvApp(env) : nullptr;
-    lock_ = app ? ktAppLock(app) : nullptr;
-    context_ = lock_ ? ktLockEnter(lock_) : nullptr;
-  }
-  ~LockGuard() {
-    if (lock_) ktLockLeave(lock_, context_);
-  }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
-
- private:
-  IKtComLock* lock_ = nullptr;
-  IKtComContext* context_ = nullptr;
-};
-
 struct ThreadRcw {
   ScriptThreadState* state = nullptr;
   Rcw* rcw = nullptr;
@@ -259,7 +240,7 @@ int32_t idOfName(Wrapper* w, const char* name, int32_t* id) {
 
 int32_t put(void* o, int32_t id, ScriptValue* value) {
   Wrapper* w = wrapOf(o);
-  LockGuard lock(w->rcw->env());
+  TKtComLockGuard lock(w->rcw->env());
   TKtObjPtr block;
   int32_t code = argsFromCall(w->rcw, value, 1, &block);
   if (code == 0) code = ktInvoke(w->object, id, kKtInvokePut, block.get(), 0);
@@ -270,7 +251,7 @@ int32_t put(void* o, int32_t id, ScriptValue* value) {
 
 int32_t get(void* o, int32_t id, ScriptValue* out) {
   Wrapper* w = wrapOf(o);
-  LockGuard lock(w->rcw->env());
+  TKtComLockGuard lock(w->rcw->env());
   TKtObjPtr block;
   int32_t code = argsFromCall(w->rcw, nullptr, 1, &block);
   if (code == 0) code = ktInvoke(w->object, id, kKtInvokeMethod | kKtInvokeGet, block.get(), 0);
@@ -281,7 +262,7 @@ int32_t get(void* o, int32_t id, ScriptValue* out) {
 
 int32_t call(void* o, int32_t id) {
   Wrapper* w = wrapOf(o);
-  LockGuard lock(w->rcw->env());
+  TKtComLockGuard lock(w->rcw->env());
   if (id == kKtMemberReleaseNotify) {
     TKtObjPtr notify;
     bool done = false;
@@ -337,7 +318,7 @@ const char* wrapClassName(void* o) {
   Wrapper* w = wrapOf(o);
   if (!w->classFetched) {
     w->classFetched = true;
-    LockGuard lock(w->rcw->env());
+    TKtComLockGuard lock(w->rcw->env());
     IMetaInfo* meta = nullptr;
     if (ktMetaInfo(w->object, 32, &meta) == 0 && meta) {
       const char* name = ktMetaClassName(meta);
@@ -352,7 +333,7 @@ uint32_t wrapIdentity(void* o) { return uint32_t(reinterpret_cast<uintptr_t>(wra
 int32_t minusOne(void*) { return -1; }
 int32_t wrapMemberId(void* o, const char* name) {
   int32_t id = -1;
-  LockGuard lock(wrapOf(o)->rcw->env());
+  TKtComLockGuard lock(wrapOf(o)->rcw->env());
   return idOfName(wrapOf(o), name, &id) == 0 ? id : -1;
 }
 int32_t wrapMemberKind(void*, int32_t id, int32_t* index) {
@@ -492,7 +473,7 @@ void withMeta(const char* name, Fn fn) {
   if (!rcw) return;
   IDispObj* object = objectParm(0, name);
   if (!object) return;
-  LockGuard lock(rcw->env());
+  TKtComLockGuard lock(rcw->env());
   IMetaInfo* meta = nullptr;
   const int32_t code = ktMetaInfo(object, 4095, &meta);
   if (code != 0 || !meta) {
@@ -560,7 +541,7 @@ void biCreateObject() {
   const char* what = cls.empty() ? "KTCOM class" : cls.c_str();
   int32_t code = kKtRefused;
   if (!module.empty()) {
-    LockGuard lock(rcw->env());
+    TKtComLockGuard lock(rcw->env());
     TKtObjPtr block;
     code = ktlParmCount() > 4 ? argsFromCall(rcw, nullptr, 4, &block) : 0;
     TKtObjPtr object;
@@ -586,7 +567,7 @@ void biCreateObject() {
 void hostInvoke(int32_t member) {
   Rcw* rcw = requireRcw();
   if (!rcw || !rcw->host) return;
-  LockGuard lock(rcw->env());
+  TKtComLockGuard lock(rcw->env());
   TKtObjPtr disp;
   if (ktGetInterface(rcw->host, kIidDispObj, disp.out()))
     ktInvoke(disp.get(), member, kKtInvokeMethod, nullptr, 5);

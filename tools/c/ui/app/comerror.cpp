@@ -8,25 +8,16 @@
 
 namespace {
 
-// The context of an application's lock, handed back when the holder ends.
+// The error list of the lock's context, released before the lock is left.
 class ErrorHolder {
  public:
-  explicit ErrorHolder(KtComEnv* env) {
-    if (!env) return;
-    IKtComApp* app = ktEnvApp(env);
-    lock_ = app ? ktAppLock(app) : nullptr;
-    context_ = lock_ ? ktLockEnter(lock_) : nullptr;
-    if (context_) ktContextErrorInfo(context_, list_.out());
-  }
-  ~ErrorHolder() {
-    list_.reset();
-    if (context_) ktLockLeave(lock_, context_);
+  explicit ErrorHolder(KtComEnv* env) : lock_(env) {
+    if (lock_.context()) ktContextErrorInfo(lock_.context(), list_.out());
   }
   IKtErrInfo* list() const { return list_.get(); }
 
  private:
-  IKtComLock* lock_ = nullptr;
-  IKtComContext* context_ = nullptr;
+  TKtComLockGuard lock_;
   TKtObjPtr list_;
 };
 
