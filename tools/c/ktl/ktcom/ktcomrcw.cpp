@@ -60,6 +60,7 @@ struct ThreadRcw {
 thread_local ThreadRcw threadRcw;
 
 Wrapper* wrapOf(void* o) { return static_cast<Wrapper*>(o); }
+KtComEnv* envOf(const Wrapper* w) { return w->rcw ? w->rcw->env() : nullptr; }
 
 // Every built-in starts here: without an RCW the call ends in error 42.
 Rcw* requireRcw() {
@@ -225,7 +226,14 @@ int32_t argsToCall(Rcw* rcw, IKtArgs* block, int32_t first, ScriptValue* result)
   return 0;
 }
 
+// A wrapper whose RCW has ended reaches no object.
+int32_t refusedAfterRcw() {
+  ktcomSetError(kKtRefused);
+  return -1;
+}
+
 int32_t idOfName(Wrapper* w, const char* name, int32_t* id) {
+  if (!w->rcw) return refusedAfterRcw();
   if (name && strcasecmp(name, "_callHost") == 0) {
     *id = kKtMemberCallHost;
     return 0;
@@ -240,7 +248,8 @@ int32_t idOfName(Wrapper* w, const char* name, int32_t* id) {
 
 int32_t put(void* o, int32_t id, ScriptValue* value) {
   Wrapper* w = wrapOf(o);
-  TKtComLockGuard lock(w->rcw->env());
+  if (!w->rcw) return refusedAfterRcw();
+  TKtComLockGuard lock(envOf(w));
   TKtObjPtr block;
   int32_t code = argsFromCall(w->rcw, value, 1, &block);
   if (code == 0) code = ktInvoke(w->object, id, kKtInvokePut, block.get(), 0);
@@ -251,7 +260,8 @@ int32_t put(void* o, int32_t id, ScriptValue* value) {
 
 int32_t get(void* o, int32_t id, ScriptValue* out) {
   Wrapper* w = wrapOf(o);
-  TKtComLockGuard lock(w->rcw->env());
+  if (!w->rcw) return refusedAfterRcw();
+  TKtComLockGuard lock(envOf(w));
   TKtObjPtr block;
   int32_t code = argsFromCall(w->rcw, nullptr, 1, &block);
   if (code == 0) code = ktInvoke(w->object, id, kKtInvokeMethod | kKtInvokeGet, block.get(), 0);
@@ -262,7 +272,8 @@ int32_t get(void* o, int32_t id, ScriptValue* out) {
 
 int32_t call(void* o, int32_t id) {
   Wrapper* w = wrapOf(o);
-  TKtComLockGuard lock(w->rcw->env());
+  if (!w->rcw) return refusedAfterRcw();
+  TKtComLockGuard lock(envOf(w));
   if (id == kKtMemberReleaseNotify) {
     TKtObjPtr notify;
     bool done = false;
@@ -303,10 +314,11 @@ int32_t wrapRelease(void* o) {
   Wrapper* w = wrapOf(o);
   const int32_t left = --w->refs;
   if (left != 0) return left;
-  std::vector<Wrapper*>& list = w->rcw->wrappers;
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i] == w) {
-      list.erase(list.begin() + long(i));
+  // A wrapper that outlives its RCW is in no list.
+  std::vector<Wrapper*>* list = w->rcw ? &w->rcw->wrappers : nullptr;
+  for (size_t i = 0; list && i < list->size(); ++i)
+    if ((*list)[i] == w) {
+      list->erase(list->begin() + long(i));
       break;
     }
   ktRelease(w->object);
@@ -316,9 +328,9 @@ int32_t wrapRelease(void* o) {
 int32_t one(void*) { return 1; }
 const char* wrapClassName(void* o) {
   Wrapper* w = wrapOf(o);
-  if (!w->classFetched) {
+  if (!w->classFetched && w->rcw) {
     w->classFetched = true;
-    TKtComLockGuard lock(w->rcw->env());
+    TKtComLockGuard lock(envOf(w));
     IMetaInfo* meta = nullptr;
     if (ktMetaInfo(w->object, 32, &meta) == 0 && meta) {
       const char* name = ktMetaClassName(meta);
@@ -333,7 +345,7 @@ uint32_t wrapIdentity(void* o) { return uint32_t(reinterpret_cast<uintptr_t>(wra
 int32_t minusOne(void*) { return -1; }
 int32_t wrapMemberId(void* o, const char* name) {
   int32_t id = -1;
-  TKtComLockGuard lock(wrapOf(o)->rcw->env());
+  TKtComLockGuard lock(envOf(wrapOf(o)));
   return idOfName(wrapOf(o), name, &id) == 0 ? id : -1;
 }
 int32_t wrapMemberKind(void*, int32_t id, int32_t* index) {
