@@ -16,6 +16,7 @@
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlvalimpl.h"
 #include "ktl/ktlvalue.h"
 #include "numeric/ext80.h"
 
@@ -109,6 +110,12 @@ int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i,
       return ktArgsSet(block, i, kKtArgSpecVal, &cell->i);
     case kValBigInt:
       return ktArgsSet(block, i, kKtArgInt64, &cell->i64);
+    case kValMoney:
+      return ktArgsSet(block, i, kKtArgMoney, &cell->i64);
+    case kValDecimal:
+      return ktArgsSet(block, i, kKtArgDecimal, &cell->i64);
+    case kValNumeric:
+      return ktArgsSet(block, i, kKtArgNumeric, ktlNumericOf(cell));
     case kValObject: {
       const ExtObjTable* t = ktlObjTable(cell->p);
       if (!t || !rcw || wrapOf(cell->p)->table != t || wrapOf(cell->p)->rcw != rcw)
@@ -169,6 +176,16 @@ int32_t argToValue(Rcw* rcw, IKtArgs* block, int32_t i, ScriptValue* cell) {
     case kKtArgInt64:
     case kKtArgInt64b:
       ktlValSet(cell, kValBigInt, &e->v.i64);
+      return 0;
+    case kKtArgMoney:
+      // MONEY, or NUMERIC in money mode 2.
+      ktlValSet(cell, kValMoney, &e->v.i64);
+      return 0;
+    case kKtArgDecimal:
+      ktlValSet(cell, kValDecimal, &e->v.i64);
+      return 0;
+    case kKtArgNumeric:
+      ktlValSet(cell, kValNumeric, e->v.raw);
       return 0;
     case kKtArgObject: {
       if (!e->v.obj) return 0;

@@ -99,6 +99,24 @@ TEST(KtcomRcw, ValuesCrossAsTheirArgumentTypesAndBack) {
   expectRuns(rows);
 }
 
+// The money types cross as money, decimal and numeric elements and come
+// back equal.
+TEST(KtcomRcw, MoneyDecimalAndNumericCrossUnchanged) {
+  std::vector<std::string> sources;
+  std::vector<Row> rows;
+  const struct {
+    const char* value;
+    int argType;
+  } cases[] = {{"Money(125)", 14}, {"Decimal(2.5)", 15}, {"Numeric(\"3.75\")", 20}};
+  for (const auto& c : cases) {
+    sources.push_back(made("VAR v = ") + c.value +
+                      "; PrintLn(o.TypeOf(v), \" \", o.Echo(v) == v);\n");
+    rows.push_back({nullptr, std::to_string(c.argType) + " True\r\n"});
+  }
+  for (size_t k = 0; k < rows.size(); ++k) rows[k].source = sources[k].c_str();
+  expectRuns(rows);
+}
+
 // Results of every integer-like type read back as INTEGER or BIGINT; an
 // empty result is UNDEFINED; types with no script form are refused.
 TEST(KtcomRcw, ResultTypesReadBackOrAreRefused) {

@@ -160,10 +160,10 @@ int32_t argsSet(IKtObj* o, int32_t i, KtArgType type, const void* value) {
     case kKtArgDouble:
     case kKtArgInt64:
     case kKtArgInt64b:
-      if (value) std::memcpy(&el->e.v.i64, value, 8);
-      break;
     case kKtArgMoney:
     case kKtArgDecimal:
+      if (value) std::memcpy(&el->e.v.i64, value, 8);
+      break;
     case kKtArgNumeric:
     case kKtArgDateTime:
       if (value) std::memcpy(el->e.v.raw, value, 16);
