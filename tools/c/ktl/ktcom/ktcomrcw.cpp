@@ -37,6 +37,7 @@ struct Wrapper {
   Rcw* rcw;
   std::string className;
   bool classFetched;
+  std::string memberName;  // the name message 102 answered last
 };
 
 // The thread's gateway: the environment, the wrappers it made.
@@ -369,8 +370,62 @@ int32_t wrapMemberKind(void*, int32_t id, int32_t* index) {
   if (index) *index = id;
   return 2;
 }
-int32_t wrapMessage(void*, int32_t message, void* data) {
-  return message == 107 && data == &kWrapperTable ? 1 : -1;
+// The record of message 110: an invoke passed on as it is.
+struct WrapInvokeMsg {
+  int32_t id;
+  int32_t flags;
+  IKtArgs* args;
+  int32_t mode;
+};
+
+// The wrapped object's metadata (mask 17, its properties), or null.
+TKtObjPtr propertiesOf(Wrapper* w) {
+  TKtObjPtr meta;
+  IMetaInfo* m = nullptr;
+  if (ktMetaInfo(w->object, 17, &m) == 0) meta.reset(m);
+  return meta;
+}
+
+int32_t wrapMessage(void* o, int32_t message, void* data) {
+  Wrapper* w = wrapOf(o);
+  if (message == 107) return data == &kWrapperTable ? 1 : -1;
+  if (!w->rcw || !data) return -1;
+  switch (message) {
+    case kObjMsgMemberCounts: {
+      auto* counts = static_cast<KtlMemberCounts*>(data);
+      *counts = KtlMemberCounts{};
+      wrapClassName(o);
+      TKtComLockGuard lock(envOf(w));
+      TKtObjPtr meta = propertiesOf(w);
+      counts->propertyGroup = meta ? ktMetaCount(meta.get(), 0x11) : 0;
+      return 0;
+    }
+    case kObjMsgPropertyInfo: {
+      auto* info = static_cast<KtlMemberInfo*>(data);
+      TKtComLockGuard lock(envOf(w));
+      TKtObjPtr meta = propertiesOf(w);
+      KtMemberInfo m{};
+      if (!meta || ktMetaMember(meta.get(), info->index, 0x11, &m) != 0) return -1;
+      w->memberName = m.name ? m.name : "";
+      int32_t id = -1;
+      if (ktIdOfName(w->object, w->memberName.c_str(), &id) != 0) id = -1;
+      const int32_t index = info->index;
+      *info = KtlMemberInfo{};
+      info->index = index;
+      info->id = id;
+      info->name = w->memberName.c_str();
+      info->kind = 8;
+      info->flags = (m.flags & 0x10) ? 1 : 0;
+      return 0;
+    }
+    case 110: {
+      const auto* call = static_cast<const WrapInvokeMsg*>(data);
+      TKtComLockGuard lock(envOf(w));
+      return ktInvoke(w->object, call->id, call->flags, call->args, call->mode);
+    }
+    default:
+      return -1;
+  }
 }
 intptr_t wrapNative(void*, int32_t) { return 0; }
 
@@ -411,7 +466,7 @@ int32_t wrapNew(Rcw* rcw, IKtObj* object, const char* cls, void** out) {
     }
   TKtObjPtr disp;
   if (!ktGetInterface(object, kIidDispObj, disp.out())) return kKtNoInterface;
-  auto* w = new Wrapper{&kWrapperTable, disp.take(), 1, rcw, "", false};
+  auto* w = new Wrapper{&kWrapperTable, disp.take(), 1, rcw, "", false, ""};
   if (cls) {
     w->className = std::string("RCW\\") + cls;
     w->classFetched = true;

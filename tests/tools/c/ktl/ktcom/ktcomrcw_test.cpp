@@ -170,6 +170,17 @@ TEST(KtcomRcw, PrintObjectListsPropertiesMethodsAndEvents) {
        {"PrintObject(5);\n", "@(1): ERROR 42: Ошибка выполнения PrintObject\n", 2}});
 }
 
+// The interpreter's own listing reads a wrapper's properties through its
+// object messages: the names from the metadata, the values by their ids.
+TEST(KtcomRcw, PrintPropsListsAWrappersProperties) {
+  const std::string source = made("o.Name = \"n1\"; PrintProps(o);\n");
+  expectRuns({{source.c_str(),
+               "-- Props for RCW\\TTestObj,  Number 3\r\n"
+               "  Name                     : STRING    : n1\r\n"
+               "  Count                    : INTEGER   : 0\r\n"
+               "  Self                     : OBJECT    : Object RCW\\TTestObj\r\n"}});
+}
+
 TEST(KtcomRcw, GetObjPropsAndMethodsFillArrays) {
   const std::string source = made(
       "VAR p = GetObjProps(o); PrintLn(p.size, \" \", p[0], \" \", p[2]);\n"
