@@ -79,6 +79,8 @@ TEST_F(ThreadRcw, WrapGivesOneWrapperPerObjectAndUnwrapItsObject) {
   // Anything else is no wrapper.
   ScriptValue number = ktltest::intCell(3);
   EXPECT_EQ(ktcomUnwrapObj(&number), nullptr);
+  EXPECT_EQ(ktcomObjKind(&number), 0);
+  EXPECT_EQ(ktcomObjKind(first), 4);
   EXPECT_EQ(ktCall<int32_t>(rcw, 6, &number, &back), kKtRefused);
   EXPECT_EQ(back, nullptr);
   // The class name of a wrapper made by slot 5 comes from the metadata.

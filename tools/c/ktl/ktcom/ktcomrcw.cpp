@@ -731,6 +731,12 @@ IKtObj* ktcomUnwrapObj(void* script) {
   return isWrapper(script) ? wrapOf(script)->object : nullptr;
 }
 
+int32_t ktcomObjKind(void* script) {
+  if (!isWrapper(script)) return 0;
+  TKtObjPtr wraper;
+  return ktGetInterface(wrapOf(script)->object, kIidKtlWraper, wraper.out()) ? 2 : 4;
+}
+
 ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
   if (!st) return nullptr;
   ScriptThreadState* before = ktlSwitchState(st);

@@ -24,4 +24,7 @@ IRCW* ktcomThreadRcw();
 // The KTCOM object of a KTCOM wrapper script object, else null (not
 // counted).
 IKtObj* ktcomUnwrapObj(void* script);
+// 0 for a script object that is no KTCOM wrapper, 2 when the wrapped
+// object is itself a script object's KTCOM side (interface 103), else 4.
+int32_t ktcomObjKind(void* script);
 ScriptModule* ktcomRcwModule(ScriptThreadState* state);
