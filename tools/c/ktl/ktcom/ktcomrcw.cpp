@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -491,7 +492,19 @@ int32_t rcwUnwrap(IKtObj*, void* script, IDispObj** out) {
   ktAddRef(*out);
   return 0;
 }
-const KtSlot kRcwSlots[] = {KT_OBJ_SLOTS, ktSlotOf(rcwWrap), ktSlotOf(rcwUnwrap)};
+// The slots past 6 are not offered yet: each refuses.
+int32_t rcwRefused(IKtObj*) { return kKtRefused; }
+constexpr int kRcwSlotCount = 24;
+struct RcwTable {
+  KtSlot slots[kRcwSlotCount];
+  RcwTable() {
+    const KtSlot head[] = {KT_OBJ_SLOTS, ktSlotOf(rcwWrap), ktSlotOf(rcwUnwrap)};
+    for (int i = 0; i < kRcwSlotCount; ++i)
+      slots[i] = i < int(std::size(head)) ? head[i] : ktSlotOf(rcwRefused);
+  }
+};
+const RcwTable kRcwTable;
+const KtSlot* const kRcwSlots = kRcwTable.slots;
 
 void clearCallback(void*, intptr_t) {}
 
