@@ -20,3 +20,5 @@ KTException& KTException::operator=(const KTException& other) noexcept {
 KTException::~KTException() = default;
 
 const char* KTException::what() const noexcept { return text_; }
+
+XKTComError::~XKTComError() = default;

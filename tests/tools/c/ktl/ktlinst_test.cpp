@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgroup.h"
 #include "ktl/ktlload.h"

@@ -11,7 +11,7 @@
 //   ktlrun [OPTIONS] --ext-status LIBRARY
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
-//            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE]
+//            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]
 //
 // The state is attached to the test host (ktltesthost.h), which the
 // options set up: --trace-msgs writes "MSG <code>" to stderr before each
@@ -22,7 +22,10 @@
 // loads LIBRARY as an extension (ktlExtLibLoad), prints the status and
 // unloads it.  --console opens the console (conOpen(-1)) for the run of a
 // FILE: message boxes show on it and messages 26 and 185 set its status
-// line; without it they are stderr lines.
+// line; without it they are stderr lines.  --ktcom-test answers 121 with
+// the test KTCOM runtime's environment and RCW host object (ktcomtest.h)
+// and, after the run of a FILE, writes "KTCOM: lock ENTERS/LEAVES, objects
+// alive N" to stderr.
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -63,6 +66,8 @@
 
 #include "dates/dates.h"
 #include "files/fssysname.h"
+#include "ktcomtest.h"
+#include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
@@ -71,6 +76,7 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinst.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlload.h"
@@ -97,6 +103,8 @@ constexpr int kUsageExit = 3;
 
 // --console: the run opens the console, which shows the message boxes.
 bool useConsole = false;
+// --ktcom-test: the host gives the test KTCOM environment.
+bool useKtcomTest = false;
 
 int usage(const char* why) {
   if (why) std::fprintf(stderr, "ktlrun: %s\n", why);
@@ -112,7 +120,7 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --ext-status LIBRARY\n"
                "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
                "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
-               "         [--pcode MODE] [--console] [--set N=VALUE]\n");
+               "         [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]\n");
   return kUsageExit;
 }
 
@@ -281,6 +289,12 @@ KtlTestHostOptions hostOptions;
 
 // The runner's own part of the host: the lexer reads the file's source.
 int sourceHook(int code, void* data) {
+  if (code == kMsgKtcomEnvironment && useKtcomTest && data) {
+    auto* req = static_cast<KtlKtcomEnvReq*>(data);
+    req->environment = ktcomTestEnv();
+    req->rcwHost = ktcomTestRcwHost();
+    return 1;
+  }
   if (code == kMsgLexSource && lexSource && data) {
     auto* source = static_cast<ScriptLexSource*>(data);
     source->reader = readSource;
@@ -355,6 +369,7 @@ ScriptThreadState* newState(const char* scriptPath) {
   }
   ktlSystemModule(st);
   ktlSysDbModule(st);
+  ktcomRcwModule(st);
   return st;
 }
 
@@ -379,6 +394,15 @@ enum class FileMode { Check, Tree };
 bool endsWith(const std::string& text, const char* tail) {
   const size_t n = std::strlen(tail);
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// After a run over the test KTCOM runtime: whether every lock entered was
+// left and how many of its objects are still alive.
+void printKtcomBalance() {
+  if (!useKtcomTest) return;
+  const KtComTestStats& k = ktcomTestStats();
+  std::fprintf(stderr, "KTCOM: lock %d/%d, objects alive %d\n", k.lockEnters, k.lockLeaves,
+               k.liveObjects);
 }
 
 // Reads a compiled module file into the state (1 after a failure).
@@ -425,6 +449,7 @@ int compileFile(const char* path, FileMode mode) {
   }
   dropState(st);
   lexSource = nullptr;
+  printKtcomBalance();
   return status;
 }
 
@@ -456,6 +481,7 @@ int runFile(const char* path) {
     if (useConsole) conClose();
   }
   api->destroy(inst);
+  printKtcomBalance();
   return status;
 }
 
@@ -507,6 +533,7 @@ int printTokens(const char* path) {
   st->compilerSession = nullptr;
   dropState(st);
   lexSource = nullptr;
+  printKtcomBalance();
   return status;
 }
 
@@ -528,6 +555,8 @@ int runnerMain(int argc, char** argv) {
       rawOutput = true;
     } else if (std::strcmp(argv[i], "--console") == 0) {
       useConsole = true;
+    } else if (std::strcmp(argv[i], "--ktcom-test") == 0) {
+      useKtcomTest = true;
     } else if (std::strcmp(argv[i], "--money-double") == 0) {
       hostOptions.moneyDouble = true;
     } else if (std::strcmp(argv[i], "--money") == 0) {

@@ -242,6 +242,38 @@ TEST(KtlRun, ScriptClassesMakeObjectsAndOverrideMethods) {
   expectRuns(rows, std::size(rows));
 }
 
+// Without a KTCOM environment every built-in of "RCW" stops the run with
+// error 42 and returns nothing; the listing ones before reading their
+// arguments (a missing object is no different).
+TEST(KtlRun, KtcomBuiltInsWithoutAnEnvironmentRaiseNotSupported) {
+  const char* calls[] = {"CreateObject(\"m\", \"c\")",
+                         "LockRCWHost()",
+                         "UnLockRCWHost()",
+                         "AddClearHandler(0, true)",
+                         "RemClearHandler(0)",
+                         "PrintObject()",
+                         "PrintObject(1, true)",
+                         "GetNamedChanel(\"x\")",
+                         "ClrRmtStubs()",
+                         "ClrRmtOnRelease(1)",
+                         "ShowKTCOMError()",
+                         "ReadByte(1, 0)",
+                         "WriteByte(1, 2)",
+                         "CreateMarkObj(1, 2)",
+                         "ReadMarkObj(1)",
+                         "GetObjProps()",
+                         "GetObjMethods(\"no object\")"};
+  std::vector<std::string> sources;
+  for (const char* call : calls)
+    sources.push_back(std::string("PrintLn(\"before\");\nVAR r = ") + call +
+                      ";\nPrintLn(\"after\");\n");
+  std::vector<RunCase> rows;
+  for (const std::string& source : sources)
+    rows.push_back(
+        {source.c_str(), "before\r\n@(2): ERROR 42: Ошибка выполнения KTCOM not supported\n", 2});
+  expectRuns(rows.data(), rows.size());
+}
+
 TEST(KtlRun, OutputBuiltInsFormatTheirArguments) {
   const RunCase rows[] = {
       {"PrintLn(\"total=\", 1 + 2 * 3);\n", "total=7\r\n"},
@@ -386,6 +418,7 @@ TEST(KtlRun, ListingsShowFramesGlobalsAndModules) {
       {"PrintFiles();\n", dash + "\r\n" + header + dash +
                               "\r\nSYSTEM               | Internal   |  \r\n"
                               "SYSDBA               | Internal   |  \r\n" +
+                              "RCW                  | Internal   |  \r\n" +
                               moduleLine + dash + "\r\n"},
       // Upper-cased names, or with the alias flag as written; FALSE for a
       // module or symbol that is not there.

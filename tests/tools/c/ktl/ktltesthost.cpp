@@ -14,6 +14,7 @@
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlnumbridge.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlsysfiles.h"
 #include "os/osmodule.h"
@@ -174,6 +175,7 @@ int ktlTestHost(int code, void* data, void*) {
     case kMsgBuiltinModules:
       // The host's own built-in modules join an instance as it starts.
       ktlSysDbModule(ktlThreadState());
+      ktcomRcwModule(ktlThreadState());
       return 0;
     case kMsgHostSettings:
       *static_cast<KtlHostSettings*>(data) = settings;

@@ -12,6 +12,7 @@
 #include "process/process.h"
 #include "sysexc/sysexc.h"
 #include "trace/kttrace.h"
+#include "ui/app/comerror.h"
 #include "ui/app/appexit.h"
 #include "ui/app/exitproc.h"
 #include "ui/app/ktrtl.h"
@@ -40,6 +41,9 @@ int runBody(int argc, char** argv) {
 int conMainBody(int argc, char** argv) {
   try {
     return runBody(argc, argv);
+  } catch (const XKTComError& e) {
+    traceCaught(__LINE__, "XKTComError", e.what());
+    comErrorBox(static_cast<KtComEnv*>(e.object()), e.code());
   } catch (const Numeric96OverflowErr& e) {
     traceCaught(__LINE__, "NumericOverflowErr", e.what());
     msgBoxf(0, "Numeric: %s", e.what());

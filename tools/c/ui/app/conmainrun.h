@@ -8,6 +8,7 @@
 // (when set) gets the start record first and an answer of 0 skips the
 // body (result -1); the body runs in a fault guard, and every exception
 // that leaves it is traced, shown in a message box and gives -1:
+//   XKTComError         the "KTCOM errors" box (comerror.h) of its object
 //   Numeric96OverflowErr, Numeric96DivByZeroErr  "Numeric: %s"
 //   KTSystemException   its fatal-hook report (which ends the program when
 //                       the application's fatal hook is installed)
@@ -17,8 +18,7 @@
 //   an int              "Integer Handler|%d"
 //   anything else       "Unknown Exception Handler|c\conmain, line %d"
 // Whatever the outcome, the exit procedures up to 9999 run before the
-// result is answered.  There is no object layer here, so no exception of
-// its kind exists to be caught.
+// result is answered.
 // conMainRunCmd (command line, body, flag): splits the line as Windows does
 // into at most 255 arguments behind the program's path, sets appUiMode 2
 // and goes on as conMainRun; answers the body's result, or the code kept

@@ -70,6 +70,8 @@ TEST_F(MainWrapper, EveryEscapingExceptionBecomesItsMessageAndMinusOne) {
        "Numeric: too big"},
       {[](int, char**) -> int { throw Numeric96DivByZeroErr("by zero", 4, kZero, kZero); },
        "Numeric: by zero"},
+      {[](int, char**) -> int { throw XKTComError(nullptr, 4); },
+       "KTCOM errors|KTCom exception (code = 4)"},
       {[](int, char**) -> int { throw Thrown{}; }, "Unknown Exception Handler|c\\conmain, line "},
   };
   for (const Case& c : cases) {

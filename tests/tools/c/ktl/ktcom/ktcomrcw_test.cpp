@@ -1,0 +1,201 @@
+// The KTCOM built-ins and wrapper objects as a script sees them, through
+// ktlrun over the test KTCOM runtime: what a run prints, its errors, and
+// the runtime's lock and object counts after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kttest.h"
+
+namespace {
+
+struct Row {
+  const char* source;
+  std::string out;  // "@" stands for the file's path
+  int status = 0;
+};
+
+// The balance line every run ends with: every lock entered was left and
+// no object of the runtime outlives the run.
+bool balanced(const std::string& tail) {
+  int enters = -1, leaves = -2, alive = -1;
+  return std::sscanf(tail.c_str(), "KTCOM: lock %d/%d, objects alive %d", &enters, &leaves,
+                     &alive) == 3 &&
+         enters == leaves && alive == 0;
+}
+
+void expectRuns(const std::vector<Row>& rows) {
+  kttest::TempDir dir;
+  const std::string path = dir.file("k.mac");
+  for (const Row& r : rows) {
+    kttest::writeFile(path, kttest::iconvFromUtf8("CP866", r.source));
+    std::string out, want = r.out;
+    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
+    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--ktcom-test", path}, &out),
+              r.status)
+        << r.source;
+    const size_t tail = out.rfind("KTCOM: lock ");
+    ASSERT_NE(tail, std::string::npos) << r.source << "\n" << out;
+    EXPECT_TRUE(balanced(out.substr(tail))) << r.source << "\n" << out.substr(tail);
+    EXPECT_EQ(out.substr(0, tail), want) << r.source;
+  }
+}
+
+const char kMake[] = "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\");\n";
+
+std::string made(const char* rest) { return std::string(kMake) + rest; }
+
+TEST(KtcomRcw, MembersOfACreatedObjectGetPutAndCall) {
+  const std::vector<std::string> sources = {
+      made("o.Name = \"x\"; PrintLn(o.Name, \" \", o.Twice(21));\n"),
+      // Names ignore case; Count counts the calls of Twice.
+      made("o.twice(1); o.TWICE(2); PrintLn(o.count);\n"),
+      made("PrintLn(o.Make());\n"),
+  };
+  expectRuns({{sources[0].c_str(), "x 42\r\n"},
+              {sources[1].c_str(), "2\r\n"},
+              {sources[2].c_str(), "made\r\n"}});
+}
+
+TEST(KtcomRcw, FailedMemberAccessIsTheInterpretersAccessError) {
+  const std::vector<std::string> sources = {
+      made("o.Nope = 1;\n"),
+      made("PrintLn(o.Nope);\n"),
+      // The object refuses the put of a read-only property.
+      made("o.Count = 5;\n"),
+      // Twice without its argument is refused by the object.
+      made("PrintLn(o.Twice());\n"),
+  };
+  const std::string e = "@(2): ERROR 40: доступ к свойству или методу ";
+  expectRuns({{sources[0].c_str(), e + "Nope\n", 2},
+              {sources[1].c_str(), e + "Nope\n", 2},
+              {sources[2].c_str(), e + "Count\n", 2},
+              {sources[3].c_str(), e + "Twice\n", 2}});
+}
+
+// Each script value goes to the object as its argument type and comes back
+// as the same script value.
+TEST(KtcomRcw, ValuesCrossAsTheirArgumentTypesAndBack) {
+  struct Case {
+    const char* value;
+    int argType;
+    const char* back;
+  };
+  const Case cases[] = {
+      {"5", 5, "5"},           {"-7", 5, "-7"},
+      {"1.5", 7, "1.5000"},    {"DoubleL(2)", 7, "2.0000"},  // DOUBLEL goes as a double
+      {"\"text\"", 8, "text"}, {"true", 10, "True"},
+      {"BigInt(9)", 22, "9"},  {"Date(1, 2, 2020)", 11, " 1.02.2020"},
+  };
+  std::vector<std::string> sources;
+  std::vector<Row> rows;
+  for (const Case& c : cases) {
+    sources.push_back(made("PrintLn(o.TypeOf(") + c.value + "), \" \", o.Echo(" + c.value +
+                      "));\n");
+    rows.push_back({nullptr, std::to_string(c.argType) + " " + c.back + "\r\n"});
+  }
+  for (size_t k = 0; k < rows.size(); ++k) rows[k].source = sources[k].c_str();
+  expectRuns(rows);
+}
+
+// The money types cross as money, decimal and numeric elements and come
+// back equal.
+TEST(KtcomRcw, MoneyDecimalAndNumericCrossUnchanged) {
+  std::vector<std::string> sources;
+  std::vector<Row> rows;
+  const struct {
+    const char* value;
+    int argType;
+  } cases[] = {{"Money(125)", 14}, {"Decimal(2.5)", 15}, {"Numeric(\"3.75\")", 20}};
+  for (const auto& c : cases) {
+    sources.push_back(made("VAR v = ") + c.value +
+                      "; PrintLn(o.TypeOf(v), \" \", o.Echo(v) == v);\n");
+    rows.push_back({nullptr, std::to_string(c.argType) + " True\r\n"});
+  }
+  for (size_t k = 0; k < rows.size(); ++k) rows[k].source = sources[k].c_str();
+  expectRuns(rows);
+}
+
+// Results of every integer-like type read back as INTEGER or BIGINT; an
+// empty result is UNDEFINED; types with no script form are refused.
+TEST(KtcomRcw, ResultTypesReadBackOrAreRefused) {
+  std::vector<std::string> sources;
+  std::vector<Row> rows;
+  for (int t : {1, 2, 3, 4, 5, 6, 19, 22, 23}) {
+    sources.push_back(made("PrintLn(o.Typed(") + std::to_string(t) + "));\n");
+    rows.push_back({nullptr, "7\r\n"});
+  }
+  sources.push_back(made("PrintLn(o.Typed(0));\n"));
+  rows.push_back({nullptr, "Undefined\r\n"});
+  for (int t : {17, 21, 24, 31}) {
+    sources.push_back(made("PrintLn(o.Typed(") + std::to_string(t) + "));\n");
+    rows.push_back({nullptr, "@(2): ERROR 40: доступ к свойству или методу Typed\n", 2});
+  }
+  for (size_t k = 0; k < rows.size(); ++k) rows[k].source = sources[k].c_str();
+  expectRuns(rows);
+}
+
+TEST(KtcomRcw, TheSameObjectComesBackAsTheSameWrapper) {
+  const std::string source = made(
+      "PrintLn(o.Self == o, \" \", o.Echo(o) == o, \" \", o.TypeOf(o));\n"
+      "VAR p = CreateObject(\"ktcomtest\", \"TTestObj\"); PrintLn(p == o);\n");
+  expectRuns({{source.c_str(), "True True 9\r\nFalse\r\n"}});
+}
+
+TEST(KtcomRcw, CreateObjectFailuresNameTheClass) {
+  expectRuns({{"VAR o = CreateObject(\"ktcomtest\", \"None\");\n",
+               "@(1): ERROR 56: создание объекта None\n", 2},
+              {"VAR o = CreateObject(\"\", \"TTestObj\");\n",
+               "@(1): ERROR 56: создание объекта TTestObj\n", 2},
+              {"VAR o = CreateObject(\"ktcomtest\", \"\");\n",
+               "@(1): ERROR 56: создание объекта KTCOM class\n", 2}});
+}
+
+TEST(KtcomRcw, PrintObjectListsPropertiesMethodsAndEvents) {
+  const std::string plain = made("PrintObject(o);\n"), alt = made("PrintObject(o, true);\n");
+  const std::string members =
+      "  Count                    : Property (Read Only)\r\n"
+      "  Self                     : Property (Read Only)\r\n"
+      "  Twice                    : Method\r\n"
+      "  Make                     : Static Method\r\n"
+      "  Echo                     : Method\r\n"
+      "  TypeOf                   : Method\r\n"
+      "  Typed                    : Method\r\n"
+      "  Changed                  : Event (id=10,level=1)\r\n";
+  expectRuns(
+      {{plain.c_str(), "-- Class TTestObj\r\n  Name                     : Property \r\n" + members},
+       {alt.c_str(),
+        "-- Class TTestObject\r\n  Title                    : Property \r\n" + members},
+       {"PrintObject(5);\n", "@(1): ERROR 42: Ошибка выполнения PrintObject\n", 2}});
+}
+
+// The interpreter's own listing reads a wrapper's properties through its
+// object messages: the names from the metadata, the values by their ids.
+TEST(KtcomRcw, PrintPropsListsAWrappersProperties) {
+  const std::string source = made("o.Name = \"n1\"; PrintProps(o);\n");
+  expectRuns({{source.c_str(),
+               "-- Props for RCW\\TTestObj,  Number 3\r\n"
+               "  Name                     : STRING    : n1\r\n"
+               "  Count                    : INTEGER   : 0\r\n"
+               "  Self                     : OBJECT    : Object RCW\\TTestObj\r\n"}});
+}
+
+TEST(KtcomRcw, GetObjPropsAndMethodsFillArrays) {
+  const std::string source = made(
+      "VAR p = GetObjProps(o); PrintLn(p.size, \" \", p[0], \" \", p[2]);\n"
+      "VAR m = GetObjMethods(o); PrintLn(m.size, \" \", m[0], \" \", m[4]);\n"
+      "PrintLn(GetObjProps(o, true)[0]);\n");
+  expectRuns({{source.c_str(), "3 Name Self\r\n5 Twice Typed\r\nTitle\r\n"},
+              {"GetObjMethods(\"x\");\n", "@(1): ERROR 42: Ошибка выполнения GetObjMethods\n", 2},
+              {"GetObjProps();\n", "@(1): ERROR 42: Ошибка выполнения GetObjProps\n", 2}});
+}
+
+TEST(KtcomRcw, HostLockAndReleaseNotification) {
+  const std::string source = made(
+      "LockRCWHost(); UnLockRCWHost(); ClrRmtStubs();\n"
+      "PrintLn(ClrRmtOnRelease(o), \" \", ClrRmtOnRelease(5));\n");
+  expectRuns({{source.c_str(), "False False\r\n"}});
+}
+
+}  // namespace

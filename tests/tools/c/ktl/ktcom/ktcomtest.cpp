@@ -1,0 +1,555 @@
+#include "ktcomtest.h"
+
+#include <strings.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ktl/ktcom/ktcomobj.h"
+
+namespace {
+
+KtComTestStats stats;
+
+struct RecordedError {
+  int32_t code;
+  int32_t level;
+  std::string text;
+};
+std::vector<RecordedError> errors;
+
+int32_t notSupported() { return kKtNotSupported; }
+
+template <size_t N>
+std::array<KtSlot, N> tableOf(std::initializer_list<std::pair<int, KtSlot>> slots, bool base) {
+  std::array<KtSlot, N> t;
+  t.fill(reinterpret_cast<KtSlot>(notSupported));
+  if (base) {
+    const KtSlot b[] = {KT_OBJ_SLOTS};
+    for (int i = 0; i < 5; ++i) t[i] = b[i];
+  }
+  for (const auto& [slot, fn] : slots) t[slot] = fn;
+  return t;
+}
+
+// Objects of the runtime: TKtObjImpl over a class with a name.
+class TestObjBase : public TKtObjBase {
+ public:
+  TestObjBase(KtComEnv* env, const KtSlot* tbl) : TKtObjBase(env) {
+    primary_.tbl = tbl;
+    ++stats.liveObjects;
+  }
+  ~TestObjBase() override { --stats.liveObjects; }
+  IKtObj* findInterface(KtIid id) override { return id == kIidObj ? primary() : nullptr; }
+};
+
+template <class T>
+T* self(IKtObj* o) {
+  return static_cast<T*>(TKtObjBase::of(o));
+}
+
+// The error list.
+class ErrList : public TestObjBase {
+ public:
+  explicit ErrList(KtComEnv* env);
+  const char* className() const override { return "TKtErrInfo"; }
+};
+int32_t errCount(IKtObj*) { return int32_t(errors.size()); }
+void errClear(IKtObj*) { errors.clear(); }
+int32_t errSet(IKtObj*, int32_t code, int32_t level, const char* text, int32_t) {
+  errors.push_back({code, level, text ? text : ""});
+  return 0;
+}
+int32_t errLevel(IKtObj*, int32_t i) {
+  return i >= 0 && size_t(i) < errors.size() ? errors[i].level : 0;
+}
+int32_t errCode(IKtObj*, int32_t i) {
+  return i >= 0 && size_t(i) < errors.size() ? errors[i].code : 0;
+}
+const char* errText(IKtObj*, int32_t i, int32_t) {
+  return i >= 0 && size_t(i) < errors.size() ? errors[i].text.c_str() : "";
+}
+const auto kErrSlots = tableOf<11>({{5, ktSlotOf(errCount)},
+                                    {6, ktSlotOf(errClear)},
+                                    {7, ktSlotOf(errSet)},
+                                    {8, ktSlotOf(errLevel)},
+                                    {9, ktSlotOf(errCode)},
+                                    {10, ktSlotOf(errText)}},
+                                   true);
+ErrList::ErrList(KtComEnv* env) : TestObjBase(env, kErrSlots.data()) {}
+
+// The lock and its context: static objects whose counts are fixed.
+std::recursive_mutex appMutex;
+IKtObj lockObj;
+IKtObj contextObj;
+int32_t one(IKtObj*) { return 1; }
+IKtComContext* lockEnter(IKtObj*) {
+  appMutex.lock();
+  ++stats.lockEnters;
+  return &contextObj;
+}
+void lockLeave(IKtObj*, IKtComContext*) {
+  ++stats.lockLeaves;
+  appMutex.unlock();
+}
+IKtComLock* contextLock(IKtObj*) { return &lockObj; }
+int32_t contextErrorInfo(IKtObj*, IKtErrInfo** out);
+const auto kLockSlots =
+    tableOf<3>({{0, ktSlotOf(one)}, {1, ktSlotOf(lockEnter)}, {2, ktSlotOf(lockLeave)}}, false);
+const auto kContextSlots = tableOf<14>({{0, ktSlotOf(one)},
+                                        {1, ktSlotOf(one)},
+                                        {3, ktSlotOf(contextLock)},
+                                        {13, ktSlotOf(contextErrorInfo)}},
+                                       false);
+
+// Argument blocks.
+struct Element {
+  KtArgElem e{};
+  uint8_t flags = 0;
+  std::string text;
+};
+class Args : public TestObjBase {
+ public:
+  Args(KtComEnv* env, int32_t count);
+  ~Args() override {
+    for (Element& el : elems) drop(el);
+  }
+  const char* className() const override { return "TKtArgs"; }
+  static void drop(Element& el) {
+    const int type = el.e.type & 0x1F;
+    if ((type == kKtArgObject || type == kKtArgBlock) && el.e.v.obj) ktRelease(el.e.v.obj);
+    el.e = KtArgElem{};
+    el.text.clear();
+  }
+  Element* at(int32_t i) { return i >= 0 && size_t(i) < elems.size() ? &elems[i] : nullptr; }
+  std::vector<Element> elems;
+};
+int32_t argsSet(IKtObj* o, int32_t i, KtArgType type, const void* value) {
+  Element* el = self<Args>(o)->at(i);
+  if (!el || type < 0 || type > 23) return kKtRefused;
+  Args::drop(*el);
+  el->e.type = uint8_t(type);
+  switch (type) {
+    case kKtArgEmpty:
+      break;
+    case kKtArgObject:
+    case kKtArgBlock:
+      el->e.v.obj = static_cast<IKtObj*>(const_cast<void*>(value));
+      if (el->e.v.obj) ktAddRef(el->e.v.obj);
+      break;
+    case kKtArgText:
+      el->text = value ? static_cast<const char*>(value) : "";
+      el->e.v.text = el->text.c_str();
+      break;
+    case kKtArgI8:
+    case kKtArgU8:
+    case kKtArgBool:
+      el->e.v.i32 = value ? *static_cast<const uint8_t*>(value) : 0;
+      if (type == kKtArgI8) el->e.v.i32 = int8_t(el->e.v.i32);
+      break;
+    case kKtArgI16:
+      el->e.v.i32 = value ? *static_cast<const int16_t*>(value) : 0;
+      break;
+    case kKtArgU16:
+      el->e.v.i32 = value ? *static_cast<const uint16_t*>(value) : 0;
+      break;
+    case kKtArgDouble:
+    case kKtArgInt64:
+    case kKtArgInt64b:
+    case kKtArgMoney:
+    case kKtArgDecimal:
+      if (value) std::memcpy(&el->e.v.i64, value, 8);
+      break;
+    case kKtArgNumeric:
+    case kKtArgDateTime:
+      if (value) std::memcpy(el->e.v.raw, value, 16);
+      break;
+    default:
+      if (value) std::memcpy(&el->e.v.i32, value, 4);
+      break;
+  }
+  return 0;
+}
+int32_t argsSetFlags(IKtObj* o, int32_t i, int32_t flags) {
+  Element* el = self<Args>(o)->at(i);
+  if (!el) return kKtRefused;
+  el->flags = uint8_t(flags);
+  return 0;
+}
+int32_t argsCount(IKtObj* o) { return int32_t(self<Args>(o)->elems.size()); }
+const char* argsText(IKtObj* o, int32_t i, int32_t) {
+  Element* el = self<Args>(o)->at(i);
+  return el && (el->e.type & 0x1F) == kKtArgText ? el->text.c_str() : nullptr;
+}
+int32_t argsSetText(IKtObj* o, int32_t i, int32_t, const char* text, int32_t) {
+  return argsSet(o, i, kKtArgText, text);
+}
+int32_t argsResize(IKtObj* o, int32_t n) {
+  Args* a = self<Args>(o);
+  if (n < 0) return int32_t(a->elems.size());
+  while (a->elems.size() > size_t(n)) {
+    Args::drop(a->elems.back());
+    a->elems.pop_back();
+  }
+  a->elems.resize(size_t(n));
+  return n;
+}
+KtArgElem* argsElement(IKtObj* o, int32_t i) {
+  Element* el = self<Args>(o)->at(i);
+  return el ? &el->e : nullptr;
+}
+uint8_t argsFlags(IKtObj* o, int32_t i) {
+  Element* el = self<Args>(o)->at(i);
+  return el ? el->flags : 0;
+}
+KtArgType argsType(IKtObj* o, int32_t i) {
+  Element* el = self<Args>(o)->at(i);
+  return el ? el->e.type & 0x1F : kKtArgEmpty;
+}
+const auto kArgsSlots = tableOf<25>({{6, ktSlotOf(argsSet)},
+                                     {7, ktSlotOf(argsSetFlags)},
+                                     {9, ktSlotOf(argsCount)},
+                                     {14, ktSlotOf(argsText)},
+                                     {15, ktSlotOf(argsSetText)},
+                                     {18, ktSlotOf(argsResize)},
+                                     {22, ktSlotOf(argsElement)},
+                                     {23, ktSlotOf(argsFlags)},
+                                     {24, ktSlotOf(argsType)}},
+                                    true);
+Args::Args(KtComEnv* env, int32_t count)
+    : TestObjBase(env, kArgsSlots.data()), elems(size_t(count < 0 ? 0 : count)) {}
+
+// Metadata of TTestObj.
+struct Member {
+  const char* name;
+  int32_t id;
+  int32_t mask;  // 0x11 property, 0x80 method, 4 event
+  uint8_t flags;
+  int32_t level;
+};
+constexpr Member kMembers[] = {
+    {"Name", 1, 0x11, 1, 0},    {"Count", 2, 0x11, 0x11, 0},  {"Twice", 3, 0x80, 0x02, 0},
+    {"Make", 4, 0x80, 0x40, 0}, {"Changed", 10, 4, 2, 1},     {"Self", 5, 0x11, 0x11, 0},
+    {"Echo", 6, 0x80, 0x02, 0}, {"TypeOf", 7, 0x80, 0x02, 0}, {"Typed", 8, 0x80, 0x02, 0},
+};
+class Meta : public TestObjBase {
+ public:
+  explicit Meta(KtComEnv* env);
+  const char* className() const override { return "TTestMeta"; }
+  IKtObj* findInterface(KtIid id) override {
+    return id == kIidObj || id == kIidMetaInfo ? primary() : nullptr;
+  }
+};
+const char* metaClass(IKtObj*) { return "TTestObj"; }
+const char* metaAltClass(IKtObj*) { return "TTestObject"; }
+int32_t metaCount(IKtObj*, int32_t mask) {
+  int32_t n = 0;
+  for (const Member& m : kMembers) n += (m.mask & mask) != 0;
+  return n;
+}
+int32_t metaMember(IKtObj*, int32_t index, int32_t mask, KtMemberInfo* out) {
+  for (const Member& m : kMembers) {
+    if ((m.mask & mask) == 0) continue;
+    if (index-- != 0) continue;
+    *out = KtMemberInfo{m.name, m.id, 0, "", m.flags, m.level, uint8_t(m.mask == 4), nullptr};
+    if (m.id == 1) out->altName = "Title";
+    return 0;
+  }
+  return kKtUnknownMember;
+}
+const auto kMetaSlots = tableOf<11>({{5, ktSlotOf(metaClass)},
+                                     {6, ktSlotOf(metaAltClass)},
+                                     {7, ktSlotOf(metaCount)},
+                                     {8, ktSlotOf(metaMember)}},
+                                    true);
+Meta::Meta(KtComEnv* env) : TestObjBase(env, kMetaSlots.data()) {}
+
+// TTestObj.
+class TestObj : public TestObjBase {
+ public:
+  explicit TestObj(KtComEnv* env);
+  const char* className() const override { return "TTestObj"; }
+  IKtObj* findInterface(KtIid id) override {
+    return id == kIidObj || id == kIidDispObj ? primary() : nullptr;
+  }
+  std::string name;
+  int32_t calls = 0;
+};
+int32_t argInt(IKtArgs* a, int32_t i) {
+  KtArgElem* e = ktArgsElement(a, i);
+  if (!e) return 0;
+  switch (e->type & 0x1F) {
+    case kKtArgDouble:
+      return int32_t(e->v.d);
+    case kKtArgInt64:
+    case kKtArgInt64b:
+      return int32_t(e->v.i64);
+    default:
+      return e->v.i32;
+  }
+}
+int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) {
+  TestObj* t = self<TestObj>(o);
+  ++stats.invokes;
+  switch (id) {
+    case 1:
+      if (flags & (kKtInvokePut | kKtInvokePutRef)) {
+        const char* text = args ? ktArgsText(args, 0, 0) : nullptr;
+        if (!text) return kKtRefused;
+        t->name = text;
+        return 0;
+      }
+      return args ? ktArgsSet(args, 0, kKtArgText, t->name.c_str()) : kKtRefused;
+    case 2:
+      if (flags & (kKtInvokePut | kKtInvokePutRef)) {
+        ktcomTestSetError(4, 10, "Count is read-only");
+        return kKtErrInfoSet;
+      }
+      return args ? ktArgsSet(args, 0, kKtArgI32, &t->calls) : kKtRefused;
+    case 3: {
+      if (!args || ktArgsCount(args) < 2) return kKtRefused;
+      ++t->calls;
+      const int32_t v = 2 * argInt(args, 1);
+      return ktArgsSet(args, 0, kKtArgI32, &v);
+    }
+    case 4:
+      return args ? ktArgsSet(args, 0, kKtArgText, "made") : 0;
+    case 5:
+      return args ? ktArgsSet(args, 0, kKtArgObject, o) : kKtRefused;
+    case 6: {
+      // Element 1 as it came, back as the result.
+      Args* a = args ? self<Args>(args) : nullptr;
+      if (!a || a->elems.size() < 2) return kKtRefused;
+      const Element& src = a->elems[1];
+      const int type = src.e.type & 0x1F;
+      if (type == kKtArgText) return ktArgsSet(args, 0, type, src.text.c_str());
+      if (type == kKtArgObject || type == kKtArgBlock) return ktArgsSet(args, 0, type, src.e.v.obj);
+      KtArgElem copy = src.e;
+      return ktArgsSet(args, 0, type, copy.v.raw);
+    }
+    case 7: {
+      // The type of element 1 as the result.
+      const int32_t type = args && ktArgsCount(args) > 1 ? ktArgsType(args, 1) : -1;
+      return args ? ktArgsSet(args, 0, kKtArgI32, &type) : kKtRefused;
+    }
+    case 8: {
+      // A result of the given KtArgType (integer 7 inside).
+      Args* a = args ? self<Args>(args) : nullptr;
+      if (!a || a->elems.size() < 2) return kKtRefused;
+      const int32_t type = a->elems[1].e.v.i32;
+      const int64_t seven = 7;
+      if (type < 0 || type > 31) return kKtRefused;
+      a->elems[0].e = KtArgElem{};
+      a->elems[0].e.type = uint8_t(type);
+      std::memcpy(a->elems[0].e.v.raw, &seven, sizeof seven);
+      return 0;
+    }
+    case kKtMemberSinkFilter:
+    case kKtMemberSinkConnect:
+    case kKtMemberSinkDisconnect:
+      ++stats.sinkCalls;
+      return 0;
+    default:
+      return kKtUnknownMember;
+  }
+}
+int32_t objIdOfName(IKtObj*, const char* name, int32_t* id) {
+  for (const Member& m : kMembers)
+    if (name && strcasecmp(m.name, name) == 0) {
+      *id = m.id;
+      return 0;
+    }
+  *id = -1;
+  return kKtUnknownMember;
+}
+int32_t objMetaInfo(IKtObj* o, int32_t, IMetaInfo** out) {
+  auto* m = new TKtObjImpl<Meta>(ktObjEnvSlot(o));
+  m->addRef();
+  *out = m->primary();
+  return 0;
+}
+const auto kObjSlots = tableOf<8>(
+    {{5, ktSlotOf(objInvoke)}, {6, ktSlotOf(objIdOfName)}, {7, ktSlotOf(objMetaInfo)}}, true);
+TestObj::TestObj(KtComEnv* env) : TestObjBase(env, kObjSlots.data()) {}
+
+// The RCW host object.
+int hostLocks = 0;
+class Host : public TestObjBase {
+ public:
+  explicit Host(KtComEnv* env);
+  const char* className() const override { return "TRcwTestHost"; }
+  IKtObj* findInterface(KtIid id) override {
+    return id == kIidObj || id == kIidDispObj ? primary() : nullptr;
+  }
+};
+int32_t hostInvoke(IKtObj*, int32_t id, int32_t, IKtArgs*, int32_t) {
+  if (id == 5) ++hostLocks;
+  if (id == 6) --hostLocks;
+  return id == 5 || id == 6 ? 0 : kKtUnknownMember;
+}
+const auto kHostSlots = tableOf<8>({{5, ktSlotOf(hostInvoke)}}, true);
+Host::Host(KtComEnv* env) : TestObjBase(env, kHostSlots.data()) {}
+
+// The application object.
+IKtObj appObj;
+int32_t appUnregister(IKtObj*, IKtObj*) {
+  ++stats.unregistered;
+  return 0;
+}
+int32_t appClearRemote(IKtObj*) {
+  ++stats.clearRemote;
+  return 0;
+}
+// An open result is element 0 marked by reference: the answer comes back.
+int32_t appNewArgs(IKtObj*, int32_t count, int32_t openResult, int32_t, IKtArgs** out) {
+  *out = ktcomTestNewArgs(count);
+  if (openResult) ktArgsSetFlags(*out, 0, kKtArgByRef);
+  return 0;
+}
+IKtComLock* appLock(IKtObj*) { return &lockObj; }
+int32_t appReleaseRegistered(IKtObj*, IKtObj*, int32_t* count) {
+  ++stats.releasedRegistered;
+  return --*count;
+}
+KtComEnv* appEnv(IKtObj*) { return ktcomTestEnv(); }
+const auto kAppSlots = tableOf<80>({{0, ktSlotOf(one)},
+                                    {1, ktSlotOf(one)},
+                                    {4, ktSlotOf(appEnv)},
+                                    {5, ktSlotOf(appUnregister)},
+                                    {24, ktSlotOf(appClearRemote)},
+                                    {25, ktSlotOf(appNewArgs)},
+                                    {71, ktSlotOf(appLock)},
+                                    {79, ktSlotOf(appReleaseRegistered)}},
+                                   false);
+
+int32_t contextErrorInfo(IKtObj*, IKtErrInfo** out) {
+  auto* list = new TKtObjImpl<ErrList>(ktcomTestEnv());
+  list->addRef();
+  *out = list->primary();
+  return 0;
+}
+
+// The environment.
+struct ClearEntry {
+  KtClearFn fn;
+  void* data;
+};
+std::vector<ClearEntry> clearCallbacks;
+KtComEnv envObj;
+int32_t envVersion(KtComEnv*) { return 13; }
+IKtComApp* envApp(KtComEnv*) { return &appObj; }
+int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char*,
+                        int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t) {
+  *out = nullptr;
+  if (cls && kind == 6 && module && strcasecmp(module, "ktcomtest") == 0 &&
+      strcasecmp(cls, "TTestObj") == 0) {
+    auto* t = new TKtObjImpl<TestObj>(env);
+    t->addRef();
+    *out = t->primary();
+    return 0;
+  }
+  ktcomTestSetError(4, 10, "no such class");
+  return kKtErrInfoSet;
+}
+int32_t envChannel() { return 0; }
+const char* envUser(KtComEnv*, char* buffer) {
+  std::strcpy(buffer, "tester");
+  return buffer;
+}
+const char* envHome(KtComEnv*, char* buffer) {
+  std::strcpy(buffer, "/home/tester");
+  return buffer;
+}
+void envAddClear(KtComEnv*, KtClearFn fn, void* data) {
+  clearCallbacks.push_back({fn, data});
+  stats.clearCallbacks.push_back(reinterpret_cast<intptr_t>(data));
+}
+void envRemoveClear(KtComEnv*, KtClearFn fn, void* data) {
+  for (size_t i = 0; i < clearCallbacks.size(); ++i)
+    if (clearCallbacks[i].fn == fn && clearCallbacks[i].data == data) {
+      clearCallbacks.erase(clearCallbacks.begin() + long(i));
+      stats.clearCallbacks.erase(stats.clearCallbacks.begin() + long(i));
+      return;
+    }
+}
+int32_t envIncrement(KtComEnv*, int32_t* count) {
+  ++stats.increments;
+  return std::atomic_ref<int32_t>(*count).fetch_add(1) + 1;
+}
+int32_t envDecrement(KtComEnv*, int32_t* count) {
+  ++stats.decrements;
+  return std::atomic_ref<int32_t>(*count).fetch_sub(1) - 1;
+}
+const auto kEnvSlots = tableOf<46>({{0, ktSlotOf(envVersion)},
+                                    {11, ktSlotOf(envApp)},
+                                    {19, ktSlotOf(envCreateObject)},
+                                    {23, ktSlotOf(envChannel)},
+                                    {25, ktSlotOf(envChannel)},
+                                    {26, ktSlotOf(envUser)},
+                                    {27, ktSlotOf(envHome)},
+                                    {29, ktSlotOf(envAddClear)},
+                                    {36, ktSlotOf(envChannel)},
+                                    {41, ktSlotOf(envRemoveClear)},
+                                    {44, ktSlotOf(envIncrement)},
+                                    {45, ktSlotOf(envDecrement)}},
+                                   false);
+
+struct Init {
+  Init() {
+    envObj.tbl = kEnvSlots.data();
+    appObj.tbl = kAppSlots.data();
+    lockObj.tbl = kLockSlots.data();
+    contextObj.tbl = kContextSlots.data();
+  }
+} init;
+
+}  // namespace
+
+KtComEnv* ktcomTestEnv() { return &envObj; }
+KtComTestStats& ktcomTestStats() { return stats; }
+void ktcomTestReset() {
+  std::vector<intptr_t> kept = std::move(stats.clearCallbacks);
+  const int live = stats.liveObjects;
+  stats = KtComTestStats{};
+  stats.clearCallbacks = std::move(kept);
+  stats.liveObjects = live;
+  errors.clear();
+  hostLocks = 0;
+}
+void ktcomTestFireClear(intptr_t word) {
+  const std::vector<ClearEntry> now = clearCallbacks;
+  for (const ClearEntry& c : now) c.fn(c.data, word);
+}
+std::vector<std::string> ktcomTestErrors() {
+  std::vector<std::string> out;
+  for (const RecordedError& e : errors)
+    out.push_back(std::to_string(e.code) + ":" + std::to_string(e.level) + ":" + e.text);
+  return out;
+}
+void ktcomTestSetError(int32_t code, int32_t level, const char* text) {
+  errors.push_back({code, level, text ? text : ""});
+}
+IKtObj* ktcomTestNewObj() {
+  auto* t = new TKtObjImpl<TestObj>(&envObj);
+  t->addRef();
+  return t->primary();
+}
+IKtArgs* ktcomTestNewArgs(int32_t count) {
+  auto* a = new TKtObjImpl<Args>(&envObj, count + 1);
+  a->addRef();
+  return a->primary();
+}
+IKtObj* ktcomTestRcwHost() {
+  static TKtObjImpl<Host>* host = [] {
+    auto* h = new TKtObjImpl<Host>(&envObj);
+    h->addRef();
+    --stats.liveObjects;  // it lives as long as the process
+    return h;
+  }();
+  return host->primary();
+}
+int ktcomTestHostLocks() { return hostLocks; }

@@ -1,0 +1,61 @@
+// ktcomtest: a KTCOM runtime for the tests, in process.
+//
+// One environment (version 13) with its application object.  Environment
+// slots: 0 version, 11 the application, 19 createObject (module
+// "ktcomtest": class "TTestObj"; class "$KTMK" with kind 26: a mark object
+// with a buffer of the extra word's size), 23/25/36 channels (0, nothing
+// made), 26 user name "tester", 27 home "/home/tester", 29/41 the clear
+// callbacks (fired by ktcomTestFireClear), 44/45 interlocked counts.
+// Application slots: 5 unregisterStub, 24 clearRemoteStubs, 25 newArgs
+// (an open result marks element 0 by reference),
+// 71 the lock (a recursive mutex; enter gives the context), 79
+// releaseRegistered.  Every other slot answers 3.  The context gives the
+// error list (IKtErrInfo: 5 count, 6 clear, 7 set, 8/9/10 level, code,
+// text of error i).
+//
+// TTestObj (IDispObj): property Name (id 1), read-only Count (id 2, the
+// calls of Twice), method Twice(n) (id 3, 2 * n), static method Make (id 4,
+// answers "made"), read-only Self (id 5, the object itself), methods
+// Echo(x) (id 6, element 1 back as it came), TypeOf(x) (id 7, element 1's
+// KtArgType) and Typed(t) (id 8, a result of KtArgType t holding 7), event
+// Changed (id 10, level 1); members -3/-4/-5 record
+// the sink calls; metaInfo gives an IMetaInfo over these members (class
+// "TTestObj", second name "TTestObject"; Name's alternative name "Title").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ktl/ktcom/ktcom.h"
+
+struct KtComTestStats {
+  int lockEnters = 0;
+  int lockLeaves = 0;
+  int clearRemote = 0;
+  int unregistered = 0;
+  int releasedRegistered = 0;
+  int increments = 0;
+  int decrements = 0;
+  int liveObjects = 0;  // test objects, argument blocks and metadata alive
+  int invokes = 0;
+  int sinkCalls = 0;
+  std::vector<intptr_t> clearCallbacks;  // data words registered (29), removed ones dropped
+};
+
+KtComEnv* ktcomTestEnv();
+KtComTestStats& ktcomTestStats();
+// Forgets the statistics and the recorded errors.
+void ktcomTestReset();
+// Calls every registered clear callback with the word.
+void ktcomTestFireClear(intptr_t word);
+// The errors recorded in the context's list, "CODE:LEVEL:TEXT" each.
+std::vector<std::string> ktcomTestErrors();
+void ktcomTestSetError(int32_t code, int32_t level, const char* text);
+// A new TTestObj (one reference).
+IKtObj* ktcomTestNewObj();
+// A new argument block of count arguments (one reference).
+IKtArgs* ktcomTestNewArgs(int32_t count);
+// The test RCW host object: members 5 and 6 counted in hostLocks.
+IKtObj* ktcomTestRcwHost();
+int ktcomTestHostLocks();

@@ -1,0 +1,49 @@
+// The script side's gateway to KTCOM and the built-in module "RCW".
+//
+// ktcomThreadRcw answers the calling thread's RCW.  The host is asked for
+// its KTCOM environment (message 144, then 121 with a zeroed two-word
+// record: the environment, the host's RCW host object); a null
+// environment means no KTCOM, and the answer is null.  Without an RCW
+// every built-in of "RCW" raises runtime error 42 "KTCOM not supported",
+// PrintObject, GetObjProps and GetObjMethods before they look at their
+// arguments.
+//
+// With an environment the RCW (class "TKtlWrpHost", interfaces 1 and 102;
+// slot 5 wraps, slot 6 unwraps) is made once per thread, registers its
+// clear callback from version 13 on, and ends with the module "RCW"
+// (remote stubs cleared).  A KTCOM object becomes one wrapper script
+// object per RCW, named "RCW\" + its class; its members are reached by
+// name (idOfName, "_callHost" is -10) or id, each access between the
+// application lock's enter and leave: put (flags 4, the value as element
+// 0), get (3) and call (1; -11 asks interface 21), the current call's
+// parameters from index 1 as elements 1 on, by-reference parameters
+// (flags 0x2400, 16-bit with 0x4000) copied back.  A failure records its
+// code (ktcomSetError) and answers -1.  CreateObject asks environment slot
+// 19 (kind 6, local, extra -6) and raises 56 with the class name ("KTCOM
+// class" for none); PrintObject, GetObjProps and GetObjMethods read the
+// object's metadata (mask 4095) and raise 42 with their names for an
+// object that is no wrapper.  Values cross by their KtArgType: arrays,
+// script objects and procedures are not passed yet, and clear handlers,
+// channels, streams, mark objects and ShowKTCOMError answer "KTCOM not
+// supported".
+//
+// ktcomRcwModule makes the internal module "RCW" for the state once
+// (answering the existing one after) and registers its built-ins with
+// their declared results (OBJECT, BOOL or none).
+#pragma once
+
+#include "ktl/ktcom/ktcom.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlstate.h"
+
+inline constexpr int kMsgKtcomPrepare = 144;
+inline constexpr int32_t kErrKtcom = 42;
+
+IRCW* ktcomThreadRcw();
+// The KTCOM object of a KTCOM wrapper script object, else null (not
+// counted).
+IKtObj* ktcomUnwrapObj(void* script);
+// 0 for a script object that is no KTCOM wrapper, 2 when the wrapped
+// object is itself a script object's KTCOM side (interface 103), else 4.
+int32_t ktcomObjKind(void* script);
+ScriptModule* ktcomRcwModule(ScriptThreadState* state);
