@@ -10,6 +10,7 @@
 #include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlgc.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinwords.h"
@@ -336,7 +337,7 @@ void ktlSystemRegister() {
       {kValUndefined, "BegAction", ktlBiBegAction},
       {kValUndefined, "EndAction", ktlBiEndAction},
       {kValUndefined, "ChangeAction", ktlBiChangeAction},
-      {kValUndefined, "PrintRefs", nullptr},
+      {kValUndefined, "PrintRefs", ktlBiPrintRefs},
       {kValUndefined, "ZeroValue", ktlBiZeroValue},
       {kValUndefined, "KtlOpenConsole", ktlBiKtlOpenConsole},
       {kValUndefined, "KtlCloseConsole", ktlBiKtlCloseConsole},
@@ -369,7 +370,7 @@ void ktlSystemRegister() {
       {kValInteger, "GetBuffSize", ktlBiGetBuffSize},
       {kValInteger, "ErrBox", ktlBiErrBox},
       {kValInteger, "GetLangId", ktlBiGetLangId},
-      {kValInteger, "GCollect", nullptr},
+      {kValInteger, "GCollect", ktlBiGCollect},
       {kValInteger, "GetUIMode", ktlBiGetUIMode},
       {kValInteger, "CheckBits", ktlBiAndBits},
       {kValInteger, "TestBits", ktlBiTestBits},
