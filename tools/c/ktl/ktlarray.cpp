@@ -101,6 +101,9 @@ ScriptValue* elem(TArray* a, int32_t i) {
 
 void destroy(TArray* a) {
   if (a->provider) ringRemove(&a->provider->arrays, a);
+  // An element holding the array itself (a cycle) releases it while it
+  // goes: the extra count keeps that release from destroying it again.
+  a->refs += 2;
   for (const TArray::Chunk& c : a->chunks) {
     for (int32_t k = 0; k < c.cells; ++k) ktlValClear(&c.cell[k]);
     ktlFree(c.cell);
@@ -514,6 +517,16 @@ void providerCleanup(void* data) {
   auto* p = static_cast<ArrayProvider*>(data);
   if (!p) return;
   while (auto* e = static_cast<TEnumArray*>(ringFirst(&p->enums))) destroyEnum(e);
+  // Arrays still holding each other: every one is emptied while all of
+  // them exist, so that no release reaches one already destroyed.
+  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
+       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
+    ++a->refs;
+  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
+       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
+    for (const TArray::Chunk& c : a->chunks)
+      for (int32_t k = 0; k < c.cells; ++k)
+        if (c.cell[k].type == kValObject) ktlValClear(&c.cell[k]);
   while (auto* a = static_cast<TArray*>(ringFirst(&p->arrays))) destroy(a);
   delete p;
 }
