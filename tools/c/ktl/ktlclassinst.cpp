@@ -12,6 +12,7 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgc.h"
+#include "ktl/ktlweakref.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlmodule.h"
@@ -186,10 +187,7 @@ void destroy(ClassInstance* in, bool finalise) {
   for (int32_t i = 0; i < in->total - in->nativeIds; ++i) ktlValClear(&in->props[i].value);
   if (finalise) releaseNative(in);
   if (in->attached) {
-    for (void* item : *in->attached) {
-      const ExtObjTable* t = ktlObjTable(item);
-      if (ktlObjHas(t, 17, t ? t->message : nullptr)) t->message(item, kObjMsgDetach, in);
-    }
+    for (void* anchor : *in->attached) ktlWeakRefDetach(anchor);
     delete in->attached;
   }
   if (in->module) --in->module->objectsInUse;

@@ -21,6 +21,7 @@
 #include "ktl/ktlsysfiles.h"
 #include "ktl/ktlsysservice.h"
 #include "ktl/ktlvalue.h"
+#include "ktl/ktlweakref.h"
 
 namespace {
 
@@ -456,9 +457,9 @@ void ktlSystemRegister() {
       {kValObject, "GenObject", nullptr},
       {kValObject, "TArray", ktlArrayBuiltin},
       {kValObject, "StrSplit2", ktlBiStrSplit2},
-      {kValObject, "WeakRef", nullptr},
-      {kValObject, "IsWeakRef", nullptr},
-      {kValObject, "StrongRef", nullptr},
+      {kValObject, "WeakRef", ktlBiWeakRef},
+      {kValObject, "IsWeakRef", ktlBiIsWeakRef},
+      {kValObject, "StrongRef", ktlBiStrongRef},
       {kValMethodRef, "R2M", nullptr},
       {kValSpecVal, "OptVal", ktlBiOptVal},
       {kValSpecVal, "NullVal", ktlBiNullVal},
