@@ -9,7 +9,7 @@ namespace {
 using Collect = ktltest::BuiltinTest;
 
 TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
-  struct Row {
+  struct GcRow {
     const char* script;
     const char* printed;
   } rows[] = {
@@ -30,7 +30,7 @@ TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
        "PrintLn(GCollect());\nPrintLn(ValType(keep[0]));\n",
        "2\r\n19\r\n"},
   };
-  for (const Row& row : rows) {
+  for (const GcRow& row : rows) {
     // What an earlier script left behind goes first.
     ktlCollectCycles(st, nullptr, false);
     EXPECT_EQ(run(row.script), row.printed) << row.script;

@@ -15,7 +15,7 @@ using WeakRefs = ktltest::BuiltinTest;
 constexpr const char* kClass = "CLASS N\n  VAR v = 5;\nEND;\n";
 
 TEST_F(WeakRefs, AnswerForTheirTargetWhileItLivesAndAsGoneAfter) {
-  struct Row {
+  struct WeakRow {
     const char* body;
     const char* printed;
   } rows[] = {
@@ -34,7 +34,7 @@ TEST_F(WeakRefs, AnswerForTheirTargetWhileItLivesAndAsGoneAfter) {
       {"VAR w = WeakRef(3);\n", "!42 Bad params"},
       {"PrintLn(IsWeakRef(3), \" \", ValType(StrongRef(4)));\n", "False 0\r\n"},
   };
-  for (const Row& row : rows)
+  for (const WeakRow& row : rows)
     EXPECT_EQ(run(std::string(kClass) + row.body), row.printed) << row.body;
 }
 
