@@ -21,6 +21,7 @@
 #include "ktl/ktlservices.h"
 #include "ktl/ktlsysfiles.h"
 #include "ktl/ktlsysservice.h"
+#include "ktl/ktltimer.h"
 #include "ktl/ktlvalue.h"
 #include "ktl/ktlweakref.h"
 
@@ -511,6 +512,7 @@ void ktlSystemRegister() {
   for (const auto& c : kOthers) intConst(c.name, c.value);
   ktlHostMsg(kMsgRegisterProvider, const_cast<void**>(ktlSystemServices()));
   ktlRegisterArrayClass();
+  ktlRegisterTimerClass();
 }
 
 ScriptModule* ktlSystemModule(ScriptThreadState* st) {
