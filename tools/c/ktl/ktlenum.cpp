@@ -138,12 +138,7 @@ void fillGlobal(ScriptEnumItem* item, int32_t position, ScriptSymbol* s) {
   }
 }
 
-int32_t objectItem(ScriptEnum* e, int32_t position, int32_t message, ScriptEnumItem* item) {
-  const ExtObjTable* t = handlerOf(e->object);
-  if (!t) return -1;
-  KtlMemberInfo info{};
-  info.index = position;
-  if (t->message(e->object, message, &info) == -1) return -1;
+void fillMember(ScriptEnumItem* item, int32_t position, const KtlMemberInfo& info) {
   item->position = position;
   item->reference = info.id;
   item->name = info.name ? info.name : kEmpty;
@@ -151,6 +146,15 @@ int32_t objectItem(ScriptEnum* e, int32_t position, int32_t message, ScriptEnumI
   std::memset(item->zero, 0, sizeof item->zero);
   item->code = info.kind;
   item->constant = info.flags & 1;
+}
+
+int32_t objectItem(ScriptEnum* e, int32_t position, int32_t message, ScriptEnumItem* item) {
+  const ExtObjTable* t = handlerOf(e->object);
+  if (!t) return -1;
+  KtlMemberInfo info{};
+  info.index = position;
+  if (t->message(e->object, message, &info) == -1) return -1;
+  fillMember(item, position, info);
   return 0;
 }
 
@@ -327,13 +331,7 @@ int32_t ktlEnumGetByRef(ScriptEnum* e, intptr_t reference, ScriptEnumItem* item)
       KtlMemberInfo info{};
       info.id = int32_t(reference);
       if (t->message(e->object, kObjMsgMemberById, &info) == -1) return -1;
-      item->position = info.index;
-      item->reference = info.id;
-      item->name = info.name ? info.name : kEmpty;
-      item->type = info.valueType;
-      std::memset(item->zero, 0, sizeof item->zero);
-      item->code = info.kind;
-      item->constant = info.flags & 1;
+      fillMember(item, info.index, info);
       return 0;
     }
     case kEnumGlobals: {
