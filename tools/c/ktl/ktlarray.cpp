@@ -564,9 +564,41 @@ TArray* ktlArrayNew(int32_t firstChunk, int32_t growth) {
 
 TArray* ktlArrayNewDefault() { return ktlArrayNew(kArrayFirstChunk, kArrayGrowth); }
 
+namespace {
+
+// The array providers of the state: the global ones, then those of every
+// module.
+std::vector<ArrayProvider*> arrayProviders() {
+  std::vector<ArrayProvider*> out;
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return out;
+  auto take = [&](RingList* list) {
+    for (auto* p = static_cast<ScriptProvider*>(ringFirst(list)); p;
+         p = static_cast<ScriptProvider*>(ringNext(list, p)))
+      if (p->createByName == providerCreate && p->data)
+        out.push_back(static_cast<ArrayProvider*>(p->data));
+  };
+  take(&st->cleanups);
+  RingList* modules = ktlModuleList(st);
+  for (auto* m = static_cast<ScriptModule*>(modules ? ringFirst(modules) : nullptr); m;
+       m = static_cast<ScriptModule*>(ringNext(modules, m)))
+    take(&m->providers);
+  return out;
+}
+
+void* firstFrom(const std::vector<ArrayProvider*>& list, size_t from) {
+  for (size_t i = from; i < list.size(); ++i)
+    if (void* a = ringFirst(&list[i]->arrays)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
 void ktlArrayBuiltin() {
-  ScriptProvider* p = ktlFindProvider("TArray", nullptr);
-  void* made = p && p->createByName ? p->createByName(p->data, "TArray") : ktlArrayNewDefault();
+  // The first array provider makes it.  Asking the providers by name would
+  // leave the object made to answer behind.
+  const std::vector<ArrayProvider*> providers = arrayProviders();
+  void* made = providers.empty() ? ktlArrayNewDefault() : providerCreate(providers[0], "TArray");
   TArray* a = ktlAsArray(made);
   if (!a) return;
   initFrom(a, 0);
@@ -671,36 +703,6 @@ int32_t ktlArrayRefs(void* object) {
   TArray* a = ktlAsArray(object);
   return a ? a->refs : 0;
 }
-
-namespace {
-
-// The array providers of the state: the global ones, then those of every
-// module.
-std::vector<ArrayProvider*> arrayProviders() {
-  std::vector<ArrayProvider*> out;
-  ScriptThreadState* st = ktlThreadState();
-  if (!st) return out;
-  auto take = [&](RingList* list) {
-    for (auto* p = static_cast<ScriptProvider*>(ringFirst(list)); p;
-         p = static_cast<ScriptProvider*>(ringNext(list, p)))
-      if (p->createByName == providerCreate && p->data)
-        out.push_back(static_cast<ArrayProvider*>(p->data));
-  };
-  take(&st->cleanups);
-  RingList* modules = ktlModuleList(st);
-  for (auto* m = static_cast<ScriptModule*>(modules ? ringFirst(modules) : nullptr); m;
-       m = static_cast<ScriptModule*>(ringNext(modules, m)))
-    take(&m->providers);
-  return out;
-}
-
-void* firstFrom(const std::vector<ArrayProvider*>& list, size_t from) {
-  for (size_t i = from; i < list.size(); ++i)
-    if (void* a = ringFirst(&list[i]->arrays)) return a;
-  return nullptr;
-}
-
-}  // namespace
 
 void* ktlArrayFirstLive() { return firstFrom(arrayProviders(), 0); }
 

@@ -1159,12 +1159,7 @@ ScriptProvider* ktlFindProvider(const char* className, bool* isObject) {
       if (known && isObject) *isObject = true;
       return known;
     }
-    // The object made to ask is released again: asking makes nothing.
-    void* probe = p->createByName ? p->createByName(p->data, className) : nullptr;
-    if (!probe) return false;
-    const ExtObjTable* t = ktlObjTable(probe);
-    if (ktlObjHas(t, 2, t ? t->release : nullptr)) t->release(probe);
-    return true;
+    return p->createByName && p->createByName(p->data, className) != nullptr;
   };
   for (auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups)); p;
        p = static_cast<ScriptProvider*>(ringNext(&st->cleanups, p)))
