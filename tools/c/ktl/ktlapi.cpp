@@ -169,6 +169,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[1] = fn(ktlMessagef);
   t[2] = fn(ktlHostMsgf);
   t[12] = fn(ktlErrorf);
+  t[149] = fn(ktlSettingsWalk);
   // 29, 30 (database opens) and 191: stubs until those functions exist.
   t[3] = fn(ktlGetParm);
   t[4] = fn(ktlSetParmVal);

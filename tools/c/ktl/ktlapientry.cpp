@@ -2,10 +2,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
+#include "config/iniwalk.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlsysfiles.h"
 
 namespace {
 
@@ -64,4 +67,9 @@ void ktlErrorf(const char* format, ...) {
   const int32_t n = toWorkBuf(format, args);
   va_end(args);
   ktlRaiseError(kErrRuntime, n < 0 ? "" : ktlThreadState()->workBuf);
+}
+
+int ktlSettingsWalk(const char* fileName, KtlIniKeyFn callback, void* user) {
+  const std::string home = ktlHomeDir();
+  return iniWalk(fileName, callback, user, home.empty() ? nullptr : home.c_str());
 }

@@ -15,3 +15,8 @@ int32_t ktlHostMsgf(const char* format, ...) __attribute__((format(printf, 1, 2)
 void ktlErrorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 inline constexpr int32_t kHostMsgfBytes = 260;
+
+// Walks a settings file found from the script home directory (none when it
+// is empty): iniWalk's answer.
+using KtlIniKeyFn = int (*)(const char* key, const char* value, void* user);
+int ktlSettingsWalk(const char* fileName, KtlIniKeyFn callback, void* user);

@@ -8,6 +8,7 @@
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlparm.h"
 #include "ktlbitest.h"
+#include "kttest.h"
 
 namespace {
 
@@ -76,6 +77,31 @@ TEST_F(ApiEntries, WithoutAWorkBufferNothingIsSentAndErrorfHasNoText) {
   ktlGuarded([] { reinterpret_cast<Errorf>(ktlApiTable()[12])("ignored %d", 1); });
   EXPECT_EQ(code, 42);
   EXPECT_EQ(text.find("ignored"), std::string::npos) << text;
+}
+
+using Walk = int (*)(const char*, KtlIniKeyFn, void*);
+
+TEST_F(ApiEntries, SettingsFilesAreFoundFromTheScriptHomeDirectory) {
+  kttest::TempDir home;
+  kttest::writeFile(home.file("bank.ini"), "Branch = %HOME%/x\nLimit = 5\n");
+  const char* before = std::getenv("KTHOME");
+  const std::string kept = before ? before : "";
+  setenv("KTHOME", home.path().c_str(), 1);
+  std::string keys;
+  const int answer = reinterpret_cast<Walk>(ktlApiTable()[149])(
+      "bank",
+      [](const char* key, const char* value, void* user) {
+        *static_cast<std::string*>(user) += std::string(key) + "=" + value + ";";
+        return 0;
+      },
+      &keys);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(keys, "BRANCH=" + home.path() + "/x;LIMIT=5;");
+  unsetenv("KTHOME");
+  EXPECT_EQ(reinterpret_cast<Walk>(ktlApiTable()[149])(
+                "bank", [](const char*, const char*, void*) { return 0; }, nullptr),
+            -1);
+  if (before) setenv("KTHOME", kept.c_str(), 1);
 }
 
 }  // namespace
