@@ -16,6 +16,7 @@
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlsysservice.h"
 #include "ktl/ktlsymbol.h"
 #include "ktl/ktlweakref.h"
 
@@ -289,6 +290,16 @@ void ktlBiGenClassName() {
   }
   const ScriptTypeInfo* info = ktlTypeInfo(cell);
   ktlRetText(info && info->name ? info->name : "");
+}
+
+void ktlBiIsEqClass() {
+  const char* name = ktlArgText(0);
+  if (!name) {
+    ktlRaiseError(kErrRuntime, "IsEqClass");
+    return;
+  }
+  const ScriptValue* cell = ktlArg(1);
+  ktlRetBool(cell->type == kValObject && cell->p && ktlIsObjOfClass(name, cell->p) != 0);
 }
 
 void ktlBiClassKind() {

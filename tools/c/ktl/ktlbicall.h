@@ -21,6 +21,7 @@ void ktlBiGenRun();
 void ktlBiGenPropID();
 void ktlBiGenNumProps();
 void ktlBiGenClassName();
+void ktlBiIsEqClass();
 void ktlBiClassKind();
 void ktlBiModuleName();
 void ktlBiGetCallStack();

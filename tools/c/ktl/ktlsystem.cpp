@@ -441,7 +441,7 @@ void ktlSystemRegister() {
       {kValBool, "IsStandAlone", ktlBiIsStandAlone},
       {kValBool, "SetOutHandler", biSetOutHandler},
       {kValBool, "IsGUI", ktlBiIsGUI},
-      {kValBool, "IsEqClass", nullptr},
+      {kValBool, "IsEqClass", ktlBiIsEqClass},
       {kValBool, "PrintModule", ktlBiPrintModule},
       {kValBool, "GetIniFileValue", ktlBiGetIniFileValue},
       {kValBool, "ExecMacroModule", nullptr},

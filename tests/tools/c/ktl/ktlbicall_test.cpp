@@ -80,6 +80,10 @@ TEST_F(CallBuiltins, ObjectsAreReachedByMemberName) {
       {"GenRun(1, \"z\");\n", "!42 GenRun"},
       {"CLASS P\n  VAR z;\nEND;\nGenGetProp(P(), \"w\");\n", "!58 w"},
       {"CLASS P\n  VAR z;\nEND;\nGenRun(P(), \"w\");\n", "!59 w"},
+      {"CLASS B\nEND;\nCLASS (B) D\nEND;\nVAR obj = D();\n"
+       "PrintLn(IsEqClass(\"b\", obj), \" \", IsEqClass(\"D\", B()), \" \", IsEqClass(\"D\", 3));\n",
+       "True False False\r\n"},
+      {"IsEqClass(1, TArray());\n", "!42 IsEqClass"},
       {"PrintLn(ClassKind(TArray()), \" \", ClassKind(TArray(), 2), \" \", GetKtlInfo(10));\n",
        "1 0 32\r\n"},
   };
