@@ -12,6 +12,7 @@
 #include "core/cpcase.h"
 #include "files/fsexe.h"
 #include "files/fsname.h"
+#include "ktl/ktlapientry.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
@@ -182,8 +183,12 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   std::array<void*, kKtlApiSlots + 1> t;
   t.fill(fn(ktlApiStub));
   t[kKtlApiSlots] = nullptr;
-  // 0-2, 12 (the formatted output and error entries), 29, 30 (database
-  // opens) and 191: stubs until those functions exist.
+  t[0] = fn(ktlPrintf);
+  t[1] = fn(ktlMessagef);
+  t[2] = fn(ktlHostMsgf);
+  t[12] = fn(ktlErrorf);
+  t[149] = fn(ktlSettingsWalk);
+  // 29, 30 (database opens) and 191: stubs until those functions exist.
   t[3] = fn(ktlGetParm);
   t[4] = fn(ktlSetParmVal);
   t[5] = fn(ktlParmCount);

@@ -14,6 +14,7 @@
 
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlgc.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
@@ -50,6 +51,7 @@ struct TArray {
 namespace {
 
 constexpr int32_t kErrOutOfBounds = 82;
+constexpr int32_t kMsgObjectMark = 116;
 constexpr int32_t kMsgObjectWord = 117;
 constexpr const char* kEnumClass = "$TEnumArray";
 
@@ -99,6 +101,9 @@ ScriptValue* elem(TArray* a, int32_t i) {
 
 void destroy(TArray* a) {
   if (a->provider) ringRemove(&a->provider->arrays, a);
+  // An element holding the array itself (a cycle) releases it while it
+  // goes: the extra count keeps that release from destroying it again.
+  a->refs += 2;
   for (const TArray::Chunk& c : a->chunks) {
     for (int32_t k = 0; k < c.cells; ++k) ktlValClear(&c.cell[k]);
     ktlFree(c.cell);
@@ -414,11 +419,18 @@ int32_t enumMemberKind(void*, int32_t id, int32_t* index) {
   return id == kEnumIdNext ? 0 : id == kEnumIdItem ? 1 : -1;
 }
 
+// A mark reaches the array the enumerator walks, which it keeps alive.
+int32_t enumMessage(void* o, int32_t code, void* data) {
+  if (code != kMsgObjectMark) return -1;
+  TEnumArray* e = enumOf(o);
+  return e->array ? ktlArrayMark(e->array, uint16_t(reinterpret_cast<uintptr_t>(data))) : 0;
+}
+
 const ExtObjTable enumTable = {
     kExtObjTableSize, enumAddRef,     enumRelease,    enumSetByName, enumSetById,
     enumGetByName,    enumGetById,    enumCallByName, enumCallById,  nullptr,
     nullptr,          enumClassName,  enumClassName,  enumIdentity,  attribute,
-    enumMemberId,     enumMemberKind, nullptr,        nullptr,
+    enumMemberId,     enumMemberKind, enumMessage,    nullptr,
 };
 
 int32_t callById(void* o, int32_t id) {
@@ -477,12 +489,10 @@ int32_t memberKind(void*, int32_t id, int32_t* index) {
   return id == kArrayIdEnum ? 0 : 1;
 }
 int32_t message(void* o, int32_t code, void* data) {
-  if (code != kMsgObjectWord || !data) return -1;
-  auto* word = static_cast<uint16_t*>(data);
-  const uint16_t previous = arrayOf(o)->objectWord;
-  arrayOf(o)->objectWord = *word;
-  *word = previous;
-  return 1;
+  const auto word = uint16_t(reinterpret_cast<uintptr_t>(data));
+  if (code == kMsgObjectMark) return ktlArrayMark(o, word);
+  if (code != kMsgObjectWord) return -1;
+  return std::exchange(arrayOf(o)->objectWord, word);
 }
 
 const ExtObjTable arrayTable = {
@@ -507,6 +517,16 @@ void providerCleanup(void* data) {
   auto* p = static_cast<ArrayProvider*>(data);
   if (!p) return;
   while (auto* e = static_cast<TEnumArray*>(ringFirst(&p->enums))) destroyEnum(e);
+  // Arrays still holding each other: every one is emptied while all of
+  // them exist, so that no release reaches one already destroyed.
+  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
+       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
+    ++a->refs;
+  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
+       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
+    for (const TArray::Chunk& c : a->chunks)
+      for (int32_t k = 0; k < c.cells; ++k)
+        if (c.cell[k].type == kValObject) ktlValClear(&c.cell[k]);
   while (auto* a = static_cast<TArray*>(ringFirst(&p->arrays))) destroy(a);
   delete p;
 }
@@ -544,9 +564,41 @@ TArray* ktlArrayNew(int32_t firstChunk, int32_t growth) {
 
 TArray* ktlArrayNewDefault() { return ktlArrayNew(kArrayFirstChunk, kArrayGrowth); }
 
+namespace {
+
+// The array providers of the state: the global ones, then those of every
+// module.
+std::vector<ArrayProvider*> arrayProviders() {
+  std::vector<ArrayProvider*> out;
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return out;
+  auto take = [&](RingList* list) {
+    for (auto* p = static_cast<ScriptProvider*>(ringFirst(list)); p;
+         p = static_cast<ScriptProvider*>(ringNext(list, p)))
+      if (p->createByName == providerCreate && p->data)
+        out.push_back(static_cast<ArrayProvider*>(p->data));
+  };
+  take(&st->cleanups);
+  RingList* modules = ktlModuleList(st);
+  for (auto* m = static_cast<ScriptModule*>(modules ? ringFirst(modules) : nullptr); m;
+       m = static_cast<ScriptModule*>(ringNext(modules, m)))
+    take(&m->providers);
+  return out;
+}
+
+void* firstFrom(const std::vector<ArrayProvider*>& list, size_t from) {
+  for (size_t i = from; i < list.size(); ++i)
+    if (void* a = ringFirst(&list[i]->arrays)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
 void ktlArrayBuiltin() {
-  ScriptProvider* p = ktlFindProvider("TArray", nullptr);
-  void* made = p && p->createByName ? p->createByName(p->data, "TArray") : ktlArrayNewDefault();
+  // The first array provider makes it.  Asking the providers by name would
+  // leave the object made to answer behind.
+  const std::vector<ArrayProvider*> providers = arrayProviders();
+  void* made = providers.empty() ? ktlArrayNewDefault() : providerCreate(providers[0], "TArray");
   TArray* a = ktlAsArray(made);
   if (!a) return;
   initFrom(a, 0);
@@ -628,4 +680,37 @@ int32_t ktlArraySetCheck(void* object, int32_t flag) {
 int32_t ktlArrayMarshal(void* object) {
   TArray* a = ktlAsArray(object);
   return a ? a->marshalByValue : 0;
+}
+
+int32_t ktlArrayMark(void* object, uint16_t code) {
+  TArray* a = ktlAsArray(object);
+  if (!a) return -1;
+  const uint16_t previous = a->objectWord;
+  if (code == previous) return previous;
+  a->objectWord = code;
+  for (const TArray::Chunk& c : a->chunks)
+    for (int32_t k = 0; k < c.cells && c.start + k < a->count; ++k)
+      if (c.cell[k].type == kValObject) ktlObjNotify(c.cell[k].p, code);
+  return previous;
+}
+
+uint16_t ktlArrayMarkWord(void* object) {
+  TArray* a = ktlAsArray(object);
+  return a ? a->objectWord : 0;
+}
+
+int32_t ktlArrayRefs(void* object) {
+  TArray* a = ktlAsArray(object);
+  return a ? a->refs : 0;
+}
+
+void* ktlArrayFirstLive() { return firstFrom(arrayProviders(), 0); }
+
+void* ktlArrayNextLive(void* array) {
+  TArray* a = ktlAsArray(array);
+  if (!a || !a->provider) return nullptr;
+  if (void* next = ringNext(&a->provider->arrays, a)) return next;
+  const std::vector<ArrayProvider*> list = arrayProviders();
+  const auto it = std::find(list.begin(), list.end(), a->provider);
+  return it == list.end() ? nullptr : firstFrom(list, size_t(it - list.begin()) + 1);
 }

@@ -82,3 +82,15 @@ int32_t ktlArraySetMarshal(void* object, int32_t flag);
 int32_t ktlArraySetBinary(void* object, int32_t n);  // ignored when n < 0
 int32_t ktlArraySetCheck(void* object, int32_t flag);
 int32_t ktlArrayMarshal(void* object);
+
+// Marks: message 116 stores the code as the array's mark word and passes
+// it on to every OBJECT element in index order, unless the word already
+// held it; the previous word.  Message 117 stores a new word and answers
+// the old one.
+int32_t ktlArrayMark(void* object, uint16_t code);
+uint16_t ktlArrayMarkWord(void* object);
+int32_t ktlArrayRefs(void* object);
+// The live arrays of the "TArray" provider in the order they were made
+// (null past the last).
+void* ktlArrayFirstLive();
+void* ktlArrayNextLive(void* array);

@@ -13,10 +13,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "btrv/btrvstatus.h"
 #include "btrv/core/btdatabase.h"
 #include "files/fsname.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktldberror.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
@@ -469,6 +471,10 @@ int32_t altDbErrorProc(BtDatabase* db, int32_t event, void* data) {
             break;
         }
       }
+      // The failure stays readable as the error object's TDbError.
+      if (status != 0 && status != 9)
+        ktlRecordDbError(status, op, table ? table->name : "", btrvStatusText(status),
+                         ctx ? ctx->extendedError.c_str() : "");
       if (ctx) ctx->extendedError.clear();
       return answer;
     }

@@ -139,8 +139,7 @@ void altDbCopySettings(BtDatabase* from, BtDatabase* to);
 void altDbCopySettingsAll(BtDatabase* from);
 
 // The built-in module "sysdba" of the state (made once), and its
-// registration into the current module.  ktlRegisterDbError adds the
-// database error class.
+// registration into the current module, the database error class
+// (ktldberror.h) with it.
 ScriptModule* ktlSysDbModule(ScriptThreadState* state);
 void ktlSysDbRegister();
-void ktlRegisterDbError();

@@ -11,6 +11,8 @@
 
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlgc.h"
+#include "ktl/ktlweakref.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlmodule.h"
@@ -185,10 +187,7 @@ void destroy(ClassInstance* in, bool finalise) {
   for (int32_t i = 0; i < in->total - in->nativeIds; ++i) ktlValClear(&in->props[i].value);
   if (finalise) releaseNative(in);
   if (in->attached) {
-    for (void* item : *in->attached) {
-      const ExtObjTable* t = ktlObjTable(item);
-      if (ktlObjHas(t, 17, t ? t->message : nullptr)) t->message(item, kObjMsgDetach, in);
-    }
+    for (void* anchor : *in->attached) ktlWeakRefDetach(anchor);
     delete in->attached;
   }
   if (in->module) --in->module->objectsInUse;
@@ -466,7 +465,7 @@ int32_t message(void* o, int32_t code, void* data) {
       if (in->attached) std::erase(*in->attached, data);
       return 0;
     case kObjMsgNotify:
-      return nativeMessage(in, code, data);
+      return ktlInstanceMark(o, uint16_t(reinterpret_cast<uintptr_t>(data)));
     case kObjMsgWord:
       return std::exchange(in->word, uint16_t(reinterpret_cast<uintptr_t>(data)));
     case kObjMsgExtension:
@@ -852,4 +851,49 @@ void ktlClassInstancesFree(ScriptThreadState* st) {
   while (auto* in = static_cast<ClassInstance*>(ringPopFirst(&r->instances))) destroy(in, false);
   delete r;
   st->classInstances = nullptr;
+}
+
+int32_t ktlInstanceMark(void* object, uint16_t code) {
+  ClassInstance* in = instanceOf(object);
+  if (!in) return -1;
+  const uint16_t previous = in->word;
+  if (code == previous) return previous;
+  in->word = code;
+  for (int32_t i = in->total - in->nativeIds - 1; i >= 0; --i)
+    if (in->props[i].value.type == kValObject) ktlObjNotify(in->props[i].value.p, code);
+  if (in->native) ktlObjNotify(in->native, code);
+  return previous;
+}
+
+uint16_t ktlInstanceMarkWord(void* object) {
+  ClassInstance* in = instanceOf(object);
+  return in ? in->word : 0;
+}
+
+int32_t ktlInstanceRefs(void* object) {
+  ClassInstance* in = instanceOf(object);
+  return in ? in->refs : 0;
+}
+
+int32_t ktlInstancePropCount(void* object) {
+  ClassInstance* in = instanceOf(object);
+  return in ? in->total - in->nativeIds : 0;
+}
+
+ScriptValue* ktlInstanceProp(void* object, int32_t i, ScriptSymbol** symbol) {
+  ClassInstance* in = instanceOf(object);
+  if (!in || i < 0 || i >= in->total - in->nativeIds) return nullptr;
+  if (symbol) *symbol = in->props[i].symbol;
+  return &in->props[i].value;
+}
+
+void* ktlInstanceFirstLive() {
+  Registry* r = registry(ktlThreadState(), false);
+  return r ? ringFirst(&r->instances) : nullptr;
+}
+
+void* ktlInstanceNextLive(void* object) {
+  Registry* r = registry(ktlThreadState(), false);
+  ClassInstance* in = instanceOf(object);
+  return r && in ? ringNext(&r->instances, in) : nullptr;
 }

@@ -101,3 +101,18 @@ KtlGlobalConverter ktlGlobalConverterOf(ScriptSymbol* global);
 void ktlClassInstancesForget(ScriptModule* module);
 // Destroys the script class instances left, without finalising.
 void ktlClassInstancesFree(ScriptThreadState* state);
+
+// Marks: message 116 stores the code as the instance's mark word and
+// passes it on to the OBJECT property cells, last first, then to the
+// native base object, unless the word already held it; the previous word.
+int32_t ktlInstanceMark(void* object, uint16_t code);
+uint16_t ktlInstanceMarkWord(void* object);
+int32_t ktlInstanceRefs(void* object);
+// The own property cells (the native base's members are not among them)
+// and the symbol of cell i.
+int32_t ktlInstancePropCount(void* object);
+ScriptValue* ktlInstanceProp(void* object, int32_t i, ScriptSymbol** symbol);
+// The live script class instances of the current state (null past the
+// last).
+void* ktlInstanceFirstLive();
+void* ktlInstanceNextLive(void* object);

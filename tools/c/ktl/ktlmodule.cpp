@@ -16,6 +16,7 @@
 #include "ktl/ktlparse.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlvalue.h"
+#include "ktl/ktlweakref.h"
 #include "os/osmodule.h"
 
 namespace {
@@ -1142,6 +1143,7 @@ void ktlInitProviders() {
   while (void* p = ringPopFirst(&st->cleanups)) ktlFree(p);
   ktlHostMsg(kMsgProvidersStart, nullptr);
   extClassAddProvider();
+  ktlWeakRefRegister();
   for (auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups)); p;
        p = static_cast<ScriptProvider*>(ringNext(&st->cleanups, p))) {
     if (p->initialised) continue;

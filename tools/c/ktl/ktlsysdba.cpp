@@ -12,6 +12,7 @@
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
+#include "ktl/ktldberror.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"

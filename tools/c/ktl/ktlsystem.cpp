@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "ktl/ktlarray.h"
+#include "ktl/ktlbicall.h"
 #include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlgc.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinwords.h"
@@ -20,7 +22,9 @@
 #include "ktl/ktlservices.h"
 #include "ktl/ktlsysfiles.h"
 #include "ktl/ktlsysservice.h"
+#include "ktl/ktltimer.h"
 #include "ktl/ktlvalue.h"
+#include "ktl/ktlweakref.h"
 
 namespace {
 
@@ -289,13 +293,13 @@ void ktlSystemRegister() {
       {kValUndefined, "PrintLn", biPrintLn},
       {kValUndefined, "DateSplit", ktlBiDateSplit},
       {kValUndefined, "TimeSplit", ktlBiTimeSplit},
-      {kValUndefined, "RunError", nullptr},
-      {kValUndefined, "ExecMacro2", nullptr},
+      {kValUndefined, "RunError", ktlBiRunError},
+      {kValUndefined, "ExecMacro2", ktlBiExecMacro2},
       {kValUndefined, "SetDelim", ktlBiSetDelim},
       {kValUndefined, "Message", biSend<kMsgMessage>},
       {kValUndefined, "Message2", biSend<kMsgMessage2>},
-      {kValUndefined, "Exit", nullptr},
-      {kValUndefined, "SetExitFlag", nullptr},
+      {kValUndefined, "Exit", ktlBiExit},
+      {kValUndefined, "SetExitFlag", ktlBiSetExitFlag},
       {kValUndefined, "StrSet", ktlBiStrSet},
       {kValUndefined, "InitProgress", ktlBiInitProgress},
       {kValUndefined, "UseProgress", ktlBiUseProgress},
@@ -314,9 +318,9 @@ void ktlSystemRegister() {
       {kValUndefined, "Min", ktlBiMin},
       {kValUndefined, "Max", ktlBiMax},
       {kValUndefined, "Mod", ktlBiMod},
-      {kValUndefined, "GenSetProp", nullptr},
-      {kValUndefined, "GenGetProp", nullptr},
-      {kValUndefined, "GenRun", nullptr},
+      {kValUndefined, "GenSetProp", ktlBiGenSetProp},
+      {kValUndefined, "GenGetProp", ktlBiGenGetProp},
+      {kValUndefined, "GenRun", ktlBiGenRun},
       {kValUndefined, "System", ktlBiSystem},
       {kValUndefined, "KtlWait", ktlBiKtlWait},
       {kValUndefined, "GenEnum", nullptr},
@@ -332,24 +336,24 @@ void ktlSystemRegister() {
       {kValUndefined, "ErrPrint", biSend<kMsgErrPrint>},
       {kValUndefined, "PrintFiles", ktlBiPrintFiles},
       {kValUndefined, "SetPRNinfo", ktlBiSetPRNinfo},
-      {kValUndefined, "CallR2M", nullptr},
+      {kValUndefined, "CallR2M", ktlBiCallR2M},
       {kValUndefined, "BegAction", ktlBiBegAction},
       {kValUndefined, "EndAction", ktlBiEndAction},
       {kValUndefined, "ChangeAction", ktlBiChangeAction},
-      {kValUndefined, "PrintRefs", nullptr},
+      {kValUndefined, "PrintRefs", ktlBiPrintRefs},
       {kValUndefined, "ZeroValue", ktlBiZeroValue},
       {kValUndefined, "KtlOpenConsole", ktlBiKtlOpenConsole},
       {kValUndefined, "KtlCloseConsole", ktlBiKtlCloseConsole},
       {kValUndefined, "ToKTTrace", biToKTTrace},
       {kValUndefined, "GetSystemInfo", ktlBiGetSystemInfo},
-      {kValUndefined, "GetKtlInfo", nullptr},
+      {kValUndefined, "GetKtlInfo", ktlBiGetKtlInfo},
       {kValInteger, "ValType", ktlBiValType},
       {kValInteger, "StrLen", ktlBiStrLen},
       {kValInteger, "Index", ktlBiIndex},
       {kValInteger, "StrBrk", ktlBiStrBrk},
       {kValInteger, "Int", ktlBiInt},
-      {kValInteger, "IsOutParm", nullptr},
-      {kValInteger, "ParmCount", nullptr},
+      {kValInteger, "IsOutParm", ktlBiIsOutParm},
+      {kValInteger, "ParmCount", ktlBiParmCount},
       {kValInteger, "Run", ktlBiRun, kHostOnly},
       {kValInteger, "ASize", ktlBiASize},
       {kValInteger, "StrSplit", ktlBiStrSplit},
@@ -361,15 +365,15 @@ void ktlSystemRegister() {
       {kValInteger, "SetDefPrec", ktlBiSetDefPrec},
       {kValInteger, "SetDefMoneyPrec", ktlBiSetDefMoneyPrec},
       {kValInteger, "Random", ktlBiRandom},
-      {kValInteger, "GenPropID", nullptr},
-      {kValInteger, "GenNumProps", nullptr},
+      {kValInteger, "GenPropID", ktlBiGenPropID},
+      {kValInteger, "GenNumProps", ktlBiGenNumProps},
       {kValInteger, "TestEvent", ktlBiTestEvent},
       {kValInteger, "AddEvent", ktlBiAddEvent},
       {kValInteger, "SetBuffSize", ktlBiSetBuffSize},
       {kValInteger, "GetBuffSize", ktlBiGetBuffSize},
       {kValInteger, "ErrBox", ktlBiErrBox},
       {kValInteger, "GetLangId", ktlBiGetLangId},
-      {kValInteger, "GCollect", nullptr},
+      {kValInteger, "GCollect", ktlBiGCollect},
       {kValInteger, "GetUIMode", ktlBiGetUIMode},
       {kValInteger, "CheckBits", ktlBiAndBits},
       {kValInteger, "TestBits", ktlBiTestBits},
@@ -378,7 +382,7 @@ void ktlSystemRegister() {
       {kValInteger, "OrBits", ktlBiOrBits},
       {kValInteger, "NotBits", ktlBiNotBits},
       {kValInteger, "XorBits", ktlBiXorBits},
-      {kValInteger, "ClassKind", nullptr},
+      {kValInteger, "ClassKind", ktlBiClassKind},
       {kValInteger, "SendNotify", ktlBiSendNotify},
       {kValMoney, "Money", ktlBiMoney},
       {kValMoney, "MoneyL", ktlBiMoneyL},
@@ -398,14 +402,14 @@ void ktlSystemRegister() {
       {kValString, "CmdArgs", ktlBiCmdArgs},
       {kValString, "StrSubst", ktlBiStrSubst},
       {kValString, "ModuleFileName", nullptr},
-      {kValString, "ModuleName", nullptr},
+      {kValString, "ModuleName", ktlBiModuleName},
       {kValString, "SplitFile", ktlBiSplitFile},
       {kValString, "MergeFile", ktlBiMergeFile},
       {kValString, "FindPath", ktlBiFindPath},
       {kValString, "GetSysDir", ktlBiGetSysDir},
       {kValString, "GetPRNinfo", ktlBiGetPRNinfo},
       {kValString, "GetUserName", ktlBiGetUserName},
-      {kValString, "GenClassName", nullptr},
+      {kValString, "GenClassName", ktlBiGenClassName},
       {kValString, "SysGetProperty", ktlBiSysGetProperty},
       {kValString, "ansi_to_oem", nullptr},
       {kValString, "oem_to_ansi", nullptr},
@@ -416,8 +420,8 @@ void ktlSystemRegister() {
       {kValString, "ToOEM", nullptr},
       {kValString, "ToANSI", nullptr},
       {kValBool, "StrIsNumber", ktlBiStrIsNumber},
-      {kValBool, "GetParm", nullptr},
-      {kValBool, "SetParm", nullptr},
+      {kValBool, "GetParm", ktlBiGetParm},
+      {kValBool, "SetParm", ktlBiSetParm},
       {kValBool, "Getint", ktlBiGetint},
       {kValBool, "GetBigInt", ktlBiGetBigInt},
       {kValBool, "GetDouble", ktlBiGetDouble},
@@ -428,7 +432,7 @@ void ktlSystemRegister() {
       {kValBool, "GetTime", ktlBiGetTime},
       {kValBool, "GetTrue", ktlBiGetTrue},
       {kValBool, "GetNumeric", ktlBiGetNumeric},
-      {kValBool, "ExecMacro", nullptr},
+      {kValBool, "ExecMacro", ktlBiExecMacro},
       {kValBool, "ReplaceMacro", nullptr},
       {kValBool, "ExecMacroFile", nullptr},
       {kValBool, "ExistFile", ktlBiExistFile, kHostOnly},
@@ -437,7 +441,7 @@ void ktlSystemRegister() {
       {kValBool, "IsStandAlone", ktlBiIsStandAlone},
       {kValBool, "SetOutHandler", biSetOutHandler},
       {kValBool, "IsGUI", ktlBiIsGUI},
-      {kValBool, "IsEqClass", nullptr},
+      {kValBool, "IsEqClass", ktlBiIsEqClass},
       {kValBool, "PrintModule", ktlBiPrintModule},
       {kValBool, "GetIniFileValue", ktlBiGetIniFileValue},
       {kValBool, "ExecMacroModule", nullptr},
@@ -447,7 +451,7 @@ void ktlSystemRegister() {
       {kValBool, "InstLoadModule", nullptr},
       {kValBool, "PrintSymModule", ktlBiPrintSymModule},
       {kValBool, "SysPutProperty", ktlBiSysPutProperty},
-      {kValBool, "GetCallStack", nullptr},
+      {kValBool, "GetCallStack", ktlBiGetCallStack},
       {kValDate, "Date", ktlBiDate},
       {kValDate, "DateShift", ktlBiDateShift},
       {kValTime, "Time", ktlBiTime},
@@ -455,10 +459,10 @@ void ktlSystemRegister() {
       {kValObject, "GenObject", nullptr},
       {kValObject, "TArray", ktlArrayBuiltin},
       {kValObject, "StrSplit2", ktlBiStrSplit2},
-      {kValObject, "WeakRef", nullptr},
-      {kValObject, "IsWeakRef", nullptr},
-      {kValObject, "StrongRef", nullptr},
-      {kValMethodRef, "R2M", nullptr},
+      {kValObject, "WeakRef", ktlBiWeakRef},
+      {kValObject, "IsWeakRef", ktlBiIsWeakRef},
+      {kValObject, "StrongRef", ktlBiStrongRef},
+      {kValMethodRef, "R2M", ktlBiR2M},
       {kValSpecVal, "OptVal", ktlBiOptVal},
       {kValSpecVal, "NullVal", ktlBiNullVal},
       {kValSpecVal, "NullObj", ktlBiNullObj},
@@ -508,6 +512,7 @@ void ktlSystemRegister() {
   for (const auto& c : kOthers) intConst(c.name, c.value);
   ktlHostMsg(kMsgRegisterProvider, const_cast<void**>(ktlSystemServices()));
   ktlRegisterArrayClass();
+  ktlRegisterTimerClass();
 }
 
 ScriptModule* ktlSystemModule(ScriptThreadState* st) {

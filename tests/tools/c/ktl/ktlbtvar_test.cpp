@@ -395,6 +395,23 @@ TEST_F(KtlBtVarRun, BtrErrorAnswers) {
   }
 }
 
+// A failed operation stays readable after the error it led to: the error
+// object's Err value is a TDbError with the status and the table's file.
+TEST_F(KtlBtVarRun, AFailedOperationIsTheErrorsDatabaseError) {
+  kttest::writeFile(dir.file("bad.dbt"), "not a record-manager file\n");
+  kttest::writeFile(dir.file("t.mac"),
+                    "IMPORT sysdba;\nMACRO Show() RECORD r (acct, bad); PrintLn(r.N);\n"
+                    "ONERROR (e) PrintLn(\"Err \", e.Err.Stat, \" \", e.Err.Table);\nEND;\n"
+                    "Show();\n");
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--set", "1=bank", "--set",
+                                "2=" + dir.path(), dir.file("t.mac")},
+                               &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("Err 30 " + dir.file("bad.dbt")), std::string::npos) << out;
+}
+
 }  // namespace
 
 namespace {

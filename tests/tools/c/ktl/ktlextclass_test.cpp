@@ -562,8 +562,10 @@ TEST_F(ExtClassTest, TheProviderDescribesTheClassesInRegistrationOrder) {
     const char* name;
     const char* className;
   };
-  const Row rows[] = {{"$KtlSelfInfo0", "TPoint"}, {"$KtlSelfInfo1", "TPoint3"},
-                      {"$KtlSelfInfo2", "TBag"},   {"$KtlSelfInfo3", nullptr},
+  // The system module's KtlTimer comes first.
+  const Row rows[] = {{"$KtlSelfInfo0", "KtlTimer"}, {"$KtlSelfInfo1", "TPoint"},
+                      {"$KtlSelfInfo2", "TPoint3"},  {"$KtlSelfInfo3", "TBag"},
+                      {"$KtlSelfInfo4", nullptr},
                       {"$KtlSelfInfo", nullptr},   {"$KtlSelfInfo1x", nullptr},
                       {"$KtlSelfInfo-1", nullptr}, {"tbag", "TBag"},
                       {"TNone", nullptr}};

@@ -757,8 +757,9 @@ TEST_F(Modules, StartingTheProvidersLetsTheHostRegisterAndInitialisesEachOnce) {
   };
   ktlInitProviders();
   EXPECT_EQ(events, (std::vector<std::string>{"41", "init"}));
-  // The host's provider, then the one of the native classes.
-  ASSERT_EQ(ringCount(&st->cleanups), 2);
+  // The host's provider, then the ones of the native classes and of the
+  // weak references.
+  ASSERT_EQ(ringCount(&st->cleanups), 3);
   auto* p = static_cast<ScriptProvider*>(ringFirst(&st->cleanups));
   EXPECT_EQ(p->initialised, 1);
   EXPECT_NE(p->data, nullptr);

@@ -1,0 +1,99 @@
+// The built-ins acting on the interpreter: the caller's arguments, calls by
+// name and reference, RunError, Exit and the late-bound object access.
+#include "ktl/ktlbicall.h"
+
+#include "ktlbitest.h"
+
+namespace {
+
+using CallBuiltins = ktltest::BuiltinTest;
+
+struct CallRow {
+  const char* script;
+  const char* printed;
+};
+
+
+TEST_F(CallBuiltins, TheCallersArgumentsAreReadAndWritten) {
+  const std::vector<CallRow> rows = {
+      // A parameter left out still has its cell; extra arguments count.
+      {"MACRO A(x, y)\n  PrintLn(ParmCount());\nEND;\nA(1, 2, 3);\nA(1);\n", "3\r\n2\r\n"},
+      // An index equal to ParmCount is out of range.
+      {"MACRO A(x, y)\n  VAR v, ok;\n  ok = GetParm(1, v);\n  PrintLn(ok, \" \", v);\n"
+       "  ok = GetParm(2, v);\n  PrintLn(ok);\nEND;\nA(1, 5);\n",
+       "True 5\r\nFalse\r\n"},
+      {"MACRO A(x)\n  SetParm(0, 9);\nEND;\nVAR q = 1;\nA(q);\nPrintLn(q);\n", "9\r\n"},
+      {"MACRO A(x, y)\n  PrintLn(IsOutParm(0), \" \", IsOutParm(1));\nEND;\nVAR q = 1;\n"
+       "A(@q, 2);\n",
+       "True False\r\n"},
+  };
+  for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
+}
+
+TEST_F(CallBuiltins, ExecMacroCallsByNameOrReference) {
+  const std::vector<CallRow> rows = {
+      {"MACRO A(x, y) PrintLn(\"A \", x, y); return x + y; END;\n"
+       "PrintLn(ExecMacro(\"a\", 1, 2));\nPrintLn(ExecMacro2(\"A\", 3, 4));\n",
+       "A 12\r\nTrue\r\nA 34\r\n7\r\n"},
+      {"PrintLn(ExecMacro(\"Nope\"), \" \", ValType(ExecMacro2(\"Nope\")));\n", "False 0\r\n"},
+      {"CLASS P\n  VAR z = 4;\n  MACRO M(k) return z + k; END;\nEND;\nVAR o = P(), r = R2M(o, \"M\");\n"
+       "PrintLn(CallR2M(r, 1), \" \", ExecMacro2(r, 2));\nPrintLn(ValType(R2M(o, \"none\")));\n",
+       "5 6\r\n0\r\n"},
+  };
+  for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
+}
+
+TEST_F(CallBuiltins, RunErrorRaisesTheTextAndExitEndsFromNestedCalls) {
+  const std::vector<CallRow> rows = {
+      {"MACRO G()\n  RunError(\"boom\");\nONERROR (e)\n  PrintLn(e.Code, \" \", e.Message);\nEND;\n"
+       "G();\n",
+       "42 Error: \x8E\xE8\xA8\xA1\xAA\xA0 \xA2\xEB\xAF\xAE\xAB\xAD\xA5\xAD\xA8\xEF boom\r\n"},
+      {"RunError(\"plain\");\n", "!42 plain"},
+      {"MACRO F() PrintLn(\"in\"); Exit(); PrintLn(\"after\"); END;\nMACRO G() F(); PrintLn(\"g\"); END;\n"
+       "G();\nPrintLn(\"not reached\");\n",
+       "in\r\n"},
+  };
+  for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
+}
+
+TEST_F(CallBuiltins, ExitAndSetExitFlagTellTheHostOnlySettledKinds) {
+  std::vector<int32_t> kinds;
+  auto inner = host.onMessage;
+  host.onMessage = [&, inner](int code, void* data) {
+    if (code == kMsgExitRequest) kinds.push_back(*static_cast<int32_t*>(data));
+    return inner ? inner(code, data) : 0;
+  };
+  EXPECT_EQ(run("SetExitFlag();\nSetExitFlag(1);\nSetExitFlag(2);\nSetExitFlag(7);\n"
+                "PrintLn(\"on\");\nExit(1);\nPrintLn(\"off\");\n"),
+            "on\r\n");
+  EXPECT_EQ(kinds, (std::vector<int32_t>{1, 2, 4, 2}));
+}
+
+TEST_F(CallBuiltins, ObjectsAreReachedByMemberName) {
+  const std::vector<CallRow> rows = {
+      {"CLASS P\n  VAR z = 4;\n  MACRO M(k) return z + k; END;\nEND;\nVAR o = P();\n"
+       "PrintLn(GenGetProp(o, \"z\"), \" \", GenRun(o, \"M\", 3), \" \", GenPropID(o, \"zz\"));\n"
+       "GenSetProp(o, \"z\", 10);\nPrintLn(o.z, \" \", GenClassName(o), \" \", GenClassName(1));\n",
+       "4 7 -1\r\n10 P INTEGER\r\n"},
+      {"GenGetProp(1, \"z\");\n", "!42 GetProp"},
+      {"GenSetProp(1, \"z\", 2);\n", "!42 SetProp"},
+      {"GenRun(1, \"z\");\n", "!42 GenRun"},
+      {"CLASS P\n  VAR z;\nEND;\nGenGetProp(P(), \"w\");\n", "!58 w"},
+      {"CLASS P\n  VAR z;\nEND;\nGenRun(P(), \"w\");\n", "!59 w"},
+      {"CLASS B\nEND;\nCLASS (B) D\nEND;\nVAR obj = D();\n"
+       "PrintLn(IsEqClass(\"b\", obj), \" \", IsEqClass(\"D\", B()), \" \", IsEqClass(\"D\", 3));\n",
+       "True False False\r\n"},
+      {"IsEqClass(1, TArray());\n", "!42 IsEqClass"},
+      {"PrintLn(ClassKind(TArray()), \" \", ClassKind(TArray(), 2), \" \", GetKtlInfo(10));\n",
+       "1 0 32\r\n"},
+  };
+  for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
+}
+
+TEST_F(CallBuiltins, TheCallStackNamesTheScriptFramesInnermostFirst) {
+  EXPECT_EQ(run("MACRO Inner() VAR s = GetCallStack(); PrintLn(s[0], \" \", s[1]); END;\n"
+                "MACRO Outer() Inner(); END;\nOuter();\n"),
+            "Inner Outer\r\n");
+}
+
+}  // namespace

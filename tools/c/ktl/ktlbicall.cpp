@@ -1,0 +1,367 @@
+#include "ktl/ktlbicall.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ktl/ktlapi.h"
+#include "ktl/ktlargs.h"
+#include "ktl/ktlarray.h"
+#include "ktl/ktlcall.h"
+#include "ktl/ktlclassinst.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlextclass.h"
+#include "ktl/ktlhostmsg.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlobject.h"
+#include "ktl/ktlstate.h"
+#include "ktl/ktlsysservice.h"
+#include "ktl/ktlsymbol.h"
+#include "ktl/ktlweakref.h"
+
+namespace {
+
+constexpr int32_t kErrRuntime = 42;
+constexpr int32_t kErrRethrow = 63;
+constexpr int32_t kErrSetProp = 57;
+constexpr int32_t kErrGetProp = 58;
+constexpr int32_t kErrMethod = 59;
+constexpr int kMsgExitText = 19;
+constexpr int32_t kOutFlags = 1024 | 8192;
+
+ScriptThreadState* st() { return ktlThreadState(); }
+
+int32_t frameDepth() {
+  int32_t n = 0;
+  for (ScriptFrame* f = ktlCurFrame(st()); f; f = f->parent) ++n;
+  return n;
+}
+
+// The frame level of the arguments asked for: the caller's (1), or with
+// outer given and a caller's caller present, that one's (2).
+int32_t callerLevel(int32_t outerArg) {
+  return ktlParmCount() > outerArg && frameDepth() >= 3 ? 2 : 1;
+}
+
+// The module of the script code that called the built-in.
+ScriptSymbol* callerScope() {
+  ScriptFrame* f = ktlCurFrame(st());
+  for (f = f ? f->parent : nullptr; f; f = f->parent)
+    if (f->procedure) return f->procedure;
+  return nullptr;
+}
+
+ScriptSymbol* moduleOf(ScriptSymbol* s) {
+  while (s && s->kind != kSymModule) s = s->owner;
+  return s;
+}
+
+// Exit kinds of the script codes 0 (or none), 1 and 2; 0 for others.
+int32_t exitKind(int32_t argument) {
+  const ScriptValue* cell = ktlArg(argument);
+  if (cell->type == kValUndefined) return 1;
+  const int32_t code = ktlArgWhole(argument, -1);
+  return code == 0 ? 1 : code == 1 ? 2 : code == 2 ? 4 : 0;
+}
+
+void* objectArg(const char* builtin) {
+  const ScriptValue* cell = ktlArg(0);
+  if (cell->type != kValObject || !cell->p) {
+    ktlRaiseError(kErrRuntime, builtin);
+    return nullptr;
+  }
+  return cell->p;
+}
+
+// The call's arguments from first on, last first, as the call helpers
+// take them.
+std::vector<ScriptValue> argsFrom(int32_t first) {
+  std::vector<ScriptValue> cells;
+  for (int32_t i = ktlParmCount() - 1; i >= first; --i) {
+    ScriptValue c;
+    ktlValInit(&c);
+    ktlValCopy(ktlArg(i), &c);
+    cells.push_back(c);
+  }
+  return cells;
+}
+
+void clearAll(std::vector<ScriptValue>& cells) {
+  for (ScriptValue& c : cells) ktlValClear(&c);
+}
+
+// Calls the member by id with the arguments from first on: the object's
+// answer; the result goes to the return cell.
+int32_t callMember(void* object, int32_t id, int32_t first) {
+  std::vector<ScriptValue> cells = argsFrom(first);
+  ScriptValue result;
+  ktlValInit(&result);
+  const int32_t answer = extObjInvoke(object, id, 0, int32_t(cells.size()), cells.data(), &result,
+                                      nullptr);
+  ktlSetRetCell(&result);
+  ktlValClear(&result);
+  clearAll(cells);
+  return answer;
+}
+
+// ExecMacro's target: true when a call was made; its result in the return
+// cell when keep is set.
+bool execTarget(bool keep) {
+  const ScriptValue* target = ktlArg(0);
+  ScriptSymbol* proc = nullptr;
+  if (target->type == kValString && target->s) {
+    std::string upper(target->s);
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    proc = ktlFindSymbol(upper.c_str(), callerScope());
+  } else if (target->type == kValProcRef) {
+    proc = static_cast<ScriptSymbol*>(target->p);
+  } else if (target->type == kValMethodRef) {
+    void* object = target->ref.a;
+    const int32_t id = int32_t(reinterpret_cast<intptr_t>(target->ref.b));
+    return object && callMember(object, id, 1) != -1;
+  }
+  if (!proc || proc->kind != kSymProcedure) return false;
+  std::vector<ScriptValue> cells = argsFrom(1);
+  const bool ran = ktlCallProcCells(proc, cells.data(), int32_t(cells.size()));
+  clearAll(cells);
+  if (ran && keep) ktlSetRetCell(&st()->spareCell);
+  ktlValClear(&st()->spareCell);
+  return ran;
+}
+
+}  // namespace
+
+void ktlBiParmCount() { ktlRetInt(ktlParmCountOuter(callerLevel(0))); }
+
+void ktlBiGetParm() {
+  const int32_t level = callerLevel(2);
+  const int32_t i = ktlArgWhole(0, -1);
+  ScriptValue* cell = nullptr;
+  bool ok = i >= 0 && i < ktlParmCountOuter(level) && ktlGetParmOuter(level, i, &cell) && cell;
+  if (ok) {
+    ScriptValue copy;
+    ktlValInit(&copy);
+    ktlValCopy(cell, &copy);
+    ok = ktlSetParm(1, &copy) != 0;
+    ktlValClear(&copy);
+  }
+  ktlRetBool(ok);
+}
+
+void ktlBiSetParm() {
+  const int32_t level = callerLevel(2);
+  const int32_t i = ktlArgWhole(0, -1);
+  ScriptValue copy;
+  ktlValInit(&copy);
+  ktlValCopy(ktlArg(1), &copy);
+  const bool ok = i >= 0 && ktlSetParmOuter(level, i, &copy) != 0;
+  ktlValClear(&copy);
+  ktlRetBool(ok);
+}
+
+void ktlBiIsOutParm() { ktlRetBool((ktlIsOutParmOuter(1, ktlArgWhole(0, -1)) & kOutFlags) != 0); }
+
+void ktlBiExecMacro() { ktlRetBool(execTarget(false)); }
+
+void ktlBiExecMacro2() { execTarget(true); }
+
+void ktlBiCallR2M() {
+  const ScriptValue* r2m = ktlArg(0);
+  if (r2m->type != kValMethodRef || !r2m->ref.a) {
+    ktlRaiseError(kErrRuntime, "CallR2M");
+    return;
+  }
+  void* object = r2m->ref.a;
+  const int32_t id = int32_t(reinterpret_cast<intptr_t>(r2m->ref.b));
+  if (callMember(object, id, 1) == -1) {
+    const ExtObjTable* t = ktlObjTable(object);
+    const char* cls = ktlObjHas(t, 11, t ? t->className : nullptr) ? t->className(object) : "";
+    ktlRaiseError(kErrMethod, "%s, Method %ld", cls, long(id));
+  }
+}
+
+void ktlBiR2M() {
+  const ScriptValue* cell = ktlArg(0);
+  const char* name = ktlArgText(1);
+  if (cell->type != kValObject || !cell->p || !name) return;
+  const int32_t id = extObjFindId(cell->p, name);
+  if (id == -1) return;
+  ScriptValue ref;
+  ktlValInit(&ref);
+  ref.type = kValMethodRef;
+  ref.ref.a = cell->p;
+  ref.ref.b = reinterpret_cast<void*>(intptr_t(id));
+  ktlSetRetCell(&ref);
+}
+
+void ktlBiRunError() {
+  const char* text = ktlArgText(0);
+  if (!text) {
+    ktlRaiseError(kErrRethrow);
+    return;
+  }
+  ktlErrObjReset();
+  if (ktlParmCount() > 1 && ktlArg(1)->type != kValUndefined) ktlErrObjSetErrValue(ktlArg(1));
+  const int32_t level = ktlArgWhole(2, 0);
+  ktlRaiseErrorAt(level > 0 ? level : 0, kErrRuntime, text);
+}
+
+void ktlBiExit() {
+  if (const int32_t kind = exitKind(0)) ktlRequestExit(kind);
+  if (const char* text = ktlArgText(1)) ktlHostMsg(kMsgExitText, const_cast<char*>(text));
+  ktlErrObjReset();
+  ktlThrow(kTrapExit);
+}
+
+void ktlBiSetExitFlag() {
+  // Only the host hears the kind: the run goes on.  A code other than 0, 1
+  // or 2 sends nothing, so the host gets no kind it cannot read.
+  int32_t kind = exitKind(0);
+  if (kind) ktlHostMsg(kMsgExitRequest, &kind);
+}
+
+void ktlBiGenSetProp() {
+  const ScriptValue* cell = ktlArg(0);
+  const char* name = ktlArgText(1);
+  if (cell->type != kValObject || !cell->p || !name) {
+    ktlRaiseError(kErrRuntime, "SetProp");
+    return;
+  }
+  const int32_t id = extObjFindId(cell->p, name);
+  ScriptValue value;
+  ktlValInit(&value);
+  ktlValCopy(ktlArg(2), &value);
+  const int32_t answer =
+      id == -1 ? -1 : extObjInvoke(cell->p, id, 2, 0, nullptr, &value, nullptr);
+  ktlValClear(&value);
+  if (answer == -1) ktlRaiseError(kErrSetProp, name);
+}
+
+void ktlBiGenGetProp() {
+  const ScriptValue* cell = ktlArg(0);
+  const char* name = ktlArgText(1);
+  if (cell->type != kValObject || !cell->p || !name) {
+    ktlRaiseError(kErrRuntime, "GetProp");
+    return;
+  }
+  const int32_t id = extObjFindId(cell->p, name);
+  ScriptValue value;
+  ktlValInit(&value);
+  const int32_t answer =
+      id == -1 ? -1 : extObjInvoke(cell->p, id, 1, 0, nullptr, &value, nullptr);
+  if (answer != -1) ktlSetRetCell(&value);
+  ktlValClear(&value);
+  if (answer == -1) ktlRaiseError(kErrGetProp, name);
+}
+
+void ktlBiGenRun() {
+  const ScriptValue* cell = ktlArg(0);
+  const char* name = ktlArgText(1);
+  if (cell->type != kValObject || !cell->p || !name) {
+    ktlRaiseError(kErrRuntime, "GenRun");
+    return;
+  }
+  const int32_t id = extObjFindId(cell->p, name);
+  if (id == -1 || callMember(cell->p, id, 2) == -1) ktlRaiseError(kErrMethod, name);
+}
+
+void ktlBiGenPropID() {
+  void* object = objectArg("GenPropID");
+  const char* name = ktlArgText(1);
+  ktlRetInt(object && name ? extObjFindId(object, name) : -1);
+}
+
+void ktlBiGenNumProps() {
+  void* object = objectArg("GenNumProps");
+  const ExtObjTable* t = ktlObjTable(object);
+  KtlMemberCounts c{};
+  const bool answered = ktlObjHas(t, 17, t ? t->message : nullptr) &&
+                        t->message(object, kObjMsgCounts, &c) != -1;
+  ktlRetInt(answered ? c.propertyGroup : 0);
+}
+
+void ktlBiGenClassName() {
+  const ScriptValue* cell = ktlArg(0);
+  if (cell->type == kValObject && cell->p) {
+    const ExtObjTable* t = ktlObjTable(cell->p);
+    ktlRetText(ktlObjHas(t, 11, t ? t->className : nullptr) ? t->className(cell->p) : "");
+    return;
+  }
+  const ScriptTypeInfo* info = ktlTypeInfo(cell);
+  ktlRetText(info && info->name ? info->name : "");
+}
+
+void ktlBiIsEqClass() {
+  const char* name = ktlArgText(0);
+  if (!name) {
+    ktlRaiseError(kErrRuntime, "IsEqClass");
+    return;
+  }
+  const ScriptValue* cell = ktlArg(1);
+  ktlRetBool(cell->type == kValObject && cell->p && ktlIsObjOfClass(name, cell->p) != 0);
+}
+
+void ktlBiClassKind() {
+  // Objects of the object bridge report their own kind; every other
+  // object is of kind 1.
+  objectArg("ClassKind");
+  const int32_t kind = 1;
+  ktlRetInt(ktlArgIsInt(1) ? kind & ktlArgInt(1, 0) : kind);
+}
+
+void ktlBiModuleName() {
+  ScriptSymbol* scope = callerScope();
+  ScriptSymbol* found = scope;
+  if (const char* name = ktlArgText(0)) {
+    std::string upper(name);
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    found = ktlFindSymbol(upper.c_str(), scope);
+  }
+  ScriptSymbol* m = moduleOf(found);
+  ktlRetText(m ? m->name : "");
+}
+
+void ktlBiGetCallStack() {
+  TArray* a = ktlArrayNewDefault();
+  if (!a) return;
+  int32_t i = 0;
+  ScriptFrame* f = ktlCurFrame(st());
+  for (f = f ? f->parent : nullptr; f; f = f->parent) {
+    if (!f->procedure) continue;
+    const char* name = f->procedure->displayName ? f->procedure->displayName : f->procedure->name;
+    ScriptValue text;
+    ktlValInit(&text);
+    ktlValSet(&text, kValString, name && *name ? name : "NoName");
+    ktlArraySetElem(a, i++, &text);
+    ktlValClear(&text);
+  }
+  ScriptValue cell;
+  ktlValInit(&cell);
+  cell.type = kValObject;
+  cell.p = a;
+  ktlSetRetCell(&cell);
+  const ExtObjTable* t = ktlArrayTable();
+  t->release(a);
+}
+
+void ktlBiGetKtlInfo() {
+  constexpr int32_t kCapacity = 32;
+  switch (ktlArgWhole(0, 0)) {
+    case 5: {
+      int32_t n = 0;
+      for (void* a = ktlArrayFirstLive(); a; a = ktlArrayNextLive(a)) ++n;
+      ktlRetInt(n);
+      break;
+    }
+    case 8:
+      ktlRetInt(ktlWeakRefCount());
+      break;
+    case 10:
+      ktlRetInt(kCapacity);
+      break;
+    default:
+      if (ktlArgWhole(0, 0) >= 1 && ktlArgWhole(0, 0) <= 9) ktlRetInt(0);
+      break;
+  }
+}
