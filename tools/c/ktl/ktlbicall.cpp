@@ -11,10 +11,13 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
+#include "ktl/ktlgroup.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlobject.h"
+#include "ktl/ktlparse.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsysservice.h"
 #include "ktl/ktlsymbol.h"
@@ -264,6 +267,32 @@ void ktlBiGenRun() {
   }
   const int32_t id = extObjFindId(cell->p, name);
   if (id == -1 || callMember(cell->p, id, 2) == -1) ktlRaiseError(kErrMethod, name);
+}
+
+void ktlBiExecExp() {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptFrame* own = ktlCurFrame(st);
+  ScriptFrame* caller = own ? own->parent : nullptr;
+  // The caller's module is the expression's scope.
+  ScriptSymbol* scope = caller ? caller->procedure : nullptr;
+  while (scope && scope->kind != kSymModule) scope = scope->owner;
+  const char* text = ktlArgText(0);
+  ScriptNode* tree = nullptr;
+  ScriptSymbol* procedure = nullptr;
+  uint8_t outerUsed = 0;
+  if (!text || !ktlCompileExprText(scope, text, &tree, &procedure, &outerUsed)) {
+    ktlRaiseError(kErrRuntime, "Expression syntax");
+    return;
+  }
+  ScriptValue* top = st->stackTop;
+  void* saved = st->currentFrame;
+  st->currentFrame = caller;
+  const int32_t code = ktlGuarded([&] { ktlEvalExpr(tree, st); });
+  st->currentFrame = saved;
+  if (!code && st->stackTop > top) ktlSetRetCell(st->stackTop - 1);
+  while (st->stackTop > top) ktlPopIn(st);
+  ktlFreeTree(tree);
+  if (code) ktlThrow(code);
 }
 
 void ktlBiGenPropID() {

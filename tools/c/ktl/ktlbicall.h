@@ -18,6 +18,7 @@ void ktlBiSetExitFlag();
 void ktlBiGenSetProp();
 void ktlBiGenGetProp();
 void ktlBiGenRun();
+void ktlBiExecExp();
 void ktlBiGenPropID();
 void ktlBiGenNumProps();
 void ktlBiGenClassName();

@@ -328,7 +328,7 @@ void ktlSystemRegister() {
       {kValUndefined, "PrintLocs", ktlBiPrintLocs},
       {kValUndefined, "PrintGlobs", ktlBiPrintGlobs},
       {kValUndefined, "PrintStack", ktlBiPrintStack},
-      {kValUndefined, "ExecExp", nullptr},
+      {kValUndefined, "ExecExp", ktlBiExecExp},
       {kValUndefined, "Round", ktlBiRound},
       {kValUndefined, "DtTmSplit", ktlBiDtTmSplit},
       {kValUndefined, "DebugBreak", nullptr},

@@ -56,6 +56,21 @@ TEST_F(CallBuiltins, RunErrorRaisesTheTextAndExitEndsFromNestedCalls) {
   for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
 }
 
+// An expression text runs in the caller's module; a broken one is error
+// 42, and an error inside it reaches the caller's own handler.
+TEST_F(CallBuiltins, ExecExpEvaluatesInTheCallersModule) {
+  const std::vector<CallRow> rows = {
+      {"VAR g = 5;\nMACRO F() RETURN ExecExp(\"g * 2 + 1\"); END;\n"
+       "PrintLn(F(), \" \", ExecExp(\"1 + 2\"));\n",
+       "11 3\r\n"},
+      {"PrintLn(ExecExp(\"1 +\"));\n", "!42 Expression syntax"},
+      {"MACRO H() ExecExp(\"1 / 0\"); PrintLn(\"not reached\");\n"
+       "ONERROR (e) PrintLn(\"caught \", e.Code); END;\nH();\nPrintLn(\"after\");\n",
+       "caught 48\r\nafter\r\n"},
+  };
+  for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
+}
+
 TEST_F(CallBuiltins, ExitAndSetExitFlagTellTheHostOnlySettledKinds) {
   std::vector<int32_t> kinds;
   auto inner = host.onMessage;
