@@ -15,8 +15,10 @@
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlgroup.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlobject.h"
+#include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsysservice.h"
@@ -30,6 +32,8 @@ constexpr int32_t kErrRethrow = 63;
 constexpr int32_t kErrSetProp = 57;
 constexpr int32_t kErrGetProp = 58;
 constexpr int32_t kErrMethod = 59;
+// The member every enumerable object answers with its enumerator.
+constexpr int32_t kMemberCreateEnum = -4;
 constexpr int kMsgExitText = 19;
 constexpr int32_t kOutFlags = 1024 | 8192;
 
@@ -274,8 +278,7 @@ void ktlBiExecExp() {
   ScriptFrame* own = ktlCurFrame(st);
   ScriptFrame* caller = own ? own->parent : nullptr;
   // The caller's module is the expression's scope.
-  ScriptSymbol* scope = caller ? caller->procedure : nullptr;
-  while (scope && scope->kind != kSymModule) scope = scope->owner;
+  ScriptSymbol* scope = moduleOf(caller ? caller->procedure : nullptr);
   const char* text = ktlArgText(0);
   ScriptNode* tree = nullptr;
   ScriptSymbol* procedure = nullptr;
@@ -293,6 +296,16 @@ void ktlBiExecExp() {
   while (st->stackTop > top) ktlPopIn(st);
   ktlFreeTree(tree);
   if (code) ktlThrow(code);
+}
+
+void ktlBiGenEnum() {
+  const ScriptValue* cell = ktlArg(0);
+  if (cell->type != kValObject || !cell->p) {
+    ktlRaiseError(kErrRuntime, "GenEnum");
+    return;
+  }
+  if (callMember(cell->p, kMemberCreateEnum, 1) == -1)
+    ktlRaiseError(kErrMethod, "CreateEnumObject");
 }
 
 void ktlBiGenPropID() {
@@ -349,6 +362,17 @@ void ktlBiModuleName() {
   }
   ScriptSymbol* m = moduleOf(found);
   ktlRetText(m ? m->name : "");
+}
+
+void ktlBiModuleFileName() {
+  const char* name = ktlArgText(0);
+  auto* m = name ? ktlFindModule(name)
+                 : reinterpret_cast<ScriptModule*>(moduleOf(callerScope()));
+  // 1 source, 2 compiled, 3 extension, 4 internal module.
+  int32_t kind = 0;
+  if (m) kind = m->moduleType <= kModuleNative ? int32_t(m->moduleType) + 1 : 4;
+  if (ktlParmCount() > 1) ktlSetParmVal(1, kValInteger, &kind);
+  ktlRetText(m && m->fileName ? m->fileName : "");
 }
 
 void ktlBiGetCallStack() {

@@ -19,6 +19,8 @@ void ktlBiGenSetProp();
 void ktlBiGenGetProp();
 void ktlBiGenRun();
 void ktlBiExecExp();
+void ktlBiGenEnum();
+void ktlBiModuleFileName();
 void ktlBiGenPropID();
 void ktlBiGenNumProps();
 void ktlBiGenClassName();

@@ -71,6 +71,23 @@ TEST_F(CallBuiltins, ExecExpEvaluatesInTheCallersModule) {
   for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
 }
 
+// A module's file and kind by its name (directory and extension dropped)
+// or the caller's own; an object's enumerator through its createEnum.
+TEST_F(CallBuiltins, ModuleFileNameAndGenEnum) {
+  const std::vector<CallRow> rows = {
+      {"VAR k, f;\nf = ModuleFileName(\"c:\\\\lib\\\\System.mac\", k);\n"
+       "PrintLn(\"[\", f, \"] \", k);\n"
+       "f = ModuleFileName(\"nosuch\", k);\nPrintLn(\"[\", f, \"] \", k);\n"
+       "f = ModuleFileName(ModuleName(), k);\nPrintLn(f == ModuleFileName(), \" \", k);\n",
+       "[] 4\r\n[] 0\r\nTrue 1\r\n"},
+      {"VAR a = TArray(); a[0] = 5; a[1] = 7;\nVAR e = GenEnum(a), n = 0;\n"
+       "WHILE (e.Next()) n = n + e.Item; END;\nPrintLn(n);\n",
+       "12\r\n"},
+      {"GenEnum(1);\n", "!42 GenEnum"},
+  };
+  for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
+}
+
 TEST_F(CallBuiltins, ExitAndSetExitFlagTellTheHostOnlySettledKinds) {
   std::vector<int32_t> kinds;
   auto inner = host.onMessage;
