@@ -21,17 +21,8 @@ std::string benchFile(const char* tag) {
          std::to_string(::getpid()) + ".dbf";
 }
 
-DbfFieldSpec spec(const char* name, char type, int length, int decimals) {
-  DbfFieldSpec f = {};
-  std::strncpy(f.name, name, 10);
-  f.type = type;
-  f.length = uint8_t(length);
-  f.decimals = uint8_t(decimals);
-  return f;
-}
-
-const DbfFieldSpec kLayout[3] = {spec("NAME", 'C', 20, 0), spec("AMT", 'N', 12, 2),
-                                 spec("DAY", 'D', 8, 0)};
+const DbfFieldDesc kLayout[3] = {dbfFieldDesc("NAME", 'C', 20), dbfFieldDesc("AMT", 'N', 12, 2),
+                                 dbfFieldDesc("DAY", 'D', 8)};
 
 double amountOf(int64_t i) { return double(i % 100000) / 4.0; }
 

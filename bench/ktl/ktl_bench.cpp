@@ -8,11 +8,11 @@
 // registered interleaved, program by program; compare.py reads them.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "generatedmodule.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
@@ -93,25 +93,6 @@ std::string withN(const char* text, int64_t n) {
   std::string out = text;
   const std::string value = std::to_string(n);
   for (size_t at; (at = out.find("@N")) != std::string::npos;) out.replace(at, 2, value);
-  return out;
-}
-
-// A generated module of n lines: a procedure every tenth line, between
-// them assignments to a global.
-std::string generated(int64_t n, bool lua) {
-  std::string out = lua ? "s = 0\n" : "VAR s = 0;\n";
-  char line[128];
-  for (int64_t i = 1; i < n; ++i) {
-    if (i % 10 == 0)
-      std::snprintf(line, sizeof line,
-                    lua ? "function F%lld(a) return a + %lld end\n"
-                        : "MACRO F%lld(a) RETURN a + %lld; END;\n",
-                    static_cast<long long>(i), static_cast<long long>(i));
-    else
-      std::snprintf(line, sizeof line, lua ? "s = s + %lld * 2 - 1\n" : "s = s + %lld * 2 - 1;\n",
-                    static_cast<long long>(i));
-    out += line;
-  }
   return out;
 }
 
@@ -205,7 +186,7 @@ void ktlRun(benchmark::State& state, const Program* p) {
 void ktlCompile(benchmark::State& state) {
   Host host;
   ScriptThreadState* st = newState(&host, 1);
-  const std::string text = generated(state.range(0), false);
+  const std::string text = generatedModule(state.range(0));
   for (auto _ : state) {
     ScriptModule* m = nullptr;
     if (!compile(&host, text, &m)) {
@@ -238,7 +219,7 @@ void luaRun(benchmark::State& state, const Program* p) {
 
 void luaCompile(benchmark::State& state) {
   lua_State* L = luaL_newstate();
-  const std::string text = generated(state.range(0), true);
+  const std::string text = generatedModule(state.range(0), true);
   for (auto _ : state) {
     if (luaL_loadbuffer(L, text.data(), text.size(), "bench") != LUA_OK) {
       state.SkipWithError(lua_tostring(L, -1));

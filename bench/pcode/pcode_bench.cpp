@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "generatedmodule.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
@@ -26,20 +27,6 @@
 TRuntimeInit runtimeInit;
 
 namespace {
-
-std::string generated(int64_t n) {
-  std::string out = "VAR s = 0;\n";
-  char line[128];
-  for (int64_t i = 1; i < n; ++i) {
-    if (i % 10 == 0)
-      std::snprintf(line, sizeof line, "MACRO F%lld(a) RETURN a + %lld; END;\n",
-                    static_cast<long long>(i), static_cast<long long>(i));
-    else
-      std::snprintf(line, sizeof line, "s = s + %lld * 2 - 1;\n", static_cast<long long>(i));
-    out += line;
-  }
-  return out;
-}
 
 struct Host {
   std::string source;
@@ -123,7 +110,7 @@ void compileRow(benchmark::State& state) {
   Host host;
   Folder dir;
   ScriptThreadState* st = newState(&host, dir.path());
-  const std::string text = generated(state.range(0));
+  const std::string text = generatedModule(state.range(0));
   for (auto _ : state) {
     ScriptModule* m = compile(&host, text);
     if (!m) {
@@ -141,7 +128,7 @@ void readRow(benchmark::State& state) {
   Host host;
   Folder dir;
   ScriptThreadState* st = newState(&host, dir.path());
-  ScriptModule* m = compile(&host, generated(state.range(0)));
+  ScriptModule* m = compile(&host, generatedModule(state.range(0)));
   auto* ctx = static_cast<PcodeCtx*>(ktlPcodeTarget());
   if (!m) {
     state.SkipWithError("the module does not compile");

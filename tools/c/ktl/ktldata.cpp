@@ -661,11 +661,11 @@ void idbfCopy(ScriptSymbol* ds, DbfVarInstance* dst, ScriptSymbol* ss, DbfVarIns
   }
 }
 
-std::vector<DbfFieldSpec> idbfFieldsOf(const BtStruct* s) {
-  std::vector<DbfFieldSpec> fields;
+std::vector<DbfFieldDesc> idbfFieldsOf(const BtStruct* s) {
+  std::vector<DbfFieldDesc> fields;
   if (!s) return fields;
   for (int32_t i = 0; i < s->fieldCount; ++i) {
-    DbfFieldSpec f = {};
+    DbfFieldDesc f = {};
     const char* name = StrucFieldName(s, i);
     std::strncpy(f.name, name ? name : "", 10);
     f.name[10] = 0;
@@ -731,7 +731,7 @@ std::vector<DbfFieldSpec> idbfFieldsOf(const BtStruct* s) {
 
 namespace {
 
-bool createTable(const std::string& path, const std::vector<DbfFieldSpec>& fields, bool raise) {
+bool createTable(const std::string& path, const std::vector<DbfFieldDesc>& fields, bool raise) {
   int rc = dbfError;
   try {
     rc = dbfCreate(fsToSysName(path.c_str()).c_str(), int(fields.size()), fields.data());
@@ -761,7 +761,7 @@ bool idbfClone(ScriptSymbol* s, DbfVarInstance* d, const char* newName, bool rai
     return false;
   }
   const std::string path = fsQualify(newName ? newName : "", dbfDirs.c_str(), ".dbf");
-  const std::vector<DbfFieldSpec> fields(d->table->fields, d->table->fields + d->table->fieldCount);
+  const std::vector<DbfFieldDesc> fields(d->table->fields, d->table->fields + d->table->fieldCount);
   if (!createTable(path, fields, raise)) return false;
   idbfClose(d);
   d->path = path;

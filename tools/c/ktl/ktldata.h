@@ -135,7 +135,7 @@ void idbfCopy(ScriptSymbol* ds, DbfVarInstance* dst, ScriptSymbol* ss, DbfVarIns
 // with raise set raises error 49 with the path.
 struct BtStruct;
 struct BtDatabase;
-std::vector<DbfFieldSpec> idbfFieldsOf(const BtStruct* s);
+std::vector<DbfFieldDesc> idbfFieldsOf(const BtStruct* s);
 bool idbfCreateFromStruct(BtDatabase* db, const char* structName, const char* fileName, bool raise);
 // An empty table of the variable's fields under a new name (completed
 // with ".dbf" in the DBF directory list), which the variable then opens.

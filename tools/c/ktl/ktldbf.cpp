@@ -192,17 +192,26 @@ uint32_t effectiveCount(const DbfTable* t) {
   return t->count + ((t->state == dbfAppending || t->state == dbfInserting) ? t->cached : 0);
 }
 
-const DbfFieldSpec& field(const DbfTable* t, int i) { return t->fields[i]; }
+const DbfFieldDesc& field(const DbfTable* t, int i) { return t->fields[i]; }
 
 }  // namespace
 
 int dbfLastError() { return lastError; }
 
-int dbfFieldLength(const DbfFieldSpec& f) {
+DbfFieldDesc dbfFieldDesc(const char* name, char type, int length, int decimals) {
+  DbfFieldDesc f = {};
+  std::strncpy(f.name, name, sizeof f.name - 1);
+  f.type = type;
+  f.length = uint8_t(length & 0xFF);
+  f.decimals = uint8_t(type == 'C' ? length >> 8 : decimals);
+  return f;
+}
+
+int dbfFieldLength(const DbfFieldDesc& f) {
   return f.type == 'C' ? f.length | f.decimals << 8 : f.length;
 }
 
-int dbfFieldDecimals(const DbfFieldSpec& f) { return f.type == 'N' ? f.decimals : 0; }
+int dbfFieldDecimals(const DbfFieldDesc& f) { return f.type == 'N' ? f.decimals : 0; }
 
 int dbfOpenW(const char* sysPath, DbfTable** table, bool write) {
   if (table) *table = nullptr;
@@ -248,12 +257,12 @@ int dbfOpenW(const char* sysPath, DbfTable** table, bool write) {
     if (pos + kDescSize > got) break;  // a descriptor cut by the end of the file
   }
   if (n <= 0) return refuse(204, dbfBadFormat);
-  t->fields = new (std::nothrow) DbfFieldSpec[size_t(n)];
+  t->fields = new (std::nothrow) DbfFieldDesc[size_t(n)];
   if (!t->fields) return refuse(3401, dbfError);
   uint32_t sum = 0;
   for (int i = 0; i < n; ++i) {
     const unsigned char* d = h.data() + kDescSize * (i + 1);
-    DbfFieldSpec& f = t->fields[i];
+    DbfFieldDesc& f = t->fields[i];
     std::memcpy(f.name, d, 10);
     f.name[10] = 0;
     f.type = char(d[11]);
@@ -410,7 +419,7 @@ int dbfFlush(DbfTable* t) {
   return flushCache(t);
 }
 
-int dbfCreate(const char* sysPath, int count, const DbfFieldSpec* fields) {
+int dbfCreate(const char* sysPath, int count, const DbfFieldDesc* fields) {
   if (count <= 0) return fail(101, dbfError);
   if (count > kDbfMaxFields) return fail(102, dbfError);
   std::vector<char> h;
@@ -422,7 +431,7 @@ int dbfCreate(const char* sysPath, int count, const DbfFieldSpec* fields) {
   bool memo = false;
   int sum = 0;
   for (int i = 0; i < count; ++i) {
-    DbfFieldSpec f = fields[i];
+    DbfFieldDesc f = fields[i];
     if (::strnlen(f.name, sizeof f.name) > 10) return fail(103, dbfError);
     switch (f.type) {
       case 'L':
@@ -496,7 +505,7 @@ void dbfPutLogical(const DbfTable* t, char* record, int i, bool value) {
 }
 
 void dbfPutNumber(const DbfTable* t, char* record, int i, double value) {
-  const DbfFieldSpec& f = field(t, i);
+  const DbfFieldDesc& f = field(t, i);
   size_t len = size_t(dbfFieldLength(f));
   char* p = record + dbfFieldOffset(t, i);
   char text[400];

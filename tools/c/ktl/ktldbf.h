@@ -40,17 +40,20 @@ enum DbfState : int {
 };
 
 // One field: for C the decimals byte holds the length's high byte.
-struct DbfFieldSpec {
+struct DbfFieldDesc {
   char name[11];
   char type;
   uint8_t length;
   uint8_t decimals;
 };
 
+// A field of the name (cut to 10 characters), type, length and decimals,
+// the length of a C field above 255 put into its high byte.
+DbfFieldDesc dbfFieldDesc(const char* name, char type, int length, int decimals = 0);
 // The field's length on the file (C fields above 255 take the high byte).
-int dbfFieldLength(const DbfFieldSpec& f);
+int dbfFieldLength(const DbfFieldDesc& f);
 // The decimal places of an N field (0 for other types).
-int dbfFieldDecimals(const DbfFieldSpec& f);
+int dbfFieldDecimals(const DbfFieldDesc& f);
 
 struct DbfTable {
   int fd = -1;
@@ -65,7 +68,7 @@ struct DbfTable {
   uint8_t year = 0, month = 0, day = 0;
   bool modified = false;
   uint16_t fieldCount = 0;
-  DbfFieldSpec* fields = nullptr;
+  DbfFieldDesc* fields = nullptr;
   uint16_t headerLength = 0;
   bool writable = false;
 };
@@ -91,7 +94,7 @@ int dbfUpdate(DbfTable* table, uint32_t number, const char* data);
 int dbfDelete(DbfTable* table, uint32_t number);
 int dbfUndelete(DbfTable* table, uint32_t number);
 int dbfFlush(DbfTable* table);
-int dbfCreate(const char* sysPath, int count, const DbfFieldSpec* fields);
+int dbfCreate(const char* sysPath, int count, const DbfFieldDesc* fields);
 
 // Field texts in a record buffer (recLength - 1 bytes, no deletion byte).
 // The offset of field i.

@@ -259,7 +259,7 @@ class DbfBindings : public DataBindings {
   void SetUp() override {
     DataBindings::SetUp();
     table = dir.file("acct.dbf");
-    DbfFieldSpec f[4] = {};
+    DbfFieldDesc f[4] = {};
     std::strcpy(f[0].name, "NAME");
     f[0].type = 'C', f[0].length = 12;
     std::strcpy(f[1].name, "AMT");
@@ -342,7 +342,7 @@ TEST_F(DbfBindings, ScriptsAppendUpdateAndDeleteRecords) {
 }
 
 TEST_F(DbfBindings, PositionsRewindAndCopiesByFieldName) {
-  DbfFieldSpec f[3] = {};
+  DbfFieldDesc f[3] = {};
   std::strcpy(f[0].name, "OK");
   f[0].type = 'C', f[0].length = 5;
   std::strcpy(f[1].name, "amt");
@@ -446,7 +446,7 @@ TEST(KtlDataStruct, DictionaryTypesMapToDbfFields) {
   s.fieldCount = int32_t(fields.size());
   s.fields = fields.data();
   s.names = names.data();
-  const std::vector<DbfFieldSpec> got = idbfFieldsOf(&s);
+  const std::vector<DbfFieldDesc> got = idbfFieldsOf(&s);
   ASSERT_EQ(got.size(), fields.size());
   for (size_t i = 0; i < got.size(); ++i) {
     const std::string text = std::string(got[i].name) + " " + got[i].type + " " +

@@ -46,15 +46,6 @@ off_t dbfFileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-DbfFieldSpec dbfSpec(const char* name, char type, int length, int decimals = 0) {
-  DbfFieldSpec f = {};
-  std::strncpy(f.name, name, sizeof f.name);
-  f.type = type;
-  f.length = uint8_t(length & 0xFF);
-  f.decimals = uint8_t(type == 'C' ? length >> 8 : decimals);
-  return f;
-}
-
 TEST(KtlDbf, AShapelibTableReadsThroughTheProbe) {
   kttest::TempDir dir;
   const std::string a = dir.file("a.dbf");
@@ -146,8 +137,8 @@ TEST(KtlDbf, HeaderBytesOfTheFieldTypes) {
 TEST(KtlDbf, AppendsGoInRunsOfACacheEachEndedOnce) {
   kttest::TempDir dir;
   const std::string f = dir.file("runs.dbf");
-  DbfFieldSpec spec = dbfSpec("TEXT", 'C', 49);  // record length 50, cache 512
-  ASSERT_EQ(dbfCreate(f.c_str(), 1, &spec), 0);
+  DbfFieldDesc field = dbfFieldDesc("TEXT", 'C', 49);  // record length 50, cache 512
+  ASSERT_EQ(dbfCreate(f.c_str(), 1, &field), 0);
   const off_t header = 32 * 2 + 2;
   EXPECT_EQ(dbfFileSize(f), header + 1);
   DbfTable* t = nullptr;
@@ -250,9 +241,9 @@ TEST(KtlDbf, TextsAreKeptInTheCodePageAndReadBack) {
 TEST(KtlDbf, FieldTextsOfNumbersDatesAndLogicals) {
   kttest::TempDir dir;
   const std::string f = dir.file("fmt.dbf");
-  DbfFieldSpec spec[] = {dbfSpec("A", 'N', 6, 2), dbfSpec("B", 'N', 3), dbfSpec("D", 'D', 8),
-                         dbfSpec("L", 'L', 1)};
-  ASSERT_EQ(dbfCreate(f.c_str(), 4, spec), 0);
+  DbfFieldDesc fields[] = {dbfFieldDesc("A", 'N', 6, 2), dbfFieldDesc("B", 'N', 3), dbfFieldDesc("D", 'D', 8),
+                         dbfFieldDesc("L", 'L', 1)};
+  ASSERT_EQ(dbfCreate(f.c_str(), 4, fields), 0);
   DbfTable* t = nullptr;
   ASSERT_EQ(dbfOpenW(f.c_str(), &t, false), 0);
   std::vector<char> rec(size_t(t->recLength) - 1, ' ');
@@ -385,28 +376,28 @@ TEST(KtlDbf, CutAndDamagedTablesNeverReadPastTheirBytes) {
 TEST(KtlDbf, CreationChecksItsFieldList) {
   kttest::TempDir dir;
   const std::string f = dir.file("new.dbf");
-  DbfFieldSpec longName = dbfSpec("", 'C', 5);
+  DbfFieldDesc longName = dbfFieldDesc("", 'C', 5);
   std::memset(longName.name, 'N', sizeof longName.name);
   struct {
     const char* what;
-    std::vector<DbfFieldSpec> fields;
+    std::vector<DbfFieldDesc> fields;
     int code;
   } cases[] = {
       {"no fields", {}, 101},
       {"long name", {longName}, 103},
-      {"type", {dbfSpec("A", 'X', 5)}, 104},
-      {"C 0", {dbfSpec("A", 'C', 0)}, 105},
-      {"C 513", {dbfSpec("A", 'C', 513)}, 105},
-      {"N 0", {dbfSpec("A", 'N', 0)}, 105},
-      {"sum", std::vector<DbfFieldSpec>(33, dbfSpec("A", 'C', 500)), 106},
-      {"512 fields", std::vector<DbfFieldSpec>(512, dbfSpec("A", 'L', 1)), 102},
+      {"type", {dbfFieldDesc("A", 'X', 5)}, 104},
+      {"C 0", {dbfFieldDesc("A", 'C', 0)}, 105},
+      {"C 513", {dbfFieldDesc("A", 'C', 513)}, 105},
+      {"N 0", {dbfFieldDesc("A", 'N', 0)}, 105},
+      {"sum", std::vector<DbfFieldDesc>(33, dbfFieldDesc("A", 'C', 500)), 106},
+      {"512 fields", std::vector<DbfFieldDesc>(512, dbfFieldDesc("A", 'L', 1)), 102},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dbfCreate(f.c_str(), int(c.fields.size()), c.fields.data()), 1) << c.what;
     EXPECT_EQ(dbfLastError(), c.code) << c.what;
   }
   EXPECT_EQ(dbfCreate(dir.file("no/such/dir.dbf").c_str(), 1, cases[2].fields.data()), 1);
-  std::vector<DbfFieldSpec> many(511, dbfSpec("A", 'L', 1));
+  std::vector<DbfFieldDesc> many(511, dbfFieldDesc("A", 'L', 1));
   ASSERT_EQ(dbfCreate(f.c_str(), 511, many.data()), 0);
   DbfTable* t = nullptr;
   ASSERT_EQ(dbfOpenW(f.c_str(), &t, false), 0);
@@ -418,8 +409,8 @@ TEST(KtlDbf, CreationChecksItsFieldList) {
 TEST(KtlDbf, TenTablesAtOnceAndOneWriter) {
   kttest::TempDir dir;
   const std::string f = dir.file("t.dbf");
-  DbfFieldSpec spec = dbfSpec("A", 'C', 3);
-  ASSERT_EQ(dbfCreate(f.c_str(), 1, &spec), 0);
+  DbfFieldDesc field = dbfFieldDesc("A", 'C', 3);
+  ASSERT_EQ(dbfCreate(f.c_str(), 1, &field), 0);
   std::vector<DbfTable*> open;
   DbfTable* w = nullptr;
   ASSERT_EQ(dbfOpenW(f.c_str(), &w, true), 0);
@@ -461,8 +452,8 @@ TEST(KtlDbf, EachThreadKeepsItsOwnLastError) {
 TEST(KtlDbf, ANameInACodePageOpensItsUtf8File) {
   kttest::TempDir dir;
   const std::string utf8 = dir.file("счёт.dbf");
-  DbfFieldSpec spec = dbfSpec("A", 'C', 3);
-  ASSERT_EQ(dbfCreate(utf8.c_str(), 1, &spec), 0);
+  DbfFieldDesc field = dbfFieldDesc("A", 'C', 3);
+  ASSERT_EQ(dbfCreate(utf8.c_str(), 1, &field), 0);
   for (const char* cp : {"CP866", "CP1251"}) {
     DbfTable* t = nullptr;
     const std::string name = kttest::iconvFromUtf8(cp, utf8);
@@ -474,8 +465,8 @@ TEST(KtlDbf, ANameInACodePageOpensItsUtf8File) {
 TEST(KtlDbf, AFailedFlushMakesCloseFail) {
   kttest::TempDir dir;
   const std::string f = dir.file("ro.dbf");
-  DbfFieldSpec spec = dbfSpec("A", 'C', 3);
-  ASSERT_EQ(dbfCreate(f.c_str(), 1, &spec), 0);
+  DbfFieldDesc field = dbfFieldDesc("A", 'C', 3);
+  ASSERT_EQ(dbfCreate(f.c_str(), 1, &field), 0);
   DbfTable* t = nullptr;
   ASSERT_EQ(dbfOpenW(f.c_str(), &t, false), 0);  // opened for reading only
   ASSERT_EQ(dbfWriteRec(t, 1, "abc"), 0);        // cached

@@ -176,11 +176,11 @@ bool smallNumber(const char*& p) {
 
 // Appends one checked conversion: its size first, then the text.
 template <typename Value>
-bool appendConversion(std::string& out, const std::string& spec, Value value) {
-  const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+bool appendConversion(std::string& out, const std::string& directive, Value value) {
+  const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
   if (n < 0) return false;
   std::string piece(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(piece.data(), piece.size(), spec.c_str(), value);
+  std::snprintf(piece.data(), piece.size(), directive.c_str(), value);
   piece.pop_back();
   out += piece;
   return true;
@@ -222,15 +222,15 @@ bool userMsgFormatText(const char* format, const UserMsgArg* args, std::size_t c
     for (const char f : flags) {
       if ((f == '#' && !hex) || (plain && f != '-')) return false;
     }
-    std::string spec(start, ++p);
+    std::string directive(start, ++p);
     bool ok;
     if (!integer) {
-      ok = appendConversion(result, spec, arg.string ? arg.string : "");
+      ok = appendConversion(result, directive, arg.string ? arg.string : "");
     } else if (conversion == 'c') {
-      ok = appendConversion(result, spec, static_cast<int>(static_cast<unsigned char>(arg.number)));
+      ok = appendConversion(result, directive, static_cast<int>(static_cast<unsigned char>(arg.number)));
     } else {
-      spec.insert(spec.size() - 1, "ll");
-      ok = appendConversion(result, spec, static_cast<long long>(arg.number));
+      directive.insert(directive.size() - 1, "ll");
+      ok = appendConversion(result, directive, static_cast<long long>(arg.number));
     }
     if (!ok) return false;
   }

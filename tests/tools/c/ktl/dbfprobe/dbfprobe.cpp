@@ -117,10 +117,10 @@ int dump(DbfTable* t) {
   return 0;
 }
 
-int create(const char* file, char** specs, int n) {
-  std::vector<DbfFieldSpec> fields;
+int create(const char* file, char** fieldArgs, int n) {
+  std::vector<DbfFieldDesc> fields;
   for (int i = 0; i < n; ++i) {
-    std::string s = specs[i];
+    std::string s = fieldArgs[i];
     std::vector<std::string> parts;
     size_t at = 0;
     for (;;) {
@@ -130,25 +130,18 @@ int create(const char* file, char** specs, int n) {
       at = c + 1;
     }
     if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1) {
-      std::fprintf(stderr, "dbfprobe: bad field \"%s\" (NAME:TYPE:LEN[:DEC])\n", specs[i]);
+      std::fprintf(stderr, "dbfprobe: bad field \"%s\" (NAME:TYPE:LEN[:DEC])\n", fieldArgs[i]);
       return 2;
     }
-    DbfFieldSpec f = {};
-    if (parts[0].size() > 10) {
-      // Left for the engine to refuse.
-      std::memset(f.name, 'X', sizeof f.name);
-    } else {
-      std::memcpy(f.name, parts[0].data(), parts[0].size());
-    }
-    f.type = parts[1][0];
     uint32_t len = 0, dec = 0;
     if ((parts.size() > 2 && !parseNumber(parts[2].c_str(), &len)) ||
         (parts.size() > 3 && !parseNumber(parts[3].c_str(), &dec)) || len > 0xFFFF || dec > 255) {
-      std::fprintf(stderr, "dbfprobe: bad length in \"%s\"\n", specs[i]);
+      std::fprintf(stderr, "dbfprobe: bad length in \"%s\"\n", fieldArgs[i]);
       return 2;
     }
-    f.length = uint8_t(len & 0xFF);
-    f.decimals = f.type == 'C' ? uint8_t(len >> 8) : uint8_t(dec);
+    DbfFieldDesc f = dbfFieldDesc(parts[0].c_str(), parts[1][0], int(len), int(dec));
+    // A name too long is left for the engine to refuse.
+    if (parts[0].size() > 10) std::memset(f.name, 'X', sizeof f.name);
     fields.push_back(f);
   }
   int rc = dbfCreate(file, int(fields.size()), fields.data());
