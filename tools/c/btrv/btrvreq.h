@@ -46,6 +46,7 @@ struct BtrvReqSettings {
   int32_t dbgBrk;            // DBGBRK: 1 for Y
   int32_t stackSize;         // STACKSIZE
   int32_t traceMode;         // TRACEMODE
+  char btrmacOwner[9];       // BTRMACOWNER: owner name of the module dictionary
 };
 
 BtrvReqSettings* btrvReqSettings();

@@ -21,6 +21,7 @@ constexpr BtrvReqSettings loadValues() {
   s.joinOptimization = 1;
   s.cacheSize = 200;
   s.getRecCount = 1;
+  s.btrmacOwner[0] = '9', s.btrmacOwner[1] = '0', s.btrmacOwner[2] = '5', s.btrmacOwner[3] = '1';
   return s;
 }
 
@@ -102,6 +103,8 @@ int btrvReqIniKey(const char* key, const char* value, void* record) {
       s->lockBias = c == 'W' ? 300 : 400;
       s->waitLock = c == 'W' ? 1 : 0;
     }
+  } else if (std::strcmp(key, "BTRMACOWNER") == 0) {
+    copyText(s->btrmacOwner, value);
   } else if (std::strcmp(key, "TRNLOG") == 0) {
     copyText(s->trnLog, value);
   } else if (std::strcmp(key, "CONNSTRING") == 0) {

@@ -10,6 +10,7 @@
 
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
+#include "ktl/ktlddf.h"
 #include "ktl/ktlgroup.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
@@ -756,6 +757,7 @@ bool ktlInitState(ScriptHostProc hostCallback) {
     st->initialised = 0;
     return false;
   }
+  if (!ddfOpen(st)) return false;
   ktlClearErrors();
   ktlArenaDrop(st);
   st->arenaBlockSize = 4096;
@@ -773,6 +775,7 @@ void ktlStopState() {
   ktlFreeProviders();
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);
+  ddfClose(st);
   ktlHostDetach(st);
   ktlReleaseHostResources(st);
   if (!keepErrors) ktlClearErrors();

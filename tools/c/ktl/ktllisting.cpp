@@ -83,7 +83,7 @@ std::string moduleLine(const ScriptModule* m) {
   std::string line = format("%-20s | %-10s | ", m->head.name, moduleKind(m));
   const char* file = m->fileName ? m->fileName : "";
   if (m->moduleType == 2) return line + format("%s\r\n", file);
-  return line + format("%s %s\r\n", file, "");
+  return line + format("%s %s\r\n", file, m->fromDictionary ? "from btrmac.ddf" : "");
 }
 
 template <class Visit>

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "files/fsname.h"
 #include "ktl/ktlcompile.h"
+#include "ktl/ktlddf.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
@@ -32,7 +34,15 @@ constexpr int32_t kErrCycle = 74;
 constexpr int32_t kErrOpenWhileRunning = 76;
 
 enum EntryKind { kEntrySource, kEntryCompiled, kEntryNative };
-enum SourceKind { kSourceNone = 0, kSourceFile = 1, kSourceReader = 3, kSourceCompiled = 4 };
+enum SourceKind {
+  kSourceNone = 0,
+  kSourceFile = 1,
+  kSourceDictionary = kDdfSourceKind,
+  kSourceReader = 3,
+  kSourceCompiled = 4
+};
+constexpr int32_t kErrDictionaryClosed = 30;
+constexpr int32_t kErrDictionaryRead = 31;
 
 // One module being brought in.
 struct ImportEntry {
@@ -50,7 +60,9 @@ struct ImportEntry {
   std::string path;
   KtlModuleReader reader{};
   TUniFile* file = nullptr;
+  std::unique_ptr<DdfReader> dictionary;
   bool openedSession = false;
+  bool closing = false;  // popped with the whole chain: nothing resumes
   ScriptCompilePos pos{-1, -1, -1, -1, -1, -1, nullptr, nullptr};
   void* savedSession = nullptr;
   void* session = nullptr;  // the compile position while on top
@@ -119,6 +131,8 @@ void resume(ScriptThreadState* st, ImportEntry* e) {
   }
   st->compilerSession = e->session;
   st->importChain = e->module ? e->module : e->savedChainModule;
+  if (e->sourceKind == kSourceDictionary && !e->closing && !ddfRewind(e->dictionary.get()))
+    ktlRaiseError(kErrDictionaryRead, e->path.c_str());
   if (e->sourceKind == kSourceFile)
     ktlHostMsg(kMsgModuleFromFile, const_cast<char*>(e->path.c_str()));
 }
@@ -254,6 +268,9 @@ int readUniFile(intptr_t data) {
 bool openSource(ScriptThreadState* st, ImportEntry* e, const char* name,
                 const KtlModuleReader* given, int* err) {
   *err = ENOENT;
+  KtlModuleDictionary* dictionary = st->moduleDictionary;
+  if (dictionary && !dictionary->table)
+    ktlRaiseError(kErrDictionaryClosed, dictionary->fileName.c_str(), dictionary->status);
   if (given) {
     e->reader = *given;
     e->sourceKind = kSourceReader;
@@ -267,6 +284,20 @@ bool openSource(ScriptThreadState* st, ImportEntry* e, const char* name,
     e->sourceKind = kSourceReader;
     e->path = name;
     return true;
+  }
+  if (dictionary) {
+    auto reader = std::make_unique<DdfReader>();
+    int found = 0;
+    if (ddfReaderInit(st, name, &found, reader.get())) {
+      e->reader = reader->reader;
+      e->reader.name = name;
+      e->sourceKind = kSourceDictionary;
+      e->path = name;
+      e->dictionary = std::move(reader);
+      ktlHostMsg(kMsgDictionaryModule, const_cast<char*>(name));
+      return true;
+    }
+    if (found) return false;
   }
   if (!ktlFindMacroFile(e->path, name)) return false;
   const int ansi = st->ansiSource ? 1 : 0;
@@ -321,7 +352,14 @@ bool loadFromSource(ScriptThreadState* st, const char* name, const KtlModuleRead
     if (!m) return;
     e->module = m;
     m->moduleType = kModuleSource;
-    m->head.flags |= kSymWriteCompiled;
+    if (e->dictionary) {
+      // Never written to a compiled file: its text lives in the dictionary.
+      m->fromDictionary = 1;
+      uint32_t stamp = 0;
+      if (ddfModuleStamp(st, name, &stamp)) m->timeStamp = stamp;
+    } else {
+      m->head.flags |= kSymWriteCompiled;
+    }
     e->pos.module = m;
     st->importChain = m;
     ktlLexStart();
@@ -487,6 +525,9 @@ bool ktlChainRootBegin(ScriptThreadState* st, KtlChainRoot* root) {
 
 void ktlChainRootEnd(ScriptThreadState* st, KtlChainRoot* root) {
   if (!st || st->chainRoot != root) return;
+  for (auto* e = static_cast<ImportEntry*>(ringFirst(&root->imports)); e;
+       e = static_cast<ImportEntry*>(ringNext(&root->imports, e)))
+    e->closing = true;
   while (ImportEntry* e = topEntry(st)) pop(st, e);
   ringClear(&root->providers, [](void* p) {
     delete static_cast<KtlModuleProvider*>(p);

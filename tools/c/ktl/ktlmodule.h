@@ -113,6 +113,8 @@ struct ScriptModule {
   RingList imports;
   // Read from a compiled module file (ktlpcode.h).
   uint8_t compiled;
+  // Its source text came from the module dictionary (ktlddf.h).
+  uint8_t fromDictionary;
 };
 
 // A module's name: the file name's base name without its extension,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ktl/ktlclassinst.h"
+#include "ktl/ktlddf.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
@@ -119,6 +120,7 @@ void ktlStateDestroy(ScriptThreadState* st) {
   st->errorObjectData = nullptr;
   ktlClearColumns();
   while (auto* m = static_cast<ScriptModule*>(ringLast(&st->modules))) ktlDropModule(m, true);
+  ddfClose(st);
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);
   ktlScopeReset(st, true);

@@ -91,6 +91,7 @@ struct XScriptTrap {
 // module's own lists; the state keeps its modules in a list by the
 // module's link.
 struct ScriptModule;
+struct KtlModuleDictionary;
 using KtlProviderNameFn = const char* (*)(const char* name);
 
 // Data of message 181 (does this file exist?), 84 (find a provider) and 8
@@ -239,7 +240,8 @@ struct ScriptThreadState {
   uint8_t extensionLibrary;
   uint8_t generationRun;
   uint8_t ansiSource;
-  uint8_t macroLibrary;
+  // The module dictionary found when the instance started (ktlddf.h), or null.
+  KtlModuleDictionary* moduleDictionary;
   uint8_t declarationsRequired;
   int32_t printStackNesting;
   // Whether OBJECT cells release their object when cleared (ktlSetObjRelease).

@@ -24,6 +24,7 @@ TEST(BtrvReqSettings, LoadValues) {
   EXPECT_EQ(s.cacheSize, 200);
   EXPECT_EQ(s.getRecCount, 1);
   EXPECT_STREQ(s.host, "");
+  EXPECT_STREQ(s.btrmacOwner, "9051");
 }
 
 struct IntCase {
@@ -86,6 +87,8 @@ TEST(BtrvReqIniKey, TextsAreCutAndTerminated) {
   EXPECT_EQ(std::string(s.connString), std::string(255, 'c'));
   btrvReqIniKey("CONNSTRING", "DSN=x;UID=u", &s);
   EXPECT_STREQ(s.connString, "DSN=x;UID=u");
+  btrvReqIniKey("BTRMACOWNER", "owner-of-modules", &s);
+  EXPECT_STREQ(s.btrmacOwner, "owner-of");
   btrvReqIniKey("MINIDUMP", "1", &s);
   EXPECT_EQ(s.miniDumpGiven, 1);
 }

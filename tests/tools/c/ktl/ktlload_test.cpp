@@ -42,7 +42,7 @@ class LoadTest : public StateTest {
  protected:
   void SetUp() override {
     StateTest::SetUp();
-    setSetting(kHostSettingMacroPath, dir.path());
+    setHostSetting(kHostSettingMacroPath, dir.path());
     host.onMessage = [this](int code, void* data) {
       if (code == kMsgPcodeNote) notes.push_back(static_cast<const char*>(data));
       const ScriptErrRec* rec = code == kMsgCompileError ? static_cast<const ScriptErrRec*>(data)
@@ -54,11 +54,6 @@ class LoadTest : public StateTest {
                            std::to_string(rec->column));
       return 0;
     };
-  }
-  void setSetting(int i, const std::string& value) {
-    ktlFree(st->hostSettings[i]);
-    st->hostSettings[i] = static_cast<char*>(ktlAlloc(value.size() + 1));
-    std::memcpy(st->hostSettings[i], value.c_str(), value.size() + 1);
   }
   void write(const std::string& name, const std::string& text) {
     kttest::writeFile(dir.file(name), text);
@@ -292,7 +287,7 @@ TEST_F(LoadTest, TheChooserTakesACurrentCompiledFile) {
 
   // A compiled-module directory holds the compiled files.
   kttest::TempDir ktmDir;
-  setSetting(kHostSettingKtmDir, ktmDir.path());
+  setHostSetting(kHostSettingKtmDir, ktmDir.path());
   EXPECT_FALSE(ktlPcodeChoose("m", ktm, mac, 1004)) << "none there";
   kttest::writeFile(ktmDir.file("m.ktm"), "compiled");
   EXPECT_TRUE(ktlPcodeChoose("m", ktm, mac, 1004));

@@ -47,8 +47,9 @@ TEST(StateCreate, DefaultsOfANewState) {
   EXPECT_EQ(st->workBuf, nullptr);
   EXPECT_EQ(st->trapsReady, 0);
   EXPECT_EQ(st->objRelease, 1);
+  EXPECT_EQ(st->moduleDictionary, nullptr);
   EXPECT_EQ(st->minimal + st->extensionLibrary + st->generationRun + st->ansiSource +
-                st->macroLibrary + st->declarationsRequired + st->printStackNesting,
+                st->declarationsRequired + st->printStackNesting,
             0);
   EXPECT_EQ(ktlThreadState(), nullptr) << "creation does not make it current";
   ktlStateDestroy(st);

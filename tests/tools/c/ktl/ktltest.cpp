@@ -45,6 +45,12 @@ void StateTest::SetUp() {
   ASSERT_NE(st, nullptr);
 }
 
+void StateTest::setHostSetting(int i, const std::string& value) {
+  ktlFree(st->hostSettings[i]);
+  st->hostSettings[i] = static_cast<char*>(ktlAlloc(value.size() + 1));
+  std::memcpy(st->hostSettings[i], value.c_str(), value.size() + 1);
+}
+
 void StateTest::TearDown() {
   if (st) {
     ktlSetHostProc(st, nullptr);

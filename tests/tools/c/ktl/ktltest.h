@@ -47,6 +47,8 @@ class StateTest : public testing::Test {
 
   // The text form of the cell with the given format words.
   std::string text(ScriptValue* cell, int32_t width = 0, int32_t precision = -1, int32_t flags = 0);
+  // Replaces host setting i of the state.
+  void setHostSetting(int i, const std::string& value);
 
   Recorder host;
   ScriptThreadState* st = nullptr;
