@@ -1,6 +1,7 @@
 // File and Record variables: their instances, lazy structures, tables and
 // buffers, and the per-thread databases behind them.
 #include "ktl/ktlbtvar.h"
+#include "ktl/ktlstruclib.h"
 
 #include <strings.h>
 
@@ -569,7 +570,14 @@ BtStruct* ibfStructOf(ScriptSymbol* symbol) {
   SymState& state = ctx->symbols[symbol];
   if (state.structure) return state.structure;
   const ScriptBindingDecl* d = ktlBindingDecl(symbol);
-  if (!d || d->dialog) raiseNamed(kErrNoStructure, d ? d->name : "");
+  if (!d) raiseNamed(kErrNoStructure, "");
+  if (d->dialog) {
+    // A panel library's structure: the library the dictionary name gives,
+    // else the default one.
+    BtStruct* s = strucFromLibrary(lbrHandle(d->dictionary[0] ? d->dictionary : nullptr), d->name);
+    if (!s) raiseNamed(kErrNoStructure, d->name);
+    return ctx->symbols[symbol].structure = s;
+  }
   BtDatabase* db = altDbGet(d->dictionary[0] ? d->dictionary : nullptr);
   BtStruct* s = StrucGet(db, structName(symbol).c_str(), false, false);
   if (s) ctx->symbols[symbol].structure = s;

@@ -181,5 +181,6 @@ bool ddfRewind(DdfReader* r) {
   const uint32_t pos = c->pos;
   const int state = findPart(c, c->part);
   c->pos = std::min(pos, uint32_t(c->length));
+  if (state == 0) c->ended = true;
   return state != 0;
 }

@@ -16,6 +16,7 @@
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
 #include "ktl/ktlservices.h"
+#include "ktl/ktlstruclib.h"
 #include "numeric/numeric96.h"
 
 namespace {
@@ -776,6 +777,7 @@ void ktlStopState() {
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);
   ddfClose(st);
+  lbrCloseAll();
   ktlHostDetach(st);
   ktlReleaseHostResources(st);
   if (!keepErrors) ktlClearErrors();

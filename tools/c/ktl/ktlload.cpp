@@ -269,8 +269,6 @@ bool openSource(ScriptThreadState* st, ImportEntry* e, const char* name,
                 const KtlModuleReader* given, int* err) {
   *err = ENOENT;
   KtlModuleDictionary* dictionary = st->moduleDictionary;
-  if (dictionary && !dictionary->table)
-    ktlRaiseError(kErrDictionaryClosed, dictionary->fileName.c_str(), dictionary->status);
   if (given) {
     e->reader = *given;
     e->sourceKind = kSourceReader;
@@ -327,6 +325,10 @@ bool loadFromSource(ScriptThreadState* st, const char* name, const KtlModuleRead
       e->openedSession = true;
     }
     int err = 0;
+    if (const KtlModuleDictionary* d = st->moduleDictionary; d && !d->table) {
+      ktlRaiseError(kErrDictionaryClosed, d->fileName.c_str(), int(d->status));
+      return;
+    }
     if (!openSource(st, e, name, given, &err)) {
       int32_t line, column;
       positionOf(st, entryBelow(st, e), &line, &column);

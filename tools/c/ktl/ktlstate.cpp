@@ -16,6 +16,7 @@
 #include "ktl/ktlnameindex.h"
 #include "ktl/ktlpcode.h"
 #include "ktl/ktlservices.h"
+#include "ktl/ktlstruclib.h"
 #include "sys/ktlhost.h"
 #include "sys/sysservices.h"
 
@@ -121,6 +122,7 @@ void ktlStateDestroy(ScriptThreadState* st) {
   ktlClearColumns();
   while (auto* m = static_cast<ScriptModule*>(ringLast(&st->modules))) ktlDropModule(m, true);
   ddfClose(st);
+  lbrReset();
   while (auto* m = static_cast<ScriptModule*>(ringPopFirst(&st->zombieModules)))
     ktlReleaseModule(m, true);
   ktlScopeReset(st, true);

@@ -92,6 +92,7 @@ struct XScriptTrap {
 // module's link.
 struct ScriptModule;
 struct KtlModuleDictionary;
+struct KtlStrucLibs;
 using KtlProviderNameFn = const char* (*)(const char* name);
 
 // Data of message 181 (does this file exist?), 84 (find a provider) and 8
@@ -242,6 +243,8 @@ struct ScriptThreadState {
   uint8_t ansiSource;
   // The module dictionary found when the instance started (ktlddf.h), or null.
   KtlModuleDictionary* moduleDictionary;
+  // The structure libraries the thread opened (ktlstruclib.h), or null.
+  KtlStrucLibs* strucLibs;
   uint8_t declarationsRequired;
   int32_t printStackNesting;
   // Whether OBJECT cells release their object when cleared (ktlSetObjRelease).

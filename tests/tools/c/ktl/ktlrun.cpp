@@ -12,6 +12,7 @@
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
 //            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]
+//            [--lbr LIST]
 //
 // The state is attached to the test host (ktltesthost.h), which the
 // options set up: --trace-msgs writes "MSG <code>" to stderr before each
@@ -64,6 +65,7 @@
 #include <cstring>
 #include <string>
 
+#include "ktllbrlist.h"
 #include "dates/dates.h"
 #include "files/fssysname.h"
 #include "ktcomtest.h"
@@ -120,7 +122,8 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --ext-status LIBRARY\n"
                "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
                "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
-               "         [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]\n");
+               "         [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]\n"
+               "         [--lbr LIST]\n");
   return kUsageExit;
 }
 
@@ -579,6 +582,10 @@ int runnerMain(int argc, char** argv) {
       if (i + 1 >= argc) return usage("--path and --ktm-dir take a directory");
       (argv[i][2] == 'p' ? hostOptions.macroPath : hostOptions.ktmDir) = argv[i + 1];
       ++i;
+    } else if (std::strcmp(argv[i], "--lbr") == 0) {
+      if (i + 1 >= argc) return usage("--lbr takes a library list");
+      if (!ktlLbrListLoad(argv[++i])) return kUsageExit;
+      hostOptions.lbrList = true;
     } else if (std::strcmp(argv[i], "--set") == 0) {
       const char* eq = i + 1 < argc ? std::strchr(argv[i + 1], '=') : nullptr;
       const int n = eq && eq - argv[i + 1] == 1 ? argv[i + 1][0] - '0' : 0;

@@ -9,6 +9,7 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktllex.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlservices.h"
 #include "numeric/ext80.h"
 #include "sys/rtinit.h"
 

@@ -17,6 +17,7 @@
 #include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlsysfiles.h"
+#include "ktllbrlist.h"
 #include "os/osmodule.h"
 #include "process/extapp.h"
 
@@ -171,6 +172,8 @@ int ktlTestHost(int code, void* data, void*) {
   if (hostOptions.hook) {
     if (const int answer = hostOptions.hook(code, data)) return answer;
   }
+  if (hostOptions.lbrList)
+    if (const int answer = ktlLbrListAnswer(code, data); answer >= 0) return answer;
   switch (code) {
     case kMsgBuiltinModules:
       // The host's own built-in modules join an instance as it starts.

@@ -19,6 +19,8 @@
 //        marker set; 0, or 1 at the end of the input (cancelled)
 //   20   the program run from its argument vector (extAppRunLocal on this
 //        terminal, waited for); its exit code stored; 1
+//   66-69, 127, 166, 167  with lbrList, the structure libraries of the
+//        list ktlLbrListLoad read (ktllbrlist.h)
 // and 0 to everything else.  With traceMsgs each message first writes
 // "MSG <code>" to stderr.  A hook, when set, sees each message first; a
 // nonzero answer of it is final.
@@ -40,6 +42,7 @@ struct KtlTestHostOptions {
   int pcodeMode = 1000;
   bool traceMsgs = false;
   bool raw = false;  // texts as they are, else CP866 to UTF-8
+  bool lbrList = false;
   int (*hook)(int code, void* data) = nullptr;
 };
 

@@ -93,7 +93,11 @@ struct BtStruct {
   char* fileComment;
   char* keyComments;
   uint8_t kept;
-  uint8_t loaded;
+  uint8_t loaded;  // found by name
+  // The structure library it came from (null for dictionary structures),
+  // and the user-interface object linked to it.
+  intptr_t library;
+  void* uiLink;
 };
 
 struct BtStrucTable {
