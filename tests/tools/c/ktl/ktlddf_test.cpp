@@ -224,8 +224,19 @@ class DdfRunTest : public testing::Test {
   std::string ddf = w.file("btrmac.ddf");
 };
 
+// The CRC-32 of a text as Python's zlib computes it.
+int64_t zlibCrc(const std::string& text) {
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({KT_PYTHON, "-c",
+                                "import sys, zlib; print(zlib.crc32(sys.argv[1].encode()))", text},
+                               &out),
+            0);
+  return std::stoll(out);
+}
+
 TEST_F(DdfRunTest, ImportsComeFromTheDictionary) {
-  put(ddf, "REPORT", 1, "IMPORT helper;\nPrintLn(\"a\");\n");
+  const std::string first = "IMPORT helper;\nPrintLn(\"a\");\n";
+  put(ddf, "REPORT", 1, first, zlibCrc(first));
   put(ddf, "REPORT", 2, "PrintLn(Twice(2));\n");
   put(ddf, "HELPER", 1, "MACRO Twice(x) RETURN x * 2; END;\n");
   kttest::writeFile(w.file("main.mac"), "IMPORT \"c:\\\\dir\\\\report.mac\";\nPrintFiles();\n");
