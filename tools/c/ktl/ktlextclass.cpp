@@ -634,7 +634,7 @@ const char* instClassName(void* o) { return descOf(self(o))->name; }
 uint32_t instIdentity(void* o) {
   return uint32_t(reinterpret_cast<uintptr_t>(self(o)->cls) & 0xFFFFFFFFu);
 }
-int32_t instAttribute(void*) { return -1; }
+int32_t instAttribute(void*, const char*, void*) { return -1; }
 
 int32_t instMemberId(void* o, const char* name) {
   ExtInstance* in = self(o);
