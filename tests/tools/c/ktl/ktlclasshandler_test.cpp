@@ -13,6 +13,7 @@
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlsystem.h"
+#include "ktl/ktlweakref.h"
 #include "ktltest.h"
 
 namespace ktlclasshandler_test {
@@ -27,7 +28,7 @@ constexpr const char* kSource =
     "CLASS A MACRO F(n) RETURN \"A\" + n; END; MACRO K() RETURN \"k\"; END; END;\n"
     "CLASS (A) B MACRO F(n) RETURN \"B\" + F(n); END; END;\n"
     "CLASS (B) C MACRO F(n) RETURN \"C\" + F(n); END; MACRO G() RETURN F(\"g\"); END; END;\n"
-    "VAR x = C(), fail = FALSE;\n"
+    "VAR x = C(), w = WeakRef(x), fail = FALSE;\n"
     "MACRO H(o, n) RETURN \"H\" + o.F(n); END;\n"
     "MACRO Once(o, n) IF (fail) fail = FALSE; RETURN 1 / 0; END; RETURN \"O\" + o.F(n); END;\n"
     "MACRO Show() PrintLn(x.F(\"1\"), \" \", x.G()); END;\n"
@@ -147,6 +148,39 @@ TEST_F(ClassHandlerTest, MessagesShowTheMostDerivedMethodOfASlot) {
   KtlMemberCounts c{};
   ASSERT_EQ(t->message(x, kObjMsgCounts, &c), 0);
   EXPECT_EQ(c.methods, 3);  // F, K and G
+}
+
+// Invoke and binding through a weak reference act on its target; once the
+// target is gone invoke answers -1.
+TEST_F(ClassHandlerTest, AWeakReferenceActsOnItsTarget) {
+  void* w = symbol("W")->value.p;
+  ASSERT_TRUE(ktlIsWeakRef(w));
+  ASSERT_EQ(bind(w, "F", "H"), 0);
+  const int32_t f = ktlObjTable(x)->memberId(x, "F");
+  const int32_t k = ktlObjTable(x)->memberId(x, "K");
+  ScriptValue out;
+  ktlValInit(&out);
+  ScriptValue arg = ktltest::stringCell("w");
+  struct Row {
+    int32_t member, op, answer;
+    const char* result;
+  };
+  const Row rows[] = {
+      {f, 4, 0, "STRING HCBAw"},  // call
+      {k, 3, 2, "STRING k"},      // get, and as it is a method a call
+      {k, 9, 0, "STRING k"},      // no such operation: nothing done
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(extObjInvoke(w, r.member, r.op, 1, &arg, &out, nullptr), r.answer) << r.op;
+    EXPECT_EQ(ktltest::describe(out), r.result) << r.op;
+  }
+  EXPECT_EQ(ktlInstanceRefs(x), 1);  // invoke's own reference went again
+  ktlValClear(&symbol("X")->value);
+  EXPECT_EQ(extObjInvoke(w, f, 4, 1, &arg, &out, nullptr), -1);
+  EXPECT_EQ(st->stackTop, st->stackBase);
+  EXPECT_EQ(ktlObjTable(w)->bindHandler(w, "F", symbol("H")), -1);
+  ktlValClear(&arg);
+  ktlValClear(&out);
 }
 
 }  // namespace ktlclasshandler_test
