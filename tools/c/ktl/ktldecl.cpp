@@ -648,6 +648,9 @@ void ktlParseWith(ScriptSymbol* scope) {
       ktlLexRaiseHere(kErrUndefined);
     else if (s->kind == kSymGlobalVar || s->kind == kSymLocalVar)
       binding = ktlWithPushSymbol(s, false);
+    else if ((s->kind == kSymFile || s->kind == kSymRecord) &&
+             (binding = ktlWithPushSymbol(s, false)))
+      binding->mode = 0;  // the fields of its structure
     next();
   } else {
     ktlRaiseError(kErrNoProcName);

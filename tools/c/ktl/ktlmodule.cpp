@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlextlib.h"
@@ -984,15 +985,21 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
   }
   if (found) return finish(found, foundIn);
   // A member of a native class reached through an object binding (the
-  // native base of the class being compiled): the parser selects it.
+  // native base of the class being compiled), or a field of a File or
+  // Record variable a WITH block names: the parser selects it.
   for (auto* cur = static_cast<ScriptScopeEntry*>(ringFirst(&sc->entries)); cur;
        cur = static_cast<ScriptScopeEntry*>(ringNext(&sc->entries, cur)))
     for (auto* w = static_cast<ScriptWithBinding*>(ringFirst(&cur->withs)); w;
-         w = static_cast<ScriptWithBinding*>(ringNext(&cur->withs, w)))
-      if (w->mode == 2 && w->symbol && extClassHasMember(w->symbol->classSymbol, name)) {
+         w = static_cast<ScriptWithBinding*>(ringNext(&cur->withs, w))) {
+      const int field = w->mode == 0 ? ibfHasField(w->symbol, name) : 0;
+      // A structure that cannot be had was reported once: no more fields.
+      if (field < 0) w->symbol = nullptr;
+      if (w->symbol && (field > 0 || (w->mode == 2 &&
+                                      extClassHasMember(w->symbol->classSymbol, name)))) {
         sc->withHit = w;
         return finish(w->symbol, w->symbol->owner);
       }
+    }
   ScriptSymbol* s = searchModuleAndIndex(name, localsOnly, &extClass);
   return finish(s, s ? s->owner : nullptr);
 }
