@@ -318,6 +318,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[171] = fn(ktlModuleCount);
   t[172] = fn(ktlHostMsg);
   t[173] = fn(ktlArraySetMarshal);
+  t[174] = fn(ktlFindGlobal);
   t[175] = fn(symAccess);
   t[176] = fn(ktlAsArray);
   t[177] = fn(setSymbolFlags);

@@ -389,6 +389,28 @@ ScriptSymbol* ktlFindSymbol(const char* name, ScriptSymbol* scope) {
   return ktlFindSymbolEx(name, scope, true, nullptr);
 }
 
+namespace {
+
+ScriptSymbol* globalKind(ScriptSymbol* s) {
+  const bool global = s && (s->kind == kSymGlobalVar || s->kind == kSymProcedure ||
+                            s->kind == kSymClass || s->kind == kSymExtClass);
+  return global ? s : nullptr;
+}
+
+}  // namespace
+
+ScriptSymbol* ktlFindGlobal(const char* name) {
+  return globalKind(ktlFindSymbolEx(name, nullptr, true, nullptr));
+}
+
+ScriptSymbol* ktlFindGlobalIn(const char* name, ScriptModule* module) {
+  if (!name || !module) return nullptr;
+  char upper[kLexTextSize];
+  std::snprintf(upper, sizeof upper, "%s", name);
+  ktlStrUpr(upper);
+  return globalKind(ktlFindInScope(&module->head, upper, true));
+}
+
 int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out, bool native,
                  const char* fullName, const char* displayName) {
   if (out) *out = nullptr;

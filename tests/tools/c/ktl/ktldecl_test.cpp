@@ -316,6 +316,31 @@ TEST_F(Decl, NativeCodeMakesBindingVariables) {
   EXPECT_EQ(ktlBindingDecl(lines)->recordLength, kTxtRecordLength);
 }
 
+// Native code finds a module's globals by name, in any case: variables,
+// constants, procedures and classes, not hidden symbols or locals.
+TEST_F(Decl, GlobalsAreFoundByName) {
+  ASSERT_EQ(compile("VAR g; CONST k = 1; PRIVATE VAR h; MACRO P() VAR loc; END; CLASS C END;"),
+            1);
+  struct Row {
+    const char* name;
+    const char* found;  // the symbol's name, or null
+  };
+  const Row rows[] = {{"g", "G"},      {"p", "P"},   {"C", "C"},      {"K", "K"},
+                      {"H", nullptr},  {"LOC", nullptr}, {"none", nullptr}, {"", nullptr}};
+  for (const Row& r : rows) {
+    for (ScriptSymbol* s : {ktlFindGlobal(r.name), ktlFindGlobalIn(r.name, module)}) {
+      if (!r.found) {
+        EXPECT_EQ(s, nullptr) << r.name;
+        continue;
+      }
+      ASSERT_NE(s, nullptr) << r.name;
+      EXPECT_STREQ(s->name, r.found) << r.name;
+    }
+  }
+  EXPECT_EQ(ktlFindGlobal(nullptr), nullptr);
+  EXPECT_EQ(ktlFindGlobalIn("G", nullptr), nullptr);
+}
+
 TEST_F(Decl, FileDeclarationErrors) {
   expectFirstErrors({
       {"FILE (x)", {23, 1, 5, ""}},

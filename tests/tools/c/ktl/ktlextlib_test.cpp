@@ -308,6 +308,7 @@ TEST(KtlApiTable, SlotsInTheirOrder) {
       {167, reinterpret_cast<void*>(ktlThreadState)},
       {168, reinterpret_cast<void*>(ktlSwitchState)},
       {172, reinterpret_cast<void*>(ktlHostMsg)},
+      {174, reinterpret_cast<void*>(ktlFindGlobal)},
       {224, reinterpret_cast<void*>(ktlSpareCell)},
   };
   for (const Row& r : rows) EXPECT_EQ(t[r.slot], r.function) << "slot " << r.slot;
