@@ -940,6 +940,19 @@ ScriptSymbol* ktlImplicitVar() {
                    nullptr);
 }
 
+namespace {
+
+// Whether the declared class of a variable a WITH block binds has a
+// member of the name: a native class's, or a public one of a script class
+// or its bases.
+bool classHasMember(const ScriptSymbol* variable, const char* name) {
+  ScriptSymbol* cls = variable->classSymbol;
+  if (cls && cls->kind == kSymClass) return classFindMemberQuiet(cls, name, false, false) != nullptr;
+  return extClassHasMember(cls, name);
+}
+
+}  // namespace
+
 ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declaring, bool localsOnly,
                             bool allowSpecial) {
   ScriptScope* sc = ktlScope();
@@ -1016,8 +1029,7 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
       const int field = w->mode == 0 ? ibfHasField(w->symbol, name) : 0;
       // A structure that cannot be had was reported once: no more fields.
       if (field < 0) w->symbol = nullptr;
-      if (w->symbol && (field > 0 || (w->mode == 2 &&
-                                      extClassHasMember(w->symbol->classSymbol, name)))) {
+      if (w->symbol && (field > 0 || (w->mode == 2 && classHasMember(w->symbol, name)))) {
         sc->withHit = w;
         return finish(w->symbol, w->symbol->owner);
       }

@@ -232,6 +232,12 @@ TEST(KtlRun, ScriptClassesMakeObjectsAndOverrideMethods) {
        "VAR x = C(); PrintLn(x.F(\"1\"), \" \", x.G(), \" \", x.F(\"2\"));\n"
        "VAR y = B(); PrintLn(y.F(\"3\"));\n",
        "CBA1 CBAg CBA2\r\nBA3\r\n"},
+      // WITH names the members of a variable declared with a class, before
+      // the module's own names; after END they are plain names again.
+      {"CLASS Kls VAR n = 1; MACRO Twice() RETURN n * 2; END; END;\n"
+       "VAR obj : Kls, n = 0; obj = Kls();\n"
+       "WITH (obj) n = 3; PrintLn(Twice()); END; n = 7; PrintLn(obj.n, \" \", n);\n",
+       "6\r\n3 7\r\n"},
       // The class body is the constructor, with the class's parameters.
       {"CLASS P(a, b) VAR sum = a + b; MACRO Twice() RETURN sum * 2; END; END;\n"
        "VAR q = P(2, 3); PrintLn(q.sum, \" \", q.Twice());\n",
