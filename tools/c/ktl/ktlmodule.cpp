@@ -942,10 +942,16 @@ ScriptSymbol* ktlImplicitVar() {
 
 namespace {
 
-// Whether the declared class of a variable a WITH block binds has a
-// member of the name: a native class's, or a public one of a script class
-// or its bases.
-bool classHasMember(const ScriptSymbol* variable, const char* name) {
+// Whether a variable a WITH block binds has a member of the name: by the
+// member-id slot of the object a global holds already (a native module's
+// object), else by its declared class: a native class's member, or a
+// public one of a script class or its bases.
+bool classHasMember(ScriptSymbol* variable, const char* name) {
+  if (variable->kind == kSymGlobalVar && variable->value.type == kValObject && variable->value.p) {
+    void* object = variable->value.p;
+    const ExtObjTable* t = ktlObjTable(object);
+    if (ktlObjHas(t, 15, t ? t->memberId : nullptr)) return t->memberId(object, name) != -1;
+  }
   ScriptSymbol* cls = variable->classSymbol;
   if (cls && cls->kind == kSymClass) return classFindMemberQuiet(cls, name, false, false) != nullptr;
   return extClassHasMember(cls, name);
