@@ -289,7 +289,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[102] = fn(ringLast);
   t[103] = fn(ringLinkInit);
   t[104] = fn(ringUnlinkSelf);
-  // 105 (the caller's procedure): a stub until the call layer has it.
+  t[105] = fn(ktlFindCallerProc);
   t[106] = fn(recallGuarded);
   t[107] = fn(ktlAddProvider);
   t[108] = fn(userNumber);

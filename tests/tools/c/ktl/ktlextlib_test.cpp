@@ -300,6 +300,7 @@ TEST(KtlApiTable, SlotsInTheirOrder) {
       {97, reinterpret_cast<void*>(ringCount)},
       {98, reinterpret_cast<void*>(ringAppend)},
       {104, reinterpret_cast<void*>(ringUnlinkSelf)},
+      {105, reinterpret_cast<void*>(ktlFindCallerProc)},
       {153, reinterpret_cast<void*>(ktlArrayTable)},
       {157, reinterpret_cast<void*>(ktlArraySize)},
       {159, reinterpret_cast<void*>(ktlAllocOrThrow)},
