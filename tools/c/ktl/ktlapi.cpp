@@ -289,7 +289,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[102] = fn(ringLast);
   t[103] = fn(ringLinkInit);
   t[104] = fn(ringUnlinkSelf);
-  // 105 (the caller's procedure): a stub until the call layer has it.
+  t[105] = fn(ktlFindCallerProc);
   t[106] = fn(recallGuarded);
   t[107] = fn(ktlAddProvider);
   t[108] = fn(userNumber);
@@ -318,6 +318,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[171] = fn(ktlModuleCount);
   t[172] = fn(ktlHostMsg);
   t[173] = fn(ktlArraySetMarshal);
+  t[174] = fn(ktlFindGlobal);
   t[175] = fn(symAccess);
   t[176] = fn(ktlAsArray);
   t[177] = fn(setSymbolFlags);

@@ -322,7 +322,7 @@ constexpr int32_t kEnumIdItem = 2;
 
 extern const ExtObjTable enumTable;
 extern const ExtObjTable arrayTable;
-int32_t attribute(void*);
+int32_t bindHandler(void*, const char*, void*);
 
 TEnumArray* enumOf(void* o) { return static_cast<TEnumArray*>(o); }
 
@@ -429,7 +429,7 @@ int32_t enumMessage(void* o, int32_t code, void* data) {
 const ExtObjTable enumTable = {
     kExtObjTableSize, enumAddRef,     enumRelease,    enumSetByName, enumSetById,
     enumGetByName,    enumGetById,    enumCallByName, enumCallById,  nullptr,
-    nullptr,          enumClassName,  enumClassName,  enumIdentity,  attribute,
+    nullptr,          enumClassName,  enumClassName,  enumIdentity,  bindHandler,
     enumMemberId,     enumMemberKind, enumMessage,    nullptr,
 };
 
@@ -483,7 +483,7 @@ int32_t release(void* o) {
 int32_t byReference(void* o) { return arrayOf(o)->marshalByValue ? 0 : 1; }
 const char* className(void*) { return "TArray"; }
 uint32_t identity(void*) { return uint32_t(reinterpret_cast<uintptr_t>(ktlArrayTable())); }
-int32_t attribute(void*) { return -1; }
+int32_t bindHandler(void*, const char*, void*) { return -1; }
 int32_t memberKind(void*, int32_t id, int32_t* index) {
   if (index) *index = id;
   return id == kArrayIdEnum ? 0 : 1;
@@ -498,7 +498,7 @@ int32_t message(void* o, int32_t code, void* data) {
 const ExtObjTable arrayTable = {
     kExtObjTableSize, addRef,   release,    setByName,   setById,   getByName, getById,
     callByName,       callById, nullptr,    byReference, className, className, identity,
-    attribute,        memberId, memberKind, message,     nullptr,
+    bindHandler,      memberId, memberKind, message,     nullptr,
 };
 
 // The provider's clean-up destroys the enumerators it made (which

@@ -586,6 +586,28 @@ BtStruct* ibfStructOf(ScriptSymbol* symbol) {
   return s;
 }
 
+int ibfHasField(ScriptSymbol* symbol, const char* name) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !symbol || !name || !ktlIsBtVarKind(symbol->kind)) return 0;
+  BtStruct* s = nullptr;
+  // The failure is kept quiet and reported as the compiler's own.
+  st->silentErrorCode = 0;
+  ++st->silentErrorDepth;
+  const int32_t trapped = ktlGuarded([&] { s = ibfStructOf(symbol); });
+  --st->silentErrorDepth;
+  if (trapped == 0 && s) return StrucFieldIndex(s, name, false) >= 0 ? 1 : 0;
+  // What the failed load left in the error object (a TDbError) goes: the
+  // compile error below stands for it.
+  ktlErrObjReset();
+  if (const int32_t code = st->silentErrorCode) {
+    std::string detail = st->silentErrorText ? st->silentErrorText : "";
+    const std::string head = std::string(ktlErrorText(code)) + " ";
+    if (detail.compare(0, head.size(), head) == 0) detail.erase(0, head.size());
+    ktlReportCompileError(code, detail.c_str());
+  }
+  return -1;
+}
+
 BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool raise) {
   VarInst* v = liveInst(symbol, instance);
   if (v->table) return v->table;

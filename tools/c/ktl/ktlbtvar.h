@@ -101,6 +101,11 @@ BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool
 int32_t ibfDbtCreate(const char* structName, BtDatabase* db, const char* fileName, bool raise);
 // The structure of a File or Record variable, loaded now when needed.
 BtStruct* ibfStructOf(ScriptSymbol* symbol);
+// Whether that structure has a field of the name (ignoring case), for a
+// WITH block naming the variable: 1 yes, 0 no; the structure is loaded now,
+// and a dictionary or structure that cannot be found reports its error
+// (45, 46) and answers -1.
+int ibfHasField(ScriptSymbol* symbol, const char* name);
 
 // The File variable's table counts as enlisted by a running transaction.
 void ibfEnlist(ScriptSymbol* symbol, ScriptValue* instance, bool on);

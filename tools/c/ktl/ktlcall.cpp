@@ -414,6 +414,18 @@ ScriptSymbol* ktlFindProc(const char* name) {
   return s && s->kind == kSymProcedure ? s : nullptr;
 }
 
+ScriptSymbol* ktlFindCallerProc(const char* name) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!name || !st) return nullptr;
+  const auto* stmt = static_cast<const ScriptStmt*>(st->currentStatement);
+  ScriptSymbol* module = stmt ? stmt->scope : nullptr;
+  for (int hops = 0; module && module->kind != kSymModule && hops < 64; ++hops)
+    module = module->owner;
+  if (!module) module = reinterpret_cast<ScriptSymbol*>(ktlCurModule());
+  ScriptSymbol* s = ktlFindSymbolEx(name, module, true, nullptr);
+  return s && s->kind == kSymProcedure ? s : nullptr;
+}
+
 bool ktlObjOfClass(void* object, const ScriptSymbol* cls) {
   if (!cls || !object) return true;
   // An instance of a derived class is of its bases too.

@@ -146,6 +146,10 @@ bool ktlSymAccess(ScriptSymbol* symbol, int32_t op, ScriptValue* cells, int32_t 
                   ScriptValue* cell, const uint8_t* byRef);
 // The procedure of that name (any case) in the lookup scope, or null.
 ScriptSymbol* ktlFindProc(const char* name);
+// The procedure of the name as the calling script sees it: first in the
+// module of the statement being run (its LOCAL and PRIVATE procedures
+// too), then among the globals of all modules; null for none.
+ScriptSymbol* ktlFindCallerProc(const char* name);
 
 // Runs the procedure with the arguments of the current frame (a native
 // entry's or a member call's) in its place: the frame's locals and

@@ -34,13 +34,27 @@ struct Layout {
   int32_t nativeIds = 0;      // the native base's property count
   int32_t nativeMethods = 0;  // its method count
   ScriptSymbol* nativeBase = nullptr;
-  // The method of each slot, most derived first along the chain.
+  // The first method of each slot (the base-most class's), and the methods
+  // of derived classes that override it, the most derived first.
   std::vector<ScriptSymbol*> methods;
+  std::vector<std::vector<ScriptSymbol*>> overrides;
 };
 
 struct PropCell {
   ScriptValue value;
   ScriptSymbol* symbol;
+};
+
+// A method slot: its method and the chain that runs before it: bound
+// handlers (the latest first), then the class's overrides (the most derived
+// first).  A call runs the chain element under the cursor and advances the
+// cursor for the calls it makes of the same slot, so that calling the
+// member again inside an element reaches the next one and at last the
+// method itself; the cursor is put back when the element returns.
+struct MethodSlot {
+  ScriptSymbol* method;
+  std::vector<ScriptSymbol*>* chain;
+  int32_t cursor;
 };
 
 struct ClassInstance {
@@ -49,7 +63,7 @@ struct ClassInstance {
   int32_t refs;
   ScriptSymbol* cls;
   PropCell* props;
-  ScriptSymbol** slots;  // the method bound to each slot, or null
+  MethodSlot* slots;
   int32_t total;
   int32_t slotCount;
   int32_t nativeIds;
@@ -119,6 +133,7 @@ const Layout* layoutOf(ScriptSymbol* cls, int depth = 0) {
     l.nativeMethods = l.slots = t->methodCount(c);
     l.nativeBase = base;
     l.methods.assign(size_t(l.slots), nullptr);
+    l.overrides.resize(size_t(l.slots));
   } else if (base && base->kind == kSymExtClass) {
     l.nativeBase = base;
   }
@@ -129,11 +144,19 @@ const Layout* layoutOf(ScriptSymbol* cls, int depth = 0) {
       for (size_t i = size_t(l.nativeMethods); i < l.methods.size(); ++i)
         if (l.methods[i] && std::strcmp(l.methods[i]->name, s->name) == 0) {
           s->slot = int32_t(i);
-          l.methods[i] = s;
+          // A second method of that name in one class replaces its first.
+          auto& over = l.overrides[i];
+          if (!over.empty() && over.front()->owner == s->owner)
+            over.front() = s;
+          else if (over.empty() && l.methods[i]->owner == s->owner)
+            l.methods[i] = s;
+          else
+            over.insert(over.begin(), s);
           return;
         }
       s->slot = l.slots++;
       l.methods.push_back(s);
+      l.overrides.emplace_back();
     }
   });
   cls->flags |= kSymLaidOut;
@@ -173,6 +196,35 @@ void runDestructor(ClassInstance* in) {
   ktlSetTrapCode(kept);
 }
 
+ScriptModule* moduleOf(ScriptSymbol* cls) {
+  ScriptSymbol* m = cls->owner;
+  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
+  return m && m->kind == kSymModule ? reinterpret_cast<ScriptModule*>(m) : nullptr;
+}
+
+// Bound handlers are procedures; the chain's other elements are the class's
+// own overriding methods.  A handler keeps its module while it is bound.
+bool isHandler(const ScriptSymbol* s) { return s->kind != kSymMethod; }
+
+void emptyChains(ClassInstance* in) {
+  for (int32_t i = 0; i < in->slotCount; ++i) {
+    std::vector<ScriptSymbol*>* chain = std::exchange(in->slots[i].chain, nullptr);
+    if (!chain) continue;
+    for (ScriptSymbol* e : *chain)
+      if (isHandler(e))
+        if (ScriptModule* m = moduleOf(e)) --m->objectsInUse;
+    delete chain;
+  }
+}
+
+// The method a slot shows: the most derived override, else its method.
+ScriptSymbol* shownMethod(const MethodSlot& slot) {
+  if (slot.chain)
+    for (ScriptSymbol* e : *slot.chain)
+      if (!isHandler(e)) return e;
+  return slot.method;
+}
+
 void destroy(ClassInstance* in, bool finalise) {
   ScriptThreadState* st = ktlThreadState();
   if (Registry* r = registry(st, false); r && ringIndexOf(&r->instances, in) >= 0)
@@ -185,6 +237,7 @@ void destroy(ClassInstance* in, bool finalise) {
   }
   if (st && st->running && st->stackBase) runDestructor(in);
   for (int32_t i = 0; i < in->total - in->nativeIds; ++i) ktlValClear(&in->props[i].value);
+  emptyChains(in);
   if (finalise) releaseNative(in);
   if (in->attached) {
     for (void* anchor : *in->attached) ktlWeakRefDetach(anchor);
@@ -194,12 +247,6 @@ void destroy(ClassInstance* in, bool finalise) {
   ktlFree(in->props);
   ktlFree(in->slots);
   ktlFree(in);
-}
-
-ScriptModule* moduleOf(ScriptSymbol* cls) {
-  ScriptSymbol* m = cls->owner;
-  for (int hops = 0; m && m->kind != kSymModule && m->owner != m && hops < 64; ++hops) m = m->owner;
-  return m && m->kind == kSymModule ? reinterpret_cast<ScriptModule*>(m) : nullptr;
 }
 
 int32_t instAddRef(void* o) { return ++asInstance(o)->refs; }
@@ -369,14 +416,26 @@ uint32_t identity(void* o) {
   return uint32_t(reinterpret_cast<uintptr_t>(asInstance(o)->cls) & 0xFFFFFFFFu);
 }
 
-int32_t bindHandler(void* o, const char* name) {
+int32_t bindHandler(void* o, const char* name, void* handler) {
   ClassInstance* in = asInstance(o);
   ScriptSymbol* m = memberNamed(in, name);
-  if (m && m->kind == kSymMethod) return m->slot;
-  const ExtObjTable* t = nativeTable(in);
-  return ktlObjHas(t, 14, t ? t->attribute : nullptr) ? t->attribute(in->native) : -1;
+  if (!m || m->kind != kSymMethod || m->slot < 0 || m->slot >= in->slotCount) {
+    const ExtObjTable* t = nativeTable(in);
+    return ktlObjHas(t, 14, t ? t->bindHandler : nullptr)
+               ? t->bindHandler(in->native, name, handler)
+               : -1;
+  }
+  auto* proc = static_cast<ScriptSymbol*>(handler);
+  if (!proc || proc->kind != kSymProcedure) return -1;
+  MethodSlot& slot = in->slots[m->slot];
+  if (!slot.chain) slot.chain = new (std::nothrow) std::vector<ScriptSymbol*>;
+  if (!slot.chain) return -1;
+  slot.chain->insert(slot.chain->begin(), proc);
+  // An element that runs now keeps its place under the cursor.
+  if (slot.cursor > 0) ++slot.cursor;
+  if (ScriptModule* mod = moduleOf(proc)) ++mod->objectsInUse;
+  return 0;
 }
-int32_t attribute(void* o) { return bindHandler(o, nullptr); }
 
 int32_t memberId(void* o, const char* name) {
   ClassInstance* in = asInstance(o);
@@ -424,13 +483,13 @@ int32_t nativeMessage(ClassInstance* in, int32_t message, void* data) {
 
 int32_t boundCount(ClassInstance* in) {
   int32_t n = 0;
-  for (int32_t i = 0; i < in->slotCount; ++i) n += in->slots[i] != nullptr;
+  for (int32_t i = 0; i < in->slotCount; ++i) n += in->slots[i].method != nullptr;
   return n;
 }
 
 ScriptSymbol* boundAt(ClassInstance* in, int32_t n) {
   for (int32_t i = 0; i < in->slotCount; ++i)
-    if (in->slots[i] && n-- == 0) return in->slots[i];
+    if (in->slots[i].method && n-- == 0) return shownMethod(in->slots[i]);
   return nullptr;
 }
 
@@ -527,9 +586,10 @@ int32_t message(void* o, int32_t code, void* data) {
         rec->id = slot + in->nativeIds;
         return nativeMessage(in, code, data);
       }
-      if (slot >= in->slotCount || !in->slots[slot]) return -1;
-      rec->name = nameOf(in->slots[slot]);
-      rec->altName = in->slots[slot]->displayName;
+      if (slot >= in->slotCount || !in->slots[slot].method) return -1;
+      const ScriptSymbol* shown = shownMethod(in->slots[slot]);
+      rec->name = nameOf(shown);
+      rec->altName = shown->displayName;
       rec->kind = 1;
       return 0;
     }
@@ -547,7 +607,7 @@ intptr_t nativeStruct(void* o, int32_t kind) {
 const ExtObjTable classTable = {
     kExtObjTableSize, instAddRef, instRelease, putByName,   putById,      getByName,  getById,
     callByName,       callById,   classTest,   byReference, className,    secondName, identity,
-    attribute,        memberId,   memberKind,  message,     nativeStruct,
+    bindHandler,      memberId,   memberKind,  message,     nativeStruct,
 };
 
 // The object of the frame running a method or a class body, along the
@@ -592,8 +652,8 @@ void* selfInfoCreate(ScriptSymbol* cls) {
   in->nativeClass = l->nativeBase;
   const int32_t own = l->total - l->nativeIds;
   in->props = static_cast<PropCell*>(ktlAlloc(sizeof(PropCell) * size_t(own > 0 ? own : 1)));
-  in->slots = static_cast<ScriptSymbol**>(
-      ktlAlloc(sizeof(ScriptSymbol*) * size_t(l->slots ? l->slots : 1)));
+  in->slots =
+      static_cast<MethodSlot*>(ktlAlloc(sizeof(MethodSlot) * size_t(l->slots ? l->slots : 1)));
   if (!in->props || !in->slots) {
     ktlFree(in->props);
     ktlFree(in->slots);
@@ -604,7 +664,14 @@ void* selfInfoCreate(ScriptSymbol* cls) {
     ktlValInit(&in->props[i].value);
     in->props[i].symbol = nullptr;
   }
-  for (int32_t i = 0; i < l->slots; ++i) in->slots[i] = l->methods[size_t(i)];
+  bool chained = true;
+  for (int32_t i = 0; i < l->slots; ++i) {
+    const auto& over = l->overrides[size_t(i)];
+    in->slots[i] = {l->methods[size_t(i)], nullptr, 0};
+    if (over.empty()) continue;
+    in->slots[i].chain = new (std::nothrow) std::vector<ScriptSymbol*>(over);
+    chained = chained && in->slots[i].chain;
+  }
   // Each property cell records its symbol, the bases' first.
   std::vector<ScriptSymbol*> chain;
   for (ScriptSymbol* c = cls; partOf(c) && chain.size() < 64; c = partOf(c)->baseClass)
@@ -617,6 +684,10 @@ void* selfInfoCreate(ScriptSymbol* cls) {
   ringAppend(&r->instances, in);
   in->module = moduleOf(cls);
   if (in->module) ++in->module->objectsInUse;
+  if (!chained) {
+    destroy(in, false);
+    return nullptr;
+  }
   if (l->nativeBase) {
     ExtClassObj* c = classObjOf(l->nativeBase);
     in->native = c ? extInstanceCreate(c, in) : modSelfInfoEntry(l->nativeBase, in);
@@ -684,9 +755,25 @@ bool ktlInstanceOfClass(void* object, const ScriptSymbol* cls) {
 
 void ktlExtObjCallMember(int32_t slot, void* object, ScriptThreadState* st) {
   ClassInstance* in = instanceOf(object);
-  if (in && slot >= 0 && slot < in->slotCount && in->slots[slot]) {
-    ktlRecall(in->slots[slot], 0, st);
-    return;
+  if (in && slot >= 0 && slot < in->slotCount) {
+    // The object stays while the call runs: the frame holds it.
+    MethodSlot& s = in->slots[slot];
+    if (s.chain && s.cursor >= 0 && size_t(s.cursor) < s.chain->size()) {
+      ScriptSymbol* element = (*s.chain)[size_t(s.cursor)];
+      const int32_t saved = s.cursor++;
+      try {
+        ktlRecall(element, 0, st);
+      } catch (...) {
+        s.cursor = saved;
+        throw;
+      }
+      s.cursor = saved;
+      return;
+    }
+    if (s.method) {
+      ktlRecall(s.method, 0, st);
+      return;
+    }
   }
   if (in && slot >= 0 && slot < in->nativeMethods) {
     const ExtObjTable* t = nativeTable(in);
@@ -842,7 +929,13 @@ void ktlClassInstancesForget(ScriptModule* module) {
   if (!r) return;
   for (auto* in = static_cast<ClassInstance*>(ringFirst(&r->instances)); in;
        in = static_cast<ClassInstance*>(ringNext(&r->instances, in)))
+  {
     if (in->module == module) in->module = nullptr;
+    // Handlers of that module's procedures are bound no more.
+    for (int32_t i = 0; i < in->slotCount; ++i)
+      if (auto* chain = in->slots[i].chain)
+        std::erase_if(*chain, [&](ScriptSymbol* e) { return isHandler(e) && moduleOf(e) == module; });
+  }
 }
 
 void ktlClassInstancesFree(ScriptThreadState* st) {

@@ -2,7 +2,9 @@
 //
 // A class is laid out once (symbol flag 0x400), its base chain from the
 // root: properties take the next index after the base's, a method the slot
-// of the base method it overrides (same name) or the next slot.  A class
+// of the base method it overrides (same name) or the next slot; an
+// override runs before the method it overrides and reaches it by calling
+// the member again (ktlExtObjCallMember).  A class
 // derived from an external class starts with that class's property and
 // method counts and keeps it as its native base: its instances carry a
 // native base object (made with the instance as outer object), reachable
@@ -61,8 +63,15 @@ ScriptSymbol* classFindMemberQuiet(ScriptSymbol* cls, const char* name, bool all
 bool ktlInstanceOfClass(void* object, const ScriptSymbol* cls);
 
 // Calls member slot of a script class instance with the current call
-// frame's arguments (argument 0 the object): the slot's method, else the
-// native base's method of that slot.  Raises error 41 when there is none.
+// frame's arguments (argument 0 the object).  A slot runs its chain first:
+// the handlers bound to it (table slot 14, the latest first; a handler is a
+// procedure and gets the object as its first parameter), then the methods
+// of derived classes that override the slot's method, the most derived
+// first.  Calling the same member of the object again while an element
+// runs (an inherited call) runs the next element and at last the slot's
+// method; the chain starts at its head again once the element returns or
+// fails.  A slot without method goes to the native base's method of that
+// slot.  Raises error 41 when there is none.
 void ktlExtObjCallMember(int32_t slot, void* object, ScriptThreadState* state);
 // Calls a method of the current method's object with the call's
 // arguments: its result on top.

@@ -217,6 +217,43 @@ bool integerToken(int32_t* out) {
 
 }  // namespace
 
+namespace {
+
+ScriptSymbol* newBinding(int kind, const char* name, int where, bool hide,
+                         const ScriptBindingDecl* decl) {
+  ScriptSymbol* s = ktlNewVarOfKind(kind, sizeof(ScriptBindingDecl), name, where, hide);
+  ScriptBindingDecl* d = ktlBindingDecl(s);
+  if (!d) return s;
+  if (decl) {
+    *d = *decl;
+    d->name[kDeclArgMax] = d->dictionary[kDeclArgMax] = '\0';
+  } else {
+    *d = ScriptBindingDecl{};
+    d->openMode = int8_t(kind == kSymFile ? -2 : 0);
+    d->recordLength = kind == kSymTxtFile ? kTxtRecordLength : 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+ScriptSymbol* ktlNewFileVar(const char* name, int where, bool hide, const ScriptBindingDecl* decl) {
+  return newBinding(kSymFile, name, where, hide, decl);
+}
+ScriptSymbol* ktlNewRecordVar(const char* name, int where, bool hide,
+                              const ScriptBindingDecl* decl) {
+  return newBinding(kSymRecord, name, where, hide, decl);
+}
+ScriptSymbol* ktlNewArrayVar(const char* name, int where, bool hide) {
+  return ktlNewVarOfKind(kSymArray, 0, name, where, hide);
+}
+ScriptSymbol* ktlNewTxtVar(const char* name, int where, bool hide, const ScriptBindingDecl* decl) {
+  return newBinding(kSymTxtFile, name, where, hide, decl);
+}
+ScriptSymbol* ktlNewDbfVar(const char* name, int where, bool hide, const ScriptBindingDecl* decl) {
+  return newBinding(kSymDbfFile, name, where, hide, decl);
+}
+
 ScriptBindingDecl* ktlBindingDecl(ScriptSymbol* s) {
   if (!s) return nullptr;
   switch (s->kind) {
@@ -472,7 +509,7 @@ void ktlParseArrays(int mode) {
     if (!existing(mode)) {
       bool hide = false;
       const int where = whereOf(mode, &hide);
-      ktlNewVarOfKind(kSymArray, 0, lex()->text, where, hide);
+      ktlNewArrayVar(lex()->text, where, hide);
     }
     next();
     if (tok() != kTokComma) break;
@@ -566,16 +603,15 @@ void ktlParseFileDecl(bool isRecord, int mode) {
     }
   }
   if (!named) return;
-  static constexpr uint8_t kinds[] = {kSymFile, kSymTxtFile, kSymRecord, kSymDbfFile};
+  using Make = ScriptSymbol* (*)(const char*, int, bool, const ScriptBindingDecl*);
+  static constexpr Make makers[] = {ktlNewFileVar, ktlNewTxtVar, ktlNewRecordVar, ktlNewDbfVar};
   if (kind == 0 && !first[0]) {
     ktlRaiseError(kErrNoStructName);
     return;
   }
   bool hide = false;
   const int where = whereOf(mode, &hide);
-  ScriptSymbol* s =
-      ktlNewVarOfKind(kinds[kind], sizeof(ScriptBindingDecl), name.c_str(), where, hide);
-  ScriptBindingDecl* d = ktlBindingDecl(s);
+  ScriptBindingDecl* d = ktlBindingDecl(makers[kind](name.c_str(), where, hide, nullptr));
   if (!d) return;  // a record inside a class is a property
   copyCut(d->dictionary, sizeof d->dictionary, second);
   switch (kind) {
@@ -612,6 +648,9 @@ void ktlParseWith(ScriptSymbol* scope) {
       ktlLexRaiseHere(kErrUndefined);
     else if (s->kind == kSymGlobalVar || s->kind == kSymLocalVar)
       binding = ktlWithPushSymbol(s, false);
+    else if ((s->kind == kSymFile || s->kind == kSymRecord) &&
+             (binding = ktlWithPushSymbol(s, false)))
+      binding->mode = 0;  // the fields of its structure
     next();
   } else {
     ktlRaiseError(kErrNoProcName);

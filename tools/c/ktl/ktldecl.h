@@ -38,6 +38,18 @@ struct ScriptBindingDecl {
 // The declaration of a binding variable, null for other symbols.
 ScriptBindingDecl* ktlBindingDecl(ScriptSymbol* symbol);
 
+// Binding variables, made as FILE, RECORD, ARRAY, TXT and DBF declarations
+// make them (kinds 5, 6, 7, 8 and 15), placed as variables (where and hide
+// as for ktlNewVarOfKind; a record inside a class is a property): all but
+// arrays carry a declaration, a copy of decl when one is given, else
+// empty with the defaults of a declaration without options.
+ScriptSymbol* ktlNewFileVar(const char* name, int where, bool hide, const ScriptBindingDecl* decl);
+ScriptSymbol* ktlNewRecordVar(const char* name, int where, bool hide,
+                              const ScriptBindingDecl* decl);
+ScriptSymbol* ktlNewArrayVar(const char* name, int where, bool hide);
+ScriptSymbol* ktlNewTxtVar(const char* name, int where, bool hide, const ScriptBindingDecl* decl);
+ScriptSymbol* ktlNewDbfVar(const char* name, int where, bool hide, const ScriptBindingDecl* decl);
+
 // A whole source module under a trap of its own: true when parsing reached
 // its end (errors may have been recorded); a user stop (trap 9) sets
 // userStopped.

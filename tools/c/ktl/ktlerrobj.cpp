@@ -107,7 +107,7 @@ int32_t errCallByName(void* o, const char* name, int32_t* id) {
 
 const char* errClassName(void*) { return "TKtlError"; }
 uint32_t errIdentity(void*) { return 0x4B544C45; }  // one class, one member numbering
-int32_t errAttribute(void*) { return -1; }
+int32_t errAttribute(void*, const char*, void*) { return -1; }
 int32_t errMemberId(void*, const char* name) {
   return isClear(name) ? kMethodClear : propertyId(name);
 }

@@ -318,6 +318,22 @@ int32_t ktlRaiseError(int32_t code, ...) {
   return result;
 }
 
+void ktlReportCompileError(int32_t code, const char* detail) {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return;
+  ++st->errorCount;
+  const auto* pos = static_cast<const ScriptCompilePos*>(st->compilerSession);
+  char text[kDetailSize];
+  std::snprintf(text, sizeof text, "%s", detail ? detail : "");
+  ScriptErrRec rec{code,
+                   pos ? pos->line : -1,
+                   pos ? pos->column : -1,
+                   moduleNameOf(pos ? pos->module : st->currentModule),
+                   text,
+                   1};
+  compileReport(st, &rec);
+}
+
 int32_t ktlRaiseErrorAt(int32_t depth, int32_t code, ...) {
   va_list args;
   va_start(args, code);

@@ -125,6 +125,9 @@ struct ScriptErrShow {
 
 int32_t ktlRaiseError(int32_t code, ...);
 int32_t ktlRaiseErrorAt(int32_t depth, int32_t code, ...);
+// A compile error at the lexer's position, whatever the code's kind: for
+// what a declaration needs at compile time (a dictionary, a structure).
+void ktlReportCompileError(int32_t code, const char* detail);
 const char* ktlErrorText(int32_t code);
 // An operator's text in messages ("<-" for the assignment, "&&", "||"); ""
 // for a code that is none.

@@ -17,6 +17,7 @@
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsymbol.h"
+#include "ktl/ktlweakref.h"
 #include "sys/sysservices.h"
 
 struct ExtClassObj {
@@ -634,7 +635,7 @@ const char* instClassName(void* o) { return descOf(self(o))->name; }
 uint32_t instIdentity(void* o) {
   return uint32_t(reinterpret_cast<uintptr_t>(self(o)->cls) & 0xFFFFFFFFu);
 }
-int32_t instAttribute(void*) { return -1; }
+int32_t instAttribute(void*, const char*, void*) { return -1; }
 
 int32_t instMemberId(void* o, const char* name) {
   ExtInstance* in = self(o);
@@ -1142,9 +1143,18 @@ int32_t extObjLookup(void* object, const char* name, int32_t* out) {
 int32_t extObjInvoke(void* object, int32_t member, int32_t op, int32_t argc, ScriptValue* args,
                      ScriptValue* result, const uint8_t* byRef) {
   ScriptThreadState* st = ktlThreadState();
-  const ExtObjTable* t = ktlObjTable(object);
-  if (!st || !st->stackBase || !t) return -1;
+  if (!st || !st->stackBase || !ktlObjTable(object)) return -1;
   if (op > 7) return 0;
+  // A weak reference acts on its target; a gone target is an error.
+  if (ktlIsWeakRef(object)) {
+    void* target = nullptr;
+    if (ktlGuarded([&] { target = ktlWeakRefTarget(object); }) != 0 || !target) {
+      ktlValClear(&st->spareCell);
+      return -1;
+    }
+    object = target;
+  }
+  const ExtObjTable* t = ktlObjTable(object);
   if (ktlObjHas(t, 1, t->addRef)) t->addRef(object);
   ScriptFrame* before = ktlCurFrame(st);
   ScriptValue* top = st->stackTop;

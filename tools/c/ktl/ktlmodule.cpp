@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlextlib.h"
@@ -386,6 +387,28 @@ ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidd
 
 ScriptSymbol* ktlFindSymbol(const char* name, ScriptSymbol* scope) {
   return ktlFindSymbolEx(name, scope, true, nullptr);
+}
+
+namespace {
+
+ScriptSymbol* globalKind(ScriptSymbol* s) {
+  const bool global = s && (s->kind == kSymGlobalVar || s->kind == kSymProcedure ||
+                            s->kind == kSymClass || s->kind == kSymExtClass);
+  return global ? s : nullptr;
+}
+
+}  // namespace
+
+ScriptSymbol* ktlFindGlobal(const char* name) {
+  return globalKind(ktlFindSymbolEx(name, nullptr, true, nullptr));
+}
+
+ScriptSymbol* ktlFindGlobalIn(const char* name, ScriptModule* module) {
+  if (!name || !module) return nullptr;
+  char upper[kLexTextSize];
+  std::snprintf(upper, sizeof upper, "%s", name);
+  ktlStrUpr(upper);
+  return globalKind(ktlFindInScope(&module->head, upper, true));
 }
 
 int ktlNewModule(ScriptThreadState* st, const char* fileName, ScriptModule** out, bool native,
@@ -917,6 +940,25 @@ ScriptSymbol* ktlImplicitVar() {
                    nullptr);
 }
 
+namespace {
+
+// Whether a variable a WITH block binds has a member of the name: by the
+// member-id slot of the object a global holds already (a native module's
+// object), else by its declared class: a native class's member, or a
+// public one of a script class or its bases.
+bool classHasMember(ScriptSymbol* variable, const char* name) {
+  if (variable->kind == kSymGlobalVar && variable->value.type == kValObject && variable->value.p) {
+    void* object = variable->value.p;
+    const ExtObjTable* t = ktlObjTable(object);
+    if (ktlObjHas(t, 15, t ? t->memberId : nullptr)) return t->memberId(object, name) != -1;
+  }
+  ScriptSymbol* cls = variable->classSymbol;
+  if (cls && cls->kind == kSymClass) return classFindMemberQuiet(cls, name, false, false) != nullptr;
+  return extClassHasMember(cls, name);
+}
+
+}  // namespace
+
 ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declaring, bool localsOnly,
                             bool allowSpecial) {
   ScriptScope* sc = ktlScope();
@@ -984,15 +1026,20 @@ ScriptSymbol* ktlLookupName(const char* name, ScriptSymbol** owner, bool declari
   }
   if (found) return finish(found, foundIn);
   // A member of a native class reached through an object binding (the
-  // native base of the class being compiled): the parser selects it.
+  // native base of the class being compiled), or a field of a File or
+  // Record variable a WITH block names: the parser selects it.
   for (auto* cur = static_cast<ScriptScopeEntry*>(ringFirst(&sc->entries)); cur;
        cur = static_cast<ScriptScopeEntry*>(ringNext(&sc->entries, cur)))
     for (auto* w = static_cast<ScriptWithBinding*>(ringFirst(&cur->withs)); w;
-         w = static_cast<ScriptWithBinding*>(ringNext(&cur->withs, w)))
-      if (w->mode == 2 && w->symbol && extClassHasMember(w->symbol->classSymbol, name)) {
+         w = static_cast<ScriptWithBinding*>(ringNext(&cur->withs, w))) {
+      const int field = w->mode == 0 ? ibfHasField(w->symbol, name) : 0;
+      // A structure that cannot be had was reported once: no more fields.
+      if (field < 0) w->symbol = nullptr;
+      if (w->symbol && (field > 0 || (w->mode == 2 && classHasMember(w->symbol, name)))) {
         sc->withHit = w;
         return finish(w->symbol, w->symbol->owner);
       }
+    }
   ScriptSymbol* s = searchModuleAndIndex(name, localsOnly, &extClass);
   return finish(s, s ? s->owner : nullptr);
 }

@@ -153,6 +153,11 @@ void ktlSetGlobal(ScriptSymbol* symbol, int type, const void* native);
 ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidden,
                               const char* moduleName);
 ScriptSymbol* ktlFindSymbol(const char* name, ScriptSymbol* scope);
+// A global variable, procedure, class or external class of the name (any
+// case) among the globals of all modules (hidden ones skipped), or of the
+// one module; null for none or for a symbol of another kind.
+ScriptSymbol* ktlFindGlobal(const char* name);
+ScriptSymbol* ktlFindGlobalIn(const char* name, ScriptModule* module);
 // A symbol of a scope's locals or parameters (or a module's globals).
 ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool noHidden);
 

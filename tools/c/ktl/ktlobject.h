@@ -30,7 +30,9 @@ struct ExtObjTable {
   const char* (*className)(void* object);                           // 11
   const char* (*secondName)(void* object);                          // 12
   uint32_t (*identity)(void* object);                               // 13
-  int32_t (*attribute)(void* object);                               // 14
+  // 14: binds a handler (a procedure symbol) to the method of that name;
+  // 0 done, -1 refused (no such method, or a class that binds none)
+  int32_t (*bindHandler)(void* object, const char* name, void* handler);
   int32_t (*memberId)(void* object, const char* name);              // 15
   int32_t (*memberKind)(void* object, int32_t id, int32_t* index);  // 16
   int32_t (*message)(void* object, int32_t message, void* data);    // 17

@@ -87,9 +87,10 @@ int32_t wByReference(void* o) {
   const ExtObjTable* t = targetTable(o);
   return ktlObjHas(t, 10, t ? t->byReference : nullptr) ? t->byReference(targetOf(o)) : -1;
 }
-int32_t wAttribute(void* o) {
+int32_t wBindHandler(void* o, const char* name, void* handler) {
   const ExtObjTable* t = targetTable(o);
-  return ktlObjHas(t, 14, t ? t->attribute : nullptr) ? t->attribute(targetOf(o)) : -1;
+  return ktlObjHas(t, 14, t ? t->bindHandler : nullptr) ? t->bindHandler(targetOf(o), name, handler)
+                                                         : -1;
 }
 const char* wClassName(void* o) {
   const ExtObjTable* t = targetTable(o);
@@ -107,7 +108,7 @@ int32_t wMessage(void* o, int32_t code, void* data) {
 const ExtObjTable weakTable = {
     kExtObjTableSize, wAddRef,     wRelease,   wSetByName,   wSetById,   wGetByName, wGetById,
     wCallByName,      wCallById,   wOptional9, wByReference, wClassName, wSecondName, wIdentity,
-    wAttribute,       wMemberId,   wMemberKind, wMessage,    wOptional18,
+    wBindHandler,     wMemberId,   wMemberKind, wMessage,    wOptional18,
 };
 
 void providerInit(void** data) {

@@ -287,6 +287,32 @@ TEST_F(KtlBtVarRun, RecordFieldsByNameAndNumber) {
   expectRuns(rows, std::size(rows));
 }
 
+// Inside WITH (r) the fields of r's structure are named directly; names
+// that are no field, and those declared around the block, stay variables.
+TEST_F(KtlBtVarRun, WithNamesTheFieldsOfARecord) {
+  const ScriptRow rows[] = {
+      {"RECORD r (acct); WITH (r) code = 7; Name = \"w\"; END; PrintLn(r.CODE, \"|\", r.NAME);",
+       "7|w\r\n", 0},
+      // A field hides a module's variable of its name; a procedure's own
+      // names come first.
+      {"RECORD r (acct); VAR n = 5, other; WITH (r) n = 6; other = 8; END;\n"
+       "PrintLn(n, \" \", other, \" \", r.N);",
+       "5 8 6\r\n", 0},
+      {"RECORD r (acct); MACRO P() VAR n = 1; WITH (r) n = 2; END; RETURN n; END;\n"
+       "PrintLn(P(), \" \", r.N);",
+       "2 0\r\n", 0},
+      {"RECORD r (acct); WITH (r) N = 1; extra = 2; END; PrintLn(extra, r.N);", "21\r\n", 0},
+      {"MACRO P() RECORD r (acct); WITH (r) N = 3; RETURN N + 1; END; END; PrintLn(P());",
+       "4\r\n", 0},
+      // After END the field names are names again.
+      {"RECORD r (acct); WITH (r) N = 2; END; N = 9; PrintLn(r.N, \" \", N);", "2 9\r\n", 0},
+      // The structure must be there when the block is compiled.
+      {"RECORD r (nosuch); WITH (r) X = 1; Y = 2; END;",
+       "t.mac(1,28): ERROR 46: не найдена структура таблицы nosuch.dbt\n", 1},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
 TEST_F(KtlBtVarRun, AFileWithoutItsTableFailsAndMakesNone) {
   std::string out;
   EXPECT_EQ(run("FILE f (\"acct\") NORMAL; PrintLn(f.CODE);", &out), 2);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,93 @@ TEST_F(Decl, FileAndRecordDeclarations) {
     EXPECT_EQ(d->blob, r.blob) << r.source;
     EXPECT_STREQ(d->dictionary, r.dictionary) << r.source;
   }
+}
+
+// Native code makes the same binding variables as the declarations.
+TEST_F(Decl, NativeCodeMakesBindingVariables) {
+  ktlNewNativeModule(
+      st, "natives",
+      [](ScriptModule* m) {
+        ScriptModule* before = ktlSetCurModule(m);
+        ScriptBindingDecl given{};
+        std::memset(given.name, 'n', sizeof given.name);  // no terminator: cut
+        std::strcpy(given.dictionary, "dict");
+        given.openMode = 1;
+        given.key = 3;
+        ktlNewFileVar("Accounts", kWhereGlobals, false, &given);
+        ktlNewRecordVar("Rec", kWhereGlobals, true, nullptr);
+        ktlNewArrayVar("Nums", kWhereGlobals, false);
+        ktlNewTxtVar("Lines", kWhereGlobals, false, nullptr);
+        ktlNewDbfVar("Table", kWhereGlobals, false, nullptr);
+        ktlSetCurModule(before);
+      },
+      nullptr, nullptr, nullptr);
+  ScriptModule* natives = ktlFindModule("NATIVES");
+  ASSERT_NE(natives, nullptr);
+  struct Row {
+    const char* name;
+    uint8_t kind;
+    bool indexed, decl;
+    int8_t openMode;
+    int32_t key, recordLength;
+    const char* dictionary;
+  };
+  const Row rows[] = {
+      {"ACCOUNTS", kSymFile, true, true, 1, 3, 0, "dict"},
+      {"REC", kSymRecord, false, true, 0, 0, 0, ""},  // hidden
+      {"NUMS", kSymArray, true, false, 0, 0, 0, ""},
+      {"LINES", kSymTxtFile, true, true, 0, 0, kTxtRecordLength, ""},
+      {"TABLE", kSymDbfFile, true, true, 0, 0, 0, ""},
+  };
+  for (const Row& r : rows) {
+    ScriptSymbol* s = ktlFindInScope(&natives->head, r.name, false);
+    ASSERT_NE(s, nullptr) << r.name;
+    EXPECT_EQ(s->kind, r.kind) << r.name;
+    EXPECT_EQ(indexed(r.name) == s, r.indexed) << r.name;
+    ScriptBindingDecl* d = ktlBindingDecl(s);
+    ASSERT_EQ(d != nullptr, r.decl) << r.name;
+    if (!d) continue;
+    EXPECT_EQ(d->openMode, r.openMode) << r.name;
+    EXPECT_EQ(d->key, r.key) << r.name;
+    EXPECT_EQ(d->recordLength, r.recordLength) << r.name;
+    EXPECT_STREQ(d->dictionary, r.dictionary) << r.name;
+    EXPECT_EQ(std::strlen(d->name), size_t(r.decl && r.kind == kSymFile ? kDeclArgMax : 0))
+        << r.name;
+  }
+  // In a procedure's scope they are locals with the next slots.
+  ASSERT_EQ(compile("MACRO P() END"), 1);
+  ktlPushScope(symbol("P"), 7);
+  ktlNewArrayVar("n", kWhereLocals, false);
+  ScriptSymbol* lines = ktlNewTxtVar("t", kWhereLocals, false, nullptr);
+  ktlPopScope();
+  EXPECT_EQ(names(&scoped("P")->scope.locals), (List{"T:8:1", "N:7:0"}));
+  EXPECT_EQ(indexed("N"), nullptr);
+  EXPECT_EQ(ktlBindingDecl(lines)->recordLength, kTxtRecordLength);
+}
+
+// Native code finds a module's globals by name, in any case: variables,
+// constants, procedures and classes, not hidden symbols or locals.
+TEST_F(Decl, GlobalsAreFoundByName) {
+  ASSERT_EQ(compile("VAR g; CONST k = 1; PRIVATE VAR h; MACRO P() VAR loc; END; CLASS C END;"),
+            1);
+  struct Row {
+    const char* name;
+    const char* found;  // the symbol's name, or null
+  };
+  const Row rows[] = {{"g", "G"},      {"p", "P"},   {"C", "C"},      {"K", "K"},
+                      {"H", nullptr},  {"LOC", nullptr}, {"none", nullptr}, {"", nullptr}};
+  for (const Row& r : rows) {
+    for (ScriptSymbol* s : {ktlFindGlobal(r.name), ktlFindGlobalIn(r.name, module)}) {
+      if (!r.found) {
+        EXPECT_EQ(s, nullptr) << r.name;
+        continue;
+      }
+      ASSERT_NE(s, nullptr) << r.name;
+      EXPECT_STREQ(s->name, r.found) << r.name;
+    }
+  }
+  EXPECT_EQ(ktlFindGlobal(nullptr), nullptr);
+  EXPECT_EQ(ktlFindGlobalIn("G", nullptr), nullptr);
 }
 
 TEST_F(Decl, FileDeclarationErrors) {

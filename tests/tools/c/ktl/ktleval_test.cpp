@@ -645,6 +645,26 @@ TEST_F(EvalTest, ANativeMemberRunsAProcedureWithItsArguments) {
   onGo = nullptr;
 }
 
+// A native entry finds procedures as its calling script sees them: the
+// module's LOCAL ones too, which the global search does not find.
+TEST_F(EvalTest, ANativeEntryFindsTheCallersProcedures) {
+  std::vector<std::string> found;
+  onGo = [&] {
+    for (const char* name : {"helper", "Visible", "nosuch", "g"}) {
+      ScriptSymbol* caller = ktlFindCallerProc(name);
+      ScriptSymbol* global = ktlFindProc(name);
+      found.push_back(std::string(name) + (caller ? " caller" : "") + (global ? " global" : ""));
+    }
+    return 0;
+  };
+  ASSERT_TRUE(run("LOCAL MACRO Helper() END; MACRO Visible() END; VAR g = 1;\n"
+                  "MACRO P() o.Go(); END; P();\n"));
+  EXPECT_EQ(found, (std::vector<std::string>{"helper caller", "Visible caller global", "nosuch",
+                                              "g"}));
+  onGo = nullptr;
+  EXPECT_EQ(ktlFindCallerProc(nullptr), nullptr);
+}
+
 TEST_F(EvalTest, AnInheritedConstructorRunsOnTheCurrentObject) {
   void* seen = nullptr;
   onGo = [&] {

@@ -669,6 +669,32 @@ TEST_F(ExtClassTest, ClassGlobalsGetTheirObjectsAsTheirModuleStarts) {
   EXPECT_TRUE(ok);
 }
 
+// A WITH block over a global that holds an object when the script is
+// compiled names the object's members by its member-id slot.
+TEST_F(ExtClassTest, WithNamesTheMembersOfAnObjectAGlobalHolds) {
+  ktlNewNativeModule(
+      st, "objects",
+      [](ScriptModule* m) {
+        ScriptModule* before = ktlSetCurModule(m);
+        ktlAddObjectGlobal("GPT", kValObject, 0, extInstanceCreate(extClassFind("TPoint"), nullptr));
+        ktlSetCurModule(before);
+      },
+      nullptr, nullptr, nullptr);
+  struct Row {
+    const char* source;
+    const char* out;
+  };
+  const Row rows[] = {
+      {"WITH (gPt) X = 4; Y = X + 1; END; PrintLn(gPt.X, \" \", gPt.Y);", "4 5\r\n"},
+      // The object stays between the runs: Len is X + Y.
+      {"WITH (gPt) Z = Len; END; PrintLn(Z, \" \", gPt.Len);", "9 9\r\n"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(run(r.source), r.out) << r.source;
+    EXPECT_TRUE(ok) << r.source << ": " << errorText;
+  }
+}
+
 TEST_F(ExtClassTest, FoundMembersAreTracedWhenAsked) {
   std::vector<std::string> seen;
   auto inner = host.onMessage;

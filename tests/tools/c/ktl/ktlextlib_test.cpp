@@ -300,6 +300,7 @@ TEST(KtlApiTable, SlotsInTheirOrder) {
       {97, reinterpret_cast<void*>(ringCount)},
       {98, reinterpret_cast<void*>(ringAppend)},
       {104, reinterpret_cast<void*>(ringUnlinkSelf)},
+      {105, reinterpret_cast<void*>(ktlFindCallerProc)},
       {153, reinterpret_cast<void*>(ktlArrayTable)},
       {157, reinterpret_cast<void*>(ktlArraySize)},
       {159, reinterpret_cast<void*>(ktlAllocOrThrow)},
@@ -308,6 +309,7 @@ TEST(KtlApiTable, SlotsInTheirOrder) {
       {167, reinterpret_cast<void*>(ktlThreadState)},
       {168, reinterpret_cast<void*>(ktlSwitchState)},
       {172, reinterpret_cast<void*>(ktlHostMsg)},
+      {174, reinterpret_cast<void*>(ktlFindGlobal)},
       {224, reinterpret_cast<void*>(ktlSpareCell)},
   };
   for (const Row& r : rows) EXPECT_EQ(t[r.slot], r.function) << "slot " << r.slot;

@@ -224,6 +224,20 @@ TEST(KtlRun, ScriptClassesMakeObjectsAndOverrideMethods) {
        "CLASS (A) B MACRO F() RETURN 2; END; END;\n"
        "VAR x = B(); PrintLn(x.G());\n",
        "2\r\n"},
+      // Calling the member again inside an override reaches the method it
+      // overrides, level by level; the next call starts at the top again.
+      {"CLASS A MACRO F(n) RETURN \"A\" + n; END; END;\n"
+       "CLASS (A) B MACRO F(n) RETURN \"B\" + F(n); END; END;\n"
+       "CLASS (B) C MACRO F(n) RETURN \"C\" + F(n); END; MACRO G() RETURN F(\"g\"); END; END;\n"
+       "VAR x = C(); PrintLn(x.F(\"1\"), \" \", x.G(), \" \", x.F(\"2\"));\n"
+       "VAR y = B(); PrintLn(y.F(\"3\"));\n",
+       "CBA1 CBAg CBA2\r\nBA3\r\n"},
+      // WITH names the members of a variable declared with a class, before
+      // the module's own names; after END they are plain names again.
+      {"CLASS Kls VAR n = 1; MACRO Twice() RETURN n * 2; END; END;\n"
+       "VAR obj : Kls, n = 0; obj = Kls();\n"
+       "WITH (obj) n = 3; PrintLn(Twice()); END; n = 7; PrintLn(obj.n, \" \", n);\n",
+       "6\r\n3 7\r\n"},
       // The class body is the constructor, with the class's parameters.
       {"CLASS P(a, b) VAR sum = a + b; MACRO Twice() RETURN sum * 2; END; END;\n"
        "VAR q = P(2, 3); PrintLn(q.sum, \" \", q.Twice());\n",

@@ -361,7 +361,7 @@ const char* wrapClassName(void* o) {
 }
 const char* emptyName(void*) { return ""; }
 uint32_t wrapIdentity(void* o) { return uint32_t(reinterpret_cast<uintptr_t>(wrapOf(o)->object)); }
-int32_t minusOne(void*) { return -1; }
+int32_t bindNone(void*, const char*, void*) { return -1; }
 int32_t wrapMemberId(void* o, const char* name) {
   int32_t id = -1;
   TKtComLockGuard lock(envOf(wrapOf(o)));
@@ -445,7 +445,7 @@ const ExtObjTable kWrapperTable = {
     wrapClassName,
     emptyName,
     wrapIdentity,
-    minusOne,
+    bindNone,
     wrapMemberId,
     wrapMemberKind,
     wrapMessage,
