@@ -12,6 +12,7 @@
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
 //            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]
+//            [--host [--out FILE]]
 //
 // The state is attached to the test host (ktltesthost.h), which the
 // options set up: --trace-msgs writes "MSG <code>" to stderr before each
@@ -26,6 +27,13 @@
 // the test KTCOM runtime's environment and RCW host object (ktcomtest.h)
 // and, after the run of a FILE, writes "KTCOM: lock ENTERS/LEAVES, objects
 // alive N" to stderr.
+//
+// --host runs FILE under the console script host (ktl/host), the console
+// open: a run object handler in front of the host writes what the script
+// prints to --out FILE and errors to its log (the name with '!' first,
+// beside it).  Without --out both are files in a private temporary folder,
+// copied to stdout and stderr (CP866 to UTF-8 unless --raw) and removed.
+// Programs that Run starts take no shell.
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -58,13 +66,18 @@
 // in UTF-8 unless --raw.  A usage error exits 3.  Array, TxtFile and
 // DbfFile variables work (text files and tables in the current directory);
 // File and Record variables are not supported.
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dates/dates.h"
+#include "files/fsapi.h"
+#include "os/osmodule.h"
 #include "files/fssysname.h"
 #include "ktcomtest.h"
 #include "ktl/ktcom/ktcomrcw.h"
@@ -87,6 +100,9 @@
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsystem.h"
 #include "ktl/ktlvalue.h"
+#include "ktl/host/conobjhandler.h"
+#include "ktl/host/ktlmainhost.h"
+#include "ui/edit/front/errlist.h"
 #include "ktltesthost.h"
 #include "money/ktlmoney.h"
 #include "numeric/numericformat.h"
@@ -103,6 +119,7 @@ constexpr int kUsageExit = 3;
 
 // --console: the run opens the console, which shows the message boxes.
 bool useConsole = false;
+bool useHost = false;  // --host
 // --ktcom-test: the host gives the test KTCOM environment.
 bool useKtcomTest = false;
 
@@ -485,6 +502,84 @@ int runFile(const char* path) {
   return status;
 }
 
+std::string hostOut;  // --out
+
+std::string folderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string absoluteDir(const std::string& dir) {
+  char resolved[PATH_MAX];
+  return realpath(dir.c_str(), resolved) ? std::string(resolved) : dir;
+}
+
+// A file's bytes to the stream, CP866 to UTF-8 unless --raw.
+void copyOut(const std::string& name, FILE* to) {
+  Source bytes;
+  if (!readFile(name.c_str(), &bytes)) return;
+  const std::string text = rawOutput ? bytes.bytes : fsCpToUtf8(bytes.bytes, cpKtOem);
+  std::fwrite(text.data(), 1, text.size(), to);
+  std::fflush(to);
+}
+
+// Runs the script under the console host: a shared instance whose chain
+// is the run's object handler in front of the host.  Without --out the
+// output is a file in a private temporary folder, copied to stdout (the
+// log to stderr) and removed.
+int runHostFile(const char* path) {
+  std::string macroPath = hostOptions.macroPath;
+  if (macroPath.empty()) {
+    macroPath = absoluteDir(folderOfPath(path));
+    const std::string programDir = osModuleDirOf(reinterpret_cast<const void*>(&runHostFile));
+    if (!programDir.empty()) macroPath += ";" + absoluteDir(programDir);
+  }
+  hostSetMacroPath(macroPath.c_str());
+  if (!hostOptions.ktmDir.empty()) hostSetPcodeDir(hostOptions.ktmDir.c_str());
+  std::string privateDir;
+  std::string out = hostOut;
+  if (out.empty()) {
+    std::string pattern = fsTempFolder();
+    if (pattern.empty() || pattern.back() != '/') pattern += '/';
+    pattern += "ktlrunXXXXXX";
+    if (!mkdtemp(pattern.data())) return usage("cannot make a temporary folder");
+    privateDir = pattern;
+    out = privateDir + "/out.txt";
+  }
+  const std::string outCp = fsUtf8ToCp(out, cpKtOem);
+  std::string logName = outCp;
+  hostOutputFileName(logName);
+  HostRunRecord run;
+  run.fileName = run.currentFile = outCp.c_str();
+  TKTLErrorsList errors;
+  tagTKTLMsgHandler* handler = conObjHandlerNew(nullptr, &run, &errors);
+  if (!handler) return usage("no memory for the run's handler");
+  const KtlInstApi* api = ktlGetInstApi();
+  conOpen(-1);
+  tagTKTLInstance* inst = api->createShared("ktlrun", nullptr, handler);
+  int status = 0;
+  if (!inst) {
+    status = usage("the host refused the instance");
+  } else {
+    const std::string base = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+    if (!inst->table->keepOnDemand(inst, base.c_str(), 0))
+      status = 1;
+    else if (!inst->table->initOnDemand(inst))
+      status = 2;
+    api->destroy(inst);
+  }
+  conClose();
+  if (!privateDir.empty()) {
+    const std::string log = fsCpToUtf8(logName, cpKtOem);
+    copyOut(out, stdout);
+    copyOut(log, stderr);
+    unlink(out.c_str());
+    unlink(log.c_str());
+    rmdir(privateDir.c_str());
+  }
+  return status;
+}
+
 // Lexes the file in a compiler session of a fresh state and prints its
 // tokens.
 int printTokens(const char* path) {
@@ -555,6 +650,11 @@ int runnerMain(int argc, char** argv) {
       rawOutput = true;
     } else if (std::strcmp(argv[i], "--console") == 0) {
       useConsole = true;
+    } else if (std::strcmp(argv[i], "--host") == 0) {
+      useHost = useConsole = true;
+    } else if (std::strcmp(argv[i], "--out") == 0) {
+      if (i + 1 >= argc || !*argv[i + 1]) return usage("--out takes a FILE");
+      hostOut = argv[++i];
     } else if (std::strcmp(argv[i], "--ktcom-test") == 0) {
       useKtcomTest = true;
     } else if (std::strcmp(argv[i], "--money-double") == 0) {
@@ -634,7 +734,7 @@ int runnerMain(int argc, char** argv) {
   } else if (rest == 0 && command.rfind("--", 0) != 0) {
     if (!pcodeGiven && command.size() > 4 && command.compare(command.size() - 4, 4, ".ktm") == 0)
       hostOptions.pcodeMode = 1004;
-    return runFile(command.c_str());
+    return useHost ? runHostFile(command.c_str()) : runFile(command.c_str());
   } else {
     return usage(nullptr);
   }
