@@ -116,8 +116,11 @@ int hostAskValue(HostInputReq* req) {
       if (req->length == 0) return 0;
       key = ask(req, kind, req->buffer, req->decimals, width);
       break;
-    default:
+    case kValString:
       key = ask(req, kind, req->buffer, req->length, width);
+      break;
+    default:
+      key = ask(req, kind, req->buffer, 0, width);
   }
   return key == kEnter ? 0 : 1;
 }
