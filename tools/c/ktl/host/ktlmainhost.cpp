@@ -10,8 +10,10 @@
 #include "app/apparams.h"
 #include "btrv/btrvreq.h"
 #include "console/msgbox.h"
+#include "dates/dates.h"
 #include "files/fsname.h"
 #include "ktl/host/hostinput.h"
+#include "ktl/host/hostrun.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostsvc.h"
@@ -78,13 +80,13 @@ std::string statusText(const char* head, const void* data) {
   return std::string(head) + name + " ...";
 }
 
-void pushRow() {
+void pushRowImpl() {
   auto row = std::make_unique<StatLineRow>();
   statLineSave(row.get());
   values().savedRows.push_back(std::move(row));
 }
 
-void popRow() {
+void popRowImpl() {
   auto& rows = values().savedRows;
   if (rows.empty()) return;
   statLineRestore(rows.back().get());
@@ -246,11 +248,11 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       return resultBox(data, kRunError);
     case kMsgPrintSetup:
     case kMsgModulesStart:
-      pushRow();
+      pushRowImpl();
       return 0;
     case kMsgRunFinished:
     case kMsgModulesEnd:
-      popRow();
+      popRowImpl();
       return 0;
     case kMsgNewLine:
       return breakCheck();
@@ -344,6 +346,20 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
     case kMsgInstanceDone:
       debuggerAttached = 0;
       return 0;
+    case kMsgStackCells: {
+      const BtrvReqSettings* s = btrvReqSettings();
+      return s ? s->stackSize : 0;
+    }
+    case kMsgYearPivot: {
+      const int32_t pivot = dateSetYearPivot(0);
+      dateSetYearPivot(pivot);
+      return pivot;
+    }
+    case kMsgExtraDays: {
+      const int32_t on = dateSetExtraDays(0);
+      dateSetExtraDays(on);
+      return on;
+    }
     case kMsgTraceFlags:
       if (data) *static_cast<uint32_t*>(data) = uint32_t(traceMode());
       return 1;
@@ -414,6 +430,10 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
         options->serverMode = v.serverMode ? 1 : 0;
         options->editInPlace = 0x241B5563;
       }
+      return 1;
+    case kMsgInstanceCache:
+      if (!data) return 0;
+      hostCacheQuery(static_cast<KtlCacheQuery*>(data));
       return 1;
     case kMsgOpenConsole:
       return openConsole();
@@ -514,6 +534,13 @@ void hostSetSiteWord(intptr_t word) { values().siteWord = word; }
 intptr_t hostGetSiteWord() { return values().siteWord; }
 std::string hostSwapOutputDir(const std::string& dir) { return std::exchange(values().outputDir, dir); }
 const std::string& hostOutputDir() { return values().outputDir; }
+void hostPushRow() { pushRowImpl(); }
+void hostPopRow() { popRowImpl(); }
+void hostClearRows() { values().savedRows.clear(); }
+void hostCloseConsoleCount() {
+  values().consoleOpenings = 0;
+  values().consoleOpenedHere = false;
+}
 int hostServerMode() { return values().serverMode; }
 int hostSetServerMode(int mode) { return std::exchange(values().serverMode, mode); }
 

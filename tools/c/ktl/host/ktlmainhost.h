@@ -158,6 +158,12 @@ int hostSetServerMode(int mode);
 // becomes '!' and, with an output directory set, name and extension move
 // into it; slashes normalised.
 void hostOutputFileName(std::string& name);
+// The saved bottom rows: push, pop (an empty stack is left alone), clear.
+void hostPushRow();
+void hostPopRow();
+void hostClearRows();
+// Forgets the console openings of 1001.
+void hostCloseConsoleCount();
 // The extension callback slots the host serves (111-148, 197-199, 217).
 void hostFillExtSlots();
 // The screen size extensions draw on (slots 111 and 138).

@@ -14,6 +14,7 @@
 
 #include "console/conheadless.h"
 #include "console/conkeyscript.h"
+#include "dates/dates.h"
 #include "files/fssysname.h"
 #include "ktl/host/conobjhandler.h"
 #include "ktl/host/hosthelpers.h"
@@ -99,6 +100,13 @@ TEST(MainHost, AnswersTheSettingsAndSwitchesByTheirDefaultsAndSetters) {
   EXPECT_EQ(host(kMsgHostHandler, words), 1);
   EXPECT_EQ(words[0], mainHostRecord());
   EXPECT_EQ(host(kMsgNotify), -1);
+  // The run's pivot and extra-days switch are read and left as they were.
+  const int32_t pivot = dateSetYearPivot(30);
+  EXPECT_EQ(host(kMsgYearPivot), 30);
+  EXPECT_EQ(dateSetYearPivot(pivot), 30);
+  const int32_t extra = dateSetExtraDays(1);
+  EXPECT_EQ(host(kMsgExtraDays), 1);
+  EXPECT_EQ(dateSetExtraDays(extra), 1);
   EXPECT_EQ(host(9999), 0);
 }
 
