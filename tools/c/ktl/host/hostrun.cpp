@@ -52,12 +52,19 @@ RunValues& rv() {
 
 const KtlInstApi* api() { return ktlGetInstApi(); }
 
+// The loaded module of a module or file name, in the current state.
+ScriptModule* moduleNamed(const char* name) {
+  char modName[kModuleNameMax + 1];
+  ktlModuleNameOf(name ? name : "", modName);
+  return ktlFindModule(modName);
+}
+
 const char* defaultName() { return rv().defaultName.empty() ? kDefaultName : rv().defaultName.c_str(); }
 
-// The name cut to the instance name's length.
+// The name cut to what an instance's name holds.
 std::string instanceName(const char* name) {
   std::string n = name && *name ? name : defaultName();
-  if (n.size() > size_t(kHostInstanceNameMax)) n.resize(kHostInstanceNameMax);
+  if (n.size() > size_t(kInstNameMax)) n.resize(kInstNameMax);
   return n;
 }
 
@@ -162,7 +169,7 @@ int32_t runProc(RunCtx& c) {
   hostPushRow();
   if (c.entry && c.entry->call) {
     InInstance in(c.inst);
-    void* before = ktlSwapLookupModule(ktlFindModule(c.module));
+    void* before = ktlSwapLookupModule(moduleNamed(c.module));
     result = c.entry->call(c.run, c.entry->argument);
     ktlSwapLookupModule(before);
   } else {
@@ -476,7 +483,7 @@ int32_t generateIn(tagTKTLInstance* inst, const char* module, bool write) {
   }
   if (t->keepModule(inst, module, 0)) {
     InInstance in(inst);
-    if (ScriptModule* m = ktlFindModule(module)) {
+    if (ScriptModule* m = moduleNamed(module)) {
       result = 1;
       if (write) {
         m->head.flags |= kSymWriteCompiled;
@@ -545,7 +552,7 @@ int32_t hostGenPcodeIn(const char* module, const char* outputFile, const char* i
     inst = api()->create(name.c_str(), cacheHost(), makeHandler, &making);
     if (swapped) hostSwapCacheEnabled(&enabled);
     if (inst) {
-      result = generateIn(inst, module, false);
+      result = generateIn(inst, module, true);
       failed = inst->table->errorCount(inst) != 0 || !result;
       api()->destroy(inst);
     }

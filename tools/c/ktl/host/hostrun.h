@@ -1,6 +1,7 @@
 // Report and macro runs of the console host, in named instances of the
 // host's instance cache (capacity 6, the default name "Default", names cut
-// to 32 characters), and P-code generation through the same machinery.
+// to the 31 characters an instance's name holds), and P-code generation
+// through the same machinery.
 //
 // An instance made for a run joins the cache under its name and, unless
 // the run asks to be dropped (its initialisation failed, or flag 4 keeps
