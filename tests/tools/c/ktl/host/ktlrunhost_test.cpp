@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "files/fssysname.h"
 #include "kttest.h"
 
 namespace {
@@ -104,6 +106,101 @@ TEST_F(KtlRunHostFiles, BoxesOfTheHostShowOnTheConsole) {
     EXPECT_EQ(ktlrun({"--host", "--out", r.out, path}, &shown), 97) << shown;
     EXPECT_NE(kttest::readFile(dump).find(r.shown), std::string::npos) << kttest::readFile(dump);
   }
+}
+
+constexpr const char* kCounterSource = "VAR n = 0; MACRO Main() n = n + 1; PrintLn(n); END;\n";
+
+TEST_F(KtlRunHostFiles, RepeatedRunsInANamedInstanceByFlags) {
+  const std::string path = script("m.mac", kCounterSource);
+  struct Row {
+    std::vector<std::string> options;
+    const char* printed;
+  } rows[] = {
+      {{}, "1\r\n2\r\n"},
+      {{"--flags", "1"}, "1\r\n1\r\n"},
+      {{"--flags", "4"}, "1\r\n1\r\n"},
+      {{"--flags", "16"}, "1\r\n2\r\n"},
+      {{"--repeat", "3"}, "1\r\n2\r\n3\r\n"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args = {"--host", "--instance", "R", "--entry", "Main", "--repeat", "2"};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.push_back(path);
+    std::string out;
+    EXPECT_EQ(ktlrun(args, &out), 0) << out;
+    // Printing (flag 4) finds no printer here; its complaint comes first.
+    EXPECT_EQ(out.substr(out.find("1\r\n")), r.printed) << out;
+  }
+}
+
+TEST_F(KtlRunHostFiles, OptionsOfTheHostRunNeedHost) {
+  const std::string path = script("m.mac", kCounterSource);
+  for (const char* option : {"--instance", "--flags", "--repeat", "--entry", "--pcode-mode"}) {
+    std::string out;
+    EXPECT_EQ(ktlrun({option, "1", path}, &out), 3) << option;
+  }
+  for (const char* option : {"--no-file", "--genpcode"}) {
+    std::string out;
+    EXPECT_EQ(ktlrun({option, path}, &out), 3) << option;
+  }
+  std::string out;
+  EXPECT_EQ(ktlrun({"--host", "--pcode-mode", "5", path}, &out), 3);
+  EXPECT_EQ(ktlrun({"--host", "--repeat", "0", path}, &out), 3);
+  EXPECT_EQ(ktlrun({"--host", "--no-file", path}, &out), 3);
+}
+
+// What the run's end shows, on the headless console's dump: the boxes of
+// a missing file and of switched-off generation, the log after a failed
+// run, the output with flag 1, nothing after SetExitFlag(1) with flag 1.
+TEST_F(KtlRunHostFiles, TheResultDisplayOnTheDump) {
+  const std::string counter = script("m.mac", kCounterSource);
+  const std::string failing = script("f.mac", "PrintLn(\"shown\"); RunError(\"bad\");\n");
+  const std::string clean = script("c.mac", "PrintLn(\"shown\");\n");
+  const std::string quiet = script("q.mac", "PrintLn(\"shown\"); SetExitFlag(1);\n");
+  const std::string out = dir.file("o.txt");
+  struct Row {
+    std::vector<std::string> args;
+    const char* keys;
+    int status;
+    std::string shown, hidden;
+  } rows[] = {
+      {{"--host", "--instance", "R", "--no-file"}, "", 97, oem("Не указано имя файла отчета!"), ""},
+      {{"--host", "--pcode-mode", "0", "--genpcode", counter}, "", 97, oem("Генерация PCode отключена!"), ""},
+      {{"--host", "--pcode-mode", "1", "--genpcode", counter}, "", 97, oem("Генерация PCode отключена!"), ""},
+      // The run's box first (Esc), then the log in the view.
+      {{"--host", "--out", out, failing}, "Esc", 97, "bad", ""},
+      {{"--host", "--flags", "1", "--out", out, clean}, "", 97, "o.txt", ""},
+      {{"--host", "--flags", "1", "--out", out, quiet}, "", 0, "", "shown"},
+  };
+  for (const Row& r : rows) {
+    const std::string dump = dir.file("dump.txt");
+    std::remove(dump.c_str());
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv keys("KTCON_KEYS", r.keys);
+    kttest::ScopedEnv text("KTCON_DUMP", dump.c_str());
+    std::string shown;
+    EXPECT_EQ(ktlrun(r.args, &shown), r.status) << r.args.back() << shown;
+    const std::string screen = r.status == 97 ? kttest::readFile(dump) : "";
+    if (!r.shown.empty()) {
+      EXPECT_NE(screen.find(fsCpToUtf8(r.shown, cpKtOem)), std::string::npos) << screen;
+    }
+    if (!r.hidden.empty()) {
+      EXPECT_EQ(screen.find(r.hidden), std::string::npos) << screen;
+    }
+  }
+}
+
+TEST_F(KtlRunHostFiles, GeneratedFilesAreReadBackWithoutTheSource) {
+  const std::string path = script("m.mac", kCounterSource);
+  std::string out;
+  EXPECT_EQ(ktlrun({"--host", "--pcode-mode", "3", "--ktm-dir", dir.path(), "--genpcode", path}, &out), 0)
+      << out;
+  EXPECT_EQ(kttest::readFile(dir.file("m.ktm")).substr(0, 4), "KTLT");
+  std::remove(path.c_str());
+  EXPECT_EQ(ktlrun({"--host", "--pcode-mode", "4", "--ktm-dir", dir.path(), "--entry", "Main", path}, &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("1\r\n"), std::string::npos) << out;
 }
 
 }  // namespace
