@@ -38,6 +38,7 @@
 #include "ui/engine/statline.h"
 #include "ui/msg/msghandler.h"
 #include "ui/panel/colorset.h"
+#include "ui/term/conterm.h"
 #include "ui/term/termwait.h"
 
 namespace {
@@ -341,6 +342,13 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       if (instance) {
         ScriptThreadState* st = ktlThreadState();
         if (st) ktlSetTraceFlags(uint32_t(traceMode()), st);
+        // A terminal that asks for it, with the record manager's debug
+        // settings on, runs the instance under the debug-break mode.
+        TermInfo term{};
+        conGetTermInfo(&term);
+        const bool asked = term.attached ? (term.flags & 8) != 0 : (term.flags & 2) != 0;
+        const BtrvReqSettings* s = btrvReqSettings();
+        if (asked && s && s->dbgRmt && s->dbgBrk) debugBreakMode = 1;
       }
       return 0;
     case kMsgInstanceDone:
