@@ -13,8 +13,8 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinst.h"
-#include "ktl/ktlsysfiles.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlsysfiles.h"
 #include "money/cp866lit.h"
 #include "process/process.h"
 #include "textfile/unifile.h"
@@ -126,7 +126,9 @@ TUniFile* TKTLConObjMsgHandler::currentOutput() const {
   return outputs_.empty() ? nullptr : outputs_.back()->file.get();
 }
 
-int32_t TKTLConObjMsgHandler::frontUses() const { return outputs_.empty() ? 0 : outputs_.back()->uses; }
+int32_t TKTLConObjMsgHandler::frontUses() const {
+  return outputs_.empty() ? 0 : outputs_.back()->uses;
+}
 
 bool TKTLConObjMsgHandler::openLog() {
   if (log_) return true;
@@ -246,7 +248,8 @@ int TKTLConObjMsgHandler::runProgram(KtlRunReq* req) {
     args.erase(mark, 1);
     capture = currentOutput();
   }
-  const int result = procRunCommand(req->program, args.c_str(), nullptr, nullptr, nullptr, -1, capture);
+  const int result =
+      procRunCommand(req->program, args.c_str(), nullptr, nullptr, nullptr, -1, capture);
   req->result = result;
   return result;
 }
@@ -353,7 +356,8 @@ int TKTLConObjMsgHandler::handle(void*, int code, void* data) {
     case kMsgDictionaryModule:
       if (debugBreak && !log_ && openLog()) {
         char text[kHostNameSize + 80];
-        std::snprintf(text, sizeof text, kFromDictionary, data ? static_cast<const char*>(data) : "");
+        std::snprintf(text, sizeof text, kFromDictionary,
+                      data ? static_cast<const char*>(data) : "");
         putText(log_.get(), text);
         putText(log_.get(), "\r\n");
       }

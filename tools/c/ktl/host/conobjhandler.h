@@ -124,7 +124,8 @@ class TKTLConObjMsgHandler : public TKTLObjMsgHandler {
 
 // The handler's record for a run (null when out of memory).
 tagTKTLMsgHandler* conObjHandlerNew(HostMsgCallback callback, HostRunRecord* run,
-                                    TKTLErrorsList* errors, tagTKTLMsgHandler* host = mainHostRecord());
+                                    TKTLErrorsList* errors,
+                                    tagTKTLMsgHandler* host = mainHostRecord());
 // The error line: a line end, then "Ошибка: %s %s" without a line, else
 // "Ошибка %s строка %d[%d]: %s %s" (normalised file name, line, column with
 // -1 as 0, error text, extra text), or " %s строка %d[%d]: %s %s" for

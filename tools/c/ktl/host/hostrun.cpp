@@ -59,7 +59,9 @@ ScriptModule* moduleNamed(const char* name) {
   return ktlFindModule(modName);
 }
 
-const char* defaultName() { return rv().defaultName.empty() ? kDefaultName : rv().defaultName.c_str(); }
+const char* defaultName() {
+  return rv().defaultName.empty() ? kDefaultName : rv().defaultName.c_str();
+}
 
 // The name cut to what an instance's name holds.
 std::string instanceName(const char* name) {
@@ -199,8 +201,8 @@ void showRunResult(const char* output, const HostRunRecord* run, int32_t flags, 
     if (!error) {
       if (exitState == 2) {
         if (listed)
-          editorOpenEx(module, nullptr, output, nullptr, nullptr, nullptr, nullptr, 0, kEditorRunMode,
-                       0, errors);
+          editorOpenEx(module, nullptr, output, nullptr, nullptr, nullptr, nullptr, 0,
+                       kEditorRunMode, 0, errors);
       } else {
         viewFile(output);
       }
@@ -259,8 +261,8 @@ HostRunRecord* hostInstanceRunRecord(const char* name) {
   if (!inst) return nullptr;
   void* words[1] = {nullptr};
   inst->table->sendMessage(inst, kMsgHandlerOf, words);
-  auto* handler =
-      static_cast<TKTLConObjMsgHandler*>(TKTLObjMsgHandler::fromRecord(static_cast<tagTKTLMsgHandler*>(words[0])));
+  auto* handler = static_cast<TKTLConObjMsgHandler*>(
+      TKTLObjMsgHandler::fromRecord(static_cast<tagTKTLMsgHandler*>(words[0])));
   return handler ? handler->runRecord() : nullptr;
 }
 
@@ -330,7 +332,6 @@ int32_t hostRunInInstance(const char* module, const char* outputFile, const char
   notice(kRegistryRunBegin, module, outputFile, name, 0);
   if (hostIsDefaultInstance(name.c_str())) flags |= rv().defaultFlags;
   int32_t result = 0;
-  bool error = false;
   tagTKTLInstance* inst = useCache ? hostFindInstance(name.c_str()) : nullptr;
   HeldInstance* held = inst ? heldOf(inst) : nullptr;
   if (held) {
@@ -346,7 +347,6 @@ int32_t hostRunInInstance(const char* module, const char* outputFile, const char
       RunCtx c{inst, &held->run, module, true, flags, &entry};
       held->run.result = runProc(c);
       if (outputName && held->run.currentFile) *outputName = held->run.currentFile;
-      error = inst->table->errorCount(inst) != 0;
       inst->table->sendMessage(inst, kMsgCachedRunEnd, nullptr);
     }
     result = held->run.result;
@@ -374,7 +374,6 @@ int32_t hostRunInInstance(const char* module, const char* outputFile, const char
       RunCtx c{inst, &h->run, module, false, flags, &entry};
       h->run.result = runProc(c);
       if (outputName && h->run.currentFile) *outputName = h->run.currentFile;
-      error = inst->table->errorCount(inst) != 0;
       // The run's output is closed; the log stays open with the instance.
       inst->table->sendMessage(inst, kMsgCachedRunEnd, nullptr);
       result = h->run.result;
@@ -401,7 +400,6 @@ int32_t hostRunInInstance(const char* module, const char* outputFile, const char
   mainHost().debuggerAttached = 0;
   notice(kRegistryRunEnd, module, outputFile, name, result);
   if (done && held) *done = false;
-  (void)error;
   return result;
 }
 
@@ -475,7 +473,6 @@ namespace {
 // unloaded again.
 int32_t generateIn(tagTKTLInstance* inst, const char* module, bool write) {
   const KtlInstTable* t = inst->table;
-  ScriptThreadState* st = t->state(inst);
   int32_t result = 0;
   {
     InInstance in(inst);
@@ -493,7 +490,6 @@ int32_t generateIn(tagTKTLInstance* inst, const char* module, bool write) {
     }
   }
   if (result || t->isLoaded(inst, module)) t->unloadLast(inst);
-  (void)st;
   InInstance in(inst);
   ktlSetPcodeWriting(0);
   return result;

@@ -72,7 +72,9 @@ int extWriteTextAttr(int x, int y, const char* text, int attr) {
   conSetTextAttr(before);
   return n;
 }
-void extReadCells(int x1, int y1, int x2, int y2, ConCell* cells) { conReadCells(x1, y1, x2, y2, cells); }
+void extReadCells(int x1, int y1, int x2, int y2, ConCell* cells) {
+  conReadCells(x1, y1, x2, y2, cells);
+}
 void extWriteCells(int x1, int y1, int x2, int y2, const ConCell* cells) {
   conWriteCells(x1, y1, x2, y2, cells);
 }

@@ -27,10 +27,10 @@
 #include "money/cp866lit.h"
 #include "numeric/numeric96.h"
 #include "ui/app/appbreak.h"
+#include "ui/con/coninput.h"
 #include "ui/con/conopen.h"
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
-#include "ui/con/coninput.h"
 #include "ui/con/keyqueue.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/progress.h"
@@ -132,9 +132,10 @@ int breakSubscription(KtlBreakCheck* req) {
 int hostNotify(KtlHostNotifyReq* req) {
   if (!req || !req->callback) return 0;
   if (req->subscribe)
-    req->result = req->notification == 0
-                      ? notifySubscribe(uint32_t(std::max(req->flags, 0)), req->argument, req->callback, 0)
-                      : notifySubscribeEvent(req->notification, req->argument, req->callback, 0);
+    req->result =
+        req->notification == 0
+            ? notifySubscribe(uint32_t(std::max(req->flags, 0)), req->argument, req->callback, 0)
+            : notifySubscribeEvent(req->notification, req->argument, req->callback, 0);
   else
     req->result = notifyUnsubscribeFn(req->argument, req->callback, 0);
   return 1;
@@ -196,7 +197,6 @@ int pcodeAnswer(int32_t mode) {
   }
 }
 
-
 }  // namespace
 
 TKTLObjMsgHandler::TKTLObjMsgHandler() {
@@ -226,8 +226,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
   static const char* const kCompiling = cp866Stored<cp866Lit(" Компиляция ")>.data();
   static const char* const kRunning = cp866Stored<cp866Lit(" Выполнение ")>.data();
   static const char* const kGenerating = cp866Stored<cp866Lit(" Генерация ")>.data();
-  static const char* const kCompileErrors =
-      cp866Stored<cp866Lit("Ошибки при компиляции")>.data();
+  static const char* const kCompileErrors = cp866Stored<cp866Lit("Ошибки при компиляции")>.data();
   static const char* const kRunError = cp866Stored<cp866Lit("Ошибка при выполнении")>.data();
   static const char* const kUnhandled = cp866Stored<cp866Lit("Не обслужена ошибка %d")>.data();
   HostValues& v = values();
@@ -281,7 +280,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       return 0;
     case kMsgMemoryUse:
       if (data && *static_cast<uint32_t*>(data) != 0)
-        msgBoxf(0, "Memory usage is: %lu", static_cast<unsigned long>(*static_cast<uint32_t*>(data)));
+        msgBoxf(0, "Memory usage is: %lu",
+                static_cast<unsigned long>(*static_cast<uint32_t*>(data)));
       return 0;
     case kMsgMessage:
       statLineSet(static_cast<const char*>(data));
@@ -306,8 +306,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       return 0;
     case kMsgActionBegin: {
       const auto* req = static_cast<const KtlActionReq*>(data);
-      waitBegin(req ? req->delayMs : 2000, req ? req->text : nullptr, req ? req->text2 : nullptr,
-                0, req ? req->noWait : 0);
+      waitBegin(req ? req->delayMs : 2000, req ? req->text : nullptr, req ? req->text2 : nullptr, 0,
+                req ? req->noWait : 0);
       return 0;
     }
     case kMsgActionWait:
@@ -400,7 +400,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       if (data) static_cast<KtlKtcomEnvReq*>(data)->environment = nullptr;
       return 1;
     case kMsgSwapDebugBreak:
-      if (data) *static_cast<int32_t*>(data) = std::exchange(debugBreakMode, *static_cast<int32_t*>(data));
+      if (data)
+        *static_cast<int32_t*>(data) = std::exchange(debugBreakMode, *static_cast<int32_t*>(data));
       return 0;
     case kMsgNativeModule:
       for (HostHookFn hook : std::vector<HostHookFn>(v.hooks)) {
@@ -470,7 +471,9 @@ int hostSetDebuggerEnabled(int value) { return std::exchange(mainHost().debugger
 int hostSetDebugInHandlers(int value) { return std::exchange(mainHost().debugInHandlers, value); }
 int hostSetPcodeMode(int value) { return std::exchange(mainHost().pcodeMode, value); }
 void hostMarkDebuggerAttached() { mainHost().debuggerAttached = -1; }
-int hostSwapDebuggerAttached(int value) { return std::exchange(mainHost().debuggerAttached, value); }
+int hostSwapDebuggerAttached(int value) {
+  return std::exchange(mainHost().debuggerAttached, value);
+}
 int hostToggleRunViaEditor() {
   TKTLMainHost& h = mainHost();
   return std::exchange(h.runViaEditor, h.runViaEditor ? 0 : 1);
@@ -490,7 +493,9 @@ int hostRemoveHook(HostHookFn hook) {
   return 0;
 }
 
-HostTraceHookFn hostSetTraceHook(HostTraceHookFn hook) { return std::exchange(values().traceHook, hook); }
+HostTraceHookFn hostSetTraceHook(HostTraceHookFn hook) {
+  return std::exchange(values().traceHook, hook);
+}
 
 int32_t hostSwapTraceMode(int32_t mode) {
   BtrvReqSettings* s = btrvReqSettings();
@@ -517,7 +522,8 @@ const char* hostGetMacroPath() { return setting(kHostSettingMacroPath); }
 int hostFindMacroFile(const char* name, const char* ext, char* path, std::size_t size) {
   if (!name || !*name) return 0;
   std::string found;
-  if (!fsSearchExisting(found, name, hostGetMacroPath(), ext && *ext ? ext : ".mac", true)) return 0;
+  if (!fsSearchExisting(found, name, hostGetMacroPath(), ext && *ext ? ext : ".mac", true))
+    return 0;
   if (path && size > 0) std::snprintf(path, size, "%s", found.c_str());
   return found.size() < size ? 1 : 0;
 }
@@ -540,7 +546,9 @@ const char* hostPcodeDir() { return setting(kHostSettingKtmDir); }
 void hostSetLibraryPath(const char* path) { values().libraryPath = path ? path : ""; }
 void hostSetSiteWord(intptr_t word) { values().siteWord = word; }
 intptr_t hostGetSiteWord() { return values().siteWord; }
-std::string hostSwapOutputDir(const std::string& dir) { return std::exchange(values().outputDir, dir); }
+std::string hostSwapOutputDir(const std::string& dir) {
+  return std::exchange(values().outputDir, dir);
+}
 const std::string& hostOutputDir() { return values().outputDir; }
 void hostPushRow() { pushRowImpl(); }
 void hostPopRow() { popRowImpl(); }

@@ -2,6 +2,8 @@
 // instances with a counter module, the run flags, the messages around a
 // run, the dropped instance of a failed run, and the run record of an
 // unknown instance.  Screen output is off, so no result is shown.
+#include "ktl/host/hostrun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlinst.h"
@@ -114,10 +115,10 @@ TEST_F(HostRuns, MessagesAroundNewAndCachedRuns) {
   msgHandlerRemove(registryCode, kRegistryRunEnd);
   msgHandlerEnable(on);
   // The order of the codes that matter, in the order they came.
-  const std::vector<int> wanted = {kRegistryRunBegin, kMsgInstanceRun, kMsgRunModuleLoaded,
-                                   kMsgCachedRunEnd, kRegistryRunEnd, kRegistryRunBegin,
-                                   kMsgContextSwap, kMsgCachedRunStart, kMsgRunModuleLoaded,
-                                   kMsgCachedRunEnd, kMsgContextSwap, kRegistryRunEnd};
+  const std::vector<int> wanted = {kRegistryRunBegin, kMsgInstanceRun,    kMsgRunModuleLoaded,
+                                   kMsgCachedRunEnd,  kRegistryRunEnd,    kRegistryRunBegin,
+                                   kMsgContextSwap,   kMsgCachedRunStart, kMsgRunModuleLoaded,
+                                   kMsgCachedRunEnd,  kMsgContextSwap,    kRegistryRunEnd};
   std::vector<int> seen;
   for (int c : codes())
     if (std::find(wanted.begin(), wanted.end(), c) != wanted.end()) seen.push_back(c);
@@ -144,12 +145,14 @@ TEST_F(HostRuns, AFailedRunLeavesNoInstanceAndLogsTheError) {
 }
 
 TEST_F(HostRuns, NoFileGivesResultZeroAndAnActiveInstanceLendsItsFile) {
-  EXPECT_EQ(hostRunMacroFileIn("m", "R", nullptr, nullptr, HostEntry{callMain, nullptr}, nullptr, 0), 0);
+  EXPECT_EQ(
+      hostRunMacroFileIn("m", "R", nullptr, nullptr, HostEntry{callMain, nullptr}, nullptr, 0), 0);
   EXPECT_EQ(hostRunMacroFileIn("m", "R", "", nullptr, HostEntry{callMain, nullptr}, nullptr, 0), 0);
   EXPECT_EQ(hostFindInstance("R"), nullptr);
   run("m", "R", 0);
   // Active now: without a file the instance's own output is written.
-  EXPECT_EQ(hostRunMacroFileIn("m", "R", nullptr, nullptr, HostEntry{callMain, nullptr}, nullptr, 0), 1);
+  EXPECT_EQ(
+      hostRunMacroFileIn("m", "R", nullptr, nullptr, HostEntry{callMain, nullptr}, nullptr, 0), 1);
   EXPECT_EQ(kttest::readFile(out), "2\r\n");
 }
 

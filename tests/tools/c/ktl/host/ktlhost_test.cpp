@@ -21,10 +21,10 @@
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/ktlapi.h"
 #include "ktl/ktlcall.h"
-#include "ktl/ktlload.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinst.h"
+#include "ktl/ktlload.h"
 #include "ktl/ktlsysfiles.h"
 #include "ktl/ktlvalue.h"
 #include "kttest.h"
@@ -160,7 +160,8 @@ TEST(MainHost, HostSettingsGoOutWordByWord) {
   host(kMsgHostSettingsLib, &lib);
   EXPECT_STREQ(lib.libraryPath, "/lbr");
   EXPECT_STREQ(lib.settings[kHostSettingMacroPath], "/m1;/m2");
-  for (auto* set : {hostSetDictName, hostSetMacroPath, hostSetPcodeDir, hostSetLibraryPath}) set(nullptr);
+  for (auto* set : {hostSetDictName, hostSetMacroPath, hostSetPcodeDir, hostSetLibraryPath})
+    set(nullptr);
 }
 
 TEST(MainHost, SettingsMessageGetsSetsAndClears) {
@@ -183,13 +184,19 @@ TEST(MainHost, SettingsMessageGetsSetsAndClears) {
 TEST(MainHost, HooksAreAskedUntilOneFillsTheEntry) {
   static std::vector<int> calls;
   calls.clear();
-  auto first = +[](void*) { calls.push_back(1); return 0; };
+  auto first = +[](void*) {
+    calls.push_back(1);
+    return 0;
+  };
   auto second = +[](void* data) {
     calls.push_back(2);
     static_cast<void**>(data)[1] = reinterpret_cast<void*>(&calls);
     return 0;
   };
-  auto third = +[](void*) { calls.push_back(3); return 0; };
+  auto third = +[](void*) {
+    calls.push_back(3);
+    return 0;
+  };
   for (auto* hook : {first, second, third}) hostAddHook(hook);
   hostAddHook(nullptr);
   void* record[4] = {const_cast<char*>("mod"), nullptr, nullptr, nullptr};
@@ -360,7 +367,9 @@ TEST(HostHelpers, OutputNamesMasksAndTheLowDate) {
     uint32_t mask;
     const char* name;
     const char* kept;
-  } masks[] = {{"XX  X", 0x13, "abcdef", "abe"}, {"", 0, "abc", ""}, {"   ", 0, "abc", ""},
+  } masks[] = {{"XX  X", 0x13, "abcdef", "abe"},
+               {"", 0, "abc", ""},
+               {"   ", 0, "abc", ""},
                {"X X X", 0x15, "ab", "a"}};
   for (const Mask& m : masks) {
     EXPECT_EQ(maskFromPattern(m.pattern), m.mask) << m.pattern;
@@ -550,11 +559,10 @@ TEST_F(RunHandler, SetOutputSequences) {
     int answer;
     const char* text;
   } steps[] = {
-      {second.c_str(), 0, 1, "b"},
-      {second.c_str(), 0, 0, "c"},  // the same name: kept
-      {nullptr, 0, 1, "d"},         // back to the run's own output
-      {second.c_str(), 1, 1, "e"},  // appended
-      {out.c_str(), 0, 1, "f"},     // the own output by name: created anew
+      {second.c_str(), 0, 1, "b"}, {second.c_str(), 0, 0, "c"},  // the same name: kept
+      {nullptr, 0, 1, "d"},                                      // back to the run's own output
+      {second.c_str(), 1, 1, "e"},                               // appended
+      {out.c_str(), 0, 1, "f"},  // the own output by name: created anew
   };
   std::string wasCurrent = out;
   for (const Step& s : steps) {

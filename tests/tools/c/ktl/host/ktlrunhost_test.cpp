@@ -63,11 +63,11 @@ TEST_F(KtlRunHostFiles, WithoutOutTheFilesComeToTheStreamsAndGo) {
 
 TEST_F(KtlRunHostFiles, SetOutputSwitchesFilesAndComesBack) {
   const std::string second = dir.file("second.txt"), out = dir.file("out.txt");
-  const std::string path = script(
-      "s.mac", "PrintLn(\"a\"); SetOutput(\"" + second +
-                   "\"); PrintLn(\"b\"); SetOutput(); PrintLn(\"c\");\n"
-                   "VAR e = 0; VAR was = SetOutput(\"" + dir.file("no/such") +
-                   "\", FALSE, e);\nPrintLn(\"[\", was, \"] \", e);\n");
+  const std::string path = script("s.mac", "PrintLn(\"a\"); SetOutput(\"" + second +
+                                               "\"); PrintLn(\"b\"); SetOutput(); PrintLn(\"c\");\n"
+                                               "VAR e = 0; VAR was = SetOutput(\"" +
+                                               dir.file("no/such") +
+                                               "\", FALSE, e);\nPrintLn(\"[\", was, \"] \", e);\n");
   std::string shown;
   EXPECT_EQ(ktlrun({"--host", "--out", out, path}, &shown), 0) << shown;
   EXPECT_EQ(kttest::readFile(second), "b\r\n");
@@ -76,10 +76,9 @@ TEST_F(KtlRunHostFiles, SetOutputSwitchesFilesAndComesBack) {
 
 TEST_F(KtlRunHostFiles, RunWithAndWithoutTheCaptureMark) {
   const std::string out = dir.file("out.txt");
-  const std::string path =
-      script("r.mac",
-             "PrintLn(Run(\"/bin/echo\", \"caught >\"));\n"
-             "PrintLn(Run(\"/bin/echo\", \"passed > x.txt\"));\n");
+  const std::string path = script("r.mac",
+                                  "PrintLn(Run(\"/bin/echo\", \"caught >\"));\n"
+                                  "PrintLn(Run(\"/bin/echo\", \"passed > x.txt\"));\n");
   std::string shown;
   EXPECT_EQ(ktlrun({"--host", "--out", out, path}, &shown), 0) << shown;
   EXPECT_EQ(kttest::readFile(out), "caught\r\n0\r\n0\r\n");
@@ -123,7 +122,8 @@ TEST_F(KtlRunHostFiles, RepeatedRunsInANamedInstanceByFlags) {
       {{"--repeat", "3"}, "1\r\n2\r\n3\r\n"},
   };
   for (const Row& r : rows) {
-    std::vector<std::string> args = {"--host", "--instance", "R", "--entry", "Main", "--repeat", "2"};
+    std::vector<std::string> args = {"--host", "--instance", "R", "--entry",
+                                     "Main",   "--repeat",   "2"};
     args.insert(args.end(), r.options.begin(), r.options.end());
     args.push_back(path);
     std::string out;
@@ -165,8 +165,16 @@ TEST_F(KtlRunHostFiles, TheResultDisplayOnTheDump) {
     std::string shown, hidden;
   } rows[] = {
       {{"--host", "--instance", "R", "--no-file"}, "", 97, oem("Не указано имя файла отчета!"), ""},
-      {{"--host", "--pcode-mode", "0", "--genpcode", counter}, "", 97, oem("Генерация PCode отключена!"), ""},
-      {{"--host", "--pcode-mode", "1", "--genpcode", counter}, "", 97, oem("Генерация PCode отключена!"), ""},
+      {{"--host", "--pcode-mode", "0", "--genpcode", counter},
+       "",
+       97,
+       oem("Генерация PCode отключена!"),
+       ""},
+      {{"--host", "--pcode-mode", "1", "--genpcode", counter},
+       "",
+       97,
+       oem("Генерация PCode отключена!"),
+       ""},
       // The run's box first (Esc), then the log in the view.
       {{"--host", "--out", out, failing}, "Esc", 97, "bad", ""},
       {{"--host", "--flags", "1", "--out", out, clean}, "", 97, "o.txt", ""},
@@ -193,12 +201,15 @@ TEST_F(KtlRunHostFiles, TheResultDisplayOnTheDump) {
 TEST_F(KtlRunHostFiles, GeneratedFilesAreReadBackWithoutTheSource) {
   const std::string path = script("m.mac", kCounterSource);
   std::string out;
-  EXPECT_EQ(ktlrun({"--host", "--pcode-mode", "3", "--ktm-dir", dir.path(), "--genpcode", path}, &out), 0)
+  EXPECT_EQ(
+      ktlrun({"--host", "--pcode-mode", "3", "--ktm-dir", dir.path(), "--genpcode", path}, &out), 0)
       << out;
   EXPECT_EQ(kttest::readFile(dir.file("m.ktm")).substr(0, 4), "KTLT");
   std::remove(path.c_str());
-  EXPECT_EQ(ktlrun({"--host", "--pcode-mode", "4", "--ktm-dir", dir.path(), "--entry", "Main", path}, &out),
-            0)
+  EXPECT_EQ(
+      ktlrun({"--host", "--pcode-mode", "4", "--ktm-dir", dir.path(), "--entry", "Main", path},
+             &out),
+      0)
       << out;
   EXPECT_NE(out.find("1\r\n"), std::string::npos) << out;
 }
