@@ -14,6 +14,7 @@
 #include "files/fsname.h"
 #include "ktl/host/hostinput.h"
 #include "ktl/host/hostrun.h"
+#include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostsvc.h"
@@ -32,6 +33,7 @@
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
 #include "ui/con/keyqueue.h"
+#include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/progress.h"
 #include "ui/engine/refresh.h"
@@ -178,6 +180,22 @@ int closeConsole() {
   v.consoleOpenedHere = false;
   v.consoleOpenings = 0;
   return 1;
+}
+
+// ErrBox (135): the texts of the error's list in a message window until
+// Esc; 2, or 0 when the list holds no text.
+int errBox(const KtlErrBoxReq* req) {
+  const int32_t n = req && req->array ? ktlArraySize(req->array) : 0;
+  char* texts = nullptr;
+  if (n <= 0 || !infoBufNew(&texts)) return 0;
+  bool any = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const ScriptValue* cell = ktlArrayElem(req->array, i);
+    if (cell && cell->type == kValString && cell->s) any = infoBufAdd(texts, cell->s) == 0 || any;
+  }
+  if (any) infoBufShow(req->title, texts);
+  infoBufFree(&texts);
+  return any ? 2 : 0;
 }
 
 int resultBox(const void* data, const char* text) {
@@ -440,6 +458,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
         options->editInPlace = 0x241B5563;
       }
       return 1;
+    case kMsgErrBox:
+      return errBox(static_cast<const KtlErrBoxReq*>(data));
     case kMsgInstanceCache:
       if (!data) return 0;
       hostCacheQuery(static_cast<KtlCacheQuery*>(data));

@@ -94,6 +94,11 @@ TEST_F(KtlRunHostFiles, BoxesOfTheHostShowOnTheConsole) {
       // An output that cannot be created: its box, and the run goes on.
       {"PrintLn(1);\n", dir.file("no/such/out.txt"), "не открыт"},
       {"MsgBox(\"привет\");\n", dir.file("out.txt"), "привет"},
+      // ErrBox shows the texts of the list, not its other values.
+      {"VAR a = TArray(); a[0] = \"первая\"; a[1] = 5; a[2] = \"вторая\";\nErrBox(a, \"T\");\n",
+       dir.file("out.txt"), "первая"},
+      {"VAR a = TArray(); a[0] = \"первая\"; a[1] = 5; a[2] = \"вторая\";\nErrBox(a, \"T\");\n",
+       dir.file("out.txt"), "вторая"},
   };
   for (const Row& r : rows) {
     const std::string path = script("b.mac", oem(r.source.c_str()));
