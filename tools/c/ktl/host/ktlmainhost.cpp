@@ -10,6 +10,7 @@
 #include "app/apparams.h"
 #include "btrv/btrvreq.h"
 #include "console/msgbox.h"
+#include "console/rtluser.h"
 #include "dates/dates.h"
 #include "files/fsname.h"
 #include "ktl/host/hostinput.h"
@@ -458,6 +459,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
         options->editInPlace = 0x241B5563;
       }
       return 1;
+    case kMsgUserNumber:
+      return rtlUserNumber;
     case kMsgErrBox:
       return errBox(static_cast<const KtlErrBoxReq*>(data));
     case kMsgInstanceCache:

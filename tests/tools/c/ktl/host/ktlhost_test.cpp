@@ -14,6 +14,7 @@
 
 #include "console/conheadless.h"
 #include "console/conkeyscript.h"
+#include "console/rtluser.h"
 #include "dates/dates.h"
 #include "files/fssysname.h"
 #include "ktl/host/conobjhandler.h"
@@ -100,6 +101,9 @@ TEST(MainHost, AnswersTheSettingsAndSwitchesByTheirDefaultsAndSetters) {
   EXPECT_EQ(host(kMsgHostHandler, words), 1);
   EXPECT_EQ(words[0], mainHostRecord());
   EXPECT_EQ(host(kMsgNotify), -1);
+  const int32_t user = std::exchange(rtlUserNumber, 4711);
+  EXPECT_EQ(host(kMsgUserNumber), 4711);
+  rtlUserNumber = user;
   // The run's pivot and extra-days switch are read and left as they were.
   const int32_t pivot = dateSetYearPivot(30);
   EXPECT_EQ(host(kMsgYearPivot), 30);
