@@ -13,6 +13,8 @@
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
 //            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]
 //            [--lbr LIST]
+//            [--host [--out FILE] [--instance NAME] [--flags N] [--repeat N]
+//             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N]]
 //
 // The state is attached to the test host (ktltesthost.h), which the
 // options set up: --trace-msgs writes "MSG <code>" to stderr before each
@@ -27,6 +29,20 @@
 // the test KTCOM runtime's environment and RCW host object (ktcomtest.h)
 // and, after the run of a FILE, writes "KTCOM: lock ENTERS/LEAVES, objects
 // alive N" to stderr.
+//
+// --host runs FILE under the console script host (ktl/host), the console
+// open: a run object handler in front of the host writes what the script
+// prints to --out FILE and errors to its log (the name with '!' first,
+// beside it).  Without --out both are files in a private temporary folder,
+// copied to stdout and stderr (CP866 to UTF-8 unless --raw) and removed.
+// Programs that Run starts take no shell.  The run goes through the host's
+// report runner in the instance --instance names ("Default" without it;
+// an instance the host keeps between the --repeat runs of one process)
+// with the run flags --flags (1 reload, 2 hidden definitions, 4 no keeping,
+// 8 printing, 0x10 keep a pending break); --entry calls that procedure
+// after the module's bodies ran (else message 22 runs it); --no-file runs
+// without a FILE (the host's box); --genpcode generates the compiled files
+// instead, in the host's P-code mode --pcode-mode (0-4, 2 by default).
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -59,7 +75,10 @@
 // in UTF-8 unless --raw.  A usage error exits 3.  Array, TxtFile and
 // DbfFile variables work (text files and tables in the current directory);
 // File and Record variables are not supported.
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +86,8 @@
 
 #include "ktllbrlist.h"
 #include "dates/dates.h"
+#include "files/fsapi.h"
+#include "os/osmodule.h"
 #include "files/fssysname.h"
 #include "ktcomtest.h"
 #include "ktl/ktcom/ktcomrcw.h"
@@ -89,6 +110,10 @@
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsystem.h"
 #include "ktl/ktlvalue.h"
+#include "ktl/host/conobjhandler.h"
+#include "ktl/host/hostrun.h"
+#include "ktl/host/ktlmainhost.h"
+#include "ui/edit/front/errlist.h"
 #include "ktltesthost.h"
 #include "money/ktlmoney.h"
 #include "numeric/numericformat.h"
@@ -105,6 +130,8 @@ constexpr int kUsageExit = 3;
 
 // --console: the run opens the console, which shows the message boxes.
 bool useConsole = false;
+bool useHost = false;  // --host
+bool hostOnly = false;  // an option that needs --host
 // --ktcom-test: the host gives the test KTCOM environment.
 bool useKtcomTest = false;
 
@@ -488,6 +515,104 @@ int runFile(const char* path) {
   return status;
 }
 
+std::string hostOut;  // --out
+
+std::string folderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string absoluteDir(const std::string& dir) {
+  char resolved[PATH_MAX];
+  return realpath(dir.c_str(), resolved) ? std::string(resolved) : dir;
+}
+
+// A file's bytes to the stream, CP866 to UTF-8 unless --raw.
+void copyOut(const std::string& name, FILE* to) {
+  Source bytes;
+  if (!readFile(name.c_str(), &bytes)) return;
+  const std::string text = rawOutput ? bytes.bytes : fsCpToUtf8(bytes.bytes, cpKtOem);
+  std::fwrite(text.data(), 1, text.size(), to);
+  std::fflush(to);
+}
+
+// The --host run's options.
+struct HostRunOptions {
+  std::string instance;
+  int32_t flags = 0;
+  int32_t repeat = 1;
+  std::string entry;
+  bool noFile = false;
+  bool genPcode = false;
+  int32_t pcodeMode = -1;
+};
+HostRunOptions hostRun;
+
+// --entry: the procedure called in the instance; 1 when it ran.
+int callEntry(HostRunRecord*, void* argument) {
+  return ktlCallProcByNameV(static_cast<std::string*>(argument)->c_str(), kCallArgsEnd) ? 1 : 0;
+}
+
+// Runs the script under the console host (hostRunMacroFileIn, or
+// hostGenPcode with --genpcode) as many times as --repeat says, in one
+// process: its module by name along the macro path (the script's folder
+// first), in the instance --instance names ("Default" without it).
+// Without --out the output is a file in a private temporary folder,
+// copied to stdout after each run (the log to stderr at the end) and
+// removed.  Exit 0 when the last
+// run's result is nonzero, else 2.
+int runHostFile(const char* path) {
+  std::string macroPath = hostOptions.macroPath;
+  if (macroPath.empty()) {
+    macroPath = absoluteDir(path ? folderOfPath(path) : ".");
+    const std::string programDir = osModuleDirOf(reinterpret_cast<const void*>(&runHostFile));
+    if (!programDir.empty()) macroPath += ";" + absoluteDir(programDir);
+  }
+  hostSetMacroPath(macroPath.c_str());
+  if (!hostOptions.ktmDir.empty()) hostSetPcodeDir(hostOptions.ktmDir.c_str());
+  if (hostRun.pcodeMode >= 0) hostSetPcodeMode(hostRun.pcodeMode);
+  std::string privateDir;
+  std::string out = hostOut;
+  if (out.empty()) {
+    std::string pattern = fsTempFolder();
+    if (pattern.empty() || pattern.back() != '/') pattern += '/';
+    pattern += "ktlrunXXXXXX";
+    if (!mkdtemp(pattern.data())) return usage("cannot make a temporary folder");
+    privateDir = pattern;
+    out = privateDir + "/out.txt";
+  }
+  const std::string outCp = fsUtf8ToCp(out, cpKtOem);
+  std::string logName = outCp;
+  hostOutputFileName(logName);
+  const std::string base = !path ? "" : std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+  const char* module = hostRun.noFile ? nullptr : base.c_str();
+  const char* file = hostRun.noFile ? nullptr : outCp.c_str();
+  const char* instance = hostRun.instance.empty() ? nullptr : hostRun.instance.c_str();
+  HostEntry entry;
+  if (!hostRun.entry.empty()) entry = HostEntry{callEntry, &hostRun.entry};
+  conOpen(-1);
+  uint8_t result = 0;
+  for (int32_t i = 0; i < hostRun.repeat; ++i) {
+    HostRunRecord run;
+    result = hostRun.genPcode ? hostGenPcode(module, file, instance, nullptr, &run, hostRun.flags)
+                              : hostRunMacroFileIn(module, instance, file, nullptr, entry, &run,
+                                                   hostRun.flags);
+    // Each run writes its output anew: what it wrote goes out at once.
+    if (!privateDir.empty()) copyOut(out, stdout);
+  }
+  hostDoneCacheNow();
+  std::fflush(stdout);
+  conClose();
+  if (!privateDir.empty()) {
+    const std::string log = fsCpToUtf8(logName, cpKtOem);
+    copyOut(log, stderr);
+    unlink(out.c_str());
+    unlink(log.c_str());
+    rmdir(privateDir.c_str());
+  }
+  return result != 0 ? 0 : 2;
+}
+
 // Lexes the file in a compiler session of a fresh state and prints its
 // tokens.
 int printTokens(const char* path) {
@@ -558,6 +683,26 @@ int runnerMain(int argc, char** argv) {
       rawOutput = true;
     } else if (std::strcmp(argv[i], "--console") == 0) {
       useConsole = true;
+    } else if (std::strcmp(argv[i], "--host") == 0) {
+      useHost = useConsole = true;
+    } else if (std::strcmp(argv[i], "--out") == 0 || std::strcmp(argv[i], "--instance") == 0 ||
+               std::strcmp(argv[i], "--entry") == 0) {
+      if (i + 1 >= argc || !*argv[i + 1]) return usage("--out, --instance and --entry take a name");
+      (argv[i][2] == 'o' ? hostOut : argv[i][2] == 'i' ? hostRun.instance : hostRun.entry) = argv[i + 1];
+      hostOnly = true;
+      ++i;
+    } else if (std::strcmp(argv[i], "--flags") == 0 || std::strcmp(argv[i], "--repeat") == 0 ||
+               std::strcmp(argv[i], "--pcode-mode") == 0) {
+      int32_t n;
+      if (i + 1 >= argc || !readInt(argv[i + 1], &n)) return usage("--flags, --repeat and --pcode-mode take a number");
+      if (argv[i][2] == 'r' && n < 1) return usage("--repeat takes a count of 1 or more");
+      if (argv[i][2] == 'p' && (n < 0 || n > 4)) return usage("--pcode-mode takes 0 to 4");
+      (argv[i][2] == 'f' ? hostRun.flags : argv[i][2] == 'r' ? hostRun.repeat : hostRun.pcodeMode) = n;
+      hostOnly = true;
+      ++i;
+    } else if (std::strcmp(argv[i], "--no-file") == 0 || std::strcmp(argv[i], "--genpcode") == 0) {
+      (argv[i][2] == 'n' ? hostRun.noFile : hostRun.genPcode) = true;
+      hostOnly = true;
     } else if (std::strcmp(argv[i], "--ktcom-test") == 0) {
       useKtcomTest = true;
     } else if (std::strcmp(argv[i], "--money-double") == 0) {
@@ -602,6 +747,8 @@ int runnerMain(int argc, char** argv) {
       break;
     }
   }
+  if (hostOnly && !useHost) return usage("--out, --instance, --flags, --repeat, --entry, --no-file, --genpcode and --pcode-mode need --host");
+  if (hostRun.noFile) return i < argc ? usage("--no-file takes no FILE") : runHostFile(nullptr);
   if (i >= argc) return usage(nullptr);
   const std::string command = argv[i++];
   const int rest = argc - i;
@@ -641,7 +788,7 @@ int runnerMain(int argc, char** argv) {
   } else if (rest == 0 && command.rfind("--", 0) != 0) {
     if (!pcodeGiven && command.size() > 4 && command.compare(command.size() - 4, 4, ".ktm") == 0)
       hostOptions.pcodeMode = 1004;
-    return runFile(command.c_str());
+    return useHost ? runHostFile(command.c_str()) : runFile(command.c_str());
   } else {
     return usage(nullptr);
   }
