@@ -65,6 +65,22 @@ struct BtrAhead {
   void take(const BtrStmt& s, bool hasTail, const void* kb, size_t kbLen, int64_t seq);
 };
 
+// The record a handle's last read by statement gave: its position,
+// version and fixed part, and the file's stamp before the read
+// (BtrStore::snapshotStamp).  While the stamp holds, the record is as read,
+// and a write of it need not read it again.
+struct BtrSeen {
+  int64_t pos = 0, ver = 0;
+  uint64_t stamp = 0;
+  std::string fixed;
+  void take(int64_t p, int64_t v, uint64_t s, const uint8_t* bytes, size_t length) {
+    pos = p;
+    ver = v;
+    stamp = s;
+    fixed.assign(reinterpret_cast<const char*>(bytes), length);
+  }
+};
+
 struct BtrHandle {
   std::shared_ptr<BtrStore> store;
   bool readOnly = false;
@@ -78,6 +94,7 @@ struct BtrHandle {
   int64_t singleLock = 0;
   std::set<int64_t> multiLocks;
   BtrAhead ahead;
+  BtrSeen seen;
 };
 
 // The operations on an open file (btrread.cpp, btrwrite.cpp, btrchunk.cpp,

@@ -57,7 +57,7 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
   a.afterSeq = h.cur.seq;
   // The stamp is taken first: a commit after it makes the rows stale even
   // when they were read after that commit.
-  a.stamp = h.store->changeStamp();
+  a.stamp = h.store->snapshotStamp();
   if (!a.stamp) return;
   BtrStmt& s = h.store->navAhead(key);
   BtrReset r(s);
@@ -98,7 +98,7 @@ void readAheadByPosition(BtrHandle& h) {
   a.clear();
   a.afterKb.clear();
   a.afterSeq = h.cur.pos;
-  a.stamp = h.store->changeStamp();  // first, as above
+  a.stamp = h.store->snapshotStamp();  // first, as above
   if (!a.stamp) return;
   BtrStmt& s = h.store->step(BtrStore::kStepAhead);
   BtrReset r(s);
@@ -153,6 +153,7 @@ int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) 
       s.bind(1, h.cur.kb).bind(2, h.cur.seq);
     else if (how >= BtrStore::kEqual)
       s.bind(1, probe);
+    uint64_t stamp = h.store->snapshotStamp();
     if (!s.step()) return how == BtrStore::kEqual ? kBtrKeyNotFound : kBtrEndOfFile;
     const uint8_t* fixed = btrFixedOf(*h.store, s, 4);
     int16_t status = kBtrOk;
@@ -164,6 +165,7 @@ int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) 
       h.cur.pos = s.integer(2);
       h.cur.ver = s.integer(3);
       h.cur.present = true;
+      h.seen.take(h.cur.pos, h.cur.ver, stamp, fixed, h.store->layout().recordLength);
     }
     btrKeyValue(*key, fixed, c.key);
     h.cur.key = key->number;
@@ -188,6 +190,7 @@ int16_t btrStep(BtrHandle& h, BtrCall& c, BtrStore::Step how) {
     BtrStmt& s = h.store->step(how);
     BtrReset r(s);
     if (follows) s.bind(1, h.cur.pos);
+    uint64_t stamp = h.store->snapshotStamp();
     if (!s.step()) return kBtrEndOfFile;
     bool waited;
     if (int16_t locked = btrLockRead(h, c, s.integer(0), waited)) return locked;
@@ -195,6 +198,8 @@ int16_t btrStep(BtrHandle& h, BtrCall& c, BtrStore::Step how) {
     int16_t status = btrGiveRecord(*h.store, c, s, 2);
     h.cur.pos = s.integer(0);
     h.cur.ver = s.integer(1);
+    h.seen.take(h.cur.pos, h.cur.ver, stamp, btrFixedOf(*h.store, s, 2),
+                h.store->layout().recordLength);
     h.cur.present = true;
     h.cur.key = -1;
     return status;
@@ -216,9 +221,13 @@ int16_t btrGetDirect(BtrHandle& h, BtrCall& c) {
   int64_t pos = le32(c.data);
   BtrStmt& s = h.store->step(BtrStore::kStepAt);
   BtrReset r(s);
+  uint64_t stamp = h.store->snapshotStamp();
   if (int16_t status = btrStepLockedAt(h, c, s, pos)) return status;
   const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
   h.cur.ver = s.integer(1);
+  // After a wait the record was read again, later than the stamp: the
+  // image is only trusted while nothing changed since the stamp anyway.
+  h.seen.take(pos, h.cur.ver, stamp, fixed, h.store->layout().recordLength);
   if (key) btrKeyValue(*key, fixed, c.key);
   int16_t status = btrGiveRecord(*h.store, c, s, 2);
   h.cur.pos = pos;

@@ -491,6 +491,40 @@ TEST_F(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   EXPECT_EQ(walkAcrossCommit(a, b, 12, 6), "10 20 25 30 35 50 60 80 ");
 }
 
+// What a handle read inside a transaction that was then aborted is not
+// trusted afterwards: neither the rows a walk read ahead nor the image a
+// write would otherwise not read again (an abort leaves SQLite's change
+// counts and the WAL index as they were).
+TEST_F(Walks, NothingReadInsideAnAbortedTransactionOutlivesIt) {
+  auto next = [this]() -> std::string {
+    if (a.get(6, 0) != 0) return "end";
+    return std::to_string(le32At(a.data, 0));
+  };
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(a.insert(le32(25) + "gone"), 0);
+  ASSERT_EQ(a.insert(le32(35) + "gone"), 0);
+  ASSERT_EQ(a.get(5, 0, le32(20)), 0);
+  EXPECT_EQ(next(), "25");
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(next(), "30");
+  EXPECT_EQ(next(), "40") << "35 went with the abort";
+
+  // A key changed and read again inside the transaction, then aborted.
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(a.get(5, 0, le32(50)), 0);
+  ASSERT_EQ(a.update(le32(55) + "move"), 0);
+  ASSERT_EQ(a.get(5, 0, le32(55)), 0);
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(a.call(4, 0), 80) << "the record is the one before the update";
+  ASSERT_EQ(a.get(5, 0, le32(50)), 0);
+  EXPECT_EQ(a.update(le32(50) + "kept"), 0);
+  ASSERT_EQ(a.get(5, 0, le32(50)), 0);
+  ASSERT_EQ(a.call(4, 0), 0);
+  EXPECT_EQ(copyMismatches(path), "0\n");
+  EXPECT_EQ(shell(path, "select count(*) from k0; select count(*) from rec"), "7\n7\n");
+  EXPECT_EQ(a.get(5, 0, le32(55)), 4);
+}
+
 // The same for a walk in position order, which reads ahead too.
 TEST_F(Walks, AStepNextSeesWhatOthersCommittedMeanwhile) {
   auto next = [this](uint16_t op = 24) -> std::string {
