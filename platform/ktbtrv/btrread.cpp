@@ -19,6 +19,7 @@ int16_t giveAhead(BtrHandle& h, BtrCall& c, const BtrAhead::Row& r) {
   h.cur.pos = r.pos;
   h.cur.ver = r.ver;
   h.cur.present = true;
+  h.seen.refer(r.pos, r.ver, h.ahead.stamp, h.ahead.bytes.data() + r.recAt);
   return given < whole ? kBtrBadDataLength : kBtrOk;
 }
 
@@ -52,6 +53,7 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
                  h.cur.kb == a.afterKb && h.cur.seq == a.afterSeq;
   a.batch = nextBatch(a, goingOn);
   a.key = key.number;
+  h.seen.leaveAhead();
   a.clear();
   a.afterKb = h.cur.kb;
   a.afterSeq = h.cur.seq;
@@ -95,6 +97,7 @@ void readAheadByPosition(BtrHandle& h) {
                  a.next == a.rows.size() && h.cur.pos == a.afterSeq;
   a.batch = nextBatch(a, goingOn);
   a.key = BtrAhead::kAheadByPosition;
+  h.seen.leaveAhead();
   a.clear();
   a.afterKb.clear();
   a.afterSeq = h.cur.pos;

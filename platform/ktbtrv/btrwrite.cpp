@@ -73,7 +73,7 @@ int16_t readForWrite(BtrStore& store, const BtrSeen& last, int64_t pos, int64_t 
   if (last.pos == pos && last.stamp && last.stamp == store.changeStamp()) {
     if (seen && last.ver != seen) return kBtrChangedMeanwhile;
     ver = last.ver;
-    fixed = last.fixed;
+    fixed.assign(last.image(), store.layout().recordLength);
     return kBtrOk;
   }
   BtrStmt& s = store.step(BtrStore::kStepAt);

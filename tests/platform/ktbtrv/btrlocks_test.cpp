@@ -520,9 +520,26 @@ TEST_F(Walks, NothingReadInsideAnAbortedTransactionOutlivesIt) {
   EXPECT_EQ(a.update(le32(50) + "kept"), 0);
   ASSERT_EQ(a.get(5, 0, le32(50)), 0);
   ASSERT_EQ(a.call(4, 0), 0);
+
+  // Records a walk gave from the rows it read ahead: one another client
+  // changed before this one writes it, and one whose key this one moves.
+  ASSERT_EQ(a.get(12, 0), 0);
+  EXPECT_EQ(next(), "20");
+  ASSERT_EQ(b.get(5, 0, le32(20)), 0);
+  ASSERT_EQ(b.update(le32(20) + "newb"), 0);
+  EXPECT_EQ(a.update(le32(20) + "newa"), 80);
+  EXPECT_EQ(next(), "30");
+  EXPECT_EQ(a.update(le32(31) + "move"), 0);
+  EXPECT_EQ(next(), "40");
+
   EXPECT_EQ(copyMismatches(path), "0\n");
   EXPECT_EQ(shell(path, "select count(*) from k0; select count(*) from rec"), "7\n7\n");
   EXPECT_EQ(a.get(5, 0, le32(55)), 4);
+  EXPECT_EQ(a.get(5, 0, le32(30)), 4);
+  ASSERT_EQ(a.get(5, 0, le32(31)), 0);
+  EXPECT_EQ(a.data.substr(4, 4), "move");
+  ASSERT_EQ(a.get(5, 0, le32(20)), 0);
+  EXPECT_EQ(a.data.substr(4, 4), "newb");
 }
 
 // The same for a walk in position order, which reads ahead too.
