@@ -29,12 +29,14 @@ size_t nextBatch(const BtrAhead& a, bool goingOn) {
   return goingOn ? std::min(a.batch * 2, kLongestBatch) : kFirstBatch;
 }
 
-// Serves a get-next from the entries read ahead when they still hold;
-// false when they do not (the caller reads the file).
+// Serves a get-next from the entries read ahead when they still hold (the
+// file is as a read now would see it: inside the shared read transaction,
+// as that transaction sees it); false when they do not (the caller reads
+// the file).
 bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
   BtrAhead& a = h.ahead;
   if (a.key != key.number || a.next >= a.rows.size() || h.cur.key != key.number ||
-      h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->changeStamp())
+      h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->snapshotStamp())
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
   status = giveAhead(h, c, r);
@@ -83,7 +85,7 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
 bool stepAhead(BtrHandle& h, BtrCall& c, int16_t& status) {
   BtrAhead& a = h.ahead;
   if (a.key != BtrAhead::kAheadByPosition || a.next >= a.rows.size() || h.cur.key != -1 ||
-      h.cur.pos != a.afterSeq || a.stamp != h.store->changeStamp())
+      h.cur.pos != a.afterSeq || a.stamp != h.store->snapshotStamp())
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
   status = giveAhead(h, c, r);
