@@ -235,6 +235,12 @@ struct Sql : Side {
     }
     sqlite3_reset(w.s);
   }
+  // A get's step: a row, else the key's absence or SQLite's error.
+  void found(int rc, const char* side) {
+    if (rc == SQLITE_ROW) return;
+    throw std::runtime_error(std::string(side) + ": " +
+                             (rc == SQLITE_DONE ? "not found" : sqlite3_errmsg(db)));
+  }
   Stmt begin_{db, "BEGIN"}, commit_{db, "COMMIT"};
   bool inTrn = false;
   void begin() override {
@@ -270,7 +276,7 @@ struct Raw : Sql {
   }
   void getEqual(uint32_t k) override {
     sqlite3_bind_int64(get_.s, 1, k);
-    if (sqlite3_step(get_.s) != SQLITE_ROW) throw std::runtime_error("raw: not found");
+    found(sqlite3_step(get_.s), "raw");
     memcpy(data.data(), sqlite3_column_blob(get_.s, 0), kRecordLength);
     sqlite3_reset(get_.s);
   }
@@ -320,7 +326,7 @@ struct Schema : Sql {
   void getEqual(uint32_t k) override {
     std::string b = kb(k);
     sqlite3_bind_blob(get_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    if (sqlite3_step(get_.s) != SQLITE_ROW) throw std::runtime_error("schema: not found");
+    found(sqlite3_step(get_.s), "schema");
     pos = sqlite3_column_int64(get_.s, 2);
     memcpy(data.data(), sqlite3_column_blob(get_.s, 4), kRecordLength);
     sqlite3_reset(get_.s);
@@ -392,7 +398,7 @@ struct Once : Sql {
   void getEqual(uint32_t k) override {
     std::string b = keyForm(k);
     sqlite3_bind_blob(get_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    if (sqlite3_step(get_.s) != SQLITE_ROW) throw std::runtime_error("once: not found");
+    found(sqlite3_step(get_.s), "once");
     pos = sqlite3_column_int64(get_.s, 2);
     memcpy(data.data(), sqlite3_column_blob(get_.s, 4), kRecordLength);
     sqlite3_reset(get_.s);
