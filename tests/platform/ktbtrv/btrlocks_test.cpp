@@ -259,6 +259,10 @@ TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   ASSERT_EQ(read(b, 5, 1), 0);
   EXPECT_EQ(b.update(rec(1)), 85);
   EXPECT_EQ(peer({"223:0:4096:1", "23:0:4096:1", "3:0:8"}), "0 85 0 85\n");
+  // The locks the others were refused are gone: the transaction writes the
+  // record they tried.
+  ASSERT_EQ(read(a, 5, 3), 0);
+  EXPECT_EQ(a.update(le32(3) + "mine"), 0);
   auto lockedByOther = [this](int64_t offset) {
     return lockMet(path + "-lock", offset) != "F_UNLCK";
   };
