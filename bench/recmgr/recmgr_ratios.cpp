@@ -296,43 +296,41 @@ struct Raw : Sql {
   }
 };
 
-// Raw statements on the record manager's own schema.
-struct Schema : Sql {
-  explicit Schema(const Files& f) : Sql(f.schema) {}
+// Raw statements on a layout whose k0 carries the records, in key order:
+// the gets and walks of such a file, the k0 row of an insert and the rec
+// row of a delete; steps walks in position order from ?1.
+struct KeyTable : Sql {
+  KeyTable(const std::string& path, const char* side, const char* steps)
+      : Sql(path), side_(side), steps_(db, steps) {}
   static constexpr const char* kKey = "SELECT kb, seq, pos, ver, fixed, tail FROM k0 ";
-  Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
+  const char* side_;
+  Stmt steps_,
       insKey_{db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, 0, ?2, 1, ?3, NULL)"},
       get_{db, (std::string(kKey) + "WHERE kb = ?1 ORDER BY kb, seq LIMIT 1").c_str()},
       walk_{db, (std::string(kKey) + "WHERE kb >= ?1 ORDER BY kb, seq").c_str()},
-      upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
-      updKey_{db, "UPDATE k0 SET ver = ver + 1, fixed = ?1 WHERE kb = ?3 AND seq = 0 AND pos = ?2"},
-      delKey_{db, "DELETE FROM k0 WHERE kb = ?2 AND pos = ?1"},
-      delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
-      steps_{db, "SELECT pos, ver, fixed, tail FROM rec WHERE pos >= ?1 ORDER BY pos"};
+      delRec_{db, "DELETE FROM rec WHERE pos = ?1"};
   int64_t pos = 0;
-  static std::string kb(uint32_t k) { return keyForm(k); }
-  void insert(uint32_t k) override {
-    atomically([&] { insertRows(k); });
-  }
-  void insertRows(uint32_t k) {
-    std::string rec = record(k), b = kb(k);
-    sqlite3_bind_blob(insRec_.s, 1, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
-    run(insRec_);
+  // The k0 row of a new record of key form b at the position just inserted.
+  void insertEntry(const std::string& b, const std::string& rec) {
     sqlite3_bind_blob(insKey_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insKey_.s, 2, sqlite3_last_insert_rowid(db));
     sqlite3_bind_blob(insKey_.s, 3, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
     run(insKey_);
   }
+  void dropPosition() {
+    sqlite3_bind_int64(delRec_.s, 1, pos);
+    run(delRec_);
+  }
   void getEqual(uint32_t k) override {
-    std::string b = kb(k);
+    std::string b = keyForm(k);
     sqlite3_bind_blob(get_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    found(sqlite3_step(get_.s), "schema");
+    found(sqlite3_step(get_.s), side_);
     pos = sqlite3_column_int64(get_.s, 2);
     memcpy(data.data(), sqlite3_column_blob(get_.s, 4), kRecordLength);
     sqlite3_reset(get_.s);
   }
   void walk(uint32_t k, uint32_t count) override {
-    std::string b = kb(k);
+    std::string b = keyForm(k);
     sqlite3_bind_blob(walk_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
     walkRows(walk_, count, 4, [&] { sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC); });
   }
@@ -341,77 +339,66 @@ struct Schema : Sql {
     sqlite3_bind_int64(steps_.s, 1, pos);
     walkRows(steps_, count, 2, [&] { sqlite3_bind_int64(steps_.s, 1, 0); });
   }
-  void update(uint32_t k) override {
-    atomically([&] { updateRows(k); });
+};
+
+// Raw statements on the record manager's own schema.
+struct Schema : KeyTable {
+  explicit Schema(const Files& f)
+      : KeyTable(f.schema, "schema",
+                 "SELECT pos, ver, fixed, tail FROM rec WHERE pos >= ?1 ORDER BY pos") {}
+  Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
+      upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
+      updKey_{db, "UPDATE k0 SET ver = ver + 1, fixed = ?1 WHERE kb = ?3 AND seq = 0 AND pos = ?2"},
+      delKey_{db, "DELETE FROM k0 WHERE kb = ?2 AND pos = ?1"};
+  void insert(uint32_t k) override {
+    atomically([&] {
+      std::string rec = record(k);
+      sqlite3_bind_blob(insRec_.s, 1, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
+      run(insRec_);
+      insertEntry(keyForm(k), rec);
+    });
   }
-  void updateRows(uint32_t k) {
-    data[50] ^= 1;
-    sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
-    sqlite3_bind_int64(upd_.s, 2, pos);
-    run(upd_);
-    std::string b = kb(k);
-    sqlite3_bind_blob(updKey_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
-    sqlite3_bind_int64(updKey_.s, 2, pos);
-    sqlite3_bind_blob(updKey_.s, 3, b.data(), 4, SQLITE_TRANSIENT);
-    run(updKey_);
+  void update(uint32_t k) override {
+    atomically([&] {
+      data[50] ^= 1;
+      sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
+      sqlite3_bind_int64(upd_.s, 2, pos);
+      run(upd_);
+      std::string b = keyForm(k);
+      sqlite3_bind_blob(updKey_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
+      sqlite3_bind_int64(updKey_.s, 2, pos);
+      sqlite3_bind_blob(updKey_.s, 3, b.data(), 4, SQLITE_TRANSIENT);
+      run(updKey_);
+    });
   }
   void erase(uint32_t k) override {
-    atomically([&] { eraseRows(k); });
-  }
-  void eraseRows(uint32_t k) {
-    std::string b = kb(k);
-    sqlite3_bind_int64(delKey_.s, 1, pos);
-    sqlite3_bind_blob(delKey_.s, 2, b.data(), 4, SQLITE_TRANSIENT);
-    run(delKey_);
-    sqlite3_bind_int64(delRec_.s, 1, pos);
-    run(delRec_);
+    atomically([&] {
+      std::string b = keyForm(k);
+      sqlite3_bind_int64(delKey_.s, 1, pos);
+      sqlite3_bind_blob(delKey_.s, 2, b.data(), 4, SQLITE_TRANSIENT);
+      run(delKey_);
+      dropPosition();
+    });
   }
 };
 
 // Raw statements on the layout that keeps each record once, in k0, with
 // rec numbering positions and naming each one's entry.
-struct Once : Sql {
-  explicit Once(const Files& f) : Sql(f.once) {}
-  static constexpr const char* kKey = "SELECT kb, seq, pos, ver, fixed, tail FROM k0 ";
+struct Once : KeyTable {
+  explicit Once(const Files& f)
+      : KeyTable(f.once, "once",
+                 "SELECT k.pos, k.ver, k.fixed, k.tail FROM rec AS r CROSS JOIN k0 AS k ON"
+                 " k.kb = r.kb AND k.seq = 0 WHERE r.pos >= ?1 ORDER BY r.pos") {}
   Stmt insRec_{db, "INSERT INTO rec(kb) VALUES(?1)"},
-      insKey_{db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, 0, ?2, 1, ?3, NULL)"},
-      get_{db, (std::string(kKey) + "WHERE kb = ?1 ORDER BY kb, seq LIMIT 1").c_str()},
-      walk_{db, (std::string(kKey) + "WHERE kb >= ?1 ORDER BY kb, seq").c_str()},
       upd_{db, "UPDATE k0 SET ver = ver + 1, fixed = ?1 WHERE kb = ?2 AND seq = 0"},
-      delKey_{db, "DELETE FROM k0 WHERE kb = ?1 AND seq = 0"},
-      delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
-      steps_{db,
-             "SELECT k.pos, k.ver, k.fixed, k.tail FROM rec AS r CROSS JOIN k0 AS k ON k.kb = r.kb"
-             " AND k.seq = 0 WHERE r.pos >= ?1 ORDER BY r.pos"};
-  int64_t pos = 0;
+      delKey_{db, "DELETE FROM k0 WHERE kb = ?1 AND seq = 0"};
   void insert(uint32_t k) override {
     atomically([&] {
-      std::string rec = record(k), b = keyForm(k);
+      std::string b = keyForm(k);
       sqlite3_bind_blob(insRec_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
       run(insRec_);
-      sqlite3_bind_blob(insKey_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(insKey_.s, 2, sqlite3_last_insert_rowid(db));
-      sqlite3_bind_blob(insKey_.s, 3, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
-      run(insKey_);
+      insertEntry(b, record(k));
     });
-  }
-  void getEqual(uint32_t k) override {
-    std::string b = keyForm(k);
-    sqlite3_bind_blob(get_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    found(sqlite3_step(get_.s), "once");
-    pos = sqlite3_column_int64(get_.s, 2);
-    memcpy(data.data(), sqlite3_column_blob(get_.s, 4), kRecordLength);
-    sqlite3_reset(get_.s);
-  }
-  void walk(uint32_t k, uint32_t count) override {
-    std::string b = keyForm(k);
-    sqlite3_bind_blob(walk_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    walkRows(walk_, count, 4, [&] { sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC); });
-  }
-  void walkPositions(uint32_t k, uint32_t count) override {
-    getEqual(k);
-    sqlite3_bind_int64(steps_.s, 1, pos);
-    walkRows(steps_, count, 2, [&] { sqlite3_bind_int64(steps_.s, 1, 0); });
   }
   void update(uint32_t k) override {
     atomically([&] {
@@ -427,8 +414,7 @@ struct Once : Sql {
       std::string b = keyForm(k);
       sqlite3_bind_blob(delKey_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
       run(delKey_);
-      sqlite3_bind_int64(delRec_.s, 1, pos);
-      run(delRec_);
+      dropPosition();
     });
   }
 };
