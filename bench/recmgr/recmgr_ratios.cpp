@@ -16,7 +16,11 @@
 // raw statements on a copy of the record manager's file, its own schema
 // (rec, and k0 with its copy of each record; the statements of one write in
 // one transaction): its ratio to raw SQLite (medians) is what the layout
-// costs, the rest is the record manager's layer.
+// costs, the rest is the record manager's layer.  A fourth side does the
+// same on a layout that keeps each record once, in the key's table, with
+// rec only numbering positions and naming each position's entry:
+// rec(pos INTEGER PRIMARY KEY, kb), k0(kb, seq, pos, ver, fixed, tail)
+// WITHOUT ROWID (a walk in position order looks each entry up in k0).
 //
 //   recmgr_ratios [ROUNDS [BATCH [SIZES...]]]   (defaults 5, 2000, the three sizes)
 #include <sqlite3.h>
@@ -46,9 +50,16 @@ std::string record(uint32_t k) {
   return r;
 }
 
-// Keys 0, 2, 4, ... 2(n-1) are in both files; a round inserts odd keys.
+// The key's normal form in the record manager's tables: big-endian, sign
+// flipped.
+std::string keyForm(uint32_t k) {
+  uint32_t f = k ^ 0x80000000u;
+  return {char(f >> 24), char(f >> 16), char(f >> 8), char(f)};
+}
+
+// Keys 0, 2, 4, ... 2(n-1) are in every file; a round inserts odd keys.
 struct Files {
-  std::string dir, btr, raw, schema;
+  std::string dir, btr, raw, schema, once;
   uint32_t n;
 
   explicit Files(uint32_t count) : n(count) {
@@ -57,6 +68,7 @@ struct Files {
     btr = dir + "/bench.btr";
     raw = dir + "/raw.db";
     schema = dir + "/schema.btr";
+    once = dir + "/once.db";
     createFile(btr, 4, 0x100 | 0x2, 1);
     // The record manager's file filled with its own rows, as its inserts
     // would leave them (the key's normal form: big-endian, sign flipped).
@@ -68,13 +80,11 @@ struct Files {
       Stmt key(db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, 0, ?2, 1, ?3, NULL)");
       for (uint32_t i = 0; i < n; ++i) {
         uint32_t k = 2 * scatter(i, n);
-        std::string r = record(k);
-        uint32_t f = k ^ 0x80000000u;
-        char kb[4] = {char(f >> 24), char(f >> 16), char(f >> 8), char(f)};
+        std::string r = record(k), kb = keyForm(k);
         sqlite3_bind_blob(rec.s, 1, r.data(), int(r.size()), SQLITE_STATIC);
         check(sqlite3_step(rec.s), db);
         sqlite3_reset(rec.s);
-        sqlite3_bind_blob(key.s, 1, kb, 4, SQLITE_STATIC);
+        sqlite3_bind_blob(key.s, 1, kb.data(), 4, SQLITE_STATIC);
         sqlite3_bind_int64(key.s, 2, sqlite3_last_insert_rowid(db));
         sqlite3_bind_blob(key.s, 3, r.data(), int(r.size()), SQLITE_STATIC);
         check(sqlite3_step(key.s), db);
@@ -84,6 +94,32 @@ struct Files {
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
     std::filesystem::copy_file(btr, schema);
+    check(sqlite3_open(once.c_str(), &db), db);
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=WAL; CREATE TABLE rec(pos INTEGER PRIMARY KEY, kb BLOB);"
+                       "CREATE TABLE k0(kb BLOB, seq INTEGER, pos INTEGER, ver INTEGER NOT NULL,"
+                       " fixed BLOB NOT NULL, tail BLOB, PRIMARY KEY(kb, seq)) WITHOUT ROWID; BEGIN",
+                       nullptr, nullptr, nullptr),
+          db);
+    {
+      Stmt rec(db, "INSERT INTO rec(pos, kb) VALUES(?1, ?2)");
+      Stmt key(db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, 0, ?2, 1, ?3, NULL)");
+      for (uint32_t i = 0; i < n; ++i) {
+        uint32_t k = 2 * scatter(i, n);
+        std::string r = record(k), b = keyForm(k);
+        sqlite3_bind_int64(rec.s, 1, i + 1);
+        sqlite3_bind_blob(rec.s, 2, b.data(), 4, SQLITE_STATIC);
+        check(sqlite3_step(rec.s), db);
+        sqlite3_reset(rec.s);
+        sqlite3_bind_blob(key.s, 1, b.data(), 4, SQLITE_STATIC);
+        sqlite3_bind_int64(key.s, 2, i + 1);
+        sqlite3_bind_blob(key.s, 3, r.data(), int(r.size()), SQLITE_STATIC);
+        check(sqlite3_step(key.s), db);
+        sqlite3_reset(key.s);
+      }
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
     check(sqlite3_open(raw.c_str(), &db), db);
     check(sqlite3_exec(db,
                        "PRAGMA journal_mode=WAL; CREATE TABLE t(k INTEGER PRIMARY KEY, r BLOB);"
@@ -199,6 +235,12 @@ struct Sql : Side {
     }
     sqlite3_reset(w.s);
   }
+  // A get's step: a row, else the key's absence or SQLite's error.
+  void found(int rc, const char* side) {
+    if (rc == SQLITE_ROW) return;
+    throw std::runtime_error(std::string(side) + ": " +
+                             (rc == SQLITE_DONE ? "not found" : sqlite3_errmsg(db)));
+  }
   Stmt begin_{db, "BEGIN"}, commit_{db, "COMMIT"};
   bool inTrn = false;
   void begin() override {
@@ -234,7 +276,7 @@ struct Raw : Sql {
   }
   void getEqual(uint32_t k) override {
     sqlite3_bind_int64(get_.s, 1, k);
-    if (sqlite3_step(get_.s) != SQLITE_ROW) throw std::runtime_error("raw: not found");
+    found(sqlite3_step(get_.s), "raw");
     memcpy(data.data(), sqlite3_column_blob(get_.s, 0), kRecordLength);
     sqlite3_reset(get_.s);
   }
@@ -254,46 +296,41 @@ struct Raw : Sql {
   }
 };
 
-// Raw statements on the record manager's own schema.
-struct Schema : Sql {
-  explicit Schema(const Files& f) : Sql(f.schema) {}
+// Raw statements on a layout whose k0 carries the records, in key order:
+// the gets and walks of such a file, the k0 row of an insert and the rec
+// row of a delete; steps walks in position order from ?1.
+struct KeyTable : Sql {
+  KeyTable(const std::string& path, const char* side, const char* steps)
+      : Sql(path), side_(side), steps_(db, steps) {}
   static constexpr const char* kKey = "SELECT kb, seq, pos, ver, fixed, tail FROM k0 ";
-  Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
+  const char* side_;
+  Stmt steps_,
       insKey_{db, "INSERT INTO k0(kb, seq, pos, ver, fixed, tail) VALUES(?1, 0, ?2, 1, ?3, NULL)"},
       get_{db, (std::string(kKey) + "WHERE kb = ?1 ORDER BY kb, seq LIMIT 1").c_str()},
       walk_{db, (std::string(kKey) + "WHERE kb >= ?1 ORDER BY kb, seq").c_str()},
-      upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
-      updKey_{db, "UPDATE k0 SET ver = ver + 1, fixed = ?1 WHERE kb = ?3 AND seq = 0 AND pos = ?2"},
-      delKey_{db, "DELETE FROM k0 WHERE kb = ?2 AND pos = ?1"},
-      delRec_{db, "DELETE FROM rec WHERE pos = ?1"},
-      steps_{db, "SELECT pos, ver, fixed, tail FROM rec WHERE pos >= ?1 ORDER BY pos"};
+      delRec_{db, "DELETE FROM rec WHERE pos = ?1"};
   int64_t pos = 0;
-  static std::string kb(uint32_t k) {
-    uint32_t f = k ^ 0x80000000u;
-    return {char(f >> 24), char(f >> 16), char(f >> 8), char(f)};
-  }
-  void insert(uint32_t k) override {
-    atomically([&] { insertRows(k); });
-  }
-  void insertRows(uint32_t k) {
-    std::string rec = record(k), b = kb(k);
-    sqlite3_bind_blob(insRec_.s, 1, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
-    run(insRec_);
+  // The k0 row of a new record of key form b at the position just inserted.
+  void insertEntry(const std::string& b, const std::string& rec) {
     sqlite3_bind_blob(insKey_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insKey_.s, 2, sqlite3_last_insert_rowid(db));
     sqlite3_bind_blob(insKey_.s, 3, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
     run(insKey_);
   }
+  void dropPosition() {
+    sqlite3_bind_int64(delRec_.s, 1, pos);
+    run(delRec_);
+  }
   void getEqual(uint32_t k) override {
-    std::string b = kb(k);
+    std::string b = keyForm(k);
     sqlite3_bind_blob(get_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
-    if (sqlite3_step(get_.s) != SQLITE_ROW) throw std::runtime_error("schema: not found");
+    found(sqlite3_step(get_.s), side_);
     pos = sqlite3_column_int64(get_.s, 2);
     memcpy(data.data(), sqlite3_column_blob(get_.s, 4), kRecordLength);
     sqlite3_reset(get_.s);
   }
   void walk(uint32_t k, uint32_t count) override {
-    std::string b = kb(k);
+    std::string b = keyForm(k);
     sqlite3_bind_blob(walk_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
     walkRows(walk_, count, 4, [&] { sqlite3_bind_blob(walk_.s, 1, "", 0, SQLITE_STATIC); });
   }
@@ -302,30 +339,83 @@ struct Schema : Sql {
     sqlite3_bind_int64(steps_.s, 1, pos);
     walkRows(steps_, count, 2, [&] { sqlite3_bind_int64(steps_.s, 1, 0); });
   }
-  void update(uint32_t k) override {
-    atomically([&] { updateRows(k); });
+};
+
+// Raw statements on the record manager's own schema.
+struct Schema : KeyTable {
+  explicit Schema(const Files& f)
+      : KeyTable(f.schema, "schema",
+                 "SELECT pos, ver, fixed, tail FROM rec WHERE pos >= ?1 ORDER BY pos") {}
+  Stmt insRec_{db, "INSERT INTO rec(ver, fixed, tail) VALUES(1, ?1, NULL)"},
+      upd_{db, "UPDATE rec SET ver = ver + 1, fixed = ?1 WHERE pos = ?2"},
+      updKey_{db, "UPDATE k0 SET ver = ver + 1, fixed = ?1 WHERE kb = ?3 AND seq = 0 AND pos = ?2"},
+      delKey_{db, "DELETE FROM k0 WHERE kb = ?2 AND pos = ?1"};
+  void insert(uint32_t k) override {
+    atomically([&] {
+      std::string rec = record(k);
+      sqlite3_bind_blob(insRec_.s, 1, rec.data(), int(rec.size()), SQLITE_TRANSIENT);
+      run(insRec_);
+      insertEntry(keyForm(k), rec);
+    });
   }
-  void updateRows(uint32_t k) {
-    data[50] ^= 1;
-    sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
-    sqlite3_bind_int64(upd_.s, 2, pos);
-    run(upd_);
-    std::string b = kb(k);
-    sqlite3_bind_blob(updKey_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
-    sqlite3_bind_int64(updKey_.s, 2, pos);
-    sqlite3_bind_blob(updKey_.s, 3, b.data(), 4, SQLITE_TRANSIENT);
-    run(updKey_);
+  void update(uint32_t k) override {
+    atomically([&] {
+      data[50] ^= 1;
+      sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
+      sqlite3_bind_int64(upd_.s, 2, pos);
+      run(upd_);
+      std::string b = keyForm(k);
+      sqlite3_bind_blob(updKey_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
+      sqlite3_bind_int64(updKey_.s, 2, pos);
+      sqlite3_bind_blob(updKey_.s, 3, b.data(), 4, SQLITE_TRANSIENT);
+      run(updKey_);
+    });
   }
   void erase(uint32_t k) override {
-    atomically([&] { eraseRows(k); });
+    atomically([&] {
+      std::string b = keyForm(k);
+      sqlite3_bind_int64(delKey_.s, 1, pos);
+      sqlite3_bind_blob(delKey_.s, 2, b.data(), 4, SQLITE_TRANSIENT);
+      run(delKey_);
+      dropPosition();
+    });
   }
-  void eraseRows(uint32_t k) {
-    std::string b = kb(k);
-    sqlite3_bind_int64(delKey_.s, 1, pos);
-    sqlite3_bind_blob(delKey_.s, 2, b.data(), 4, SQLITE_TRANSIENT);
-    run(delKey_);
-    sqlite3_bind_int64(delRec_.s, 1, pos);
-    run(delRec_);
+};
+
+// Raw statements on the layout that keeps each record once, in k0, with
+// rec numbering positions and naming each one's entry.
+struct Once : KeyTable {
+  explicit Once(const Files& f)
+      : KeyTable(f.once, "once",
+                 "SELECT k.pos, k.ver, k.fixed, k.tail FROM rec AS r CROSS JOIN k0 AS k ON"
+                 " k.kb = r.kb AND k.seq = 0 WHERE r.pos >= ?1 ORDER BY r.pos") {}
+  Stmt insRec_{db, "INSERT INTO rec(kb) VALUES(?1)"},
+      upd_{db, "UPDATE k0 SET ver = ver + 1, fixed = ?1 WHERE kb = ?2 AND seq = 0"},
+      delKey_{db, "DELETE FROM k0 WHERE kb = ?1 AND seq = 0"};
+  void insert(uint32_t k) override {
+    atomically([&] {
+      std::string b = keyForm(k);
+      sqlite3_bind_blob(insRec_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
+      run(insRec_);
+      insertEntry(b, record(k));
+    });
+  }
+  void update(uint32_t k) override {
+    atomically([&] {
+      data[50] ^= 1;
+      std::string b = keyForm(k);
+      sqlite3_bind_blob(upd_.s, 1, data.data(), kRecordLength, SQLITE_STATIC);
+      sqlite3_bind_blob(upd_.s, 2, b.data(), 4, SQLITE_TRANSIENT);
+      run(upd_);
+    });
+  }
+  void erase(uint32_t k) override {
+    atomically([&] {
+      std::string b = keyForm(k);
+      sqlite3_bind_blob(delKey_.s, 1, b.data(), 4, SQLITE_TRANSIENT);
+      run(delKey_);
+      dropPosition();
+    });
   }
 };
 
@@ -389,28 +479,30 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {10000, 100000, 1000000};
   if (rounds < 1 || count < 2) return 2;
   printf(
-      "| operation | mode | records | ratio min / median / max | layout | record manager µs/op |"
-      " raw µs/op |\n| --- | --- | --- | --- | --- | --- | --- |\n");
+      "| operation | mode | records | ratio min / median / max | layout | record once |"
+      " record manager µs/op | raw µs/op |\n| --- | --- | --- | --- | --- | --- | --- | --- |\n");
   try {
     for (uint32_t n : sizes) {
       Files files(n);
       Manager m(files);
       Raw r(files);
       Schema sc(files);
+      Once once(files);
       for (bool inTrn : {true, false}) {
-        std::vector<double> ratio[kOps], layout[kOps], mine[kOps], theirs[kOps];
+        std::vector<double> ratio[kOps], layout[kOps], onceRatio[kOps], mine[kOps], theirs[kOps];
         for (int round = 0; round < rounds; ++round) {
           Batch b{n, count, uint64_t(round) * 2 + (inTrn ? 0 : 1)};
           for (int op = 0; op < kOps; ++op) {
-            double tm = 0, tr = 0, ts = 0;
-            Side* sides[] = {&m, &r, &sc};
-            double* times[] = {&tm, &tr, &ts};
-            for (int side = 0; side < 3; ++side) {
-              int at = (side + round) % 3;
+            double tm = 0, tr = 0, ts = 0, to = 0;
+            Side* sides[] = {&m, &r, &sc, &once};
+            double* times[] = {&tm, &tr, &ts, &to};
+            for (int side = 0; side < 4; ++side) {
+              int at = (side + round) % 4;
               *times[at] = seconds([&] { runBatch(*sides[at], Op(op), b, inTrn); });
             }
             ratio[op].push_back(tm / tr);
             layout[op].push_back(ts / tr);
+            onceRatio[op].push_back(to / tr);
             mine[op].push_back(tm * 1e6 / count);
             theirs[op].push_back(tr * 1e6 / count);
           }
@@ -421,10 +513,10 @@ int main(int argc, char** argv) {
             return v[v.size() / 2];
           };
           std::vector<double>& q = ratio[op];
-          printf("| %s | %s | %u | %.2f / %.2f / %.2f | %.2f | %.2f | %.2f |\n", kOpNames[op],
+          printf("| %s | %s | %u | %.2f / %.2f / %.2f | %.2f | %.2f | %.2f | %.2f |\n", kOpNames[op],
                  inTrn ? "one transaction" : "autocommit", n, *std::min_element(q.begin(), q.end()),
                  median(q), *std::max_element(q.begin(), q.end()), median(layout[op]),
-                 median(mine[op]), median(theirs[op]));
+                 median(onceRatio[op]), median(mine[op]), median(theirs[op]));
           fflush(stdout);
         }
       }

@@ -65,6 +65,36 @@ struct BtrAhead {
   void take(const BtrStmt& s, bool hasTail, const void* kb, size_t kbLen, int64_t seq);
 };
 
+// The record a handle's last read gave: its position, version and fixed
+// part, and the file's stamp before the read (BtrStore::snapshotStamp).
+// While the stamp holds, the record is as read, and a write of it need not
+// read it again.  The image is the handle's own copy, or lies in the rows
+// it read ahead (forgotten before they are read again).
+struct BtrSeen {
+  int64_t pos = 0, ver = 0;
+  uint64_t stamp = 0;  // 0: nothing seen
+  const char* ahead = nullptr;
+  std::string own;
+  void take(int64_t p, int64_t v, uint64_t s, const uint8_t* bytes, size_t length) {
+    own.assign(reinterpret_cast<const char*>(bytes), length);
+    pos = p;
+    ver = v;
+    stamp = s;
+    ahead = nullptr;
+  }
+  void refer(int64_t p, int64_t v, uint64_t s, const char* at) {
+    pos = p;
+    ver = v;
+    stamp = s;
+    ahead = at;
+  }
+  const char* image() const { return ahead ? ahead : own.data(); }
+  // Before the rows read ahead are read again.
+  void leaveAhead() {
+    if (ahead) *this = BtrSeen();
+  }
+};
+
 struct BtrHandle {
   std::shared_ptr<BtrStore> store;
   bool readOnly = false;
@@ -78,6 +108,7 @@ struct BtrHandle {
   int64_t singleLock = 0;
   std::set<int64_t> multiLocks;
   BtrAhead ahead;
+  BtrSeen seen;
 };
 
 // The operations on an open file (btrread.cpp, btrwrite.cpp, btrchunk.cpp,

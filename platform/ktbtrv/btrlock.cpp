@@ -247,13 +247,13 @@ int16_t BtrLocks::holdOpen(bool exclusive) {
   return conflict ? kBtrIncompatibleMode : kBtrIoError;
 }
 
-bool BtrLocks::heldByOther(int64_t offset) const {
+bool BtrLocks::heldByOther(int64_t offset, int64_t length) const {
   if (fd_ < 0) return false;
   struct flock fl = {};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
-  fl.l_len = 1;
+  fl.l_len = length;
   return fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 

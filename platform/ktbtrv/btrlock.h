@@ -59,8 +59,9 @@ class BtrLocks {
   bool holds(int64_t offset) const { return holds_.count(offset) != 0; }
   // The shared open lock (exclusive for exclusive opens): 0 or 88.
   int16_t holdOpen(bool exclusive);
-  // Whether another open file description holds a lock on offset.
-  bool heldByOther(int64_t offset) const;
+  // Whether another open file description holds a lock on a byte from
+  // offset on, length bytes.
+  bool heldByOther(int64_t offset, int64_t length = 1) const;
   // Keeps a record locked to the transaction's end by listing it instead of
   // holding its byte, so that the kernel's list of locks does not grow with
   // every record written: false when it cannot be listed (then the caller

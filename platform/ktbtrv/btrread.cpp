@@ -19,6 +19,7 @@ int16_t giveAhead(BtrHandle& h, BtrCall& c, const BtrAhead::Row& r) {
   h.cur.pos = r.pos;
   h.cur.ver = r.ver;
   h.cur.present = true;
+  h.seen.refer(r.pos, r.ver, h.ahead.stamp, h.ahead.bytes.data() + r.recAt);
   return given < whole ? kBtrBadDataLength : kBtrOk;
 }
 
@@ -28,12 +29,14 @@ size_t nextBatch(const BtrAhead& a, bool goingOn) {
   return goingOn ? std::min(a.batch * 2, kLongestBatch) : kFirstBatch;
 }
 
-// Serves a get-next from the entries read ahead when they still hold;
-// false when they do not (the caller reads the file).
+// Serves a get-next from the entries read ahead when they still hold (the
+// file is as a read now would see it: inside the shared read transaction,
+// as that transaction sees it); false when they do not (the caller reads
+// the file).
 bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
   BtrAhead& a = h.ahead;
   if (a.key != key.number || a.next >= a.rows.size() || h.cur.key != key.number ||
-      h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->changeStamp())
+      h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->snapshotStamp())
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
   status = giveAhead(h, c, r);
@@ -52,12 +55,13 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
                  h.cur.kb == a.afterKb && h.cur.seq == a.afterSeq;
   a.batch = nextBatch(a, goingOn);
   a.key = key.number;
+  h.seen.leaveAhead();
   a.clear();
   a.afterKb = h.cur.kb;
   a.afterSeq = h.cur.seq;
   // The stamp is taken first: a commit after it makes the rows stale even
   // when they were read after that commit.
-  a.stamp = h.store->changeStamp();
+  a.stamp = h.store->snapshotStamp();
   if (!a.stamp) return;
   BtrStmt& s = h.store->navAhead(key);
   BtrReset r(s);
@@ -81,7 +85,7 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
 bool stepAhead(BtrHandle& h, BtrCall& c, int16_t& status) {
   BtrAhead& a = h.ahead;
   if (a.key != BtrAhead::kAheadByPosition || a.next >= a.rows.size() || h.cur.key != -1 ||
-      h.cur.pos != a.afterSeq || a.stamp != h.store->changeStamp())
+      h.cur.pos != a.afterSeq || a.stamp != h.store->snapshotStamp())
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
   status = giveAhead(h, c, r);
@@ -95,10 +99,11 @@ void readAheadByPosition(BtrHandle& h) {
                  a.next == a.rows.size() && h.cur.pos == a.afterSeq;
   a.batch = nextBatch(a, goingOn);
   a.key = BtrAhead::kAheadByPosition;
+  h.seen.leaveAhead();
   a.clear();
   a.afterKb.clear();
   a.afterSeq = h.cur.pos;
-  a.stamp = h.store->changeStamp();  // first, as above
+  a.stamp = h.store->snapshotStamp();  // first, as above
   if (!a.stamp) return;
   BtrStmt& s = h.store->step(BtrStore::kStepAhead);
   BtrReset r(s);
@@ -153,6 +158,7 @@ int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) 
       s.bind(1, h.cur.kb).bind(2, h.cur.seq);
     else if (how >= BtrStore::kEqual)
       s.bind(1, probe);
+    uint64_t stamp = h.store->snapshotStamp();
     if (!s.step()) return how == BtrStore::kEqual ? kBtrKeyNotFound : kBtrEndOfFile;
     const uint8_t* fixed = btrFixedOf(*h.store, s, 4);
     int16_t status = kBtrOk;
@@ -164,6 +170,7 @@ int16_t btrGetByKey(BtrHandle& h, BtrCall& c, BtrStore::Nav how, bool withData) 
       h.cur.pos = s.integer(2);
       h.cur.ver = s.integer(3);
       h.cur.present = true;
+      h.seen.take(h.cur.pos, h.cur.ver, stamp, fixed, h.store->layout().recordLength);
     }
     btrKeyValue(*key, fixed, c.key);
     h.cur.key = key->number;
@@ -188,6 +195,7 @@ int16_t btrStep(BtrHandle& h, BtrCall& c, BtrStore::Step how) {
     BtrStmt& s = h.store->step(how);
     BtrReset r(s);
     if (follows) s.bind(1, h.cur.pos);
+    uint64_t stamp = h.store->snapshotStamp();
     if (!s.step()) return kBtrEndOfFile;
     bool waited;
     if (int16_t locked = btrLockRead(h, c, s.integer(0), waited)) return locked;
@@ -195,6 +203,8 @@ int16_t btrStep(BtrHandle& h, BtrCall& c, BtrStore::Step how) {
     int16_t status = btrGiveRecord(*h.store, c, s, 2);
     h.cur.pos = s.integer(0);
     h.cur.ver = s.integer(1);
+    h.seen.take(h.cur.pos, h.cur.ver, stamp, btrFixedOf(*h.store, s, 2),
+                h.store->layout().recordLength);
     h.cur.present = true;
     h.cur.key = -1;
     return status;
@@ -216,9 +226,13 @@ int16_t btrGetDirect(BtrHandle& h, BtrCall& c) {
   int64_t pos = le32(c.data);
   BtrStmt& s = h.store->step(BtrStore::kStepAt);
   BtrReset r(s);
+  uint64_t stamp = h.store->snapshotStamp();
   if (int16_t status = btrStepLockedAt(h, c, s, pos)) return status;
   const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
   h.cur.ver = s.integer(1);
+  // After a wait the record was read again, later than the stamp: the
+  // image is only trusted while nothing changed since the stamp anyway.
+  h.seen.take(pos, h.cur.ver, stamp, fixed, h.store->layout().recordLength);
   if (key) btrKeyValue(*key, fixed, c.key);
   int16_t status = btrGiveRecord(*h.store, c, s, 2);
   h.cur.pos = pos;

@@ -542,6 +542,7 @@ int BtrStore::trnRun(TrnOp op) {
 
 void BtrStore::rollback() {
   highest_ = -1;
+  ++undone_;
   if (sqlite3_get_autocommit(db_)) {
     // SQLite rolled the whole transaction back itself (a full disk, an I/O
     // error): what it held is gone, so must be the rest of it.
@@ -588,12 +589,16 @@ int16_t BtrStore::endTransaction(bool commit) {
       rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
       sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
-    if (!commit || rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!commit || rc != SQLITE_OK) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      ++undone_;
+    }
     trnOpen_ = false;
     locks_->markHeld(kLockWriter, false);
   }
   if (fileLocked_) locks_->drop(kLockTransaction);
   fileLocked_ = joined_ = false;
+  othersHold_ = -1;
   highest_ = -1;
   notedPos_.clear();
   notedMeta_.clear();
@@ -649,6 +654,7 @@ uint64_t BtrStore::changeStamp() {
   uint64_t h = 14695981039346656037ull;
   for (int word : {2, 4, 6, 7, 8, 9}) h = (h ^ first[word]) * 1099511628211ull;
   h = (h ^ static_cast<uint64_t>(sqlite3_total_changes64(db_))) * 1099511628211ull;
+  h = (h ^ undone_) * 1099511628211ull;
   return h ? h : 1;
 }
 
@@ -657,6 +663,13 @@ BtrStmt& BtrStore::keyOp(const BtrKey& key, KeyOp op) {
   if (!s.prepared())
     s = BtrStmt(db_, keyOpSql(keyTable(key), op, posIndexed(key), carriesRecord(key)));
   return s;
+}
+
+bool BtrStore::othersMayHoldRecords() {
+  if (!fileLocked_) return true;
+  if (othersHold_ < 0)
+    othersHold_ = locks_->heldByOther(1, kLockTransaction - 1) || locks_->heldByOther(kLockListed);
+  return othersHold_ != 0;
 }
 
 bool BtrStore::carriesRecord(const BtrKey& key) const {

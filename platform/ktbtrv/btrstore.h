@@ -152,6 +152,19 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // write through this connection; 0 when it cannot be told (then nothing
   // read ahead is trusted).
   uint64_t changeStamp();
+  // The stamp of what a read made now sees: inside the shared read
+  // transaction the stamp it began at (what it sees may only be newer, so a
+  // later look finds the stamp changed), else changeStamp.  Taken before
+  // the read.
+  uint64_t snapshotStamp() {
+    return readTrnOpen_ ? readStamp_ : changeStamp();
+  }
+  // Under an exclusive transaction's file lock: whether another client may
+  // still hold record locks or list records, so that a write must test its
+  // record's.  No other client can take a lasting record lock while the file
+  // lock is held (claimFile, asked after each record lock): when none holds
+  // one at the first look, none will until the transaction ends.
+  bool othersMayHoldRecords();
   // Statements on one key: kb, seq of a position; the last seq of a kb;
   // insert (addEntry); delete (dropEntry); the number of distinct kb; the
   // record's copy (refreshCopy).
@@ -212,6 +225,10 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   bool readOnly_ = false;
   bool readTrnOpen_ = false;  // the shared read transaction of freshenReads
   uint64_t readStamp_ = 0;
+  // Counts the writes undone here: an undone write leaves SQLite's change
+  // counts as they were, and must change the stamp all the same.
+  uint64_t undone_ = 0;
+  int othersHold_ = -1;  // othersMayHoldRecords once asked, or -1
   void endReads();
   std::vector<int64_t> notedPos_;
   // The WAL index's header as SQLite maps it, to read its change counter.

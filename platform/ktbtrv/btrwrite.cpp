@@ -66,8 +66,16 @@ int64_t nextVersion(int64_t v) {
 }
 
 // The record at pos as a write finds it, its version and fixed part: 8 when
-// it is gone, 80 when it is not the one the handle saw.
-int16_t readForWrite(BtrStore& store, int64_t pos, int64_t seen, int64_t& ver, std::string& fixed) {
+// it is gone, 80 when it is not the one the handle saw.  The image the
+// handle's last read took serves while the file is as it was then.
+int16_t readForWrite(BtrStore& store, const BtrSeen& last, int64_t pos, int64_t seen,
+                     int64_t& ver, std::string& fixed) {
+  if (last.pos == pos && last.stamp && last.stamp == store.changeStamp()) {
+    if (seen && last.ver != seen) return kBtrChangedMeanwhile;
+    ver = last.ver;
+    fixed.assign(last.image(), store.layout().recordLength);
+    return kBtrOk;
+  }
   BtrStmt& s = store.step(BtrStore::kStepAt);
   BtrReset r(s);
   if (!s.bind(1, pos).step()) return kBtrBadPositioning;
@@ -77,13 +85,13 @@ int16_t readForWrite(BtrStore& store, int64_t pos, int64_t seen, int64_t& ver, s
   return kBtrOk;
 }
 
-int16_t writeInside(BtrStore& store, int64_t& pos, int64_t& ver, BtrImage& img,
-                    std::vector<KeyChange>& keys) {
+int16_t writeInside(BtrStore& store, const BtrSeen& last, int64_t& pos, int64_t& ver,
+                    BtrImage& img, std::vector<KeyChange>& keys) {
   const BtrFileLayout& layout = store.layout();
   const uint8_t* acs = layout.acsMap();
   std::string old;
   if (pos) {
-    if (int16_t status = readForWrite(store, pos, ver, ver, old)) return status;
+    if (int16_t status = readForWrite(store, last, pos, ver, ver, old)) return status;
     ver = nextVersion(ver);
   } else {
     numberRecord(store, img.fixed);
@@ -153,7 +161,8 @@ int16_t underRecordLock(BtrStore& store, int64_t& pos, Write write) {
   BtrLocks& locks = store.locks();
   int64_t locked = 0;
   if (pos && store.holdsFileLock()) {
-    if (locks.heldByOther(pos) || locks.listedByOther(pos)) return kBtrRecordInUse;
+    if (store.othersMayHoldRecords() && (locks.heldByOther(pos) || locks.listedByOther(pos)))
+      return kBtrRecordInUse;
   } else if (pos) {
     if (int16_t status = locks.hold(pos, false, kBtrRecordInUse)) return status;
     locked = pos;
@@ -209,7 +218,7 @@ int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
   std::vector<KeyChange> keys(store.layout().keys.size());
   int64_t at = pos, ver = pos ? h.cur.ver : 0;
   if (int16_t status =
-          underRecordLock(store, at, [&] { return writeInside(store, at, ver, img, keys); }))
+          underRecordLock(store, at, [&] { return writeInside(store, h.seen, at, ver, img, keys); }))
     return status;
   pos = at;
   h.cur.pos = at;
@@ -242,7 +251,8 @@ int16_t btrDelete(BtrHandle& h) {
   int16_t status = underRecordLock(store, pos, [&]() -> int16_t {
     int64_t ver;
     std::string fixed;
-    if (int16_t changed = readForWrite(store, pos, h.cur.ver, ver, fixed)) return changed;
+    if (int16_t changed = readForWrite(store, h.seen, pos, h.cur.ver, ver, fixed))
+      return changed;
     const uint8_t* acs = store.layout().acsMap();
     std::string kb;
     for (const auto& key : store.layout().keys)

@@ -259,6 +259,10 @@ TEST_F(Locks, AnExclusiveTransactionHoldsTheWholeFile) {
   ASSERT_EQ(read(b, 5, 1), 0);
   EXPECT_EQ(b.update(rec(1)), 85);
   EXPECT_EQ(peer({"223:0:4096:1", "23:0:4096:1", "3:0:8"}), "0 85 0 85\n");
+  // The locks the others were refused are gone: the transaction writes the
+  // record they tried.
+  ASSERT_EQ(read(a, 5, 3), 0);
+  EXPECT_EQ(a.update(le32(3) + "mine"), 0);
   auto lockedByOther = [this](int64_t offset) {
     return lockMet(path + "-lock", offset) != "F_UNLCK";
   };
@@ -489,6 +493,57 @@ TEST_F(Walks, AGetNextSeesWhatOthersCommittedMeanwhile) {
   EXPECT_EQ(next(), "end");
   // A step loop across another client's commit.
   EXPECT_EQ(walkAcrossCommit(a, b, 12, 6), "10 20 25 30 35 50 60 80 ");
+}
+
+// What a handle read inside a transaction that was then aborted is not
+// trusted afterwards: neither the rows a walk read ahead nor the image a
+// write would otherwise not read again (an abort leaves SQLite's change
+// counts and the WAL index as they were).
+TEST_F(Walks, NothingReadInsideAnAbortedTransactionOutlivesIt) {
+  auto next = [this]() -> std::string {
+    if (a.get(6, 0) != 0) return "end";
+    return std::to_string(le32At(a.data, 0));
+  };
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(a.insert(le32(25) + "gone"), 0);
+  ASSERT_EQ(a.insert(le32(35) + "gone"), 0);
+  ASSERT_EQ(a.get(5, 0, le32(20)), 0);
+  EXPECT_EQ(next(), "25");
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(next(), "30");
+  EXPECT_EQ(next(), "40") << "35 went with the abort";
+
+  // A key changed and read again inside the transaction, then aborted.
+  ASSERT_EQ(clientCall(19), 0);
+  ASSERT_EQ(a.get(5, 0, le32(50)), 0);
+  ASSERT_EQ(a.update(le32(55) + "move"), 0);
+  ASSERT_EQ(a.get(5, 0, le32(55)), 0);
+  ASSERT_EQ(clientCall(21), 0);
+  EXPECT_EQ(a.call(4, 0), 80) << "the record is the one before the update";
+  ASSERT_EQ(a.get(5, 0, le32(50)), 0);
+  EXPECT_EQ(a.update(le32(50) + "kept"), 0);
+  ASSERT_EQ(a.get(5, 0, le32(50)), 0);
+  ASSERT_EQ(a.call(4, 0), 0);
+
+  // Records a walk gave from the rows it read ahead: one another client
+  // changed before this one writes it, and one whose key this one moves.
+  ASSERT_EQ(a.get(12, 0), 0);
+  EXPECT_EQ(next(), "20");
+  ASSERT_EQ(b.get(5, 0, le32(20)), 0);
+  ASSERT_EQ(b.update(le32(20) + "newb"), 0);
+  EXPECT_EQ(a.update(le32(20) + "newa"), 80);
+  EXPECT_EQ(next(), "30");
+  EXPECT_EQ(a.update(le32(31) + "move"), 0);
+  EXPECT_EQ(next(), "40");
+
+  EXPECT_EQ(copyMismatches(path), "0\n");
+  EXPECT_EQ(shell(path, "select count(*) from k0; select count(*) from rec"), "7\n7\n");
+  EXPECT_EQ(a.get(5, 0, le32(55)), 4);
+  EXPECT_EQ(a.get(5, 0, le32(30)), 4);
+  ASSERT_EQ(a.get(5, 0, le32(31)), 0);
+  EXPECT_EQ(a.data.substr(4, 4), "move");
+  ASSERT_EQ(a.get(5, 0, le32(20)), 0);
+  EXPECT_EQ(a.data.substr(4, 4), "newb");
 }
 
 // The same for a walk in position order, which reads ahead too.
