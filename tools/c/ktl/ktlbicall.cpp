@@ -137,6 +137,98 @@ bool execTarget(bool keep) {
   return ran;
 }
 
+// The error a load group's run ended with, held while the group unloads
+// what it brought in (which clears the error object) and put back after.
+struct HeldError {
+  ScriptHostProc proc;
+  void* handle;
+  int32_t trap;
+  TKtlError error;
+  ScriptValue err;
+};
+
+// Stands between the group and the host: the trap code of message 21, or
+// a module body that ended with a runtime error (message 106 with 0), is
+// held with the error object as it is then.
+int holdError(int code, void* data, void* handle) {
+  auto* held = static_cast<HeldError*>(handle);
+  const TKtlError* e = ktlErrObj();
+  int32_t trap = 0;
+  if (code == kMsgUnhandledExit && data) trap = *static_cast<int32_t*>(data);
+  if (code == kMsgModuleBodyEnd && data && !*static_cast<uint8_t*>(data) && e && e->code)
+    trap = kTrapRuntimeError;
+  if (trap && !held->trap) {
+    held->trap = trap;
+    if (e) {
+      held->error = *e;
+      ktlValCopy(&e->err, &held->err);
+    }
+  }
+  return held->proc ? held->proc(code, data, held->handle) : 0;
+}
+
+// Runs load with the host filter in place; a runtime error of the run is
+// made the current error again and passed on to the next outer trap.
+template <class Load>
+uint8_t loadPassingErrors(Load&& load) {
+  ScriptThreadState* s = st();
+  HeldError held{s->hostProc, s->hostHandle, 0, {}, {}};
+  ktlValInit(&held.err);
+  s->hostProc = holdError;
+  s->hostHandle = &held;
+  const uint8_t loaded = load();
+  s->hostProc = held.proc;
+  s->hostHandle = held.handle;
+  if (held.trap != kTrapRuntimeError) {
+    ktlValClear(&held.err);
+    return loaded;
+  }
+  if (TKtlError* e = ktlErrObj()) {
+    e->code = held.error.code;
+    e->line = held.error.line;
+    e->column = held.error.column;
+    e->flag = held.error.flag;
+    e->extraCode1 = held.error.extraCode1;
+    e->extraCode2 = held.error.extraCode2;
+    e->rethrow = held.error.rethrow;
+    std::memcpy(e->moduleBuf, held.error.moduleBuf, sizeof e->moduleBuf);
+    std::memcpy(e->textBuf, held.error.textBuf, sizeof e->textBuf);
+    std::memcpy(e->extraBuf, held.error.extraBuf, sizeof e->extraBuf);
+    ktlValClear(&e->err);
+    ktlValCopy(&held.err, &e->err);
+  }
+  ktlValClear(&held.err);
+  ktlThrow(kTrapRuntimeError);
+  return 0;
+}
+
+// The procedure a module run calls after loading, looked up in the module
+// loaded.
+struct ModuleEntry {
+  const char* module;
+  const char* procedure;
+};
+
+void runEntry(void* host) {
+  const auto* entry = static_cast<const ModuleEntry*>(host);
+  std::string upper(entry->procedure);
+  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  ScriptSymbol* scope = reinterpret_cast<ScriptSymbol*>(ktlFindModule(entry->module));
+  ScriptSymbol* proc = scope ? ktlFindSymbol(upper.c_str(), scope) : nullptr;
+  if (!proc || proc->kind != kSymProcedure || moduleOf(proc) != scope) {
+    ktlRaiseError(kErrRuntime, entry->procedure);
+    return;
+  }
+  ScriptThreadState* s = st();
+  auto* before = static_cast<ScriptFrame*>(s->currentFrame);
+  ScriptValue* top = s->stackTop;
+  // The frames of a failed call go before the group unloads their module.
+  const int32_t code = ktlGuarded([&] { ktlCallWithCells(proc, nullptr, 0, s); });
+  ktlUnwindTo(before, nullptr, s);
+  while (s->stackTop > top) ktlPopIn(s);
+  if (code) ktlThrow(code);
+}
+
 }  // namespace
 
 void ktlBiParmCount() { ktlRetInt(ktlParmCountOuter(callerLevel(0))); }
@@ -417,4 +509,41 @@ void ktlBiGetKtlInfo() {
       if (ktlArgWhole(0, 0) >= 1 && ktlArgWhole(0, 0) <= 9) ktlRetInt(0);
       break;
   }
+}
+
+void ktlBiExecMacroFile() {
+  const char* file = ktlArgText(0);
+  if (!file) {
+    ktlRaiseError(kErrRuntime, "ExecMacroFile");
+    return;
+  }
+  const char* procedure = ktlArgText(1);
+  ModuleEntry entry{file, procedure};
+  loadPassingErrors([&] {
+    return procedure ? ktlExecModule(file, runEntry, &entry, false)
+                     : ktlExecModule(file, nullptr, nullptr, false);
+  });
+}
+
+void ktlBiExecMacroModule() {
+  const char* text = ktlArgText(0);
+  if (!text) {
+    ktlRaiseError(kErrRuntime, "ExecMacroModule");
+    return;
+  }
+  const char* procedure = ktlArgText(1);
+  ModuleEntry entry{kKtlTextModuleName, procedure};
+  loadPassingErrors([&] {
+    return procedure ? ktlExecModuleText(text, runEntry, &entry)
+                     : ktlExecModuleText(text, nullptr, nullptr);
+  });
+}
+
+void ktlBiInstLoadModule() {
+  const char* name = ktlArgText(0);
+  if (!name) {
+    ktlRaiseError(kErrRuntime, "InstLoadModule");
+    return;
+  }
+  ktlRetBool(loadPassingErrors([&] { return ktlLoadInGroup(name, false); }) != 0);
 }

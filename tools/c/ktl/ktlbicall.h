@@ -29,3 +29,9 @@ void ktlBiClassKind();
 void ktlBiModuleName();
 void ktlBiGetCallStack();
 void ktlBiGetKtlInfo();
+// Module runs and loads in a load group; a runtime error of the run (the
+// module's body or the procedure named) is passed on to the caller's
+// handler once the group has unloaded what it brought in.
+void ktlBiExecMacroFile();
+void ktlBiExecMacroModule();
+void ktlBiInstLoadModule();

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kMsgRunDefaultEntry = 22;
-constexpr const char* kTextModuleName = "$KTLTMP$";
+constexpr const char* kTextModuleName = kKtlTextModuleName;
 
 struct KtlGroupModule {
   RingLink link;

@@ -2,7 +2,10 @@
 // name and reference, RunError, Exit and the late-bound object access.
 #include "ktl/ktlbicall.h"
 
+#include <cstring>
+
 #include "ktlbitest.h"
+#include "kttest.h"
 
 namespace {
 
@@ -126,6 +129,59 @@ TEST_F(CallBuiltins, TheCallStackNamesTheScriptFramesInnermostFirst) {
   EXPECT_EQ(run("MACRO Inner() VAR s = GetCallStack(); PrintLn(s[0], \" \", s[1]); END;\n"
                 "MACRO Outer() Inner(); END;\nOuter();\n"),
             "Inner Outer\r\n");
+}
+
+// Module runs and loads, through the runner, beside modules written here.
+class ModuleBuiltins : public testing::Test {
+ protected:
+  void SetUp() override {
+    kttest::writeFile(dir.file("lib.mac"),
+                      "VAR g = 5;\nMACRO Hello() PrintLn(\"hello \", g); END;\n"
+                      "MACRO Bad() RunError(\"inner\"); END;\nPrintLn(\"body\");\n");
+    kttest::writeFile(dir.file("badinit.mac"), "VAR h = 1;\nRunError(\"init\");\n");
+  }
+  // What the run of the script prints, and its exit status after "=".
+  std::string run(const std::string& script) {
+    kttest::writeFile(dir.file("m.mac"), script);
+    std::string out;
+    const int status =
+        kttest::runProgram({kttest::testBinDir() + "/ktlrun", "m.mac"}, &out, dir.path());
+    return out + "=" + std::to_string(status);
+  }
+  kttest::TempDir dir;
+};
+
+TEST_F(ModuleBuiltins, ModulesRunAndLoadInAGroupAndPassTheirErrorsOn) {
+  const std::vector<CallRow> rows = {
+      // A run leaves nothing loaded; a load keeps a module with globals.
+      {"VAR k;\nExecMacroFile(\"lib\", \"Hello\");\nPrintLn(\"[\", ModuleFileName(\"lib\"), \"]\");\n"
+       "ExecMacroFile(\"lib\");\nPrintLn(InstLoadModule(\"lib\"));\nModuleFileName(\"lib\", k);\n"
+       "PrintLn(k);\nExecMacroFile(\"lib\", \"Hello\");\nPrintLn(InstLoadModule(\"missing\"));\n",
+       "body\r\nhello 5\r\n[]\r\nbody\r\nbody\r\nTrue\r\n1\r\nhello 5\r\n"
+       "@/m.mac(9): ERROR 76: невозможно открыть файл missing (ercode 2)\nFalse\r\n=0"},
+      {"ExecMacroModule(\"MACRO Q() PrintLn(\\\"q\\\"); END;\", \"Q\");\n"
+       "PrintLn(\"[\", ModuleFileName(\"$KTLTMP$\"), \"]\");\n",
+       "q\r\n[]\r\n=0"},
+      // An error of the procedure run or of the module's own body reaches
+      // the caller's handler, after the group unloaded what it brought in.
+      {"MACRO T(f, p)\n  ExecMacroFile(f, p);\n  PrintLn(\"not reached\");\nONERROR (e)\n"
+       "  PrintLn(e.Code, \" \", e.Message, \" [\", ModuleFileName(f), \"]\");\nEND;\n"
+       "T(\"lib\", \"Bad\");\nT(\"badinit\");\nT(\"lib\", \"Nothing\");\n",
+       "body\r\n42 Error: Ошибка выполнения inner []\r\n42 Error: Ошибка выполнения init []\r\n"
+       "body\r\n42 Error: Ошибка выполнения Nothing []\r\n=0"},
+      {"InstLoadModule(\"badinit\");\nPrintLn(\"not reached\");\n",
+       "@/badinit.mac(2): ERROR 42: Ошибка выполнения init\n=2"},
+      {"ExecMacroModule(\"MACRO Q() RunError(\\\"q\\\"); END;\", \"Q\");\n",
+       "$KTLTMP$(1): ERROR 42: Ошибка выполнения q\n=2"},
+      {"ExecMacroFile(5);\n", "@/m.mac(1): ERROR 42: Ошибка выполнения ExecMacroFile\n=2"},
+      {"InstLoadModule();\n", "@/m.mac(1): ERROR 42: Ошибка выполнения InstLoadModule\n=2"},
+  };
+  for (const CallRow& row : rows) {
+    std::string expected = row.printed;
+    for (size_t at; (at = expected.find('@')) != std::string::npos;)
+      expected.replace(at, 1, dir.path());
+    EXPECT_EQ(run(row.script), expected) << row.script;
+  }
 }
 
 }  // namespace
