@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,10 @@ constexpr int32_t kErrRethrow = 63;
 constexpr int32_t kErrSetProp = 57;
 constexpr int32_t kErrGetProp = 58;
 constexpr int32_t kErrMethod = 59;
+constexpr int32_t kErrCreateObject = 56;
+// The object's own initialisation member.
+constexpr int32_t kMemberInit = -3;
+constexpr int32_t kStepInto = 2;
 // The member every enumerable object answers with its enumerator.
 constexpr int32_t kMemberCreateEnum = -4;
 constexpr int kMsgExitText = 19;
@@ -112,15 +118,19 @@ int32_t callMember(void* object, int32_t id, int32_t first) {
   return answer;
 }
 
+std::string upperOf(const char* name) {
+  std::string upper(name ? name : "");
+  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return upper;
+}
+
 // ExecMacro's target: true when a call was made; its result in the return
 // cell when keep is set.
 bool execTarget(bool keep) {
   const ScriptValue* target = ktlArg(0);
   ScriptSymbol* proc = nullptr;
   if (target->type == kValString && target->s) {
-    std::string upper(target->s);
-    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    proc = ktlFindSymbol(upper.c_str(), callerScope());
+    proc = ktlFindSymbol(upperOf(target->s).c_str(), callerScope());
   } else if (target->type == kValProcRef) {
     proc = static_cast<ScriptSymbol*>(target->p);
   } else if (target->type == kValMethodRef) {
@@ -202,6 +212,37 @@ uint8_t loadPassingErrors(Load&& load) {
   return 0;
 }
 
+// A global procedure of the caller's scope by name, else null.
+ScriptSymbol* globalProc(const char* name) {
+  if (!name) return nullptr;
+  ScriptSymbol* s = ktlFindSymbol(upperOf(name).c_str(), callerScope());
+  return s && s->kind == kSymProcedure && s->owner && s->owner->kind == kSymModule ? s : nullptr;
+}
+
+// A procedure by its module's name and its own.
+using ProcName = std::pair<std::string, std::string>;
+ProcName procName(ScriptSymbol* proc) {
+  ScriptSymbol* m = moduleOf(proc);
+  return {m && m->name ? m->name : "", proc->name ? proc->name : ""};
+}
+
+// The replacement stacks of every state, newest last.
+struct Replacements {
+  std::mutex lock;
+  std::map<std::pair<ScriptThreadState*, ProcName>, std::vector<ProcName>> stacks;
+};
+Replacements& replacements() {
+  static Replacements r;
+  return r;
+}
+
+// The procedure of that name in the loaded module of that name, or null.
+ScriptSymbol* loadedProc(const ProcName& name) {
+  auto* m = reinterpret_cast<ScriptSymbol*>(ktlFindModule(name.first.c_str()));
+  ScriptSymbol* s = m ? ktlFindInScope(m, name.second.c_str(), false) : nullptr;
+  return s && s->kind == kSymProcedure ? s : nullptr;
+}
+
 // The procedure a module run calls after loading, looked up in the module
 // loaded.
 struct ModuleEntry {
@@ -211,8 +252,7 @@ struct ModuleEntry {
 
 void runEntry(void* host) {
   const auto* entry = static_cast<const ModuleEntry*>(host);
-  std::string upper(entry->procedure);
-  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string upper = upperOf(entry->procedure);
   ScriptSymbol* scope = reinterpret_cast<ScriptSymbol*>(ktlFindModule(entry->module));
   ScriptSymbol* proc = scope ? ktlFindSymbol(upper.c_str(), scope) : nullptr;
   if (!proc || proc->kind != kSymProcedure || moduleOf(proc) != scope) {
@@ -448,9 +488,7 @@ void ktlBiModuleName() {
   ScriptSymbol* scope = callerScope();
   ScriptSymbol* found = scope;
   if (const char* name = ktlArgText(0)) {
-    std::string upper(name);
-    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    found = ktlFindSymbol(upper.c_str(), scope);
+    found = ktlFindSymbol(upperOf(name).c_str(), scope);
   }
   ScriptSymbol* m = moduleOf(found);
   ktlRetText(m ? m->name : "");
@@ -546,4 +584,92 @@ void ktlBiInstLoadModule() {
     return;
   }
   ktlRetBool(loadPassingErrors([&] { return ktlLoadInGroup(name, false); }) != 0);
+}
+
+void ktlBiReplaceMacro() {
+  ScriptSymbol* proc = globalProc(ktlArgText(0));
+  if (!proc) {
+    ktlRetBool(false);
+    return;
+  }
+  Replacements& r = replacements();
+  const std::lock_guard<std::mutex> hold(r.lock);
+  auto& stack = r.stacks[{st(), procName(proc)}];
+  if (ktlParmCount() < 2 || ktlArg(1)->type == kValUndefined) {
+    const bool popped = !stack.empty();
+    if (popped) stack.pop_back();
+    if (stack.empty()) proc->flags &= ~kSymReplaced;
+    ktlRetBool(popped);
+    return;
+  }
+  ScriptSymbol* by = globalProc(ktlArgText(1));
+  if (!by) {
+    ktlRetBool(false);
+    return;
+  }
+  stack.push_back(procName(by));
+  proc->flags |= kSymReplaced;
+  ktlRetBool(true);
+}
+
+ScriptSymbol* ktlReplacementOf(ScriptSymbol* proc) {
+  Replacements& r = replacements();
+  const std::lock_guard<std::mutex> hold(r.lock);
+  const auto it = r.stacks.find({st(), procName(proc)});
+  if (it == r.stacks.end()) return proc;
+  for (auto name = it->second.rbegin(); name != it->second.rend(); ++name)
+    if (ScriptSymbol* by = loadedProc(*name)) return by;
+  return proc;
+}
+
+void ktlBiGenObject() {
+  const char* name = ktlArgText(0);
+  if (!name) {
+    ktlRaiseError(kErrRuntime, "Create Object");
+    return;
+  }
+  ScriptSymbol* cls = ktlFindSymbol(upperOf(name).c_str(), callerScope());
+  void* object = nullptr;
+  if (cls && cls->kind == kSymClass) object = selfInfoCreate(cls);
+  if (cls && cls->kind == kSymExtClass) object = modSelfInfoEntry(cls, nullptr);
+  if (!object) {
+    ktlRaiseError(kErrCreateObject, name);
+    return;
+  }
+  // The cell holds the new object's one reference, so that an error in
+  // its initialisation releases it.
+  ScriptValue cell;
+  ktlValInit(&cell);
+  cell.type = kValObject;
+  cell.p = object;
+  const int32_t before = ktlTrapCode();
+  ktlClearTrapCode();
+  std::vector<ScriptValue> cells = argsFrom(1);
+  extObjInvoke(object, kMemberInit, 0, int32_t(cells.size()), cells.data(), nullptr, nullptr);
+  clearAll(cells);
+  const int32_t trap = ktlTrapCode();
+  if (trap && trap != kTrapExit && trap != kTrapEnd2) {
+    ktlValClear(&cell);
+    ktlThrow(trap);
+    return;
+  }
+  ktlSetTrapCode(before);
+  ktlSetRetCell(&cell);
+  ktlValClear(&cell);
+  const ExtObjTable* t = ktlObjTable(object);
+  if (ktlObjHas(t, 17, t->message)) t->message(object, kObjMsgFinalise2, nullptr);
+}
+
+void ktlBiGenAttach() {
+  // Slot 14 of every table here is the class attribute, which takes no
+  // procedure: no object accepts one.
+  if (!objectArg("GenAttach")) return;
+  ktlRetBool(false);
+}
+
+void ktlBiDebugBreak() {
+  ScriptThreadState* s = st();
+  if (!s || !s->statementEvents) return;
+  if (ktlParmCount() > 0 && ktlArg(0)->type != kValUndefined && !ktlArgBool(0, false)) return;
+  s->stepMode = kStepInto;
 }

@@ -4,6 +4,8 @@
 // caller is the script frame below the built-in's own.
 #pragma once
 
+struct ScriptSymbol;
+
 void ktlBiParmCount();
 void ktlBiGetParm();
 void ktlBiSetParm();
@@ -35,3 +37,19 @@ void ktlBiGetKtlInfo();
 void ktlBiExecMacroFile();
 void ktlBiExecMacroModule();
 void ktlBiInstLoadModule();
+// ReplaceMacro(name, replacement) pushes a replacement on the global
+// procedure's stack, ReplaceMacro(name) pops the newest.  Replacements are
+// kept by module and procedure name, so a module unloaded since answers
+// for none of its procedures.
+void ktlBiReplaceMacro();
+// The procedure a call of a procedure flagged kSymReplaced runs: the
+// newest replacement still loaded, else the procedure itself.
+ScriptSymbol* ktlReplacementOf(ScriptSymbol* procedure);
+// GenObject(class name, arguments...): a new object of the class, its
+// initialisation member called with the arguments.
+void ktlBiGenObject();
+// GenAttach(object, name, procedure): whether the object took the
+// procedure as the handler of the name.
+void ktlBiGenAttach();
+// DebugBreak(flag): with a debugger attached, stops at the next statement.
+void ktlBiDebugBreak();

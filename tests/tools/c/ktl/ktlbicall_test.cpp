@@ -131,6 +131,70 @@ TEST_F(CallBuiltins, TheCallStackNamesTheScriptFramesInnermostFirst) {
             "Inner Outer\r\n");
 }
 
+TEST_F(CallBuiltins, ReplaceMacroStacksReplacementsOfGlobalProcedures) {
+  const char* procs =
+      "MACRO A() PrintLn(\"a\"); END;\nMACRO B() PrintLn(\"b\"); END;\n"
+      "MACRO C() PrintLn(\"c\"); END;\n";
+  const std::vector<CallRow> rows = {
+      // Twice, then one pop: calls (by name too) go to the first.
+      {"ReplaceMacro(\"A\", \"B\");\nReplaceMacro(\"a\", \"c\");\nA();\nPrintLn(ReplaceMacro(\"A\"));\n"
+       "A();\nExecMacro(\"A\");\nReplaceMacro(\"A\");\nA();\nPrintLn(ReplaceMacro(\"A\"));\n",
+       "c\r\nTrue\r\nb\r\nb\r\na\r\nFalse\r\n"},
+      {"PrintLn(ReplaceMacro(\"A\", \"nope\"), \" \", ReplaceMacro(\"nope\", \"A\"));\nA();\n",
+       "False False\r\na\r\n"},
+  };
+  for (const CallRow& row : rows)
+    EXPECT_EQ(run(std::string(procs) + row.script), row.printed) << row.script;
+}
+
+TEST_F(CallBuiltins, GenObjectMakesAnObjectOfAClassByName) {
+  const std::vector<CallRow> rows = {
+      {"CLASS P\n  VAR z = 4;\n  PrintLn(\"init\");\nEND;\nVAR o = GenObject(\"p\");\n"
+       "PrintLn(o.z, \" \", GenClassName(o), \" \", GenAttach(o, \"x\", \"P\"));\n",
+       "init\r\n4 P False\r\n"},
+      // An error of the initialisation reaches the caller's handler.
+      {"CLASS Q\n  RunError(\"q\");\nEND;\nMACRO T()\n  GenObject(\"Q\");\n  PrintLn(\"no\");\n"
+       "ONERROR (e)\n  PrintLn(e.Code);\nEND;\nT();\n",
+       "42\r\n"},
+      {"GenObject(\"Nope\");\n", "!56 Nope"},
+      {"MACRO Nope() END;\nGenObject(\"Nope\");\n", "!56 Nope"},
+      {"GenObject(1);\n", "!42 Create Object"},
+      {"GenAttach(1, \"x\", \"P\");\n", "!42 GenAttach"},
+  };
+  for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
+}
+
+// DebugBreak asks for a stop at the next statement only while a debugger
+// hears the statements.
+TEST_F(CallBuiltins, DebugBreakStopsAtTheNextStatementUnderADebugger) {
+  constexpr int kDebugStop = 60;
+  int stops = 0;
+  bool debugger = false;
+  auto inner = host.onMessage;
+  host.onMessage = [&, inner](int code, void* data) {
+    if (code == kDebugStop) ++stops;
+    if (code == kMsgStatementEvents) return debugger ? 1 : 0;
+    return inner ? inner(code, data) : 0;
+  };
+  const struct {
+    bool debugger;
+    const char* script;
+    int stops;
+  } rows[] = {
+      {true, "DebugBreak();\nPrintLn(1);\nPrintLn(2);\n", 1},
+      {true, "DebugBreak(true);\nPrintLn(1);\nPrintLn(2);\n", 1},
+      {true, "DebugBreak(false);\nPrintLn(1);\nPrintLn(2);\n", 0},
+      {false, "DebugBreak();\nPrintLn(1);\nPrintLn(2);\n", 0},
+  };
+  for (const auto& row : rows) {
+    stops = 0;
+    debugger = row.debugger;
+    st->stepMode = 0;
+    EXPECT_EQ(run(row.script), "1\r\n2\r\n") << row.script;
+    EXPECT_EQ(stops, row.stops) << row.script;
+  }
+}
+
 // Module runs and loads, through the runner, beside modules written here.
 class ModuleBuiltins : public testing::Test {
  protected:
