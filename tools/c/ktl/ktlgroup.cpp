@@ -10,6 +10,7 @@
 
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcompile.h"
+#include "ktl/ktldebug.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlinst.h"
@@ -62,6 +63,8 @@ bool isListed(ScriptThreadState* st, ScriptModule* m) {
 
 // The module's globals released, then the module taken out and released.
 void unloadModule(ScriptModule* m) {
+  // No watch keeps a tree into the symbols that go.
+  ktlWatchesForget(&m->head);
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
     if (s->kind == kSymGlobalVar) ktlValClear(&s->value);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ktl/ktlclassinst.h"
+#include "ktl/ktldebug.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
@@ -107,6 +108,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
   if (!st) return;
   ScriptThreadState* before = ktlSwitchState(st);
   ktlLexEnd();
+  ktlViewsFree();
+  ktlWatchesFree(st);
   ringClear(&st->spareList, [](void* element) {
     ktlFree(element);
     return 0;
