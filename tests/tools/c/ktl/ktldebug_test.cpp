@@ -1,0 +1,190 @@
+// What a debugger sees: breakpoints by offset over a compiled module, the
+// entries that need no run, and whole runs of the runner as the debugger.
+#include "ktl/ktldebug.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ktl/ktlparse.h"
+#include "ktltest.h"
+#include "kttest.h"
+
+namespace {
+
+class DebugModule : public ktltest::CompileTest {
+ protected:
+  // The statements of the module in index order.
+  std::vector<ScriptStmt*> stmts() {
+    std::vector<ScriptStmt*> out;
+    for (auto* s = static_cast<ScriptStmt*>(ringFirst(&module->statements)); s;
+         s = static_cast<ScriptStmt*>(ringNext(&module->statements, s)))
+      out.push_back(s);
+    return out;
+  }
+};
+
+TEST_F(DebugModule, BreakpointsBySourceOffset) {
+  ASSERT_EQ(compile("\n\nVAR a = 1;\n  a = 2;\na = 3;\n"), 1);
+  const std::vector<ScriptStmt*> s = stmts();
+  ASSERT_GE(s.size(), 3u);
+  // Two offsets in one statement take it both, the second value is
+  // its; an offset before the first statement (spans follow each other
+  // from 0) stays unresolved.
+  KtlBpEntry entries[] = {{s[2], 7, s[1]->startOffset, 0, 0},
+                          {nullptr, 8, s[1]->endOffset - 1, 0, 0},
+                          {nullptr, 9, s[0]->startOffset - 1, 0, 0}};
+  EXPECT_EQ(ktlBpSetAt(module, 3, entries), 2);
+  EXPECT_EQ(entries[0].statement, s[1]);
+  EXPECT_EQ(entries[1].statement, s[1]);
+  EXPECT_EQ(entries[2].statement, nullptr) << "cleared on input";
+  EXPECT_EQ(entries[0].offset, s[1]->tokenOffset);
+  EXPECT_EQ(entries[0].length, uint16_t(s[1]->endOffset - s[1]->tokenOffset - 1));
+  EXPECT_EQ(entries[0].line, 4);
+  EXPECT_EQ(s[1]->runByte, 1);
+  EXPECT_EQ(s[1]->runWord, 8);
+  EXPECT_EQ(s[0]->runByte, 0);
+
+  // The end offset belongs to the next statement.
+  EXPECT_EQ(ktlStmtAt(module, s[1]->endOffset, 0), s[2]);
+  EXPECT_EQ(ktlStmtAt(module, s[1]->endOffset - 1, 0), s[1]);
+  EXPECT_EQ(ktlStmtAt(module, -5, 0), nullptr);
+
+  KtlBpEntry clear[] = {{nullptr, 0, s[2]->startOffset, 0, 0}};
+  ktlBpClearAt(module, 1, clear);
+  EXPECT_EQ(s[1]->runByte, 1) << "only a statement covering the offset is cleared";
+  clear[0].offset = s[1]->tokenOffset;
+  ktlBpClearAt(module, 1, clear);
+  EXPECT_EQ(s[1]->runByte, 0);
+  EXPECT_EQ(s[1]->runWord, 0);
+  EXPECT_EQ(ktlBpSet(nullptr, 1), nullptr);
+  EXPECT_EQ(ktlBpClear(nullptr), nullptr);
+}
+
+TEST_F(DebugModule, WatchesCompileInTheirScope) {
+  ASSERT_EQ(compile("VAR a = 1;\n"), 1);
+  int32_t target = -1;
+  KtlWatch* name = ktlWatchNew(&module->head, "a", &target);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(target, 1) << "a plain name can be assigned";
+  KtlWatch* sum = ktlWatchNew(&module->head, "a + 1", &target);
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(target, 0);
+  const size_t before = host.codes.size();
+  EXPECT_EQ(ktlWatchNew(&module->head, "a +", &target), nullptr);
+  EXPECT_EQ(host.sent({4, 14}).size(), 0u) << "no compile error reaches the host";
+  EXPECT_GE(host.codes.size(), before);
+  EXPECT_EQ(ringCount(&st->watches), 2);
+  // The module's symbols go: the watches using them lose their trees.
+  ktlWatchesForget(&module->head);
+  int32_t unloaded = 0;
+  EXPECT_EQ(ktlWatchEval(name, nullptr, &unloaded), nullptr);
+  EXPECT_EQ(unloaded, 1);
+  ktlWatchFree(name);
+  ktlWatchFree(sum);
+  EXPECT_EQ(ringCount(&st->watches), 0);
+}
+
+using ktltest::StateTest;
+using DebugTable = StateTest;
+
+TEST_F(DebugTable, EntriesWithoutARun) {
+  const KtlDebugApi* api = ktlGetDebugApi(0);
+  ASSERT_EQ(api->version, 8);
+  for (void* e : api->entry) EXPECT_NE(e, nullptr);
+  uint16_t word = 7;
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(ScriptThreadState*, uint16_t*)>(api->entry[25])(st, &word),
+            8);
+  EXPECT_EQ(word, 0);
+  for (int n = 27; n <= 43; ++n)
+    EXPECT_EQ(reinterpret_cast<intptr_t (*)(ScriptThreadState*, intptr_t, intptr_t)>(
+                  api->entry[n - 1])(nullptr, 1234, 0),
+              1234)
+        << n;
+
+  // The silent error text, and the break reason read once.
+  char text[64];
+  const auto errorText = reinterpret_cast<void (*)(ScriptThreadState*, char*, int32_t)>(api->entry[51]);
+  errorText(st, text, sizeof text);
+  EXPECT_STREQ(text, "Текст ошибки не определён");
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(ScriptThreadState*, const char*)>(api->entry[52])(st,
+                                                                                       "a + b"),
+            1);
+  errorText(st, text, 4);
+  EXPECT_STREQ(text, "a +");
+  st->debuggerBreakReason = 3;
+  const auto reason = reinterpret_cast<int32_t (*)(ScriptThreadState*)>(api->entry[53]);
+  EXPECT_EQ(reason(nullptr), 3);
+  EXPECT_EQ(reason(nullptr), 0);
+
+  // Break requests, stepping and the active flag.
+  reinterpret_cast<void (*)(ScriptThreadState*)>(api->entry[21])(st);
+  EXPECT_EQ(st->breakRequest, 2);
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(ScriptThreadState*, int32_t)>(api->entry[24])(st, 0), 2);
+  EXPECT_EQ(ktlSwapBreakRequest(5), 0);
+  EXPECT_EQ(ktlSwapBreakRequest(0), 5);
+  EXPECT_EQ(ktlSetStepMode(1), 0);
+  EXPECT_EQ(ktlDebugRunTo(nullptr), st);
+  EXPECT_EQ(st->stepMode, 7);
+  EXPECT_EQ(ktlSetDebugActive(st, 0), 1);
+  EXPECT_EQ(ktlSetDebugActive(st, 1), 0);
+  st->stepMode = 0;
+
+  // Outside a run there is no frame: every output is cleared.
+  using Frames = ScriptFrame* (*)(ScriptThreadState*, ScriptFrame*, ScriptSymbol**,
+                                  ScriptModule**, ScriptStmt**, int32_t*, int32_t*, char*, int32_t,
+                                  char*, int32_t);
+  ScriptSymbol* scope = reinterpret_cast<ScriptSymbol*>(1);
+  ScriptStmt* stmt = reinterpret_cast<ScriptStmt*>(1);
+  int32_t offset = 9, length = 9;
+  char name[8] = "x", moduleName[8] = "y";
+  EXPECT_EQ(reinterpret_cast<Frames>(api->entry[0])(st, nullptr, &scope, nullptr, &stmt, &offset,
+                                                   &length, name, sizeof name, moduleName,
+                                                   sizeof moduleName),
+            nullptr);
+  EXPECT_EQ(scope, nullptr);
+  EXPECT_EQ(stmt, nullptr);
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_STREQ(name, "");
+  EXPECT_STREQ(moduleName, "");
+}
+
+// The runner as the debugger: what it writes at each stop.
+struct DebugRun {
+  std::vector<std::string> options;
+  const char* out;
+};
+
+TEST(DebugRunner, StopsWatchesAndSteps) {
+  kttest::TempDir dir;
+  kttest::writeFile(dir.file("b.mac"), "VAR i;\nFOR (i, 1, 3)\n  i;\nEND;\n");
+  kttest::writeFile(dir.file("s.mac"),
+                    "MACRO Inner(x)\n  VAR y = x * 2;\n  RETURN y;\nEND;\nMACRO Outer()\n"
+                    "  VAR r = Inner(3);\n  PrintLn(r);\nEND;\nOuter();\nPrintLn(\"done\");\n");
+  const DebugRun rows[] = {
+      {{"--break", "3", "--watch", "i * 1000", "b.mac"},
+       "STOP 3\nI=1\nWATCH i * 1000=1'000\nSTOP 3\nI=2\nWATCH i * 1000=2'000\n"
+       "STOP 3\nI=3\nWATCH i * 1000=3'000\n"},
+      // A failing watch has no value, and the run goes on as before.
+      {{"--break", "2", "--break", "7", "--watch", "1 / 0", "s.mac"},
+       "STOP 2\nX=3\nY=Undefined\nWATCH 1 / 0=\nSTOP 7\nR=6\nWATCH 1 / 0=\n6\r\ndone\r\n"},
+      // Stepping into the nested call and out to the module.
+      {{"--break", "6", "--step", "s.mac"},
+       "STOP 6\nR=Undefined\nSTOP 2\nX=3\nY=Undefined\nSTOP 3\nX=3\nY=6\nSTOP 7\nR=6\n6\r\n"
+       "STOP 8\nR=6\nSTOP 10\ndone\r\n"},
+      // A line no statement covers sets nothing.
+      {{"--break", "4", "b.mac"}, ""},
+  };
+  for (const DebugRun& row : rows) {
+    std::vector<std::string> argv = {kttest::testBinDir() + "/ktlrun"};
+    argv.insert(argv.end(), row.options.begin(), row.options.end());
+    std::string out;
+    EXPECT_EQ(kttest::runProgram(argv, &out, dir.path()), 0) << row.options.back();
+    EXPECT_EQ(out, row.out) << row.options[1];
+  }
+}
+
+}  // namespace
