@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlapi.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
@@ -477,10 +478,11 @@ void ktlBiIsEqClass() {
 }
 
 void ktlBiClassKind() {
-  // Objects of the object bridge report their own kind; every other
+  // A KTCOM wrapper reports what its wrapped object is; every other
   // object is of kind 1.
-  objectArg("ClassKind");
-  const int32_t kind = 1;
+  void* object = objectArg("ClassKind");
+  const int32_t wrapped = object ? ktcomObjKind(object) : 0;
+  const int32_t kind = wrapped ? wrapped : 1;
   ktlRetInt(ktlArgIsInt(1) ? kind & ktlArgInt(1, 0) : kind);
 }
 

@@ -550,6 +550,30 @@ const char* ktlViewName(const KtlView* v) { return v ? v->name.c_str() : ""; }
 ScriptValue* ktlViewCell(const KtlView* v) { return v ? v->cell : nullptr; }
 const char* ktlViewTypeName(const KtlView* v) { return v ? v->typeName.c_str() : ""; }
 
+bool ktlEvalErrorText(const char* text) {
+  ScriptThreadState* st = state();
+  ScriptFrame* frame = ktlFirstProcFrame();
+  if (!st || !frame) return false;
+  st->debuggerBreakReason = 1;
+  // The text may be the silent error text itself, which is replaced.
+  const std::string expr = text ? text : "";
+  KtlWatch* w = ktlWatchNew(ktlFrameScope(frame), expr.c_str(), nullptr);
+  ScriptValue* value = w ? ktlWatchEval(w, frame, nullptr) : nullptr;
+  bool ok = false;
+  if (!value) {
+    st->debuggerBreakReason = 2;
+  } else if (value->type == kValUndefined) {
+    st->debuggerBreakReason = 3;
+    ok = true;
+  } else {
+    eSetErrorText(st, valueText(value).c_str());
+    st->debuggerBreakReason = 4;
+    ok = true;
+  }
+  ktlWatchFree(w);
+  return ok;
+}
+
 int32_t ktlSetStepMode(int32_t mode) {
   ScriptThreadState* st = state();
   return st ? std::exchange(st->stepMode, mode) : 0;

@@ -79,6 +79,12 @@ const char* ktlViewName(const KtlView* view);
 ScriptValue* ktlViewCell(const KtlView* view);
 const char* ktlViewTypeName(const KtlView* view);
 
+// The evaluation a debugger asks for by answering 9 to a stop: the text
+// is evaluated in the innermost procedure frame; the break reason becomes
+// 2 (no value), 3 (a value of no type) or 4 (its text, which replaces the
+// silent error text).
+bool ktlEvalErrorText(const char* text);
+
 int32_t ktlSetStepMode(int32_t mode);
 int32_t ktlSwapBreakRequest(int32_t value);
 uint8_t ktlSetDebugActive(ScriptThreadState* state, uint8_t flag);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ktl/ktlparse.h"
+#include "ktlbitest.h"
 #include "ktltest.h"
 #include "kttest.h"
 
@@ -150,6 +151,55 @@ TEST_F(DebugTable, EntriesWithoutARun) {
   EXPECT_EQ(length, 0);
   EXPECT_STREQ(name, "");
   EXPECT_STREQ(moduleName, "");
+}
+
+// A stop answered 9 evaluates the silent error text in the stopped
+// procedure; the reason and the text are read through entries 54 and 52.
+using DebugStop = ktltest::BuiltinTest;
+
+TEST_F(DebugStop, TheAnswerNineEvaluatesTheErrorTextInTheStoppedFrame) {
+  const KtlDebugApi* api = ktlGetDebugApi(0);
+  const auto setText = reinterpret_cast<int32_t (*)(ScriptThreadState*, const char*)>(api->entry[52]);
+  const auto getText = reinterpret_cast<void (*)(ScriptThreadState*, char*, int32_t)>(api->entry[51]);
+  const auto reason = reinterpret_cast<int32_t (*)(ScriptThreadState*)>(api->entry[53]);
+  struct Row {
+    const char* expr;
+    int32_t reason;
+    const char* text;  // the silent error text after, null: an error's text
+  };
+  const Row rows[] = {{"x * 2000", 4, "42'000"}, {"x +", 2, nullptr}, {"x / 0", 2, nullptr}};
+  for (const Row& r : rows) {
+    int asked = 0;
+    int32_t got = -1, second = -1;
+    std::string text;
+    auto inner = host.onMessage;
+    host.onMessage = [&, inner](int code, void* data) {
+      if (code == kMsgStatementEvents) return 1;
+      if (code != kMsgDebugStop) return inner ? inner(code, data) : 0;
+      if (asked++ == 0) {
+        setText(st, r.expr);
+        return 9;
+      }
+      char buffer[64];
+      getText(st, buffer, sizeof buffer);
+      text = buffer;
+      got = reason(st);
+      second = reason(st);
+      return 0;
+    };
+    SCOPED_TRACE(r.expr);
+    EXPECT_EQ(run("MACRO F(x)\n  DebugBreak();\n  PrintLn(x);\nEND;\nF(21);\n"), "21\r\n");
+    host.onMessage = inner;
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(got, r.reason);
+    EXPECT_EQ(second, 0);
+    if (r.text) {
+      EXPECT_EQ(text, r.text);
+    } else {
+      EXPECT_NE(text, r.expr) << "the text of the error raised";
+      EXPECT_FALSE(text.empty());
+    }
+  }
 }
 
 // The runner as the debugger: what it writes at each stop.
