@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <new>
 #include <utility>
 
 #include "ktl/ktlcall.h"
@@ -23,6 +24,7 @@ struct KtlWatch {
   ScriptSymbol* procedure;
   uint8_t outerUsed;
   ScriptValue value;
+  std::string pieces;  // a value text being written in pieces
 };
 
 struct KtlView {
@@ -33,6 +35,7 @@ struct KtlView {
   std::string name;
   std::string typeName;
   ScriptValue* cell;
+  std::string pieces;
 };
 
 namespace {
@@ -97,7 +100,65 @@ std::string valueText(ScriptValue* cell) {
 void freeWatch(KtlWatch* w) {
   ktlFreeTree(w->tree);
   ktlValClear(&w->value);
-  ktlFree(w);
+  delete w;
+}
+
+// Runs body with the frame innermost and current, under a trap; the
+// frames the body pushed go on an error.  True when it completed.
+template <class Body>
+bool inFrame(ScriptFrame* frame, Body&& body) {
+  ScriptThreadState* st = state();
+  void* innermost = st->innermostFrame;
+  ScriptValue* top = st->stackTop;
+  st->innermostFrame = st->currentFrame = frame;
+  const int32_t code = ktlGuarded(body);
+  if (code) ktlUnwindTo(frame, nullptr, st);
+  while (st->stackTop > top) ktlPopIn(st);
+  st->innermostFrame = st->currentFrame = innermost;
+  return code == 0;
+}
+
+// The value of a text evaluated in the frame, into out: false when it
+// does not compile or gives no value.
+bool evalText(ScriptFrame* frame, const char* text, ScriptValue* out) {
+  KtlWatch* w = ktlWatchNew(ktlFrameScope(frame), text, nullptr);
+  ScriptValue* value = w ? ktlWatchEval(w, frame, nullptr) : nullptr;
+  if (value) ktlValCopy(value, out);
+  ktlWatchFree(w);
+  return value != nullptr;
+}
+
+// The text pieces of a value: the length and reads of a STRING.
+int32_t pieceLength(const ScriptValue* cell) {
+  return cell && cell->type == kValString && cell->s ? int32_t(std::strlen(cell->s)) : 0;
+}
+int32_t pieceRead(const ScriptValue* cell, char* buffer, int32_t size, int32_t offset,
+                  int32_t* count) {
+  if (count) *count = 0;
+  if (buffer && size > 0) buffer[0] = '\0';
+  const int32_t length = pieceLength(cell);
+  if (!buffer || size <= 0 || offset < 0 || offset >= length) return 0;
+  const int32_t n = std::min(size, length - offset);
+  std::memcpy(buffer, cell->s + offset, size_t(n));
+  if (n < size) buffer[n] = '\0';
+  if (count) *count = n;
+  return n;
+}
+// Collects a piece (mode 0 or 1 starts anew); true when the text is whole
+// (mode 0 or 3) and the collection is to be stored.
+bool pieceWrite(std::string* pieces, int32_t mode, const char* bytes, int32_t count) {
+  if (mode == 0 || mode == 1) pieces->clear();
+  if (bytes && count > 0) pieces->append(bytes, size_t(count));
+  return mode == 0 || mode == 3;
+}
+
+// Stores a value into the viewed element: a frame variable's or global's
+// cell takes a copy.
+bool storeInView(KtlView* v, const ScriptValue* value) {
+  if (!v || !v->cell || v->walk.kind != kEnumFrame) return false;
+  ktlValCopy(value, v->cell);
+  v->typeName = typeNameOf(v->cell);
+  return true;
 }
 
 // Switches to the given state for one entry and back after.
@@ -256,6 +317,63 @@ void eViewFree(ScriptThreadState* st, KtlView* v) {
   InState in(st);
   ktlViewFree(v);
 }
+int32_t eWatchAssign(ScriptThreadState* st, KtlWatch* w, ScriptFrame* frame, const char* text) {
+  InState in(st);
+  return ktlWatchAssignText(w, frame, text) ? 1 : 0;
+}
+void eViewRefresh(ScriptThreadState* st, KtlView* v, ScriptValue** cell, int32_t* object,
+                  char* name, int32_t nameSize, char* value, int32_t valueSize, char* type,
+                  int32_t typeSize) {
+  InState in(st);
+  if (v) viewStep(v);
+  describe(v, cell, object, name, nameSize, value, valueSize, type, typeSize);
+}
+int32_t eVarAssign(ScriptThreadState* st, KtlView* v, ScriptFrame* frame, const char* text) {
+  InState in(st);
+  return ktlVarAssignText(v, frame, text) ? 1 : 0;
+}
+int32_t eViewTextLength(ScriptThreadState* st, KtlView* v) {
+  InState in(st);
+  return pieceLength(v ? v->cell : nullptr);
+}
+int32_t eViewTextRead(ScriptThreadState* st, KtlView* v, char* buffer, int32_t size,
+                      int32_t offset, int32_t* count) {
+  InState in(st);
+  return pieceRead(v ? v->cell : nullptr, buffer, size, offset, count);
+}
+void eViewTextWrite(ScriptThreadState* st, KtlView* v, int32_t mode, const char* bytes,
+                    int32_t count) {
+  InState in(st);
+  if (!v || !pieceWrite(&v->pieces, mode, bytes, count)) return;
+  ScriptValue text;
+  ktlValInit(&text);
+  ktlValSet(&text, kValString, v->pieces.c_str());
+  storeInView(v, &text);
+  ktlValClear(&text);
+  v->pieces.clear();
+}
+int32_t eWatchTextLength(ScriptThreadState* st, KtlWatch* w) {
+  InState in(st);
+  return pieceLength(w ? &w->value : nullptr);
+}
+int32_t eWatchTextRead(ScriptThreadState* st, KtlWatch* w, char* buffer, int32_t size,
+                       int32_t offset, int32_t* count) {
+  InState in(st);
+  return pieceRead(w ? &w->value : nullptr, buffer, size, offset, count);
+}
+void eWatchTextWrite(ScriptThreadState* st, KtlWatch* w, int32_t mode, const char* bytes,
+                     int32_t count) {
+  InState in(st);
+  if (!w || !pieceWrite(&w->pieces, mode, bytes, count)) return;
+  ScriptFrame* frame = ktlFirstProcFrame();
+  ScriptValue text;
+  ktlValInit(&text);
+  ktlValSet(&text, kValString, w->pieces.c_str());
+  if (w->tree && w->tree->kind == kNodeLeaf && frame)
+    inFrame(frame, [&] { ktlAssign(w->tree, &text, false, state()); });
+  ktlValClear(&text);
+  w->pieces.clear();
+}
 void eBreak(ScriptThreadState* st) {
   if (st) st->breakRequest = 2;
 }
@@ -307,9 +425,18 @@ KtlDebugApi makeApi() {
   api.entry[7] = entry(eWatchNew);
   api.entry[8] = entry(eWatchFree);
   api.entry[9] = entry(eWatchEval);
+  api.entry[10] = entry(eWatchAssign);
   api.entry[11] = entry(eViewFrame);
   api.entry[13] = entry(eViewNext);
+  api.entry[14] = entry(eViewRefresh);
   api.entry[15] = entry(eViewFree);
+  api.entry[16] = entry(eVarAssign);
+  api.entry[44] = entry(eViewTextLength);
+  api.entry[45] = entry(eViewTextRead);
+  api.entry[46] = entry(eViewTextWrite);
+  api.entry[47] = entry(eWatchTextLength);
+  api.entry[48] = entry(eWatchTextRead);
+  api.entry[49] = entry(eWatchTextWrite);
   api.entry[21] = entry(eBreak);
   api.entry[24] = entry(eSwapBreak);
   api.entry[25] = entry(eVersion);
@@ -433,9 +560,8 @@ KtlWatch* ktlWatchNew(ScriptSymbol* scope, const char* text, int32_t* target) {
   if (target) *target = 0;
   ScriptThreadState* st = state();
   if (!st || !text) return nullptr;
-  auto* w = static_cast<KtlWatch*>(ktlAlloc(sizeof(KtlWatch)));
+  auto* w = new (std::nothrow) KtlWatch{};
   if (!w) return nullptr;
-  std::memset(static_cast<void*>(w), 0, sizeof *w);
   ktlValInit(&w->value);
   ringAppend(&st->watches, w);
   if (!ktlCompileExprText(scope, text, &w->tree, &w->procedure, &w->outerUsed) || !w->tree) {
@@ -467,19 +593,13 @@ ScriptValue* ktlWatchEval(KtlWatch* w, ScriptFrame* frame, int32_t* unloaded) {
         belongs = s == w->procedure;
     if (!belongs) return nullptr;
   }
-  void* innermost = st->innermostFrame;
-  ScriptValue* top = st->stackTop;
-  st->innermostFrame = st->currentFrame = frame;
   ktlValClear(&w->value);
-  const int32_t code = ktlGuarded([&] {
+  ScriptValue* top = st->stackTop;
+  const bool done = inFrame(frame, [&] {
     ktlEvalExpr(w->tree, st);
     if (st->stackTop > top) ktlValMoveRaw(st->stackTop - 1, &w->value);
   });
-  // An error leaves the frames the evaluation pushed: they go.
-  if (code) ktlUnwindTo(frame, nullptr, st);
-  while (st->stackTop > top) ktlPopIn(st);
-  st->innermostFrame = st->currentFrame = innermost;
-  return code ? nullptr : &w->value;
+  return done ? &w->value : nullptr;
 }
 
 void ktlWatchFree(KtlWatch* w) {
@@ -549,6 +669,31 @@ void ktlViewsFree() {
 const char* ktlViewName(const KtlView* v) { return v ? v->name.c_str() : ""; }
 ScriptValue* ktlViewCell(const KtlView* v) { return v ? v->cell : nullptr; }
 const char* ktlViewTypeName(const KtlView* v) { return v ? v->typeName.c_str() : ""; }
+
+bool ktlAssignTarget(const ScriptNode* tree, ScriptValue* value) {
+  ScriptThreadState* st = state();
+  if (!st || !tree || !value) return false;
+  return ktlGuarded([&] { ktlAssign(tree, value, false, st); }) == 0;
+}
+
+bool ktlWatchAssignText(KtlWatch* w, ScriptFrame* frame, const char* text) {
+  if (!w || !w->tree || w->tree->kind != kNodeLeaf || !frame) return false;
+  ScriptValue value;
+  ktlValInit(&value);
+  bool ok = evalText(frame, text, &value);
+  if (ok) ok = inFrame(frame, [&] { ktlAssign(w->tree, &value, false, state()); });
+  ktlValClear(&value);
+  return ok;
+}
+
+bool ktlVarAssignText(KtlView* v, ScriptFrame* frame, const char* text) {
+  if (!v || !ktlFrameScope(frame)) return false;
+  ScriptValue value;
+  ktlValInit(&value);
+  const bool ok = evalText(frame, text, &value) && storeInView(v, &value);
+  ktlValClear(&value);
+  return ok;
+}
 
 bool ktlEvalErrorText(const char* text) {
   ScriptThreadState* st = state();

@@ -18,6 +18,7 @@
 
 struct ScriptFrame;
 struct ScriptModule;
+struct ScriptNode;
 struct ScriptStmt;
 struct ScriptSymbol;
 struct ScriptThreadState;
@@ -64,6 +65,13 @@ KtlWatch* ktlWatchCompile(ScriptSymbol* scope, const char* text);
 // before), or the watch's scope is gone (unloaded becomes 1).
 ScriptValue* ktlWatchEval(KtlWatch* watch, ScriptFrame* frame, int32_t* unloaded);
 void ktlWatchFree(KtlWatch* watch);
+// Under a trap: the value stored into the tree's target; false on an
+// error.
+bool ktlAssignTarget(const ScriptNode* tree, ScriptValue* value);
+// The text's value in the frame assigned to the watch (a plain name only)
+// or stored into the viewed element (a frame variable or global).
+bool ktlWatchAssignText(KtlWatch* watch, ScriptFrame* frame, const char* text);
+bool ktlVarAssignText(KtlView* view, ScriptFrame* frame, const char* text);
 // Every watch using a symbol the scope owns loses its tree and value.
 void ktlWatchesForget(ScriptSymbol* scope);
 void ktlWatchesFree(ScriptThreadState* state);

@@ -202,6 +202,62 @@ TEST_F(DebugStop, TheAnswerNineEvaluatesTheErrorTextInTheStoppedFrame) {
   }
 }
 
+template <class F>
+F apiEntry(int n) {
+  return reinterpret_cast<F>(ktlGetDebugApi(0)->entry[n - 1]);
+}
+
+// At a stop, the debugger reads a variable's text in pieces and writes it
+// back in pieces, from a text evaluated in the frame, and through a watch.
+TEST_F(DebugStop, ElementAndWatchTextsInPieces) {
+  using View = KtlView* (*)(ScriptThreadState*, ScriptFrame*, ScriptValue**, int32_t*, char*,
+                            int32_t, char*, int32_t, char*, int32_t);
+  using Length = int32_t (*)(ScriptThreadState*, void*);
+  using Read = int32_t (*)(ScriptThreadState*, void*, char*, int32_t, int32_t, int32_t*);
+  using Write = void (*)(ScriptThreadState*, void*, int32_t, const char*, int32_t);
+  using Assign = int32_t (*)(ScriptThreadState*, void*, ScriptFrame*, const char*);
+  using WatchNew = KtlWatch* (*)(ScriptThreadState*, ScriptSymbol*, const char*, int32_t*);
+  std::vector<std::string> seen;
+  auto inner = host.onMessage;
+  host.onMessage = [&, inner](int code, void* data) {
+    if (code == kMsgStatementEvents) return 1;
+    if (code != kMsgDebugStop) return inner ? inner(code, data) : 0;
+    ScriptFrame* frame = ktlFirstProcFrame();
+    ScriptValue* cell = nullptr;
+    int32_t object = 0;
+    char name[16], value[32], type[16];
+    KtlView* v = apiEntry<View>(12)(st, frame, &cell, &object, name, sizeof name, value,
+                                    sizeof value, type, sizeof type);
+    seen.push_back(std::string(name) + " " + type + " " + value);
+    seen.push_back(std::to_string(apiEntry<Length>(45)(st, v)));
+    char piece[8];
+    int32_t count = -1;
+    apiEntry<Read>(46)(st, v, piece, sizeof piece, 1, &count);
+    seen.push_back(std::string(piece, size_t(count)));
+    apiEntry<Read>(46)(st, v, piece, sizeof piece, 9, &count);
+    seen.push_back(std::to_string(count) + "[" + piece + "]");
+    apiEntry<Write>(47)(st, v, 1, "he", 2);
+    apiEntry<Write>(47)(st, v, 2, "l", 1);
+    apiEntry<Write>(47)(st, v, 3, "lo", 2);
+    seen.push_back(cell->s);
+    seen.push_back(std::to_string(apiEntry<Assign>(17)(st, v, frame, "x + \"!\"")));
+    seen.push_back(cell->s);
+    seen.push_back(std::to_string(apiEntry<Assign>(17)(st, v, frame, "x +")));
+    KtlWatch* w = apiEntry<WatchNew>(8)(st, ktlFrameScope(frame), "x", nullptr);
+    seen.push_back(std::to_string(apiEntry<Assign>(11)(st, w, frame, "\"w\"")));
+    ktlWatchEval(w, frame, nullptr);
+    seen.push_back(std::to_string(apiEntry<Length>(48)(st, w)));
+    apiEntry<Write>(50)(st, w, 0, "zz", 2);
+    apiEntry<void (*)(ScriptThreadState*, KtlWatch*)>(9)(st, w);
+    apiEntry<void (*)(ScriptThreadState*, KtlView*)>(16)(st, v);
+    return 0;
+  };
+  EXPECT_EQ(run("MACRO F(x)\n  DebugBreak();\n  PrintLn(x);\nEND;\nF(\"abc\");\n"), "zz\r\n");
+  host.onMessage = inner;
+  EXPECT_EQ(seen, (std::vector<std::string>{"X STRING abc", "3", "bc", "0[]", "hello", "1",
+                                            "hello!", "0", "1", "1"}));
+}
+
 // The runner as the debugger: what it writes at each stop.
 struct DebugRun {
   std::vector<std::string> options;
