@@ -1,5 +1,6 @@
 #include "ktl/ktldebug.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "ktl/ktlcall.h"
 #include "ktl/ktlenum.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlgroup.h"
 #include "ktl/ktlload.h"
@@ -38,8 +40,15 @@ struct KtlView {
   std::string pieces;
 };
 
+// A module's source file open for a debugger.
+struct KtlSource {
+  std::FILE* file;
+  int32_t size;
+};
+
 namespace {
 
+constexpr int kMsgDebugWord = 74, kMsgDebugAsk = 75;
 constexpr const char* kNoErrorText = "Текст ошибки не определён";
 
 ScriptThreadState* state() { return ktlThreadState(); }
@@ -155,6 +164,18 @@ bool pieceWrite(std::string* pieces, int32_t mode, const char* bytes, int32_t co
 // Stores a value into the viewed element: a frame variable's or global's
 // cell takes a copy.
 bool storeInView(KtlView* v, const ScriptValue* value) {
+  if (v && v->walk.kind == kEnumObject) {
+    ScriptEnumItem item{};
+    ScriptValue copy;
+    ktlValInit(&copy);
+    ktlValCopy(value, &copy);
+    const bool ok = ktlEnumGet(&v->walk, v->index, 102, &item) == 0 &&
+                    extObjCall(v->walk.object, int32_t(item.reference), 6, 0, nullptr, &copy) != -1;
+    if (ok) ktlValCopy(value, &v->walk.cell);
+    ktlValClear(&copy);
+    if (ok) v->typeName = typeNameOf(v->cell);
+    return ok;
+  }
   if (!v || !v->cell || v->walk.kind != kEnumFrame) return false;
   ktlValCopy(value, v->cell);
   v->typeName = typeNameOf(v->cell);
@@ -180,7 +201,13 @@ bool viewStep(KtlView* v) {
   ScriptThreadState* st = state();
   ScriptFrame* f = v->walk.frame;
   auto* sym = reinterpret_cast<ScriptSymbol*>(item.reference);
-  if (v->index < v->walk.params) {
+  if (v->walk.kind == kEnumObject) {
+    ktlValClear(&v->walk.cell);
+    if (extObjCall(v->walk.object, int32_t(item.reference), 5, 0, nullptr, &v->walk.cell) != -1)
+      v->cell = &v->walk.cell;
+  } else if (v->walk.kind == kEnumSequence) {
+    v->cell = reinterpret_cast<ScriptValue*>(item.type);
+  } else if (v->index < v->walk.params) {
     if (f && f->argTop - 1 - v->index > f->returnCell) v->cell = f->argTop - 1 - v->index;
   } else if (sym && sym->kind == kSymLocalVar && f) {
     void* saved = std::exchange(st->currentFrame, f);
@@ -374,6 +401,62 @@ void eWatchTextWrite(ScriptThreadState* st, KtlWatch* w, int32_t mode, const cha
   ktlValClear(&text);
   w->pieces.clear();
 }
+KtlView* eViewObject(ScriptThreadState* st, ScriptValue* object, ScriptValue** cell,
+                     int32_t* flag, char* name, int32_t nameSize, char* value,
+                     int32_t valueSize, char* type, int32_t typeSize) {
+  InState in(st);
+  KtlView* v = ktlViewObject(object);
+  describe(v, cell, flag, name, nameSize, value, valueSize, type, typeSize);
+  return v;
+}
+KtlView* eViewObjectEnum(ScriptThreadState* st, ScriptValue* object, ScriptValue** cell,
+                         int32_t* flag, char* name, int32_t nameSize, char* value,
+                         int32_t valueSize, char* type, int32_t typeSize) {
+  InState in(st);
+  KtlView* v = ktlViewObjectEnum(object);
+  describe(v, cell, flag, name, nameSize, value, valueSize, type, typeSize);
+  return v;
+}
+KtlSource* eSourceOpenSized(ScriptThreadState* st, ScriptModule* m, intptr_t, intptr_t,
+                            int32_t* size) {
+  InState in(st);
+  if (size) *size = 0;
+  if (!m || !m->fileName || m->moduleType != kModuleSource) return nullptr;
+  std::FILE* f = std::fopen(m->fileName, "rb");
+  if (!f) return nullptr;
+  long end = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+  std::rewind(f);
+  auto* src = new (std::nothrow) KtlSource{f, end > 0 ? int32_t(end) : 0};
+  if (!src) {
+    std::fclose(f);
+    return nullptr;
+  }
+  if (size) *size = src->size;
+  return src;
+}
+KtlSource* eSourceOpen(ScriptThreadState* st, ScriptModule* m, intptr_t a, intptr_t b) {
+  return eSourceOpenSized(st, m, a, b, nullptr);
+}
+int32_t eSourceRead(ScriptThreadState*, KtlSource* src, char* buffer, int32_t length) {
+  if (!src || !buffer || length <= 0) return 0;
+  return int32_t(std::fread(buffer, 1, size_t(length), src->file));
+}
+int32_t eSourceSize(ScriptThreadState*, KtlSource* src) { return src ? src->size : 0; }
+void eSourceClose(ScriptThreadState*, KtlSource* src) {
+  if (!src) return;
+  std::fclose(src->file);
+  delete src;
+}
+void eHostWord(ScriptThreadState* st, intptr_t word) {
+  InState in(st);
+  ktlHostMsg(kMsgDebugWord, reinterpret_cast<void*>(word));
+}
+void eHostAsk(ScriptThreadState* st, intptr_t* word) {
+  InState in(st);
+  if (word) *word = 0;
+  ktlHostMsg(kMsgDebugAsk, word);
+}
 void eBreak(ScriptThreadState* st) {
   if (st) st->breakRequest = 2;
 }
@@ -428,7 +511,16 @@ KtlDebugApi makeApi() {
   api.entry[10] = entry(eWatchAssign);
   api.entry[11] = entry(eViewFrame);
   api.entry[13] = entry(eViewNext);
+  api.entry[12] = entry(eViewObject);
   api.entry[14] = entry(eViewRefresh);
+  api.entry[17] = entry(eSourceOpen);
+  api.entry[18] = entry(eSourceRead);
+  api.entry[19] = entry(eSourceSize);
+  api.entry[20] = entry(eSourceClose);
+  api.entry[22] = entry(eHostWord);
+  api.entry[23] = entry(eHostAsk);
+  api.entry[43] = entry(eSourceOpenSized);
+  api.entry[50] = entry(eViewObjectEnum);
   api.entry[15] = entry(eViewFree);
   api.entry[16] = entry(eVarAssign);
   api.entry[44] = entry(eViewTextLength);
@@ -635,6 +727,35 @@ KtlView* ktlViewFrame(ScriptFrame* frame) {
   int32_t parms = 0;
   nameParms(v, &parms);
   return v;
+}
+
+namespace {
+
+// A view of an object's first element: the module "KTLX" for the classes
+// named "ActiveX...", else the module declaring the class's name.
+KtlView* viewObjectBy(ScriptValue* cell, int32_t (*init)(ScriptEnum*, void*)) {
+  if (!cell || cell->type != kValObject || !cell->p || !state()) return nullptr;
+  const ExtObjTable* t = ktlObjTable(cell->p);
+  const char* cls = ktlObjHas(t, 11, t ? t->className : nullptr) ? t->className(cell->p) : "";
+  ScriptModule* module = nullptr;
+  if (std::strncmp(cls, "ActiveX", 7) == 0) module = ktlFindModule("KTLX");
+  if (!module) {
+    std::string upper(cls);
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    module = moduleOfSymbol(ktlFindSymbol(upper.c_str(), nullptr));
+  }
+  ScriptEnum walk{};
+  init(&walk, cell->p);
+  KtlView* v = newView(&walk, 0, module);
+  ktlEnumFree(&walk);
+  return v;
+}
+
+}  // namespace
+
+KtlView* ktlViewObject(ScriptValue* cell) { return viewObjectBy(cell, ktlEnumInitObject); }
+KtlView* ktlViewObjectEnum(ScriptValue* cell) {
+  return viewObjectBy(cell, ktlEnumInitCreateEnum);
 }
 
 KtlView* ktlViewNext(KtlView* view) {

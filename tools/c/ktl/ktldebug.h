@@ -25,6 +25,7 @@ struct ScriptThreadState;
 struct ScriptValue;
 struct KtlWatch;
 struct KtlView;
+struct KtlSource;
 
 // A stop before a statement: the host's answer is the new stepping mode.
 inline constexpr int kMsgDebugStop = 60;
@@ -78,6 +79,10 @@ void ktlWatchesFree(ScriptThreadState* state);
 
 // Views of a frame's variables, element by element.
 KtlView* ktlViewFrame(ScriptFrame* frame);
+// Views of an OBJECT's members by its type information, or through its
+// createEnum sequence; null for other values.
+KtlView* ktlViewObject(ScriptValue* cell);
+KtlView* ktlViewObjectEnum(ScriptValue* cell);
 KtlView* ktlViewNext(KtlView* view);
 void ktlViewFree(KtlView* view);
 void ktlViewsFree();

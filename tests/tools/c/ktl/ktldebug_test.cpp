@@ -258,6 +258,76 @@ TEST_F(DebugStop, ElementAndWatchTextsInPieces) {
                                             "hello!", "0", "1", "1"}));
 }
 
+// At a stop, an object's members are viewed and written one by one.
+TEST_F(DebugStop, ObjectMembersAreViewedAndWritten) {
+  using View = KtlView* (*)(ScriptThreadState*, void*, ScriptValue**, int32_t*, char*, int32_t,
+                            char*, int32_t, char*, int32_t);
+  using Assign = int32_t (*)(ScriptThreadState*, void*, ScriptFrame*, const char*);
+  std::vector<std::string> seen;
+  auto inner = host.onMessage;
+  host.onMessage = [&, inner](int code, void* data) {
+    if (code == kMsgStatementEvents) return 1;
+    if (code != kMsgDebugStop) return inner ? inner(code, data) : 0;
+    ScriptFrame* frame = ktlFirstProcFrame();
+    ScriptValue* cell = nullptr;
+    int32_t object = 0;
+    char name[16], value[32], type[16];
+    KtlView* local = apiEntry<View>(12)(st, frame, &cell, &object, name, sizeof name, value,
+                                        sizeof value, type, sizeof type);
+    seen.push_back(std::string(name) + " " + type + " " + std::to_string(object));
+    ScriptValue* o = cell;
+    for (KtlView* v = apiEntry<View>(13)(st, o, &cell, &object, name, sizeof name, value,
+                                         sizeof value, type, sizeof type);
+         v;) {
+      seen.push_back(std::string(name) + " " + type + " " + value);
+      if (std::string(name) == "z") apiEntry<Assign>(17)(st, v, frame, "o.z * 10 + 1");
+      KtlView* next = apiEntry<View>(14)(st, v, &cell, &object, name, sizeof name, value,
+                                         sizeof value, type, sizeof type);
+      apiEntry<void (*)(ScriptThreadState*, KtlView*)>(16)(st, v);
+      v = next;
+    }
+    ScriptValue plain = ktltest::intCell(1);
+    seen.push_back(apiEntry<View>(13)(st, &plain, &cell, &object, name, sizeof name, value,
+                                      sizeof value, type, sizeof type)
+                       ? "a view"
+                       : "none");
+    apiEntry<void (*)(ScriptThreadState*, KtlView*)>(16)(st, local);
+    return 0;
+  };
+  EXPECT_EQ(run("CLASS P\n  VAR z = 4, q = \"s\";\nEND;\nMACRO F()\n  VAR o = P();\n"
+                "  DebugBreak();\n  PrintLn(o.z);\nEND;\nF();\n"),
+            "41\r\n");
+  host.onMessage = inner;
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), "O P -1");
+  EXPECT_EQ(seen[1], "z INTEGER 4");
+  EXPECT_EQ(seen[2], "q STRING s");
+  EXPECT_EQ(seen.back(), "none");
+}
+
+TEST_F(DebugTable, ModuleSourcesAreReadFromTheirFiles) {
+  kttest::TempDir dir;
+  kttest::writeFile(dir.file("m.mac"), "PrintLn(1);\n");
+  const std::string path = dir.file("m.mac");
+  ScriptModule m = ktltest::stackModule("M", path.c_str());
+  using Open = KtlSource* (*)(ScriptThreadState*, ScriptModule*, intptr_t, intptr_t, int32_t*);
+  int32_t size = -1;
+  KtlSource* src = apiEntry<Open>(44)(st, &m, 0, 0, &size);
+  ASSERT_NE(src, nullptr);
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(apiEntry<int32_t (*)(ScriptThreadState*, KtlSource*)>(20)(st, src), 12);
+  char buffer[32] = {};
+  const auto read = apiEntry<int32_t (*)(ScriptThreadState*, KtlSource*, char*, int32_t)>(19);
+  EXPECT_EQ(read(st, src, buffer, 5), 5);
+  EXPECT_EQ(read(st, src, buffer + 5, 20), 7);
+  EXPECT_STREQ(buffer, "PrintLn(1);\n");
+  apiEntry<void (*)(ScriptThreadState*, KtlSource*)>(21)(st, src);
+  ScriptModule missing = ktltest::stackModule("N", dir.file("none.mac").c_str());
+  EXPECT_EQ(apiEntry<Open>(44)(st, &missing, 0, 0, &size), nullptr);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(apiEntry<Open>(44)(st, nullptr, 0, 0, nullptr), nullptr);
+}
+
 // The runner as the debugger: what it writes at each stop.
 struct DebugRun {
   std::vector<std::string> options;
