@@ -787,6 +787,18 @@ void ktlViewsFree() {
   while (auto* v = static_cast<KtlView*>(ringFirst(&st->views))) ktlViewFree(v);
 }
 
+void ktlViewsForget(ScriptModule* m) {
+  ScriptThreadState* st = state();
+  if (!st || !m) return;
+  for (auto* v = static_cast<KtlView*>(ringFirst(&st->views)); v;
+       v = static_cast<KtlView*>(ringNext(&st->views, v))) {
+    if (v->module != m) continue;
+    ktlEnumFree(&v->walk);
+    v->module = nullptr;
+    v->cell = nullptr;
+  }
+}
+
 const char* ktlViewName(const KtlView* v) { return v ? v->name.c_str() : ""; }
 ScriptValue* ktlViewCell(const KtlView* v) { return v ? v->cell : nullptr; }
 const char* ktlViewTypeName(const KtlView* v) { return v ? v->typeName.c_str() : ""; }

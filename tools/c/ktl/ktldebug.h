@@ -86,6 +86,8 @@ KtlView* ktlViewObjectEnum(ScriptValue* cell);
 KtlView* ktlViewNext(KtlView* view);
 void ktlViewFree(KtlView* view);
 void ktlViewsFree();
+// Every view of the module gives up its walk and the module.
+void ktlViewsForget(ScriptModule* module);
 // The viewed element: its name ("Parm %d" for a parameter without one),
 // its cell and its type name.
 const char* ktlViewName(const KtlView* view);

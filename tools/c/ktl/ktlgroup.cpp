@@ -63,8 +63,9 @@ bool isListed(ScriptThreadState* st, ScriptModule* m) {
 
 // The module's globals released, then the module taken out and released.
 void unloadModule(ScriptModule* m) {
-  // No watch keeps a tree into the symbols that go.
+  // No watch or view keeps hold of the symbols that go.
   ktlWatchesForget(&m->head);
+  ktlViewsForget(m);
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
     if (s->kind == kSymGlobalVar) ktlValClear(&s->value);
