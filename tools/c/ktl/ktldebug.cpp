@@ -401,19 +401,13 @@ void eWatchTextWrite(ScriptThreadState* st, KtlWatch* w, int32_t mode, const cha
   ktlValClear(&text);
   w->pieces.clear();
 }
-KtlView* eViewObject(ScriptThreadState* st, ScriptValue* object, ScriptValue** cell,
-                     int32_t* flag, char* name, int32_t nameSize, char* value,
-                     int32_t valueSize, char* type, int32_t typeSize) {
+// Entries 13 and 51: a view of an object's members, described.
+template <KtlView* (*Make)(ScriptValue*)>
+KtlView* eViewObjectBy(ScriptThreadState* st, ScriptValue* object, ScriptValue** cell,
+                       int32_t* flag, char* name, int32_t nameSize, char* value,
+                       int32_t valueSize, char* type, int32_t typeSize) {
   InState in(st);
-  KtlView* v = ktlViewObject(object);
-  describe(v, cell, flag, name, nameSize, value, valueSize, type, typeSize);
-  return v;
-}
-KtlView* eViewObjectEnum(ScriptThreadState* st, ScriptValue* object, ScriptValue** cell,
-                         int32_t* flag, char* name, int32_t nameSize, char* value,
-                         int32_t valueSize, char* type, int32_t typeSize) {
-  InState in(st);
-  KtlView* v = ktlViewObjectEnum(object);
+  KtlView* v = Make(object);
   describe(v, cell, flag, name, nameSize, value, valueSize, type, typeSize);
   return v;
 }
@@ -511,7 +505,7 @@ KtlDebugApi makeApi() {
   api.entry[10] = entry(eWatchAssign);
   api.entry[11] = entry(eViewFrame);
   api.entry[13] = entry(eViewNext);
-  api.entry[12] = entry(eViewObject);
+  api.entry[12] = entry(eViewObjectBy<ktlViewObject>);
   api.entry[14] = entry(eViewRefresh);
   api.entry[17] = entry(eSourceOpen);
   api.entry[18] = entry(eSourceRead);
@@ -520,7 +514,7 @@ KtlDebugApi makeApi() {
   api.entry[22] = entry(eHostWord);
   api.entry[23] = entry(eHostAsk);
   api.entry[43] = entry(eSourceOpenSized);
-  api.entry[50] = entry(eViewObjectEnum);
+  api.entry[50] = entry(eViewObjectBy<ktlViewObjectEnum>);
   api.entry[15] = entry(eViewFree);
   api.entry[16] = entry(eVarAssign);
   api.entry[44] = entry(eViewTextLength);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,25 @@ TEST_F(DebugTable, EntriesWithoutARun) {
 
 // A stop answered 9 evaluates the silent error text in the stopped
 // procedure; the reason and the text are read through entries 54 and 52.
-using DebugStop = ktltest::BuiltinTest;
+// Runs scripts under a debugger that answers each stop by calling the
+// given function with the innermost procedure frame (0: go on).
+class DebugStop : public ktltest::BuiltinTest {
+ protected:
+  std::string runStopping(const std::string& script, std::function<int(ScriptFrame*)> stop) {
+    auto inner = host.onMessage;
+    host.onMessage = [&, inner](int code, void* data) {
+      if (code == kMsgStatementEvents) return 1;
+      if (code != kMsgDebugStop) return inner ? inner(code, data) : 0;
+      return stop(ktlFirstProcFrame());
+    };
+    const std::string out = run(script);
+    host.onMessage = inner;
+    return out;
+  }
+  ScriptValue* cell = nullptr;
+  int32_t object = 0;
+  char name[16], value[32], type[16];
+};
 
 TEST_F(DebugStop, TheAnswerNineEvaluatesTheErrorTextInTheStoppedFrame) {
   const KtlDebugApi* api = ktlGetDebugApi(0);
@@ -172,10 +191,7 @@ TEST_F(DebugStop, TheAnswerNineEvaluatesTheErrorTextInTheStoppedFrame) {
     int asked = 0;
     int32_t got = -1, second = -1;
     std::string text;
-    auto inner = host.onMessage;
-    host.onMessage = [&, inner](int code, void* data) {
-      if (code == kMsgStatementEvents) return 1;
-      if (code != kMsgDebugStop) return inner ? inner(code, data) : 0;
+    const auto stop = [&](ScriptFrame*) {
       if (asked++ == 0) {
         setText(st, r.expr);
         return 9;
@@ -188,8 +204,8 @@ TEST_F(DebugStop, TheAnswerNineEvaluatesTheErrorTextInTheStoppedFrame) {
       return 0;
     };
     SCOPED_TRACE(r.expr);
-    EXPECT_EQ(run("MACRO F(x)\n  DebugBreak();\n  PrintLn(x);\nEND;\nF(21);\n"), "21\r\n");
-    host.onMessage = inner;
+    EXPECT_EQ(runStopping("MACRO F(x)\n  DebugBreak();\n  PrintLn(x);\nEND;\nF(21);\n", stop),
+              "21\r\n");
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(got, r.reason);
     EXPECT_EQ(second, 0);
@@ -218,14 +234,7 @@ TEST_F(DebugStop, ElementAndWatchTextsInPieces) {
   using Assign = int32_t (*)(ScriptThreadState*, void*, ScriptFrame*, const char*);
   using WatchNew = KtlWatch* (*)(ScriptThreadState*, ScriptSymbol*, const char*, int32_t*);
   std::vector<std::string> seen;
-  auto inner = host.onMessage;
-  host.onMessage = [&, inner](int code, void* data) {
-    if (code == kMsgStatementEvents) return 1;
-    if (code != kMsgDebugStop) return inner ? inner(code, data) : 0;
-    ScriptFrame* frame = ktlFirstProcFrame();
-    ScriptValue* cell = nullptr;
-    int32_t object = 0;
-    char name[16], value[32], type[16];
+  const auto stop = [&](ScriptFrame* frame) {
     KtlView* v = apiEntry<View>(12)(st, frame, &cell, &object, name, sizeof name, value,
                                     sizeof value, type, sizeof type);
     seen.push_back(std::string(name) + " " + type + " " + value);
@@ -252,8 +261,8 @@ TEST_F(DebugStop, ElementAndWatchTextsInPieces) {
     apiEntry<void (*)(ScriptThreadState*, KtlView*)>(16)(st, v);
     return 0;
   };
-  EXPECT_EQ(run("MACRO F(x)\n  DebugBreak();\n  PrintLn(x);\nEND;\nF(\"abc\");\n"), "zz\r\n");
-  host.onMessage = inner;
+  EXPECT_EQ(runStopping("MACRO F(x)\n  DebugBreak();\n  PrintLn(x);\nEND;\nF(\"abc\");\n", stop),
+            "zz\r\n");
   EXPECT_EQ(seen, (std::vector<std::string>{"X STRING abc", "3", "bc", "0[]", "hello", "1",
                                             "hello!", "0", "1", "1"}));
 }
@@ -264,14 +273,7 @@ TEST_F(DebugStop, ObjectMembersAreViewedAndWritten) {
                             char*, int32_t, char*, int32_t);
   using Assign = int32_t (*)(ScriptThreadState*, void*, ScriptFrame*, const char*);
   std::vector<std::string> seen;
-  auto inner = host.onMessage;
-  host.onMessage = [&, inner](int code, void* data) {
-    if (code == kMsgStatementEvents) return 1;
-    if (code != kMsgDebugStop) return inner ? inner(code, data) : 0;
-    ScriptFrame* frame = ktlFirstProcFrame();
-    ScriptValue* cell = nullptr;
-    int32_t object = 0;
-    char name[16], value[32], type[16];
+  const auto stop = [&](ScriptFrame* frame) {
     KtlView* local = apiEntry<View>(12)(st, frame, &cell, &object, name, sizeof name, value,
                                         sizeof value, type, sizeof type);
     seen.push_back(std::string(name) + " " + type + " " + std::to_string(object));
@@ -294,10 +296,10 @@ TEST_F(DebugStop, ObjectMembersAreViewedAndWritten) {
     apiEntry<void (*)(ScriptThreadState*, KtlView*)>(16)(st, local);
     return 0;
   };
-  EXPECT_EQ(run("CLASS P\n  VAR z = 4, q = \"s\";\nEND;\nMACRO F()\n  VAR o = P();\n"
-                "  DebugBreak();\n  PrintLn(o.z);\nEND;\nF();\n"),
+  EXPECT_EQ(runStopping("CLASS P\n  VAR z = 4, q = \"s\";\nEND;\nMACRO F()\n  VAR o = P();\n"
+                        "  DebugBreak();\n  PrintLn(o.z);\nEND;\nF();\n",
+                        stop),
             "41\r\n");
-  host.onMessage = inner;
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.front(), "O P -1");
   EXPECT_EQ(seen[1], "z INTEGER 4");
