@@ -480,8 +480,6 @@ int32_t eBreakReason(ScriptThreadState*) {
   ScriptThreadState* st = state();
   return st ? std::exchange(st->debuggerBreakReason, uint16_t(0)) : 0;
 }
-// The entries not offered here: 0 and nothing done.
-intptr_t eNone() { return 0; }
 
 template <class F>
 void* entry(F* f) {
@@ -491,7 +489,6 @@ void* entry(F* f) {
 KtlDebugApi makeApi() {
   KtlDebugApi api{};
   api.version = kKtlDebugApiVersion;
-  for (void*& e : api.entry) e = entry(eNone);
   api.entry[0] = entry(eFrames);
   api.entry[1] = entry(eModules);
   api.entry[2] = entry(eStmtAt);
@@ -504,29 +501,29 @@ KtlDebugApi makeApi() {
   api.entry[9] = entry(eWatchEval);
   api.entry[10] = entry(eWatchAssign);
   api.entry[11] = entry(eViewFrame);
-  api.entry[13] = entry(eViewNext);
   api.entry[12] = entry(eViewObjectBy<ktlViewObject>);
+  api.entry[13] = entry(eViewNext);
   api.entry[14] = entry(eViewRefresh);
+  api.entry[15] = entry(eViewFree);
+  api.entry[16] = entry(eVarAssign);
   api.entry[17] = entry(eSourceOpen);
   api.entry[18] = entry(eSourceRead);
   api.entry[19] = entry(eSourceSize);
   api.entry[20] = entry(eSourceClose);
+  api.entry[21] = entry(eBreak);
   api.entry[22] = entry(eHostWord);
   api.entry[23] = entry(eHostAsk);
+  api.entry[24] = entry(eSwapBreak);
+  api.entry[25] = entry(eVersion);
+  for (int n = 27; n <= 43; ++n) api.entry[n - 1] = entry(eConvert);
   api.entry[43] = entry(eSourceOpenSized);
-  api.entry[50] = entry(eViewObjectBy<ktlViewObjectEnum>);
-  api.entry[15] = entry(eViewFree);
-  api.entry[16] = entry(eVarAssign);
   api.entry[44] = entry(eViewTextLength);
   api.entry[45] = entry(eViewTextRead);
   api.entry[46] = entry(eViewTextWrite);
   api.entry[47] = entry(eWatchTextLength);
   api.entry[48] = entry(eWatchTextRead);
   api.entry[49] = entry(eWatchTextWrite);
-  api.entry[21] = entry(eBreak);
-  api.entry[24] = entry(eSwapBreak);
-  api.entry[25] = entry(eVersion);
-  for (int n = 27; n <= 43; ++n) api.entry[n - 1] = entry(eConvert);
+  api.entry[50] = entry(eViewObjectBy<ktlViewObjectEnum>);
   api.entry[51] = entry(eErrorText);
   api.entry[52] = entry(eSetErrorText);
   api.entry[53] = entry(eBreakReason);
