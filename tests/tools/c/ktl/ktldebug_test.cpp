@@ -324,7 +324,8 @@ TEST_F(DebugTable, ModuleSourcesAreReadFromTheirFiles) {
   EXPECT_EQ(read(st, src, buffer + 5, 20), 7);
   EXPECT_STREQ(buffer, "PrintLn(1);\n");
   apiEntry<void (*)(ScriptThreadState*, KtlSource*)>(21)(st, src);
-  ScriptModule missing = ktltest::stackModule("N", dir.file("none.mac").c_str());
+  const std::string none = dir.file("none.mac");
+  ScriptModule missing = ktltest::stackModule("N", none.c_str());
   EXPECT_EQ(apiEntry<Open>(44)(st, &missing, 0, 0, &size), nullptr);
   EXPECT_EQ(size, 0);
   EXPECT_EQ(apiEntry<Open>(44)(st, nullptr, 0, 0, nullptr), nullptr);
