@@ -869,10 +869,12 @@ void debugStop(ScriptStmt* stmt, ScriptThreadState* st) {
   ++st->silentErrorDepth;
   st->debuggerActive = 0;
   int answer = 0;
+  // 9 asks again at the same statement, after evaluating the silent
+  // error text when there is one.
   for (;;) {
     answer = ktlHostMsg(kMsgDebugStop, &stmt->runWord);
-    if (answer != kAnswerEvaluate || !st->silentErrorText) break;
-    ktlEvalErrorText(st->silentErrorText);
+    if (answer != kAnswerEvaluate) break;
+    if (st->silentErrorText) ktlEvalErrorText(st->silentErrorText);
   }
   --st->silentErrorDepth;
   st->debuggerActive = 1;
