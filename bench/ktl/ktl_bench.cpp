@@ -87,6 +87,18 @@ const Program kPrograms[] = {
      "Run();\n",
      "local o = {m = function(self) return 0 end}\n"
      "local function run() for i = 1, @N do o:m() end end\nrun()\n"},
+    // A script class's method that answers at once.
+    {"ClassMethod", 1000000,
+     "CLASS P\n  MACRO M() RETURN 0; END;\nEND;\n"
+     "MACRO Run() VAR o = P(); FOR (VAR i, 1, @N) o.M(); END; END;\nRun();\n",
+     "local o = {m = function(self) return 0 end}\n"
+     "local function run() for i = 1, @N do o:m() end end\nrun()\n"},
+    // Ten collections over N live arrays (tables), made once per run.
+    {"GCollect", 100000,
+     "MACRO Run() VAR a = TArray(); FOR (VAR i, 0, @N - 1) a[i] = TArray(); END;\n"
+     "FOR (VAR k, 1, 10) GCollect(); END; END;\nRun();\n",
+     "local function run() local a = {} for i = 0, @N - 1 do a[i] = {} end "
+     "for k = 1, 10 do collectgarbage() end end\nrun()\n"},
 };
 
 std::string withN(const char* text, int64_t n) {
@@ -121,7 +133,7 @@ struct Host {
     } else if (code == kMsgCompileError || code == kMsgErrorPrinted ||
                code == kMsgCompileErrorList) {
       ++h->errors;
-      if (code != kMsgCompileError && data) {
+      if (data) {
         const auto* rec = static_cast<const ScriptErrRec*>(data);
         h->lastError = std::to_string(rec->code) + " " + (rec->text ? rec->text : "");
       }
@@ -138,6 +150,9 @@ ScriptThreadState* newState(Host* host, int moneyMode) {
   st->defaultPrecision = 4;
   st->moneyPrecision = 2;
   st->moneyMode = uint8_t(moneyMode);
+  // No host runs programs or files here: the host-only built-ins stay out,
+  // so a program may name its own procedure Run.
+  st->standalone = 1;
   st->hostHandle = host;
   ktlSetHostProc(st, Host::proc);
   ktlSystemModule(st);
@@ -166,7 +181,7 @@ void ktlRun(benchmark::State& state, const Program* p) {
   ScriptThreadState* st = newState(&host, p->moneyMode);
   ScriptModule* m = nullptr;
   if (!compile(&host, withN(p->ktl, state.range(0)), &m)) {
-    state.SkipWithError("the program does not compile");
+    state.SkipWithError(("the program does not compile: " + host.lastError).c_str());
   } else {
     for (auto _ : state) {
       ktlRunBegin();

@@ -25,6 +25,7 @@
 #include "ktl/ktlops.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
+#include "ktl/ktlsysfiles.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsymbol.h"
 #include "lists/ringlist.h"
@@ -188,7 +189,10 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[2] = fn(ktlHostMsgf);
   t[12] = fn(ktlErrorf);
   t[149] = fn(ktlSettingsWalk);
-  // 29, 30 (database opens) and 191: stubs until those functions exist.
+  t[29] = fn(ktlOpenDataBase);
+  t[30] = fn(ktlOpenDataBaseEx);
+  t[150] = fn(ktlStartProgram);
+  t[191] = fn(ktlOpenDataBaseSimple);
   t[3] = fn(ktlGetParm);
   t[4] = fn(ktlSetParmVal);
   t[5] = fn(ktlParmCount);

@@ -14,6 +14,19 @@ namespace {
 
 constexpr int32_t kErrRuntime = 42;
 
+// The name a database open passes on, and the state's client.
+struct DbClient {
+  const char* name;
+  int32_t slot;
+  const BtrvClientId* id;
+};
+DbClient dbClient(const char* name) {
+  const ScriptThreadState* st = ktlThreadState();
+  if (!st) return {name, 0, nullptr};
+  return {st->sqlMode ? "SQL$" : name, int32_t(st->btrvClientSlot),
+          reinterpret_cast<const BtrvClientId*>(st->hostClientId)};
+}
+
 // Formats into the work buffer, cut to its capacity: the characters
 // written, -1 without a work buffer.
 int32_t toWorkBuf(const char* format, va_list args) {
@@ -72,4 +85,25 @@ void ktlErrorf(const char* format, ...) {
 int ktlSettingsWalk(const char* fileName, KtlIniKeyFn callback, void* user) {
   const std::string home = ktlHomeDir();
   return iniWalk(fileName, callback, user, home.empty() ? nullptr : home.c_str());
+}
+
+BtDatabase* ktlOpenDataBase(const char* name, const char* dataDir, const char* owner,
+                            int32_t report) {
+  const DbClient c = dbClient(name);
+  return BtOpenDataBaseEx3(c.name, dataDir, nullptr, nullptr, nullptr, owner, report, 0, nullptr,
+                           c.slot, c.id);
+}
+
+BtDatabase* ktlOpenDataBaseEx(const char* name, const char* dataDir, BtErrorProc proc,
+                              BtAllocFn alloc, BtReleaseFn release, const char* owner,
+                              int32_t report) {
+  const DbClient c = dbClient(name);
+  return BtOpenDataBaseEx3(c.name, dataDir, proc, alloc, release, owner, report, 0, nullptr,
+                           c.slot, c.id);
+}
+
+BtDatabase* ktlOpenDataBaseSimple(const char* name, const char* dataDir, int32_t readOnly,
+                                  BtErrorInfo* info) {
+  const DbClient c = dbClient(name);
+  return BtOpenDataBaseSimpleClntID(c.name, dataDir, readOnly, info, c.slot, c.id);
 }

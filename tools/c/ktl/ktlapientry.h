@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "btrv/core/btapi.h"
+
 // To the state's output; the characters written, 0 without a work buffer.
 int32_t ktlPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // As host message 26 (the status line); 0 without a work buffer.
@@ -20,3 +22,13 @@ inline constexpr int32_t kHostMsgfBytes = 260;
 // is empty): iniWalk's answer.
 using KtlIniKeyFn = int (*)(const char* key, const char* value, void* user);
 int ktlSettingsWalk(const char* fileName, KtlIniKeyFn callback, void* user);
+
+// Database opens for extensions, with the state's record-manager client
+// slot and identifier; the name is "SQL$" while the state is in SQL mode.
+BtDatabase* ktlOpenDataBase(const char* name, const char* dataDir, const char* owner,
+                            int32_t report);
+BtDatabase* ktlOpenDataBaseEx(const char* name, const char* dataDir, BtErrorProc proc,
+                              BtAllocFn alloc, BtReleaseFn release, const char* owner,
+                              int32_t report);
+BtDatabase* ktlOpenDataBaseSimple(const char* name, const char* dataDir, int32_t readOnly,
+                                  BtErrorInfo* info);

@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlapi.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
@@ -32,6 +35,10 @@ constexpr int32_t kErrRethrow = 63;
 constexpr int32_t kErrSetProp = 57;
 constexpr int32_t kErrGetProp = 58;
 constexpr int32_t kErrMethod = 59;
+constexpr int32_t kErrCreateObject = 56;
+// The object's own initialisation member.
+constexpr int32_t kMemberInit = -3;
+constexpr int32_t kStepInto = 2;
 // The member every enumerable object answers with its enumerator.
 constexpr int32_t kMemberCreateEnum = -4;
 constexpr int kMsgExitText = 19;
@@ -112,15 +119,19 @@ int32_t callMember(void* object, int32_t id, int32_t first) {
   return answer;
 }
 
+std::string upperOf(const char* name) {
+  std::string upper(name ? name : "");
+  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return upper;
+}
+
 // ExecMacro's target: true when a call was made; its result in the return
 // cell when keep is set.
 bool execTarget(bool keep) {
   const ScriptValue* target = ktlArg(0);
   ScriptSymbol* proc = nullptr;
   if (target->type == kValString && target->s) {
-    std::string upper(target->s);
-    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    proc = ktlFindSymbol(upper.c_str(), callerScope());
+    proc = ktlFindSymbol(upperOf(target->s).c_str(), callerScope());
   } else if (target->type == kValProcRef) {
     proc = static_cast<ScriptSymbol*>(target->p);
   } else if (target->type == kValMethodRef) {
@@ -135,6 +146,128 @@ bool execTarget(bool keep) {
   if (ran && keep) ktlSetRetCell(&st()->spareCell);
   ktlValClear(&st()->spareCell);
   return ran;
+}
+
+// The error a load group's run ended with, held while the group unloads
+// what it brought in (which clears the error object) and put back after.
+struct HeldError {
+  ScriptHostProc proc;
+  void* handle;
+  int32_t trap;
+  TKtlError error;
+  ScriptValue err;
+};
+
+// Stands between the group and the host: the trap code of message 21, or
+// a module body that ended with a runtime error (message 106 with 0), is
+// held with the error object as it is then.
+int holdError(int code, void* data, void* handle) {
+  auto* held = static_cast<HeldError*>(handle);
+  const TKtlError* e = ktlErrObj();
+  int32_t trap = 0;
+  if (code == kMsgUnhandledExit && data) trap = *static_cast<int32_t*>(data);
+  if (code == kMsgModuleBodyEnd && data && !*static_cast<uint8_t*>(data) && e && e->code)
+    trap = kTrapRuntimeError;
+  if (trap && !held->trap) {
+    held->trap = trap;
+    if (e) {
+      held->error = *e;
+      ktlValCopy(&e->err, &held->err);
+    }
+  }
+  return held->proc ? held->proc(code, data, held->handle) : 0;
+}
+
+// Runs load with the host filter in place; a runtime error of the run is
+// made the current error again and passed on to the next outer trap.
+template <class Load>
+uint8_t loadPassingErrors(Load&& load) {
+  ScriptThreadState* s = st();
+  HeldError held{s->hostProc, s->hostHandle, 0, {}, {}};
+  ktlValInit(&held.err);
+  s->hostProc = holdError;
+  s->hostHandle = &held;
+  const uint8_t loaded = load();
+  s->hostProc = held.proc;
+  s->hostHandle = held.handle;
+  if (held.trap != kTrapRuntimeError) {
+    ktlValClear(&held.err);
+    return loaded;
+  }
+  if (TKtlError* e = ktlErrObj()) {
+    e->code = held.error.code;
+    e->line = held.error.line;
+    e->column = held.error.column;
+    e->flag = held.error.flag;
+    e->extraCode1 = held.error.extraCode1;
+    e->extraCode2 = held.error.extraCode2;
+    e->rethrow = held.error.rethrow;
+    std::memcpy(e->moduleBuf, held.error.moduleBuf, sizeof e->moduleBuf);
+    std::memcpy(e->textBuf, held.error.textBuf, sizeof e->textBuf);
+    std::memcpy(e->extraBuf, held.error.extraBuf, sizeof e->extraBuf);
+    ktlValClear(&e->err);
+    ktlValCopy(&held.err, &e->err);
+  }
+  ktlValClear(&held.err);
+  ktlThrow(kTrapRuntimeError);
+  return 0;
+}
+
+// A global procedure of the caller's scope by name, else null.
+ScriptSymbol* globalProc(const char* name) {
+  if (!name) return nullptr;
+  ScriptSymbol* s = ktlFindSymbol(upperOf(name).c_str(), callerScope());
+  return s && s->kind == kSymProcedure && s->owner && s->owner->kind == kSymModule ? s : nullptr;
+}
+
+// A procedure by its module's name and its own.
+using ProcName = std::pair<std::string, std::string>;
+ProcName procName(ScriptSymbol* proc) {
+  ScriptSymbol* m = moduleOf(proc);
+  return {m && m->name ? m->name : "", proc->name ? proc->name : ""};
+}
+
+// The replacement stacks of every state, newest last.
+struct Replacements {
+  std::mutex lock;
+  std::map<std::pair<ScriptThreadState*, ProcName>, std::vector<ProcName>> stacks;
+};
+Replacements& replacements() {
+  static Replacements r;
+  return r;
+}
+
+// The procedure of that name in the loaded module of that name, or null.
+ScriptSymbol* loadedProc(const ProcName& name) {
+  auto* m = reinterpret_cast<ScriptSymbol*>(ktlFindModule(name.first.c_str()));
+  ScriptSymbol* s = m ? ktlFindInScope(m, name.second.c_str(), false) : nullptr;
+  return s && s->kind == kSymProcedure ? s : nullptr;
+}
+
+// The procedure a module run calls after loading, looked up in the module
+// loaded.
+struct ModuleEntry {
+  const char* module;
+  const char* procedure;
+};
+
+void runEntry(void* host) {
+  const auto* entry = static_cast<const ModuleEntry*>(host);
+  const std::string upper = upperOf(entry->procedure);
+  ScriptSymbol* scope = reinterpret_cast<ScriptSymbol*>(ktlFindModule(entry->module));
+  ScriptSymbol* proc = scope ? ktlFindSymbol(upper.c_str(), scope) : nullptr;
+  if (!proc || proc->kind != kSymProcedure || moduleOf(proc) != scope) {
+    ktlRaiseError(kErrRuntime, entry->procedure);
+    return;
+  }
+  ScriptThreadState* s = st();
+  auto* before = static_cast<ScriptFrame*>(s->currentFrame);
+  ScriptValue* top = s->stackTop;
+  // The frames of a failed call go before the group unloads their module.
+  const int32_t code = ktlGuarded([&] { ktlCallWithCells(proc, nullptr, 0, s); });
+  ktlUnwindTo(before, nullptr, s);
+  while (s->stackTop > top) ktlPopIn(s);
+  if (code) ktlThrow(code);
 }
 
 }  // namespace
@@ -345,10 +478,11 @@ void ktlBiIsEqClass() {
 }
 
 void ktlBiClassKind() {
-  // Objects of the object bridge report their own kind; every other
+  // A KTCOM wrapper reports what its wrapped object is; every other
   // object is of kind 1.
-  objectArg("ClassKind");
-  const int32_t kind = 1;
+  void* object = objectArg("ClassKind");
+  const int32_t wrapped = object ? ktcomObjKind(object) : 0;
+  const int32_t kind = wrapped ? wrapped : 1;
   ktlRetInt(ktlArgIsInt(1) ? kind & ktlArgInt(1, 0) : kind);
 }
 
@@ -356,9 +490,7 @@ void ktlBiModuleName() {
   ScriptSymbol* scope = callerScope();
   ScriptSymbol* found = scope;
   if (const char* name = ktlArgText(0)) {
-    std::string upper(name);
-    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    found = ktlFindSymbol(upper.c_str(), scope);
+    found = ktlFindSymbol(upperOf(name).c_str(), scope);
   }
   ScriptSymbol* m = moduleOf(found);
   ktlRetText(m ? m->name : "");
@@ -417,4 +549,138 @@ void ktlBiGetKtlInfo() {
       if (ktlArgWhole(0, 0) >= 1 && ktlArgWhole(0, 0) <= 9) ktlRetInt(0);
       break;
   }
+}
+
+void ktlBiExecMacroFile() {
+  const char* file = ktlArgText(0);
+  if (!file) {
+    ktlRaiseError(kErrRuntime, "ExecMacroFile");
+    return;
+  }
+  const char* procedure = ktlArgText(1);
+  ModuleEntry entry{file, procedure};
+  loadPassingErrors([&] {
+    return procedure ? ktlExecModule(file, runEntry, &entry, false)
+                     : ktlExecModule(file, nullptr, nullptr, false);
+  });
+}
+
+void ktlBiExecMacroModule() {
+  const char* text = ktlArgText(0);
+  if (!text) {
+    ktlRaiseError(kErrRuntime, "ExecMacroModule");
+    return;
+  }
+  const char* procedure = ktlArgText(1);
+  ModuleEntry entry{kKtlTextModuleName, procedure};
+  loadPassingErrors([&] {
+    return procedure ? ktlExecModuleText(text, runEntry, &entry)
+                     : ktlExecModuleText(text, nullptr, nullptr);
+  });
+}
+
+void ktlBiInstLoadModule() {
+  const char* name = ktlArgText(0);
+  if (!name) {
+    ktlRaiseError(kErrRuntime, "InstLoadModule");
+    return;
+  }
+  ktlRetBool(loadPassingErrors([&] { return ktlLoadInGroup(name, false); }) != 0);
+}
+
+void ktlBiReplaceMacro() {
+  ScriptSymbol* proc = globalProc(ktlArgText(0));
+  if (!proc) {
+    ktlRetBool(false);
+    return;
+  }
+  Replacements& r = replacements();
+  const std::lock_guard<std::mutex> hold(r.lock);
+  auto& stack = r.stacks[{st(), procName(proc)}];
+  if (ktlParmCount() < 2 || ktlArg(1)->type == kValUndefined) {
+    const bool popped = !stack.empty();
+    if (popped) stack.pop_back();
+    if (stack.empty()) proc->flags &= ~kSymReplaced;
+    ktlRetBool(popped);
+    return;
+  }
+  ScriptSymbol* by = globalProc(ktlArgText(1));
+  if (!by) {
+    ktlRetBool(false);
+    return;
+  }
+  stack.push_back(procName(by));
+  proc->flags |= kSymReplaced;
+  ktlRetBool(true);
+}
+
+ScriptSymbol* ktlReplacementOf(ScriptSymbol* proc) {
+  Replacements& r = replacements();
+  const std::lock_guard<std::mutex> hold(r.lock);
+  const auto it = r.stacks.find({st(), procName(proc)});
+  if (it == r.stacks.end()) return proc;
+  for (auto name = it->second.rbegin(); name != it->second.rend(); ++name)
+    if (ScriptSymbol* by = loadedProc(*name)) return by;
+  return proc;
+}
+
+void ktlBiGenObject() {
+  const char* name = ktlArgText(0);
+  if (!name) {
+    ktlRaiseError(kErrRuntime, "Create Object");
+    return;
+  }
+  ScriptSymbol* cls = ktlFindSymbol(upperOf(name).c_str(), callerScope());
+  void* object = nullptr;
+  if (cls && cls->kind == kSymClass) object = selfInfoCreate(cls);
+  if (cls && cls->kind == kSymExtClass) object = modSelfInfoEntry(cls, nullptr);
+  if (!object) {
+    ktlRaiseError(kErrCreateObject, name);
+    return;
+  }
+  // The cell holds the new object's one reference, so that an error in
+  // its initialisation releases it.
+  ScriptValue cell;
+  ktlValInit(&cell);
+  cell.type = kValObject;
+  cell.p = object;
+  const int32_t before = ktlTrapCode();
+  ktlClearTrapCode();
+  std::vector<ScriptValue> cells = argsFrom(1);
+  extObjInvoke(object, kMemberInit, 0, int32_t(cells.size()), cells.data(), nullptr, nullptr);
+  clearAll(cells);
+  const int32_t trap = ktlTrapCode();
+  if (trap && trap != kTrapExit && trap != kTrapEnd2) {
+    ktlValClear(&cell);
+    ktlThrow(trap);
+    return;
+  }
+  ktlSetTrapCode(before);
+  ktlSetRetCell(&cell);
+  ktlValClear(&cell);
+  const ExtObjTable* t = ktlObjTable(object);
+  if (ktlObjHas(t, 17, t->message)) t->message(object, kObjMsgFinalise2, nullptr);
+}
+
+void ktlBiGenAttach() {
+  void* object = objectArg("GenAttach");
+  if (!object) return;
+  const ScriptValue* target = ktlArg(2);
+  ScriptSymbol* proc = nullptr;
+  if (target->type == kValString && target->s)
+    proc = ktlFindSymbol(upperOf(target->s).c_str(), callerScope());
+  else if (target->type == kValProcRef)
+    proc = static_cast<ScriptSymbol*>(target->p);
+  const ExtObjTable* t = ktlObjTable(object);
+  const char* name = ktlArgText(1);
+  const bool bound = proc && proc->kind == kSymProcedure && name &&
+                     ktlObjHas(t, 14, t->bindHandler) && t->bindHandler(object, name, proc) == 0;
+  ktlRetBool(bound);
+}
+
+void ktlBiDebugBreak() {
+  ScriptThreadState* s = st();
+  if (!s || !s->statementEvents) return;
+  if (ktlParmCount() > 0 && ktlArg(0)->type != kValUndefined && !ktlArgBool(0, false)) return;
+  s->stepMode = kStepInto;
 }

@@ -4,6 +4,8 @@
 // caller is the script frame below the built-in's own.
 #pragma once
 
+struct ScriptSymbol;
+
 void ktlBiParmCount();
 void ktlBiGetParm();
 void ktlBiSetParm();
@@ -29,3 +31,25 @@ void ktlBiClassKind();
 void ktlBiModuleName();
 void ktlBiGetCallStack();
 void ktlBiGetKtlInfo();
+// Module runs and loads in a load group; a runtime error of the run (the
+// module's body or the procedure named) is passed on to the caller's
+// handler once the group has unloaded what it brought in.
+void ktlBiExecMacroFile();
+void ktlBiExecMacroModule();
+void ktlBiInstLoadModule();
+// ReplaceMacro(name, replacement) pushes a replacement on the global
+// procedure's stack, ReplaceMacro(name) pops the newest.  Replacements are
+// kept by module and procedure name, so a module unloaded since answers
+// for none of its procedures.
+void ktlBiReplaceMacro();
+// The procedure a call of a procedure flagged kSymReplaced runs: the
+// newest replacement still loaded, else the procedure itself.
+ScriptSymbol* ktlReplacementOf(ScriptSymbol* procedure);
+// GenObject(class name, arguments...): a new object of the class, its
+// initialisation member called with the arguments.
+void ktlBiGenObject();
+// GenAttach(object, name, procedure): whether the object took the
+// procedure as the handler of the name.
+void ktlBiGenAttach();
+// DebugBreak(flag): with a debugger attached, stops at the next statement.
+void ktlBiDebugBreak();

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "ktl/ktlbicall.h"
 #include "ktl/ktlbind.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcast.h"
@@ -206,6 +207,11 @@ ScriptValue* pushCallBase(ScriptSymbol* proc, int32_t given, ScriptThreadState* 
 
 // Runs the procedure over its pushed arguments; by-reference parameters
 // are written back to the argument items when there are any.
+// The procedure a call of proc runs: its newest replacement, if any.
+ScriptSymbol* replaced(ScriptSymbol* proc) {
+  return proc && (proc->flags & kSymReplaced) ? ktlReplacementOf(proc) : proc;
+}
+
 void runPushed(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
   enterFrame(proc, args, ret, st);
   if (ktlScopePart(proc)) runBody(proc, st);
@@ -229,6 +235,7 @@ template <class Push, class Back>
 bool callGuarded(ScriptSymbol* proc, int32_t n, Push&& push, Back&& back) {
   ScriptThreadState* st = ktlThreadState();
   if (!st || !proc || !st->stackBase) return false;
+  proc = replaced(proc);
   auto* before = static_cast<ScriptFrame*>(st->currentFrame);
   ScriptValue* top = st->stackTop;
   const int32_t code = ktlGuarded([&] {
@@ -517,11 +524,12 @@ ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* st) {
 }
 
 void ktlCallScript(ScriptCallDesc* call, ScriptThreadState* st) {
-  ScriptValue* ret = pushCallBase(call->procedure, ringCount(&call->args), st);
+  ScriptSymbol* proc = replaced(call->procedure);
+  ScriptValue* ret = pushCallBase(proc, ringCount(&call->args), st);
   for (auto* a = static_cast<ScriptArg*>(ringFirst(&call->args)); a;
        a = static_cast<ScriptArg*>(ringNext(&call->args, a)))
     ktlEvalExpr(a->expr, st);
-  runPushed(call->procedure, &call->args, ret, st);
+  runPushed(proc, &call->args, ret, st);
 }
 
 void* ktlThisObject(ScriptThreadState* st) {
@@ -584,6 +592,7 @@ ScriptValue* ktlFrameArg(int32_t i, ScriptThreadState* st) {
 
 void ktlCallWithCells(ScriptSymbol* proc, const ScriptValue* const* cells, int32_t n,
                       ScriptThreadState* st) {
+  proc = replaced(proc);
   ScriptValue* ret = pushCallBase(proc, n, st);
   for (int32_t i = 0; i < n; ++i) ktlPushCopyIn(cells[i], st);
   runPushed(proc, nullptr, ret, st);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ktl/ktlerror.h"
+#include "ktl/ktlnativemsg.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 
@@ -116,7 +117,21 @@ int32_t errMemberKind(void*, int32_t id, int32_t* index) {
   if (index) *index = id;
   return 1;
 }
-int32_t errMessage(void*, int32_t, void*) { return -1; }
+// The type information: the seven read-only properties, then Clear.
+constexpr NativeMemberRow kPropertyRows[] = {
+    {"Code", kIdCode, kValInteger, 1, 0, 0},     {"Message", kIdMessage, kValString, 1, 0, 0},
+    {"Module", kIdModule, kValString, 1, 0, 0},  {"Line", kIdLine, kValInteger, 1, 0, 0},
+    {"AxCode", kIdAxCode, kValInteger, 1, 0, 0}, {"AxMes", kIdAxMes, kValString, 1, 0, 0},
+    {"Err", kIdErr, kValUndefined, 1, 0, 0},
+};
+constexpr NativeMemberRow kMethodRows[] = {{"Clear", kMethodClear, kValUndefined, 0, 0, 0}};
+constexpr NativeMemberGroup kProperties[] = {{int32_t(std::size(kPropertyRows)), kPropertyRows}};
+constexpr NativeMemberGroup kMethods[] = {{int32_t(std::size(kMethodRows)), kMethodRows}};
+constexpr NativeMemberTable kMembers = {1, kProperties, 1, kMethods};
+
+int32_t errMessage(void*, int32_t message, void* record) {
+  return ktlNativeClassMsg(&kMembers, message, record);
+}
 
 const ExtObjTable errorTable = {
     kExtObjTableSize, errAddRef,     errRelease,    errSetByName, errSetById,

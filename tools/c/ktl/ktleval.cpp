@@ -13,6 +13,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktlclassinst.h"
+#include "ktl/ktldebug.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlobject.h"
@@ -842,7 +843,6 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
 
 namespace {
 
-constexpr int kMsgDebugStop = 60;
 constexpr int kDebugLock = 3;
 constexpr int32_t kTrapRerun = 10;
 constexpr int kAnswerEvaluate = 9;
@@ -869,9 +869,13 @@ void debugStop(ScriptStmt* stmt, ScriptThreadState* st) {
   ++st->silentErrorDepth;
   st->debuggerActive = 0;
   int answer = 0;
-  do {
+  // 9 asks again at the same statement, after evaluating the silent
+  // error text when there is one.
+  for (;;) {
     answer = ktlHostMsg(kMsgDebugStop, &stmt->runWord);
-  } while (answer == kAnswerEvaluate);
+    if (answer != kAnswerEvaluate) break;
+    if (st->silentErrorText) ktlEvalErrorText(st->silentErrorText);
+  }
   --st->silentErrorDepth;
   st->debuggerActive = 1;
   if (sysLocksReady()) sysUnlock(kDebugLock);

@@ -10,6 +10,7 @@
 
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcompile.h"
+#include "ktl/ktldebug.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlinst.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int kMsgRunDefaultEntry = 22;
-constexpr const char* kTextModuleName = "$KTLTMP$";
+constexpr const char* kTextModuleName = kKtlTextModuleName;
 
 struct KtlGroupModule {
   RingLink link;
@@ -62,6 +63,9 @@ bool isListed(ScriptThreadState* st, ScriptModule* m) {
 
 // The module's globals released, then the module taken out and released.
 void unloadModule(ScriptModule* m) {
+  // No watch or view keeps hold of the symbols that go.
+  ktlWatchesForget(&m->head);
+  ktlViewsForget(m);
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
     if (s->kind == kSymGlobalVar) ktlValClear(&s->value);

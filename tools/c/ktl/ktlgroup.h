@@ -24,6 +24,9 @@
 #include "ktl/ktlload.h"
 #include "ktl/ktlstate.h"
 
+// The name of a module compiled from a text by ktlExecModuleText.
+inline constexpr const char* kKtlTextModuleName = "$KTLTMP$";
+
 struct ScriptNode;
 struct ScriptSymbol;
 

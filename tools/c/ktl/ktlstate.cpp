@@ -8,6 +8,7 @@
 
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlddf.h"
+#include "ktl/ktldebug.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
@@ -109,6 +110,8 @@ void ktlStateDestroy(ScriptThreadState* st) {
   if (!st) return;
   ScriptThreadState* before = ktlSwitchState(st);
   ktlLexEnd();
+  ktlViewsFree();
+  ktlWatchesFree(st);
   ringClear(&st->spareList, [](void* element) {
     ktlFree(element);
     return 0;

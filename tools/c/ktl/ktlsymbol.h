@@ -42,6 +42,9 @@ inline constexpr uint32_t kSymHidden = 0x100;
 inline constexpr uint32_t kSymSuspended = 0x200;
 inline constexpr uint32_t kSymPredefined = 0x800;
 inline constexpr uint32_t kSymByReference = 0x1000;
+// A global procedure with replacements (ReplaceMacro): calls go to the
+// newest.  Never written to compiled files.
+inline constexpr uint32_t kSymReplaced = 0x10000000;
 
 // The head of every symbol.
 struct ScriptSymbol {

@@ -309,14 +309,16 @@ void ktlBiGetSystemInfo() {
 void ktlBiRun() {
   const char* program = ktlArgText(0);
   ktlCheckArgLength("prog", program, kFileNameLimit);
+  ktlRetInt(ktlStartProgram(program, ktlArgText(1, ""), ktlArgText(2), ktlArgText(3)));
+}
+
+int32_t ktlStartProgram(const char* program, const char* args, const char* dir,
+                        const char* show) {
   char found[procPathMax];
-  if (!program || !*program || !isProgram(procFindInPath(found, program), program)) {
-    ktlRetInt(-1);
-    return;
-  }
-  KtlRunReq req{found, ktlArgText(1, ""), ktlArgText(2), ktlArgText(3), -1};
+  if (!program || !*program || !isProgram(procFindInPath(found, program), program)) return -1;
+  KtlRunReq req{found, args ? args : "", dir, show, -1};
   ktlHostMsg(kMsgRunProgram, &req);
-  ktlRetInt(req.result);
+  return req.result;
 }
 
 void ktlBiVersion() { ktlRetInt(kVersion); }

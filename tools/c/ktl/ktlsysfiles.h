@@ -67,6 +67,11 @@ struct KtlRunReq {  // 20
   int32_t result;  // preset to -1
 };
 
+// Finds the program along PATH as Run does and asks the host to start it
+// (message 20): -1 when it is not found, else the host's answer.
+int32_t ktlStartProgram(const char* program, const char* args, const char* dir,
+                        const char* show);
+
 // The home directory: KTHOME, else empty.
 std::string ktlHomeDir();
 

@@ -2,12 +2,17 @@
 // through their slots as an extension calls them.
 #include "ktl/ktlapientry.h"
 
+#include <cstring>
 #include <string>
 
+#include "btrv/btrvcall.h"
+#include "btrv/core/btcore.h"
 #include "ktl/ktlapi.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlparm.h"
+#include "ktl/ktlsysfiles.h"
 #include "ktlbitest.h"
+#include "ktltest.h"
 #include "kttest.h"
 
 namespace {
@@ -102,6 +107,88 @@ TEST_F(ApiEntries, SettingsFilesAreFoundFromTheScriptHomeDirectory) {
                 "bank", [](const char*, const char*, void*) { return 0; }, nullptr),
             -1);
   if (before) setenv("KTHOME", kept.c_str(), 1);
+}
+
+using Open29 = BtDatabase* (*)(const char*, const char*, const char*, int32_t);
+using Open30 = BtDatabase* (*)(const char*, const char*, BtErrorProc, BtAllocFn, BtReleaseFn,
+                               const char*, int32_t);
+using Open191 = BtDatabase* (*)(const char*, const char*, int32_t, BtErrorInfo*);
+
+int32_t quietProc(BtDatabase* db, int32_t, void*) { return db->lastStatus; }
+
+// The three opens reach the record manager with the state's client slot
+// and identifier; in SQL mode the name asked for is not opened at all.
+TEST_F(ApiEntries, DatabaseOpensCarryTheStatesClientAndSqlMode) {
+  ktltest::useRecordManager();
+  kttest::TempDir dir;
+  const std::string dict =
+      ktltest::writeDictionary(dir, "bank", "struct acct\nfield Num 1 4\nsegment Num INTEGER\n"
+                                            "version 1\n");
+  const std::string data = dir.path();
+  int32_t code = 0;
+  const uint16_t client = btrvAllocClient("probe", &code);
+  ASSERT_NE(client, 0) << code;
+  std::memcpy(st->hostClientId, "client-id-bytes!", 16);
+  // An allocated slot, and the slot of an identifier the host gave.
+  for (const uint16_t slot : {client, uint16_t(0xFFFE)}) {
+    st->btrvClientSlot = slot;
+    BtDatabase* opened[] = {
+        reinterpret_cast<Open29>(ktlApiTable()[29])(dict.c_str(), data.c_str(), nullptr, 1),
+        reinterpret_cast<Open30>(ktlApiTable()[30])(dict.c_str(), data.c_str(), quietProc,
+                                                    nullptr, nullptr, nullptr, 0),
+        reinterpret_cast<Open191>(ktlApiTable()[191])(dict.c_str(), data.c_str(), 1, nullptr),
+    };
+    for (BtDatabase* db : opened) {
+      ASSERT_NE(db, nullptr) << slot;
+      EXPECT_EQ(db->slot, slot);
+      if (slot == 0xFFFE) {
+        EXPECT_EQ(std::memcmp(&db->clientId, "client-id-bytes!", 16), 0);
+      }
+      EXPECT_EQ(db->dataDir, data.c_str());
+      EXPECT_NE(db->dictTable, nullptr);
+    }
+    EXPECT_EQ(opened[0]->reportErrors, 1);
+    EXPECT_EQ(opened[1]->errorProc, quietProc);
+    EXPECT_EQ(opened[1]->reportErrors, 0);
+    for (BtDatabase* db : opened) BtCloseDataBase(db);
+  }
+  st->btrvClientSlot = 0;
+
+  BtErrorInfo info{};
+  const auto open191 = reinterpret_cast<Open191>(ktlApiTable()[191]);
+  EXPECT_EQ(open191(dir.file("nosuch").c_str(), data.c_str(), 0, &info), nullptr);
+  EXPECT_EQ(info.code, 2);
+  st->sqlMode = 1;
+  BtDatabase* sql = open191(dir.file("nosuch").c_str(), data.c_str(), 0, &info);
+  ASSERT_NE(sql, nullptr);
+  EXPECT_EQ(sql->dictTable, nullptr);
+  BtCloseDataBase(sql);
+  st->sqlMode = 0;
+  btrvFreeClient(client);
+}
+
+using Start = int32_t (*)(const char*, const char*, const char*, const char*);
+
+// A program is found along PATH and the host is asked to start it; one
+// that is not there never reaches the host.
+TEST_F(ApiEntries, ProgramStartFindsTheProgramAlongPathAndAsksTheHost) {
+  std::string asked;
+  auto inner = host.onMessage;
+  host.onMessage = [&, inner](int code, void* data) {
+    if (code == kMsgRunProgram) {
+      auto* req = static_cast<KtlRunReq*>(data);
+      asked += std::string(req->program) + "|" + req->args + "|" + (req->dir ? req->dir : "-");
+      req->result = 7;
+    }
+    return inner ? inner(code, data) : 0;
+  };
+  const auto start = reinterpret_cast<Start>(ktlApiTable()[150]);
+  EXPECT_EQ(start("sh", nullptr, "/tmp", nullptr), 7);
+  EXPECT_NE(asked.find("/sh||/tmp"), std::string::npos) << asked;
+  asked.clear();
+  EXPECT_EQ(start("no-such-program-here", "x", nullptr, nullptr), -1);
+  EXPECT_EQ(start("", "x", nullptr, nullptr), -1);
+  EXPECT_EQ(asked, "");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 namespace {
 
 using ktltest::describe;
+using ktltest::useRecordManager;
+using ktltest::writeDictionary;
 
 // One structure of every field type 0-27, and a packed NUMERIC of 15 bytes.
 const char kAllTypes[] =
@@ -41,28 +43,6 @@ std::string fieldHex(const uint8_t* p, int32_t n) {
     s += b;
   }
   return s;
-}
-
-// The record manager of this build, for this process and the programs it
-// starts.
-void useRecordManager() {
-  setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
-}
-
-// The dictionary NAME.dbt of a description, written by mkdict.
-std::string writeDictionary(const kttest::TempDir& dir, const std::string& name,
-                            const std::string& description) {
-  const std::string path = dir.file(name + ".dbt");
-  const std::string desc = dir.file(name + ".txt");
-  kttest::writeFile(desc, description);
-  std::string out;
-  EXPECT_EQ(kttest::runProgram({"/bin/sh", "-c",
-                                "'" + kttest::testBinDir() + "/mkdict' '" + path + "' < '" +
-                                    desc + "'"},
-                               &out),
-            0)
-      << out;
-  return path;
 }
 
 std::string makeDictionary(const kttest::TempDir& dir, int version) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "ktl/ktlapi.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktltest.h"
@@ -463,6 +464,44 @@ TEST_F(ErrorObject, PropertiesOfTheCurrentError) {
   ScriptValue cleared = get("Err");
   EXPECT_EQ(cleared.type, kValUndefined);
   for (ScriptValue* c : {&err, &copy, &out}) ktlValClear(c);
+}
+
+// The type information of the seven read-only properties and Clear, as
+// listings and the object bridge ask for it.
+TEST_F(ErrorObject, TypeInformationComesFromTheMemberTables) {
+  void* e = ktlErrObj();
+  KtlMemberCounts counts{};
+  ASSERT_EQ(table()->message(e, 100, &counts), 0);
+  EXPECT_EQ(counts.accessors, 7);
+  EXPECT_EQ(counts.propertyGroup, 7);
+  EXPECT_EQ(counts.methods, 1);
+  EXPECT_EQ(counts.methodGroup, 1 + 7) << "one getter for each read-only property";
+  const struct {
+    int message, index, id;
+    const char* name;
+    int kind;
+  } rows[] = {
+      {102, 0, 0, "Code", 10},     {102, 6, 6, "Err", 10},    {104, 0, 7, "Clear", 1},
+      {104, 1, 0, "Code", 2},      {104, 7, 6, "Err", 2},     {105, -1, 5, "AxMes", 2},
+      {105, -1, 7, "Clear", 1},
+  };
+  for (const auto& r : rows) {
+    KtlMemberInfo info{};
+    info.index = r.index;
+    info.id = r.id;
+    ASSERT_EQ(table()->message(e, r.message, &info), 0) << r.message << " " << r.index;
+    EXPECT_EQ(info.id, r.id) << r.message << " " << r.index;
+    if (r.message != 105) {
+      EXPECT_STREQ(info.name, r.name) << r.message << " " << r.index;
+    }
+    EXPECT_EQ(info.kind, r.kind) << r.message << " " << r.index;
+  }
+  KtlMemberInfo past{};
+  past.index = 7;
+  EXPECT_EQ(table()->message(e, 102, &past), -1);
+  past.index = 8;
+  EXPECT_EQ(table()->message(e, 104, &past), -1) << "no setters: M + P entries";
+  EXPECT_EQ(table()->message(e, 3, &past), -1);
 }
 
 TEST_F(ErrorObject, ReleasesOnlyCountAndBuffersAreCut) {

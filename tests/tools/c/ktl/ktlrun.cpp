@@ -15,6 +15,7 @@
 //            [--lbr LIST]
 //            [--host [--out FILE] [--instance NAME] [--flags N] [--repeat N]
 //             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N]]
+//            [--break LINE]... [--watch EXPR]... [--step]
 //
 // The state is attached to the test host (ktltesthost.h), which the
 // options set up: --trace-msgs writes "MSG <code>" to stderr before each
@@ -83,6 +84,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ktllbrlist.h"
 #include "dates/dates.h"
@@ -95,6 +97,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldata.h"
+#include "ktl/ktldebug.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
@@ -150,7 +153,10 @@ int usage(const char* why) {
                "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
                "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
                "         [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]\n"
-               "         [--lbr LIST]\n");
+               "         [--lbr LIST]\n"
+               "         [--host [--out FILE] [--instance NAME] [--flags N] [--repeat N] [--entry PROC]\n"
+               "                 [--no-file] [--genpcode] [--pcode-mode N]]\n"
+               "         [--break LINE]... [--watch EXPR]... [--step]\n");
   return kUsageExit;
 }
 
@@ -317,8 +323,119 @@ Source* lexSource = nullptr;
 bool rawOutput = false;
 KtlTestHostOptions hostOptions;
 
+// The runner as a debugger (--break, --watch, --step): breakpoints at the
+// first non-blank offset of each line asked for, set through the debugger
+// table when the script's module body starts; at each stop the line, the
+// innermost frame's elements and the watches, evaluated in that frame.
+struct Debugging {
+  std::vector<int32_t> lines;
+  std::vector<std::string> watches;
+  bool step = false;
+  std::string path;
+  bool on() const { return !lines.empty() || !watches.empty() || step; }
+} debugging;
+
+using DebugFrames = ScriptFrame* (*)(ScriptThreadState*, ScriptFrame*, ScriptSymbol**,
+                                     ScriptModule**, ScriptStmt**, int32_t*, int32_t*, char*,
+                                     int32_t, char*, int32_t);
+using DebugStmtAt = ScriptStmt* (*)(ScriptThreadState*, ScriptModule*, int32_t, int32_t,
+                                    int32_t*, int32_t*, int32_t*);
+using DebugBpSetAt = int32_t (*)(ScriptThreadState*, ScriptModule*, int32_t, KtlBpEntry*);
+using DebugWatchNew = KtlWatch* (*)(ScriptThreadState*, ScriptSymbol*, const char*, int32_t*);
+using DebugWatchFree = void (*)(ScriptThreadState*, KtlWatch*);
+using DebugWatchEval = ScriptValue* (*)(ScriptThreadState*, KtlWatch*, ScriptFrame*, int32_t*,
+                                        char*, intptr_t, char*, int32_t);
+using DebugView = KtlView* (*)(ScriptThreadState*, void*, ScriptValue**, int32_t*, char*, int32_t,
+                               char*, int32_t, char*, int32_t);
+using DebugViewFree = void (*)(ScriptThreadState*, KtlView*);
+
+template <class F>
+F debugEntry(int n) {
+  return reinterpret_cast<F>(ktlGetDebugApi(0)->entry[n - 1]);
+}
+
+// The lexer's offset of each line's first non-blank character: a LF
+// alone counts as CR LF.
+std::vector<int32_t> lineOffsets(const std::string& text) {
+  std::vector<int32_t> starts{0};
+  int32_t offset = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    offset += text[i] == '\n' && (i == 0 || text[i - 1] != '\r') ? 2 : 1;
+    if (text[i] == '\n') starts.push_back(offset);
+  }
+  std::vector<int32_t> firsts;
+  size_t at = 0;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    size_t i = at;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    firsts.push_back(starts[k] + int32_t(i - at));
+    while (at < text.size() && text[at] != '\n') ++at;
+    ++at;
+  }
+  return firsts;
+}
+
+void setBreakpoints(const char* moduleName) {
+  ScriptModule* m = ktlFindModule(moduleName);
+  std::string text;
+  std::FILE* f = std::fopen(debugging.path.c_str(), "rb");
+  if (!m || !f) {
+    if (f) std::fclose(f);
+    return;
+  }
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  std::fclose(f);
+  const std::vector<int32_t> firsts = lineOffsets(text);
+  std::vector<KtlBpEntry> entries;
+  for (int32_t line : debugging.lines)
+    if (line >= 1 && size_t(line) <= firsts.size())
+      entries.push_back({nullptr, line, firsts[size_t(line) - 1], 0, 0});
+  if (!entries.empty())
+    debugEntry<DebugBpSetAt>(6)(ktlThreadState(), m, int32_t(entries.size()), entries.data());
+}
+
+int debugStop() {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptSymbol* scope = nullptr;
+  ScriptModule* module = nullptr;
+  ScriptStmt* statement = nullptr;
+  int32_t position = 0, length = 0, line = 0;
+  char name[80], moduleName[80];
+  ScriptFrame* frame = debugEntry<DebugFrames>(1)(st, nullptr, &scope, &module, &statement,
+                                                  &position, &length, name, sizeof name,
+                                                  moduleName, sizeof moduleName);
+  debugEntry<DebugStmtAt>(3)(st, module, position, 0, &position, &length, &line);
+  print("STOP " + std::to_string(line), rawOutput);
+  char element[80], value[256], type[80];
+  ScriptValue* cell = nullptr;
+  int32_t object = 0;
+  for (KtlView* v = debugEntry<DebugView>(12)(st, frame, &cell, &object, element, sizeof element,
+                                              value, sizeof value, type, sizeof type);
+       v;) {
+    print(std::string(element) + "=" + value, rawOutput);
+    KtlView* next = debugEntry<DebugView>(14)(st, v, &cell, &object, element, sizeof element,
+                                              value, sizeof value, type, sizeof type);
+    debugEntry<DebugViewFree>(16)(st, v);
+    v = next;
+  }
+  for (const std::string& expr : debugging.watches) {
+    int32_t target = 0;
+    KtlWatch* w = debugEntry<DebugWatchNew>(8)(st, scope, expr.c_str(), &target);
+    if (w) debugEntry<DebugWatchEval>(10)(st, w, frame, &object, type, 0, value, sizeof value);
+    print("WATCH " + expr + "=" + (w ? value : ""), rawOutput);
+    debugEntry<DebugWatchFree>(9)(st, w);
+  }
+  return debugging.step ? 2 : 0;
+}
+
 // The runner's own part of the host: the lexer reads the file's source.
 int sourceHook(int code, void* data) {
+  if (debugging.on()) {
+    if (code == kMsgStatementEvents) return 1;
+    if (code == kMsgModuleBodyStart && data) setBreakpoints(static_cast<const char*>(data));
+    if (code == kMsgDebugStop) return debugStop();
+  }
   if (code == kMsgKtcomEnvironment && useKtcomTest && data) {
     auto* req = static_cast<KtlKtcomEnvReq*>(data);
     req->environment = ktcomTestEnv();
@@ -705,6 +822,17 @@ int runnerMain(int argc, char** argv) {
       hostOnly = true;
     } else if (std::strcmp(argv[i], "--ktcom-test") == 0) {
       useKtcomTest = true;
+    } else if (std::strcmp(argv[i], "--break") == 0) {
+      int32_t line = 0;
+      if (i + 1 >= argc || !readInt(argv[i + 1], &line) || line < 1)
+        return usage("--break takes a LINE");
+      debugging.lines.push_back(line);
+      ++i;
+    } else if (std::strcmp(argv[i], "--watch") == 0) {
+      if (i + 1 >= argc) return usage("--watch takes an EXPR");
+      debugging.watches.push_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--step") == 0) {
+      debugging.step = true;
     } else if (std::strcmp(argv[i], "--money-double") == 0) {
       hostOptions.moneyDouble = true;
     } else if (std::strcmp(argv[i], "--money") == 0) {
@@ -788,6 +916,7 @@ int runnerMain(int argc, char** argv) {
   } else if (rest == 0 && command.rfind("--", 0) != 0) {
     if (!pcodeGiven && command.size() > 4 && command.compare(command.size() - 4, 4, ".ktm") == 0)
       hostOptions.pcodeMode = 1004;
+    debugging.path = command;
     return useHost ? runHostFile(command.c_str()) : runFile(command.c_str());
   } else {
     return usage(nullptr);

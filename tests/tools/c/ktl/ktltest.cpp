@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dates/dates.h"
@@ -226,6 +227,25 @@ int typeNamed(const std::string& name) {
     if (name == ktlTypeInfoOf(t)->name) return t;
   ADD_FAILURE() << "no type " << name;
   return 0;
+}
+
+void useRecordManager() {
+  setenv("KT_BTRV_REQUESTER", (kttest::binDir() + "/libktbtrv.so").c_str(), 1);
+}
+
+std::string writeDictionary(const kttest::TempDir& dir, const std::string& name,
+                            const std::string& description) {
+  const std::string path = dir.file(name + ".dbt");
+  const std::string desc = dir.file(name + ".txt");
+  kttest::writeFile(desc, description);
+  std::string out;
+  EXPECT_EQ(kttest::runProgram({"/bin/sh", "-c",
+                                "'" + kttest::testBinDir() + "/mkdict' '" + path + "' < '" +
+                                    desc + "'"},
+                               &out),
+            0)
+      << out;
+  return path;
 }
 
 }  // namespace ktltest

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kttest.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
@@ -131,5 +132,12 @@ inline ScriptModule stackModule(const char* name, const char* fileName) {
   m.fileName = fileName;
   return m;
 }
+
+// The record manager of this build, for this process and the programs it
+// starts.
+void useRecordManager();
+// The dictionary NAME.dbt of a description, written by mkdict.
+std::string writeDictionary(const kttest::TempDir& dir, const std::string& name,
+                            const std::string& description);
 
 }  // namespace ktltest

@@ -143,6 +143,12 @@ TEST(KtcomRcw, TheSameObjectComesBackAsTheSameWrapper) {
   expectRuns({{source.c_str(), "True True 9\r\nFalse\r\n"}});
 }
 
+TEST(KtcomRcw, ClassKindOfAWrapperIsWhatItsObjectIs) {
+  const std::string source =
+      made("PrintLn(ClassKind(o), \" \", ClassKind(o, 6), \" \", ClassKind(TArray()));\n");
+  expectRuns({{source.c_str(), "4 4 1\r\n"}});
+}
+
 TEST(KtcomRcw, CreateObjectFailuresNameTheClass) {
   expectRuns({{"VAR o = CreateObject(\"ktcomtest\", \"None\");\n",
                "@(1): ERROR 56: создание объекта None\n", 2},
