@@ -163,10 +163,10 @@ TEST_F(CallBuiltins, GenObjectMakesAnObjectOfAClassByName) {
       // A procedure bound to a method runs first and reaches the method by
       // calling it again; what no method takes is refused.
       {"CLASS C MACRO M(n) RETURN \"m\" + n; END; END;\nMACRO H(o, n) RETURN \"h\" + o.M(n); END;\n"
-       "VAR o = C();\nPrintLn(GenAttach(o, \"M\", \"H\"), \" \", o.M(\"1\"));\n"
+       "VAR o = C();\nPrintLn(GenAttach(o, \"M\", \"H\"));\nPrintLn(o.M(\"1\"));\n"
        "PrintLn(GenAttach(o, \"nope\", \"H\"), \" \", GenAttach(o, \"M\", \"C\"), \" \","
        " GenAttach(TArray(), \"M\", \"H\"));\n",
-       "True hm1\r\nFalse False False\r\n"},
+       "True\r\nhm1\r\nFalse False False\r\n"},
   };
   for (const CallRow& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
 }
