@@ -17,6 +17,7 @@
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlstream.h"
 #include "ktl/ktlvalimpl.h"
 #include "ktl/ktlvalue.h"
 #include "numeric/ext80.h"
@@ -763,6 +764,7 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       m->initialised = 1;
       ScriptModule* chain = std::exchange(st->importChain, m);
       for (const RcwName& n : kNames) ktlAddProc(n.result, n.name, n.routine, 0);
+      ktlRegisterStreamClass();
       st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);
