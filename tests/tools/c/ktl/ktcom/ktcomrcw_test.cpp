@@ -6,41 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kttest.h"
+#include "ktcomscript.h"
 
 namespace {
-
-struct Row {
-  const char* source;
-  std::string out;  // "@" stands for the file's path
-  int status = 0;
-};
-
-// The balance line every run ends with: every lock entered was left and
-// no object of the runtime outlives the run.
-bool balanced(const std::string& tail) {
-  int enters = -1, leaves = -2, alive = -1;
-  return std::sscanf(tail.c_str(), "KTCOM: lock %d/%d, objects alive %d", &enters, &leaves,
-                     &alive) == 3 &&
-         enters == leaves && alive == 0;
-}
-
-void expectRuns(const std::vector<Row>& rows) {
-  kttest::TempDir dir;
-  const std::string path = dir.file("k.mac");
-  for (const Row& r : rows) {
-    kttest::writeFile(path, kttest::iconvFromUtf8("CP866", r.source));
-    std::string out, want = r.out;
-    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
-    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--ktcom-test", path}, &out),
-              r.status)
-        << r.source;
-    const size_t tail = out.rfind("KTCOM: lock ");
-    ASSERT_NE(tail, std::string::npos) << r.source << "\n" << out;
-    EXPECT_TRUE(balanced(out.substr(tail))) << r.source << "\n" << out.substr(tail);
-    EXPECT_EQ(out.substr(0, tail), want) << r.source;
-  }
-}
 
 const char kMake[] = "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\");\n";
 
