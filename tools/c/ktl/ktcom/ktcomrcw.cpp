@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ktl/ktcom/ktcomobj.h"
+#include "ktl/ktcom/ktcomstrm.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlerror.h"
@@ -20,6 +21,7 @@
 #include "ktl/ktlstream.h"
 #include "ktl/ktlvalimpl.h"
 #include "ktl/ktlvalue.h"
+#include "money/cp866lit.h"
 #include "numeric/ext80.h"
 
 namespace {
@@ -687,6 +689,109 @@ void biClrRmtOnRelease() {
   ktlRetBool(false);
 }
 
+// The IKtStream of a wrapper argument (counted), or null.
+TKtObjPtr streamParm(int32_t i) {
+  TKtObjPtr s;
+  ScriptValue* cell = nullptr;
+  if (ktlGetParm(i, &cell) && cell->type == kValObject && isWrapper(cell->p))
+    ktGetInterface(wrapOf(cell->p)->object, kIidStream, s.out());
+  return s;
+}
+
+void biReadByte() {
+  if (!requireRcw()) return;
+  TKtObjPtr s = streamParm(0);
+  uint8_t b = 0;
+  int32_t got = 0;
+  const bool one = s && ktStrmRead(s.get(), &b, 1, &got) == 0 && got == 1;
+  if (one) {
+    const int32_t v = b;
+    ktlSetParmVal(1, kValInteger, &v);
+  }
+  ktlRetBool(one);
+}
+
+void biWriteByte() {
+  if (!requireRcw()) return;
+  TKtObjPtr s = streamParm(0);
+  ScriptValue* cell = nullptr;
+  ktlGetParm(1, &cell);
+  const uint8_t b = cell && cell->type == kValInteger ? uint8_t(cell->i) : 0;
+  int32_t put = 0;
+  ktlRetBool(s && ktStrmWrite(s.get(), &b, 1, &put) == 0 && put == 1);
+}
+
+const char* cannotMakeMark() {
+  return cp866Stored<cp866Lit("Невозможно создать объект MarkObj")>.data();
+}
+
+// The parameters in the typed stream form, copied into a new "$KTMK"
+// object, which comes back wrapped.
+void biCreateMarkObj() {
+  Rcw* rcw = requireRcw();
+  if (!rcw) return;
+  KtComEnv* env = rcw->env();
+  TKtComLockGuard lock(env);
+  TKtObjPtr mem, stream, mark;
+  int32_t code = strmCreateMem(env, nullptr, nullptr, 0, mem.out());
+  if (code == 0 && !ktGetInterface(mem.get(), kIidStream, stream.out())) code = kKtNoInterface;
+  for (int32_t i = 0; code == 0 && i < ktlParmCount(); ++i) {
+    ScriptValue* cell = nullptr;
+    ktlGetParm(i, &cell);
+    int32_t err = 0;
+    if (!ktlStreamWriteVal(stream.get(), cell, &err) && err != 0) code = err;
+  }
+  int32_t size = 0;
+  if (code == 0) code = ktStrmSize(stream.get(), &size);
+  if (code == 0) code = ktStrmSeek(stream.get(), 0, 0);
+  if (code == 0)
+    code = ktEnvCreateObject(env, nullptr, "$KTMK", nullptr, 26, mark.out(), 1, nullptr, nullptr,
+                             size);
+  TKtObjPtr buffer;
+  if (code == 0 && (!mark || !ktGetInterface(mark.get(), kIidMarkBuffer, buffer.out())))
+    code = kKtNoInterface;
+  if (code == 0) {
+    int32_t length = 0, got = 0;
+    void* into = ktCall<void*>(buffer.get(), 5, &length);
+    if (length < size || (!into && size > 0)) code = kKtRefused;
+    if (code == 0 && size > 0) code = ktStrmRead(stream.get(), into, size, &got);
+  }
+  void* wrapped = nullptr;
+  if (code == 0) code = wrapNew(rcw, mark.get(), nullptr, &wrapped);
+  if (code != 0) {
+    ktcomSetError(code);
+    ktlRaiseError(kErrKtcom, cannotMakeMark());
+    return;
+  }
+  ScriptValue result{};
+  ktlValSet(&result, kValObject, wrapped);
+  ktlSetRetCell(&result);
+  ktlValClear(&result);
+}
+
+// The values of a mark object into the parameters from 1 on.
+void biReadMarkObj() {
+  if (!requireRcw()) return;
+  ScriptValue* cell = nullptr;
+  TKtObjPtr buffer;
+  if (!ktlGetParm(0, &cell) || cell->type != kValObject || !isWrapper(cell->p) ||
+      !ktGetInterface(wrapOf(cell->p)->object, kIidMarkBuffer, buffer.out())) {
+    ktlRetBool(false);
+    return;
+  }
+  int32_t length = 0;
+  const void* data = ktCall<void*>(buffer.get(), 5, &length);
+  TRdStrm view(data, data ? length : 0);
+  ScriptValue value{};
+  int32_t err = 0;
+  for (int32_t i = 1; ktlStreamReadVal(view.stream(), &value, &err); ++i) {
+    ktlSetParm(i, &value);
+    ktlValClear(&value);
+  }
+  ktlValClear(&value);
+  ktlRetBool(true);
+}
+
 // The built-ins whose KTCOM side is not offered here yet.
 void biNotOffered() {
   if (requireRcw()) ktlRaiseError(kErrKtcom, "KTCOM not supported");
@@ -710,10 +815,10 @@ const RcwName kNames[] = {
     {kValUndefined, "ClrRmtStubs", biClrRmtStubs},
     {kValObject, "ClrRmtOnRelease", biClrRmtOnRelease},
     {kValUndefined, "ShowKTCOMError", biNotOffered},
-    {kValBool, "ReadByte", biNotOffered},
-    {kValBool, "WriteByte", biNotOffered},
-    {kValBool, "CreateMarkObj", biNotOffered},
-    {kValBool, "ReadMarkObj", biNotOffered},
+    {kValBool, "ReadByte", biReadByte},
+    {kValBool, "WriteByte", biWriteByte},
+    {kValBool, "CreateMarkObj", biCreateMarkObj},
+    {kValBool, "ReadMarkObj", biReadMarkObj},
     {kValObject, "GetObjProps", biGetObjProps},
     {kValObject, "GetObjMethods", biGetObjMethods},
 };

@@ -376,6 +376,31 @@ const auto kObjSlots = tableOf<8>(
     {{5, ktSlotOf(objInvoke)}, {6, ktSlotOf(objIdOfName)}, {7, ktSlotOf(objMetaInfo)}}, true);
 TestObj::TestObj(KtComEnv* env) : TestObjBase(env, kObjSlots.data()) {}
 
+// Mark objects ("$KTMK", kind 26): a buffer of the size asked for,
+// interface 26 slot 5 giving it and its length; IDispObj answers 3.
+class MarkObj : public TestObjBase {
+ public:
+  MarkObj(KtComEnv* env, int32_t size);
+  const char* className() const override { return "TTestMark"; }
+  IKtObj* findInterface(KtIid id) override {
+    if (id == kIidMarkBuffer) return reinterpret_cast<IKtObj*>(&mark);
+    return id == kIidObj || id == kIidDispObj ? primary() : nullptr;
+  }
+  KtPart mark;
+  std::vector<uint8_t> buffer;
+};
+void* markBuffer(IKtObj* o, int32_t* length) {
+  MarkObj* m = self<MarkObj>(o);
+  if (length) *length = int32_t(m->buffer.size());
+  return m->buffer.data();
+}
+const auto kMarkSlots = tableOf<8>({}, true);
+const auto kMarkPartSlots = tableOf<6>({{5, ktSlotOf(markBuffer)}}, true);
+MarkObj::MarkObj(KtComEnv* env, int32_t size)
+    : TestObjBase(env, kMarkSlots.data()), buffer(size_t(size < 0 ? 0 : size)) {
+  bindPart(&mark, kMarkPartSlots.data());
+}
+
 // The RCW host object.
 int hostLocks = 0;
 class Host : public TestObjBase {
@@ -443,8 +468,14 @@ KtComEnv envObj;
 int32_t envVersion(KtComEnv*) { return 13; }
 IKtComApp* envApp(KtComEnv*) { return &appObj; }
 int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char*,
-                        int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t) {
+                        int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t extra) {
   *out = nullptr;
+  if (cls && kind == 26 && std::strcmp(cls, "$KTMK") == 0) {
+    auto* m = new TKtObjImpl<MarkObj>(env, int32_t(extra));
+    m->addRef();
+    *out = m->primary();
+    return 0;
+  }
   if (cls && kind == 6 && module && strcasecmp(module, "ktcomtest") == 0 &&
       strcasecmp(cls, "TTestObj") == 0) {
     auto* t = new TKtObjImpl<TestObj>(env);

@@ -133,3 +133,27 @@ TEST(KtlStream, WithoutAnEnvironmentNoStreamIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KtlStream, BytesAndMarkObjectsGoThroughStreams) {
+  expectRuns({
+      {"VAR m = CreateMarkObj(\"abc\", 7, BigInt(9));\nVAR a, b, c, d = 5;\n"
+       "PrintLn(ReadMarkObj(m, a, b, c, d));\nPrintLn(a, \" \", b, \" \", c, \" \", d);\n"
+       "PrintLn(ReadMarkObj(CreateObject(\"ktcomtest\", \"TTestObj\"), a), \" \", "
+       "ReadMarkObj(5));\n",
+       "True\r\nabc 7 9 5\r\nFalse False\r\n"},
+      // An empty mark reads nothing and is still a mark.
+      {"VAR a = 1; PrintLn(ReadMarkObj(CreateMarkObj(), a), \" \", a);\n", "True 1\r\n"},
+      {"VAR s = TStream(); VAR w = s.Stream;\nPrintLn(WriteByte(w, 258));\nWriteByte(w, \"x\");\n"
+       "s.SetPos(0);\nVAR x, y, z = 3;\nVAR r1 = ReadByte(w, x);\nVAR r2 = ReadByte(w, y);\n"
+       "VAR r3 = ReadByte(w, z);\nPrintLn(r1, x, r2, y, r3, z, \" \", WriteByte(5, 1));\n",
+       "True\r\nTrue2True0False3 False\r\n"},
+      // A value with no typed form ends what can be read back.
+      {"VAR a, b = 4, c = 5;\nPrintLn(ReadMarkObj(CreateMarkObj(1, TRUE, 2), a, b, c));\n"
+       "PrintLn(a, b, c);\n",
+       "True\r\n145\r\n"},
+  });
+}
+
+}  // namespace
