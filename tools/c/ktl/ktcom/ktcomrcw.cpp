@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ktl/ktcom/ktcomobj.h"
+#include "ktl/ktcom/ktcomproc.h"
 #include "ktl/ktcom/ktcomstrm.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
@@ -57,6 +59,12 @@ class Rcw : public TKtObjBase {
   ScriptThreadState* state = nullptr;
   IKtObj* host = nullptr;  // the host's RCW host object, not counted
   std::vector<Wrapper*> wrappers;
+  std::vector<IKtObj*> procStubs;  // not counted: each stub leaves at its end
+  struct ClearHandler {
+    IKtObj* stub;  // its IDispObj, counted
+    bool oneShot;
+  };
+  std::vector<ClearHandler> clearHandlers;
 };
 
 struct ThreadRcw {
@@ -121,6 +129,14 @@ int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i,
       return ktArgsSet(block, i, kKtArgDecimal, &cell->i64);
     case kValNumeric:
       return ktArgsSet(block, i, kKtArgNumeric, ktlNumericOf(cell));
+    case kValProcRef:
+    case kValMethodRef: {
+      IDispObj* stub = nullptr;
+      if (!rcw || ktCall<int32_t>(rcw->primary(), 18, cell, &stub) != 0) return kKtRefused;
+      const int32_t code = ktArgsSet(block, i, kKtArgObject, stub);
+      ktRelease(stub);
+      return code;
+    }
     case kValObject: {
       const ExtObjTable* t = ktlObjTable(cell->p);
       if (!t || !rcw || wrapOf(cell->p)->table != t || wrapOf(cell->p)->rcw != rcw)
@@ -495,7 +511,117 @@ int32_t rcwUnwrap(IKtObj*, void* script, IDispObj** out) {
   ktAddRef(*out);
   return 0;
 }
-// The slots past 6 are not offered yet: each refuses.
+Rcw* rcwOf(IKtObj* o) { return static_cast<Rcw*>(TKtObjBase::of(o)); }
+
+// Slot 22: the block's elements after first as cells, the last argument
+// first, then the result cell (element 0 when it is marked by reference)
+// and one by-reference byte a cell, in one allocation.
+int32_t rcwCellsFromArgs(IKtObj* o, IKtArgs* block, int32_t first, ScriptValue** out,
+                         int32_t* count) {
+  Rcw* rcw = rcwOf(o);
+  *out = nullptr;
+  *count = 0;
+  const int32_t total = ktArgsCount(block);
+  const int32_t n = total - first - 1 > 0 ? total - first - 1 : 0;
+  const size_t bytes = sizeof(ScriptValue) * size_t(n + 1) + size_t(n);
+  auto* cells = static_cast<ScriptValue*>(::operator new(bytes, std::nothrow));
+  if (!cells) return kKtRefused;
+  std::memset(static_cast<void*>(cells), 0, bytes);
+  auto* byRef = reinterpret_cast<uint8_t*>(cells + n + 1);
+  int32_t code = 0;
+  if (ktArgsFlags(block, 0) & kKtArgByRef) code = argToValue(rcw, block, 0, cells + n);
+  for (int32_t k = 0; code == 0 && k < n; ++k) {
+    const int32_t e = first + 1 + k;
+    code = argToValue(rcw, block, e, cells + (n - 1 - k));
+    byRef[n - 1 - k] = (ktArgsFlags(block, e) & kKtArgByRef) ? 1 : 0;
+  }
+  if (code != 0) {
+    for (int32_t k = 0; k <= n; ++k) ktlValClear(cells + k);
+    ::operator delete(cells);
+    return code;
+  }
+  *out = cells;
+  *count = n;
+  return 0;
+}
+
+// Slot 14: the result and the by-reference cells back into the block.
+int32_t rcwArgsFromCells(IKtObj* o, IKtArgs* block, int32_t first, ScriptValue* cells, int32_t n) {
+  Rcw* rcw = rcwOf(o);
+  if (ktArgsFlags(block, 0) & kKtArgByRef) {
+    if (valueToArg(rcw, cells + n, block, 0, 0) != 0) return kKtRefused;
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t e = first + 1 + k;
+    if (!(ktArgsFlags(block, e) & kKtArgByRef)) continue;
+    if (valueToArg(rcw, cells + (n - 1 - k), block, e, 0) != 0) return kKtRefused;
+  }
+  return 0;
+}
+
+// Slot 15.
+int32_t rcwFreeCells(IKtObj*, ScriptValue* cells, int32_t n) {
+  if (!cells) return 0;
+  for (int32_t k = 0; k <= n; ++k) ktlValClear(cells + k);
+  ::operator delete(cells);
+  return 0;
+}
+
+// Slot 18: the procedure's stub, the existing one or a new one.
+int32_t rcwProcStub(IKtObj* o, const ScriptValue* cell, IDispObj** out) {
+  Rcw* rcw = rcwOf(o);
+  *out = nullptr;
+  for (IKtObj* stub : rcw->procStubs)
+    if (ktcomProcStubIs(stub, cell)) return ktGetInterface(stub, kIidDispObj, out) ? 0 : 5;
+  *out = ktcomProcStubNew(rcw->primary(), ktlThreadState(), cell);
+  return *out ? 0 : kKtNoInterface;
+}
+int32_t rcwAddProcStub(IKtObj* o, IKtObj* stub) {
+  rcwOf(o)->procStubs.push_back(stub);
+  return 0;
+}
+int32_t rcwRemoveProcStub(IKtObj* o, IKtObj* stub) {
+  std::vector<IKtObj*>& list = rcwOf(o)->procStubs;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == stub) {
+      list.erase(list.begin() + long(i));
+      break;
+    }
+  return 0;
+}
+
+// Slots 16 and 17.
+int32_t rcwAddClearHandler(IKtObj* o, const ScriptValue* cell, int32_t oneShot) {
+  IDispObj* stub = nullptr;
+  const int32_t code = rcwProcStub(o, cell, &stub);
+  if (code != 0) return code;
+  rcwOf(o)->clearHandlers.push_back({stub, oneShot != 0});
+  return 0;
+}
+int32_t rcwRemoveClearHandler(IKtObj* o, const ScriptValue* cell) {
+  std::vector<Rcw::ClearHandler>& list = rcwOf(o)->clearHandlers;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (ktcomProcStubIs(list[i].stub, cell)) {
+      IKtObj* stub = list[i].stub;
+      list.erase(list.begin() + long(i));
+      ktRelease(stub);
+      break;
+    }
+  return 0;
+}
+
+// Slot 21: every stub is cut off from the script side.
+int32_t rcwDetachAll(IKtObj* o) {
+  Rcw* rcw = rcwOf(o);
+  std::vector<Rcw::ClearHandler> handlers = std::move(rcw->clearHandlers);
+  rcw->clearHandlers.clear();
+  for (const Rcw::ClearHandler& h : handlers) ktRelease(h.stub);
+  const std::vector<IKtObj*> stubs = rcw->procStubs;
+  for (IKtObj* stub : stubs) ktcomProcStubDetach(stub);
+  return 0;
+}
+
+// The slots not offered yet refuse.
 int32_t rcwRefused(IKtObj*) { return kKtRefused; }
 constexpr int kRcwSlotCount = 24;
 struct RcwTable {
@@ -504,12 +630,46 @@ struct RcwTable {
     const KtSlot head[] = {KT_OBJ_SLOTS, ktSlotOf(rcwWrap), ktSlotOf(rcwUnwrap)};
     for (int i = 0; i < kRcwSlotCount; ++i)
       slots[i] = i < int(std::size(head)) ? head[i] : ktSlotOf(rcwRefused);
+    slots[14] = ktSlotOf(rcwArgsFromCells);
+    slots[15] = ktSlotOf(rcwFreeCells);
+    slots[16] = ktSlotOf(rcwAddClearHandler);
+    slots[17] = ktSlotOf(rcwRemoveClearHandler);
+    slots[18] = ktSlotOf(rcwProcStub);
+    slots[19] = ktSlotOf(rcwAddProcStub);
+    slots[20] = ktSlotOf(rcwRemoveProcStub);
+    slots[21] = ktSlotOf(rcwDetachAll);
+    slots[22] = ktSlotOf(rcwCellsFromArgs);
   }
 };
 const RcwTable kRcwTable;
 const KtSlot* const kRcwSlots = kRcwTable.slots;
 
-void clearCallback(void*, intptr_t) {}
+// The environment's clear notice: every clear handler is called with the
+// word as its one argument (KtArgType 6); one-shot handlers go after.
+void clearCallback(void* data, intptr_t word) {
+  auto* rcw = static_cast<Rcw*>(data);
+  const std::vector<Rcw::ClearHandler> now = rcw->clearHandlers;
+  for (const Rcw::ClearHandler& h : now) {
+    ktAddRef(h.stub);
+    IKtArgs* block = nullptr;
+    if (ktAppNewArgs(ktEnvApp(rcw->env()), 1, 1, 0, &block) == 0 && block) {
+      const uint32_t w = uint32_t(word);
+      ktArgsSet(block, 1, kKtArgU32, &w);
+      ktInvoke(h.stub, 0, kKtInvokeMethod, block, 5);
+      ktRelease(block);
+    }
+    if (h.oneShot) {
+      std::vector<Rcw::ClearHandler>& list = rcw->clearHandlers;
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].stub == h.stub) {
+          list.erase(list.begin() + long(i));
+          ktRelease(h.stub);
+          break;
+        }
+    }
+    ktRelease(h.stub);
+  }
+}
 
 Rcw::Rcw(KtComEnv* env) : TKtObjBase(env) { primary_.tbl = kRcwSlots; }
 Rcw::~Rcw() {
@@ -519,6 +679,7 @@ Rcw::~Rcw() {
 
 void endThreadRcw() {
   if (Rcw* rcw = std::exchange(threadRcw.rcw, nullptr)) {
+    rcwDetachAll(rcw->primary());
     ktAppClearRemoteStubs(ktEnvApp(rcw->env()));
     rcw->release();
   }
@@ -792,6 +953,23 @@ void biReadMarkObj() {
   ktlRetBool(true);
 }
 
+// AddClearHandler(procedure, one-shot) and RemClearHandler(procedure).
+const ScriptValue* procedureParm() {
+  ScriptValue* cell = nullptr;
+  ktlGetParm(0, &cell);
+  return cell && (cell->type == kValProcRef || cell->type == kValMethodRef) ? cell : nullptr;
+}
+void biAddClearHandler() {
+  Rcw* rcw = requireRcw();
+  const ScriptValue* p = rcw ? procedureParm() : nullptr;
+  if (p) rcwAddClearHandler(rcw->primary(), p, boolParm(1) ? 1 : 0);
+}
+void biRemClearHandler() {
+  Rcw* rcw = requireRcw();
+  const ScriptValue* p = rcw ? procedureParm() : nullptr;
+  if (p) rcwRemoveClearHandler(rcw->primary(), p);
+}
+
 // The built-ins whose KTCOM side is not offered here yet.
 void biNotOffered() {
   if (requireRcw()) ktlRaiseError(kErrKtcom, "KTCOM not supported");
@@ -808,8 +986,8 @@ const RcwName kNames[] = {
     {kValObject, "CreateObject", biCreateObject},
     {kValUndefined, "LockRCWHost", biLockRCWHost},
     {kValUndefined, "UnLockRCWHost", biUnLockRCWHost},
-    {kValUndefined, "AddClearHandler", biNotOffered},
-    {kValUndefined, "RemClearHandler", biNotOffered},
+    {kValUndefined, "AddClearHandler", biAddClearHandler},
+    {kValUndefined, "RemClearHandler", biRemClearHandler},
     {kValUndefined, "PrintObject", biPrintObject},
     {kValObject, "GetNamedChanel", biNotOffered},
     {kValUndefined, "ClrRmtStubs", biClrRmtStubs},

@@ -26,9 +26,13 @@
 // through a wrapped IKtStream; CreateMarkObj writes its parameters in the
 // typed stream form into a new "$KTMK" object (kind 26) and ReadMarkObj
 // reads them back from its interface 26 into its parameters from 1 on.
-// Values cross by their KtArgType: arrays, script objects and procedures
-// are not passed yet, and clear handlers, channels and ShowKTCOMError
-// answer "KTCOM not supported".
+// Values cross by their KtArgType; a PROCREF or METHODREF goes as its
+// procedure stub (ktcomproc.h, one per procedure while it lives).
+// AddClearHandler keeps a procedure's stub, called with the word of the
+// environment's clear notice (one-shot handlers once); RemClearHandler
+// drops it.  When the RCW ends every stub is cut off from the script side.
+// Arrays and script objects are not passed yet, and channels and
+// ShowKTCOMError answer "KTCOM not supported".
 //
 // The module also registers the script class TStream (ktlstream.h).
 //

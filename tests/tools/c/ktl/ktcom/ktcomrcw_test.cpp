@@ -167,3 +167,44 @@ TEST(KtcomRcw, HostLockAndReleaseNotification) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kProcs[] =
+    "MACRO OnClear(w) PrintLn(\"clear \", w); END;\n"
+    "MACRO Once(w) PrintLn(\"once \", w); END;\n"
+    "MACRO Add(x, y) x = x + 100; RETURN x + y; END;\n"
+    "MACRO Bad(x, y) RunError(\"boom\"); END;\n"
+    "VAR p = @OnClear, q = @Once, a = @Add, b = @Bad;\n";
+
+std::string withProcs(const char* rest) { return made(kProcs) + rest; }
+
+TEST(KtcomRcw, ClearHandlersRunWithTheWordAndOneShotsRunOnce) {
+  const std::vector<std::string> sources = {
+      withProcs("AddClearHandler(p); AddClearHandler(q, TRUE);\n"
+                "o.FireClear(5); o.FireClear(6);\nRemClearHandler(p); o.FireClear(7);\n"),
+      // The same procedure twice is one stub; removing an unknown one is nothing.
+      withProcs("AddClearHandler(p); RemClearHandler(q); RemClearHandler(5); AddClearHandler(7);\n"
+                "o.FireClear(1);\n"),
+  };
+  expectRuns({{sources[0].c_str(), "clear 5\r\nonce 5\r\nclear 6\r\n"},
+              {sources[1].c_str(), "clear 1\r\n"}});
+}
+
+TEST(KtcomRcw, ProceduresPassedToKtcomAreCalledThroughTheirStubs) {
+  const std::vector<std::string> sources = {
+      // By-reference arguments and the result come back to the caller.
+      withProcs("PrintLn(o.CallBack(a, 4));\nPrintLn(o.CallBack(a, -100));\n"),
+      // A runtime error inside is the KTCOM call's failure.
+      withProcs("PrintLn(o.CallBack(b, 1));\n"),
+      withProcs("PrintLn(o.TypeOf(a));\n"),
+  };
+  expectRuns({{sources[0].c_str(), "104/112\r\n0/-200\r\n"},
+              {sources[1].c_str(),
+               "@(5): ERROR 42: Ошибка выполнения boom\n"
+               "@(7): ERROR 40: доступ к свойству или методу CallBack\n",
+               2},
+              {sources[2].c_str(), "9\r\n"}});
+}
+
+}  // namespace

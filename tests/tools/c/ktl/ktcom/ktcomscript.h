@@ -15,9 +15,9 @@ namespace {
 
 struct Row {
   const char* source;
-  std::string out;  // "@" stands for the script's path
+  std::string out;  // "@" stands for the script's path, as "{F}" in the source
   int status = 0;
-  const char* before = nullptr;  // hex bytes of "@.bin" before the run
+  const char* before = nullptr;  // hex bytes of "{F}.bin" before the run
   const char* after = nullptr;   // and after it
 };
 
@@ -51,7 +51,7 @@ void expectRuns(const std::vector<Row>& rows) {
   const std::string path = dir.file("k.mac");
   for (const Row& r : rows) {
     std::string source = r.source, want = r.out;
-    for (size_t at; (at = source.find('@')) != std::string::npos;) source.replace(at, 1, path);
+    for (size_t at; (at = source.find("{F}")) != std::string::npos;) source.replace(at, 3, path);
     for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
     ::unlink((path + ".bin").c_str());
     if (r.before) kttest::writeFile(path + ".bin", bytesOf(r.before));

@@ -232,9 +232,18 @@ struct Member {
   int32_t level;
 };
 constexpr Member kMembers[] = {
-    {"Name", 1, 0x11, 1, 0},    {"Count", 2, 0x11, 0x11, 0},  {"Twice", 3, 0x80, 0x02, 0},
-    {"Make", 4, 0x80, 0x40, 0}, {"Changed", 10, 4, 2, 1},     {"Self", 5, 0x11, 0x11, 0},
-    {"Echo", 6, 0x80, 0x02, 0}, {"TypeOf", 7, 0x80, 0x02, 0}, {"Typed", 8, 0x80, 0x02, 0},
+    {"Name", 1, 0x11, 1, 0},
+    {"Count", 2, 0x11, 0x11, 0},
+    {"Twice", 3, 0x80, 0x02, 0},
+    {"Make", 4, 0x80, 0x40, 0},
+    {"Changed", 10, 4, 2, 1},
+    {"Self", 5, 0x11, 0x11, 0},
+    {"Echo", 6, 0x80, 0x02, 0},
+    {"TypeOf", 7, 0x80, 0x02, 0},
+    {"Typed", 8, 0x80, 0x02, 0},
+    // Known by name only: the metadata leaves them out.
+    {"FireClear", 9, 0, 0x02, 0},
+    {"CallBack", 11, 0, 0x02, 0},
 };
 class Meta : public TestObjBase {
  public:
@@ -347,6 +356,33 @@ int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) 
       a->elems[0].e.type = uint8_t(type);
       std::memcpy(a->elems[0].e.v.raw, &seven, sizeof seven);
       return 0;
+    }
+    case 9:
+      ktcomTestFireClear(args && ktArgsCount(args) > 1 ? argInt(args, 1) : 0);
+      return 0;
+    case 11: {
+      // CallBack(f, x): f is called with x (by reference) and 2 * x; its
+      // result and x come back.
+      Args* a = args ? self<Args>(args) : nullptr;
+      if (!a || a->elems.size() < 3 || (a->elems[1].e.type & 0x1F) != kKtArgObject ||
+          !a->elems[1].e.v.obj)
+        return kKtRefused;
+      IKtArgs* inner = ktcomTestNewArgs(2);
+      const int32_t x = argInt(args, 2), twice = 2 * x;
+      ktArgsSet(inner, 1, kKtArgI32, &x);
+      ktArgsSetFlags(inner, 1, kKtArgByRef);
+      ktArgsSet(inner, 2, kKtArgI32, &twice);
+      ktArgsSetFlags(inner, 0, kKtArgByRef);
+      const int32_t code = ktInvoke(a->elems[1].e.v.obj, 0, kKtInvokeMethod, inner, 0);
+      if (code == 0) {
+        const int32_t back = argInt(inner, 1);
+        std::string text = std::to_string(back) + "/";
+        const char* r = ktArgsText(inner, 0, 0);
+        text += r ? r : std::to_string(argInt(inner, 0));
+        ktArgsSet(args, 0, kKtArgText, text.c_str());
+      }
+      ktRelease(inner);
+      return code;
     }
     case kKtMemberSinkFilter:
     case kKtMemberSinkConnect:

@@ -9,7 +9,7 @@
 namespace {
 
 std::string file(const char* modes, const char* rest) {
-  return std::string("VAR f = TStream(\"@.bin\", \"") + modes + "\");\n" + rest;
+  return std::string("VAR f = TStream(\"{F}.bin\", \"") + modes + "\");\n" + rest;
 }
 
 TEST(KtlStream, AMemoryStreamGivesBackWhatWasWritten) {
