@@ -86,6 +86,42 @@ Rcw* requireRcw() {
 int32_t wrapNew(Rcw* rcw, IKtObj* object, const char* cls, void** out);
 extern const ExtObjTable kWrapperTable;
 
+int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i, int mode);
+int32_t argToValue(Rcw* rcw, IKtArgs* block, int32_t i, ScriptValue* cell);
+
+// An array as a nested block, one element per array element (element 0
+// of the block unused), converted with the same mode.
+int32_t arrayToArg(Rcw* rcw, void* array, IKtArgs* block, int32_t i, int mode) {
+  const int32_t n = ktlArraySize(array);
+  IKtArgs* nested = nullptr;
+  if (ktAppNewArgs(ktEnvApp(rcw->env()), n, 0, 0, &nested) != 0 || !nested) return kKtRefused;
+  TKtObjPtr held(nested);
+  for (int32_t k = 0; k < n; ++k)
+    if (valueToArg(rcw, ktlArrayElem(array, k), nested, k + 1, mode == 0 ? 0 : 1) != 0)
+      return kKtRefused;
+  return ktArgsSet(block, i, kKtArgBlock, nested);
+}
+
+// A nested block as a new TArray.
+int32_t argToArray(Rcw* rcw, IKtArgs* nested, ScriptValue* cell) {
+  TArray* a = ktlArrayNew(10, 5);
+  if (!a) return kKtRefused;
+  ScriptValue array{};
+  ktlValSet(&array, kValObject, a);
+  const int32_t n = ktArgsCount(nested);
+  ScriptValue item{};
+  for (int32_t k = 1; k < n; ++k) {
+    if (argToValue(rcw, nested, k, &item) != 0) {
+      ktlValClear(&array);
+      return kKtRefused;
+    }
+    ktlArraySetElem(a, k - 1, &item);
+    ktlValClear(&item);
+  }
+  ktlValMove(&array, cell);
+  return 0;
+}
+
 // Script value to element i of the block; -1 for a value that has no
 // KTCOM form.  Mode 1 and 2 pass by reference, 2 a 16-bit parameter.
 int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i, int mode) {
@@ -138,6 +174,7 @@ int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i,
       return code;
     }
     case kValObject: {
+      if (rcw && cell->p && ktlAsArray(cell->p)) return arrayToArg(rcw, cell->p, block, i, mode);
       const ExtObjTable* t = ktlObjTable(cell->p);
       if (!t || !rcw || wrapOf(cell->p)->table != t || wrapOf(cell->p)->rcw != rcw)
         return kKtRefused;
@@ -208,6 +245,8 @@ int32_t argToValue(Rcw* rcw, IKtArgs* block, int32_t i, ScriptValue* cell) {
     case kKtArgNumeric:
       ktlValSet(cell, kValNumeric, e->v.raw);
       return 0;
+    case kKtArgBlock:
+      return e->v.obj ? argToArray(rcw, e->v.obj, cell) : 0;
     case kKtArgObject: {
       if (!e->v.obj) return 0;
       void* wrapped = nullptr;

@@ -31,7 +31,8 @@
 // AddClearHandler keeps a procedure's stub, called with the word of the
 // environment's clear notice (one-shot handlers once); RemClearHandler
 // drops it.  When the RCW ends every stub is cut off from the script side.
-// Arrays and script objects are not passed yet, and channels and
+// An array goes as a nested block and comes back as a new TArray.  Script
+// objects of the script side are not passed yet, and channels and
 // ShowKTCOMError answer "KTCOM not supported".
 //
 // The module also registers the script class TStream (ktlstream.h).

@@ -208,3 +208,21 @@ TEST(KtcomRcw, ProceduresPassedToKtcomAreCalledThroughTheirStubs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KtcomRcw, ArraysCrossAsNestedBlocksAndComeBackAsArrays) {
+  const std::vector<std::string> sources = {
+      made("VAR a = TArray(); a[0] = 1; a[1] = \"two\"; VAR b = TArray(); b[0] = 3.5; a[2] = b;\n"
+           "PrintLn(o.TypeOf(a));\nVAR c = o.Echo(a);\n"
+           "PrintLn(c.Size, \" \", c[0], \" \", c[1], \" \", c[2][0], \" \", ValType(c[2]));\n"
+           "PrintLn(o.Echo(TArray()).Size);\n"),
+      // Nested arrays, dates and wrapped objects go inside.
+      made("VAR a = TArray(); a[0] = 1; a[1] = TArray(); a[1][0] = Date(1, 1, 2000);\n"
+           "a[2] = o; PrintLn(o.TypeOf(a));\n"),
+  };
+  expectRuns(
+      {{sources[0].c_str(), "16\r\n3 1 two 3.5000 19\r\n0\r\n"}, {sources[1].c_str(), "16\r\n"}});
+}
+
+}  // namespace
