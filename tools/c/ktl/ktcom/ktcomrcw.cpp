@@ -13,9 +13,12 @@
 #include "ktl/ktcom/ktcomobj.h"
 #include "ktl/ktcom/ktcomproc.h"
 #include "ktl/ktcom/ktcomstrm.h"
+#include "ktl/ktcom/ktcomwrap.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
@@ -59,7 +62,8 @@ class Rcw : public TKtObjBase {
   ScriptThreadState* state = nullptr;
   IKtObj* host = nullptr;  // the host's RCW host object, not counted
   std::vector<Wrapper*> wrappers;
-  std::vector<IKtObj*> procStubs;  // not counted: each stub leaves at its end
+  std::vector<IKtObj*> procStubs;    // not counted: each stub leaves at its end
+  std::vector<IKtObj*> scriptStubs;  // the same for script objects
   struct ClearHandler {
     IKtObj* stub;  // its IDispObj, counted
     bool oneShot;
@@ -175,10 +179,12 @@ int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i,
     }
     case kValObject: {
       if (rcw && cell->p && ktlAsArray(cell->p)) return arrayToArg(rcw, cell->p, block, i, mode);
-      const ExtObjTable* t = ktlObjTable(cell->p);
-      if (!t || !rcw || wrapOf(cell->p)->table != t || wrapOf(cell->p)->rcw != rcw)
-        return kKtRefused;
-      return ktArgsSet(block, i, kKtArgObject, wrapOf(cell->p)->object);
+      if (!rcw || !cell->p) return kKtRefused;
+      IDispObj* object = nullptr;
+      if (ktCall<int32_t>(rcw->primary(), 6, cell->p, &object) != 0 || !object) return kKtRefused;
+      const int32_t code = ktArgsSet(block, i, kKtArgObject, object);
+      ktRelease(object);
+      return code;
     }
     default:
       return kKtRefused;
@@ -517,6 +523,16 @@ bool isWrapper(const void* o) { return o && ktlObjTable(const_cast<void*>(o)) ==
 int32_t wrapNew(Rcw* rcw, IKtObj* object, const char* cls, void** out) {
   *out = nullptr;
   if (!rcw || !object) return kKtRefused;
+  // A script object of this state comes back as itself.
+  TKtObjPtr wraper;
+  if (ktGetInterface(object, kIidKtlWraper, wraper.out()) &&
+      ktcomScriptStubState(wraper.get()) == rcw->state) {
+    if (void* script = ktcomScriptStubObject(wraper.get())) {
+      ktlObjTable(script)->addRef(script);
+      *out = script;
+      return 0;
+    }
+  }
   for (Wrapper* w : rcw->wrappers)
     if (w->object == object) {
       ++w->refs;
@@ -543,11 +559,36 @@ int32_t rcwWrap(IKtObj* o, IKtObj* object, void** out, int32_t* isNew) {
   if (isNew) *isNew = rcw->wrappers.size() > before ? 1 : 0;
   return code;
 }
-int32_t rcwUnwrap(IKtObj*, void* script, IDispObj** out) {
+// A KTCOM wrapper's own object; else the script object's stub, the
+// existing one or a new one.
+int32_t rcwUnwrap(IKtObj* o, void* script, IDispObj** out) {
   *out = nullptr;
-  if (!isWrapper(script)) return kKtRefused;
-  *out = wrapOf(script)->object;
-  ktAddRef(*out);
+  if (!script) return kKtRefused;
+  if (isWrapper(script)) {
+    *out = wrapOf(script)->object;
+    ktAddRef(*out);
+    return 0;
+  }
+  // Script class instances and native class instances get stubs.
+  if (!extInstanceData(script) && ktlObjTable(script) != ktlClassInstanceTable()) return kKtRefused;
+  Rcw* rcw = static_cast<Rcw*>(TKtObjBase::of(o));
+  for (IKtObj* stub : rcw->scriptStubs)
+    if (ktcomScriptStubObject(stub) == script)
+      return ktGetInterface(stub, kIidDispObj, out) ? 0 : kKtRefused;
+  *out = ktcomScriptStubNew(rcw->primary(), ktlThreadState(), script, rcw->host);
+  return *out ? 0 : kKtRefused;
+}
+int32_t rcwAddScriptStub(IKtObj* o, IKtObj* stub) {
+  static_cast<Rcw*>(TKtObjBase::of(o))->scriptStubs.push_back(stub);
+  return 0;
+}
+int32_t rcwRemoveScriptStub(IKtObj* o, IKtObj* stub) {
+  std::vector<IKtObj*>& list = static_cast<Rcw*>(TKtObjBase::of(o))->scriptStubs;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == stub) {
+      list.erase(list.begin() + long(i));
+      break;
+    }
   return 0;
 }
 Rcw* rcwOf(IKtObj* o) { return static_cast<Rcw*>(TKtObjBase::of(o)); }
@@ -568,7 +609,9 @@ int32_t rcwCellsFromArgs(IKtObj* o, IKtArgs* block, int32_t first, ScriptValue**
   std::memset(static_cast<void*>(cells), 0, bytes);
   auto* byRef = reinterpret_cast<uint8_t*>(cells + n + 1);
   int32_t code = 0;
-  if (ktArgsFlags(block, 0) & kKtArgByRef) code = argToValue(rcw, block, 0, cells + n);
+  // Element 0 is the result asked for, or the value of a put.
+  if ((ktArgsFlags(block, 0) & kKtArgByRef) || ktArgsType(block, 0) != kKtArgEmpty)
+    code = argToValue(rcw, block, 0, cells + n);
   for (int32_t k = 0; code == 0 && k < n; ++k) {
     const int32_t e = first + 1 + k;
     code = argToValue(rcw, block, e, cells + (n - 1 - k));
@@ -657,6 +700,8 @@ int32_t rcwDetachAll(IKtObj* o) {
   for (const Rcw::ClearHandler& h : handlers) ktRelease(h.stub);
   const std::vector<IKtObj*> stubs = rcw->procStubs;
   for (IKtObj* stub : stubs) ktcomProcStubDetach(stub);
+  const std::vector<IKtObj*> scripts = rcw->scriptStubs;
+  for (IKtObj* stub : scripts) ktcomScriptStubDetach(stub);
   return 0;
 }
 
@@ -669,6 +714,8 @@ struct RcwTable {
     const KtSlot head[] = {KT_OBJ_SLOTS, ktSlotOf(rcwWrap), ktSlotOf(rcwUnwrap)};
     for (int i = 0; i < kRcwSlotCount; ++i)
       slots[i] = i < int(std::size(head)) ? head[i] : ktSlotOf(rcwRefused);
+    slots[7] = ktSlotOf(rcwAddScriptStub);
+    slots[8] = ktSlotOf(rcwRemoveScriptStub);
     slots[14] = ktSlotOf(rcwArgsFromCells);
     slots[15] = ktSlotOf(rcwFreeCells);
     slots[16] = ktSlotOf(rcwAddClearHandler);

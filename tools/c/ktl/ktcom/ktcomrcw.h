@@ -31,9 +31,10 @@
 // AddClearHandler keeps a procedure's stub, called with the word of the
 // environment's clear notice (one-shot handlers once); RemClearHandler
 // drops it.  When the RCW ends every stub is cut off from the script side.
-// An array goes as a nested block and comes back as a new TArray.  Script
-// objects of the script side are not passed yet, and channels and
-// ShowKTCOMError answer "KTCOM not supported".
+// An array goes as a nested block and comes back as a new TArray.  A
+// script class instance or native class instance goes as its wrapper stub
+// (ktcomwrap.h, one per object while it lives) and comes back as itself.
+// Channels and ShowKTCOMError answer "KTCOM not supported".
 //
 // The module also registers the script class TStream (ktlstream.h).
 //

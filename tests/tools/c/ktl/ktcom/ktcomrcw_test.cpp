@@ -226,3 +226,47 @@ TEST(KtcomRcw, ArraysCrossAsNestedBlocksAndComeBackAsArrays) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kClass[] =
+    "CLASS P\n  VAR z = 4;\n  MACRO M(k) return z + k; END;\nEND;\n"
+    "MACRO Glob(x) return x * 10; END;\n"
+    "MACRO Fails(x) RunError(\"inside\"); END;\n"
+    "VAR q = P();\n";
+
+std::string withClass(const char* rest) { return made(kClass) + rest; }
+
+TEST(KtcomRcw, ScriptObjectsReachKtcomThroughWrapperStubs) {
+  const std::vector<std::string> sources = {
+      withClass("PrintLn(o.Ask(q, \"M\", 1, 3));\nPrintLn(o.Ask(q, \"z\", 2));\n"
+                "o.Ask(q, \"Z\", 4, 9);\nPrintLn(q.z);\n"),
+      // The same script object comes back as itself, one stub for it.
+      withClass("VAR e = o.Echo(q);\ne.z = 11;\nPrintLn(q.z, \" \", o.TypeOf(q));\n"),
+      withClass("PrintLn(o.Describe(q));\nPrintLn(o.Describe(TStream()));\n"),
+  };
+  expectRuns({{sources[0].c_str(), "7\r\n4\r\n9\r\n"},
+              {sources[1].c_str(), "11 9\r\n"},
+              {sources[2].c_str(), "P:1:1:z\r\nTStream:2:18:name\r\n"}});
+}
+
+TEST(KtcomRcw, WrapperStubsAnswerUnknownNamesAndHostCalls) {
+  const std::vector<std::string> sources = {
+      withClass("PrintLn(o.Ask(q, \"nope\", 1));\n"),
+      withClass("PrintLn(o.Ask(q, \"_callHost\", 1, \"Glob\", 5));\n"),
+      withClass("PrintLn(o.Ask(q, \"_callHost\", 1, \"NoSuch\"));\n"),
+      withClass("PrintLn(o.Ask(q, \"_callHost\", 1, 7));\n"),
+      // A script error inside is the KTCOM error: its code and its line.
+      made("CLASS B\n  MACRO Bad() RunError(\"inside\"); END;\nEND;\n"
+           "PrintLn(o.Ask(B(), \"Bad\", 1));\n"),
+  };
+  expectRuns({{sources[0].c_str(), "error 4\r\n"},
+              {sources[1].c_str(), "50\r\n"},
+              {sources[2].c_str(), "error 1 KTL symbol NoSuch not found\r\n"},
+              {sources[3].c_str(), "error 4\r\n"},
+              {sources[4].c_str(),
+               "@(3): ERROR 42: Ошибка выполнения inside\n"
+               "error 42 @(3,-1): ERROR 42: Ошибка выполнения inside\r\n"}});
+}
+
+}  // namespace

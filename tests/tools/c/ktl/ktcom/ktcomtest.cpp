@@ -244,6 +244,8 @@ constexpr Member kMembers[] = {
     // Known by name only: the metadata leaves them out.
     {"FireClear", 9, 0, 0x02, 0},
     {"CallBack", 11, 0, 0x02, 0},
+    {"Ask", 12, 0, 0x02, 0},
+    {"Describe", 13, 0, 0x02, 0},
 };
 class Meta : public TestObjBase {
  public:
@@ -301,6 +303,70 @@ int32_t argInt(IKtArgs* a, int32_t i) {
       return e->v.i32;
   }
 }
+// Element j of one block into element i of another.
+int32_t copyElement(IKtArgs* to, int32_t i, IKtArgs* from, int32_t j) {
+  Args* a = self<Args>(from);
+  if (j < 0 || size_t(j) >= a->elems.size()) return kKtRefused;
+  const Element& src = a->elems[size_t(j)];
+  const int type = src.e.type & 0x1F;
+  if (type == kKtArgText) return ktArgsSet(to, i, type, src.text.c_str());
+  if (type == kKtArgObject || type == kKtArgBlock) return ktArgsSet(to, i, type, src.e.v.obj);
+  KtArgElem copy = src.e;
+  return ktArgsSet(to, i, type, copy.v.raw);
+}
+
+// Ask(object, name, flags, values...): the member by name ("_callHost"
+// is -10) invoked with the flags; a put takes the first value as element
+// 0.  The answer is element 0, or "error CODE TEXT" with the last error.
+int32_t ask(IKtArgs* args) {
+  const int32_t n = ktArgsCount(args);
+  KtArgElem* target = ktArgsElement(args, 1);
+  const char* name = ktArgsText(args, 2, 0);
+  if (n < 4 || !target || (target->type & 0x1F) != kKtArgObject || !name) return kKtRefused;
+  const int32_t flags = argInt(args, 3);
+  const bool put = flags & (kKtInvokePut | kKtInvokePutRef);
+  IKtObj* disp = nullptr;
+  if (!ktGetInterface(target->v.obj, kIidDispObj, &disp)) return kKtNoInterface;
+  int32_t id = kKtMemberCallHost, code = 0;
+  if (strcasecmp(name, "_callHost") != 0) code = ktIdOfName(disp, name, &id);
+  IKtArgs* inner = ktcomTestNewArgs(n - 4 - (put ? 1 : 0));
+  if (put && n > 4) copyElement(inner, 0, args, 4);
+  for (int32_t k = 4 + (put ? 1 : 0), e = 1; k < n; ++k, ++e) copyElement(inner, e, args, k);
+  if (!put) ktArgsSetFlags(inner, 0, kKtArgByRef);
+  errors.clear();
+  if (code == 0) code = ktInvoke(disp, id, flags, inner, 0);
+  if (code == 0) {
+    code = copyElement(args, 0, inner, 0);
+  } else {
+    std::string text = "error " + std::to_string(code);
+    if (!errors.empty()) text += " " + errors.back().text;
+    code = ktArgsSet(args, 0, kKtArgText, text.c_str());
+  }
+  ktRelease(inner);
+  ktRelease(disp);
+  return code;
+}
+
+// Describe(object): "class:properties:methods:first property" from its
+// metadata.
+int32_t describe(IKtArgs* args) {
+  KtArgElem* target = ktArgsElement(args, 1);
+  if (!target || (target->type & 0x1F) != kKtArgObject) return kKtRefused;
+  IKtObj* disp = nullptr;
+  if (!ktGetInterface(target->v.obj, kIidDispObj, &disp)) return kKtNoInterface;
+  IMetaInfo* meta = nullptr;
+  int32_t code = ktMetaInfo(disp, 4095, &meta);
+  ktRelease(disp);
+  if (code != 0) return code;
+  KtMemberInfo m{};
+  std::string text = std::string(ktMetaClassName(meta)) + ":" +
+                     std::to_string(ktMetaCount(meta, 0x11)) + ":" +
+                     std::to_string(ktMetaCount(meta, 0x82)) + ":";
+  if (ktMetaMember(meta, 0, 0x11, &m) == 0) text += m.name;
+  ktRelease(meta);
+  return ktArgsSet(args, 0, kKtArgText, text.c_str());
+}
+
 int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) {
   TestObj* t = self<TestObj>(o);
   ++stats.invokes;
@@ -384,6 +450,10 @@ int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) 
       ktRelease(inner);
       return code;
     }
+    case 12:
+      return args ? ask(args) : kKtRefused;
+    case 13:
+      return args ? describe(args) : kKtRefused;
     case kKtMemberSinkFilter:
     case kKtMemberSinkConnect:
     case kKtMemberSinkDisconnect:
