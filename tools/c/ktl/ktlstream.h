@@ -29,6 +29,19 @@
 // Registers "TStream" with the current module.
 void ktlRegisterStreamClass();
 
+// TStreamDoc(source, modes or encoding, ...): text lines through a stream
+// in an encoding.  An OBJECT source's stream is read (the encoding and
+// the line-end style follow); a file name opens a raw file stream by the
+// mode letters (a append, c or w write, r read), the encoding and the
+// line-end style following; no source reads an empty memory stream.  The
+// encoding defaults to the host's "TXT_ENCODE_OUT" (then "TXT_ENCODE_IN")
+// for writing, "TXT_ENCODE_IN" for reading.  WriteLine(text or array,
+// count), ReadLine(variable or array, count): with a count n the line
+// after the n-th is read but not stored and stays as Str; TRUE when the
+// last read got a line.  A failure is the stream's last result, else "I/O
+// error: %s", as the KTCOM error.
+void ktlRegisterStreamDocClass();
+
 // The KTCOM object behind a script object (a KTCOM wrapper), not counted;
 // null for any other object.
 IKtObj* strmKtcomObj(void* script);

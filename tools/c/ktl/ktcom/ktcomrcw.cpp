@@ -1134,6 +1134,7 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       ScriptModule* chain = std::exchange(st->importChain, m);
       for (const RcwName& n : kNames) ktlAddProc(n.result, n.name, n.routine, 0);
       ktlRegisterStreamClass();
+      ktlRegisterStreamDocClass();
       st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);

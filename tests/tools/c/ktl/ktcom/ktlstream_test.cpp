@@ -157,3 +157,33 @@ TEST(KtlStream, BytesAndMarkObjectsGoThroughStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kThreeLines[] = "6f6e650d0a74776f0d0a74687265650d0a";  // one, two, three
+
+TEST(KtlStream, DocumentsReadAndWriteLines) {
+  expectRuns({
+      {"VAR d = TStreamDoc(\"{F}.bin\", \"r\");\nVAR a = TArray();\nVAR r = d.ReadLine(a, 2);\n"
+       "PrintLn(r, \" \", a.Size, \" \", a[0], a[1], \" \", d.Str);\n",
+       "True 2 onetwo three\r\n", 0, kThreeLines, kThreeLines},
+      {"VAR d = TStreamDoc(\"{F}.bin\");\nVAR a = TArray();\nVAR r = d.ReadLine(a);\n"
+       "PrintLn(r, \" \", a.Size, \" [\", d.Str, \"]\");\nVAR l = 5;\nr = d.ReadLine(l);\n"
+       "PrintLn(r, \" \", l);\n",
+       "False 3 []\r\nFalse 5\r\n", 0, kThreeLines, kThreeLines},
+      {"VAR d = TStreamDoc(\"{F}.bin\");\nVAR l;\nd.ReadLine(l);\nPrintLn(l, \" \", d.Str);\n",
+       "one one\r\n", 0, kThreeLines, kThreeLines},
+      {"VAR w = TStreamDoc(\"{F}.bin\", \"c\");\nw.WriteLine(\"alpha\");\n"
+       "VAR b = TArray(); b[0] = \"x\"; b[1] = 5; b[2] = \"y\"; b[3] = \"z\";\n"
+       "w.WriteLine(b, 2);\nPrintLn(w.Flush());\n",
+       "True\r\n", 0, nullptr, "616c7068610d0a780d0a790d0a"},
+      {"VAR w = TStreamDoc(\"{F}.bin\", \"a\");\nw.WriteLine(\"four\");\n", "", 0, kThreeLines,
+       "6f6e650d0a74776f0d0a74687265650d0a666f75720d0a"},
+      {"VAR d = TStreamDoc(5);\n",
+       "@(1): ERROR 42: Ошибка выполнения Неправильно заданы параметры\n", 2},
+      {"VAR d = TStreamDoc(\"{F}.bin\", \"r\");\n",
+       "@(1): ERROR 42: Ошибка выполнения Невозможно создать объект FileStream\n", 2},
+  });
+}
+
+}  // namespace
