@@ -453,18 +453,8 @@ int32_t mFlush(void* d, ScriptValue* result) {
   return boolOrError(result, true, ktStrmFlush(s));
 }
 
-// The stream's dispatch part, wrapped by the thread's RCW.
 int32_t getStream(void* d, ScriptValue* out) {
-  ktlValClear(out);
-  IKtStream* s = dataOf(d)->stream;
-  IRCW* rcw = ktcomThreadRcw();
-  if (!s || !rcw) return 0;
-  TKtObjPtr disp;
-  if (!ktGetInterface(s, kIidDispObj, disp.out())) return 0;
-  void* wrapped = nullptr;
-  int32_t isNew = 0;
-  if (ktCall<int32_t>(rcw, 5, disp.get(), &wrapped, &isNew) != 0 || !wrapped) return 0;
-  ktlValSet(out, kValObject, wrapped);
+  ktlStreamWrapInto(dataOf(d)->stream, out);
   return 0;
 }
 
@@ -489,11 +479,6 @@ int32_t modeOf(const char* letters) {
   return mode;
 }
 
-const char* cannotCreate() {
-  return cp866Stored<cp866Lit("Невозможно создать объект FileStream")>.data();
-}
-const char* badParameters() { return cp866Stored<cp866Lit("Неправильно заданы параметры")>.data(); }
-
 int32_t init(void* d, void* word) {
   StreamData* t = dataOf(d);
   ScriptThreadState* st = ktlThreadState();
@@ -508,26 +493,16 @@ int32_t init(void* d, void* word) {
   } else if (source && source->type == kValString) {
     const std::string path = ktlTextFilePath(source->s);
     const int32_t mode = modeOf(modes && modes->type == kValString ? modes->s : nullptr);
-    const bool hadRcw = ktcomThreadRcw() != nullptr;
-    if (ktcomCreateStream(path.c_str(), mode, false, &made) != 0) {
-      if (hadRcw) ktlRaiseError(kErrStream, cannotCreate());
-      return -1;
-    }
-    ktlValClear(&t->name);
-    ktlValSet(&t->name, kValString, path.c_str());
+    made = ktlStreamOpen(path.c_str(), mode, false, &t->name);
+    if (!made) return -1;
   } else if (!source || source->type == kValUndefined) {
-    const bool hadRcw = ktcomThreadRcw() != nullptr;
-    if (ktcomCreateStream(nullptr, 0, false, &made) != 0) {
-      if (hadRcw) ktlRaiseError(kErrStream, cannotCreate());
-      return -1;
-    }
-    ktlValClear(&t->name);
-    ktlValSet(&t->name, kValString, "MemStream");
+    made = ktlStreamOpen(nullptr, 0, false, &t->name);
+    if (!made) return -1;
   }
   if (t->stream) ktRelease(t->stream);
   t->stream = made;
   if (!made) {
-    ktlRaiseError(kErrStream, badParameters());
+    ktlStreamBadParameters();
     return -1;
   }
   return 0;
@@ -589,6 +564,36 @@ KtlClassDesc streamClass = {
 void ktlRegisterStreamClass() { ktlCreateObject(&streamClass, 1, 1); }
 
 IKtObj* strmKtcomObj(void* script) { return ktcomUnwrapObj(script); }
+
+IKtStream* ktlStreamOpen(const char* path, int32_t mode, bool raw, ScriptValue* name) {
+  const bool hadRcw = ktcomThreadRcw() != nullptr;
+  IKtStream* made = nullptr;
+  if (ktcomCreateStream(path, mode, raw, &made) != 0) {
+    if (hadRcw)
+      ktlRaiseError(kErrStream,
+                    cp866Stored<cp866Lit("Невозможно создать объект FileStream")>.data());
+    return nullptr;
+  }
+  ktlValClear(name);
+  ktlValSet(name, kValString, path ? path : "MemStream");
+  return made;
+}
+
+void ktlStreamBadParameters() {
+  ktlRaiseError(kErrStream, cp866Stored<cp866Lit("Неправильно заданы параметры")>.data());
+}
+
+void ktlStreamWrapInto(IKtStream* s, ScriptValue* out) {
+  ktlValClear(out);
+  IRCW* rcw = ktcomThreadRcw();
+  if (!s || !rcw) return;
+  TKtObjPtr disp;
+  if (!ktGetInterface(s, kIidDispObj, disp.out())) return;
+  void* wrapped = nullptr;
+  int32_t isNew = 0;
+  if (ktCall<int32_t>(rcw, 5, disp.get(), &wrapped, &isNew) == 0 && wrapped)
+    ktlValSet(out, kValObject, wrapped);
+}
 
 bool ktlStreamWriteVal(IKtStream* s, const ScriptValue* c, int32_t* err) {
   *err = 0;

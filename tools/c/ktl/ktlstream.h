@@ -46,6 +46,17 @@ void ktlRegisterStreamDocClass();
 // null for any other object.
 IKtObj* strmKtcomObj(void* script);
 
+// A script stream's KTCOM stream: ktcomCreateStream for the file (null:
+// a memory stream), its name ("MemStream" for memory) into the cell; null
+// after runtime error 42 "Невозможно создать объект FileStream" ("KTCOM not
+// supported" without an environment).
+IKtStream* ktlStreamOpen(const char* path, int32_t mode, bool raw, ScriptValue* name);
+// Runtime error 42 "Неправильно заданы параметры".
+void ktlStreamBadParameters();
+// The stream's dispatch part wrapped by the thread's RCW into out
+// (UNDEFINED when there is none).
+void ktlStreamWrapInto(IKtStream* s, ScriptValue* out);
+
 // The typed form of one value: true when it all went (false with *err set
 // for a stream error, false alone for a type with no typed form).
 bool ktlStreamWriteVal(IKtStream* s, const ScriptValue* cell, int32_t* err);

@@ -175,23 +175,13 @@ int32_t getStr(void* d, ScriptValue* out) {
 }
 
 int32_t getStream(void* d, ScriptValue* out) {
-  ktlValClear(out);
-  IKtStream* s = dataOf(d)->stream;
-  IRCW* rcw = ktcomThreadRcw();
-  if (!s || !rcw) return 0;
-  TKtObjPtr disp;
-  if (!ktGetInterface(s, kIidDispObj, disp.out())) return 0;
-  void* wrapped = nullptr;
-  int32_t isNew = 0;
-  if (ktCall<int32_t>(rcw, 5, disp.get(), &wrapped, &isNew) == 0 && wrapped)
-    ktlValSet(out, kValObject, wrapped);
+  ktlStreamWrapInto(dataOf(d)->stream, out);
   return 0;
 }
 
 const char* cannotCreate() {
   return cp866Stored<cp866Lit("Невозможно создать объект FileStream")>.data();
 }
-const char* badParameters() { return cp866Stored<cp866Lit("Неправильно заданы параметры")>.data(); }
 
 const char* textArg(const ScriptValue* c) { return c && c->type == kValString ? c->s : nullptr; }
 
@@ -232,24 +222,14 @@ int32_t init(void* d, void* word) {
     const ScriptValue* e = param(3);
     eol = e && e->type == kValInteger ? e->i : 0;
     const std::string path = ktlTextFilePath(source->s);
-    const bool hadRcw = ktcomThreadRcw() != nullptr;
-    if (ktcomCreateStream(path.c_str(), streamMode, true, &made) != 0) {
-      if (hadRcw) ktlRaiseError(kErrStream, cannotCreate());
-      return -1;
-    }
-    ktlValClear(&t->name);
-    ktlValSet(&t->name, kValString, path.c_str());
+    made = ktlStreamOpen(path.c_str(), streamMode, true, &t->name);
+    if (!made) return -1;
   } else if (!source || source->type == kValUndefined) {
-    const bool hadRcw = ktcomThreadRcw() != nullptr;
-    if (ktcomCreateStream(nullptr, 0, true, &made) != 0) {
-      if (hadRcw) ktlRaiseError(kErrStream, cannotCreate());
-      return -1;
-    }
-    ktlValClear(&t->name);
-    ktlValSet(&t->name, kValString, "MemStream");
+    made = ktlStreamOpen(nullptr, 0, true, &t->name);
+    if (!made) return -1;
   }
   if (!made) {
-    ktlRaiseError(kErrStream, badParameters());
+    ktlStreamBadParameters();
     return -1;
   }
   std::string enc = encoding ? encoding : "";

@@ -14,18 +14,8 @@ class CodePageBuiltins : public ktltest::BuiltinTest {};
 std::string oem(const std::string& utf8) { return kttest::iconvFromUtf8("CP866", utf8); }
 std::string ansi(const std::string& utf8) { return kttest::iconvFromUtf8("CP1251", utf8); }
 
-std::string hexOf(const std::string& bytes) {
-  std::string out;
-  char b[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(b, sizeof b, "%02x", c);
-    out += b;
-  }
-  return out;
-}
-
 // Each row prints the built-in's result for a literal of the script's own
-// (OEM) bytes; results are compared as bytes.
+// (OEM) bytes.
 TEST_F(CodePageBuiltins, ConversionsGiveTheBytesOfTheTargetPage) {
   const struct {
     std::string call;
@@ -46,17 +36,15 @@ TEST_F(CodePageBuiltins, ConversionsGiveTheBytesOfTheTargetPage) {
       {"utf8_to_oem(\"\\xFF\")", ""},
       {"utf8_to_ansi(\"\\xE0\\x80\\xAF\")", ""},
   };
-  for (const auto& r : rows)
-    EXPECT_EQ(hexOf(run("Print(" + r.call + ");\n")), hexOf(r.out)) << r.call;
+  for (const auto& r : rows) EXPECT_EQ((run("Print(" + r.call + ");\n")), r.out) << r.call;
 }
 
 TEST_F(CodePageBuiltins, WithoutForcedConversionOnlyAForcedCallConverts) {
   st->noForcedCpConversion = 1;
   const std::string text = oem("Жук");
-  EXPECT_EQ(hexOf(run("Print(ToANSI(\"" + text + "\"));\n")), hexOf(text));
-  EXPECT_EQ(hexOf(run("Print(oem_to_ansi(\"" + text + "\", TRUE));\n")), hexOf(ansi("Жук")));
-  EXPECT_EQ(hexOf(run("Print(ansi_to_oem(\"" + ansi("Жук") + "\", FALSE));\n")),
-            hexOf(ansi("Жук")));
+  EXPECT_EQ((run("Print(ToANSI(\"" + text + "\"));\n")), text);
+  EXPECT_EQ((run("Print(oem_to_ansi(\"" + text + "\", TRUE));\n")), ansi("Жук"));
+  EXPECT_EQ((run("Print(ansi_to_oem(\"" + ansi("Жук") + "\", FALSE));\n")), ansi("Жук"));
 }
 
 }  // namespace
