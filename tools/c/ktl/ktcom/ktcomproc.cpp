@@ -5,6 +5,7 @@
 
 #include "ktl/ktcom/ktcomstrm.h"
 #include "ktl/ktcom/ktcomstub.h"
+#include "ktl/ktcom/ktcomwrap.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextclass.h"
@@ -69,15 +70,6 @@ bool TDispProcImpl::same(const ScriptValue* p) const {
          std::memcmp(p->bytes + 8, procedure_.bytes + 8, sizeof(int32_t)) == 0;
 }
 
-// The current runtime error into the KTCOM error information.
-int32_t transferError(KtComEnv* env) {
-  char line[512] = "";
-  ktlErrorLine(line, sizeof line);
-  const ScriptErrItem* last = ktlErrorLast();
-  ktcomEnvError(env, last ? last->code : kKtErrInfoSet, 10, "%s", line);
-  return kKtErrInfoSet;
-}
-
 int32_t TDispProcImpl::invoke(IKtArgs* args) {
   if (!rcw_ || !args) return kKtRefused;
   ScriptThreadState* before = ktlSwitchState(state_);
@@ -96,7 +88,7 @@ int32_t TDispProcImpl::invoke(IKtArgs* args) {
       std::memcpy(&member, procedure_.bytes + 8, sizeof member);
       ok = extObjInvoke(procedure_.ref.a, member, 0, n, cells, result, byRef) != -1;
     }
-    code = ok ? ktCall<int32_t>(rcw_, 14, args, int32_t(0), cells, n) : transferError(env());
+    code = ok ? ktCall<int32_t>(rcw_, 14, args, int32_t(0), cells, n) : ktcomTransferError(env());
     ktCall<int32_t>(rcw_, 15, cells, n);
   }
   ktlSwitchState(before);

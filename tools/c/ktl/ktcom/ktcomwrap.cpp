@@ -22,27 +22,9 @@ namespace {
 constexpr int32_t kMemberProperty = 1;
 constexpr int32_t kMemberMethodKind = 0;
 
-void objAddRef(void* o) {
-  const ExtObjTable* t = ktlObjTable(o);
-  if (ktlObjHas(t, 1, t ? t->addRef : nullptr)) t->addRef(o);
-}
-void objRelease(void* o) {
-  const ExtObjTable* t = ktlObjTable(o);
-  if (ktlObjHas(t, 2, t ? t->release : nullptr)) t->release(o);
-}
 int32_t objMessage(void* o, int32_t message, void* data) {
   const ExtObjTable* t = ktlObjTable(o);
   return ktlObjHas(t, 17, t ? t->message : nullptr) ? t->message(o, message, data) : -1;
-}
-
-// The current runtime error into the KTCOM error information; its code.
-int32_t transferError(KtComEnv* env) {
-  char line[512] = "";
-  ktlErrorLine(line, sizeof line);
-  const ScriptErrItem* last = ktlErrorLast();
-  const int32_t code = last && last->code ? last->code : kKtErrInfoSet;
-  ktcomEnvError(env, code, 10, "%s", line);
-  return code;
 }
 
 // The metadata of a script object.
@@ -90,13 +72,13 @@ TMetaInfoKTLImpl::TMetaInfoKTLImpl(KtComEnv* env, void* script, ScriptThreadStat
     : TKtObjBase(env), script_(script), state_(state), host_(host) {
   primary_.tbl = kMetaSlots;
   bindPart(&life_, kMetaLifeSlots);
-  objAddRef(script_);
+  ktlObjAddRef(script_);
   if (host_) ktAddRef(host_);
 }
 
 TMetaInfoKTLImpl::~TMetaInfoKTLImpl() {
   ScriptThreadState* before = ktlSwitchState(state_);
-  objRelease(script_);
+  ktlObjRelease(script_);
   ktlSwitchState(before);
   if (host_) ktRelease(host_);
 }
@@ -265,7 +247,7 @@ int32_t TKtlWraperImpl::attach(void* script, bool takeRef, IRCW* rcw, ScriptThre
   state_ = state;
   host_ = host;
   if (host_) ktAddRef(host_);
-  if (takeRef) objAddRef(script_);
+  if (takeRef) ktlObjAddRef(script_);
   rcw_ = rcw;
   ktCall<int32_t>(rcw_, 7, primary());
   ktAddRef(rcw_);
@@ -277,7 +259,7 @@ void TKtlWraperImpl::detach() {
   if (!rcw) return;
   ktCall<int32_t>(rcw, 8, primary());
   ScriptThreadState* before = ktlSwitchState(state_);
-  objRelease(std::exchange(script_, nullptr));
+  ktlObjRelease(std::exchange(script_, nullptr));
   ktlSwitchState(before);
   if (IKtObj* host = std::exchange(host_, nullptr)) ktRelease(host);
   ktRelease(rcw);
@@ -347,7 +329,7 @@ int32_t TKtlWraperImpl::invokeMember(int32_t id, int32_t flags, IKtArgs* args) {
                                                    : (read ? 3 : 2);
     answer = extObjInvoke(script_, id, op, c.n, c.cells, c.result(), c.byRef());
   }
-  if (answer == -1) return transferError(env());
+  if (answer == -1) return ktcomTransferError(env());
   return c.back(args, 0);
 }
 
@@ -367,7 +349,8 @@ int32_t TKtlWraperImpl::callHost(int32_t flags, IKtArgs* args) {
                      : (flags & kKtInvokeGet)    ? kSymGet
                      : (flags & kKtInvokeMethod) ? kSymCall
                                                  : kSymPut;
-  if (!ktlSymAccess(proc, op, c.cells, c.n, c.result(), c.byRef())) return transferError(env());
+  if (!ktlSymAccess(proc, op, c.cells, c.n, c.result(), c.byRef()))
+    return ktcomTransferError(env());
   return c.back(args, 1);
 }
 
@@ -415,6 +398,15 @@ int32_t TKtlWraperImpl::invoke(int32_t id, int32_t flags, IKtArgs* args, int32_t
 }
 
 }  // namespace
+
+int32_t ktcomTransferError(KtComEnv* env) {
+  char line[512] = "";
+  ktlErrorLine(line, sizeof line);
+  const ScriptErrItem* last = ktlErrorLast();
+  const int32_t code = last && last->code ? last->code : kKtErrInfoSet;
+  ktcomEnvError(env, code, 10, "%s", line);
+  return code;
+}
 
 IDispObj* ktcomScriptStubNew(IRCW* rcw, ScriptThreadState* state, void* script, IKtObj* host) {
   if (!rcw || !script) return nullptr;

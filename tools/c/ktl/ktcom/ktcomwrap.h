@@ -33,3 +33,6 @@ IDispObj* ktcomScriptStubNew(IRCW* rcw, ScriptThreadState* state, void* script, 
 void* ktcomScriptStubObject(IKtObj* stub);
 ScriptThreadState* ktcomScriptStubState(IKtObj* stub);
 void ktcomScriptStubDetach(IKtObj* stub);
+// The interpreter's current runtime error into the KTCOM error information
+// (its line as the text); its code.
+int32_t ktcomTransferError(KtComEnv* env);
