@@ -24,6 +24,9 @@
 inline constexpr uint8_t kFrameObjectPassed = 0x1;
 inline constexpr uint8_t kFrameNativeArgs = 0x2;
 inline constexpr uint8_t kFrameBodyRunning = 0x4;
+// A member call from a script: args holds the written arguments, argument
+// 0 of the frame being the object.
+inline constexpr uint8_t kFrameMemberArgs = 0x8;
 
 struct ScriptFrame {
   ScriptFrame* parent;

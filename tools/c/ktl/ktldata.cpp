@@ -243,6 +243,10 @@ void ktlInstallDataBindings() {
   ktlSetBindings(&dataBindings);
 }
 
+std::string ktlTextFilePath(const char* name) {
+  return searched(name ? name : "", textDirs, ".txt");
+}
+
 void ktlSetDataDirs(const char* text, const char* dbf) {
   textDirs = text ? text : "";
   dbfDirs = dbf ? dbf : "";

@@ -43,6 +43,9 @@
 
 void ktlInstallDataBindings();
 void ktlSetDataDirs(const char* textDirs, const char* dbfDirs);
+// A text file's path: searched with ".txt" along the text directories,
+// else completed in the first.
+std::string ktlTextFilePath(const char* name);
 
 // Array instances.
 struct ArrayVarInstance {

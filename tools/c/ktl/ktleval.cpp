@@ -139,8 +139,9 @@ void memberCall(ScriptValue* objectCell, ScriptSelector* sel, ScriptArgSelector*
                 ScriptValue* out, ScriptValue* value, ScriptThreadState* st) {
   void* object = objectCell->p;
   ScriptValue* ret = ktlPushCopyIn(nullptr, st);
+  RingList ring;
+  ringInit(&ring, RING_NOT_OWNER | RING_PREPEND, 0);
   if (args) {
-    RingList ring;
     ktlArgRing(args, &ring);
     for (auto* a = static_cast<ScriptArg*>(ringFirst(&ring)); a;
          a = static_cast<ScriptArg*>(ringNext(&ring, a)))
@@ -148,6 +149,10 @@ void memberCall(ScriptValue* objectCell, ScriptSelector* sel, ScriptArgSelector*
   }
   ktlPushCopyIn(objectCell, st);
   ktlEnterArgsFrame(ret, st);
+  // Native members reach the variables written as arguments.
+  auto* frame = static_cast<ScriptFrame*>(st->currentFrame);
+  frame->args = ring;
+  frame->flags |= kFrameMemberArgs;
   if (value)
     setMember(object, sel, value);
   else

@@ -56,6 +56,17 @@ inline bool ktlObjHas(const ExtObjTable* table, int n, Slot slot) {
   return table && table->size >= uint32_t(4 + 4 * n) && slot != nullptr;
 }
 
+// Counts an object up or down through its table, when the table has the
+// slot.
+inline void ktlObjAddRef(void* object) {
+  const ExtObjTable* t = ktlObjTable(object);
+  if (ktlObjHas(t, 1, t ? t->addRef : nullptr)) t->addRef(object);
+}
+inline void ktlObjRelease(void* object) {
+  const ExtObjTable* t = ktlObjTable(object);
+  if (ktlObjHas(t, 2, t ? t->release : nullptr)) t->release(object);
+}
+
 // Type information through slot 17: message 100 fills the counts record
 // (ktlapi.h), 102 the member record of the property whose index the sender
 // set (the sender zeroes the rest); -1 when the object does not answer.

@@ -18,7 +18,8 @@ constexpr int32_t kErrRuntime = 42;
 
 // The caller's written argument i of the current script call, or null.
 ScriptArg* writtenArg(ScriptFrame* f, int32_t i) {
-  if (!f || (f->flags & kFrameNativeArgs)) return nullptr;
+  if (!f || (f->flags & (kFrameNativeArgs | kFrameMemberArgs)) == kFrameNativeArgs) return nullptr;
+  if (f->flags & kFrameMemberArgs) --i;
   const int32_t given = ringCount(&f->args);
   if (i < 0 || i >= given) return nullptr;
   return static_cast<ScriptArg*>(ringAt(&f->args, given - 1 - i));
@@ -41,7 +42,11 @@ int setParm(int32_t i, const ScriptValue* cell, bool byRefOnly) {
       ktlValClear(arg);
       ktlValCopy(cell, arg);
     }
-    return 1;
+    // A script's member call: the variable written there takes it too.
+    if (!(f->flags & kFrameMemberArgs)) return 1;
+    ScriptArg* a = writtenArg(f, i);
+    if (!isPlainVariable(a) || (byRefOnly && !(a->flags & kArgByReference))) return 1;
+    cell = arg;
   }
   ScriptArg* a = writtenArg(f, i);
   if (!isPlainVariable(a) || (byRefOnly && !(a->flags & kArgByReference))) return 0;

@@ -8,6 +8,7 @@
 
 #include "ktl/ktlarray.h"
 #include "ktl/ktlbicall.h"
+#include "ktl/ktlbicp.h"
 #include "ktl/ktlbuiltins.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktleval.h"
@@ -411,14 +412,14 @@ void ktlSystemRegister() {
       {kValString, "GetUserName", ktlBiGetUserName},
       {kValString, "GenClassName", ktlBiGenClassName},
       {kValString, "SysGetProperty", ktlBiSysGetProperty},
-      {kValString, "ansi_to_oem", nullptr},
-      {kValString, "oem_to_ansi", nullptr},
-      {kValString, "ansi_to_utf8", nullptr},
-      {kValString, "oem_to_utf8", nullptr},
-      {kValString, "utf8_to_oem", nullptr},
-      {kValString, "utf8_to_ansi", nullptr},
-      {kValString, "ToOEM", nullptr},
-      {kValString, "ToANSI", nullptr},
+      {kValString, "ansi_to_oem", ktlBiAnsiToOem},
+      {kValString, "oem_to_ansi", ktlBiOemToAnsi},
+      {kValString, "ansi_to_utf8", ktlBiAnsiToUtf8},
+      {kValString, "oem_to_utf8", ktlBiOemToUtf8},
+      {kValString, "utf8_to_oem", ktlBiUtf8ToOem},
+      {kValString, "utf8_to_ansi", ktlBiUtf8ToAnsi},
+      {kValString, "ToOEM", ktlBiAnsiToOem},
+      {kValString, "ToANSI", ktlBiOemToAnsi},
       {kValBool, "StrIsNumber", ktlBiStrIsNumber},
       {kValBool, "GetParm", ktlBiGetParm},
       {kValBool, "SetParm", ktlBiSetParm},

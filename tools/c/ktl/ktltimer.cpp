@@ -1,11 +1,16 @@
 #include "ktl/ktltimer.h"
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <map>
+#include <mutex>
 
 #include "ktl/ktlapi.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlextclass.h"
+#include "ktl/ktlhostsvc.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalue.h"
@@ -26,13 +31,86 @@ void start(TimerData* t) {
 
 int32_t init(void*, void*) { return 0; }
 
-// Starting a timer is the timer service's: nothing starts yet.
-int32_t setTimer(void*, ScriptValue* result) {
-  if (result) {
-    const uint8_t no = 0;
-    ktlValClear(result);
-    ktlValSet(result, kValBool, &no);
+const KtlTimerService* service = nullptr;
+
+// The system timers by id, for the ticks of any thread.
+std::mutex systemMutex;
+std::map<intptr_t, KtlTimerRec*> systemTimers;
+intptr_t lastSystemId = 0;
+
+void setBool(ScriptValue* result, bool v) {
+  if (!result) return;
+  const uint8_t b = v ? 1 : 0;
+  ktlValClear(result);
+  ktlValSet(result, kValBool, &b);
+}
+
+bool startSystem(KtlTimerRec* r, uint32_t period) {
+  const KtlTimerService* s = service;
+  if (!s) return false;
+  {
+    std::lock_guard<std::mutex> lock(systemMutex);
+    r->systemId = ++lastSystemId;
+    systemTimers[r->systemId] = r;
   }
+  if (s->start(r->systemId, period)) return true;
+  std::lock_guard<std::mutex> lock(systemMutex);
+  systemTimers.erase(r->systemId);
+  r->systemId = 0;
+  return false;
+}
+
+bool startHost(KtlTimerRec* r, uint32_t period) {
+  KtlHostTimerMsg m{int32_t(period), ktlTimerFire, r, r->userId, -1, 1};
+  ktlHostMsg(kMsgHostTimer, &m);
+  r->hostId = m.hostId;
+  return m.hostId != -1;
+}
+
+int32_t setTimer(void* d, ScriptValue* result) {
+  const int32_t period = ktlArgInt(1, 10000);
+  const ScriptValue* p = ktlArg(3);
+  const bool system = ktlArgBool(4, false);
+  ScriptSymbol* procedure = nullptr;
+  void* object = nullptr;
+  int32_t member = 0;
+  if (p->type == kValString && p->s) {
+    procedure = ktlFindProc(p->s);
+  } else if (p->type == kValProcRef) {
+    procedure = static_cast<ScriptSymbol*>(p->p);
+  } else if (p->type == kValMethodRef) {
+    KtlMethodRef ref{};
+    ktlValGet(p, &ref);
+    object = ref.object;
+    member = ref.member;
+  }
+  if (!system && !procedure && !object) {
+    setBool(result, false);
+    return 0;
+  }
+  auto* r = static_cast<KtlTimerRec*>(ktlAlloc(sizeof(KtlTimerRec)));
+  if (!r) {
+    setBool(result, false);
+    return 0;
+  }
+  *r = KtlTimerRec{};
+  r->userId = ktlArgInt(2, 0);
+  r->procedure = procedure;
+  r->methodObject = object;
+  r->memberId = member;
+  r->owner = ktlThreadState();
+  r->hostId = -1;
+  r->ownerThread = int32_t(::gettid());
+  r->system = system ? 1 : 0;
+  const uint32_t ms = period < 0 ? 0 : uint32_t(period);
+  r->started = (system ? startSystem(r, ms) : startHost(r, ms)) ? 1 : 0;
+  if (!r->started) {
+    ktlFree(r);
+    setBool(result, false);
+    return 0;
+  }
+  ringAppend(&dataOf(d)->timers, r);
+  setBool(result, true);
   return 0;
 }
 
@@ -111,7 +189,34 @@ int32_t ktlTimerCount(void* object) {
   return t ? ringCount(&t->timers) : -1;
 }
 
-void ktlTimerFree(void* timer) { ktlFree(timer); }
+void ktlTimerFree(void* timer) {
+  auto* r = static_cast<KtlTimerRec*>(timer);
+  if (r && r->started && r->system) {
+    {
+      std::lock_guard<std::mutex> lock(systemMutex);
+      systemTimers.erase(r->systemId);
+    }
+    if (const KtlTimerService* s = service) s->stop(r->systemId);
+  } else if (r && r->started && r->hostId != -1) {
+    KtlHostTimerMsg m{0, ktlTimerFire, r, r->userId, -1, 0};
+    ktlHostMsg(kMsgHostTimer, &m);
+  }
+  ktlFree(timer);
+}
+
+void ktlSetTimerService(const KtlTimerService* s) { service = s; }
+
+void ktlSystemTimerFire(intptr_t id) {
+  KtlTimerRec* r = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(systemMutex);
+    auto it = systemTimers.find(id);
+    if (it != systemTimers.end() && it->second->ownerThread == int32_t(::gettid())) r = it->second;
+  }
+  // Only the owning thread frees its timers, so the record stays while it
+  // runs here.
+  if (r) ktlTimerFire(0, 0, r);
+}
 
 void ktlTimerFire(intptr_t, intptr_t, KtlTimerRec* timer) {
   if (!timer) return;

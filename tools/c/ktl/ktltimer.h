@@ -1,7 +1,16 @@
 // KtlTimer: the native class whose objects keep a list of timers.  Each
 // timer calls a procedure, or a method of an object, with its user id when
-// it fires.  Starting timers (setTimer) belongs to the timer service; until
-// it exists setTimer starts nothing and answers FALSE.
+// it fires.
+//
+// setTimer(period in ms, 10000 by default; user id, 0; procedure: a
+// name, PROCREF or METHODREF; system flag) adds a timer and starts it: a
+// system timer through the timer service the host installs (none: FALSE),
+// otherwise, with a procedure, a host timer through host message 170
+// (TRUE when the host gave an id).  Without a procedure or the system flag
+// nothing starts and the answer is FALSE.  A system timer fires only on
+// the thread that made it: a tick on another thread does nothing.  The
+// map of system timers is guarded.  The method object of a METHODREF is
+// not counted: the timer goes with its KtlTimer object.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +27,34 @@ struct KtlTimerRec {
   void* methodObject;       // else its member is called with the user id
   int32_t memberId;
   ScriptThreadState* owner;  // the state the timer fires in
+  intptr_t systemId;         // the system timer's id, 0 for none
+  int32_t hostId;            // the host timer's id, -1 for none
+  int32_t ownerThread;       // the thread that made it (gettid)
+  uint8_t started;
+  uint8_t system;
+};
+
+// The host's system timers: start calls ktlSystemTimerFire(id) on the
+// host's timer thread every period until stop; false when none can be made.
+struct KtlTimerService {
+  bool (*start)(intptr_t id, uint32_t periodMs);
+  void (*stop)(intptr_t id);
+};
+// Installs the service (null: no system timers).
+void ktlSetTimerService(const KtlTimerService* service);
+// A system timer's tick: its timer fires when it is known and this thread
+// made it; otherwise nothing happens.
+void ktlSystemTimerFire(intptr_t id);
+
+// Host message 170: a host timer started (start 1, hostId out) or stopped.
+inline constexpr int kMsgHostTimer = 170;
+struct KtlHostTimerMsg {
+  int32_t period;
+  void (*routine)(intptr_t, intptr_t, KtlTimerRec*);
+  KtlTimerRec* record;
+  int32_t userId;
+  int32_t hostId;
+  int32_t start;
 };
 
 // Registers "KtlTimer" with the current state (the "system" module does).

@@ -40,7 +40,8 @@ TEST_F(ThreadRcw, OnePerThreadAnsweringItsTwoInterfaces) {
   EXPECT_STREQ(ktClassName(rcw), "TKtlWrpHost");
   EXPECT_EQ(ktEnv(rcw), ktcomTestEnv());
   // Its table has all 24 slots; those not offered refuse.
-  for (int slot = 7; slot < 24; ++slot) EXPECT_EQ(ktCall<int32_t>(rcw, slot), kKtRefused) << slot;
+  for (int slot : {9, 10, 11, 12, 13, 23})
+    EXPECT_EQ(ktCall<int32_t>(rcw, slot), kKtRefused) << slot;
   // Version 13: the clear callback is registered.
   EXPECT_EQ(ktcomTestStats().clearCallbacks.size(), 1u);
   for (KtIid id : {1, 102, 2, 4, 6, 8, 13, 15, 17, 18, 24, 103, 10}) {

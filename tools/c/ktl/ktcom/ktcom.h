@@ -171,6 +171,24 @@ inline int32_t ktMetaMember(IMetaInfo* m, int32_t index, int32_t mask, KtMemberI
   return ktCall<int32_t>(m, 8, index, mask, out);
 }
 
+// IKtStream: 5 read, 6 write, 7 seek (origin 0 start, 1 current, 2
+// end), 8 tell, 9 size, 10 setSize, 11 flush, 12 the COM IStream the
+// stream keeps.  Offsets and sizes are 32-bit.
+inline int32_t ktStrmRead(IKtStream* s, void* buf, int32_t n, int32_t* got) {
+  return ktCall<int32_t>(s, 5, buf, n, got);
+}
+inline int32_t ktStrmWrite(IKtStream* s, const void* buf, int32_t n, int32_t* put) {
+  return ktCall<int32_t>(s, 6, buf, n, put);
+}
+inline int32_t ktStrmSeek(IKtStream* s, int32_t offset, int32_t origin) {
+  return ktCall<int32_t>(s, 7, offset, origin);
+}
+inline int32_t ktStrmTell(IKtStream* s, int32_t* pos) { return ktCall<int32_t>(s, 8, pos); }
+inline int32_t ktStrmSize(IKtStream* s, int32_t* size) { return ktCall<int32_t>(s, 9, size); }
+inline int32_t ktStrmSetSize(IKtStream* s, int32_t size) { return ktCall<int32_t>(s, 10, size); }
+inline int32_t ktStrmFlush(IKtStream* s) { return ktCall<int32_t>(s, 11); }
+inline int32_t ktStrmComStream(IKtStream* s, void** out) { return ktCall<int32_t>(s, 12, out); }
+
 // IKtArgs.
 inline int32_t ktArgsSet(IKtArgs* a, int32_t index, KtArgType type, const void* value) {
   return ktCall<int32_t>(a, 6, index, type, value);

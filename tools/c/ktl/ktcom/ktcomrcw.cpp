@@ -5,20 +5,28 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ktl/ktcom/ktcomobj.h"
+#include "ktl/ktcom/ktcomproc.h"
+#include "ktl/ktcom/ktcomstrm.h"
+#include "ktl/ktcom/ktcomwrap.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
+#include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlstream.h"
 #include "ktl/ktlvalimpl.h"
 #include "ktl/ktlvalue.h"
+#include "money/cp866lit.h"
 #include "numeric/ext80.h"
 
 namespace {
@@ -54,6 +62,13 @@ class Rcw : public TKtObjBase {
   ScriptThreadState* state = nullptr;
   IKtObj* host = nullptr;  // the host's RCW host object, not counted
   std::vector<Wrapper*> wrappers;
+  std::vector<IKtObj*> procStubs;    // not counted: each stub leaves at its end
+  std::vector<IKtObj*> scriptStubs;  // the same for script objects
+  struct ClearHandler {
+    IKtObj* stub;  // its IDispObj, counted
+    bool oneShot;
+  };
+  std::vector<ClearHandler> clearHandlers;
 };
 
 struct ThreadRcw {
@@ -74,6 +89,42 @@ Rcw* requireRcw() {
 
 int32_t wrapNew(Rcw* rcw, IKtObj* object, const char* cls, void** out);
 extern const ExtObjTable kWrapperTable;
+
+int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i, int mode);
+int32_t argToValue(Rcw* rcw, IKtArgs* block, int32_t i, ScriptValue* cell);
+
+// An array as a nested block, one element per array element (element 0
+// of the block unused), converted with the same mode.
+int32_t arrayToArg(Rcw* rcw, void* array, IKtArgs* block, int32_t i, int mode) {
+  const int32_t n = ktlArraySize(array);
+  IKtArgs* nested = nullptr;
+  if (ktAppNewArgs(ktEnvApp(rcw->env()), n, 0, 0, &nested) != 0 || !nested) return kKtRefused;
+  TKtObjPtr held(nested);
+  for (int32_t k = 0; k < n; ++k)
+    if (valueToArg(rcw, ktlArrayElem(array, k), nested, k + 1, mode == 0 ? 0 : 1) != 0)
+      return kKtRefused;
+  return ktArgsSet(block, i, kKtArgBlock, nested);
+}
+
+// A nested block as a new TArray.
+int32_t argToArray(Rcw* rcw, IKtArgs* nested, ScriptValue* cell) {
+  TArray* a = ktlArrayNew(10, 5);
+  if (!a) return kKtRefused;
+  ScriptValue array{};
+  ktlValSet(&array, kValObject, a);
+  const int32_t n = ktArgsCount(nested);
+  ScriptValue item{};
+  for (int32_t k = 1; k < n; ++k) {
+    if (argToValue(rcw, nested, k, &item) != 0) {
+      ktlValClear(&array);
+      return kKtRefused;
+    }
+    ktlArraySetElem(a, k - 1, &item);
+    ktlValClear(&item);
+  }
+  ktlValMove(&array, cell);
+  return 0;
+}
 
 // Script value to element i of the block; -1 for a value that has no
 // KTCOM form.  Mode 1 and 2 pass by reference, 2 a 16-bit parameter.
@@ -118,11 +169,22 @@ int32_t valueToArg(Rcw* rcw, const ScriptValue* cell, IKtArgs* block, int32_t i,
       return ktArgsSet(block, i, kKtArgDecimal, &cell->i64);
     case kValNumeric:
       return ktArgsSet(block, i, kKtArgNumeric, ktlNumericOf(cell));
+    case kValProcRef:
+    case kValMethodRef: {
+      IDispObj* stub = nullptr;
+      if (!rcw || ktCall<int32_t>(rcw->primary(), 18, cell, &stub) != 0) return kKtRefused;
+      const int32_t code = ktArgsSet(block, i, kKtArgObject, stub);
+      ktRelease(stub);
+      return code;
+    }
     case kValObject: {
-      const ExtObjTable* t = ktlObjTable(cell->p);
-      if (!t || !rcw || wrapOf(cell->p)->table != t || wrapOf(cell->p)->rcw != rcw)
-        return kKtRefused;
-      return ktArgsSet(block, i, kKtArgObject, wrapOf(cell->p)->object);
+      if (rcw && cell->p && ktlAsArray(cell->p)) return arrayToArg(rcw, cell->p, block, i, mode);
+      if (!rcw || !cell->p) return kKtRefused;
+      IDispObj* object = nullptr;
+      if (ktCall<int32_t>(rcw->primary(), 6, cell->p, &object) != 0 || !object) return kKtRefused;
+      const int32_t code = ktArgsSet(block, i, kKtArgObject, object);
+      ktRelease(object);
+      return code;
     }
     default:
       return kKtRefused;
@@ -189,6 +251,8 @@ int32_t argToValue(Rcw* rcw, IKtArgs* block, int32_t i, ScriptValue* cell) {
     case kKtArgNumeric:
       ktlValSet(cell, kValNumeric, e->v.raw);
       return 0;
+    case kKtArgBlock:
+      return e->v.obj ? argToArray(rcw, e->v.obj, cell) : 0;
     case kKtArgObject: {
       if (!e->v.obj) return 0;
       void* wrapped = nullptr;
@@ -459,6 +523,16 @@ bool isWrapper(const void* o) { return o && ktlObjTable(const_cast<void*>(o)) ==
 int32_t wrapNew(Rcw* rcw, IKtObj* object, const char* cls, void** out) {
   *out = nullptr;
   if (!rcw || !object) return kKtRefused;
+  // A script object of this state comes back as itself.
+  TKtObjPtr wraper;
+  if (ktGetInterface(object, kIidKtlWraper, wraper.out()) &&
+      ktcomScriptStubState(wraper.get()) == rcw->state) {
+    if (void* script = ktcomScriptStubObject(wraper.get())) {
+      ktlObjTable(script)->addRef(script);
+      *out = script;
+      return 0;
+    }
+  }
   for (Wrapper* w : rcw->wrappers)
     if (w->object == object) {
       ++w->refs;
@@ -485,14 +559,153 @@ int32_t rcwWrap(IKtObj* o, IKtObj* object, void** out, int32_t* isNew) {
   if (isNew) *isNew = rcw->wrappers.size() > before ? 1 : 0;
   return code;
 }
-int32_t rcwUnwrap(IKtObj*, void* script, IDispObj** out) {
+// A KTCOM wrapper's own object; else the script object's stub, the
+// existing one or a new one.
+int32_t rcwUnwrap(IKtObj* o, void* script, IDispObj** out) {
   *out = nullptr;
-  if (!isWrapper(script)) return kKtRefused;
-  *out = wrapOf(script)->object;
-  ktAddRef(*out);
+  if (!script) return kKtRefused;
+  if (isWrapper(script)) {
+    *out = wrapOf(script)->object;
+    ktAddRef(*out);
+    return 0;
+  }
+  // Script class instances and native class instances get stubs.
+  if (!extInstanceData(script) && ktlObjTable(script) != ktlClassInstanceTable()) return kKtRefused;
+  Rcw* rcw = static_cast<Rcw*>(TKtObjBase::of(o));
+  for (IKtObj* stub : rcw->scriptStubs)
+    if (ktcomScriptStubObject(stub) == script)
+      return ktGetInterface(stub, kIidDispObj, out) ? 0 : kKtRefused;
+  *out = ktcomScriptStubNew(rcw->primary(), ktlThreadState(), script, rcw->host);
+  return *out ? 0 : kKtRefused;
+}
+int32_t rcwAddScriptStub(IKtObj* o, IKtObj* stub) {
+  static_cast<Rcw*>(TKtObjBase::of(o))->scriptStubs.push_back(stub);
   return 0;
 }
-// The slots past 6 are not offered yet: each refuses.
+int32_t rcwRemoveScriptStub(IKtObj* o, IKtObj* stub) {
+  std::vector<IKtObj*>& list = static_cast<Rcw*>(TKtObjBase::of(o))->scriptStubs;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == stub) {
+      list.erase(list.begin() + long(i));
+      break;
+    }
+  return 0;
+}
+Rcw* rcwOf(IKtObj* o) { return static_cast<Rcw*>(TKtObjBase::of(o)); }
+
+// Slot 22: the block's elements after first as cells, the last argument
+// first, then the result cell (element 0 when it is marked by reference)
+// and one by-reference byte a cell, in one allocation.
+int32_t rcwCellsFromArgs(IKtObj* o, IKtArgs* block, int32_t first, ScriptValue** out,
+                         int32_t* count) {
+  Rcw* rcw = rcwOf(o);
+  *out = nullptr;
+  *count = 0;
+  const int32_t total = ktArgsCount(block);
+  const int32_t n = total - first - 1 > 0 ? total - first - 1 : 0;
+  const size_t bytes = sizeof(ScriptValue) * size_t(n + 1) + size_t(n);
+  auto* cells = static_cast<ScriptValue*>(::operator new(bytes, std::nothrow));
+  if (!cells) return kKtRefused;
+  std::memset(static_cast<void*>(cells), 0, bytes);
+  auto* byRef = reinterpret_cast<uint8_t*>(cells + n + 1);
+  int32_t code = 0;
+  // Element 0 is the result asked for, or the value of a put.
+  if ((ktArgsFlags(block, 0) & kKtArgByRef) || ktArgsType(block, 0) != kKtArgEmpty)
+    code = argToValue(rcw, block, 0, cells + n);
+  for (int32_t k = 0; code == 0 && k < n; ++k) {
+    const int32_t e = first + 1 + k;
+    code = argToValue(rcw, block, e, cells + (n - 1 - k));
+    byRef[n - 1 - k] = (ktArgsFlags(block, e) & kKtArgByRef) ? 1 : 0;
+  }
+  if (code != 0) {
+    for (int32_t k = 0; k <= n; ++k) ktlValClear(cells + k);
+    ::operator delete(cells);
+    return code;
+  }
+  *out = cells;
+  *count = n;
+  return 0;
+}
+
+// Slot 14: the result and the by-reference cells back into the block.
+int32_t rcwArgsFromCells(IKtObj* o, IKtArgs* block, int32_t first, ScriptValue* cells, int32_t n) {
+  Rcw* rcw = rcwOf(o);
+  if (ktArgsFlags(block, 0) & kKtArgByRef) {
+    if (valueToArg(rcw, cells + n, block, 0, 0) != 0) return kKtRefused;
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t e = first + 1 + k;
+    if (!(ktArgsFlags(block, e) & kKtArgByRef)) continue;
+    if (valueToArg(rcw, cells + (n - 1 - k), block, e, 0) != 0) return kKtRefused;
+  }
+  return 0;
+}
+
+// Slot 15.
+int32_t rcwFreeCells(IKtObj*, ScriptValue* cells, int32_t n) {
+  if (!cells) return 0;
+  for (int32_t k = 0; k <= n; ++k) ktlValClear(cells + k);
+  ::operator delete(cells);
+  return 0;
+}
+
+// Slot 18: the procedure's stub, the existing one or a new one.
+int32_t rcwProcStub(IKtObj* o, const ScriptValue* cell, IDispObj** out) {
+  Rcw* rcw = rcwOf(o);
+  *out = nullptr;
+  for (IKtObj* stub : rcw->procStubs)
+    if (ktcomProcStubIs(stub, cell)) return ktGetInterface(stub, kIidDispObj, out) ? 0 : 5;
+  *out = ktcomProcStubNew(rcw->primary(), ktlThreadState(), cell);
+  return *out ? 0 : kKtNoInterface;
+}
+int32_t rcwAddProcStub(IKtObj* o, IKtObj* stub) {
+  rcwOf(o)->procStubs.push_back(stub);
+  return 0;
+}
+int32_t rcwRemoveProcStub(IKtObj* o, IKtObj* stub) {
+  std::vector<IKtObj*>& list = rcwOf(o)->procStubs;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == stub) {
+      list.erase(list.begin() + long(i));
+      break;
+    }
+  return 0;
+}
+
+// Slots 16 and 17.
+int32_t rcwAddClearHandler(IKtObj* o, const ScriptValue* cell, int32_t oneShot) {
+  IDispObj* stub = nullptr;
+  const int32_t code = rcwProcStub(o, cell, &stub);
+  if (code != 0) return code;
+  rcwOf(o)->clearHandlers.push_back({stub, oneShot != 0});
+  return 0;
+}
+int32_t rcwRemoveClearHandler(IKtObj* o, const ScriptValue* cell) {
+  std::vector<Rcw::ClearHandler>& list = rcwOf(o)->clearHandlers;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (ktcomProcStubIs(list[i].stub, cell)) {
+      IKtObj* stub = list[i].stub;
+      list.erase(list.begin() + long(i));
+      ktRelease(stub);
+      break;
+    }
+  return 0;
+}
+
+// Slot 21: every stub is cut off from the script side.
+int32_t rcwDetachAll(IKtObj* o) {
+  Rcw* rcw = rcwOf(o);
+  std::vector<Rcw::ClearHandler> handlers = std::move(rcw->clearHandlers);
+  rcw->clearHandlers.clear();
+  for (const Rcw::ClearHandler& h : handlers) ktRelease(h.stub);
+  const std::vector<IKtObj*> stubs = rcw->procStubs;
+  for (IKtObj* stub : stubs) ktcomProcStubDetach(stub);
+  const std::vector<IKtObj*> scripts = rcw->scriptStubs;
+  for (IKtObj* stub : scripts) ktcomScriptStubDetach(stub);
+  return 0;
+}
+
+// The slots not offered yet refuse.
 int32_t rcwRefused(IKtObj*) { return kKtRefused; }
 constexpr int kRcwSlotCount = 24;
 struct RcwTable {
@@ -501,12 +714,48 @@ struct RcwTable {
     const KtSlot head[] = {KT_OBJ_SLOTS, ktSlotOf(rcwWrap), ktSlotOf(rcwUnwrap)};
     for (int i = 0; i < kRcwSlotCount; ++i)
       slots[i] = i < int(std::size(head)) ? head[i] : ktSlotOf(rcwRefused);
+    slots[7] = ktSlotOf(rcwAddScriptStub);
+    slots[8] = ktSlotOf(rcwRemoveScriptStub);
+    slots[14] = ktSlotOf(rcwArgsFromCells);
+    slots[15] = ktSlotOf(rcwFreeCells);
+    slots[16] = ktSlotOf(rcwAddClearHandler);
+    slots[17] = ktSlotOf(rcwRemoveClearHandler);
+    slots[18] = ktSlotOf(rcwProcStub);
+    slots[19] = ktSlotOf(rcwAddProcStub);
+    slots[20] = ktSlotOf(rcwRemoveProcStub);
+    slots[21] = ktSlotOf(rcwDetachAll);
+    slots[22] = ktSlotOf(rcwCellsFromArgs);
   }
 };
 const RcwTable kRcwTable;
 const KtSlot* const kRcwSlots = kRcwTable.slots;
 
-void clearCallback(void*, intptr_t) {}
+// The environment's clear notice: every clear handler is called with the
+// word as its one argument (KtArgType 6); one-shot handlers go after.
+void clearCallback(void* data, intptr_t word) {
+  auto* rcw = static_cast<Rcw*>(data);
+  const std::vector<Rcw::ClearHandler> now = rcw->clearHandlers;
+  for (const Rcw::ClearHandler& h : now) {
+    ktAddRef(h.stub);
+    IKtArgs* block = nullptr;
+    if (ktAppNewArgs(ktEnvApp(rcw->env()), 1, 1, 0, &block) == 0 && block) {
+      const uint32_t w = uint32_t(word);
+      ktArgsSet(block, 1, kKtArgU32, &w);
+      ktInvoke(h.stub, 0, kKtInvokeMethod, block, 5);
+      ktRelease(block);
+    }
+    if (h.oneShot) {
+      std::vector<Rcw::ClearHandler>& list = rcw->clearHandlers;
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].stub == h.stub) {
+          list.erase(list.begin() + long(i));
+          ktRelease(h.stub);
+          break;
+        }
+    }
+    ktRelease(h.stub);
+  }
+}
 
 Rcw::Rcw(KtComEnv* env) : TKtObjBase(env) { primary_.tbl = kRcwSlots; }
 Rcw::~Rcw() {
@@ -516,6 +765,7 @@ Rcw::~Rcw() {
 
 void endThreadRcw() {
   if (Rcw* rcw = std::exchange(threadRcw.rcw, nullptr)) {
+    rcwDetachAll(rcw->primary());
     ktAppClearRemoteStubs(ktEnvApp(rcw->env()));
     rcw->release();
   }
@@ -686,6 +936,126 @@ void biClrRmtOnRelease() {
   ktlRetBool(false);
 }
 
+// The IKtStream of a wrapper argument (counted), or null.
+TKtObjPtr streamParm(int32_t i) {
+  TKtObjPtr s;
+  ScriptValue* cell = nullptr;
+  if (ktlGetParm(i, &cell) && cell->type == kValObject && isWrapper(cell->p))
+    ktGetInterface(wrapOf(cell->p)->object, kIidStream, s.out());
+  return s;
+}
+
+void biReadByte() {
+  if (!requireRcw()) return;
+  TKtObjPtr s = streamParm(0);
+  uint8_t b = 0;
+  int32_t got = 0;
+  const bool one = s && ktStrmRead(s.get(), &b, 1, &got) == 0 && got == 1;
+  if (one) {
+    const int32_t v = b;
+    ktlSetParmVal(1, kValInteger, &v);
+  }
+  ktlRetBool(one);
+}
+
+void biWriteByte() {
+  if (!requireRcw()) return;
+  TKtObjPtr s = streamParm(0);
+  ScriptValue* cell = nullptr;
+  ktlGetParm(1, &cell);
+  const uint8_t b = cell && cell->type == kValInteger ? uint8_t(cell->i) : 0;
+  int32_t put = 0;
+  ktlRetBool(s && ktStrmWrite(s.get(), &b, 1, &put) == 0 && put == 1);
+}
+
+const char* cannotMakeMark() {
+  return cp866Stored<cp866Lit("Невозможно создать объект MarkObj")>.data();
+}
+
+// The parameters in the typed stream form, copied into a new "$KTMK"
+// object, which comes back wrapped.
+void biCreateMarkObj() {
+  Rcw* rcw = requireRcw();
+  if (!rcw) return;
+  KtComEnv* env = rcw->env();
+  TKtComLockGuard lock(env);
+  TKtObjPtr mem, stream, mark;
+  int32_t code = strmCreateMem(env, nullptr, nullptr, 0, mem.out());
+  if (code == 0 && !ktGetInterface(mem.get(), kIidStream, stream.out())) code = kKtNoInterface;
+  for (int32_t i = 0; code == 0 && i < ktlParmCount(); ++i) {
+    ScriptValue* cell = nullptr;
+    ktlGetParm(i, &cell);
+    int32_t err = 0;
+    if (!ktlStreamWriteVal(stream.get(), cell, &err) && err != 0) code = err;
+  }
+  int32_t size = 0;
+  if (code == 0) code = ktStrmSize(stream.get(), &size);
+  if (code == 0) code = ktStrmSeek(stream.get(), 0, 0);
+  if (code == 0)
+    code = ktEnvCreateObject(env, nullptr, "$KTMK", nullptr, 26, mark.out(), 1, nullptr, nullptr,
+                             size);
+  TKtObjPtr buffer;
+  if (code == 0 && (!mark || !ktGetInterface(mark.get(), kIidMarkBuffer, buffer.out())))
+    code = kKtNoInterface;
+  if (code == 0) {
+    int32_t length = 0, got = 0;
+    void* into = ktCall<void*>(buffer.get(), 5, &length);
+    if (length < size || (!into && size > 0)) code = kKtRefused;
+    if (code == 0 && size > 0) code = ktStrmRead(stream.get(), into, size, &got);
+  }
+  void* wrapped = nullptr;
+  if (code == 0) code = wrapNew(rcw, mark.get(), nullptr, &wrapped);
+  if (code != 0) {
+    ktcomSetError(code);
+    ktlRaiseError(kErrKtcom, cannotMakeMark());
+    return;
+  }
+  ScriptValue result{};
+  ktlValSet(&result, kValObject, wrapped);
+  ktlSetRetCell(&result);
+  ktlValClear(&result);
+}
+
+// The values of a mark object into the parameters from 1 on.
+void biReadMarkObj() {
+  if (!requireRcw()) return;
+  ScriptValue* cell = nullptr;
+  TKtObjPtr buffer;
+  if (!ktlGetParm(0, &cell) || cell->type != kValObject || !isWrapper(cell->p) ||
+      !ktGetInterface(wrapOf(cell->p)->object, kIidMarkBuffer, buffer.out())) {
+    ktlRetBool(false);
+    return;
+  }
+  int32_t length = 0;
+  const void* data = ktCall<void*>(buffer.get(), 5, &length);
+  TRdStrm view(data, data ? length : 0);
+  ScriptValue value{};
+  int32_t err = 0;
+  for (int32_t i = 1; ktlStreamReadVal(view.stream(), &value, &err); ++i) {
+    ktlSetParm(i, &value);
+    ktlValClear(&value);
+  }
+  ktlValClear(&value);
+  ktlRetBool(true);
+}
+
+// AddClearHandler(procedure, one-shot) and RemClearHandler(procedure).
+const ScriptValue* procedureParm() {
+  ScriptValue* cell = nullptr;
+  ktlGetParm(0, &cell);
+  return cell && (cell->type == kValProcRef || cell->type == kValMethodRef) ? cell : nullptr;
+}
+void biAddClearHandler() {
+  Rcw* rcw = requireRcw();
+  const ScriptValue* p = rcw ? procedureParm() : nullptr;
+  if (p) rcwAddClearHandler(rcw->primary(), p, boolParm(1) ? 1 : 0);
+}
+void biRemClearHandler() {
+  Rcw* rcw = requireRcw();
+  const ScriptValue* p = rcw ? procedureParm() : nullptr;
+  if (p) rcwRemoveClearHandler(rcw->primary(), p);
+}
+
 // The built-ins whose KTCOM side is not offered here yet.
 void biNotOffered() {
   if (requireRcw()) ktlRaiseError(kErrKtcom, "KTCOM not supported");
@@ -702,17 +1072,17 @@ const RcwName kNames[] = {
     {kValObject, "CreateObject", biCreateObject},
     {kValUndefined, "LockRCWHost", biLockRCWHost},
     {kValUndefined, "UnLockRCWHost", biUnLockRCWHost},
-    {kValUndefined, "AddClearHandler", biNotOffered},
-    {kValUndefined, "RemClearHandler", biNotOffered},
+    {kValUndefined, "AddClearHandler", biAddClearHandler},
+    {kValUndefined, "RemClearHandler", biRemClearHandler},
     {kValUndefined, "PrintObject", biPrintObject},
     {kValObject, "GetNamedChanel", biNotOffered},
     {kValUndefined, "ClrRmtStubs", biClrRmtStubs},
     {kValObject, "ClrRmtOnRelease", biClrRmtOnRelease},
     {kValUndefined, "ShowKTCOMError", biNotOffered},
-    {kValBool, "ReadByte", biNotOffered},
-    {kValBool, "WriteByte", biNotOffered},
-    {kValBool, "CreateMarkObj", biNotOffered},
-    {kValBool, "ReadMarkObj", biNotOffered},
+    {kValBool, "ReadByte", biReadByte},
+    {kValBool, "WriteByte", biWriteByte},
+    {kValBool, "CreateMarkObj", biCreateMarkObj},
+    {kValBool, "ReadMarkObj", biReadMarkObj},
     {kValObject, "GetObjProps", biGetObjProps},
     {kValObject, "GetObjMethods", biGetObjMethods},
 };
@@ -763,6 +1133,8 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       m->initialised = 1;
       ScriptModule* chain = std::exchange(st->importChain, m);
       for (const RcwName& n : kNames) ktlAddProc(n.result, n.name, n.routine, 0);
+      ktlRegisterStreamClass();
+      ktlRegisterStreamDocClass();
       st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);

@@ -22,10 +22,21 @@
 // 19 (kind 6, local, extra -6) and raises 56 with the class name ("KTCOM
 // class" for none); PrintObject, GetObjProps and GetObjMethods read the
 // object's metadata (mask 4095) and raise 42 with their names for an
-// object that is no wrapper.  Values cross by their KtArgType: arrays,
-// script objects and procedures are not passed yet, and clear handlers,
-// channels, streams, mark objects and ShowKTCOMError answer "KTCOM not
-// supported".
+// object that is no wrapper.  ReadByte and WriteByte move one byte
+// through a wrapped IKtStream; CreateMarkObj writes its parameters in the
+// typed stream form into a new "$KTMK" object (kind 26) and ReadMarkObj
+// reads them back from its interface 26 into its parameters from 1 on.
+// Values cross by their KtArgType; a PROCREF or METHODREF goes as its
+// procedure stub (ktcomproc.h, one per procedure while it lives).
+// AddClearHandler keeps a procedure's stub, called with the word of the
+// environment's clear notice (one-shot handlers once); RemClearHandler
+// drops it.  When the RCW ends every stub is cut off from the script side.
+// An array goes as a nested block and comes back as a new TArray.  A
+// script class instance or native class instance goes as its wrapper stub
+// (ktcomwrap.h, one per object while it lives) and comes back as itself.
+// Channels and ShowKTCOMError answer "KTCOM not supported".
+//
+// The module also registers the script class TStream (ktlstream.h).
 //
 // ktcomRcwModule makes the internal module "RCW" for the state once
 // (answering the existing one after) and registers its built-ins with

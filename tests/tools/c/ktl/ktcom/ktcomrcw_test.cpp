@@ -6,41 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kttest.h"
+#include "ktcomscript.h"
 
 namespace {
-
-struct Row {
-  const char* source;
-  std::string out;  // "@" stands for the file's path
-  int status = 0;
-};
-
-// The balance line every run ends with: every lock entered was left and
-// no object of the runtime outlives the run.
-bool balanced(const std::string& tail) {
-  int enters = -1, leaves = -2, alive = -1;
-  return std::sscanf(tail.c_str(), "KTCOM: lock %d/%d, objects alive %d", &enters, &leaves,
-                     &alive) == 3 &&
-         enters == leaves && alive == 0;
-}
-
-void expectRuns(const std::vector<Row>& rows) {
-  kttest::TempDir dir;
-  const std::string path = dir.file("k.mac");
-  for (const Row& r : rows) {
-    kttest::writeFile(path, kttest::iconvFromUtf8("CP866", r.source));
-    std::string out, want = r.out;
-    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
-    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--ktcom-test", path}, &out),
-              r.status)
-        << r.source;
-    const size_t tail = out.rfind("KTCOM: lock ");
-    ASSERT_NE(tail, std::string::npos) << r.source << "\n" << out;
-    EXPECT_TRUE(balanced(out.substr(tail))) << r.source << "\n" << out.substr(tail);
-    EXPECT_EQ(out.substr(0, tail), want) << r.source;
-  }
-}
 
 const char kMake[] = "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\");\n";
 
@@ -202,6 +170,109 @@ TEST(KtcomRcw, HostLockAndReleaseNotification) {
       "LockRCWHost(); UnLockRCWHost(); ClrRmtStubs();\n"
       "PrintLn(ClrRmtOnRelease(o), \" \", ClrRmtOnRelease(5));\n");
   expectRuns({{source.c_str(), "False False\r\n"}});
+}
+
+}  // namespace
+
+namespace {
+
+const char kProcs[] =
+    "MACRO OnClear(w) PrintLn(\"clear \", w); END;\n"
+    "MACRO Once(w) PrintLn(\"once \", w); END;\n"
+    "MACRO Add(x, y) x = x + 100; RETURN x + y; END;\n"
+    "MACRO Bad(x, y) RunError(\"boom\"); END;\n"
+    "VAR p = @OnClear, q = @Once, a = @Add, b = @Bad;\n";
+
+std::string withProcs(const char* rest) { return made(kProcs) + rest; }
+
+TEST(KtcomRcw, ClearHandlersRunWithTheWordAndOneShotsRunOnce) {
+  const std::vector<std::string> sources = {
+      withProcs("AddClearHandler(p); AddClearHandler(q, TRUE);\n"
+                "o.FireClear(5); o.FireClear(6);\nRemClearHandler(p); o.FireClear(7);\n"),
+      // The same procedure twice is one stub; removing an unknown one is nothing.
+      withProcs("AddClearHandler(p); RemClearHandler(q); RemClearHandler(5); AddClearHandler(7);\n"
+                "o.FireClear(1);\n"),
+  };
+  expectRuns({{sources[0].c_str(), "clear 5\r\nonce 5\r\nclear 6\r\n"},
+              {sources[1].c_str(), "clear 1\r\n"}});
+}
+
+TEST(KtcomRcw, ProceduresPassedToKtcomAreCalledThroughTheirStubs) {
+  const std::vector<std::string> sources = {
+      // By-reference arguments and the result come back to the caller.
+      withProcs("PrintLn(o.CallBack(a, 4));\nPrintLn(o.CallBack(a, -100));\n"),
+      // A runtime error inside is the KTCOM call's failure.
+      withProcs("PrintLn(o.CallBack(b, 1));\n"),
+      withProcs("PrintLn(o.TypeOf(a));\n"),
+  };
+  expectRuns({{sources[0].c_str(), "104/112\r\n0/-200\r\n"},
+              {sources[1].c_str(),
+               "@(5): ERROR 42: Ошибка выполнения boom\n"
+               "@(7): ERROR 40: доступ к свойству или методу CallBack\n",
+               2},
+              {sources[2].c_str(), "9\r\n"}});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KtcomRcw, ArraysCrossAsNestedBlocksAndComeBackAsArrays) {
+  const std::vector<std::string> sources = {
+      made("VAR a = TArray(); a[0] = 1; a[1] = \"two\"; VAR b = TArray(); b[0] = 3.5; a[2] = b;\n"
+           "PrintLn(o.TypeOf(a));\nVAR c = o.Echo(a);\n"
+           "PrintLn(c.Size, \" \", c[0], \" \", c[1], \" \", c[2][0], \" \", ValType(c[2]));\n"
+           "PrintLn(o.Echo(TArray()).Size);\n"),
+      // Nested arrays, dates and wrapped objects go inside.
+      made("VAR a = TArray(); a[0] = 1; a[1] = TArray(); a[1][0] = Date(1, 1, 2000);\n"
+           "a[2] = o; PrintLn(o.TypeOf(a));\n"),
+  };
+  expectRuns(
+      {{sources[0].c_str(), "16\r\n3 1 two 3.5000 19\r\n0\r\n"}, {sources[1].c_str(), "16\r\n"}});
+}
+
+}  // namespace
+
+namespace {
+
+const char kClass[] =
+    "CLASS P\n  VAR z = 4;\n  MACRO M(k) return z + k; END;\nEND;\n"
+    "MACRO Glob(x) return x * 10; END;\n"
+    "MACRO Fails(x) RunError(\"inside\"); END;\n"
+    "VAR q = P();\n";
+
+std::string withClass(const char* rest) { return made(kClass) + rest; }
+
+TEST(KtcomRcw, ScriptObjectsReachKtcomThroughWrapperStubs) {
+  const std::vector<std::string> sources = {
+      withClass("PrintLn(o.Ask(q, \"M\", 1, 3));\nPrintLn(o.Ask(q, \"z\", 2));\n"
+                "o.Ask(q, \"Z\", 4, 9);\nPrintLn(q.z);\n"),
+      // The same script object comes back as itself, one stub for it.
+      withClass("VAR e = o.Echo(q);\ne.z = 11;\nPrintLn(q.z, \" \", o.TypeOf(q));\n"),
+      withClass("PrintLn(o.Describe(q));\nPrintLn(o.Describe(TStream()));\n"),
+  };
+  expectRuns({{sources[0].c_str(), "7\r\n4\r\n9\r\n"},
+              {sources[1].c_str(), "11 9\r\n"},
+              {sources[2].c_str(), "P:1:1:z\r\nTStream:2:18:name\r\n"}});
+}
+
+TEST(KtcomRcw, WrapperStubsAnswerUnknownNamesAndHostCalls) {
+  const std::vector<std::string> sources = {
+      withClass("PrintLn(o.Ask(q, \"nope\", 1));\n"),
+      withClass("PrintLn(o.Ask(q, \"_callHost\", 1, \"Glob\", 5));\n"),
+      withClass("PrintLn(o.Ask(q, \"_callHost\", 1, \"NoSuch\"));\n"),
+      withClass("PrintLn(o.Ask(q, \"_callHost\", 1, 7));\n"),
+      // A script error inside is the KTCOM error: its code and its line.
+      made("CLASS B\n  MACRO Bad() RunError(\"inside\"); END;\nEND;\n"
+           "PrintLn(o.Ask(B(), \"Bad\", 1));\n"),
+  };
+  expectRuns({{sources[0].c_str(), "error 4\r\n"},
+              {sources[1].c_str(), "50\r\n"},
+              {sources[2].c_str(), "error 1 KTL symbol NoSuch not found\r\n"},
+              {sources[3].c_str(), "error 4\r\n"},
+              {sources[4].c_str(),
+               "@(3): ERROR 42: Ошибка выполнения inside\n"
+               "error 42 @(3,-1): ERROR 42: Ошибка выполнения inside\r\n"}});
 }
 
 }  // namespace

@@ -232,9 +232,20 @@ struct Member {
   int32_t level;
 };
 constexpr Member kMembers[] = {
-    {"Name", 1, 0x11, 1, 0},    {"Count", 2, 0x11, 0x11, 0},  {"Twice", 3, 0x80, 0x02, 0},
-    {"Make", 4, 0x80, 0x40, 0}, {"Changed", 10, 4, 2, 1},     {"Self", 5, 0x11, 0x11, 0},
-    {"Echo", 6, 0x80, 0x02, 0}, {"TypeOf", 7, 0x80, 0x02, 0}, {"Typed", 8, 0x80, 0x02, 0},
+    {"Name", 1, 0x11, 1, 0},
+    {"Count", 2, 0x11, 0x11, 0},
+    {"Twice", 3, 0x80, 0x02, 0},
+    {"Make", 4, 0x80, 0x40, 0},
+    {"Changed", 10, 4, 2, 1},
+    {"Self", 5, 0x11, 0x11, 0},
+    {"Echo", 6, 0x80, 0x02, 0},
+    {"TypeOf", 7, 0x80, 0x02, 0},
+    {"Typed", 8, 0x80, 0x02, 0},
+    // Known by name only: the metadata leaves them out.
+    {"FireClear", 9, 0, 0x02, 0},
+    {"CallBack", 11, 0, 0x02, 0},
+    {"Ask", 12, 0, 0x02, 0},
+    {"Describe", 13, 0, 0x02, 0},
 };
 class Meta : public TestObjBase {
  public:
@@ -292,6 +303,70 @@ int32_t argInt(IKtArgs* a, int32_t i) {
       return e->v.i32;
   }
 }
+// Element j of one block into element i of another.
+int32_t copyElement(IKtArgs* to, int32_t i, IKtArgs* from, int32_t j) {
+  Args* a = self<Args>(from);
+  if (j < 0 || size_t(j) >= a->elems.size()) return kKtRefused;
+  const Element& src = a->elems[size_t(j)];
+  const int type = src.e.type & 0x1F;
+  if (type == kKtArgText) return ktArgsSet(to, i, type, src.text.c_str());
+  if (type == kKtArgObject || type == kKtArgBlock) return ktArgsSet(to, i, type, src.e.v.obj);
+  KtArgElem copy = src.e;
+  return ktArgsSet(to, i, type, copy.v.raw);
+}
+
+// Ask(object, name, flags, values...): the member by name ("_callHost"
+// is -10) invoked with the flags; a put takes the first value as element
+// 0.  The answer is element 0, or "error CODE TEXT" with the last error.
+int32_t ask(IKtArgs* args) {
+  const int32_t n = ktArgsCount(args);
+  KtArgElem* target = ktArgsElement(args, 1);
+  const char* name = ktArgsText(args, 2, 0);
+  if (n < 4 || !target || (target->type & 0x1F) != kKtArgObject || !name) return kKtRefused;
+  const int32_t flags = argInt(args, 3);
+  const bool put = flags & (kKtInvokePut | kKtInvokePutRef);
+  IKtObj* disp = nullptr;
+  if (!ktGetInterface(target->v.obj, kIidDispObj, &disp)) return kKtNoInterface;
+  int32_t id = kKtMemberCallHost, code = 0;
+  if (strcasecmp(name, "_callHost") != 0) code = ktIdOfName(disp, name, &id);
+  IKtArgs* inner = ktcomTestNewArgs(n - 4 - (put ? 1 : 0));
+  if (put && n > 4) copyElement(inner, 0, args, 4);
+  for (int32_t k = 4 + (put ? 1 : 0), e = 1; k < n; ++k, ++e) copyElement(inner, e, args, k);
+  if (!put) ktArgsSetFlags(inner, 0, kKtArgByRef);
+  errors.clear();
+  if (code == 0) code = ktInvoke(disp, id, flags, inner, 0);
+  if (code == 0) {
+    code = copyElement(args, 0, inner, 0);
+  } else {
+    std::string text = "error " + std::to_string(code);
+    if (!errors.empty()) text += " " + errors.back().text;
+    code = ktArgsSet(args, 0, kKtArgText, text.c_str());
+  }
+  ktRelease(inner);
+  ktRelease(disp);
+  return code;
+}
+
+// Describe(object): "class:properties:methods:first property" from its
+// metadata.
+int32_t describe(IKtArgs* args) {
+  KtArgElem* target = ktArgsElement(args, 1);
+  if (!target || (target->type & 0x1F) != kKtArgObject) return kKtRefused;
+  IKtObj* disp = nullptr;
+  if (!ktGetInterface(target->v.obj, kIidDispObj, &disp)) return kKtNoInterface;
+  IMetaInfo* meta = nullptr;
+  int32_t code = ktMetaInfo(disp, 4095, &meta);
+  ktRelease(disp);
+  if (code != 0) return code;
+  KtMemberInfo m{};
+  std::string text = std::string(ktMetaClassName(meta)) + ":" +
+                     std::to_string(ktMetaCount(meta, 0x11)) + ":" +
+                     std::to_string(ktMetaCount(meta, 0x82)) + ":";
+  if (ktMetaMember(meta, 0, 0x11, &m) == 0) text += m.name;
+  ktRelease(meta);
+  return ktArgsSet(args, 0, kKtArgText, text.c_str());
+}
+
 int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) {
   TestObj* t = self<TestObj>(o);
   ++stats.invokes;
@@ -348,6 +423,37 @@ int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) 
       std::memcpy(a->elems[0].e.v.raw, &seven, sizeof seven);
       return 0;
     }
+    case 9:
+      ktcomTestFireClear(args && ktArgsCount(args) > 1 ? argInt(args, 1) : 0);
+      return 0;
+    case 11: {
+      // CallBack(f, x): f is called with x (by reference) and 2 * x; its
+      // result and x come back.
+      Args* a = args ? self<Args>(args) : nullptr;
+      if (!a || a->elems.size() < 3 || (a->elems[1].e.type & 0x1F) != kKtArgObject ||
+          !a->elems[1].e.v.obj)
+        return kKtRefused;
+      IKtArgs* inner = ktcomTestNewArgs(2);
+      const int32_t x = argInt(args, 2), twice = 2 * x;
+      ktArgsSet(inner, 1, kKtArgI32, &x);
+      ktArgsSetFlags(inner, 1, kKtArgByRef);
+      ktArgsSet(inner, 2, kKtArgI32, &twice);
+      ktArgsSetFlags(inner, 0, kKtArgByRef);
+      const int32_t code = ktInvoke(a->elems[1].e.v.obj, 0, kKtInvokeMethod, inner, 0);
+      if (code == 0) {
+        const int32_t back = argInt(inner, 1);
+        std::string text = std::to_string(back) + "/";
+        const char* r = ktArgsText(inner, 0, 0);
+        text += r ? r : std::to_string(argInt(inner, 0));
+        ktArgsSet(args, 0, kKtArgText, text.c_str());
+      }
+      ktRelease(inner);
+      return code;
+    }
+    case 12:
+      return args ? ask(args) : kKtRefused;
+    case 13:
+      return args ? describe(args) : kKtRefused;
     case kKtMemberSinkFilter:
     case kKtMemberSinkConnect:
     case kKtMemberSinkDisconnect:
@@ -375,6 +481,31 @@ int32_t objMetaInfo(IKtObj* o, int32_t, IMetaInfo** out) {
 const auto kObjSlots = tableOf<8>(
     {{5, ktSlotOf(objInvoke)}, {6, ktSlotOf(objIdOfName)}, {7, ktSlotOf(objMetaInfo)}}, true);
 TestObj::TestObj(KtComEnv* env) : TestObjBase(env, kObjSlots.data()) {}
+
+// Mark objects ("$KTMK", kind 26): a buffer of the size asked for,
+// interface 26 slot 5 giving it and its length; IDispObj answers 3.
+class MarkObj : public TestObjBase {
+ public:
+  MarkObj(KtComEnv* env, int32_t size);
+  const char* className() const override { return "TTestMark"; }
+  IKtObj* findInterface(KtIid id) override {
+    if (id == kIidMarkBuffer) return reinterpret_cast<IKtObj*>(&mark);
+    return id == kIidObj || id == kIidDispObj ? primary() : nullptr;
+  }
+  KtPart mark;
+  std::vector<uint8_t> buffer;
+};
+void* markBuffer(IKtObj* o, int32_t* length) {
+  MarkObj* m = self<MarkObj>(o);
+  if (length) *length = int32_t(m->buffer.size());
+  return m->buffer.data();
+}
+const auto kMarkSlots = tableOf<8>({}, true);
+const auto kMarkPartSlots = tableOf<6>({{5, ktSlotOf(markBuffer)}}, true);
+MarkObj::MarkObj(KtComEnv* env, int32_t size)
+    : TestObjBase(env, kMarkSlots.data()), buffer(size_t(size < 0 ? 0 : size)) {
+  bindPart(&mark, kMarkPartSlots.data());
+}
 
 // The RCW host object.
 int hostLocks = 0;
@@ -443,8 +574,14 @@ KtComEnv envObj;
 int32_t envVersion(KtComEnv*) { return 13; }
 IKtComApp* envApp(KtComEnv*) { return &appObj; }
 int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char*,
-                        int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t) {
+                        int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t extra) {
   *out = nullptr;
+  if (cls && kind == 26 && std::strcmp(cls, "$KTMK") == 0) {
+    auto* m = new TKtObjImpl<MarkObj>(env, int32_t(extra));
+    m->addRef();
+    *out = m->primary();
+    return 0;
+  }
   if (cls && kind == 6 && module && strcasecmp(module, "ktcomtest") == 0 &&
       strcasecmp(cls, "TTestObj") == 0) {
     auto* t = new TKtObjImpl<TestObj>(env);

@@ -17,7 +17,13 @@
 // calls of Twice), method Twice(n) (id 3, 2 * n), static method Make (id 4,
 // answers "made"), read-only Self (id 5, the object itself), methods
 // Echo(x) (id 6, element 1 back as it came), TypeOf(x) (id 7, element 1's
-// KtArgType) and Typed(t) (id 8, a result of KtArgType t holding 7), event
+// KtArgType), Typed(t) (id 8, a result of KtArgType t holding 7),
+// FireClear(w) (id 9, the clear callbacks called with w) and CallBack(f,
+// x) (id 11: f invoked with x by reference and 2 * x, answering "x/result"
+// with the x that came back), Ask(obj, name, flags, values...) (id 12:
+// the member invoked, element 0 or "error CODE TEXT" back) and
+// Describe(obj) (id 13: "class:properties:methods:first property" of its
+// metadata), these four left out of the metadata, event
 // Changed (id 10, level 1); members -3/-4/-5 record
 // the sink calls; metaInfo gives an IMetaInfo over these members (class
 // "TTestObj", second name "TTestObject"; Name's alternative name "Title").
