@@ -5,6 +5,7 @@
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ui/hostseam.h"
+#include "ui/notify/ktlnotifytimer.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int32_t* uiCtx(const char* instance) {
 
 void hostInstallSeams() {
   appServerMode = hostServerMode;
+  ktlSetTimerService(notifyTimerService());
   hostTermAttached = noTermAttached;
   hostPublishScreenApi = hostFillExtSlots;
   hostSiteWord = hostGetSiteWord;

@@ -26,6 +26,7 @@
 #include "ktl/ktlpcode.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsysfiles.h"
+#include "ktl/ktltimer.h"
 #include "money/cp866lit.h"
 #include "numeric/numeric96.h"
 #include "ui/app/appbreak.h"
@@ -132,15 +133,22 @@ int breakSubscription(KtlBreakCheck* req) {
   return 1;
 }
 
-int hostNotify(KtlHostNotifyReq* req) {
-  if (!req || !req->callback) return 0;
-  if (req->subscribe)
-    req->result =
-        req->notification == 0
-            ? notifySubscribe(uint32_t(std::max(req->flags, 0)), req->argument, req->callback, 0)
-            : notifySubscribeEvent(req->notification, req->argument, req->callback, 0);
+// A host timer's tick: the routine of the timer's record.
+void hostTimerTick(intptr_t, intptr_t record, intptr_t routine) {
+  reinterpret_cast<decltype(KtlHostTimerMsg::routine)>(routine)(0, 0,
+                                                                reinterpret_cast<KtlTimerRec*>(record));
+}
+
+int hostTimer(KtlHostTimerMsg* m) {
+  if (!m || !m->routine || !m->record) return 0;
+  const auto record = reinterpret_cast<intptr_t>(m->record);
+  const auto routine = reinterpret_cast<intptr_t>(m->routine);
+  if (m->start)
+    m->hostId = notifySubscribe(uint32_t(std::max(m->period, 0)), record, hostTimerTick, routine) == 0
+                    ? 1
+                    : -1;
   else
-    req->result = notifyUnsubscribeFn(req->argument, req->callback, 0);
+    notifyUnsubscribeFn(record, hostTimerTick, routine);
   return 1;
 }
 
@@ -430,8 +438,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       return 0;
     case kMsgSetting:
       return settingMessage(static_cast<KtlPropertyRec*>(data));
-    case kMsgHostNotify:
-      return hostNotify(static_cast<KtlHostNotifyReq*>(data));
+    case kMsgHostTimer:
+      return hostTimer(static_cast<KtlHostTimerMsg*>(data));
     case kMsgCallNotice: {
       const auto* rec = static_cast<const int32_t*>(data);
       if (rec) {

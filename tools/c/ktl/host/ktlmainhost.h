@@ -64,18 +64,9 @@ struct KtlHostSettingsLib {
   const char* libraryPath;
 };
 
-// Data of 170: a notification entry subscribed (subscribe nonzero) or
-// removed: notification 0 is a timer of flags milliseconds, another number
-// an event subscription; the callback gets the argument as its value.
-inline constexpr int kMsgHostNotify = 170;
-struct KtlHostNotifyReq {
-  int32_t notification;
-  NotifyFn callback;
-  intptr_t argument;
-  int32_t flags;
-  int32_t result;
-  int32_t subscribe;
-};
+// 170 carries the script timers' record (KtlHostTimerMsg, ktl/ktltimer.h):
+// a host timer is a registry timer of its period that fires the record's
+// routine while the console waits for input.
 
 // Codes the host answers that have no sender's header.
 inline constexpr int kMsgStatementCheck = 16;

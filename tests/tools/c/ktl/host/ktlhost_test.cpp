@@ -27,6 +27,7 @@
 #include "ktl/ktlinst.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlsysfiles.h"
+#include "ktl/ktltimer.h"
 #include "ktl/ktlvalue.h"
 #include "kttest.h"
 #include "textfile/unifile.h"
@@ -216,21 +217,27 @@ TEST(MainHost, HooksAreAskedUntilOneFillsTheEntry) {
 }
 
 TEST(MainHost, TimerAndBreakSubscriptionsGoThroughTheNotificationRegistry) {
+  // 170: a script's host timer fires its record's routine at each tick of
+  // its period (0 here: every tick) until it is stopped.
   static int fired;
+  static KtlTimerRec* seen;
   fired = 0;
-  NotifyFn count = [](intptr_t, intptr_t value, intptr_t) { fired += int(value); };
-  KtlHostNotifyReq timer{0, count, 2, 0, -5, 1};
-  EXPECT_EQ(host(kMsgHostNotify, &timer), 1);
-  EXPECT_EQ(timer.result, 0);
+  KtlTimerRec record{};
+  auto routine = [](intptr_t, intptr_t, KtlTimerRec* r) {
+    ++fired;
+    seen = r;
+  };
+  KtlHostTimerMsg timer{0, routine, &record, 7, -1, 1};
+  EXPECT_EQ(host(kMsgHostTimer, &timer), 1);
+  EXPECT_EQ(timer.hostId, 1);
   notifyTick();
-  EXPECT_EQ(fired, 2);
-  timer.subscribe = 0;
-  host(kMsgHostNotify, &timer);
-  EXPECT_EQ(timer.result, 0);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(seen, &record);
+  KtlHostTimerMsg stop{0, routine, &record, 7, -1, 0};
+  host(kMsgHostTimer, &stop);
   notifyTick();
-  EXPECT_EQ(fired, 2);
-  host(kMsgHostNotify, &timer);
-  EXPECT_EQ(timer.result, -1);  // nothing left to remove
+  EXPECT_EQ(fired, 1) << "stopped";
+  EXPECT_EQ(host(kMsgHostTimer, nullptr), 0);
   // 156: flag 1 arms the state's break check at a raised break; flag 0
   // takes the same entry away.
   static ScriptThreadState* armed;
