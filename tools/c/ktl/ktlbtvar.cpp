@@ -22,7 +22,9 @@
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlrecobj.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
@@ -42,13 +44,21 @@ inline constexpr int32_t kHostSettingDataDirs = 1;
 
 // One frame's (or a module's) File or Record variable.
 struct VarInst {
-  ScriptSymbol* symbol;
+  ScriptSymbol* symbol = nullptr;
   BtStrucTable* table = nullptr;
   void* buffer = nullptr;
   bool owned = false;
+  bool fromHost = false;  // the host's buffer (message 12), given back with 13
   bool enlisted = false;
   int32_t refs = 1;
   bool dead = false;  // its databases are closed: nothing left to release
+  // What the record procedures changed: the key number (the declared one
+  // while unset), accelerated opening, the file to open instead of the
+  // declared one.
+  bool keySet = false;
+  int32_t keyNum = 0;
+  bool accelerated = false;
+  std::string fileName;
 };
 
 struct SymState {
@@ -132,13 +142,14 @@ void releaseBuffer(VarInst* v) {
   if (!v->buffer) return;
   if (v->owned) {
     ktlFree(v->buffer);
-  } else {
+  } else if (v->fromHost) {
     const ScriptBindingDecl* d = ktlBindingDecl(v->symbol);
     RecBufferReq req{v->symbol->name, d ? d->name : "", v->buffer, 0};
     ktlHostMsg(kMsgRecBufferBack, &req);
   }
   v->buffer = nullptr;
   v->owned = false;
+  v->fromHost = false;
 }
 
 void releaseTable(VarInst* v) {
@@ -210,7 +221,8 @@ void enterVar(ScriptSymbol* s, ScriptValue* cell) {
   installOps();
   DbState* ctx = dbState(true);
   ktlValClear(cell);
-  auto* v = new VarInst{s};
+  auto* v = new VarInst;
+  v->symbol = s;
   ctx->instances.insert(v);
   ++ctx->symbols[s].liveFrames;
   if (isFile(s)) {
@@ -262,6 +274,7 @@ void* recordOf(ScriptSymbol* s, ScriptValue* cell) {
     if (req.buffer) {
       v->buffer = req.buffer;
       v->owned = req.owned != 0;
+      v->fromHost = !v->owned;
     } else {
       const int32_t n = std::max<int32_t>(StrucRecordLength(structure), 1);
       v->buffer = ktlAllocOrThrow(size_t(n));
@@ -392,6 +405,7 @@ void altDbListClear() {
   ScriptThreadState* st = ktlThreadState();
   DbState* ctx = dbState(false);
   if (!ctx) return;
+  ktlRecObjReleaseAll();
   // A script that ended itself inside a transaction leaves it open.
   for (BtDatabase* db : ctx->databases)
     while (db->trnDepth > 0 && btAbortTransaction(db) == 0) {
@@ -587,7 +601,9 @@ BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool
   const ScriptBindingDecl* d = ktlBindingDecl(symbol);
   BtDatabase* db = s->db;
   const int32_t oldBlob = btSetBlobTypeRaw(db, d->blob);
-  BtStrucTable* t = tblOpenStruct(db, s, d->openMode, d->key, nullptr);
+  BtStrucTable* t =
+      tblOpenStruct(db, s, v->accelerated ? -1 : d->openMode, v->keySet ? v->keyNum : d->key,
+                    v->fileName.empty() ? nullptr : v->fileName.c_str());
   btSetBlobTypeRaw(db, oldBlob);
   if (t) v->table = t;
   if (!t && loaded) {
@@ -601,7 +617,9 @@ BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool
       StrucRelease(s);
       ctx->symbols[symbol].structure = nullptr;
     }
-    if (raise) raiseWithStatus(kErrNotOpen, d->name, db->lastStatus);
+    if (raise)
+      raiseWithStatus(kErrNotOpen, v->fileName.empty() ? d->name : v->fileName.c_str(),
+                      db->lastStatus);
     return nullptr;
   }
   v->table = t;
@@ -618,3 +636,94 @@ int32_t ibfDbtCreate(const char* structName, BtDatabase* db, const char* fileNam
   if (raise) raiseNamed(kErrCannotCreate, target.c_str());
   return 0;
 }
+
+void* ibfRecordOf(ScriptSymbol* symbol, ScriptValue* instance) {
+  return *static_cast<void**>(recordOf(symbol, instance));
+}
+
+BtStrucTable* ibfTableIfOpen(ScriptSymbol*, ScriptValue* instance) {
+  VarInst* v = instOf(instance);
+  return v && !v->dead ? v->table : nullptr;
+}
+
+BtStrucTable* ibfFileOpenAs(ScriptSymbol* symbol, ScriptValue* instance, const char* fileName,
+                            bool accelerated, bool raise) {
+  VarInst* v = liveInst(symbol, instance);
+  if (accelerated) v->accelerated = true;
+  if (fileName && fileName[0] && v->fileName != fileName) {
+    releaseTable(v);
+    v->fileName = fileName;
+  }
+  return ibfFileOpenTable(symbol, instance, raise);
+}
+
+void ibfFileDetach(ScriptSymbol*, ScriptValue* instance) {
+  if (VarInst* v = instOf(instance); v && !v->dead) releaseTable(v);
+}
+
+int32_t ibfKeyNum(ScriptSymbol* symbol, ScriptValue* instance) {
+  VarInst* v = liveInst(symbol, instance);
+  if (v->keySet) return v->keyNum;
+  const ScriptBindingDecl* d = ktlBindingDecl(symbol);
+  return d ? d->key : 0;
+}
+
+void ibfSetKeyNum(ScriptSymbol* symbol, ScriptValue* instance, int32_t keyNum) {
+  VarInst* v = liveInst(symbol, instance);
+  v->keySet = true;
+  v->keyNum = keyNum;
+  if (v->table) v->table->table.keyNum = keyNum;
+}
+
+const char* ibfFileNameOf(ScriptSymbol* symbol, ScriptValue* instance) {
+  VarInst* v = instOf(instance);
+  if (v && !v->dead && v->table) return v->table->table.name;
+  if (v && !v->fileName.empty()) return v->fileName.c_str();
+  const ScriptBindingDecl* d = ktlBindingDecl(symbol);
+  return d ? d->name : "";
+}
+
+bool ibfRecSetBuffer(ScriptSymbol* symbol, ScriptValue* instance, void* buffer) {
+  if (isFile(symbol) || !buffer) return false;
+  ibfStructOf(symbol);
+  VarInst* v = liveInst(symbol, instance);
+  releaseBuffer(v);
+  v->buffer = buffer;
+  return true;
+}
+
+std::string ibfStructName(ScriptSymbol* symbol) { return structName(symbol); }
+
+int32_t ibfFieldIndexByName(const BtStruct* s, const char* name) {
+  const ScriptThreadState* st = ktlThreadState();
+  return StrucFieldIndex(s, name ? name : "", st && st->ansiSource);
+}
+
+const char* ibfFieldName(const BtStruct* s, int64_t index) {
+  const char* name = index >= 0 && index < s->fieldCount ? StrucFieldName(s, int32_t(index)) : nullptr;
+  return name && name[0] ? name : cp866Stored<cp866Lit("Нет_имени")>.data();
+}
+
+int32_t ibfFieldArg(const BtStruct* s, int32_t argIndex) {
+  ScriptValue* c = nullptr;
+  ktlGetParm(argIndex, &c);
+  if (c->type == kValString) return ibfFieldIndexByName(s, c->s);
+  const int64_t n = c->type == kValInteger ? c->i : c->type == kValBigInt ? c->i64 : -1;
+  return n >= 0 && n < s->fieldCount ? int32_t(n) : -1;
+}
+
+int32_t ibfFileCreate(BtTable* table, const char* name, bool asGiven) {
+  if (!table || !name || !name[0]) return 0;
+  const char* dirs = hostSetting(kHostSettingDataDirs);
+  const std::string target = asGiven ? name : fsQualify(name, dirs ? dirs : "", ".dbt");
+  void* stat = nullptr;
+  int32_t status = BtStatus(table, &stat);
+  if (status == 0 && stat) {
+    status = btCreateTableFile(table->db, target.c_str(), stat, kBtStatBytes);
+    table->db->release(stat);
+  }
+  altDbRaisePending();
+  return status == 0 ? 1 : 0;
+}
+
+void ibfRaiseCannotCreate(const char* name) { raiseNamed(kErrCannotCreate, name ? name : ""); }

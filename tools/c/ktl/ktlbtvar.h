@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "btrv/core/btstruct.h"
 #include "ktl/ktlmodule.h"
@@ -102,6 +103,65 @@ int32_t ibfDbtCreate(const char* structName, BtDatabase* db, const char* fileNam
 // The structure of a File or Record variable, loaded now when needed.
 BtStruct* ibfStructOf(ScriptSymbol* symbol);
 
+// The record procedures' ground.  The record buffer of a File variable
+// (its table's, opened now) or a Record variable (bound now); the frame's
+// table when it is open (nothing opened); the table opened under another
+// file name or accelerated (open mode -1) from now on; the frame's table
+// detached; the variable's key number (the declared one until set; a set
+// one goes to the open table too); the open table's file name, else the
+// declared one; a Record variable pointed at a buffer it does not own;
+// the declared structure name.
+void* ibfRecordOf(ScriptSymbol* symbol, ScriptValue* instance);
+BtStrucTable* ibfTableIfOpen(ScriptSymbol* symbol, ScriptValue* instance);
+BtStrucTable* ibfFileOpenAs(ScriptSymbol* symbol, ScriptValue* instance, const char* fileName,
+                            bool accelerated, bool raise);
+void ibfFileDetach(ScriptSymbol* symbol, ScriptValue* instance);
+int32_t ibfKeyNum(ScriptSymbol* symbol, ScriptValue* instance);
+void ibfSetKeyNum(ScriptSymbol* symbol, ScriptValue* instance, int32_t keyNum);
+const char* ibfFileNameOf(ScriptSymbol* symbol, ScriptValue* instance);
+bool ibfRecSetBuffer(ScriptSymbol* symbol, ScriptValue* instance, void* buffer);
+std::string ibfStructName(ScriptSymbol* symbol);
+// Fields: the index of a name (any case, in the code page of the running
+// module), -1 when absent; the name of an index ("Нет_имени" when it has
+// none); the field an argument of the current call names by index or name.
+int32_t ibfFieldIndexByName(const BtStruct* s, const char* name);
+const char* ibfFieldName(const BtStruct* s, int64_t index);
+int32_t ibfFieldArg(const BtStruct* s, int32_t argIndex);
+// A new empty file of the open table's specification under a name (as
+// given, or completed with ".dbt" in the first data directory): 1 when
+// made, else 0.  ibfRaiseCannotCreate raises error 49 with the name.
+int32_t ibfFileCreate(BtTable* table, const char* name, bool asGiven);
+[[noreturn]] void ibfRaiseCannotCreate(const char* name);
+
+// The record operations of a table for the record procedures and objects
+// (ktlsysrec.cpp): statuses they expect answer false, others raise error
+// 55 with the status text.  The open blob stream is closed first.
+bool ibfRecNext(BtStrucTable* t, bool back);
+bool ibfRecGetDirect(BtStrucTable* t, int32_t position);
+int32_t ibfRecGetPos(BtStrucTable* t);
+bool ibfRecWrite(BtStrucTable* t, bool update, int32_t length, bool strict);
+bool ibfRecDelete(BtStrucTable* t, bool strict);
+bool ibfRecGetByKey(BtStrucTable* t, BtrvOp op, int32_t firstArg);
+int32_t ibfRecCount(BtStrucTable* t);
+// The record procedures a TBFile answers as its methods (its object is
+// argument 0 of the call).
+void ibfProcNext();
+void ibfProcPrev();
+void ibfProcGetPos();
+void ibfProcGetDirect();
+void ibfProcInsert();
+void ibfProcUpdate();
+void ibfProcDelete();
+void ibfProcGetEQ();
+void ibfProcGetGE();
+void ibfProcGetLE();
+void ibfProcGetGT();
+void ibfProcGetLT();
+void ibfProcRewind();
+void ibfProcNRecords();
+void ibfProcGetVarSize();
+void ibfProcFileName();
+
 // The File variable's table counts as enlisted by a running transaction.
 void ibfEnlist(ScriptSymbol* symbol, ScriptValue* instance, bool on);
 bool ibfEnlisted(ScriptSymbol* symbol, ScriptValue* instance);
@@ -140,6 +200,7 @@ void altDbCopySettingsAll(BtDatabase* from);
 
 // The built-in module "sysdba" of the state (made once), and its
 // registration into the current module, the database error class
-// (ktldberror.h) with it.
+// (ktldberror.h) and the record procedures (ktlsysrec.cpp) with it.
 ScriptModule* ktlSysDbModule(ScriptThreadState* state);
 void ktlSysDbRegister();
+void ktlSysRecRegister();

@@ -17,6 +17,7 @@
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
+#include "ktl/ktlrecobj.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
 #include "money/cp866lit.h"
@@ -244,6 +245,8 @@ void ktlSysDbRegister() {
   ktlAddProc(kValBool, "ShowDictError", biShowDictError, 0);
   ktlAddProc(kValInteger, "Status", biStatus, 0);
   ktlAddProc(kValBool, "DropTable", biDropTable, 0);
+  ktlSysRecRegister();
+  ktlRegisterRecObjects();
   ktlRegisterDbError();
 }
 

@@ -490,3 +490,138 @@ TEST_F(KtlDbtCreate, MakesTheTableInTheFirstDataDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record procedures over a table acct.dbt of three records (N 1, 2, 3
+// named a, b, c), written through the record-access library.
+class KtlRecProcs : public KtlBtVarRun {
+ protected:
+  void SetUp() override {
+    KtlBtVarRun::SetUp();
+    ASSERT_NO_FATAL_FAILURE(createAcct());
+    db = login();
+    ASSERT_NE(db, nullptr);
+    t = tblOpen(db, "acct", 0, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    for (int32_t n = 1; n <= 3; ++n) {
+      auto* rec = static_cast<char*>(t->table.record);
+      std::memset(rec, 0, 20);
+      rec[6] = char('a' + n - 1);
+      std::memcpy(rec + 16, &n, 4);
+      ASSERT_EQ(tblWrite(t, 2, 0), 0);
+    }
+  }
+  void TearDown() override {
+    if (t) tblClose(t);
+    if (db) btCloseDatabase(db);
+  }
+  BtDatabase* login() {
+    BtErrorInfo err{};
+    return bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0,
+                       &err, dir.path().c_str(), -1, nullptr);
+  }
+  std::string sql(const std::string& file, const std::string& query) {
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file(file), query}, &out), 0);
+    return out;
+  }
+  BtDatabase* db = nullptr;
+  BtStrucTable* t = nullptr;
+};
+
+TEST_F(KtlRecProcs, AsANewUserRunsThem) {
+  const ScriptRow rows[] = {
+      {"FILE f (\"acct\"); VAR n = 0; WHILE (Next(f)) n = n + 1; END; PrintLn(n);", "3\r\n", 0},
+      {"FILE f (acct) NORMAL; f.N = 2; PrintLn(Insert(f));", "False\r\n", 0},
+      {"FILE f (acct) NORMAL; f.N = 2; Insert(f, 0, TRUE);",
+       "ERROR 55: операция СУБД Значение ключа дублируется", 2},
+      {"VAR h = TRecHandler(\"acct\"); PrintLn(h.fldnumber(), \" \", h.FLDNAME(1), \" \", "
+       "h.item);",
+       "3 NAME Container of fields\r\n", 0},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// Each script prints one line per step (arguments are evaluated from the
+// last, so each step is a statement of its own).
+TEST_F(KtlRecProcs, NavigateSearchAndDescribe) {
+  const ScriptRow rows[] = {
+      // Next and Prev move along the key; the end is false without error,
+      // and a move without a current record starts from the first or last.
+      {"FILE f (acct); Next(f); Next(f); PrintLn(f.N); Prev(f); PrintLn(f.N);\n"
+       "PrintLn(Prev(f)); PrintLn(Prev(f)); PrintLn(f.N); WHILE (Next(f)) END; "
+       "PrintLn(\"end \", f.N);",
+       "2\r\n1\r\nFalse\r\nTrue\r\n3\r\nend 3\r\n", 0},
+      // Keyed reads store their arguments into the key's fields first.
+      {"FILE f (acct); PrintLn(GetEQ(f, 2)); PrintLn(f.NAME); PrintLn(GetEQ(f, 7));\n"
+       "PrintLn(GetGT(f, 2)); PrintLn(f.N); PrintLn(GetLT(f, 2)); PrintLn(f.N);\n"
+       "PrintLn(GetLE(f, 0)); PrintLn(GetGE(f, 0)); PrintLn(f.N);\n"
+       "f.N = 3; PrintLn(GetEQ(f)); PrintLn(f.NAME);",
+       "True\r\nb\r\nFalse\r\nTrue\r\n3\r\nTrue\r\n1\r\nFalse\r\nTrue\r\n1\r\nTrue\r\nc\r\n", 0},
+      // A position read back; a position without a record is false.
+      {"FILE f (acct); Next(f); Next(f); VAR p = GetPos(f); Rewind(f); Next(f); PrintLn(f.N);\n"
+       "PrintLn(GetDirect(f, p)); PrintLn(f.N); PrintLn(GetDirect(f, 99999));",
+       "1\r\nTrue\r\n2\r\nFalse\r\n", 0},
+      {"FILE f (acct); PrintLn(NRecords(f), \" \", FldNumber(f), \" \", GetRecordSize(f));\n"
+       "PrintLn(FldName(f, 1), \" \", FldName(f, 7), \" \", FldIndex(f, \"name\"), \" \", "
+       "FldIndex(f, \"x\"));\n"
+       "PrintLn(FldOffset(f, \"N\"), \" \", FldOffset(f, 2), \" \", FldOffset(f, 9));\n"
+       "PrintLn(KeyNum(f, 0), \" \", GetVarSize(f));",
+       "3 3 20\r\nNAME Нет_имени 1 -1\r\n16 16 0\r\n0 0\r\n", 0},
+      // Record variables: copied from a File, cleared, named.
+      {"FILE f (acct); RECORD r (acct); GetEQ(f, 3); PrintLn(Copy(r, f)); PrintLn(r.NAME, r.N);\n"
+       "ClearRecord(r); PrintLn(r.N, \"|\", r.NAME, \"|\", FileName(r), \"|\", FldNumber(r));",
+       "True\r\nc3\r\n0||acct.dbt|3\r\n", 0},
+      // A target of another kind answers the default, without error.
+      {"PrintLn(Next(5), \" \", GetPos(\"x\"), \" \", FldNumber(1), \" \", Insert(), \" \", "
+       "FileName(2), \"|\");",
+       "False -1 0 False |\r\n", 0},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// Writes and deletions reach the file (read back with the sqlite3 CLI);
+// new files are made from the dictionary or the open table.
+TEST_F(KtlRecProcs, WriteDeleteCreateAndClone) {
+  tblClose(t);
+  t = nullptr;
+  std::string out;
+  ASSERT_EQ(run("FILE f (acct) NORMAL; GetEQ(f, 2); f.NAME = \"zz\"; PrintLn(Update(f));\n"
+                "GetEQ(f, 1); PrintLn(Delete(f)); PrintLn(NRecords(f));\n"
+                "f.N = 9; f.NAME = \"new\"; PrintLn(Insert(f));\n"
+                "PrintLn(Clone(f, \"copy\"));\nFILE g (acct);\nPrintLn(Create(g, \"fresh\"));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "True\r\nTrue\r\n2\r\nTrue\r\nTrue\r\nTrue\r\n");
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "3\n");
+  EXPECT_EQ(sql("copy.dbt", "select count(*) from rec"), "0\n");
+  EXPECT_EQ(sql("fresh.dbt", "select count(*) from rec"), "0\n");
+  ASSERT_EQ(run("FILE f (acct); WHILE (Next(f)) PrintLn(f.N, f.NAME); END;\n"
+                "PrintLn(Open(f, \"copy\", 5)); PrintLn(NRecords(f), \" \", FileName(f));\n"
+                "PrintLn(Clone(f, \"\"));\nClone(f, \"\", TRUE);\n",
+                &out),
+            2);
+  EXPECT_NE(out.find("2zz\r\n3c\r\n9new\r\nTrue\r\n0 " + dir.file("copy.dbt") + "\r\nFalse\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("ERROR 49"), std::string::npos) << out;
+}
+
+// Another client holds record 1 locked: an update or a deletion of it
+// answers false, or with the strict flag raises error 55; record 2 is free.
+TEST_F(KtlRecProcs, ASecondClientsLock) {
+  ASSERT_EQ(btGet(&t->table, 12, 200), 0);  // the first record, single lock
+  const ScriptRow rows[] = {
+      {"FILE f (acct) NORMAL; GetEQ(f, 1); PrintLn(Update(f)); PrintLn(Delete(f));\n"
+       "GetEQ(f, 2); PrintLn(Update(f));",
+       "False\r\nFalse\r\nTrue\r\n", 0},
+      {"FILE f (acct) NORMAL; GetEQ(f, 1); Update(f, 0, TRUE);", "ERROR 55: операция СУБД", 2},
+      {"FILE f (acct) NORMAL; GetEQ(f, 1); Delete(f, TRUE);", "ERROR 55: операция СУБД", 2},
+  };
+  expectRuns(rows, std::size(rows));
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "3\n");
+}
+
+}  // namespace
