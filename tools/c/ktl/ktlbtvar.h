@@ -161,6 +161,19 @@ void ibfProcRewind();
 void ibfProcNRecords();
 void ibfProcGetVarSize();
 void ibfProcFileName();
+void ibfProcWriteBlob();
+void ibfProcReadBlob();
+void ibfProcRewindBlob();
+void ibfProcClearBlob();
+void ibfProcPackVarBuff();
+void ibfProcUnPackVarBuff();
+// The variable part of the table's record packed in place (the marker
+// byte 0xFF and the LZW code, or 0 and the bytes as they are), or
+// unpacked: the new length, the data length set to match; -1, the part
+// untouched, when the packed or unpacked form does not fit its room or a
+// code is damaged.
+int32_t ktlPackVarBuff(BtTable* t, int32_t length);
+int32_t ktlUnpackVarBuff(BtTable* t);
 
 // The File variable's table counts as enlisted by a running transaction.
 void ibfEnlist(ScriptSymbol* symbol, ScriptValue* instance, bool on);

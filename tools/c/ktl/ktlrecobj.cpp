@@ -575,8 +575,14 @@ KtlMemberRec fileMembers[] = {
     KT_METHOD("NRecords", viaProc<ibfProcNRecords>),
     KT_METHOD("VarSize", viaProc<ibfProcGetVarSize>),
     KT_METHOD("FileName", viaProc<ibfProcFileName>),
+    KT_METHOD("PackVarBuff", viaProc<ibfProcPackVarBuff>),
+    KT_METHOD("UnPackVarBuff", viaProc<ibfProcUnPackVarBuff>),
+    KT_METHOD("WriteBlob", viaProc<ibfProcWriteBlob>),
+    KT_METHOD("ReadBlob", viaProc<ibfProcReadBlob>),
     KT_METHOD("AddFilter", mFalse),
     KT_METHOD("DropFilter", mFalse),
+    KT_METHOD("ClearBlob", viaProc<ibfProcClearBlob>),
+    KT_METHOD("RewindBlob", viaProc<ibfProcRewindBlob>),
     KT_SPECIALS(fileInit),
 };
 

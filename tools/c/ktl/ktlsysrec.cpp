@@ -15,8 +15,13 @@
 
 #include "btrv/btrvstatus.h"
 #include "btrv/core/btdatabase.h"
+#include "codec/lzw.h"
+#include "btrv/blobstream.h"
 #include "ktl/ktlargs.h"
+#include "ktl/ktlarray.h"
+#include "ktl/ktlnumbridge.h"
 #include "ktl/ktlbtvar.h"
+#include "ktl/ktlcast.h"
 #include "ktl/ktldata.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
@@ -550,6 +555,280 @@ void biGetMemAddrFrom() {
   ktlSetRetCell(&out);
 }
 
+
+// Blobs: a typed value is its type byte and payload; an array its count
+// and elements; a record object its whole record.  Lengths and counts read
+// are checked against what the blob still holds before anything grows.
+inline constexpr uint16_t kLongTextMark = 32767;
+
+bool blobOpen(BtTable* t, int32_t mode) {
+  if (!t->blob) return false;
+  if (t->blob->mode != kBtrvBlobClosed) return true;
+  const int32_t status = btBlobOpen(t, mode);
+  altDbRaisePending();
+  return status == 0;
+}
+
+int64_t blobLeft(BtTable* t) {
+  int32_t size = 0, at = 0;
+  if (btBlobSize(t, &size) != 0 || btBlobTell(t, &at) != 0) return 0;
+  return int64_t(size) - at;
+}
+
+bool put(BtTable* t, const void* bytes, int32_t n) { return btBlobWrite(t, bytes, n) == n; }
+bool get(BtTable* t, void* bytes, int32_t n) {
+  return n <= blobLeft(t) && btBlobRead(t, bytes, n) == n;
+}
+
+bool writeTyped(BtTable* t, const ScriptValue* v) {
+  uint8_t type = v->type == kValNumeric ? uint8_t(kValMoney) : v->type;
+  if (!put(t, &type, 1)) return false;
+  switch (v->type) {
+    case kValInteger:
+    case kValDate:
+    case kValTime:
+      return put(t, v->bytes, 4);
+    case kValMoney:
+      return put(t, &v->i64, 8);
+    case kValNumeric: {
+      FDecimal_t m{};
+      ktlNumToMoney(v->n, &m);
+      return put(t, &m.value, 8);
+    }
+    case kValDouble:
+    case kValDateTime:
+    case kValBigInt:
+      return put(t, v->bytes, 8);
+    case kValDoubleL:
+      return put(t, v->bytes, 10);
+    case kValString: {
+      const char* text = v->s ? v->s : "";
+      const uint32_t length = uint32_t(std::strlen(text)) + 1;
+      if (length < kLongTextMark) {
+        const uint16_t short16 = uint16_t(length);
+        if (!put(t, &short16, 2)) return false;
+      } else if (!put(t, &kLongTextMark, 2) || !put(t, &length, 4)) {
+        return false;
+      }
+      return put(t, text, int32_t(length));
+    }
+    case kValBool:
+      return put(t, v->bytes, 1);
+    default:
+      return false;
+  }
+}
+
+// A typed value into out (cleared first); false, out cleared, when the
+// blob ends early or holds a type without a payload rule.
+bool readTyped(BtTable* t, ScriptValue* out) {
+  ktlValClear(out);
+  uint8_t type = 0;
+  if (!get(t, &type, 1)) return false;
+  ScriptValue v;
+  ktlValInit(&v);
+  bool ok = false;
+  switch (type) {
+    case kValInteger:
+    case kValDate:
+    case kValTime:
+    case kValBool:
+    case kValDouble:
+    case kValDateTime:
+    case kValBigInt:
+    case kValDoubleL: {
+      const int32_t n = type == kValBool                                          ? 1
+                        : type == kValDoubleL                                       ? 10
+                        : type == kValDouble || type == kValDateTime || type == kValBigInt ? 8
+                                                                                    : 4;
+      ktlValBecome(&v, type);
+      ok = get(t, v.bytes, n);
+      break;
+    }
+    case kValMoney: {
+      FDecimal_t m{};
+      ok = get(t, &m.value, 8);
+      ktlValSetMoneyRaw(&v, kValMoney, m);
+      if (ok && ktlMoneyMode() == 2) ok = ktlValCast(&v, kValNumeric);
+      break;
+    }
+    case kValString: {
+      uint16_t short16 = 0;
+      uint32_t length = 0;
+      if (!get(t, &short16, 2)) break;
+      length = short16;
+      if (short16 == kLongTextMark && !get(t, &length, 4)) break;
+      if (length == 0 || length > blobLeft(t)) break;
+      std::string text(length, '\0');
+      if (!get(t, text.data(), int32_t(length))) break;
+      ktlValBecome(&v, kValString);
+      v.s = ktlStrNew(text.c_str(), std::strlen(text.c_str()));
+      ok = true;
+      break;
+    }
+    default:
+      break;
+  }
+  if (ok)
+    ktlValMoveRaw(&v, out);
+  else
+    ktlValClear(&v);
+  return ok;
+}
+
+bool writeBlobValue(BtTable* t, const ScriptValue* v) {
+  if (v->type == kValObject) {
+    if (ktlRecObjOf(v->p)) {
+      const int32_t n = StrucRecordLength(ktlRecObjStruct(v->p));
+      return put(t, ktlRecObjBuffer(v->p), n);
+    }
+    if (ktlAsArray(v->p)) {
+      const int32_t count = ktlArraySize(v->p);
+      if (count <= 0) return true;
+      if (!put(t, &count, 4)) return false;
+      bool all = true;
+      for (int32_t i = 0; i < count; ++i) all = writeTyped(t, ktlArrayElem(v->p, i)) && all;
+      return all;
+    }
+    return false;  // byte streams and images have no provider here
+  }
+  return writeTyped(t, v);
+}
+
+bool readBlobInto(BtTable* t, ScriptValue* target) {
+  if (target->type == kValObject) {
+    if (ktlRecObjOf(target->p)) {
+      const int32_t n = StrucRecordLength(ktlRecObjStruct(target->p));
+      return get(t, ktlRecObjBuffer(target->p), n);
+    }
+    if (ktlAsArray(target->p)) {
+      int32_t count = 0;
+      // Each element takes at least its type byte.
+      if (!get(t, &count, 4) || count < 0 || count > blobLeft(t)) return false;
+      ktlArrayClear(target->p);
+      bool last = true;
+      for (int32_t i = 0, at = 0; i < count; ++i) {
+        ScriptValue cell;
+        ktlValInit(&cell);
+        last = readTyped(t, &cell);
+        if (last) ktlArraySetElem(target->p, at++, &cell);
+        ktlValClear(&cell);
+      }
+      return last;
+    }
+    return false;
+  }
+  ScriptValue cell;
+  ktlValInit(&cell);
+  const bool ok = readTyped(t, &cell);
+  ktlSetParm(1, &cell);
+  ktlValClear(&cell);
+  return ok;
+}
+
+BtStrucTable* blobTable(const Target& t) {
+  if (t.file()) return t.table();
+  return t.object ? ktlRecObjTable(t.object) : nullptr;
+}
+
+// A false blob result with the database reporting a status is error 55.
+void blobResult(BtStrucTable* t, bool ok) {
+  altDbRaisePending();
+  if (!ok && t && t->table.db->lastStatus != 0) statusError(&t->table, t->table.db->lastStatus);
+  ktlRetBool(ok);
+}
+
+}  // namespace
+
+void ibfProcWriteBlob() {
+  Target t(0);
+  BtStrucTable* table = blobTable(t);
+  if (!table || !table->table.blob) return ktlRetBool(false);
+  const bool ok = blobOpen(&table->table, kBtrvBlobWrite) && writeBlobValue(&table->table, ktlArg(1));
+  blobResult(table, ok);
+}
+
+void ibfProcReadBlob() {
+  Target t(0);
+  BtStrucTable* table = blobTable(t);
+  if (!table || !table->table.blob) return ktlRetBool(false);
+  bool ok = blobOpen(&table->table, kBtrvBlobRead);
+  if (ok) {
+    ok = readBlobInto(&table->table, ktlArg(1));
+  } else if (ktlArg(1)->type != kValObject) {
+    ScriptValue none;
+    ktlValInit(&none);
+    ktlSetParm(1, &none);
+  }
+  blobResult(table, ok);
+}
+
+void ibfProcRewindBlob() {
+  Target t(0);
+  BtStrucTable* table = blobTable(t);
+  if (!table || !table->table.blob) return ktlRetBool(false);
+  BtTable* b = &table->table;
+  const int32_t mode = b->blob->mode;
+  if (mode == kBtrvBlobClosed) return ktlRetBool(true);
+  const bool ok = btBlobClose(b) == 0 && btBlobOpen(b, mode) == 0;
+  blobResult(table, ok);
+}
+
+void ibfProcClearBlob() {
+  Target t(0);
+  BtStrucTable* table = blobTable(t);
+  if (!table || !table->table.blob) return ktlRetBool(false);
+  BtTable* b = &table->table;
+  const bool ok = blobOpen(b, kBtrvBlobWrite) && btBlobTruncate(b) == 0;
+  blobResult(table, ok);
+}
+
+int32_t ktlPackVarBuff(BtTable* t, int32_t length) {
+  const int32_t room = t->recordSize - t->fixedLen;
+  if (length < 0 || length > room) return -1;
+  auto* part = static_cast<uint8_t*>(t->record) + t->fixedLen;
+  std::string scratch(size_t(length) + 1, '\0');
+  auto* out = reinterpret_cast<uint8_t*>(scratch.data());
+  const size_t n = lzwPackBuffer(part, out, size_t(length), scratch.size());
+  // A stored form longer than the room would lose its tail: keep the part.
+  if (n == 0 || n > size_t(room)) return -1;
+  std::memcpy(part, out, n);
+  t->dataLen = uint32_t(t->fixedLen) + uint32_t(n);
+  return int32_t(n);
+}
+
+int32_t ktlUnpackVarBuff(BtTable* t) {
+  const int32_t room = t->recordSize - t->fixedLen;
+  const int32_t length = int32_t(t->dataLen) - t->fixedLen;
+  if (length <= 0 || length > room) return -1;
+  auto* part = static_cast<uint8_t*>(t->record) + t->fixedLen;
+  std::string scratch(size_t(room) + 1, '\0');
+  auto* out = reinterpret_cast<uint8_t*>(scratch.data());
+  bool damaged = false;
+  const size_t n = lzwUnpackBuffer(part, out, size_t(length), scratch.size(), &damaged);
+  // A damaged code, or more than the room holds, leaves the part packed.
+  if (damaged || n > size_t(room)) return -1;
+  std::memcpy(part, out, n);
+  t->dataLen = uint32_t(t->fixedLen) + uint32_t(n);
+  return int32_t(n);
+}
+
+void ibfProcPackVarBuff() {
+  Target t(0);
+  BtStrucTable* table = blobTable(t);
+  if (!table) return ktlRetInt(-1);
+  const int32_t length = ktlArgWhole(1, std::max(varLength(table->table), 0));
+  ktlRetInt(ktlPackVarBuff(&table->table, length));
+}
+
+void ibfProcUnPackVarBuff() {
+  Target t(0);
+  BtStrucTable* table = blobTable(t);
+  ktlRetInt(table ? ktlUnpackVarBuff(&table->table) : -1);
+}
+
+namespace {
+
 // A record side of Copy: structure, buffer and table (null for a Record).
 struct RecSide {
   const BtStruct* s = nullptr;
@@ -757,4 +1036,10 @@ void ktlSysRecRegister() {
   ktlAddProc(kValMemAddr, "GetMemAddrFrom", biGetMemAddrFrom, 0);
   ktlAddProc(kValBool, "Copy", biCopy, 0);
   ktlAddProc(kValBool, "CopyBlob", biCopyBlob, 0);
+  ktlAddProc(kValBool, "WriteBlob", ibfProcWriteBlob, 0);
+  ktlAddProc(kValBool, "ReadBlob", ibfProcReadBlob, 0);
+  ktlAddProc(kValBool, "RewindBlob", ibfProcRewindBlob, 0);
+  ktlAddProc(kValBool, "ClearBlob", ibfProcClearBlob, 0);
+  ktlAddProc(kValInteger, "PackVarBuff", ibfProcPackVarBuff, 0);
+  ktlAddProc(kValInteger, "UnPackVarBuff", ibfProcUnPackVarBuff, 0);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "btrv/core/btapi.h"
 #include "btrv/core/btdatabase.h"
 #include "kttest.h"
 #include "ktl/ktlbtvar.h"
@@ -622,6 +623,197 @@ TEST_F(KtlRecProcs, ASecondClientsLock) {
   };
   expectRuns(rows, std::size(rows));
   EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "3\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Blobs and variable parts: doc keeps a blob, pk a variable part in the
+// record.  Each run starts from the made tables with one record N = 1.
+class KtlRecBlobs : public KtlBtVarRun {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    writeDictionary(dir, "bank",
+                    "struct doc flags=1 varlen=4096 blob=1\nfield N 1 4\nsegment N INTEGER\n"
+                    "struct pk flags=1 varlen=2000\nfield N 1 4\nsegment N INTEGER\n");
+    std::string out;
+    ASSERT_EQ(run("FILE f (doc) NORMAL BLOB; Create(f); f.N = 1; Insert(f);\n"
+                  "FILE g (pk) NORMAL; Create(g); g.N = 1; Insert(g);\n",
+                  &out),
+              0)
+        << out;
+  }
+  // The blob of record N = 1 as the record-access library reads it.
+  std::string blobBytes() {
+    BtErrorInfo err{};
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
+                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    EXPECT_NE(db, nullptr);
+    if (!db) return "";
+    btSetBlobTypeRaw(db, 1);
+    BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
+    std::string bytes;
+    if (t && tblFetch(t, 6) == 0 && BtOpenBlob(&t->table, 0) == 0) {
+      char piece[4096];
+      for (int32_t n; (n = BtReadBlob(&t->table, piece, sizeof piece)) > 0;) bytes.append(piece, n);
+      BtCloseBlob(&t->table);
+    }
+    if (t) tblClose(t);
+    btCloseDatabase(db);
+    return bytes;
+  }
+};
+
+uint32_t le(const std::string& b, size_t at, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i) v |= uint32_t(uint8_t(b.at(at + i))) << (8 * i);
+  return v;
+}
+
+// Texts keep a 16-bit length below 32767, else the mark 32767 and a 32-bit
+// length; each reads back whole.
+TEST_F(KtlRecBlobs, TypedValuesAndLongTexts) {
+  std::string out;
+  ASSERT_EQ(run("FILE f (doc) NORMAL BLOB; Next(f);\n"
+                "WriteBlob(f, MkStr(\"a\", 40000)); WriteBlob(f, MkStr(\"b\", 32766));\n"
+                "WriteBlob(f, MkStr(\"c\", 32765)); WriteBlob(f, 42); WriteBlob(f, TRUE);\n"
+                "VAR a = TArray(); a(0) = 7; a(1) = \"x\"; WriteBlob(f, a); PrintLn(Update(f));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "True\r\n");
+  const std::string b = blobBytes();
+  size_t at = 0;
+  ASSERT_GT(b.size(), 40000u + 32766 + 32765);
+  EXPECT_EQ(le(b, at, 1), 6u);
+  EXPECT_EQ(le(b, at + 1, 2), 32767u);
+  EXPECT_EQ(le(b, at + 3, 4), 40001u);
+  at += 7 + 40001;
+  EXPECT_EQ(le(b, at, 1), 6u);
+  EXPECT_EQ(le(b, at + 1, 2), 32767u);
+  EXPECT_EQ(le(b, at + 3, 4), 32767u);
+  at += 7 + 32767;
+  EXPECT_EQ(le(b, at, 1), 6u);
+  EXPECT_EQ(le(b, at + 1, 2), 32766u);
+  EXPECT_EQ(b.at(at + 3), 'c');
+  at += 3 + 32766;
+  EXPECT_EQ(b.substr(at, 7), std::string("\x01\x2a\0\0\0\x07\x01", 7));
+  at += 7;
+  // The array: its count, then each element.
+  EXPECT_EQ(le(b, at, 4), 2u);
+  EXPECT_EQ(b.substr(at + 4), std::string("\x01\x07\0\0\0\x06\x02\0x\0", 10));
+  ASSERT_EQ(run("FILE f (doc) BLOB; Next(f); VAR s; VAR t; VAR u; VAR n; VAR k;\n"
+                "ReadBlob(f, s); ReadBlob(f, t); ReadBlob(f, u); ReadBlob(f, n); ReadBlob(f, k);\n"
+                "VAR a = TArray(); PrintLn(ReadBlob(f, a));\n"
+                "PrintLn(StrLen(s), \" \", StrLen(t), \" \", StrLen(u), \" \", n, \" \", k, \" \", "
+                "ASize(a), \" \", a(1));\n"
+                "VAR e = 5; PrintLn(ReadBlob(f, e)); PrintLn(e);\n"
+                "PrintLn(RewindBlob(f)); PrintLn(ReadBlob(f, e)); PrintLn(StrLen(e));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "True\r\n40000 32766 32765 42 True 2 x\r\nFalse\r\nUndefined\r\nTrue\r\nTrue\r\n40000\r\n");
+}
+
+// A blob whose lengths promise more than it holds reads false and grows
+// nothing: a text of 2^32 - 1 bytes, an array of a billion elements.
+TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* target;
+  };
+  const Row rows[] = {
+      {"text", std::string("\x06\xff\x7f\xff\xff\xff\xff", 7) + "abc", "VAR v = 1"},
+      {"short text", std::string("\x06\x10\x00" "ab", 5), "VAR v = 1"},
+      {"array", std::string("\x00\xca\x9a\x3b\x01\x01\x00\x00\x00", 9), "VAR v = TArray()"},
+      {"type", std::string("\x13\x00", 2), "VAR v = 1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    BtErrorInfo err{};
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
+                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr);
+    btSetBlobTypeRaw(db, 1);
+    BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(tblFetch(t, 6), 0);
+    ASSERT_EQ(BtOpenBlob(&t->table, 1), 0);
+    ASSERT_EQ(BtWriteBlob(&t->table, r.bytes.data(), int32_t(r.bytes.size())),
+              int32_t(r.bytes.size()));
+    ASSERT_EQ(BtCloseBlob(&t->table), 0);
+    ASSERT_EQ(tblWrite(t, 3, 0), 0);
+    tblClose(t);
+    btCloseDatabase(db);
+    std::string out;
+    ASSERT_EQ(run(std::string("FILE f (doc) BLOB; Next(f); ") + r.target +
+                      "; PrintLn(ReadBlob(f, v));",
+                  &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "False\r\n");
+  }
+}
+
+// The variable part packed and unpacked in place: zeros pack short and
+// come back whole, three bytes are stored behind a 0 marker, a length past
+// the room is refused.
+TEST_F(KtlRecBlobs, PackingTheVariablePart) {
+  std::string out;
+  ASSERT_EQ(run("FILE f (pk) NORMAL; Next(f); ClearRecord(f);\n"
+                "VAR n = PackVarBuff(f, 1000); PrintLn(n < 100, \" \", GetVarSize(f));\n"
+                "PrintLn(UnPackVarBuff(f));\nPrintLn(GetVarSize(f));\n"
+                "VAR m = PackVarBuff(f, 3); PrintLn(m);\nPrintLn(UnPackVarBuff(f));\n"
+                "PrintLn(PackVarBuff(f, 99999), \" \", PackVarBuff(f, -1));\n"
+                "PrintLn(PackVarBuff(5), UnPackVarBuff(\"x\"));\n",
+                &out),
+            0)
+      << out;
+  const size_t at = out.find(' ');
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(0, at), "True") << out;
+  EXPECT_NE(out.find("1000\r\n1000\r\n4\r\n3\r\n-1 -1\r\n-1-1\r\n"), std::string::npos) << out;
+}
+
+// Against the table's own buffer: the marker bytes, and a part that would
+// not fit its room packed (2000 bytes that do not compress) left alone.
+TEST_F(KtlRecBlobs, PackedBytesAndAnIncompressiblePart) {
+  BtErrorInfo err{};
+  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                               1, 0, &err, dir.path().c_str(), -1, nullptr);
+  ASSERT_NE(db, nullptr);
+  BtStrucTable* t = tblOpen(db, "pk", 0, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  BtTable& b = t->table;
+  ASSERT_EQ(b.recordSize - b.fixedLen, 2000);
+  auto* part = static_cast<uint8_t*>(b.record) + b.fixedLen;
+  std::memset(part, 0, 1000);
+  const int32_t packed = ktlPackVarBuff(&b, 1000);
+  EXPECT_GT(packed, 1);
+  EXPECT_LT(packed, 100);
+  EXPECT_EQ(part[0], 0xFF);
+  EXPECT_EQ(int32_t(b.dataLen), b.fixedLen + packed);
+  EXPECT_EQ(ktlUnpackVarBuff(&b), 1000);
+  EXPECT_EQ(std::count(part, part + 1000, 0), 1000);
+  const uint8_t three[] = {0x5a, 0x17, 0xc3};
+  std::memcpy(part, three, 3);
+  EXPECT_EQ(ktlPackVarBuff(&b, 3), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(part), 4), std::string("\0\x5a\x17\xc3", 4));
+  uint32_t x = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    x = x * 1103515245u + 12345u;
+    part[i] = uint8_t(x >> 16);
+  }
+  const std::vector<uint8_t> before(part, part + 2000);
+  b.dataLen = uint32_t(b.fixedLen + 2000);
+  EXPECT_EQ(ktlPackVarBuff(&b, 2000), -1);
+  EXPECT_EQ(std::vector<uint8_t>(part, part + 2000), before);
+  EXPECT_EQ(int32_t(b.dataLen), b.fixedLen + 2000);
+  tblClose(t);
+  btCloseDatabase(db);
 }
 
 }  // namespace
