@@ -37,6 +37,7 @@ inline constexpr int32_t kModeExclusive = -4;
 
 struct RecObj {
   ScriptThreadState* state = nullptr;
+  uint64_t serial = 0;  // tells a record object from a later one at its address
   bool isFile = false;
   std::string tblName;  // with ".dbt" when it had no extension
   BtStruct* s = nullptr;
@@ -58,6 +59,42 @@ RecObj* dataOf(void* d) { return static_cast<RecObj*>(d); }
 // The live objects: what they hold goes before the run's databases close.
 std::mutex liveLock;
 std::unordered_set<RecObj*> live;
+uint64_t lastSerial = 0;
+
+// A TRecord: the fields of its owner's record as properties.  It names
+// its owner by address and serial, so a record outliving its owner reads
+// nothing.
+struct RecordData {
+  RecObj* owner;
+  uint64_t serial;
+};
+
+RecObj* ownerOf(void* d) {
+  auto* rd = static_cast<RecordData*>(d);
+  std::lock_guard<std::mutex> hold(liveLock);
+  return live.count(rd->owner) && rd->owner->serial == rd->serial ? rd->owner : nullptr;
+}
+
+int32_t recordCount(void* d) {
+  RecObj* r = ownerOf(d);
+  return r && r->s ? r->s->fieldCount : 0;
+}
+int32_t recordFind(void* d, const char* name, int32_t* index) {
+  RecObj* r = ownerOf(d);
+  const int32_t i = r && r->s ? ibfFieldIndexByName(r->s, name) : -1;
+  *index = i;
+  return i >= 0 ? 1 : -1;
+}
+int32_t recordGet(void* d, int32_t index, ScriptValue* out) {
+  RecObj* r = ownerOf(d);
+  if (!r || !r->s || !r->buffer) return -1;
+  return recFieldToValue(r->buffer, r->s, out, index, r->cnvMode);
+}
+int32_t recordPut(void* d, int32_t index, ScriptValue* value) {
+  RecObj* r = ownerOf(d);
+  if (!r || !r->s || !r->buffer) return -1;
+  return ibfFieldPut(r->buffer, r->s, value, index, 1, r->cnvMode);
+}
 
 [[noreturn]] void leaveWithError() {
   ktlThrow(kTrapRuntimeError);
@@ -443,6 +480,17 @@ int32_t getItem(void*, ScriptValue* out) {
   setResultText(out, cp866Stored<cp866Lit("Container of fields")>.data());
   return 0;
 }
+int32_t getRec(void* d, ScriptValue* out) {
+  ktlValClear(out);
+  ExtClassObj* cls = extClassFind("TRecord");
+  void* data = nullptr;
+  void* object = cls ? extObjMember(cls, 0, &data) : nullptr;
+  if (!object || !data) return 0;
+  *static_cast<RecordData*>(data) = {dataOf(d), dataOf(d)->serial};
+  out->type = kValObject;
+  out->p = object;
+  return 0;
+}
 int32_t getTblName(void* d, ScriptValue* out) {
   setResultText(out, dataOf(d)->tblName.c_str());
   return 0;
@@ -512,6 +560,7 @@ int32_t constructor(void* d, void*) {
   RecObj* r = new (d) RecObj;
   r->state = ktlThreadState();
   std::lock_guard<std::mutex> hold(liveLock);
+  r->serial = ++lastSerial;
   live.insert(r);
   return 0;
 }
@@ -534,7 +583,8 @@ void* fn(F f) {
 #define KT_METHOD(name, f) {name, -1, kMemberMethod, fn(f), nullptr, 0, 0, 0, 0}
 #define KT_PROP(name, get, put) {name, -1, kMemberAccessor, fn(get), put, 0, 0, 0, 0}
 #define KT_HANDLER_MEMBERS                                                                   \
-  KT_PROP("item", getItem, nullptr), KT_PROP("TblName", getTblName, nullptr),                  \
+  KT_PROP("item", getItem, nullptr), KT_PROP("rec", getRec, nullptr),                          \
+      KT_PROP("TblName", getTblName, nullptr),                                                 \
       KT_PROP("DicName", getDicName, nullptr), KT_PROP("CnvMode", getCnvMode, fn(putCnvMode)), \
       KT_METHOD("FldNumber", mFldNumber), KT_METHOD("FldIndex", mFldIndex),                    \
       KT_METHOD("FldName", mFldName), KT_METHOD("FldOffset", mFldOffset),                      \
@@ -586,6 +636,13 @@ KtlMemberRec fileMembers[] = {
     KT_SPECIALS(fileInit),
 };
 
+KtlMemberRec recordMembers[] = {{nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0}};
+const KtlDynamicMembers recordFields = {recordCount, recordFind, recordPut, recordGet, nullptr};
+// Field indexes are property ids up to this count.
+inline constexpr int32_t kRecordFieldIds = 4096;
+KtlClassDesc recordClass = {"TRecord", sizeof(RecordData), recordMembers, 1, 1, 0, 0,
+                            &recordFields, kRecordFieldIds, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
 KtlClassDesc handlerClass = {"TRecHandler", sizeof(RecObj), handlerMembers, 1, 1, 0, 0, nullptr, 0,
                              0,             0,              0,              0, 0, 0, 0, 0, 0};
 KtlClassDesc fileClass = {"TBFile", sizeof(RecObj), fileMembers, 1, 1, 0, 0, nullptr, 0,
@@ -596,6 +653,7 @@ RecObj* recOf(void* object) { return dataOf(ktlRecObjOf(object)); }
 }  // namespace
 
 void ktlRegisterRecObjects() {
+  ktlCreateObject(&recordClass, 1, 1);
   ktlCreateObject(&handlerClass, 1, 1);
   ktlCreateObject(&fileClass, 1, 1);
 }
