@@ -64,6 +64,15 @@ struct VarInst {
 struct SymState {
   BtStruct* structure = nullptr;
   int32_t liveFrames = 0;
+  // Field indexes of the member selectors met (names compare through the
+  // code page's case rules: worth doing once).
+  // The name's address is kept to tell a selector from a later one at its
+  // address.
+  struct CachedField {
+    const char* name;
+    int32_t index;
+  };
+  std::unordered_map<const ScriptSelector*, CachedField> fields;
 };
 
 struct DbState {
@@ -246,11 +255,15 @@ VarInst* liveInst(ScriptSymbol* s, ScriptValue* cell) {
   return v;
 }
 
-int32_t fieldIndex(BtStruct* s, ScriptSelector* sel) {
+int32_t fieldIndex(ScriptSymbol* symbol, BtStruct* s, ScriptSelector* sel) {
   if (sel->kind == kSelMember) {
+    SymState& state = dbState(true)->symbols[symbol];
     const char* name = ktlSelectorName(sel);
+    if (auto it = state.fields.find(sel); it != state.fields.end() && it->second.name == name)
+      return it->second.index;
     const int32_t i = StrucFieldIndex(s, name, false);
     if (i < 0) raiseNamed(kErrNoField, name);
+    state.fields[sel] = {name, i};
     return i;
   }
   ScriptArgSelector* a = ktlArgSelector(sel);
@@ -295,7 +308,7 @@ void bindRead(ScriptSymbol* s, ScriptValue* cell, ScriptSelector* sel, ScriptVal
     return;
   }
   BtStruct* structure = ibfStructOf(s);
-  const int32_t index = fieldIndex(structure, sel);
+  const int32_t index = fieldIndex(s, structure, sel);
   void* record = *static_cast<void**>(recordOf(s, cell));
   recFieldToValue(record, structure, out, index, 0);
 }
@@ -309,7 +322,7 @@ void bindWrite(ScriptSymbol* s, ScriptValue* cell, ScriptSelector* sel, ScriptVa
     leaveWithError();
   }
   BtStruct* structure = ibfStructOf(s);
-  const int32_t index = fieldIndex(structure, sel);
+  const int32_t index = fieldIndex(s, structure, sel);
   void* record = *static_cast<void**>(recordOf(s, cell));
   ScriptValue copy;
   ktlValInit(&copy);
