@@ -101,6 +101,18 @@ DbState* dbState(bool make) {
   return static_cast<DbState*>(st->dbBindingWord);
 }
 
+// The thread's record-manager client, handed to every database it opens,
+// so that a script transaction covers the tables of its databases.
+int16_t clientSlot() {
+  const ScriptThreadState* st = ktlThreadState();
+  return st ? int16_t(st->btrvClientSlot) : 0;
+}
+const BtrvClientId* clientId() {
+  const ScriptThreadState* st = ktlThreadState();
+  return st && clientSlot() == -2 ? reinterpret_cast<const BtrvClientId*>(st->hostClientId)
+                                  : nullptr;
+}
+
 const char* hostSetting(int32_t i) {
   const ScriptThreadState* st = ktlThreadState();
   return st && st->hostSettings[i] ? st->hostSettings[i] : nullptr;
@@ -374,7 +386,7 @@ BtDatabase* altDbOpen(const char* name, BtErrorInfo* err) {
     if (dict && strcasecmp(dict->name, path) == 0) return db;
   }
   BtDatabase* db = bshLoginEx4(path, altDbErrorProc, nullptr, nullptr, nullptr, 1, 1, err, dirs,
-                               -1, nullptr);
+                               clientSlot(), clientId());
   if (!db) {
     altDbRaisePending();
     return nullptr;
@@ -404,7 +416,7 @@ BtDatabase* altDbDefault() {
   if (!ctx->trnDb) {
     BtErrorInfo err{};
     ctx->trnDb = bshLoginEx4(nullptr, altDbErrorProc, nullptr, nullptr, nullptr, 1, 0, &err,
-                             hostSetting(kHostSettingDataDirs), -1, nullptr);
+                             hostSetting(kHostSettingDataDirs), clientSlot(), clientId());
   }
   return ctx->trnDb;
 }
@@ -725,18 +737,45 @@ int32_t ibfFieldArg(const BtStruct* s, int32_t argIndex) {
   return n >= 0 && n < s->fieldCount ? int32_t(n) : -1;
 }
 
-int32_t ibfFileCreate(BtTable* table, const char* name, bool asGiven) {
-  if (!table || !name || !name[0]) return 0;
-  const char* dirs = hostSetting(kHostSettingDataDirs);
-  const std::string target = asGiven ? name : fsQualify(name, dirs ? dirs : "", ".dbt");
+bool ibfFileSpec(BtTable* table, std::vector<uint8_t>* spec) {
   void* stat = nullptr;
-  int32_t status = BtStatus(table, &stat);
-  if (status == 0 && stat) {
-    status = btCreateTableFile(table->db, target.c_str(), stat, kBtStatBytes);
-    table->db->release(stat);
-  }
+  const int32_t status = table ? BtStatus(table, &stat) : -1;
   altDbRaisePending();
-  return status == 0 ? 1 : 0;
+  if (status != 0 || !stat) return false;
+  const auto* bytes = static_cast<const uint8_t*>(stat);
+  spec->assign(bytes, bytes + kBtStatBytes);
+  table->db->release(stat);
+  return true;
+}
+
+bool ibfCreateFromSpec(BtDatabase* db, const char* path, std::vector<uint8_t>& spec) {
+  const int32_t status = btCreateTableFile(db, path, spec.data(), uint32_t(spec.size()));
+  altDbRaisePending();
+  return status == 0;
 }
 
 void ibfRaiseCannotCreate(const char* name) { raiseNamed(kErrCannotCreate, name ? name : ""); }
+
+bool ibfFileRecreate(ScriptSymbol* symbol, ScriptValue* instance, const char* newName) {
+  BtStrucTable* t = ibfFileOpenTable(symbol, instance, false);
+  if (!t) return false;
+  const char* dirs = hostSetting(kHostSettingDataDirs);
+  const std::string target =
+      newName && newName[0] ? fsQualify(newName, dirs ? dirs : "", ".dbt") : t->table.name;
+  std::vector<uint8_t> spec;
+  BtDatabase* db = t->table.db;
+  const bool specified = ibfFileSpec(&t->table, &spec);
+  VarInst* v = liveInst(symbol, instance);
+  releaseTable(v);
+  const bool made = specified && ibfCreateFromSpec(db, target.c_str(), spec);
+  if (made) v->fileName = target;
+  return ibfFileOpenTable(symbol, instance, false) != nullptr && made;
+}
+
+bool ibfFileOpenOrCreate(ScriptSymbol* symbol, ScriptValue* instance, const char* name,
+                         bool raise) {
+  if (ibfFileOpenAs(symbol, instance, name, false, false)) return true;
+  if (ibfFileRecreate(symbol, instance, name)) return true;
+  if (raise) raiseNamed(kErrCannotCreate, name && name[0] ? name : ibfFileNameOf(symbol, instance));
+  return false;
+}

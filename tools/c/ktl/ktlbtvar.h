@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "btrv/core/btstruct.h"
 #include "ktl/ktlmodule.h"
@@ -127,11 +128,21 @@ std::string ibfStructName(ScriptSymbol* symbol);
 int32_t ibfFieldIndexByName(const BtStruct* s, const char* name);
 const char* ibfFieldName(const BtStruct* s, int64_t index);
 int32_t ibfFieldArg(const BtStruct* s, int32_t argIndex);
-// A new empty file of the open table's specification under a name (as
-// given, or completed with ".dbt" in the first data directory): 1 when
-// made, else 0.  ibfRaiseCannotCreate raises error 49 with the name.
-int32_t ibfFileCreate(BtTable* table, const char* name, bool asGiven);
+// The creation specification of an open table (its statistics record),
+// and a new empty file at a path made from one (an existing file is
+// replaced).  ibfRaiseCannotCreate raises error 49 with the name.
+bool ibfFileSpec(BtTable* table, std::vector<uint8_t>* spec);
+bool ibfCreateFromSpec(BtDatabase* db, const char* path, std::vector<uint8_t>& spec);
 [[noreturn]] void ibfRaiseCannotCreate(const char* name);
+// The variable's table made anew, empty, from the open table's
+// specification: under the new name (completed with ".dbt" in the first
+// data directory), else over its own file; the variable then opens the
+// made file.  ibfFileOpenOrCreate opens the table (under a name, else the
+// declared one) and makes it when it cannot; error 49 with raise when
+// both fail.
+bool ibfFileRecreate(ScriptSymbol* symbol, ScriptValue* instance, const char* newName);
+bool ibfFileOpenOrCreate(ScriptSymbol* symbol, ScriptValue* instance, const char* name,
+                         bool raise);
 
 // The record operations of a table for the record procedures and objects
 // (ktlsysrec.cpp): statuses they expect answer false, others raise error

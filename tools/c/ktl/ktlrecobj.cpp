@@ -295,9 +295,11 @@ void initFile(RecObj* r, int32_t a) {
     std::string target = path;
     if (newFile && newFile[0]) findTable(newFile, &target);
     BtStrucTable* t = tblOpenStruct(db, r->s, r->openMode, r->keyNum, path.c_str());
-    const bool made = t && ibfFileCreate(&t->table, target.c_str(), true) == 1;
+    std::vector<uint8_t> spec;
+    const bool specified = t && ibfFileSpec(&t->table, &spec);
     if (t) tblDetach(t);
     altDbRaisePending();
+    const bool made = specified && ibfCreateFromSpec(db, target.c_str(), spec);
     if (newFile && newFile[0]) r->fileName = newFile;
     if (!made) raiseNamed(kErrCannotCreate, target.c_str());
     path = target;

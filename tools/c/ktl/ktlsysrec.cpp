@@ -371,8 +371,7 @@ void biClone() {
   const char* name = ktlArgFilled(1);
   const bool raise = ktlArgBool(2, false);
   if (t.file()) {
-    BtStrucTable* table = ibfFileOpenTable(t.symbol, t.instance, false);
-    const bool made = table && name && ibfFileCreate(&table->table, name, false);
+    const bool made = name && ibfFileRecreate(t.symbol, t.instance, name);
     if (!made && raise) ibfRaiseCannotCreate(name ? name : "");
     return ktlRetBool(made);
   }

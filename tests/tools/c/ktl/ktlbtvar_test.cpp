@@ -238,7 +238,7 @@ class KtlBtVarRun : public testing::Test {
     std::vector<std::string> argv = {kttest::testBinDir() + "/ktlrun"};
     if (withDict) argv.insert(argv.end(), {"--set", "1=bank", "--set", "2=" + dir.path()});
     argv.push_back(dir.file("t.mac"));
-    return kttest::runProgram(argv, out);
+    return kttest::runProgram(argv, out, dir.path());
   }
   // Each script exits with its status and prints its text.
   struct ScriptRow {
@@ -814,6 +814,157 @@ TEST_F(KtlRecBlobs, PackedBytesAndAnIncompressiblePart) {
   EXPECT_EQ(int32_t(b.dataLen), b.fixedLen + 2000);
   tblClose(t);
   btCloseDatabase(db);
+}
+
+}  // namespace
+
+namespace {
+
+// TBFile and TRecHandler objects over the acct table of KtlRecProcs.
+class KtlRecObjects : public KtlRecProcs {
+ protected:
+  void SetUp() override {
+    KtlRecProcs::SetUp();
+    tblClose(t);
+    t = nullptr;
+  }
+};
+
+TEST_F(KtlRecObjects, MembersInAnyCaseAndTheirRecord) {
+  const ScriptRow rows[] = {
+      {"VAR b = TBFile(\"acct\"); PrintLn(b.nrecords(), \" \", b.OpenMode, \" \", b.KeyNum, \" \", "
+       "b.TblName, \" \", b.DicName, \" \", b.RecSize(), \" \", b.FldSize(\"NAME\"));\n"
+       "VAR r = b.rec; VAR s = 0; WHILE (b.Next()) s = s + r.N; END; PrintLn(s);\n"
+       "b.GetEQ(2); PrintLn(r.name); PrintLn(b.GetPos() > 0); PrintLn(Next(b)); PrintLn(r.N);",
+       "3 -2 0 acct.dbt bank 20 10\r\n6\r\nb\r\nTrue\r\nTrue\r\n3\r\n", 0},
+      // Writes through the record; a read-only object refuses them.
+      {"VAR b = TBFile(\"acct\", \"w\"); VAR r = b.rec; b.GetEQ(3); r.NAME = \"zz\"; "
+       "PrintLn(b.Update());\nr.N = 4; PrintLn(b.Insert()); PrintLn(b.Insert());\n"
+       "VAR k = TBFile(\"acct\", \"R\"); k.GetEQ(4); PrintLn(k.rec.NAME);",
+       "True\r\nTrue\r\nFalse\r\nzz\r\n", 0},
+      {"VAR b = TBFile(\"acct\", \"R\"); b.GetEQ(1); b.Delete(TRUE);", "ERROR 55", 2},
+      // A handler's buffer: its own, a window into a table's record, copied.
+      {"VAR h = TRecHandler(\"acct\"); VAR r = h.rec; r.N = 5; PrintLn(r.N); h.Clear(); "
+       "PrintLn(r.N);\n"
+       "VAR b = TBFile(\"acct\"); b.GetEQ(2); PrintLn(Copy(h, b)); PrintLn(r.NAME);\n"
+       "PrintLn(h.SetRecordAddr(b, 0, 0, TRUE)); PrintLn(r.NAME); b.GetEQ(3); PrintLn(r.NAME);\n"
+       "VAR i = h.GetFldInfo(); PrintLn(ASize(i), \" \", i(5), i(6), i(7), i(8));\n"
+       "VAR k = h.GetKeyInfo(); PrintLn(ASize(k), \" \", k(0), k(1), k(2), k(3), k(4));",
+       "5\r\n0\r\nTrue\r\nb\r\nTrue\r\nb\r\nzz\r\n15 NAME6100\r\n5 00210\r\n", 0},
+      {"VAR h = TRecHandler(\"acct\"); VAR b = TBFile(\"acct\"); h.SetRecordAddr(b, 1, 0, TRUE);",
+       "ERROR 50: обращение за границу записи acct", 2},
+      {"VAR h = TRecHandler(\"nosuch\");", "ERROR 46", 2},
+      {"VAR b = TBFile(\"acct\", \"R\", 0, \"absent\");", "ERROR 47", 2},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// C makes a missing file from the dictionary; O empties a file by making
+// it again from its own specification, under a new name when one is given
+// (the object takes it); a file still open elsewhere cannot be made again.
+TEST_F(KtlRecObjects, CreateAndEmptyFiles) {
+  const ScriptRow rows[] = {
+      {"VAR b = TBFile(\"acct\", \"O\", 0, \"\", \"\", \"empty\"); PrintLn(b.NRecords(), \" \", "
+       "FileName(b));",
+       "0 " + dir.file("empty.dbt") + "\r\n", 0},
+      {"VAR b = TBFile(\"made\", \"CW\", 0, \"made\"); PrintLn(b.NRecords());", "ERROR 46", 2},
+      {"VAR k = TBFile(\"acct\"); VAR b = TBFile(\"acct\", \"O\");", "ERROR 49", 2},
+      {"MACRO E() VAR b = TBFile(\"acct\", \"OW\"); PrintLn(b.NRecords()); END; E();\n"
+       "VAR k = TBFile(\"acct\"); PrintLn(k.NRecords());",
+       "0\r\n0\r\n", 0},
+  };
+  expectRuns(rows, std::size(rows));
+  EXPECT_EQ(sql("empty.dbt", "select count(*) from rec"), "0\n");
+  std::string out;
+  kttest::writeFile(dir.file("bank2.txt"), "");
+  ASSERT_EQ(run("VAR b = TBFile(\"acct\", \"C+W\", 0, \"again\"); PrintLn(b.NRecords());", &out), 0)
+      << out;
+  EXPECT_EQ(out, "0\r\n");
+  EXPECT_EQ(sql("again.dbt", "select count(*) from rec"), "0\n");
+}
+
+// The record procedures over DBF tables and text files: a DBF table made
+// from the dictionary, filled from a File variable (read by dbfread), read
+// back into a Record variable; lines written and read.
+TEST_F(KtlRecObjects, DbfAndTextTargets) {
+  std::string out;
+  ASSERT_EQ(run("FILE f (acct);\nFILE d (\"acct\") DBF NORMAL;\nPrintLn(Create(d));\n"
+                "WHILE (Next(f)) Copy(d, f); Insert(d); END;\n"
+                "PrintLn(NRecords(d), \" \", FldNumber(d), \" \", FldName(d, 1), \" \", "
+                "FldIndex(d, \"n\"));\n"
+                "RECORD r (acct);\nRewind(d); Next(d); Next(d); PrintLn(Copy(r, d)); "
+                "PrintLn(r.N, r.NAME);\nPrintLn(Close(d));\n"
+                "FILE t (\"lines\") TXT WRITE;\nPrintLn(Insert(t, \"first\"));\n"
+                "PrintLn(Insert(t, \"second\"));\nPrintLn(Close(t));\n"
+                "FILE u (\"lines\") TXT;\nPrintLn(Next(u)); PrintLn(u(-1)); PrintLn(Prev(u)); "
+                "PrintLn(Next(u)); PrintLn(u(-1)); PrintLn(Next(u));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "True\r\n3 3 NAME 2\r\nTrue\r\n2b        \r\nTrue\r\nTrue\r\nTrue\r\nTrue\r\n"
+            "True\r\nfirst\r\nFalse\r\n"
+            "True\r\nsecond\r\nFalse\r\n");
+  ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", "-c",
+                                "import dbfread;print([(r['N'],r['NAME']) for r in dbfread.DBF('" +
+                                    dir.file("acct.dbf") + "')])"},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "[(1, 'a'), (2, 'b'), (3, 'c')]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A transaction meeting a record another client holds is tried again while
+// LoopInTrn is on: REPCOUNT attempts (each logged with message 112 from
+// the script bindings' source line), then the lock conflict goes to the
+// error procedure and the result is false.
+TEST_F(KtlRecProcs, TransactionsRetryAgainstAHeldLock) {
+  kttest::writeFile(dir.file("ktreq.ini"), "[Request]\nREPCOUNT=3\nSLEEPTIME=0\nRANDOMTIME=0\n");
+  ASSERT_EQ(btGet(&t->table, 12, 200), 0);  // record 1, single lock
+  const std::string script =
+      "IMPORT sysdba;\nFILE f (acct) NORMAL;\nVAR n = 0;\n"
+      "MACRO W() n = n + 1; GetEQ(f, 1); f.NAME = \"x\"; Update(f); END;\n";
+  struct Row {
+    std::string body, out;
+    int attempts;
+  };
+  const Row rows[] = {
+      {"LoopInTrn(TRUE);\nVAR r = ProcessTrn(0, \"W\", f);\nPrintLn(r, \" \", n);\n", "False 3\r\n", 3},
+      {"VAR r = ProcessTrn(0, \"W\", f);\nPrintLn(r, \" \", n);\n", "False 1\r\n", 1},
+  };
+  for (const Row& r : rows) {
+    kttest::writeFile(dir.file("t.mac"), script + r.body);
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--trace-msgs", "--set",
+                                  "1=bank", "--set", "2=" + dir.path(), dir.file("t.mac")},
+                                 &out, dir.path()),
+              0)
+        << out;
+    EXPECT_NE(out.find(r.out), std::string::npos) << out;
+    size_t leaves = 0;
+    for (size_t at = 0; (at = out.find("MSG 58\n", at)) != std::string::npos; ++at) ++leaves;
+    EXPECT_EQ(leaves, size_t(r.attempts)) << out;
+  }
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "3\n");
+}
+
+// What a failed transaction wrote is rolled back: the tables of the
+// script's databases belong to the transaction's client.
+TEST_F(KtlRecProcs, AFailedTransactionLeavesNothing) {
+  std::string out;
+  EXPECT_EQ(run("IMPORT sysdba;\nFILE f (acct) NORMAL;\n"
+                "MACRO W() f.N = 7; Insert(f); VAR x = 1 / 0; END;\n"
+                "MACRO G() ProcessTrn(0, \"W\", f); ONERROR (e) PrintLn(\"caught \", e.Code); END;\n"
+                "G();\nMACRO C() f.N = 8; Insert(f); END;\nPrintLn(ProcessTrn(0, \"C\", f));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "caught 48\r\nTrue\r\n");
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "4\n");
 }
 
 }  // namespace

@@ -79,6 +79,7 @@
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinst.h"
 #include "ktl/ktllex.h"
+#include "btrv/btrvreq.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
@@ -548,6 +549,8 @@ int extStatus(const char* path) {
 
 int runnerMain(int argc, char** argv) {
   ktlInstallDataBindings();
+  // The record-access settings a program reads at its start (ktreq.ini).
+  btrvLoadReqSettings(nullptr);
   int i = 1;
   bool pcodeGiven = false;
   for (; i < argc; ++i) {
