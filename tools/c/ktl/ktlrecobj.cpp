@@ -67,6 +67,10 @@ uint64_t lastSerial = 0;
 struct RecordData {
   RecObj* owner;
   uint64_t serial;
+  // The last name looked up, as written (exact bytes; names too long for
+  // it are not kept), and its field.
+  char lastName[32];
+  int32_t lastIndex;
 };
 
 RecObj* ownerOf(void* d) {
@@ -80,8 +84,18 @@ int32_t recordCount(void* d) {
   return r && r->s ? r->s->fieldCount : 0;
 }
 int32_t recordFind(void* d, const char* name, int32_t* index) {
+  auto* rd = static_cast<RecordData*>(d);
   RecObj* r = ownerOf(d);
-  const int32_t i = r && r->s ? ibfFieldIndexByName(r->s, name) : -1;
+  int32_t i = -1;
+  if (r && r->s && name && rd->lastName[0] && std::strcmp(name, rd->lastName) == 0) {
+    i = rd->lastIndex;
+  } else if (r && r->s) {
+    i = ibfFieldIndexByName(r->s, name);
+    const size_t n = name ? std::strlen(name) : 0;
+    rd->lastName[0] = 0;
+    if (n < sizeof rd->lastName) std::memcpy(rd->lastName, name, n + 1);
+    rd->lastIndex = i;
+  }
   *index = i;
   return i >= 0 ? 1 : -1;
 }
@@ -488,7 +502,7 @@ int32_t getRec(void* d, ScriptValue* out) {
   void* data = nullptr;
   void* object = cls ? extObjMember(cls, 0, &data) : nullptr;
   if (!object || !data) return 0;
-  *static_cast<RecordData*>(data) = {dataOf(d), dataOf(d)->serial};
+  *static_cast<RecordData*>(data) = {dataOf(d), dataOf(d)->serial, {}, -1};
   out->type = kValObject;
   out->p = object;
   return 0;
@@ -662,10 +676,8 @@ void ktlRegisterRecObjects() {
 
 void* ktlRecObjOf(void* object) {
   if (!object) return nullptr;
-  void* data = nullptr;
-  if (extObjStrucField("TRecHandler", object, &data) && data) return data;
-  if (extObjStrucField("TBFile", object, &data) && data) return data;
-  return nullptr;
+  if (void* data = extObjClassData(&fileClass, object)) return data;
+  return extObjClassData(&handlerClass, object);
 }
 
 const BtStruct* ktlRecObjStruct(void* object) {
