@@ -754,7 +754,10 @@ bool ibfCreateFromSpec(BtDatabase* db, const char* path, std::vector<uint8_t>& s
   return status == 0;
 }
 
-void ibfRaiseCannotCreate(const char* name) { raiseNamed(kErrCannotCreate, name ? name : ""); }
+void ibfRaise(int32_t code, const char* name) { raiseNamed(code, name ? name : ""); }
+void ibfRaiseStatus(int32_t code, const char* name, int32_t status) {
+  raiseWithStatus(code, name ? name : "", status);
+}
 
 bool ibfFileRecreate(ScriptSymbol* symbol, ScriptValue* instance, const char* newName) {
   BtStrucTable* t = ibfFileOpenTable(symbol, instance, false);

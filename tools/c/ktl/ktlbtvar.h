@@ -130,10 +130,13 @@ const char* ibfFieldName(const BtStruct* s, int64_t index);
 int32_t ibfFieldArg(const BtStruct* s, int32_t argIndex);
 // The creation specification of an open table (its statistics record),
 // and a new empty file at a path made from one (an existing file is
-// replaced).  ibfRaiseCannotCreate raises error 49 with the name.
+// replaced).
 bool ibfFileSpec(BtTable* table, std::vector<uint8_t>* spec);
 bool ibfCreateFromSpec(BtDatabase* db, const char* path, std::vector<uint8_t>& spec);
-[[noreturn]] void ibfRaiseCannotCreate(const char* name);
+// Runtime error code with a name (and a record-manager status), the run
+// leaving to its trap.
+[[noreturn]] void ibfRaise(int32_t code, const char* name);
+[[noreturn]] void ibfRaiseStatus(int32_t code, const char* name, int32_t status);
 // The variable's table made anew, empty, from the open table's
 // specification: under the new name (completed with ".dbt" in the first
 // data directory), else over its own file; the variable then opens the

@@ -110,15 +110,6 @@ int32_t recordPut(void* d, int32_t index, ScriptValue* value) {
   return ibfFieldPut(r->buffer, r->s, value, index, 1, r->cnvMode);
 }
 
-[[noreturn]] void leaveWithError() {
-  ktlThrow(kTrapRuntimeError);
-  throw XScriptTrap{kTrapRuntimeError};
-}
-
-[[noreturn]] void raiseNamed(int32_t code, const char* name) {
-  ktlRaiseError(code, name);
-  leaveWithError();
-}
 
 void letBufferGo(RecObj* r) {
   if (r->owned) ktlFree(r->buffer);
@@ -162,7 +153,7 @@ void loadStruct(RecObj* r) {
   BtDatabase* db = altDbGet(r->hasDicName ? r->dicName.c_str() : nullptr);
   r->s = StrucGet(db, structNameOf(r->tblName).c_str(), false, false);
   altDbRaisePending();
-  if (!r->s) raiseNamed(kErrNoStructure, r->tblName.c_str());
+  if (!r->s) ibfRaise(kErrNoStructure, r->tblName.c_str());
 }
 
 // The arguments of the constructor from the one the word is.
@@ -204,12 +195,12 @@ bool setRecordAddr(RecObj* r, const ScriptValue* source, int64_t index, int64_t 
   if (from && from->table) {
     const BtTable& t = from->table->table;
     const int64_t start = (whole ? 0 : t.fixedLen) + offset + index * length;
-    if (start < 0 || start + length > t.recordSize) raiseNamed(kErrRecordBounds, r->s->name);
+    if (start < 0 || start + length > t.recordSize) ibfRaise(kErrRecordBounds, r->s->name);
     at = static_cast<unsigned char*>(t.record) + start;
   } else if (from && from->buffer) {
     const int64_t start = index * length + offset;
     const int64_t end = from->s ? StrucRecordLength(from->s) : 0;
-    if (start < 0 || start + length > end) raiseNamed(kErrRecordBounds, r->s->name);
+    if (start < 0 || start + length > end) ibfRaise(kErrRecordBounds, r->s->name);
     at = static_cast<unsigned char*>(from->buffer) + start;
   } else if (source->type == kValMemAddr && source->p) {
     at = static_cast<unsigned char*>(source->p);
@@ -232,7 +223,7 @@ void initHandler(RecObj* r, int32_t a) {
   }
   const ScriptValue* flag = frameArg(a + 2);
   if (frameArg(a + 1)->type == kValObject || (flag->type == kValBool && flag->bytes[0]))
-    raiseNamed(kErrNoStructure, r->tblName.c_str());  // panel-library structures
+    ibfRaise(kErrNoStructure, r->tblName.c_str());  // panel-library structures
   loadStruct(r);
   const ScriptValue* source = frameArg(sourceAt);
   setRecordAddr(r, source, frameWhole(sourceAt + 1, 0), frameWhole(sourceAt + 2, 0),
@@ -315,22 +306,21 @@ void initFile(RecObj* r, int32_t a) {
     altDbRaisePending();
     const bool made = specified && ibfCreateFromSpec(db, target.c_str(), spec);
     if (newFile && newFile[0]) r->fileName = newFile;
-    if (!made) raiseNamed(kErrCannotCreate, target.c_str());
+    if (!made) ibfRaise(kErrCannotCreate, target.c_str());
     path = target;
   } else {
     if (empty && newFile && newFile[0]) r->fileName = newFile;
     if ((create || empty) && (!exists || recreate)) {
       const int32_t status = bshCreateFile(db, r->s->name, path.c_str());
       altDbRaisePending();
-      if (status != 0) raiseNamed(kErrCannotCreate, path.c_str());
+      if (status != 0) ibfRaise(kErrCannotCreate, path.c_str());
     }
   }
   r->table = tblOpenStruct(db, r->s, r->openMode, r->keyNum,
                            path.empty() ? r->fileName.c_str() : path.c_str());
   altDbRaisePending();
   if (!r->table) {
-    ktlRaiseError(kErrNotOpen, r->fileName.c_str(), int(db->lastStatus));
-    leaveWithError();
+    ibfRaiseStatus(kErrNotOpen, r->fileName.c_str(), db->lastStatus);
   }
   r->buffer = r->table->table.record;
 }

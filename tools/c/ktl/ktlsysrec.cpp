@@ -32,6 +32,7 @@
 namespace {
 
 inline constexpr int32_t kErrDbOp = 55;
+inline constexpr int32_t kErrCannotCreate = 49;
 inline constexpr int32_t kErrRecordBounds = 50;
 inline constexpr int32_t kStatusNotFound = 4;
 inline constexpr int32_t kStatusDuplicate = 5;
@@ -86,16 +87,10 @@ struct Target {
   }
 };
 
-[[noreturn]] void leaveWithError() {
-  ktlThrow(kTrapRuntimeError);
-  throw XScriptTrap{kTrapRuntimeError};
-}
-
 [[noreturn]] void statusError(BtTable* t, int32_t status) {
   const bool sql = t && t->db && t->db->sqlMode;
   const char* text = btrvStatusTextEx(status, sql ? 1 : 0);
-  ktlRaiseError(kErrDbOp, text ? text : "");
-  leaveWithError();
+  ibfRaise(kErrDbOp, text);
 }
 
 // Moves and writes start with the blob stream of the current record
@@ -372,7 +367,7 @@ void biClone() {
   const bool raise = ktlArgBool(2, false);
   if (t.file()) {
     const bool made = name && ibfFileRecreate(t.symbol, t.instance, name);
-    if (!made && raise) ibfRaiseCannotCreate(name ? name : "");
+    if (!made && raise) ibfRaise(kErrCannotCreate, name);
     return ktlRetBool(made);
   }
   if (t.kind == kValDbfFileRef)
@@ -535,8 +530,7 @@ void biSetRecordAddr() {
                      (whole ? 0 : from.fixedLen);
   const int64_t end = from.recordSize;
   if (at < (whole ? 0 : from.fixedLen) || at + length > end) {
-    ktlRaiseError(kErrRecordBounds, s->name);
-    leaveWithError();
+    ibfRaise(kErrRecordBounds, s->name);
   }
   ktlRetBool(ibfRecSetBuffer(t.symbol, t.instance, static_cast<char*>(from.record) + at));
 }
