@@ -642,7 +642,14 @@ KtlMemberRec fileMembers[] = {
     KT_SPECIALS(fileInit),
 };
 
-KtlMemberRec recordMembers[] = {{nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0}};
+// A TRecord made by name has no owner until a record object hands it out.
+int32_t recordConstructor(void* d, void*) {
+  *static_cast<RecordData*>(d) = {nullptr, 0, {}, -1};
+  return 0;
+}
+
+KtlMemberRec recordMembers[] = {{"", -8, kMemberMethod, fn(recordConstructor), nullptr, 0, 0, 0, 0},
+                                {nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0}};
 const KtlDynamicMembers recordFields = {recordCount, recordFind, recordPut, recordGet, nullptr};
 // Field indexes are property ids up to this count.
 inline constexpr int32_t kRecordFieldIds = 4096;
