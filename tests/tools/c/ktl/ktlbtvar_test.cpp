@@ -965,6 +965,18 @@ TEST_F(KtlRecProcs, AFailedTransactionLeavesNothing) {
       << out;
   EXPECT_EQ(out, "caught 48\r\nTrue\r\n");
   EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "4\n");
+  // An object's method by reference runs as the procedure.
+  EXPECT_EQ(run("IMPORT sysdba;\nFILE f (acct) NORMAL;\nCLASS P\n  VAR z = 5;\n"
+                "  MACRO M() f.N = z; Insert(f); END;\n"
+                "  MACRO Bad() f.N = 6; Insert(f); VAR x = 1 / 0; END;\nEND;\nVAR o = P();\n"
+                "PrintLn(ProcessTrn(0, R2M(o, \"M\"), f));\n"
+                "MACRO G() ProcessTrn(0, R2M(o, \"Bad\"), f); ONERROR (e) PrintLn(\"caught \", "
+                "e.Code); END;\nG();\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "True\r\ncaught 48\r\n");
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "5\n");
 }
 
 }  // namespace
