@@ -63,6 +63,15 @@ struct HostImageReq {
 };
 #pragma pack(pop)
 inline constexpr int kMsgHostImage = 189;
+// The record of host message 35: show a table (kind 0) of a dictionary
+// (its name, else the dictionary directory) or a text file (kind 1).
+struct HostViewFileReq {
+  const char* dictionary;
+  const char* fileName;
+  int32_t edit;
+  int32_t kind;
+};
+inline constexpr int kMsgViewFile = 35;
 inline constexpr int kMsgRecBuffer = 12;
 inline constexpr int kMsgRecBufferBack = 13;
 

@@ -501,12 +501,12 @@ int32_t getTblName(void* d, ScriptValue* out) {
   setResultText(out, dataOf(d)->tblName.c_str());
   return 0;
 }
-int32_t getDicName(void* d, ScriptValue* out) {
-  const RecObj* r = dataOf(d);
+std::string dicNameOf(const RecObj* r) {
   const ScriptThreadState* st = ktlThreadState();
-  setResultText(out, r->hasDicName ? r->dicName.c_str()
-                     : st && st->hostSettings[0] ? st->hostSettings[0]
-                                                 : "");
+  return r->hasDicName ? r->dicName : st && st->hostSettings[0] ? st->hostSettings[0] : "";
+}
+int32_t getDicName(void* d, ScriptValue* out) {
+  setResultText(out, dicNameOf(dataOf(d)).c_str());
   return 0;
 }
 int32_t getCnvMode(void* d, ScriptValue* out) {
@@ -726,4 +726,13 @@ void ktlRecObjReleaseAll() {
       if (r->state == st) mine.push_back(r);
   }
   for (RecObj* r : mine) release(r);
+}
+
+const char* ktlRecObjTblName(void* object) {
+  RecObj* r = recOf(object);
+  return r ? r->tblName.c_str() : "";
+}
+std::string ktlRecObjDicName(void* object) {
+  RecObj* r = recOf(object);
+  return r ? dicNameOf(r) : "";
 }

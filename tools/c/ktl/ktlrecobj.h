@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "btrv/core/btstruct.h"
 
@@ -43,6 +44,10 @@ const BtStruct* ktlRecObjStruct(void* object);
 void* ktlRecObjBuffer(void* object);
 BtStrucTable* ktlRecObjTable(void* object);
 const char* ktlRecObjFileName(void* object);
+// Its table name and dictionary name (the thread's default one when it
+// names none).
+const char* ktlRecObjTblName(void* object);
+std::string ktlRecObjDicName(void* object);
 void ktlRecObjClear(void* object);
 bool ktlRecObjNext(void* object, bool back);
 // The object's buffer becomes the address (owned or not).

@@ -25,6 +25,7 @@
 #include "ktl/ktldata.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlhostmsg.h"
 #include "ktl/ktlrecobj.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
@@ -435,6 +436,27 @@ void ibfProcFileName() {
 }
 
 namespace {
+
+void biViewFile() {
+  Target t(0);
+  const ScriptThreadState* st = ktlThreadState();
+  const char* dictDir = st && st->hostSettings[1] ? st->hostSettings[1] : "";
+  HostViewFileReq req{"", nullptr, 0, 1};
+  std::string dictionary;
+  if (const ScriptValue* v = ktlArg(0); v->type == kValString) {
+    req.fileName = v->s ? v->s : "";
+  } else if (t.file()) {
+    const ScriptBindingDecl* d = ktlBindingDecl(t.symbol);
+    dictionary = d && d->dictionary[0] ? d->dictionary : dictDir;
+    req = {dictionary.c_str(), d ? d->name : "", ktlArgBool(1, false) ? 1 : 0, 0};
+  } else if (t.kind == kValTxtFileRef) {
+    req.fileName = t.txt()->path.c_str();
+  } else if (t.object) {
+    dictionary = ktlRecObjDicName(t.object);
+    req = {dictionary.c_str(), ktlRecObjTblName(t.object), ktlArgBool(1, false) ? 1 : 0, 0};
+  }
+  if (req.fileName) ktlHostMsg(kMsgViewFile, &req);
+}
 
 void biFlush() {
   Target t(0);
@@ -1018,6 +1040,7 @@ void ktlSysRecRegister() {
   ktlAddProc(kValInteger, "KeyNum", biKeyNum, 0);
   ktlAddProc(kValString, "FileName", ibfProcFileName, 0);
   ktlAddProc(kValUndefined, "Flush", biFlush, 0);
+  ktlAddProc(kValUndefined, "ViewFile", biViewFile, 0);
   ktlAddProc(kValInteger, "FldNumber", biFldNumber, 0);
   ktlAddProc(kValInteger, "FldIndex", biFldIndex, 0);
   ktlAddProc(kValString, "FldName", biFldName, 0);

@@ -980,3 +980,50 @@ TEST_F(KtlRecProcs, AFailedTransactionLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ViewFile asks the host (message 35) to show a table of a dictionary or
+// a text file; other targets ask nothing.
+class KtlViewFile : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    BuiltinTest::SetUp();
+    ktlSysDbModule(st);
+    writeDictionary(dir, "bank", "struct acct\nfield N 1 4\nsegment N INTEGER\n");
+    dirs = dir.path();
+    dict = "bank";
+    st->hostSettings[0] = dict.data();
+    st->hostSettings[1] = dirs.data();
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      if (code == kMsgViewFile) {
+        const auto* r = static_cast<const HostViewFileReq*>(data);
+        shown.push_back(std::string(r->dictionary) + "|" + r->fileName + "|" +
+                        std::to_string(r->edit) + "|" + std::to_string(r->kind));
+      }
+      return inner ? inner(code, data) : 0;
+    };
+  }
+  void TearDown() override {
+    altDbListClear();
+    st->hostSettings[0] = st->hostSettings[1] = nullptr;
+    BuiltinTest::TearDown();
+  }
+  kttest::TempDir dir;
+  std::string dirs, dict;
+  std::vector<std::string> shown;
+};
+
+TEST_F(KtlViewFile, TablesAndTextFiles) {
+  EXPECT_EQ(run("IMPORT sysdba;\nFILE f (acct);\nFILE g (acct, other);\nViewFile(f, TRUE);\n"
+                "ViewFile(g);\nViewFile(\"notes.txt\", TRUE);\nViewFile(5);\n"
+                "VAR h = TRecHandler(\"acct\");\nViewFile(h, TRUE);\n"),
+            "");
+  const std::vector<std::string> expected = {
+      dirs + "|acct.dbt|1|0", "other|acct.dbt|0|0", "|notes.txt|0|1", "bank|acct.dbt|1|0"};
+  EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
