@@ -482,8 +482,18 @@ int32_t mGetKeyInfo(void* d, ScriptValue* out) {
   return 0;
 }
 
-int32_t getItem(void*, ScriptValue* out) {
-  setResultText(out, cp866Stored<cp866Lit("Container of fields")>.data());
+// item(i or name): the field's value; without a field "Container of
+// fields".  A method, so that the field can be given as its argument.
+int32_t mItem(void* d, ScriptValue* out) {
+  const RecObj* r = dataOf(d);
+  const int32_t i = ktlParmCount() > 1 ? fieldArg(r, 1) : -1;
+  if (i < 0 || !r->buffer) {
+    setResultText(out, cp866Stored<cp866Lit("Container of fields")>.data());
+    return 0;
+  }
+  if (!out) return 0;
+  ktlValClear(out);
+  recFieldToValue(r->buffer, r->s, out, i, r->cnvMode);
   return 0;
 }
 int32_t getRec(void* d, ScriptValue* out) {
@@ -589,7 +599,7 @@ void* fn(F f) {
 #define KT_METHOD(name, f) {name, -1, kMemberMethod, fn(f), nullptr, 0, 0, 0, 0}
 #define KT_PROP(name, get, put) {name, -1, kMemberAccessor, fn(get), put, 0, 0, 0, 0}
 #define KT_HANDLER_MEMBERS                                                                   \
-  KT_PROP("item", getItem, nullptr), KT_PROP("rec", getRec, nullptr),                          \
+  KT_METHOD("item", mItem), KT_PROP("rec", getRec, nullptr),                                   \
       KT_PROP("TblName", getTblName, nullptr),                                                 \
       KT_PROP("DicName", getDicName, nullptr), KT_PROP("CnvMode", getCnvMode, fn(putCnvMode)), \
       KT_METHOD("FldNumber", mFldNumber), KT_METHOD("FldIndex", mFldIndex),                    \

@@ -17,8 +17,10 @@
 //
 // Members (names in any case): FldNumber, FldIndex(name), FldName(i),
 // FldOffset(i or name), FldSize(i or name), RecSize, Clear,
-// SetRecordAddr(source, index, offset, whole), GetFldInfo, GetKeyInfo; the
-// properties item ("Container of fields"), TblName, DicName, CnvMode; a
+// SetRecordAddr(source, index, offset, whole), GetFldInfo, GetKeyInfo,
+// item(field index or name: its value; without one "Container of
+// fields"); the properties rec (a TRecord over the object's record: its
+// fields as properties), TblName, DicName, CnvMode; a
 // TBFile adds the record procedures of "sysdba" as methods (Next ...
 // RewindBlob, AddFilter and DropFilter answering false) and the
 // properties KeyNum and OpenMode.

@@ -835,8 +835,10 @@ TEST_F(KtlRecObjects, MembersInAnyCaseAndTheirRecord) {
       {"VAR b = TBFile(\"acct\"); PrintLn(b.nrecords(), \" \", b.OpenMode, \" \", b.KeyNum, \" \", "
        "b.TblName, \" \", b.DicName, \" \", b.RecSize(), \" \", b.FldSize(\"NAME\"));\n"
        "VAR r = b.rec; VAR s = 0; WHILE (b.Next()) s = s + r.N; END; PrintLn(s);\n"
-       "b.GetEQ(2); PrintLn(r.name); PrintLn(b.GetPos() > 0); PrintLn(Next(b)); PrintLn(r.N);",
-       "3 -2 0 acct.dbt bank 20 10\r\n6\r\nb\r\nTrue\r\nTrue\r\n3\r\n", 0},
+       "b.GetEQ(2); PrintLn(r.name); PrintLn(b.item(2), b.ITEM(\"name\"), b.item(9));\n"
+       "PrintLn(b.GetPos() > 0); PrintLn(Next(b)); PrintLn(r.N);",
+       "3 -2 0 acct.dbt bank 20 10\r\n6\r\nb\r\n2bContainer of fields\r\nTrue\r\nTrue\r\n3\r\n",
+       0},
       // Writes through the record; a read-only object refuses them.
       {"VAR b = TBFile(\"acct\", \"w\"); VAR r = b.rec; b.GetEQ(3); r.NAME = \"zz\"; "
        "PrintLn(b.Update());\nr.N = 4; PrintLn(b.Insert()); PrintLn(b.Insert());\n"
