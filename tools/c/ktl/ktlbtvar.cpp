@@ -585,7 +585,8 @@ void altDbDropKept() {
 
 void altDbCopySettings(BtDatabase* from, BtDatabase* to) {
   if (!from || !to || from == to || from->slot != to->slot) return;
-  if (int16_t(from->slot) == -2 && std::memcmp(&from->clientId, &to->clientId, sizeof from->clientId))
+  if (int16_t(from->slot) == -2 &&
+      std::memcmp(&from->clientId, &to->clientId, sizeof from->clientId))
     return;
   to->hostFlags = from->hostFlags;
   to->trnLockBias = from->trnLockBias;
@@ -725,7 +726,8 @@ int32_t ibfFieldIndexByName(const BtStruct* s, const char* name) {
 }
 
 const char* ibfFieldName(const BtStruct* s, int64_t index) {
-  const char* name = index >= 0 && index < s->fieldCount ? StrucFieldName(s, int32_t(index)) : nullptr;
+  const char* name =
+      index >= 0 && index < s->fieldCount ? StrucFieldName(s, int32_t(index)) : nullptr;
   return name && name[0] ? name : cp866Stored<cp866Lit("Нет_имени")>.data();
 }
 

@@ -79,8 +79,8 @@ inline constexpr int kMsgRecBufferBack = 13;
 // record and ANSI in the cell, 2 the reverse).
 int32_t recFieldToValue(const void* record, const BtStruct* s, ScriptValue* out, int32_t index,
                         int mode);
-int32_t ibfFieldPut(void* record, const BtStruct* s, ScriptValue* value, int32_t index,
-                    int raise, int mode);
+int32_t ibfFieldPut(void* record, const BtStruct* s, ScriptValue* value, int32_t index, int raise,
+                    int mode);
 
 // The database for a dictionary name (null or "": the default one);
 // raises error 45 when none can be opened.
@@ -153,8 +153,7 @@ bool ibfCreateFromSpec(BtDatabase* db, const char* path, std::vector<uint8_t>& s
 // declared one) and makes it when it cannot; error 49 with raise when
 // both fail.
 bool ibfFileRecreate(ScriptSymbol* symbol, ScriptValue* instance, const char* newName);
-bool ibfFileOpenOrCreate(ScriptSymbol* symbol, ScriptValue* instance, const char* name,
-                         bool raise);
+bool ibfFileOpenOrCreate(ScriptSymbol* symbol, ScriptValue* instance, const char* name, bool raise);
 
 // The record operations of a table for the record procedures and objects
 // (ktlsysrec.cpp): statuses they expect answer false, others raise error

@@ -1108,11 +1108,12 @@ void* extObjClassData(const KtlClassDesc* desc, void* object) {
   if (!desc || !ktlObjHas(t, 18, t ? t->optional18 : nullptr)) return nullptr;
   ExtInstance* in = instanceOf(reinterpret_cast<void*>(t->optional18(object, 2)));
   void* data = nullptr;
-  if (in) eachPart(descOf(in), in->data, [&](KtlClassDesc* d, void* at) {
-    if (d != desc) return false;
-    data = at;
-    return true;
-  });
+  if (in)
+    eachPart(descOf(in), in->data, [&](KtlClassDesc* d, void* at) {
+      if (d != desc) return false;
+      data = at;
+      return true;
+    });
   return data;
 }
 

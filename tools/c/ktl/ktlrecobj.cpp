@@ -110,7 +110,6 @@ int32_t recordPut(void* d, int32_t index, ScriptValue* value) {
   return ibfFieldPut(r->buffer, r->s, value, index, 1, r->cnvMode);
 }
 
-
 void letBufferGo(RecObj* r) {
   if (r->owned) ktlFree(r->buffer);
   r->buffer = nullptr;
@@ -596,23 +595,24 @@ void* fn(F f) {
   return reinterpret_cast<void*>(f);
 }
 
-#define KT_METHOD(name, f) {name, -1, kMemberMethod, fn(f), nullptr, 0, 0, 0, 0}
-#define KT_PROP(name, get, put) {name, -1, kMemberAccessor, fn(get), put, 0, 0, 0, 0}
-#define KT_HANDLER_MEMBERS                                                                   \
-  KT_METHOD("item", mItem), KT_PROP("rec", getRec, nullptr),                                   \
-      KT_PROP("TblName", getTblName, nullptr),                                                 \
-      KT_PROP("DicName", getDicName, nullptr), KT_PROP("CnvMode", getCnvMode, fn(putCnvMode)), \
-      KT_METHOD("FldNumber", mFldNumber), KT_METHOD("FldIndex", mFldIndex),                    \
-      KT_METHOD("FldName", mFldName), KT_METHOD("FldOffset", mFldOffset),                      \
-      KT_METHOD("RecSize", mRecSize), KT_METHOD("Clear", mClear),                              \
-      KT_METHOD("SetRecordAddr", mSetRecordAddr), KT_METHOD("GetFldInfo", mGetFldInfo),        \
-      KT_METHOD("GetKeyInfo", mGetKeyInfo), KT_METHOD("FldSize", mFldSize)
-#define KT_SPECIALS(init)                                           \
-  {"", -3, kMemberMethod, fn(init), nullptr, 0, 0, 0, 0},           \
-      {"", -8, kMemberMethod, fn(constructor), nullptr, 0, 0, 0, 0}, \
-      {"", -7, kMemberMethod, fn(destructor), nullptr, 0, 0, 0, 0},  \
-  {                                                                 \
-    nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0                     \
+#define KT_METHOD(name, f) \
+  { name, -1, kMemberMethod, fn(f), nullptr, 0, 0, 0, 0 }
+#define KT_PROP(name, get, put) \
+  { name, -1, kMemberAccessor, fn(get), put, 0, 0, 0, 0 }
+#define KT_HANDLER_MEMBERS                                                                \
+  KT_METHOD("item", mItem), KT_PROP("rec", getRec, nullptr),                              \
+      KT_PROP("TblName", getTblName, nullptr), KT_PROP("DicName", getDicName, nullptr),   \
+      KT_PROP("CnvMode", getCnvMode, fn(putCnvMode)), KT_METHOD("FldNumber", mFldNumber), \
+      KT_METHOD("FldIndex", mFldIndex), KT_METHOD("FldName", mFldName),                   \
+      KT_METHOD("FldOffset", mFldOffset), KT_METHOD("RecSize", mRecSize),                 \
+      KT_METHOD("Clear", mClear), KT_METHOD("SetRecordAddr", mSetRecordAddr),             \
+      KT_METHOD("GetFldInfo", mGetFldInfo), KT_METHOD("GetKeyInfo", mGetKeyInfo),         \
+      KT_METHOD("FldSize", mFldSize)
+#define KT_SPECIALS(init)                                             \
+  {"", -3, kMemberMethod, fn(init), nullptr, 0, 0, 0, 0},             \
+      {"", -8, kMemberMethod, fn(constructor), nullptr, 0, 0, 0, 0},  \
+      {"", -7, kMemberMethod, fn(destructor), nullptr, 0, 0, 0, 0}, { \
+    nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0                       \
   }
 
 KtlMemberRec handlerMembers[] = {KT_HANDLER_MEMBERS, KT_SPECIALS(handlerInit)};
@@ -663,13 +663,45 @@ KtlMemberRec recordMembers[] = {{"", -8, kMemberMethod, fn(recordConstructor), n
 const KtlDynamicMembers recordFields = {recordCount, recordFind, recordPut, recordGet, nullptr};
 // Field indexes are property ids up to this count.
 inline constexpr int32_t kRecordFieldIds = 4096;
-KtlClassDesc recordClass = {"TRecord", sizeof(RecordData), recordMembers, 1, 1, 0, 0,
-                            &recordFields, kRecordFieldIds, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+KtlClassDesc recordClass = {"TRecord",
+                            sizeof(RecordData),
+                            recordMembers,
+                            1,
+                            1,
+                            0,
+                            0,
+                            &recordFields,
+                            kRecordFieldIds,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0};
 
-KtlClassDesc handlerClass = {"TRecHandler", sizeof(RecObj), handlerMembers, 1, 1, 0, 0, nullptr, 0,
-                             0,             0,              0,              0, 0, 0, 0, 0, 0};
-KtlClassDesc fileClass = {"TBFile", sizeof(RecObj), fileMembers, 1, 1, 0, 0, nullptr, 0,
-                          0,        0,              0,           0, 0, 0, 0, 0, 0};
+KtlClassDesc handlerClass = {"TRecHandler",
+                             sizeof(RecObj),
+                             handlerMembers,
+                             1,
+                             1,
+                             0,
+                             0,
+                             nullptr,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0};
+KtlClassDesc fileClass = {
+    "TBFile", sizeof(RecObj), fileMembers, 1, 1, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 RecObj* recOf(void* object) { return dataOf(ktlRecObjOf(object)); }
 

@@ -13,19 +13,19 @@
 #include <cstring>
 #include <string>
 
+#include "btrv/blobstream.h"
 #include "btrv/btrvstatus.h"
 #include "btrv/core/btdatabase.h"
 #include "codec/lzw.h"
-#include "btrv/blobstream.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
-#include "ktl/ktlnumbridge.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcast.h"
 #include "ktl/ktldata.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
+#include "ktl/ktlnumbridge.h"
 #include "ktl/ktlrecobj.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
@@ -147,8 +147,7 @@ bool ibfRecWrite(BtStrucTable* t, bool update, int32_t length, bool strict) {
   closeBlob(t);
   if (length < 0) length = std::max(varLength(t->table), 0);
   length = std::min(length, t->table.recordSize - t->table.fixedLen);
-  return writeStatus(t, tblWrite(t, update ? kBtrvOpUpdate : kBtrvOpInsert, length), strict,
-                     true);
+  return writeStatus(t, tblWrite(t, update ? kBtrvOpUpdate : kBtrvOpInsert, length), strict, true);
 }
 
 bool ibfRecDelete(BtStrucTable* t, bool strict) {
@@ -243,7 +242,8 @@ void write(bool update) {
   BtStrucTable* table = nullptr;
   if (t.file()) table = t.table();
   if (t.object) table = ktlRecObjTable(t.object);
-  if (table) return ktlRetBool(ibfRecWrite(table, update, ktlArgWhole(1, -1), ktlArgBool(2, false)));
+  if (table)
+    return ktlRetBool(ibfRecWrite(table, update, ktlArgWhole(1, -1), ktlArgBool(2, false)));
   if (t.kind == kValTxtFileRef)
     return ktlRetBool(itxtWriteLine(t.symbol, t.txt(), ktlArgText(1), ktlArgInt(2, 0),
                                     ktlArgBool(3, false)) == 0);
@@ -327,13 +327,13 @@ void biOpen() {
     case kValTxtFileRef: {
       TxtVarInstance* x = t.txt();
       itxtClose(x);
-      return ktlRetBool(itxtOpen(t.symbol, x, name, ktlArgBool(3, false), ktlArgFilled(2),
-                                 ktlArgInt(4, 0)) == 1);
+      return ktlRetBool(
+          itxtOpen(t.symbol, x, name, ktlArgBool(3, false), ktlArgFilled(2), ktlArgInt(4, 0)) == 1);
     }
     case kValDbfFileRef: {
       DbfVarInstance* d = idbfInstance(t.instance);
       idbfClose(d);
-      return ktlRetBool(idbfOpen(t.symbol, d, name, ktlArgBool(2, false)));
+      return ktlRetBool(idbfOpen(t.symbol, d, name, ktlArgBool(3, false)));
     }
     default:
       return ktlRetBool(false);
@@ -514,7 +514,7 @@ void biGetRecordSize() {
 
 void ibfProcGetVarSize() {
   Target t(0);
-  BtStrucTable* table = t.file()     ? ibfTableIfOpen(t.symbol, t.instance)
+  BtStrucTable* table = t.file()   ? ibfTableIfOpen(t.symbol, t.instance)
                         : t.object ? ktlRecObjTable(t.object)
                                    : nullptr;
   ktlRetInt(table ? std::max(varLength(table->table), 0) : 0);
@@ -569,7 +569,6 @@ void biGetMemAddrFrom() {
   out.p = address;
   ktlSetRetCell(&out);
 }
-
 
 // Blobs: a typed value is its type byte and payload; an array its count
 // and elements; a record object its whole record.  Lengths and counts read
@@ -652,10 +651,10 @@ bool readTyped(BtTable* t, ScriptValue* out) {
     case kValDateTime:
     case kValBigInt:
     case kValDoubleL: {
-      const int32_t n = type == kValBool                                          ? 1
-                        : type == kValDoubleL                                       ? 10
+      const int32_t n = type == kValBool                                                   ? 1
+                        : type == kValDoubleL                                              ? 10
                         : type == kValDouble || type == kValDateTime || type == kValBigInt ? 8
-                                                                                    : 4;
+                                                                                           : 4;
       ktlValBecome(&v, type);
       ok = get(t, v.bytes, n);
       break;
@@ -759,7 +758,8 @@ void ibfProcWriteBlob() {
   Target t(0);
   BtStrucTable* table = blobTable(t);
   if (!table || !table->table.blob) return ktlRetBool(false);
-  const bool ok = blobOpen(&table->table, kBtrvBlobWrite) && writeBlobValue(&table->table, ktlArg(1));
+  const bool ok =
+      blobOpen(&table->table, kBtrvBlobWrite) && writeBlobValue(&table->table, ktlArg(1));
   blobResult(table, ok);
 }
 

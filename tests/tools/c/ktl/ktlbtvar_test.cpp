@@ -1,11 +1,12 @@
 // Record fields through the script's cells, over a dictionary written by
 // mkdict and tables of the record manager; File and Record variables as a
 // user runs them with ktlrun.
+#include "ktl/ktlbtvar.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,9 @@
 
 #include "btrv/core/btapi.h"
 #include "btrv/core/btdatabase.h"
-#include "kttest.h"
-#include "ktl/ktlbtvar.h"
 #include "ktlbitest.h"
 #include "ktltest.h"
+#include "kttest.h"
 
 namespace {
 
@@ -57,11 +57,11 @@ std::string writeDictionary(const kttest::TempDir& dir, const std::string& name,
   const std::string desc = dir.file(name + ".txt");
   kttest::writeFile(desc, description);
   std::string out;
-  EXPECT_EQ(kttest::runProgram({"/bin/sh", "-c",
-                                "'" + kttest::testBinDir() + "/mkdict' '" + path + "' < '" +
-                                    desc + "'"},
-                               &out),
-            0)
+  EXPECT_EQ(
+      kttest::runProgram({"/bin/sh", "-c",
+                          "'" + kttest::testBinDir() + "/mkdict' '" + path + "' < '" + desc + "'"},
+                         &out),
+      0)
       << out;
   return path;
 }
@@ -142,10 +142,8 @@ TEST_F(KtlBtField, EveryTypeByVersionAndMoneyMode) {
       {0, 1, 12, ktltest::stringCell("xyz"), "78", "STRING x"},
       {0, 1, 13, ktltest::intCell(300), "2c", "INTEGER 44"},
       // The 10-byte extended form with version 0 (12.75 = 1.59375 * 2^3).
-      {0, 1, 14, ktltest::moneyCell(kValMoney, 127500), "00000000000000cc0240",
-       "MONEY R=127500"},
-      {1, 1, 14, ktltest::moneyCell(kValMoney, 127500), "0cf2010000000000aaaa",
-       "MONEY R=127500"},
+      {0, 1, 14, ktltest::moneyCell(kValMoney, 127500), "00000000000000cc0240", "MONEY R=127500"},
+      {1, 1, 14, ktltest::moneyCell(kValMoney, 127500), "0cf2010000000000aaaa", "MONEY R=127500"},
       // Money mode 2 reads only the whole units of a version-0 field.
       {0, 2, 15, ktltest::numericCell("12.75"), "00000000000000cc0240", "NUMERIC 12"},
       {1, 2, 15, ktltest::numericCell("12.75"), "0cf2010000000000aaaa", "NUMERIC 12.7500"},
@@ -255,8 +253,8 @@ class KtlBtVarRun : public testing::Test {
   // The empty table acct.dbt, made from the dictionary.
   void createAcct() {
     BtErrorInfo err{};
-    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
-                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 0);
     btCloseDatabase(db);
@@ -276,8 +274,7 @@ TEST_F(KtlBtVarRun, RecordFieldsByNameAndNumber) {
       {"RECORD r (acct); PrintLn(r.NOPE);", "ERROR 39: не найдено поле NOPE", 2},
       {"RECORD r (acct, bank); r.N = 3; PrintLn(r.N + 1);", "4\r\n", 0},
       // A missing structure, a missing dictionary.
-      {"RECORD r (nosuch); PrintLn(r.X);", "ERROR 46: не найдена структура таблицы nosuch.dbt",
-       2},
+      {"RECORD r (nosuch); PrintLn(r.X);", "ERROR 46: не найдена структура таблицы nosuch.dbt", 2},
       {"RECORD r (acct, nodict); PrintLn(r.N);",
        "ERROR 45: невозможно подключиться к словарю nodict (ercode 12)", 2},
       // Each call has its own buffer; the structure outlives the inner calls.
@@ -317,8 +314,8 @@ TEST_F(KtlBtVarRun, AFileOpensItsTableLazily) {
             0)
       << out;
   EXPECT_EQ(out, "3 3\r\n2 2\r\n1 1\r\n");
-  EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("acct.dbt"), "select count(*) from rec"},
-                               &out),
+  EXPECT_EQ(kttest::runProgram(
+                {"/usr/bin/sqlite3", dir.file("acct.dbt"), "select count(*) from rec"}, &out),
             0);
   EXPECT_EQ(out, "0\n");
 }
@@ -344,15 +341,18 @@ TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
        "caught 48\r\nagain\r\nTrue\r\n", 0},
       {"IMPORT sysdba;\nProcessTrn(1, \"Nope\");\n",
        "ERROR 42: Ошибка выполнения Неверный параметр TrnProc", 2},
-      {"IMPORT sysdba;\nVAR t = \"x\";\nVAR n = Status(t);\nPrintLn(n, \"[\", t, \"]\", IsSQL());\n",
+      {"IMPORT sysdba;\nVAR t = \"x\";\nVAR n = Status(t);\nPrintLn(n, \"[\", t, \"]\", "
+       "IsSQL());\n",
        "0[Неизвестный статус]False\r\n", 0},
       {"IMPORT sysdba;\nVAR a = ShowDictError(true);\nPrintLn(a, ShowDictError(), "
        "ShowDictError(false), ShowDictError());\n",
        "FalseFalseTrueTrue\r\n", 0},
       {"IMPORT sysdba;\nFILE g (acct);\nMACRO W() PrintLn(KtlInTrn(g)); END;\n"
-       "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), KtlInTrn());\n",
+       "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), "
+       "KtlInTrn());\n",
        "True\r\nFalseTrueFalseFalse\r\n", 0},
-      {"IMPORT sysdba;\nRECORD r (acct);\nr.N = 1;\nClearStructs();\nNeedFreeDB();\nPrintLn(r.N);\n",
+      {"IMPORT sysdba;\nRECORD r (acct);\nr.N = "
+       "1;\nClearStructs();\nNeedFreeDB();\nPrintLn(r.N);\n",
        "1\r\n", 0},
       // DropTable deletes a table file found along the data directories.
       {"IMPORT sysdba;\nVAR a = DropTable(\"nosuch\");\nVAR b = DropTable(\"acct\");\n"
@@ -480,8 +480,8 @@ TEST_F(KtlDbtCreate, MakesTheTableInTheFirstDataDirectory) {
   ASSERT_EQ(ktlGuarded([&] { made = ibfDbtCreate("acct", altDbGet(nullptr), "copy", true); }), 0);
   EXPECT_EQ(made, 1);
   std::string out;
-  EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("copy.dbt"), "select count(*) from rec"},
-                               &out),
+  EXPECT_EQ(kttest::runProgram(
+                {"/usr/bin/sqlite3", dir.file("copy.dbt"), "select count(*) from rec"}, &out),
             0);
   EXPECT_EQ(out, "0\n");
   EXPECT_EQ(ibfDbtCreate("nosuch", altDbGet(nullptr), nullptr, false), 0);
@@ -519,8 +519,8 @@ class KtlRecProcs : public KtlBtVarRun {
   }
   BtDatabase* login() {
     BtErrorInfo err{};
-    return bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0,
-                       &err, dir.path().c_str(), -1, nullptr);
+    return bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0, &err,
+                       dir.path().c_str(), -1, nullptr);
   }
   std::string sql(const std::string& file, const std::string& query) {
     std::string out;
@@ -648,8 +648,8 @@ class KtlRecBlobs : public KtlBtVarRun {
   // The blob of record N = 1 as the record-access library reads it.
   std::string blobBytes() {
     BtErrorInfo err{};
-    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
-                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
     EXPECT_NE(db, nullptr);
     if (!db) return "";
     btSetBlobTypeRaw(db, 1);
@@ -714,7 +714,9 @@ TEST_F(KtlRecBlobs, TypedValuesAndLongTexts) {
                 &out),
             0)
       << out;
-  EXPECT_EQ(out, "True\r\n40000 32766 32765 42 True 2 x\r\nFalse\r\nUndefined\r\nTrue\r\nTrue\r\n40000\r\n");
+  EXPECT_EQ(
+      out,
+      "True\r\n40000 32766 32765 42 True 2 x\r\nFalse\r\nUndefined\r\nTrue\r\nTrue\r\n40000\r\n");
 }
 
 // A blob whose lengths promise more than it holds reads false and grows
@@ -727,15 +729,19 @@ TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
   };
   const Row rows[] = {
       {"text", std::string("\x06\xff\x7f\xff\xff\xff\xff", 7) + "abc", "VAR v = 1"},
-      {"short text", std::string("\x06\x10\x00" "ab", 5), "VAR v = 1"},
+      {"short text",
+       std::string("\x06\x10\x00"
+                   "ab",
+                   5),
+       "VAR v = 1"},
       {"array", std::string("\x00\xca\x9a\x3b\x01\x01\x00\x00\x00", 9), "VAR v = TArray()"},
       {"type", std::string("\x13\x00", 2), "VAR v = 1"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     BtErrorInfo err{};
-    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
-                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
     ASSERT_NE(db, nullptr);
     btSetBlobTypeRaw(db, 1);
     BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
@@ -749,10 +755,10 @@ TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
     tblClose(t);
     btCloseDatabase(db);
     std::string out;
-    ASSERT_EQ(run(std::string("FILE f (doc) BLOB; Next(f); ") + r.target +
-                      "; PrintLn(ReadBlob(f, v));",
-                  &out),
-              0)
+    ASSERT_EQ(
+        run(std::string("FILE f (doc) BLOB; Next(f); ") + r.target + "; PrintLn(ReadBlob(f, v));",
+            &out),
+        0)
         << out;
     EXPECT_EQ(out, "False\r\n");
   }
@@ -782,8 +788,8 @@ TEST_F(KtlRecBlobs, PackingTheVariablePart) {
 // not fit its room packed (2000 bytes that do not compress) left alone.
 TEST_F(KtlRecBlobs, PackedBytesAndAnIncompressiblePart) {
   BtErrorInfo err{};
-  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
-                               1, 0, &err, dir.path().c_str(), -1, nullptr);
+  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1,
+                               0, &err, dir.path().c_str(), -1, nullptr);
   ASSERT_NE(db, nullptr);
   BtStrucTable* t = tblOpen(db, "pk", 0, 0, nullptr);
   ASSERT_NE(t, nullptr);
@@ -837,8 +843,7 @@ TEST_F(KtlRecObjects, MembersInAnyCaseAndTheirRecord) {
        "VAR r = b.rec; VAR s = 0; WHILE (b.Next()) s = s + r.N; END; PrintLn(s);\n"
        "b.GetEQ(2); PrintLn(r.name); PrintLn(b.item(2), b.ITEM(\"name\"), b.item(9));\n"
        "PrintLn(b.GetPos() > 0); PrintLn(Next(b)); PrintLn(r.N);",
-       "3 -2 0 acct.dbt bank 20 10\r\n6\r\nb\r\n2bContainer of fields\r\nTrue\r\nTrue\r\n3\r\n",
-       0},
+       "3 -2 0 acct.dbt bank 20 10\r\n6\r\nb\r\n2bContainer of fields\r\nTrue\r\nTrue\r\n3\r\n", 0},
       // Writes through the record; a read-only object refuses them.
       {"VAR b = TBFile(\"acct\", \"w\"); VAR r = b.rec; b.GetEQ(3); r.NAME = \"zz\"; "
        "PrintLn(b.Update());\nr.N = 4; PrintLn(b.Insert()); PrintLn(b.Insert());\n"
@@ -857,6 +862,20 @@ TEST_F(KtlRecObjects, MembersInAnyCaseAndTheirRecord) {
        "ERROR 50: обращение за границу записи acct", 2},
       {"VAR h = TRecHandler(\"nosuch\");", "ERROR 46", 2},
       {"VAR b = TBFile(\"acct\", \"R\", 0, \"absent\");", "ERROR 47", 2},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// Open with another file: false, or with the raise flag (argument 3) the
+// open error; a File opened under another name reads that table.
+TEST_F(KtlRecObjects, OpenOtherFiles) {
+  const ScriptRow rows[] = {
+      {"FILE d (\"x\") DBF; PrintLn(Open(d, \"absent\"));", "False\r\n", 0},
+      {"FILE d (\"x\") DBF; Open(d, \"absent\", 0, TRUE);", "ERROR 47", 2},
+      {"FILE t (\"x\") TXT; PrintLn(Open(t, \"absent\"));", "False\r\n", 0},
+      {"FILE f (acct); PrintLn(Open(f, \"absent\"));", "False\r\n", 0},
+      {"FILE f (acct); Open(f, \"absent\", 0, TRUE);",
+       "ERROR 47: файл данных или таблица не открыты absent", 2},
   };
   expectRuns(rows, std::size(rows));
 }
@@ -935,7 +954,8 @@ TEST_F(KtlRecProcs, TransactionsRetryAgainstAHeldLock) {
     int attempts;
   };
   const Row rows[] = {
-      {"LoopInTrn(TRUE);\nVAR r = ProcessTrn(0, \"W\", f);\nPrintLn(r, \" \", n);\n", "False 3\r\n", 3},
+      {"LoopInTrn(TRUE);\nVAR r = ProcessTrn(0, \"W\", f);\nPrintLn(r, \" \", n);\n", "False 3\r\n",
+       3},
       {"VAR r = ProcessTrn(0, \"W\", f);\nPrintLn(r, \" \", n);\n", "False 1\r\n", 1},
   };
   for (const Row& r : rows) {
@@ -958,12 +978,13 @@ TEST_F(KtlRecProcs, TransactionsRetryAgainstAHeldLock) {
 // script's databases belong to the transaction's client.
 TEST_F(KtlRecProcs, AFailedTransactionLeavesNothing) {
   std::string out;
-  EXPECT_EQ(run("IMPORT sysdba;\nFILE f (acct) NORMAL;\n"
-                "MACRO W() f.N = 7; Insert(f); VAR x = 1 / 0; END;\n"
-                "MACRO G() ProcessTrn(0, \"W\", f); ONERROR (e) PrintLn(\"caught \", e.Code); END;\n"
-                "G();\nMACRO C() f.N = 8; Insert(f); END;\nPrintLn(ProcessTrn(0, \"C\", f));\n",
-                &out),
-            0)
+  EXPECT_EQ(
+      run("IMPORT sysdba;\nFILE f (acct) NORMAL;\n"
+          "MACRO W() f.N = 7; Insert(f); VAR x = 1 / 0; END;\n"
+          "MACRO G() ProcessTrn(0, \"W\", f); ONERROR (e) PrintLn(\"caught \", e.Code); END;\n"
+          "G();\nMACRO C() f.N = 8; Insert(f); END;\nPrintLn(ProcessTrn(0, \"C\", f));\n",
+          &out),
+      0)
       << out;
   EXPECT_EQ(out, "caught 48\r\nTrue\r\n");
   EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "4\n");
@@ -1023,8 +1044,8 @@ TEST_F(KtlViewFile, TablesAndTextFiles) {
                 "ViewFile(g);\nViewFile(\"notes.txt\", TRUE);\nViewFile(5);\n"
                 "VAR h = TRecHandler(\"acct\");\nViewFile(h, TRUE);\n"),
             "");
-  const std::vector<std::string> expected = {
-      dirs + "|acct.dbt|1|0", "other|acct.dbt|0|0", "|notes.txt|0|1", "bank|acct.dbt|1|0"};
+  const std::vector<std::string> expected = {dirs + "|acct.dbt|1|0", "other|acct.dbt|0|0",
+                                             "|notes.txt|0|1", "bank|acct.dbt|1|0"};
   EXPECT_EQ(shown, expected);
 }
 

@@ -64,6 +64,7 @@
 #include <cstring>
 #include <string>
 
+#include "btrv/btrvreq.h"
 #include "dates/dates.h"
 #include "files/fssysname.h"
 #include "ktcomtest.h"
@@ -79,7 +80,6 @@
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinst.h"
 #include "ktl/ktllex.h"
-#include "btrv/btrvreq.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlops.h"
@@ -585,7 +585,8 @@ int runnerMain(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--set") == 0) {
       const char* eq = i + 1 < argc ? std::strchr(argv[i + 1], '=') : nullptr;
       const int n = eq && eq - argv[i + 1] == 1 ? argv[i + 1][0] - '0' : 0;
-      if (n != 1 && n != 2 && (n < 4 || n > 6)) return usage("--set takes N=VALUE, N 1, 2, 4, 5 or 6");
+      if (n != 1 && n != 2 && (n < 4 || n > 6))
+        return usage("--set takes N=VALUE, N 1, 2, 4, 5 or 6");
       hostOptions.settings[n - 1] = eq + 1;
       ++i;
     } else if (std::strcmp(argv[i], "--pcode") == 0) {
