@@ -719,6 +719,28 @@ TEST_F(KtlRecBlobs, TypedValuesAndLongTexts) {
       "True\r\n40000 32766 32765 42 True 2 x\r\nFalse\r\nUndefined\r\nTrue\r\nTrue\r\n40000\r\n");
 }
 
+// A record object's whole record goes to the blob and comes back;
+// ClearBlob empties the blob (a stream open for reading is not cut); a
+// table without a blob answers false.
+TEST_F(KtlRecBlobs, RecordsAndClearing) {
+  std::string out;
+  ASSERT_EQ(
+      run("FILE f (doc) NORMAL BLOB; Next(f);\nVAR h = TRecHandler(\"doc\"); VAR r = h.rec; "
+          "r.N = 77;\nPrintLn(WriteBlob(f, h)); PrintLn(Update(f));\n"
+          "VAR k = TRecHandler(\"doc\"); PrintLn(ReadBlob(f, k)); PrintLn(k.rec.N);\n"
+          "PrintLn(ClearBlob(f));\nRewind(f); Next(f); PrintLn(ClearBlob(f)); PrintLn(Update(f)); "
+          "VAR v = 1; PrintLn(ReadBlob(f, v));\n"
+          "FILE g (pk) NORMAL; Next(g); PrintLn(WriteBlob(g, 1), ReadBlob(g, v), ClearBlob(g), "
+          "RewindBlob(g));\n",
+          &out),
+      0)
+      << out;
+  EXPECT_EQ(
+      out,
+      "True\r\nTrue\r\nTrue\r\n77\r\nFalse\r\nTrue\r\nTrue\r\nFalse\r\nFalseFalseFalseFalse\r\n");
+  EXPECT_EQ(blobBytes(), "");
+}
+
 // A blob whose lengths promise more than it holds reads false and grows
 // nothing: a text of 2^32 - 1 bytes, an array of a billion elements.
 TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
