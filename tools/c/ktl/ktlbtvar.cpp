@@ -23,7 +23,9 @@
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktleval.h"
+#include "ktl/ktlparm.h"
 #include "ktl/ktlparse.h"
+#include "ktl/ktlrecobj.h"
 #include "ktl/ktlservices.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
@@ -43,18 +45,35 @@ inline constexpr int32_t kHostSettingDataDirs = 1;
 
 // One frame's (or a module's) File or Record variable.
 struct VarInst {
-  ScriptSymbol* symbol;
+  ScriptSymbol* symbol = nullptr;
   BtStrucTable* table = nullptr;
   void* buffer = nullptr;
   bool owned = false;
+  bool fromHost = false;  // the host's buffer (message 12), given back with 13
   bool enlisted = false;
   int32_t refs = 1;
   bool dead = false;  // its databases are closed: nothing left to release
+  // What the record procedures changed: the key number (the declared one
+  // while unset), accelerated opening, the file to open instead of the
+  // declared one.
+  bool keySet = false;
+  int32_t keyNum = 0;
+  bool accelerated = false;
+  std::string fileName;
 };
 
 struct SymState {
   BtStruct* structure = nullptr;
   int32_t liveFrames = 0;
+  // Field indexes of the member selectors met (names compare through the
+  // code page's case rules: worth doing once).
+  // The name's address is kept to tell a selector from a later one at its
+  // address.
+  struct CachedField {
+    const char* name;
+    int32_t index;
+  };
+  std::unordered_map<const ScriptSelector*, CachedField> fields;
 };
 
 struct DbState {
@@ -81,6 +100,18 @@ DbState* dbState(bool make) {
   if (!st) return nullptr;
   if (!st->dbBindingWord && make) st->dbBindingWord = new DbState;
   return static_cast<DbState*>(st->dbBindingWord);
+}
+
+// The thread's record-manager client, handed to every database it opens,
+// so that a script transaction covers the tables of its databases.
+int16_t clientSlot() {
+  const ScriptThreadState* st = ktlThreadState();
+  return st ? int16_t(st->btrvClientSlot) : 0;
+}
+const BtrvClientId* clientId() {
+  const ScriptThreadState* st = ktlThreadState();
+  return st && clientSlot() == -2 ? reinterpret_cast<const BtrvClientId*>(st->hostClientId)
+                                  : nullptr;
 }
 
 const char* hostSetting(int32_t i) {
@@ -133,13 +164,14 @@ void releaseBuffer(VarInst* v) {
   if (!v->buffer) return;
   if (v->owned) {
     ktlFree(v->buffer);
-  } else {
+  } else if (v->fromHost) {
     const ScriptBindingDecl* d = ktlBindingDecl(v->symbol);
     RecBufferReq req{v->symbol->name, d ? d->name : "", v->buffer, 0};
     ktlHostMsg(kMsgRecBufferBack, &req);
   }
   v->buffer = nullptr;
   v->owned = false;
+  v->fromHost = false;
 }
 
 void releaseTable(VarInst* v) {
@@ -211,7 +243,8 @@ void enterVar(ScriptSymbol* s, ScriptValue* cell) {
   installOps();
   DbState* ctx = dbState(true);
   ktlValClear(cell);
-  auto* v = new VarInst{s};
+  auto* v = new VarInst;
+  v->symbol = s;
   ctx->instances.insert(v);
   ++ctx->symbols[s].liveFrames;
   if (isFile(s)) {
@@ -235,11 +268,15 @@ VarInst* liveInst(ScriptSymbol* s, ScriptValue* cell) {
   return v;
 }
 
-int32_t fieldIndex(BtStruct* s, ScriptSelector* sel) {
+int32_t fieldIndex(ScriptSymbol* symbol, BtStruct* s, ScriptSelector* sel) {
   if (sel->kind == kSelMember) {
+    SymState& state = dbState(true)->symbols[symbol];
     const char* name = ktlSelectorName(sel);
+    if (auto it = state.fields.find(sel); it != state.fields.end() && it->second.name == name)
+      return it->second.index;
     const int32_t i = StrucFieldIndex(s, name, false);
     if (i < 0) raiseNamed(kErrNoField, name);
+    state.fields[sel] = {name, i};
     return i;
   }
   ScriptArgSelector* a = ktlArgSelector(sel);
@@ -263,6 +300,7 @@ void* recordOf(ScriptSymbol* s, ScriptValue* cell) {
     if (req.buffer) {
       v->buffer = req.buffer;
       v->owned = req.owned != 0;
+      v->fromHost = !v->owned;
     } else {
       const int32_t n = std::max<int32_t>(StrucRecordLength(structure), 1);
       v->buffer = ktlAllocOrThrow(size_t(n));
@@ -283,7 +321,7 @@ void bindRead(ScriptSymbol* s, ScriptValue* cell, ScriptSelector* sel, ScriptVal
     return;
   }
   BtStruct* structure = ibfStructOf(s);
-  const int32_t index = fieldIndex(structure, sel);
+  const int32_t index = fieldIndex(s, structure, sel);
   void* record = *static_cast<void**>(recordOf(s, cell));
   recFieldToValue(record, structure, out, index, 0);
 }
@@ -297,7 +335,7 @@ void bindWrite(ScriptSymbol* s, ScriptValue* cell, ScriptSelector* sel, ScriptVa
     leaveWithError();
   }
   BtStruct* structure = ibfStructOf(s);
-  const int32_t index = fieldIndex(structure, sel);
+  const int32_t index = fieldIndex(s, structure, sel);
   void* record = *static_cast<void**>(recordOf(s, cell));
   ScriptValue copy;
   ktlValInit(&copy);
@@ -349,7 +387,7 @@ BtDatabase* altDbOpen(const char* name, BtErrorInfo* err) {
     if (dict && strcasecmp(dict->name, path) == 0) return db;
   }
   BtDatabase* db = bshLoginEx4(path, altDbErrorProc, nullptr, nullptr, nullptr, 1, 1, err, dirs,
-                               -1, nullptr);
+                               clientSlot(), clientId());
   if (!db) {
     altDbRaisePending();
     return nullptr;
@@ -379,7 +417,7 @@ BtDatabase* altDbDefault() {
   if (!ctx->trnDb) {
     BtErrorInfo err{};
     ctx->trnDb = bshLoginEx4(nullptr, altDbErrorProc, nullptr, nullptr, nullptr, 1, 0, &err,
-                             hostSetting(kHostSettingDataDirs), -1, nullptr);
+                             hostSetting(kHostSettingDataDirs), clientSlot(), clientId());
   }
   return ctx->trnDb;
 }
@@ -393,6 +431,7 @@ void altDbListClear() {
   ScriptThreadState* st = ktlThreadState();
   DbState* ctx = dbState(false);
   if (!ctx) return;
+  ktlRecObjReleaseAll();
   // A script that ended itself inside a transaction leaves it open.
   for (BtDatabase* db : ctx->databases)
     while (db->trnDepth > 0 && btAbortTransaction(db) == 0) {
@@ -547,7 +586,8 @@ void altDbDropKept() {
 
 void altDbCopySettings(BtDatabase* from, BtDatabase* to) {
   if (!from || !to || from == to || from->slot != to->slot) return;
-  if (int16_t(from->slot) == -2 && std::memcmp(&from->clientId, &to->clientId, sizeof from->clientId))
+  if (int16_t(from->slot) == -2 &&
+      std::memcmp(&from->clientId, &to->clientId, sizeof from->clientId))
     return;
   to->hostFlags = from->hostFlags;
   to->trnLockBias = from->trnLockBias;
@@ -617,7 +657,9 @@ BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool
   const ScriptBindingDecl* d = ktlBindingDecl(symbol);
   BtDatabase* db = s->db;
   const int32_t oldBlob = btSetBlobTypeRaw(db, d->blob);
-  BtStrucTable* t = tblOpenStruct(db, s, d->openMode, d->key, nullptr);
+  BtStrucTable* t =
+      tblOpenStruct(db, s, v->accelerated ? -1 : d->openMode, v->keySet ? v->keyNum : d->key,
+                    v->fileName.empty() ? nullptr : v->fileName.c_str());
   btSetBlobTypeRaw(db, oldBlob);
   if (t) v->table = t;
   if (!t && loaded) {
@@ -631,7 +673,9 @@ BtStrucTable* ibfFileOpenTable(ScriptSymbol* symbol, ScriptValue* instance, bool
       StrucRelease(s);
       ctx->symbols[symbol].structure = nullptr;
     }
-    if (raise) raiseWithStatus(kErrNotOpen, d->name, db->lastStatus);
+    if (raise)
+      raiseWithStatus(kErrNotOpen, v->fileName.empty() ? d->name : v->fileName.c_str(),
+                      db->lastStatus);
     return nullptr;
   }
   v->table = t;
@@ -647,4 +691,126 @@ int32_t ibfDbtCreate(const char* structName, BtDatabase* db, const char* fileNam
   if (status == 0) return 1;
   if (raise) raiseNamed(kErrCannotCreate, target.c_str());
   return 0;
+}
+
+void* ibfRecordOf(ScriptSymbol* symbol, ScriptValue* instance) {
+  return *static_cast<void**>(recordOf(symbol, instance));
+}
+
+BtStrucTable* ibfTableIfOpen(ScriptSymbol*, ScriptValue* instance) {
+  VarInst* v = instOf(instance);
+  return v && !v->dead ? v->table : nullptr;
+}
+
+BtStrucTable* ibfFileOpenAs(ScriptSymbol* symbol, ScriptValue* instance, const char* fileName,
+                            bool accelerated, bool raise) {
+  VarInst* v = liveInst(symbol, instance);
+  if (accelerated) v->accelerated = true;
+  if (fileName && fileName[0] && v->fileName != fileName) {
+    releaseTable(v);
+    v->fileName = fileName;
+  }
+  return ibfFileOpenTable(symbol, instance, raise);
+}
+
+void ibfFileDetach(ScriptSymbol*, ScriptValue* instance) {
+  if (VarInst* v = instOf(instance); v && !v->dead) releaseTable(v);
+}
+
+int32_t ibfKeyNum(ScriptSymbol* symbol, ScriptValue* instance) {
+  VarInst* v = liveInst(symbol, instance);
+  if (v->keySet) return v->keyNum;
+  const ScriptBindingDecl* d = ktlBindingDecl(symbol);
+  return d ? d->key : 0;
+}
+
+void ibfSetKeyNum(ScriptSymbol* symbol, ScriptValue* instance, int32_t keyNum) {
+  VarInst* v = liveInst(symbol, instance);
+  v->keySet = true;
+  v->keyNum = keyNum;
+  if (v->table) v->table->table.keyNum = keyNum;
+}
+
+const char* ibfFileNameOf(ScriptSymbol* symbol, ScriptValue* instance) {
+  VarInst* v = instOf(instance);
+  if (v && !v->dead && v->table) return v->table->table.name;
+  if (v && !v->fileName.empty()) return v->fileName.c_str();
+  const ScriptBindingDecl* d = ktlBindingDecl(symbol);
+  return d ? d->name : "";
+}
+
+bool ibfRecSetBuffer(ScriptSymbol* symbol, ScriptValue* instance, void* buffer) {
+  if (isFile(symbol) || !buffer) return false;
+  ibfStructOf(symbol);
+  VarInst* v = liveInst(symbol, instance);
+  releaseBuffer(v);
+  v->buffer = buffer;
+  return true;
+}
+
+std::string ibfStructName(ScriptSymbol* symbol) { return structName(symbol); }
+
+int32_t ibfFieldIndexByName(const BtStruct* s, const char* name) {
+  const ScriptThreadState* st = ktlThreadState();
+  return StrucFieldIndex(s, name ? name : "", st && st->ansiSource);
+}
+
+const char* ibfFieldName(const BtStruct* s, int64_t index) {
+  const char* name =
+      index >= 0 && index < s->fieldCount ? StrucFieldName(s, int32_t(index)) : nullptr;
+  return name && name[0] ? name : cp866Stored<cp866Lit("Нет_имени")>.data();
+}
+
+int32_t ibfFieldArg(const BtStruct* s, int32_t argIndex) {
+  ScriptValue* c = nullptr;
+  ktlGetParm(argIndex, &c);
+  if (c->type == kValString) return ibfFieldIndexByName(s, c->s);
+  const int64_t n = c->type == kValInteger ? c->i : c->type == kValBigInt ? c->i64 : -1;
+  return n >= 0 && n < s->fieldCount ? int32_t(n) : -1;
+}
+
+bool ibfFileSpec(BtTable* table, std::vector<uint8_t>* spec) {
+  void* stat = nullptr;
+  const int32_t status = table ? BtStatus(table, &stat) : -1;
+  altDbRaisePending();
+  if (status != 0 || !stat) return false;
+  const auto* bytes = static_cast<const uint8_t*>(stat);
+  spec->assign(bytes, bytes + kBtStatBytes);
+  table->db->release(stat);
+  return true;
+}
+
+bool ibfCreateFromSpec(BtDatabase* db, const char* path, std::vector<uint8_t>& spec) {
+  const int32_t status = btCreateTableFile(db, path, spec.data(), uint32_t(spec.size()));
+  altDbRaisePending();
+  return status == 0;
+}
+
+void ibfRaise(int32_t code, const char* name) { raiseNamed(code, name ? name : ""); }
+void ibfRaiseStatus(int32_t code, const char* name, int32_t status) {
+  raiseWithStatus(code, name ? name : "", status);
+}
+
+bool ibfFileRecreate(ScriptSymbol* symbol, ScriptValue* instance, const char* newName) {
+  BtStrucTable* t = ibfFileOpenTable(symbol, instance, false);
+  if (!t) return false;
+  const char* dirs = hostSetting(kHostSettingDataDirs);
+  const std::string target =
+      newName && newName[0] ? fsQualify(newName, dirs ? dirs : "", ".dbt") : t->table.name;
+  std::vector<uint8_t> spec;
+  BtDatabase* db = t->table.db;
+  const bool specified = ibfFileSpec(&t->table, &spec);
+  VarInst* v = liveInst(symbol, instance);
+  releaseTable(v);
+  const bool made = specified && ibfCreateFromSpec(db, target.c_str(), spec);
+  if (made) v->fileName = target;
+  return ibfFileOpenTable(symbol, instance, false) != nullptr && made;
+}
+
+bool ibfFileOpenOrCreate(ScriptSymbol* symbol, ScriptValue* instance, const char* name,
+                         bool raise) {
+  if (ibfFileOpenAs(symbol, instance, name, false, false)) return true;
+  if (ibfFileRecreate(symbol, instance, name)) return true;
+  if (raise) raiseNamed(kErrCannotCreate, name && name[0] ? name : ibfFileNameOf(symbol, instance));
+  return false;
 }

@@ -30,6 +30,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "btrv/core/btstruct.h"
 #include "ktl/ktlmodule.h"
@@ -61,6 +63,15 @@ struct HostImageReq {
 };
 #pragma pack(pop)
 inline constexpr int kMsgHostImage = 189;
+// The record of host message 35: show a table (kind 0) of a dictionary
+// (its name, else the dictionary directory) or a text file (kind 1).
+struct HostViewFileReq {
+  const char* dictionary;
+  const char* fileName;
+  int32_t edit;
+  int32_t kind;
+};
+inline constexpr int kMsgViewFile = 35;
 inline constexpr int kMsgRecBuffer = 12;
 inline constexpr int kMsgRecBufferBack = 13;
 
@@ -68,8 +79,8 @@ inline constexpr int kMsgRecBufferBack = 13;
 // record and ANSI in the cell, 2 the reverse).
 int32_t recFieldToValue(const void* record, const BtStruct* s, ScriptValue* out, int32_t index,
                         int mode);
-int32_t ibfFieldPut(void* record, const BtStruct* s, ScriptValue* value, int32_t index,
-                    int raise, int mode);
+int32_t ibfFieldPut(void* record, const BtStruct* s, ScriptValue* value, int32_t index, int raise,
+                    int mode);
 
 // The database for a dictionary name (null or "": the default one);
 // raises error 45 when none can be opened.
@@ -106,6 +117,90 @@ BtStruct* ibfStructOf(ScriptSymbol* symbol);
 // and a dictionary or structure that cannot be found reports its error
 // (45, 46) and answers -1.
 int ibfHasField(ScriptSymbol* symbol, const char* name);
+
+// The record procedures' ground.  The record buffer of a File variable
+// (its table's, opened now) or a Record variable (bound now); the frame's
+// table when it is open (nothing opened); the table opened under another
+// file name or accelerated (open mode -1) from now on; the frame's table
+// detached; the variable's key number (the declared one until set; a set
+// one goes to the open table too); the open table's file name, else the
+// declared one; a Record variable pointed at a buffer it does not own;
+// the declared structure name.
+void* ibfRecordOf(ScriptSymbol* symbol, ScriptValue* instance);
+BtStrucTable* ibfTableIfOpen(ScriptSymbol* symbol, ScriptValue* instance);
+BtStrucTable* ibfFileOpenAs(ScriptSymbol* symbol, ScriptValue* instance, const char* fileName,
+                            bool accelerated, bool raise);
+void ibfFileDetach(ScriptSymbol* symbol, ScriptValue* instance);
+int32_t ibfKeyNum(ScriptSymbol* symbol, ScriptValue* instance);
+void ibfSetKeyNum(ScriptSymbol* symbol, ScriptValue* instance, int32_t keyNum);
+const char* ibfFileNameOf(ScriptSymbol* symbol, ScriptValue* instance);
+bool ibfRecSetBuffer(ScriptSymbol* symbol, ScriptValue* instance, void* buffer);
+std::string ibfStructName(ScriptSymbol* symbol);
+// Fields: the index of a name (any case, in the code page of the running
+// module), -1 when absent; the name of an index ("Нет_имени" when it has
+// none); the field an argument of the current call names by index or name.
+int32_t ibfFieldIndexByName(const BtStruct* s, const char* name);
+const char* ibfFieldName(const BtStruct* s, int64_t index);
+int32_t ibfFieldArg(const BtStruct* s, int32_t argIndex);
+// The creation specification of an open table (its statistics record),
+// and a new empty file at a path made from one (an existing file is
+// replaced).
+bool ibfFileSpec(BtTable* table, std::vector<uint8_t>* spec);
+bool ibfCreateFromSpec(BtDatabase* db, const char* path, std::vector<uint8_t>& spec);
+// Runtime error code with a name (and a record-manager status), the run
+// leaving to its trap.
+[[noreturn]] void ibfRaise(int32_t code, const char* name);
+[[noreturn]] void ibfRaiseStatus(int32_t code, const char* name, int32_t status);
+// The variable's table made anew, empty, from the open table's
+// specification: under the new name (completed with ".dbt" in the first
+// data directory), else over its own file; the variable then opens the
+// made file.  ibfFileOpenOrCreate opens the table (under a name, else the
+// declared one) and makes it when it cannot; error 49 with raise when
+// both fail.
+bool ibfFileRecreate(ScriptSymbol* symbol, ScriptValue* instance, const char* newName);
+bool ibfFileOpenOrCreate(ScriptSymbol* symbol, ScriptValue* instance, const char* name, bool raise);
+
+// The record operations of a table for the record procedures and objects
+// (ktlsysrec.cpp): statuses they expect answer false, others raise error
+// 55 with the status text.  The open blob stream is closed first.
+bool ibfRecNext(BtStrucTable* t, bool back);
+bool ibfRecGetDirect(BtStrucTable* t, int32_t position);
+int32_t ibfRecGetPos(BtStrucTable* t);
+bool ibfRecWrite(BtStrucTable* t, bool update, int32_t length, bool strict);
+bool ibfRecDelete(BtStrucTable* t, bool strict);
+bool ibfRecGetByKey(BtStrucTable* t, BtrvOp op, int32_t firstArg);
+int32_t ibfRecCount(BtStrucTable* t);
+// The record procedures a TBFile answers as its methods (its object is
+// argument 0 of the call).
+void ibfProcNext();
+void ibfProcPrev();
+void ibfProcGetPos();
+void ibfProcGetDirect();
+void ibfProcInsert();
+void ibfProcUpdate();
+void ibfProcDelete();
+void ibfProcGetEQ();
+void ibfProcGetGE();
+void ibfProcGetLE();
+void ibfProcGetGT();
+void ibfProcGetLT();
+void ibfProcRewind();
+void ibfProcNRecords();
+void ibfProcGetVarSize();
+void ibfProcFileName();
+void ibfProcWriteBlob();
+void ibfProcReadBlob();
+void ibfProcRewindBlob();
+void ibfProcClearBlob();
+void ibfProcPackVarBuff();
+void ibfProcUnPackVarBuff();
+// The variable part of the table's record packed in place (the marker
+// byte 0xFF and the LZW code, or 0 and the bytes as they are), or
+// unpacked: the new length, the data length set to match; -1, the part
+// untouched, when the packed or unpacked form does not fit its room or a
+// code is damaged.
+int32_t ktlPackVarBuff(BtTable* t, int32_t length);
+int32_t ktlUnpackVarBuff(BtTable* t);
 
 // The File variable's table counts as enlisted by a running transaction.
 void ibfEnlist(ScriptSymbol* symbol, ScriptValue* instance, bool on);
@@ -145,6 +240,7 @@ void altDbCopySettingsAll(BtDatabase* from);
 
 // The built-in module "sysdba" of the state (made once), and its
 // registration into the current module, the database error class
-// (ktldberror.h) with it.
+// (ktldberror.h) and the record procedures (ktlsysrec.cpp) with it.
 ScriptModule* ktlSysDbModule(ScriptThreadState* state);
 void ktlSysDbRegister();
+void ktlSysRecRegister();

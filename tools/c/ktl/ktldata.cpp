@@ -131,8 +131,12 @@ int dbfFieldOf(DbfVarInstance* d, ScriptSelector* sel) {
     }
     return index;
   }
-  index = idbfFieldIndex(d, ktlSelectorName(sel));
-  if (index < 0) ktlRaiseError(kErrFieldNotFound, ktlSelectorName(sel));
+  const char* name = ktlSelectorName(sel);
+  if (auto it = d->fieldsSeen.find(sel); it != d->fieldsSeen.end() && it->second.first == name)
+    return it->second.second;
+  index = idbfFieldIndex(d, name);
+  if (index < 0) ktlRaiseError(kErrFieldNotFound, name);
+  d->fieldsSeen[sel] = {name, index};
   return index;
 }
 
@@ -500,6 +504,7 @@ void idbfClose(DbfVarInstance* d) {
   if (d->table) d->lastResult = dbfClose(d->table);
   d->table = nullptr;
   d->current = 0;
+  d->fieldsSeen.clear();
 }
 
 int idbfFieldIndex(DbfVarInstance* d, const char* name) {

@@ -35,6 +35,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ktl/ktldbf.h"
@@ -100,6 +102,9 @@ struct DbfVarInstance {
   uint32_t remembered;
   uint32_t serial;
   std::string path;
+  // Field indexes of the member selectors met on the open table, with the
+  // name's address to tell a selector from a later one at its address.
+  std::unordered_map<const void*, std::pair<const char*, int>> fieldsSeen;
 };
 DbfVarInstance* idbfInstance(ScriptValue* cell);
 bool idbfOpen(ScriptSymbol* s, DbfVarInstance* d, const char* name, bool raise);

@@ -1104,6 +1104,20 @@ void* extObjStrucField(const char* className, void* object, void** data) {
   return found ? in : nullptr;
 }
 
+void* extObjClassData(const KtlClassDesc* desc, void* object) {
+  const ExtObjTable* t = ktlObjTable(object);
+  if (!desc || !ktlObjHas(t, 18, t ? t->optional18 : nullptr)) return nullptr;
+  ExtInstance* in = instanceOf(reinterpret_cast<void*>(t->optional18(object, 2)));
+  void* data = nullptr;
+  if (in)
+    eachPart(descOf(in), in->data, [&](KtlClassDesc* d, void* at) {
+      if (d != desc) return false;
+      data = at;
+      return true;
+    });
+  return data;
+}
+
 void* extObjMember(void* cls, int32_t, void** data) {
   if (data) *data = nullptr;
   ExtClassObj* c = extClassOf(cls);

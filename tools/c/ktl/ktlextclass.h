@@ -147,6 +147,8 @@ void* extObjMember(void* cls, int32_t index, void** data);
 // The instance behind the object when a class of that name is in its
 // chain, with that class part's data address; null otherwise.
 void* extObjStrucField(const char* className, void* object, void** data);
+// The same by the class's descriptor: that class part's data, else null.
+void* extObjClassData(const KtlClassDesc* desc, void* object);
 // The object's native structure (slot 18 kind 1), else the object.
 void* extObjNative(void* object);
 // Slot 18 kind 0 of the object, or null.

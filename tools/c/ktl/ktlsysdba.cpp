@@ -14,9 +14,11 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktldberror.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
+#include "ktl/ktlrecobj.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
 #include "money/cp866lit.h"
@@ -52,12 +54,34 @@ void retBool(bool v) {
   ktlSetRetVal(kValBool, &b);
 }
 
-// The procedure a transaction runs: a name in the calling module, or a
-// reference.
-ScriptSymbol* trnProc(ScriptValue* cell) {
-  if (cell->type == kValProcRef) return static_cast<ScriptSymbol*>(cell->p);
-  if (cell->type == kValString && cell->s) return ktlFindProc(cell->s);
-  return nullptr;
+// What a transaction runs: a procedure by name in the calling module or
+// by reference, or an object's method by reference.
+struct TrnTarget {
+  ScriptSymbol* procedure = nullptr;
+  void* object = nullptr;
+  int32_t member = 0;
+  bool given() const { return procedure || object; }
+};
+
+TrnTarget trnTarget(ScriptValue* cell) {
+  TrnTarget t;
+  if (cell->type == kValProcRef) t.procedure = static_cast<ScriptSymbol*>(cell->p);
+  if (cell->type == kValString && cell->s) t.procedure = ktlFindProc(cell->s);
+  if (cell->type == kValMethodRef && cell->ref.a) {
+    t.object = cell->ref.a;
+    t.member = int32_t(reinterpret_cast<intptr_t>(cell->ref.b));
+  }
+  return t;
+}
+
+// Calls the target without arguments: false when it failed.
+bool callTarget(const TrnTarget& t) {
+  if (t.procedure) return ktlCallProcCells(t.procedure, nullptr, 0);
+  ScriptValue result;
+  ktlValInit(&result);
+  const int32_t answer = extObjInvoke(t.object, t.member, 0, 0, nullptr, &result, nullptr);
+  ktlValClear(&result);
+  return answer != -1;
 }
 
 void logAttempt(BtDatabase* db, int32_t attempt) {
@@ -79,7 +103,7 @@ int32_t lastStatus(const TrnReq& req) {
 }
 
 // One call of the transaction protocol: whether an attempt succeeded.
-bool runTransaction(TrnReq& req) {
+bool runTransaction(TrnReq& req, const TrnTarget& target) {
   BtrvReqSettings* settings = btrvReqSettings();
   int32_t budget = settings ? settings->repCount : 0;
   BtDatabase* db = altDbDefault();
@@ -101,7 +125,7 @@ bool runTransaction(TrnReq& req) {
       ktlHostMsg(kMsgTrnAttempt, &req);
       ktlHostMsg(kMsgTrnCall, &req);
       ktlClearTrapCode();
-      const bool ran = ktlCallProcCells(req.procedure, nullptr, 0);
+      const bool ran = callTarget(target);
       const int32_t trap = ktlTrapCode();
       if (ran && (trap == kTrapExit || trap == kTrapEnd2)) {
         // The script ended itself: the run's end aborts what is open.
@@ -148,8 +172,9 @@ void processTrn(int32_t lockAdd) {
   ScriptValue* cell = nullptr;
   if (arg(0, kValInteger, &cell)) req.userWord = cell->i;
   ktlGetParm(1, &cell);
-  req.procedure = trnProc(cell);
-  if (!req.procedure) {
+  const TrnTarget target = trnTarget(cell);
+  req.procedure = target.procedure;
+  if (!target.given()) {
     ktlRaiseError(kErrRunFailed, cp866Stored<cp866Lit("Неверный параметр TrnProc")>.data());
     leaveWith(kTrapRuntimeError);
   }
@@ -167,7 +192,7 @@ void processTrn(int32_t lockAdd) {
     ktlRaiseError(kErrTrnInit);
     leaveWith(kTrapRuntimeError);
   }
-  const bool ok = runTransaction(req);
+  const bool ok = runTransaction(req, target);
   ktlHostMsg(kMsgTrnDone, &req);
   retBool(ok);
 }
@@ -244,6 +269,8 @@ void ktlSysDbRegister() {
   ktlAddProc(kValBool, "ShowDictError", biShowDictError, 0);
   ktlAddProc(kValInteger, "Status", biStatus, 0);
   ktlAddProc(kValBool, "DropTable", biDropTable, 0);
+  ktlSysRecRegister();
+  ktlRegisterRecObjects();
   ktlRegisterDbError();
 }
 

@@ -1,22 +1,23 @@
 // Record fields through the script's cells, over a dictionary written by
 // mkdict and tables of the record manager; File and Record variables as a
 // user runs them with ktlrun.
+#include "ktl/ktlbtvar.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "btrv/core/btapi.h"
 #include "btrv/core/btdatabase.h"
-#include "kttest.h"
-#include "ktl/ktlbtvar.h"
 #include "ktlbitest.h"
 #include "ktltest.h"
+#include "kttest.h"
 
 namespace {
 
@@ -121,10 +122,8 @@ TEST_F(KtlBtField, EveryTypeByVersionAndMoneyMode) {
       {0, 1, 12, ktltest::stringCell("xyz"), "78", "STRING x"},
       {0, 1, 13, ktltest::intCell(300), "2c", "INTEGER 44"},
       // The 10-byte extended form with version 0 (12.75 = 1.59375 * 2^3).
-      {0, 1, 14, ktltest::moneyCell(kValMoney, 127500), "00000000000000cc0240",
-       "MONEY R=127500"},
-      {1, 1, 14, ktltest::moneyCell(kValMoney, 127500), "0cf2010000000000aaaa",
-       "MONEY R=127500"},
+      {0, 1, 14, ktltest::moneyCell(kValMoney, 127500), "00000000000000cc0240", "MONEY R=127500"},
+      {1, 1, 14, ktltest::moneyCell(kValMoney, 127500), "0cf2010000000000aaaa", "MONEY R=127500"},
       // Money mode 2 reads only the whole units of a version-0 field.
       {0, 2, 15, ktltest::numericCell("12.75"), "00000000000000cc0240", "NUMERIC 12"},
       {1, 2, 15, ktltest::numericCell("12.75"), "0cf2010000000000aaaa", "NUMERIC 12.7500"},
@@ -217,7 +216,7 @@ class KtlBtVarRun : public testing::Test {
     std::vector<std::string> argv = {kttest::testBinDir() + "/ktlrun"};
     if (withDict) argv.insert(argv.end(), {"--set", "1=bank", "--set", "2=" + dir.path()});
     argv.push_back(dir.file("t.mac"));
-    return kttest::runProgram(argv, out);
+    return kttest::runProgram(argv, out, dir.path());
   }
   // Each script exits with its status and prints its text.
   struct ScriptRow {
@@ -234,8 +233,8 @@ class KtlBtVarRun : public testing::Test {
   // The empty table acct.dbt, made from the dictionary.
   void createAcct() {
     BtErrorInfo err{};
-    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr,
-                                 nullptr, 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(bshCreateFile(db, "acct", nullptr), 0);
     btCloseDatabase(db);
@@ -255,8 +254,7 @@ TEST_F(KtlBtVarRun, RecordFieldsByNameAndNumber) {
       {"RECORD r (acct); PrintLn(r.NOPE);", "ERROR 39: не найдено поле NOPE", 2},
       {"RECORD r (acct, bank); r.N = 3; PrintLn(r.N + 1);", "4\r\n", 0},
       // A missing structure, a missing dictionary.
-      {"RECORD r (nosuch); PrintLn(r.X);", "ERROR 46: не найдена структура таблицы nosuch.dbt",
-       2},
+      {"RECORD r (nosuch); PrintLn(r.X);", "ERROR 46: не найдена структура таблицы nosuch.dbt", 2},
       {"RECORD r (acct, nodict); PrintLn(r.N);",
        "ERROR 45: невозможно подключиться к словарю nodict (ercode 12)", 2},
       // Each call has its own buffer; the structure outlives the inner calls.
@@ -322,8 +320,8 @@ TEST_F(KtlBtVarRun, AFileOpensItsTableLazily) {
             0)
       << out;
   EXPECT_EQ(out, "3 3\r\n2 2\r\n1 1\r\n");
-  EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("acct.dbt"), "select count(*) from rec"},
-                               &out),
+  EXPECT_EQ(kttest::runProgram(
+                {"/usr/bin/sqlite3", dir.file("acct.dbt"), "select count(*) from rec"}, &out),
             0);
   EXPECT_EQ(out, "0\n");
 }
@@ -349,15 +347,18 @@ TEST_F(KtlBtVarRun, TransactionsRunTheirProcedure) {
        "caught 48\r\nagain\r\nTrue\r\n", 0},
       {"IMPORT sysdba;\nProcessTrn(1, \"Nope\");\n",
        "ERROR 42: Ошибка выполнения Неверный параметр TrnProc", 2},
-      {"IMPORT sysdba;\nVAR t = \"x\";\nVAR n = Status(t);\nPrintLn(n, \"[\", t, \"]\", IsSQL());\n",
+      {"IMPORT sysdba;\nVAR t = \"x\";\nVAR n = Status(t);\nPrintLn(n, \"[\", t, \"]\", "
+       "IsSQL());\n",
        "0[Неизвестный статус]False\r\n", 0},
       {"IMPORT sysdba;\nVAR a = ShowDictError(true);\nPrintLn(a, ShowDictError(), "
        "ShowDictError(false), ShowDictError());\n",
        "FalseFalseTrueTrue\r\n", 0},
       {"IMPORT sysdba;\nFILE g (acct);\nMACRO W() PrintLn(KtlInTrn(g)); END;\n"
-       "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), KtlInTrn());\n",
+       "VAR a = KtlInTrn(g);\nVAR b = ProcessTrn(0, \"W\", g);\nPrintLn(a, b, KtlInTrn(g), "
+       "KtlInTrn());\n",
        "True\r\nFalseTrueFalseFalse\r\n", 0},
-      {"IMPORT sysdba;\nRECORD r (acct);\nr.N = 1;\nClearStructs();\nNeedFreeDB();\nPrintLn(r.N);\n",
+      {"IMPORT sysdba;\nRECORD r (acct);\nr.N = "
+       "1;\nClearStructs();\nNeedFreeDB();\nPrintLn(r.N);\n",
        "1\r\n", 0},
       // DropTable deletes a table file found along the data directories.
       {"IMPORT sysdba;\nVAR a = DropTable(\"nosuch\");\nVAR b = DropTable(\"acct\");\n"
@@ -485,14 +486,595 @@ TEST_F(KtlDbtCreate, MakesTheTableInTheFirstDataDirectory) {
   ASSERT_EQ(ktlGuarded([&] { made = ibfDbtCreate("acct", altDbGet(nullptr), "copy", true); }), 0);
   EXPECT_EQ(made, 1);
   std::string out;
-  EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file("copy.dbt"), "select count(*) from rec"},
-                               &out),
+  EXPECT_EQ(kttest::runProgram(
+                {"/usr/bin/sqlite3", dir.file("copy.dbt"), "select count(*) from rec"}, &out),
             0);
   EXPECT_EQ(out, "0\n");
   EXPECT_EQ(ibfDbtCreate("nosuch", altDbGet(nullptr), nullptr, false), 0);
   EXPECT_EQ(ktlGuarded([&] { ibfDbtCreate("nosuch", altDbGet(nullptr), nullptr, true); }),
             kTrapRuntimeError);
   EXPECT_NE(access(dir.file("nosuch.dbt").c_str(), F_OK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The record procedures over a table acct.dbt of three records (N 1, 2, 3
+// named a, b, c), written through the record-access library.
+class KtlRecProcs : public KtlBtVarRun {
+ protected:
+  void SetUp() override {
+    KtlBtVarRun::SetUp();
+    ASSERT_NO_FATAL_FAILURE(createAcct());
+    db = login();
+    ASSERT_NE(db, nullptr);
+    t = tblOpen(db, "acct", 0, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    for (int32_t n = 1; n <= 3; ++n) {
+      auto* rec = static_cast<char*>(t->table.record);
+      std::memset(rec, 0, 20);
+      rec[6] = char('a' + n - 1);
+      std::memcpy(rec + 16, &n, 4);
+      ASSERT_EQ(tblWrite(t, 2, 0), 0);
+    }
+  }
+  void TearDown() override {
+    if (t) tblClose(t);
+    if (db) btCloseDatabase(db);
+  }
+  BtDatabase* login() {
+    BtErrorInfo err{};
+    return bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0, &err,
+                       dir.path().c_str(), -1, nullptr);
+  }
+  std::string sql(const std::string& file, const std::string& query) {
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({"/usr/bin/sqlite3", dir.file(file), query}, &out), 0);
+    return out;
+  }
+  BtDatabase* db = nullptr;
+  BtStrucTable* t = nullptr;
+};
+
+TEST_F(KtlRecProcs, AsANewUserRunsThem) {
+  const ScriptRow rows[] = {
+      {"FILE f (\"acct\"); VAR n = 0; WHILE (Next(f)) n = n + 1; END; PrintLn(n);", "3\r\n", 0},
+      {"FILE f (acct) NORMAL; f.N = 2; PrintLn(Insert(f));", "False\r\n", 0},
+      {"FILE f (acct) NORMAL; f.N = 2; Insert(f, 0, TRUE);",
+       "ERROR 55: операция СУБД Значение ключа дублируется", 2},
+      {"VAR h = TRecHandler(\"acct\"); PrintLn(h.fldnumber(), \" \", h.FLDNAME(1), \" \", "
+       "h.item);",
+       "3 NAME Container of fields\r\n", 0},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// Each script prints one line per step (arguments are evaluated from the
+// last, so each step is a statement of its own).
+TEST_F(KtlRecProcs, NavigateSearchAndDescribe) {
+  const ScriptRow rows[] = {
+      // Next and Prev move along the key; the end is false without error,
+      // and a move without a current record starts from the first or last.
+      {"FILE f (acct); Next(f); Next(f); PrintLn(f.N); Prev(f); PrintLn(f.N);\n"
+       "PrintLn(Prev(f)); PrintLn(Prev(f)); PrintLn(f.N); WHILE (Next(f)) END; "
+       "PrintLn(\"end \", f.N);",
+       "2\r\n1\r\nFalse\r\nTrue\r\n3\r\nend 3\r\n", 0},
+      // Keyed reads store their arguments into the key's fields first.
+      {"FILE f (acct); PrintLn(GetEQ(f, 2)); PrintLn(f.NAME); PrintLn(GetEQ(f, 7));\n"
+       "PrintLn(GetGT(f, 2)); PrintLn(f.N); PrintLn(GetLT(f, 2)); PrintLn(f.N);\n"
+       "PrintLn(GetLE(f, 0)); PrintLn(GetGE(f, 0)); PrintLn(f.N);\n"
+       "f.N = 3; PrintLn(GetEQ(f)); PrintLn(f.NAME);",
+       "True\r\nb\r\nFalse\r\nTrue\r\n3\r\nTrue\r\n1\r\nFalse\r\nTrue\r\n1\r\nTrue\r\nc\r\n", 0},
+      // A position read back; a position without a record is false.
+      {"FILE f (acct); Next(f); Next(f); VAR p = GetPos(f); Rewind(f); Next(f); PrintLn(f.N);\n"
+       "PrintLn(GetDirect(f, p)); PrintLn(f.N); PrintLn(GetDirect(f, 99999));",
+       "1\r\nTrue\r\n2\r\nFalse\r\n", 0},
+      {"FILE f (acct); PrintLn(NRecords(f), \" \", FldNumber(f), \" \", GetRecordSize(f));\n"
+       "PrintLn(FldName(f, 1), \" \", FldName(f, 7), \" \", FldIndex(f, \"name\"), \" \", "
+       "FldIndex(f, \"x\"));\n"
+       "PrintLn(FldOffset(f, \"N\"), \" \", FldOffset(f, 2), \" \", FldOffset(f, 9));\n"
+       "PrintLn(KeyNum(f, 0), \" \", GetVarSize(f));",
+       "3 3 20\r\nNAME Нет_имени 1 -1\r\n16 16 0\r\n0 0\r\n", 0},
+      // Record variables: copied from a File, cleared, named.
+      {"FILE f (acct); RECORD r (acct); GetEQ(f, 3); PrintLn(Copy(r, f)); PrintLn(r.NAME, r.N);\n"
+       "ClearRecord(r); PrintLn(r.N, \"|\", r.NAME, \"|\", FileName(r), \"|\", FldNumber(r));",
+       "True\r\nc3\r\n0||acct.dbt|3\r\n", 0},
+      // A target of another kind answers the default, without error.
+      {"PrintLn(Next(5), \" \", GetPos(\"x\"), \" \", FldNumber(1), \" \", Insert(), \" \", "
+       "FileName(2), \"|\");",
+       "False -1 0 False |\r\n", 0},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// Writes and deletions reach the file (read back with the sqlite3 CLI);
+// new files are made from the dictionary or the open table.
+TEST_F(KtlRecProcs, WriteDeleteCreateAndClone) {
+  tblClose(t);
+  t = nullptr;
+  std::string out;
+  ASSERT_EQ(run("FILE f (acct) NORMAL; GetEQ(f, 2); f.NAME = \"zz\"; PrintLn(Update(f));\n"
+                "GetEQ(f, 1); PrintLn(Delete(f)); PrintLn(NRecords(f));\n"
+                "f.N = 9; f.NAME = \"new\"; PrintLn(Insert(f));\n"
+                "PrintLn(Clone(f, \"copy\"));\nFILE g (acct);\nPrintLn(Create(g, \"fresh\"));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "True\r\nTrue\r\n2\r\nTrue\r\nTrue\r\nTrue\r\n");
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "3\n");
+  EXPECT_EQ(sql("copy.dbt", "select count(*) from rec"), "0\n");
+  EXPECT_EQ(sql("fresh.dbt", "select count(*) from rec"), "0\n");
+  ASSERT_EQ(run("FILE f (acct); WHILE (Next(f)) PrintLn(f.N, f.NAME); END;\n"
+                "PrintLn(Open(f, \"copy\", 5)); PrintLn(NRecords(f), \" \", FileName(f));\n"
+                "PrintLn(Clone(f, \"\"));\nClone(f, \"\", TRUE);\n",
+                &out),
+            2);
+  EXPECT_NE(out.find("2zz\r\n3c\r\n9new\r\nTrue\r\n0 " + dir.file("copy.dbt") + "\r\nFalse\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("ERROR 49"), std::string::npos) << out;
+}
+
+// Another client holds record 1 locked: an update or a deletion of it
+// answers false, or with the strict flag raises error 55; record 2 is free.
+TEST_F(KtlRecProcs, ASecondClientsLock) {
+  ASSERT_EQ(btGet(&t->table, 12, 200), 0);  // the first record, single lock
+  const ScriptRow rows[] = {
+      {"FILE f (acct) NORMAL; GetEQ(f, 1); PrintLn(Update(f)); PrintLn(Delete(f));\n"
+       "GetEQ(f, 2); PrintLn(Update(f));",
+       "False\r\nFalse\r\nTrue\r\n", 0},
+      {"FILE f (acct) NORMAL; GetEQ(f, 1); Update(f, 0, TRUE);", "ERROR 55: операция СУБД", 2},
+      {"FILE f (acct) NORMAL; GetEQ(f, 1); Delete(f, TRUE);", "ERROR 55: операция СУБД", 2},
+  };
+  expectRuns(rows, std::size(rows));
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "3\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Blobs and variable parts: doc keeps a blob, pk a variable part in the
+// record.  Each run starts from the made tables with one record N = 1.
+class KtlRecBlobs : public KtlBtVarRun {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    writeDictionary(dir, "bank",
+                    "struct doc flags=1 varlen=4096 blob=1\nfield N 1 4\nsegment N INTEGER\n"
+                    "struct pk flags=1 varlen=2000\nfield N 1 4\nsegment N INTEGER\n");
+    std::string out;
+    ASSERT_EQ(run("FILE f (doc) NORMAL BLOB; Create(f); f.N = 1; Insert(f);\n"
+                  "FILE g (pk) NORMAL; Create(g); g.N = 1; Insert(g);\n",
+                  &out),
+              0)
+        << out;
+  }
+  // The blob of record N = 1 as the record-access library reads it.
+  std::string blobBytes() {
+    BtErrorInfo err{};
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    EXPECT_NE(db, nullptr);
+    if (!db) return "";
+    btSetBlobTypeRaw(db, 1);
+    BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
+    std::string bytes;
+    if (t && tblFetch(t, 6) == 0 && BtOpenBlob(&t->table, 0) == 0) {
+      char piece[4096];
+      for (int32_t n; (n = BtReadBlob(&t->table, piece, sizeof piece)) > 0;) bytes.append(piece, n);
+      BtCloseBlob(&t->table);
+    }
+    if (t) tblClose(t);
+    btCloseDatabase(db);
+    return bytes;
+  }
+};
+
+uint32_t le(const std::string& b, size_t at, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i) v |= uint32_t(uint8_t(b.at(at + i))) << (8 * i);
+  return v;
+}
+
+// Texts keep a 16-bit length below 32767, else the mark 32767 and a 32-bit
+// length; each reads back whole.
+TEST_F(KtlRecBlobs, TypedValuesAndLongTexts) {
+  std::string out;
+  ASSERT_EQ(run("FILE f (doc) NORMAL BLOB; Next(f);\n"
+                "WriteBlob(f, MkStr(\"a\", 40000)); WriteBlob(f, MkStr(\"b\", 32766));\n"
+                "WriteBlob(f, MkStr(\"c\", 32765)); WriteBlob(f, 42); WriteBlob(f, TRUE);\n"
+                "VAR a = TArray(); a(0) = 7; a(1) = \"x\"; WriteBlob(f, a); PrintLn(Update(f));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "True\r\n");
+  const std::string b = blobBytes();
+  size_t at = 0;
+  ASSERT_GT(b.size(), 40000u + 32766 + 32765);
+  EXPECT_EQ(le(b, at, 1), 6u);
+  EXPECT_EQ(le(b, at + 1, 2), 32767u);
+  EXPECT_EQ(le(b, at + 3, 4), 40001u);
+  at += 7 + 40001;
+  EXPECT_EQ(le(b, at, 1), 6u);
+  EXPECT_EQ(le(b, at + 1, 2), 32767u);
+  EXPECT_EQ(le(b, at + 3, 4), 32767u);
+  at += 7 + 32767;
+  EXPECT_EQ(le(b, at, 1), 6u);
+  EXPECT_EQ(le(b, at + 1, 2), 32766u);
+  EXPECT_EQ(b.at(at + 3), 'c');
+  at += 3 + 32766;
+  EXPECT_EQ(b.substr(at, 7), std::string("\x01\x2a\0\0\0\x07\x01", 7));
+  at += 7;
+  // The array: its count, then each element.
+  EXPECT_EQ(le(b, at, 4), 2u);
+  EXPECT_EQ(b.substr(at + 4), std::string("\x01\x07\0\0\0\x06\x02\0x\0", 10));
+  ASSERT_EQ(run("FILE f (doc) BLOB; Next(f); VAR s; VAR t; VAR u; VAR n; VAR k;\n"
+                "ReadBlob(f, s); ReadBlob(f, t); ReadBlob(f, u); ReadBlob(f, n); ReadBlob(f, k);\n"
+                "VAR a = TArray(); PrintLn(ReadBlob(f, a));\n"
+                "PrintLn(StrLen(s), \" \", StrLen(t), \" \", StrLen(u), \" \", n, \" \", k, \" \", "
+                "ASize(a), \" \", a(1));\n"
+                "VAR e = 5; PrintLn(ReadBlob(f, e)); PrintLn(e);\n"
+                "PrintLn(RewindBlob(f)); PrintLn(ReadBlob(f, e)); PrintLn(StrLen(e));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(
+      out,
+      "True\r\n40000 32766 32765 42 True 2 x\r\nFalse\r\nUndefined\r\nTrue\r\nTrue\r\n40000\r\n");
+}
+
+// A record object's whole record goes to the blob and comes back;
+// ClearBlob empties the blob (a stream open for reading is not cut); a
+// table without a blob answers false.
+TEST_F(KtlRecBlobs, RecordsAndClearing) {
+  std::string out;
+  ASSERT_EQ(
+      run("FILE f (doc) NORMAL BLOB; Next(f);\nVAR h = TRecHandler(\"doc\"); VAR r = h.rec; "
+          "r.N = 77;\nPrintLn(WriteBlob(f, h)); PrintLn(Update(f));\n"
+          "VAR k = TRecHandler(\"doc\"); PrintLn(ReadBlob(f, k)); PrintLn(k.rec.N);\n"
+          "PrintLn(ClearBlob(f));\nRewind(f); Next(f); PrintLn(ClearBlob(f)); PrintLn(Update(f)); "
+          "VAR v = 1; PrintLn(ReadBlob(f, v));\n"
+          "FILE g (pk) NORMAL; Next(g); PrintLn(WriteBlob(g, 1), ReadBlob(g, v), ClearBlob(g), "
+          "RewindBlob(g));\n",
+          &out),
+      0)
+      << out;
+  EXPECT_EQ(
+      out,
+      "True\r\nTrue\r\nTrue\r\n77\r\nFalse\r\nTrue\r\nTrue\r\nFalse\r\nFalseFalseFalseFalse\r\n");
+  EXPECT_EQ(blobBytes(), "");
+}
+
+// A blob whose lengths promise more than it holds reads false and grows
+// nothing: a text of 2^32 - 1 bytes, an array of a billion elements.
+TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* target;
+  };
+  const Row rows[] = {
+      {"text", std::string("\x06\xff\x7f\xff\xff\xff\xff", 7) + "abc", "VAR v = 1"},
+      {"short text",
+       std::string("\x06\x10\x00"
+                   "ab",
+                   5),
+       "VAR v = 1"},
+      {"array", std::string("\x00\xca\x9a\x3b\x01\x01\x00\x00\x00", 9), "VAR v = TArray()"},
+      {"type", std::string("\x13\x00", 2), "VAR v = 1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    BtErrorInfo err{};
+    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr);
+    btSetBlobTypeRaw(db, 1);
+    BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(tblFetch(t, 6), 0);
+    ASSERT_EQ(BtOpenBlob(&t->table, 1), 0);
+    ASSERT_EQ(BtWriteBlob(&t->table, r.bytes.data(), int32_t(r.bytes.size())),
+              int32_t(r.bytes.size()));
+    ASSERT_EQ(BtCloseBlob(&t->table), 0);
+    ASSERT_EQ(tblWrite(t, 3, 0), 0);
+    tblClose(t);
+    btCloseDatabase(db);
+    std::string out;
+    ASSERT_EQ(
+        run(std::string("FILE f (doc) BLOB; Next(f); ") + r.target + "; PrintLn(ReadBlob(f, v));",
+            &out),
+        0)
+        << out;
+    EXPECT_EQ(out, "False\r\n");
+  }
+}
+
+// The variable part packed and unpacked in place: zeros pack short and
+// come back whole, three bytes are stored behind a 0 marker, a length past
+// the room is refused.
+TEST_F(KtlRecBlobs, PackingTheVariablePart) {
+  std::string out;
+  ASSERT_EQ(run("FILE f (pk) NORMAL; Next(f); ClearRecord(f);\n"
+                "VAR n = PackVarBuff(f, 1000); PrintLn(n < 100, \" \", GetVarSize(f));\n"
+                "PrintLn(UnPackVarBuff(f));\nPrintLn(GetVarSize(f));\n"
+                "VAR m = PackVarBuff(f, 3); PrintLn(m);\nPrintLn(UnPackVarBuff(f));\n"
+                "PrintLn(PackVarBuff(f, 99999), \" \", PackVarBuff(f, -1));\n"
+                "PrintLn(PackVarBuff(5), UnPackVarBuff(\"x\"));\n",
+                &out),
+            0)
+      << out;
+  const size_t at = out.find(' ');
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(0, at), "True") << out;
+  EXPECT_NE(out.find("1000\r\n1000\r\n4\r\n3\r\n-1 -1\r\n-1-1\r\n"), std::string::npos) << out;
+}
+
+// Against the table's own buffer: the marker bytes, and a part that would
+// not fit its room packed (2000 bytes that do not compress) left alone.
+TEST_F(KtlRecBlobs, PackedBytesAndAnIncompressiblePart) {
+  BtErrorInfo err{};
+  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1,
+                               0, &err, dir.path().c_str(), -1, nullptr);
+  ASSERT_NE(db, nullptr);
+  BtStrucTable* t = tblOpen(db, "pk", 0, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  BtTable& b = t->table;
+  ASSERT_EQ(b.recordSize - b.fixedLen, 2000);
+  auto* part = static_cast<uint8_t*>(b.record) + b.fixedLen;
+  std::memset(part, 0, 1000);
+  const int32_t packed = ktlPackVarBuff(&b, 1000);
+  EXPECT_GT(packed, 1);
+  EXPECT_LT(packed, 100);
+  EXPECT_EQ(part[0], 0xFF);
+  EXPECT_EQ(int32_t(b.dataLen), b.fixedLen + packed);
+  EXPECT_EQ(ktlUnpackVarBuff(&b), 1000);
+  EXPECT_EQ(std::count(part, part + 1000, 0), 1000);
+  const uint8_t three[] = {0x5a, 0x17, 0xc3};
+  std::memcpy(part, three, 3);
+  EXPECT_EQ(ktlPackVarBuff(&b, 3), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(part), 4), std::string("\0\x5a\x17\xc3", 4));
+  uint32_t x = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    x = x * 1103515245u + 12345u;
+    part[i] = uint8_t(x >> 16);
+  }
+  const std::vector<uint8_t> before(part, part + 2000);
+  b.dataLen = uint32_t(b.fixedLen + 2000);
+  EXPECT_EQ(ktlPackVarBuff(&b, 2000), -1);
+  EXPECT_EQ(std::vector<uint8_t>(part, part + 2000), before);
+  EXPECT_EQ(int32_t(b.dataLen), b.fixedLen + 2000);
+  tblClose(t);
+  btCloseDatabase(db);
+}
+
+}  // namespace
+
+namespace {
+
+// TBFile and TRecHandler objects over the acct table of KtlRecProcs.
+class KtlRecObjects : public KtlRecProcs {
+ protected:
+  void SetUp() override {
+    KtlRecProcs::SetUp();
+    tblClose(t);
+    t = nullptr;
+  }
+};
+
+TEST_F(KtlRecObjects, MembersInAnyCaseAndTheirRecord) {
+  const ScriptRow rows[] = {
+      {"VAR b = TBFile(\"acct\"); PrintLn(b.nrecords(), \" \", b.OpenMode, \" \", b.KeyNum, \" \", "
+       "b.TblName, \" \", b.DicName, \" \", b.RecSize(), \" \", b.FldSize(\"NAME\"));\n"
+       "VAR r = b.rec; VAR s = 0; WHILE (b.Next()) s = s + r.N; END; PrintLn(s);\n"
+       "b.GetEQ(2); PrintLn(r.name); PrintLn(b.item(2), b.ITEM(\"name\"), b.item(9));\n"
+       "PrintLn(b.GetPos() > 0); PrintLn(Next(b)); PrintLn(r.N);",
+       "3 -2 0 acct.dbt bank 20 10\r\n6\r\nb\r\n2bContainer of fields\r\nTrue\r\nTrue\r\n3\r\n", 0},
+      // Writes through the record; a read-only object refuses them.
+      {"VAR b = TBFile(\"acct\", \"w\"); VAR r = b.rec; b.GetEQ(3); r.NAME = \"zz\"; "
+       "PrintLn(b.Update());\nr.N = 4; PrintLn(b.Insert()); PrintLn(b.Insert());\n"
+       "VAR k = TBFile(\"acct\", \"R\"); k.GetEQ(4); PrintLn(k.rec.NAME);",
+       "True\r\nTrue\r\nFalse\r\nzz\r\n", 0},
+      {"VAR b = TBFile(\"acct\", \"R\"); b.GetEQ(1); b.Delete(TRUE);", "ERROR 55", 2},
+      // A handler's buffer: its own, a window into a table's record, copied.
+      {"VAR h = TRecHandler(\"acct\"); VAR r = h.rec; r.N = 5; PrintLn(r.N); h.Clear(); "
+       "PrintLn(r.N);\n"
+       "VAR b = TBFile(\"acct\"); b.GetEQ(2); PrintLn(Copy(h, b)); PrintLn(r.NAME);\n"
+       "PrintLn(h.SetRecordAddr(b, 0, 0, TRUE)); PrintLn(r.NAME); b.GetEQ(3); PrintLn(r.NAME);\n"
+       "VAR i = h.GetFldInfo(); PrintLn(ASize(i), \" \", i(5), i(6), i(7), i(8));\n"
+       "VAR k = h.GetKeyInfo(); PrintLn(ASize(k), \" \", k(0), k(1), k(2), k(3), k(4));",
+       "5\r\n0\r\nTrue\r\nb\r\nTrue\r\nb\r\nzz\r\n15 NAME6100\r\n5 00210\r\n", 0},
+      {"VAR h = TRecHandler(\"acct\"); VAR b = TBFile(\"acct\"); h.SetRecordAddr(b, 1, 0, TRUE);",
+       "ERROR 50: обращение за границу записи acct", 2},
+      {"VAR h = TRecHandler(\"nosuch\");", "ERROR 46", 2},
+      {"VAR b = TBFile(\"acct\", \"R\", 0, \"absent\");", "ERROR 47", 2},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// Open with another file: false, or with the raise flag (argument 3) the
+// open error; a File opened under another name reads that table.
+TEST_F(KtlRecObjects, OpenOtherFiles) {
+  const ScriptRow rows[] = {
+      {"FILE d (\"x\") DBF; PrintLn(Open(d, \"absent\"));", "False\r\n", 0},
+      {"FILE d (\"x\") DBF; Open(d, \"absent\", 0, TRUE);", "ERROR 47", 2},
+      {"FILE t (\"x\") TXT; PrintLn(Open(t, \"absent\"));", "False\r\n", 0},
+      {"FILE f (acct); PrintLn(Open(f, \"absent\"));", "False\r\n", 0},
+      {"FILE f (acct); Open(f, \"absent\", 0, TRUE);",
+       "ERROR 47: файл данных или таблица не открыты absent", 2},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
+// C makes a missing file from the dictionary; O empties a file by making
+// it again from its own specification, under a new name when one is given
+// (the object takes it); a file still open elsewhere cannot be made again.
+TEST_F(KtlRecObjects, CreateAndEmptyFiles) {
+  const ScriptRow rows[] = {
+      {"VAR b = TBFile(\"acct\", \"O\", 0, \"\", \"\", \"empty\"); PrintLn(b.NRecords(), \" \", "
+       "FileName(b));",
+       "0 " + dir.file("empty.dbt") + "\r\n", 0},
+      {"VAR b = TBFile(\"made\", \"CW\", 0, \"made\"); PrintLn(b.NRecords());", "ERROR 46", 2},
+      {"VAR k = TBFile(\"acct\"); VAR b = TBFile(\"acct\", \"O\");", "ERROR 49", 2},
+      {"MACRO E() VAR b = TBFile(\"acct\", \"OW\"); PrintLn(b.NRecords()); END; E();\n"
+       "VAR k = TBFile(\"acct\"); PrintLn(k.NRecords());",
+       "0\r\n0\r\n", 0},
+  };
+  expectRuns(rows, std::size(rows));
+  EXPECT_EQ(sql("empty.dbt", "select count(*) from rec"), "0\n");
+  std::string out;
+  kttest::writeFile(dir.file("bank2.txt"), "");
+  ASSERT_EQ(run("VAR b = TBFile(\"acct\", \"C+W\", 0, \"again\"); PrintLn(b.NRecords());", &out), 0)
+      << out;
+  EXPECT_EQ(out, "0\r\n");
+  EXPECT_EQ(sql("again.dbt", "select count(*) from rec"), "0\n");
+}
+
+// The record procedures over DBF tables and text files: a DBF table made
+// from the dictionary, filled from a File variable (read by dbfread), read
+// back into a Record variable; lines written and read.
+TEST_F(KtlRecObjects, DbfAndTextTargets) {
+  std::string out;
+  ASSERT_EQ(run("FILE f (acct);\nFILE d (\"acct\") DBF NORMAL;\nPrintLn(Create(d));\n"
+                "WHILE (Next(f)) Copy(d, f); Insert(d); END;\n"
+                "PrintLn(NRecords(d), \" \", FldNumber(d), \" \", FldName(d, 1), \" \", "
+                "FldIndex(d, \"n\"));\n"
+                "RECORD r (acct);\nRewind(d); Next(d); Next(d); PrintLn(Copy(r, d)); "
+                "PrintLn(r.N, r.NAME);\nPrintLn(Close(d));\n"
+                "FILE t (\"lines\") TXT WRITE;\nPrintLn(Insert(t, \"first\"));\n"
+                "PrintLn(Insert(t, \"second\"));\nPrintLn(Close(t));\n"
+                "FILE u (\"lines\") TXT;\nPrintLn(Next(u)); PrintLn(u(-1)); PrintLn(Prev(u)); "
+                "PrintLn(Next(u)); PrintLn(u(-1)); PrintLn(Next(u));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "True\r\n3 3 NAME 2\r\nTrue\r\n2b        \r\nTrue\r\nTrue\r\nTrue\r\nTrue\r\n"
+            "True\r\nfirst\r\nFalse\r\n"
+            "True\r\nsecond\r\nFalse\r\n");
+  ASSERT_EQ(kttest::runProgram({"/usr/bin/python3", "-c",
+                                "import dbfread;print([(r['N'],r['NAME']) for r in dbfread.DBF('" +
+                                    dir.file("acct.dbf") + "')])"},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "[(1, 'a'), (2, 'b'), (3, 'c')]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A transaction meeting a record another client holds is tried again while
+// LoopInTrn is on: REPCOUNT attempts (each logged with message 112 from
+// the script bindings' source line), then the lock conflict goes to the
+// error procedure and the result is false.
+TEST_F(KtlRecProcs, TransactionsRetryAgainstAHeldLock) {
+  kttest::writeFile(dir.file("ktreq.ini"), "[Request]\nREPCOUNT=3\nSLEEPTIME=0\nRANDOMTIME=0\n");
+  ASSERT_EQ(btGet(&t->table, 12, 200), 0);  // record 1, single lock
+  const std::string script =
+      "IMPORT sysdba;\nFILE f (acct) NORMAL;\nVAR n = 0;\n"
+      "MACRO W() n = n + 1; GetEQ(f, 1); f.NAME = \"x\"; Update(f); END;\n";
+  struct Row {
+    std::string body, out;
+    int attempts;
+  };
+  const Row rows[] = {
+      {"LoopInTrn(TRUE);\nVAR r = ProcessTrn(0, \"W\", f);\nPrintLn(r, \" \", n);\n", "False 3\r\n",
+       3},
+      {"VAR r = ProcessTrn(0, \"W\", f);\nPrintLn(r, \" \", n);\n", "False 1\r\n", 1},
+  };
+  for (const Row& r : rows) {
+    kttest::writeFile(dir.file("t.mac"), script + r.body);
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--trace-msgs", "--set",
+                                  "1=bank", "--set", "2=" + dir.path(), dir.file("t.mac")},
+                                 &out, dir.path()),
+              0)
+        << out;
+    EXPECT_NE(out.find(r.out), std::string::npos) << out;
+    size_t leaves = 0;
+    for (size_t at = 0; (at = out.find("MSG 58\n", at)) != std::string::npos; ++at) ++leaves;
+    EXPECT_EQ(leaves, size_t(r.attempts)) << out;
+  }
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "3\n");
+}
+
+// What a failed transaction wrote is rolled back: the tables of the
+// script's databases belong to the transaction's client.
+TEST_F(KtlRecProcs, AFailedTransactionLeavesNothing) {
+  std::string out;
+  EXPECT_EQ(
+      run("IMPORT sysdba;\nFILE f (acct) NORMAL;\n"
+          "MACRO W() f.N = 7; Insert(f); VAR x = 1 / 0; END;\n"
+          "MACRO G() ProcessTrn(0, \"W\", f); ONERROR (e) PrintLn(\"caught \", e.Code); END;\n"
+          "G();\nMACRO C() f.N = 8; Insert(f); END;\nPrintLn(ProcessTrn(0, \"C\", f));\n",
+          &out),
+      0)
+      << out;
+  EXPECT_EQ(out, "caught 48\r\nTrue\r\n");
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "4\n");
+  // An object's method by reference runs as the procedure.
+  EXPECT_EQ(run("IMPORT sysdba;\nFILE f (acct) NORMAL;\nCLASS P\n  VAR z = 5;\n"
+                "  MACRO M() f.N = z; Insert(f); END;\n"
+                "  MACRO Bad() f.N = 6; Insert(f); VAR x = 1 / 0; END;\nEND;\nVAR o = P();\n"
+                "PrintLn(ProcessTrn(0, R2M(o, \"M\"), f));\n"
+                "MACRO G() ProcessTrn(0, R2M(o, \"Bad\"), f); ONERROR (e) PrintLn(\"caught \", "
+                "e.Code); END;\nG();\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "True\r\ncaught 48\r\n");
+  EXPECT_EQ(sql("acct.dbt", "select count(*) from rec"), "5\n");
+}
+
+}  // namespace
+
+namespace {
+
+// ViewFile asks the host (message 35) to show a table of a dictionary or
+// a text file; other targets ask nothing.
+class KtlViewFile : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    useRecordManager();
+    BuiltinTest::SetUp();
+    ktlSysDbModule(st);
+    writeDictionary(dir, "bank", "struct acct\nfield N 1 4\nsegment N INTEGER\n");
+    dirs = dir.path();
+    dict = "bank";
+    st->hostSettings[0] = dict.data();
+    st->hostSettings[1] = dirs.data();
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      if (code == kMsgViewFile) {
+        const auto* r = static_cast<const HostViewFileReq*>(data);
+        shown.push_back(std::string(r->dictionary) + "|" + r->fileName + "|" +
+                        std::to_string(r->edit) + "|" + std::to_string(r->kind));
+      }
+      return inner ? inner(code, data) : 0;
+    };
+  }
+  void TearDown() override {
+    altDbListClear();
+    st->hostSettings[0] = st->hostSettings[1] = nullptr;
+    BuiltinTest::TearDown();
+  }
+  kttest::TempDir dir;
+  std::string dirs, dict;
+  std::vector<std::string> shown;
+};
+
+TEST_F(KtlViewFile, TablesAndTextFiles) {
+  EXPECT_EQ(run("IMPORT sysdba;\nFILE f (acct);\nFILE g (acct, other);\nViewFile(f, TRUE);\n"
+                "ViewFile(g);\nViewFile(\"notes.txt\", TRUE);\nViewFile(5);\n"
+                "VAR h = TRecHandler(\"acct\");\nViewFile(h, TRUE);\n"),
+            "");
+  const std::vector<std::string> expected = {dirs + "|acct.dbt|1|0", "other|acct.dbt|0|0",
+                                             "|notes.txt|0|1", "bank|acct.dbt|1|0"};
+  EXPECT_EQ(shown, expected);
 }
 
 }  // namespace

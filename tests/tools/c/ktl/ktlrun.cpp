@@ -86,6 +86,7 @@
 #include <string>
 #include <vector>
 
+#include "btrv/btrvreq.h"
 #include "ktllbrlist.h"
 #include "dates/dates.h"
 #include "files/fsapi.h"
@@ -793,6 +794,8 @@ int extStatus(const char* path) {
 
 int runnerMain(int argc, char** argv) {
   ktlInstallDataBindings();
+  // The record-access settings a program reads at its start (ktreq.ini).
+  btrvLoadReqSettings(nullptr);
   int i = 1;
   bool pcodeGiven = false;
   for (; i < argc; ++i) {
@@ -862,7 +865,8 @@ int runnerMain(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--set") == 0) {
       const char* eq = i + 1 < argc ? std::strchr(argv[i + 1], '=') : nullptr;
       const int n = eq && eq - argv[i + 1] == 1 ? argv[i + 1][0] - '0' : 0;
-      if (n != 1 && n != 2 && (n < 4 || n > 6)) return usage("--set takes N=VALUE, N 1, 2, 4, 5 or 6");
+      if (n != 1 && n != 2 && (n < 4 || n > 6))
+        return usage("--set takes N=VALUE, N 1, 2, 4, 5 or 6");
       hostOptions.settings[n - 1] = eq + 1;
       ++i;
     } else if (std::strcmp(argv[i], "--pcode") == 0) {

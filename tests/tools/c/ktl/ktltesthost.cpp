@@ -20,6 +20,7 @@
 #include "ktllbrlist.h"
 #include "os/osmodule.h"
 #include "process/extapp.h"
+#include "sys/ktlhost.h"
 
 namespace {
 
@@ -236,6 +237,10 @@ int ktlTestHost(int code, void* data, void*) {
       return answerInput(static_cast<HostInputReq*>(data));
     case kMsgRunProgram:
       return runProgram(static_cast<KtlRunReq*>(data));
+    case kKtlMsgHostError:
+      // Nobody is asked whether to go on waiting for a locked record: the
+      // conflict is given up, as a run without a terminal would.
+      return data && static_cast<KtlHostError*>(data)->event == kBtEventLockConflict ? 1 : 0;
     default:
       return 0;
   }

@@ -214,6 +214,8 @@ BtTable* BtOpenFileEx(BtDatabase* db, size_t objectSize, const char* name, const
                       int32_t mode, bool blobWanted, void** stat);
 BtTable* btOpenTableFile(BtDatabase* db, const char* name, const char* owner, int32_t mode);
 int32_t btCloseTableFile(BtTable* table);
+// The statistics record BtStatus hands out (the database's allocation).
+inline constexpr uint32_t kBtStatBytes = 2185;
 int32_t BtStatus(BtTable* table, void** buffer);
 int32_t btStatusOf(BtTable* table, void** buffer);
 int32_t btNotifyOpen(const char* owner, const char* name, BtDatabase* db, BtTable* table,
