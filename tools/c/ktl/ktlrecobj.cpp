@@ -15,6 +15,7 @@
 #include "files/fsname.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
+#include "ktl/ktlstruclib.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
@@ -213,17 +214,36 @@ bool setRecordAddr(RecObj* r, const ScriptValue* source, int64_t index, int64_t 
   return true;
 }
 
+bool frameBool(int32_t i, bool fallback) {
+  const ScriptValue* c = frameArg(i);
+  return c->type == kValBool ? c->bytes[0] != 0 : fallback;
+}
+
 void initHandler(RecObj* r, int32_t a) {
-  r->tblName = tableName(frameText(a));
+  const char* given = frameText(a);
+  r->tblName = tableName(given);
   int32_t sourceAt = a + 2;
   if (const char* dic = frameText(a + 1)) {
     r->dicName = dic;
     r->hasDicName = true;
   }
-  const ScriptValue* flag = frameArg(a + 2);
-  if (frameArg(a + 1)->type == kValObject || (flag->type == kValBool && flag->bytes[0]))
-    ibfRaise(kErrNoStructure, r->tblName.c_str());  // panel-library structures
-  loadStruct(r);
+  const ScriptValue* list = frameArg(a + 1);
+  if (list->type == kValObject) {
+    // A field list, as the panel libraries' structures are built.
+    r->tblName = given ? given : "";
+    r->s = strucFromArray(list->p, r->tblName.c_str(), frameBool(a + 2, true));
+    if (!r->s) ibfRaise(kErrNoStructure, r->tblName.c_str());
+    sourceAt = a + 3;
+  } else if (frameBool(a + 2, false)) {
+    // The panel library the dictionary name gives (the default one without).
+    r->tblName = given ? given : "";
+    r->s = strucFromLibrary(lbrHandle(r->hasDicName ? r->dicName.c_str() : nullptr),
+                            r->tblName.c_str());
+    if (!r->s) ibfRaise(kErrNoStructure, r->tblName.c_str());
+    sourceAt = a + 3;
+  } else {
+    loadStruct(r);
+  }
   const ScriptValue* source = frameArg(sourceAt);
   setRecordAddr(r, source, frameWhole(sourceAt + 1, 0), frameWhole(sourceAt + 2, 0),
                 frameArg(sourceAt + 3)->type == kValBool && frameArg(sourceAt + 3)->bytes[0]);

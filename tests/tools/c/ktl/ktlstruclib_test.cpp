@@ -157,6 +157,23 @@ TEST_F(LbrRunTest, DialogRecordsTakeLibraryStructures) {
   EXPECT_EQ(count(out, "MSG 69\n"), 2u);
 }
 
+TEST_F(LbrRunTest, RecordHandlersOverLibraryAndArrayStructures) {
+  std::string out;
+  ASSERT_EQ(run({},
+                "VAR h = TRecHandler(\"client\", \"forms\", TRUE);\n"
+                "PrintLn(h.FldNumber(), \" \", h.FldName(1), \" \", h.RecSize());\n"
+                "VAR a = TArray(); a(0)=\"ID\"; a(1)=1; a(2)=3; a(3)=0; a(4)=0;\n"
+                "a(5)=\"NM\"; a(6)=6; a(7)=10; a(8)=0; a(9)=0;\n"
+                "VAR r = TRecHandler(\"X\", a);\n"
+                "PrintLn(r.FldNumber(), \" \", r.FldOffset(1), \" \", r.RecSize());\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "3 NAME 32\r\n2 2 12\r\n");
+  EXPECT_EQ(run({}, "VAR h = TRecHandler(\"nosuch\", \"forms\", TRUE);\n", &out), 2);
+  EXPECT_NE(out.find("ERROR 46: "), std::string::npos) << out;
+}
+
 TEST_F(LbrRunTest, LibrariesThatCannotBeOpened) {
   std::string out;
   EXPECT_EQ(run({}, "RECORD r (client, nosuch) DIALOG;\nPrintLn(r.ID);\n", &out), 2);
