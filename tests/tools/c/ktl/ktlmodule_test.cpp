@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -521,6 +522,89 @@ TEST_F(Scopes, CompileTimeLookupWalksOutwardByTheRules) {
   ktlPopScope();
   EXPECT_EQ(ktlLookupName("X", &owner, true, false, false), modX);
   EXPECT_EQ(ktlLookupName("X", &owner, false, false, false), modX);
+}
+
+// The module-level symbol of a name as the lists hold it: the module's
+// own locals, its parameters, then its globals, each from the front.
+ScriptSymbol* walkedSymbol(ScriptModule* m, const char* upper, bool noHidden) {
+  for (RingList* list : {&m->scope.locals, &m->scope.parameters, &m->globals})
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(list, s)))
+      if (std::string(s->name) == upper && !(noHidden && (s->flags & kSymHidden))) return s;
+  return nullptr;
+}
+
+TEST_F(Scopes, ModuleLevelNamesAreFoundAsTheListsStandAfterEveryKindOfChange) {
+  std::vector<std::string> asked = {"MISSING", "{CLOCK}"};
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "G" + std::to_string(i);
+    ktlNewVar(0, name.c_str(), kWhereGlobals, nullptr, false, false, false, nullptr);
+    asked.push_back(name);
+  }
+  ktlNewGlobal(0, "{Clock}", false, false, false, nullptr);
+  ScriptScopeSymbol* own = ktlNewProc("Own", false, nullptr, kDeclModeLocal);
+  asked.push_back("OWN");
+  RingList* globals = ktlSymbolList(kWhereGlobals, nullptr, nullptr);
+  ASSERT_EQ(globals, &m->globals);
+  auto g = [&](const char* upper) { return walkedSymbol(m, upper, false); };
+  // Symbols the steps take out of the lists without releasing them.
+  std::vector<ScriptSymbol*> loose;
+  auto takeOut = [&](ScriptSymbol* s) {
+    ringRemove(globals, s);
+    loose.push_back(s);
+  };
+  // Each step changes the lists; every name is then looked up by each
+  // path and must come out as a walk of the lists finds it.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"nothing", [] {}},
+      {"a second symbol of a name in front",
+       [&] { ktlNewGlobal(0, "G7", false, false, false, nullptr); }},
+      {"a second one at the end, as an extension appends it",
+       [&] { ringAppend(globals, ktlNewSymbol("G8", kSymGlobalVar, 0, false, nullptr)); }},
+      {"a symbol taken out by the list itself", [&] { takeOut(g("G20")); }},
+      {"a symbol dropped", [&] { ktlDropSymbol(g("G21"), kWhereGlobals); }},
+      {"the first of two taken out, the second answers", [&] { takeOut(g("G7")); }},
+      {"a hidden one in front", [&] { ktlNewGlobal(0, "G30", false, true, false, nullptr); }},
+      {"the module's own local",
+       [&] { ktlNewVar(0, "G40", kWhereLocals, nullptr, false, false, false, nullptr); }},
+      {"a rotated list", [&] { ringSetLast(globals, g("G50")); }},
+      {"an emptied list",
+       [&] {
+         for (auto* s = static_cast<ScriptSymbol*>(ringFirst(globals)); s;
+              s = static_cast<ScriptSymbol*>(ringNext(globals, s)))
+           loose.push_back(s);
+         ringClear(globals, nullptr);
+       }},
+      {"a list filled again",
+       [&] {
+         for (const char* n : {"G1", "G2", "G1"})
+           ringInsertAt(globals, ktlNewSymbol(n, kSymGlobalVar, 0, false, nullptr), 0);
+       }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    for (const std::string& name : asked) {
+      const char* n = name.c_str();
+      for (bool noHidden : {false, true})
+        EXPECT_EQ(ktlFindInScope(&m->head, n, noHidden), walkedSymbol(m, n, noHidden))
+            << step.what << ": " << n;
+      // Beyond the module's lists both look in the state's name index.
+      ScriptSymbol* inLists = g(n);
+      ScriptSymbol* owner = nullptr;
+      EXPECT_EQ(ktlLookupName(n, &owner, false, false, true),
+                inLists ? inLists : ktlNameIndexFind(index(), n, false))
+          << step.what << ": " << n;
+      if (inLists) {
+        EXPECT_EQ(ktlFindSymbolEx(n, &m->head, true, nullptr), inLists) << step.what << ": " << n;
+      }
+    }
+  }
+  EXPECT_EQ(ktlLookupName("OWN", nullptr, false, false, false), &own->head);
+  EXPECT_EQ(ktlLookupName("G1", nullptr, false, false, false), g("G1"));
+  for (ScriptSymbol* s : loose) ktlReleaseSymbol(s);
 }
 
 TEST_F(Scopes, APlainProcedureSeesGlobalsButNoOtherProceduresLocals) {
