@@ -279,11 +279,13 @@ namespace {
 
 // The constants of a module by value, for the types whose values compare
 // equal exactly when their bytes do; the first symbol of each value.  It
-// covers the list as it stood ending in `last` and is made again when
-// something else was appended; ktlDropSymbol drops it with a constant.
+// holds while the list's change count is the one it was made at:
+// ktlConstSymbolOf's own appends keep it current, any other change makes
+// it again at the next search.
 struct ConstantIndex {
   std::unordered_map<std::string, ScriptSymbol*> byValue;
-  void* last = nullptr;
+  uint32_t changes = 0;
+  bool made = false;
 };
 
 bool constantKey(const ScriptValue* v, std::string* key) {
@@ -320,13 +322,15 @@ bool constantKey(const ScriptValue* v, std::string* key) {
 ConstantIndex* constantIndexOf(ScriptModule* m) {
   auto* index = static_cast<ConstantIndex*>(m->constantIndex);
   if (!index) m->constantIndex = index = new ConstantIndex;
-  if (index->last == ringLast(&m->constants)) return index;
+  const uint32_t changes = ringChanges(&m->constants);
+  if (index->made && index->changes == changes) return index;
   index->byValue.clear();
   std::string key;
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->constants)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->constants, s)))
     if (constantKey(&s->value, &key)) index->byValue.emplace(key, s);
-  index->last = ringLast(&m->constants);
+  index->changes = changes;
+  index->made = true;
   return index;
 }
 
@@ -365,10 +369,11 @@ ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
   } else {
     ktlValCopy(value, &s->value);
   }
+  const uint32_t before = ringChanges(&m->constants);
   ringAppend(&m->constants, s);
-  if (index) {
+  if (index && index->changes == before && ringChanges(&m->constants) == before + 1) {
     index->byValue.emplace(std::move(key), s);
-    index->last = s;
+    index->changes = before + 1;
   }
   return s;
 }

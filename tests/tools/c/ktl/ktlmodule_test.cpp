@@ -245,6 +245,18 @@ TEST_F(Modules, ConstantSymbolsStayOnePerValueAmongMany) {
   ScriptSymbol* again = ktlConstSymbolOf(m, &five);
   EXPECT_EQ(ringLast(&m->constants), again);
   EXPECT_EQ(ktlConstSymbolOf(m, &five), again);
+  // One another part takes out of the middle of the list is not answered
+  // either, nor one it moves behind a later value.
+  ringRemove(&m->constants, ints[9]);
+  const ScriptValue nine = ktltest::intCell(9);
+  ScriptSymbol* nineAgain = ktlConstSymbolOf(m, &nine);
+  EXPECT_NE(nineAgain, ints[9]);
+  EXPECT_EQ(ringLast(&m->constants), nineAgain);
+  ringRemove(&m->constants, ints[11]);
+  ringInsertAfter(&m->constants, ints[11], ints[12]);
+  const ScriptValue eleven = ktltest::intCell(11);
+  EXPECT_EQ(ktlConstSymbolOf(m, &eleven), ints[11]);
+  ktlReleaseSymbol(ints[9]);
   for (const Row& r : rows) {
     ScriptValue a = r.a, b = r.b;
     ktlValClear(&a);
