@@ -46,32 +46,32 @@ struct Program {
 // Both languages run their loops inside a procedure, on locals.
 const Program kPrograms[] = {
     {"IntArith", 1000000,
-     "MACRO Run() VAR s = 0, x, y; FOR (VAR i, 1, @N) x = i * 3; y = x - i; s = y / 2 + 1; END;\n"
-     "RETURN s; END;\nRun();\n",
+     "MACRO Work() VAR s = 0, x, y; FOR (VAR i, 1, @N) x = i * 3; y = x - i; s = y / 2 + 1; END;\n"
+     "RETURN s; END;\nWork();\n",
      "local function run() local s, x, y = 0 for i = 1, @N do x = i * 3; y = x - i; "
      "s = y // 2 + 1 end return s end\nreturn run()\n"},
     {"DoubleArith", 1000000,
-     "MACRO Run() VAR d = 0.0; FOR (VAR i, 1, @N) d = d + 1.5; d = d * 1.000001; d = d - 0.5;\n"
-     "d = d / 1.000001; END; RETURN d; END;\nRun();\n",
+     "MACRO Work() VAR d = 0.0; FOR (VAR i, 1, @N) d = d + 1.5; d = d * 1.000001; d = d - 0.5;\n"
+     "d = d / 1.000001; END; RETURN d; END;\nWork();\n",
      "local function run() local d = 0.0 for i = 1, @N do d = d + 1.5; d = d * 1.000001; "
      "d = d - 0.5; d = d / 1.000001 end return d end\nreturn run()\n"},
     {"Money", 1000000,
-     "MACRO Run() VAR m = $0; FOR (VAR i, 1, @N) m = m + $0.01; END; RETURN m; END;\nRun();\n",
+     "MACRO Work() VAR m = $0; FOR (VAR i, 1, @N) m = m + $0.01; END; RETURN m; END;\nWork();\n",
      "local function run() local m = 0 for i = 1, @N do m = m + 1 end return m end\n"
      "return run()\n"},
     {"MoneyNumeric", 1000000,
-     "MACRO Run() VAR m = $0; FOR (VAR i, 1, @N) m = m + $0.01; END; RETURN m; END;\nRun();\n",
+     "MACRO Work() VAR m = $0; FOR (VAR i, 1, @N) m = m + $0.01; END; RETURN m; END;\nWork();\n",
      "local function run() local m = 0 for i = 1, @N do m = m + 1 end return m end\n"
      "return run()\n",
      2},
     {"StringBuild", 1000000,
-     "MACRO Run() VAR t; FOR (VAR i, 1, @N) t = \"item \" + String(i) + \";\"; END; RETURN t; "
-     "END;\nRun();\n",
+     "MACRO Work() VAR t; FOR (VAR i, 1, @N) t = \"item \" + String(i) + \";\"; END; RETURN t; "
+     "END;\nWork();\n",
      "local function run() local t for i = 1, @N do t = \"item \" .. i .. \";\" end return t end\n"
      "return run()\n"},
     {"ArrayFillWalk", 100000,
-     "MACRO Run() VAR a = TArray(), s = 0.0; FOR (VAR i, 0, @N - 1) a[i] = i; END;\n"
-     "FOR (VAR j, 0, @N - 1) s = s + a[j]; END; RETURN s; END;\nRun();\n",
+     "MACRO Work() VAR a = TArray(), s = 0.0; FOR (VAR i, 0, @N - 1) a[i] = i; END;\n"
+     "FOR (VAR j, 0, @N - 1) s = s + a[j]; END; RETURN s; END;\nWork();\n",
      "local function run() local a, s = {}, 0.0 for i = 0, @N - 1 do a[i] = i end "
      "for j = 0, @N - 1 do s = s + a[j] end return s end\nreturn run()\n"},
     // fib(27) once at N, twice at 2N.
@@ -83,8 +83,8 @@ const Program kPrograms[] = {
     // A method call that answers at once: sort on a one-element array.
     {"MethodCall", 1000000,
      "MACRO Cmp(x, a, b) RETURN 0; END;\n"
-     "MACRO Run() VAR a = TArray(); a[0] = 1; FOR (VAR i, 1, @N) a.sort(\"Cmp\"); END; END;\n"
-     "Run();\n",
+     "MACRO Work() VAR a = TArray(); a[0] = 1; FOR (VAR i, 1, @N) a.sort(\"Cmp\"); END; END;\n"
+     "Work();\n",
      "local o = {m = function(self) return 0 end}\n"
      "local function run() for i = 1, @N do o:m() end end\nrun()\n"},
     // A script class's method that answers at once.

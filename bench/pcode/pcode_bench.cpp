@@ -5,6 +5,7 @@
 // module: one global, an assignment per line and every tenth line a
 // procedure, as a long module of a host's scripts looks.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +28,14 @@
 TRuntimeInit runtimeInit;
 
 namespace {
+
+// Drops a module and lets the allocator finish the work its frees left
+// pending (glibc merges freed small blocks at the next large request), so
+// a row's time holds its own work and not the drop before it.
+void dropModule(ScriptModule* m) {
+  ktlDropModule(m, true);
+  malloc_trim(0);
+}
 
 struct Host {
   std::string source;
@@ -118,7 +127,7 @@ void compileRow(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    ktlDropModule(m, true);
+    dropModule(m);
     state.ResumeTiming();
   }
   dropState(st);
@@ -149,7 +158,7 @@ void readRow(benchmark::State& state) {
         break;
       }
       state.PauseTiming();
-      ktlDropModule(request.module, true);
+      dropModule(request.module);
       state.ResumeTiming();
     }
   }

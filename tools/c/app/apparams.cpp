@@ -16,7 +16,7 @@ int entryFree(void* element) {
 
 // Constant-initialised as appParamsInit leaves it, so the list is sound even
 // before the start-up has run.
-constinit AppParamList params = {{nullptr, 0, RING_OWNER_LINKS, false, nullptr}, entryFree};
+constinit AppParamList params = {{nullptr, 0, RING_OWNER_LINKS, false, nullptr, 0}, entryFree};
 
 int sameName(void* element, void* name) {
   return std::strcmp(static_cast<AppParamEntry*>(element)->name.text,

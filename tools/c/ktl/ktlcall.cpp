@@ -498,8 +498,12 @@ ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* st) {
 
 ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* st) {
   ScriptValue* top = ktlStackReserve(1, st);
-  ktlValInit(top);
-  if (cell) ktlValCopy(cell, top);
+  if (cell && ktlValIsPlain(cell->type)) {
+    std::memcpy(static_cast<void*>(top), cell, sizeof *top);
+  } else {
+    ktlValInit(top);
+    if (cell) ktlValCopy(cell, top);
+  }
   st->stackTop = top + 1;
   return top;
 }
@@ -509,7 +513,7 @@ ScriptValue* ktlPushCopy(const ScriptValue* cell) { return ktlPushCopyIn(cell, k
 void ktlPopIn(ScriptThreadState* st) {
   if (!st || st->stackTop <= st->stackBase) return;
   --st->stackTop;
-  ktlValClear(st->stackTop);
+  ktlValClearIn(st->stackTop);
 }
 
 void ktlPop() { ktlPopIn(ktlThreadState()); }

@@ -309,7 +309,21 @@ void trace(const ScriptSymbol* s, ScriptThreadState* st) {
   ktlTraceSymbol(msg, s);
 }
 
+// The cell of a variable leaf without selectors, or null for every other
+// leaf (a tree's lists have no lock, so their ends are read directly).
+ScriptValue* plainVariableCell(const ScriptNode* leaf, ScriptThreadState* st) {
+  const ScriptSymbol* s = leaf->symbol;
+  if (!s || leaf->selectors.last) return nullptr;
+  if (s->kind == kSymGlobalVar) return const_cast<ScriptValue*>(&s->value);
+  return s->kind == kSymLocalVar ? ktlVarCell(s, st) : nullptr;
+}
+
 void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
+  if (!st->traceOptions)
+    if (ScriptValue* cell = plainVariableCell(leaf, st)) {
+      ktlPushCopyIn(cell, st);
+      return;
+    }
   ScriptValue* out = ktlPushCopyIn(nullptr, st);
   if (st->traceOptions) trace(leaf->symbol, st);
   const Access access = resolve(leaf, nullptr, out, st);
@@ -790,6 +804,18 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
     if (strict) ktlRaiseError(kErrRuntime, "Lvalue needed");
     return;
   }
+  // A value that owns nothing stored in a variable that takes it as it is.
+  if (ktlValIsPlain(value->type))
+    if (ScriptValue* cell = plainVariableCell(leaf, st)) {
+      const ScriptSymbol* v = leaf->symbol;
+      const uint8_t type = v->declaredType;
+      const bool constant = (v->flags & kSymConstant) && leaf->op != kOpNodeConstInit;
+      if (!constant && (!(v->flags & kSymTyped) || type == 0 || type == value->type)) {
+        ktlValClearIn(cell);
+        std::memcpy(static_cast<void*>(cell), value, sizeof *cell);
+        return;
+      }
+    }
   ScriptValue* scratch = ktlPushCopyIn(nullptr, st);
   // The place is the last selector group: a member with its arguments,
   // or an argument group on an object (its member "def").

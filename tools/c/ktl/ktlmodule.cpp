@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlclassinst.h"
@@ -26,6 +28,75 @@ namespace {
 // mostly pass names that differ there.
 inline bool sameName(const char* a, const char* b) {
   return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
+
+// The symbols of a list by name, each name's symbols in list order.  It
+// holds while the list's change count is the one it was made at: the
+// module's own insertions keep it current (putSymbol), any other change
+// of the list makes it again at the next search.
+struct ListNameIndex {
+  std::unordered_map<std::string_view, std::vector<ScriptSymbol*>> byName;
+  uint32_t changes = 0;
+  bool made = false;
+};
+
+struct ModuleNameIndex {
+  ListNameIndex globals;
+  ListNameIndex locals;
+};
+
+ListNameIndex* listIndexOf(ScriptModule* m, RingList* list, bool make) {
+  auto* index = static_cast<ModuleNameIndex*>(m->nameIndex);
+  if (!index) {
+    if (!make) return nullptr;
+    m->nameIndex = index = new ModuleNameIndex;
+  }
+  if (list == &m->globals) return &index->globals;
+  if (list == &m->scope.locals) return &index->locals;
+  return nullptr;
+}
+
+// The symbols of the upper-cased name in one of the module's indexed
+// lists, in list order; null when there is none.
+const std::vector<ScriptSymbol*>* symbolsNamed(ScriptModule* m, RingList* list,
+                                               const char* name) {
+  ListNameIndex* index = listIndexOf(m, list, true);
+  const uint32_t changes = ringChanges(list);
+  if (!index->made || index->changes != changes) {
+    index->byName.clear();
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(list, s)))
+      index->byName[s->name].push_back(s);
+    index->changes = changes;
+    index->made = true;
+  }
+  const auto found = index->byName.find(name);
+  return found == index->byName.end() ? nullptr : &found->second;
+}
+
+// Puts a symbol first or last in one of the module's lists, keeping that
+// list's index current when it was.
+void putSymbol(ScriptModule* m, RingList* list, ScriptSymbol* s, bool first) {
+  const uint32_t before = ringChanges(list);
+  if (first)
+    ringInsertAt(list, s, 0);
+  else
+    ringAppend(list, s);
+  ListNameIndex* index = listIndexOf(m, list, false);
+  if (!index || !index->made || index->changes != before) return;
+  const uint32_t after = ringChanges(list);
+  if (after != before + 1) return;
+  std::vector<ScriptSymbol*>& named = index->byName[s->name];
+  if (first)
+    named.insert(named.begin(), s);
+  else
+    named.push_back(s);
+  index->changes = after;
+}
+
+void freeNameIndex(ScriptModule* m) {
+  delete static_cast<ModuleNameIndex*>(m->nameIndex);
+  m->nameIndex = nullptr;
 }
 
 }  // namespace
@@ -102,7 +173,7 @@ void enterGlobal(ScriptSymbol* s, bool hideable) {
   if (hideable && st && st->hiddenDefs) s->flags |= kSymHidden;
   if (st && !(s->flags & kSymHidden))
     ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), s);
-  if (ScriptModule* m = ktlCurModule()) ringInsertAt(&m->globals, s, 0);
+  if (ScriptModule* m = ktlCurModule()) putSymbol(m, &m->globals, s, true);
 }
 
 // A zombie's globals leave the name index; a re-attached module's visible
@@ -187,12 +258,7 @@ ScriptSymbol* newGlobalOfKind(int kind, size_t extra, int type, const char* name
   else if (st)
     ktlNameIndexAdd(static_cast<GlobalNameIndex*>(st->globalNames), s);
   auto* m = reinterpret_cast<ScriptModule*>(s->owner);
-  if (!noList && m) {
-    if (s->name[0] == '{')
-      ringAppend(&m->globals, s);
-    else
-      ringInsertAt(&m->globals, s, 0);
-  }
+  if (!noList && m) putSymbol(m, &m->globals, s, s->name[0] != '{');
   return s;
 }
 
@@ -214,11 +280,13 @@ namespace {
 
 // The constants of a module by value, for the types whose values compare
 // equal exactly when their bytes do; the first symbol of each value.  It
-// covers the list as it stood ending in `last` and is made again when
-// something else was appended; ktlDropSymbol drops it with a constant.
+// holds while the list's change count is the one it was made at:
+// ktlConstSymbolOf's own appends keep it current, any other change makes
+// it again at the next search.
 struct ConstantIndex {
   std::unordered_map<std::string, ScriptSymbol*> byValue;
-  void* last = nullptr;
+  uint32_t changes = 0;
+  bool made = false;
 };
 
 bool constantKey(const ScriptValue* v, std::string* key) {
@@ -255,13 +323,15 @@ bool constantKey(const ScriptValue* v, std::string* key) {
 ConstantIndex* constantIndexOf(ScriptModule* m) {
   auto* index = static_cast<ConstantIndex*>(m->constantIndex);
   if (!index) m->constantIndex = index = new ConstantIndex;
-  if (index->last == ringLast(&m->constants)) return index;
+  const uint32_t changes = ringChanges(&m->constants);
+  if (index->made && index->changes == changes) return index;
   index->byValue.clear();
   std::string key;
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->constants)); s;
        s = static_cast<ScriptSymbol*>(ringNext(&m->constants, s)))
     if (constantKey(&s->value, &key)) index->byValue.emplace(key, s);
-  index->last = ringLast(&m->constants);
+  index->changes = changes;
+  index->made = true;
   return index;
 }
 
@@ -300,10 +370,11 @@ ScriptSymbol* ktlConstSymbolOf(ScriptModule* m, const ScriptValue* value) {
   } else {
     ktlValCopy(value, &s->value);
   }
+  const uint32_t before = ringChanges(&m->constants);
   ringAppend(&m->constants, s);
-  if (index) {
+  if (index && index->changes == before && ringChanges(&m->constants) == before + 1) {
     index->byValue.emplace(std::move(key), s);
-    index->last = s;
+    index->changes = before + 1;
   }
   return s;
 }
@@ -348,9 +419,15 @@ ScriptSymbol* ktlFindInScope(ScriptSymbol* scope, const char* upperName, bool no
   };
   if (scope->kind == kSymModule) {
     auto* m = reinterpret_cast<ScriptModule*>(scope);
-    if (ScriptSymbol* s = search(&m->scope.locals)) return s;
+    auto searchNamed = [&](RingList* list) -> ScriptSymbol* {
+      if (const std::vector<ScriptSymbol*>* named = symbolsNamed(m, list, upperName))
+        for (ScriptSymbol* s : *named)
+          if (!(noHidden && (s->flags & kSymHidden))) return s;
+      return nullptr;
+    };
+    if (ScriptSymbol* s = searchNamed(&m->scope.locals)) return s;
     if (ScriptSymbol* s = search(&m->scope.parameters)) return s;
-    return search(&m->globals);
+    return searchNamed(&m->globals);
   }
   if (!hasScopePart(scope->kind)) return nullptr;
   auto* p = &reinterpret_cast<ScriptScopeSymbol*>(scope)->scope;
@@ -379,9 +456,9 @@ ScriptSymbol* ktlFindSymbolEx(const char* name, ScriptSymbol* scope, bool noHidd
   if (auto* m = static_cast<ScriptModule*>(st->lookupModule))
     if (ScriptSymbol* s = ktlFindInScope(&m->head, upper, noHidden)) return s;
   for (ScriptModule* m = firstModule(&st->modules); m; m = nextModule(&st->modules, m))
-    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&m->globals)); s;
-         s = static_cast<ScriptSymbol*>(ringNext(&m->globals, s)))
-      if (sameName(s->name, upper) && !(s->flags & kSymHidden)) return s;
+    if (const std::vector<ScriptSymbol*>* named = symbolsNamed(m, &m->globals, upper))
+      for (ScriptSymbol* s : *named)
+        if (!(s->flags & kSymHidden)) return s;
   return nullptr;
 }
 
@@ -552,6 +629,7 @@ void ktlReleaseModule(ScriptModule* m, bool force) {
   ringClear(&m->globals, releaseElement);
   ringClear(&m->constants, releaseElement);
   freeConstantIndex(m);
+  freeNameIndex(m);
   releaseScopePart(&m->scope);
   ringClear(&m->objects, nullptr);
   ringClear(&m->providers, [](void* p) {
@@ -679,6 +757,21 @@ ScriptSymbol* searchList(RingList* list, const char* name, bool noHidden, Script
   return nullptr;
 }
 
+// searchList over one of a module's indexed lists.
+ScriptSymbol* searchIndexed(ScriptModule* m, RingList* list, const char* name,
+                            ScriptSymbol** extClass) {
+  const std::vector<ScriptSymbol*>* named = symbolsNamed(m, list, name);
+  if (!named) return nullptr;
+  for (ScriptSymbol* s : *named) {
+    if (s->kind == kSymExtClass) {
+      if (extClass && !*extClass) *extClass = s;
+      continue;
+    }
+    return s;
+  }
+  return nullptr;
+}
+
 ScriptSymbol* searchLists(ScriptSymbol* scope, const char* name, ScriptSymbol** extClass) {
   ScriptScopePart* p = scopePartOf(scope);
   if (!p) return nullptr;
@@ -705,9 +798,10 @@ ScriptSymbol* searchBases(ScriptSymbol* cls, const char* name, bool noHidden,
 ScriptSymbol* searchModuleAndIndex(const char* name, bool localsOnly, ScriptSymbol** extClass) {
   ScriptModule* m = ktlCurModule();
   if (m) {
-    if (ScriptSymbol* s = searchLists(&m->head, name, extClass)) return s;
     auto any = [](ScriptSymbol*) { return true; };
-    if (ScriptSymbol* s = searchList(&m->globals, name, false, extClass, any)) return s;
+    if (ScriptSymbol* s = searchIndexed(m, &m->scope.locals, name, extClass)) return s;
+    if (ScriptSymbol* s = searchList(&m->scope.parameters, name, false, extClass, any)) return s;
+    if (ScriptSymbol* s = searchIndexed(m, &m->globals, name, extClass)) return s;
   }
   if (localsOnly) return nullptr;
   ScriptThreadState* st = state();
@@ -820,12 +914,9 @@ ScriptSymbol* placeVar(int kind, size_t extra, int type, const char* name, int w
   if (placed == kWhereGlobals || placed == kWhereConstants || placed == 5) {
     ScriptSymbol* s = newGlobalOfKind(kind ? kind : kSymGlobalVar, extra, type, name, true, hide,
                                       keepCase, displayName);
-    if (!noList && list) {
-      if (placed == kWhereGlobals && s->name[0] != '{')
-        ringInsertAt(list, s, 0);
-      else if (placed != 5)
-        ringAppend(list, s);
-    }
+    auto* m = reinterpret_cast<ScriptModule*>(owner);
+    if (!noList && list && m && placed != 5)
+      putSymbol(m, list, s, placed == kWhereGlobals && s->name[0] != '{');
     return s;
   }
   if (owner->kind == kSymModule) {
@@ -835,7 +926,7 @@ ScriptSymbol* placeVar(int kind, size_t extra, int type, const char* name, int w
       s->declaredType = uint8_t(type);
       s->flags |= kSymTyped;
     }
-    if (!noList) ringInsertAt(list, s, 0);
+    if (!noList) putSymbol(reinterpret_cast<ScriptModule*>(owner), list, s, true);
     return s;
   }
   ScriptScopeEntry* e = innermost();

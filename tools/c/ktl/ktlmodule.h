@@ -105,6 +105,9 @@ struct ScriptModule {
   void* providerTable;
   // ktlConstSymbolOf's index of the constant list (ktlmodule.cpp), or null.
   void* constantIndex;
+  // The index by name of the globals and the module's own locals
+  // (ktlmodule.cpp), made at the first search; null before.
+  void* nameIndex;
   // The modification time (seconds) of the file the module came from, 0
   // when it came from none.
   int64_t timeStamp;

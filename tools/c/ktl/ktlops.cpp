@@ -530,9 +530,17 @@ const OpTable* tableOf(int op) {
 
 // The first rule of each (table, money mode, left, right), as its index
 // plus one; modes 0 to 2, any other mode sees the rules of mode 0.
+// Each operator code's table as its index plus one, 0 for a code without
+// one.
+constexpr int kOpCodeCount = 64;
+
 struct OpIndex {
   uint8_t rule[kOpTableCount][3][kValTypeCount][kValTypeCount] = {};
+  uint8_t tableOfOp[kOpCodeCount] = {};
   OpIndex() {
+    for (int t = kOpTableCount - 1; t >= 0; --t)
+      if (opTables[t].op >= 0 && opTables[t].op < kOpCodeCount)
+        tableOfOp[opTables[t].op] = uint8_t(t + 1);
     for (int t = 0; t < kOpTableCount; ++t)
       for (int mode = 0; mode < 3; ++mode)
         for (int i = opTables[t].count - 1; i >= 0; --i) {
@@ -545,13 +553,11 @@ const OpIndex opIndex;
 
 const ScriptOpRule* findRule(int op, int left, int right, const ScriptThreadState* st) {
   if (left >= kValTypeCount || right >= kValTypeCount) return nullptr;
-  for (int t = 0; t < kOpTableCount; ++t) {
-    if (opTables[t].op != op) continue;
-    const int mode = st && st->moneyMode < 3 ? st->moneyMode : 0;
-    const uint8_t i = opIndex.rule[t][mode][left][right];
-    return i ? &opTables[t].rules[i - 1] : nullptr;
-  }
-  return nullptr;
+  if (op < 0 || op >= kOpCodeCount || !opIndex.tableOfOp[op]) return nullptr;
+  const int t = opIndex.tableOfOp[op] - 1;
+  const int mode = st && st->moneyMode < 3 ? st->moneyMode : 0;
+  const uint8_t i = opIndex.rule[t][mode][left][right];
+  return i ? &opTables[t].rules[i - 1] : nullptr;
 }
 
 int weightOf(int type, const ScriptThreadState* st) {
@@ -603,7 +609,7 @@ bool ktlStackBinaryOp(int op, ScriptThreadState* st) {
   if (!st || st->stackTop - st->stackBase < 2) return false;
   ScriptValue* top = st->stackTop - 1;
   if (!ktlBinaryOp(op, top - 1, top, st)) return false;
-  ktlValClear(top);
+  ktlValClearIn(top);
   st->stackTop = top;
   return true;
 }

@@ -336,12 +336,20 @@ void ktlValInitAs(ScriptValue* cell, int type) {
   ktlTypeInfoOf(type)->init(cell);
 }
 
-void ktlValClear(ScriptValue* cell) { ktlTypeInfo(cell)->clear(cell); }
+void ktlValClear(ScriptValue* cell) {
+  if (ktlValIsPlain(cell->type))
+    cell->type = kValUndefined;
+  else
+    ktlTypeInfo(cell)->clear(cell);
+}
 
 void ktlValCopy(const ScriptValue* source, ScriptValue* target) {
   if (source == target) return;
-  ktlValClear(target);
-  ktlTypeInfo(source)->copy(source, target);
+  ktlValClearIn(target);
+  if (ktlValIsPlain(source->type))
+    std::memcpy(static_cast<void*>(target), source, sizeof *target);
+  else
+    ktlTypeInfo(source)->copy(source, target);
 }
 
 void ktlValMove(ScriptValue* source, ScriptValue* target) {

@@ -162,9 +162,26 @@ const ScriptTypeInfo* ktlTypeInfoOf(int type);
 // only to their old names; "DOUBLEL" is DOUBLE in every mode.
 int ktlTypeByName(const char* name);
 
+// The types whose cells own nothing: copied by their bytes, cleared by
+// setting their type (every type but STRING, the binding instances,
+// STRUCINST, OBJECT and NUMERIC).
+inline constexpr uint32_t kValPlainTypes = 0x2fb2afbf;
+inline bool ktlValIsPlain(int type) {
+  return unsigned(type) < 32 && ((kValPlainTypes >> type) & 1) != 0;
+}
+// ktlValClear with the plain types done in line.
+inline void ktlValClearIn(ScriptValue* cell);
+
 void ktlValInit(ScriptValue* cell);
 void ktlValInitAs(ScriptValue* cell, int type);
 void ktlValClear(ScriptValue* cell);
+
+inline void ktlValClearIn(ScriptValue* cell) {
+  if (ktlValIsPlain(cell->type))
+    cell->type = kValUndefined;
+  else
+    ktlValClear(cell);
+}
 // Copying a cell onto itself leaves it as it is.
 void ktlValCopy(const ScriptValue* source, ScriptValue* target);
 void ktlValMove(ScriptValue* source, ScriptValue* target);

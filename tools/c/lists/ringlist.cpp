@@ -48,6 +48,7 @@ RingLink* predecessor(const RingList* list, RingLink* link) {
 // Puts a link after another, or at the front (after == null, front) or the
 // back (after == null, !front).  The caller holds the lock.
 void linkIn(RingList* list, RingLink* link, RingLink* after, bool front) {
+  ++list->changes;
   if (ownerLinks(list)) owned(link)->owner = list;
   if (!list->last) {
     link->next = link;
@@ -87,6 +88,7 @@ void ringInit(RingList* list, uint8_t flags, int32_t linkOffset) {
   list->flags = flags;
   list->ownsLock = false;
   list->lock = nullptr;
+  list->changes = 0;
 }
 
 void ringInitShared(RingList* list, uint8_t flags, int32_t linkOffset, RingLock* lock) {
@@ -164,6 +166,11 @@ int32_t ringIndexOf(RingList* list, void* element) {
     p = p == list->last ? nullptr : p->next;
   }
   return -1;
+}
+
+uint32_t ringChanges(RingList* list) {
+  Guard g(list);
+  return list->changes;
 }
 
 int32_t ringCount(RingList* list) {
@@ -268,6 +275,7 @@ void ringSort(RingList* list, RingCompare compare, void* user) {
   RingLink* oldLast = list->last;
   if (!oldLast) return;
   list->last = nullptr;
+  ++list->changes;
   RingLink* p = oldLast->next;
   for (;;) {
     RingLink* next = p->next;
@@ -282,6 +290,7 @@ void ringSort(RingList* list, RingCompare compare, void* user) {
 void* ringSetLast(RingList* list, void* element) {
   void* was = itemOf(list, list->last);
   list->last = linkOf(list, element);
+  ++list->changes;
   return was;
 }
 
@@ -289,6 +298,7 @@ void ringUnlink(RingList* list, RingLink* link) {
   Guard g(list);
   RingLink* pred = predecessor(list, link);
   if (!pred) return;
+  ++list->changes;
   if (pred == link) {
     list->last = nullptr;
   } else {
@@ -319,6 +329,7 @@ void ringClear(RingList* list, RingFreeFn freeFn) {
     p = next;
   }
   list->last = nullptr;
+  ++list->changes;
 }
 
 void* ringPopFirst(RingList* list) {

@@ -42,6 +42,9 @@ struct RingList {
   uint8_t flags;
   bool ownsLock;  // the lock was made by ringInitLocked and ends with ringDone
   RingLock* lock;
+  // Counts every change of the ring (an element in or out, a rotation, a
+  // clear), so an index kept beside a list can tell it is still current.
+  uint32_t changes;
 };
 
 inline constexpr uint8_t RING_NOT_OWNER = 1;
@@ -69,6 +72,8 @@ void* ringPrev(RingList* list, void* element);
 void* ringAt(RingList* list, int32_t index);
 int32_t ringIndexOf(RingList* list, void* element);
 int32_t ringCount(RingList* list);
+// The list's change count (RingList::changes) under its lock.
+uint32_t ringChanges(RingList* list);
 RingLink* ringFirstLink(RingList* list);
 RingLink* ringNextLink(RingList* list, RingLink* link);
 RingLink* ringPrevLinkOf(RingList* list, RingLink* link);

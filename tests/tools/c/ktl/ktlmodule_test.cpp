@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,18 @@ TEST_F(Modules, ConstantSymbolsStayOnePerValueAmongMany) {
   ScriptSymbol* again = ktlConstSymbolOf(m, &five);
   EXPECT_EQ(ringLast(&m->constants), again);
   EXPECT_EQ(ktlConstSymbolOf(m, &five), again);
+  // One another part takes out of the middle of the list is not answered
+  // either, nor one it moves behind a later value.
+  ringRemove(&m->constants, ints[9]);
+  const ScriptValue nine = ktltest::intCell(9);
+  ScriptSymbol* nineAgain = ktlConstSymbolOf(m, &nine);
+  EXPECT_NE(nineAgain, ints[9]);
+  EXPECT_EQ(ringLast(&m->constants), nineAgain);
+  ringRemove(&m->constants, ints[11]);
+  ringInsertAfter(&m->constants, ints[11], ints[12]);
+  const ScriptValue eleven = ktltest::intCell(11);
+  EXPECT_EQ(ktlConstSymbolOf(m, &eleven), ints[11]);
+  ktlReleaseSymbol(ints[9]);
   for (const Row& r : rows) {
     ScriptValue a = r.a, b = r.b;
     ktlValClear(&a);
@@ -521,6 +534,89 @@ TEST_F(Scopes, CompileTimeLookupWalksOutwardByTheRules) {
   ktlPopScope();
   EXPECT_EQ(ktlLookupName("X", &owner, true, false, false), modX);
   EXPECT_EQ(ktlLookupName("X", &owner, false, false, false), modX);
+}
+
+// The module-level symbol of a name as the lists hold it: the module's
+// own locals, its parameters, then its globals, each from the front.
+ScriptSymbol* walkedSymbol(ScriptModule* m, const char* upper, bool noHidden) {
+  for (RingList* list : {&m->scope.locals, &m->scope.parameters, &m->globals})
+    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(list)); s;
+         s = static_cast<ScriptSymbol*>(ringNext(list, s)))
+      if (std::string(s->name) == upper && !(noHidden && (s->flags & kSymHidden))) return s;
+  return nullptr;
+}
+
+TEST_F(Scopes, ModuleLevelNamesAreFoundAsTheListsStandAfterEveryKindOfChange) {
+  std::vector<std::string> asked = {"MISSING", "{CLOCK}"};
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "G" + std::to_string(i);
+    ktlNewVar(0, name.c_str(), kWhereGlobals, nullptr, false, false, false, nullptr);
+    asked.push_back(name);
+  }
+  ktlNewGlobal(0, "{Clock}", false, false, false, nullptr);
+  ScriptScopeSymbol* own = ktlNewProc("Own", false, nullptr, kDeclModeLocal);
+  asked.push_back("OWN");
+  RingList* globals = ktlSymbolList(kWhereGlobals, nullptr, nullptr);
+  ASSERT_EQ(globals, &m->globals);
+  auto g = [&](const char* upper) { return walkedSymbol(m, upper, false); };
+  // Symbols the steps take out of the lists without releasing them.
+  std::vector<ScriptSymbol*> loose;
+  auto takeOut = [&](ScriptSymbol* s) {
+    ringRemove(globals, s);
+    loose.push_back(s);
+  };
+  // Each step changes the lists; every name is then looked up by each
+  // path and must come out as a walk of the lists finds it.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"nothing", [] {}},
+      {"a second symbol of a name in front",
+       [&] { ktlNewGlobal(0, "G7", false, false, false, nullptr); }},
+      {"a second one at the end, as an extension appends it",
+       [&] { ringAppend(globals, ktlNewSymbol("G8", kSymGlobalVar, 0, false, nullptr)); }},
+      {"a symbol taken out by the list itself", [&] { takeOut(g("G20")); }},
+      {"a symbol dropped", [&] { ktlDropSymbol(g("G21"), kWhereGlobals); }},
+      {"the first of two taken out, the second answers", [&] { takeOut(g("G7")); }},
+      {"a hidden one in front", [&] { ktlNewGlobal(0, "G30", false, true, false, nullptr); }},
+      {"the module's own local",
+       [&] { ktlNewVar(0, "G40", kWhereLocals, nullptr, false, false, false, nullptr); }},
+      {"a rotated list", [&] { ringSetLast(globals, g("G50")); }},
+      {"an emptied list",
+       [&] {
+         for (auto* s = static_cast<ScriptSymbol*>(ringFirst(globals)); s;
+              s = static_cast<ScriptSymbol*>(ringNext(globals, s)))
+           loose.push_back(s);
+         ringClear(globals, nullptr);
+       }},
+      {"a list filled again",
+       [&] {
+         for (const char* n : {"G1", "G2", "G1"})
+           ringInsertAt(globals, ktlNewSymbol(n, kSymGlobalVar, 0, false, nullptr), 0);
+       }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    for (const std::string& name : asked) {
+      const char* n = name.c_str();
+      for (bool noHidden : {false, true})
+        EXPECT_EQ(ktlFindInScope(&m->head, n, noHidden), walkedSymbol(m, n, noHidden))
+            << step.what << ": " << n;
+      // Beyond the module's lists both look in the state's name index.
+      ScriptSymbol* inLists = g(n);
+      ScriptSymbol* owner = nullptr;
+      EXPECT_EQ(ktlLookupName(n, &owner, false, false, true),
+                inLists ? inLists : ktlNameIndexFind(index(), n, false))
+          << step.what << ": " << n;
+      if (inLists) {
+        EXPECT_EQ(ktlFindSymbolEx(n, &m->head, true, nullptr), inLists) << step.what << ": " << n;
+      }
+    }
+  }
+  EXPECT_EQ(ktlLookupName("OWN", nullptr, false, false, false), &own->head);
+  EXPECT_EQ(ktlLookupName("G1", nullptr, false, false, false), g("G1"));
+  for (ScriptSymbol* s : loose) ktlReleaseSymbol(s);
 }
 
 TEST_F(Scopes, APlainProcedureSeesGlobalsButNoOtherProceduresLocals) {

@@ -217,6 +217,28 @@ TEST(KtlRun, ModuleBodiesRunCallsAndStatements) {
   expectRuns(rows, std::size(rows));
 }
 
+TEST(KtlRun, AssignmentsConvertToTheDeclaredTypeAndKeepConstantsAndTexts) {
+  const RunCase rows[] = {
+      // Typed variables convert what they are given, in a procedure and
+      // at module level; untyped ones take it as it is.
+      {"MACRO F() VAR i : INTEGER, d : DOUBLE, u; i = 7.9; d = 2; u = 2.5; u = 3;\n"
+       "  PrintLn(i, \" \", d, \" \", u); END;\nF();\n",
+       "7 2.0000 3\r\n"},
+      {"VAR g : MONEY;\ng = 5;\nVAR t = g;\nt = 1.5;\nPrintLn(g, \" \", t);\n", "0.05 1.5000\r\n"},
+      // A text overwritten by a number and a number by a text.
+      {"MACRO F() VAR s = \"a\" + \"b\", n = 1; s = 2; n = \"x\" + \"y\"; s = n;\n"
+       "  PrintLn(s, \" \", n); END;\nF();\n",
+       "xy xy\r\n"},
+      // A procedure's constant stays as it was.
+      {"MACRO F() CONST k = 1; k = 2; [never]; END;\nF();\n",
+       "@(1): ERROR 21: модификация константы k\n", 2},
+      // By-reference parameters still receive plain values.
+      {"MACRO Set(x @) x = 41; x = x + 1; END;\nVAR a = \"old\";\nSet(a);\nPrintLn(a);\n",
+       "42\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
 TEST(KtlRun, ScriptClassesMakeObjectsAndOverrideMethods) {
   const RunCase rows[] = {
       // A method calls the slot: the derived class's override runs.

@@ -63,6 +63,19 @@ TEST(TypeTable, EveryEntryHasItsCodeNameOldNameAndWeights) {
   }
 }
 
+TEST(TypeTable, PlainTypesAreExactlyThoseCopiedByBytesAndClearedByType) {
+  // The in-line copy and clear take a type as plain without asking its
+  // table: the mask must name exactly the types INTEGER's copy and clear
+  // serve.
+  const ScriptTypeInfo* integer = ktlTypeInfoOf(kValInteger);
+  for (int code = 0; code < kValTypeCount; ++code) {
+    const ScriptTypeInfo* t = ktlTypeInfoOf(code);
+    EXPECT_EQ(ktlValIsPlain(code), t->copy == integer->copy && t->clear == integer->clear)
+        << t->name;
+  }
+  for (int code : {-1, kValTypeCount, 31, 32, 255}) EXPECT_FALSE(ktlValIsPlain(code)) << code;
+}
+
 TEST_F(Values, TypeNamesFollowTheMoneyMode) {
   struct Row {
     int mode;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,51 @@ TEST_F(Ring, AppendOrderByFlags) {
     append("ABC");
     EXPECT_EQ(order(), c.want) << int(c.flags);
     EXPECT_EQ(ringCount(&list), 3);
+  }
+}
+
+TEST_F(Ring, EveryChangeMovesTheChangeCountAndReadingDoesNot) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool changes;
+  } cases[] = {
+      {"append", [this] { ringAppend(&list, item('E')); }, true},
+      {"insert at", [this] { ringInsertAt(&list, item('E'), 0); }, true},
+      {"insert before",
+       [this] { ringInsertBefore(&list, item('E'), item('C')); }, true},
+      {"insert after", [this] { ringInsertAfter(&list, item('E'), item('B')); },
+       true},
+      {"remove", [this] { ringRemove(&list, item('B')); }, true},
+      {"remove next", [this] { ringRemoveNext(&list, item('A')); }, true},
+      {"pop first", [this] { ringPopFirst(&list); }, true},
+      {"unlink self", [this] { ringUnlinkSelf(&item('C')->link); }, true},
+      {"set last", [this] { ringSetLast(&list, item('B')); }, true},
+      {"sort", [this] { ringSort(&list, [](void*, void*, void*) { return 0; }, nullptr); },
+       true},
+      {"clear", [this] { ringClear(&list, nullptr); }, true},
+      {"remove of an element not in it", [this] { ringRemove(&list, item('H')); },
+       false},
+      {"reading",
+       [this] {
+         ringFirst(&list);
+         ringLast(&list);
+         ringAt(&list, 2);
+         ringCount(&list);
+         ringIndexOf(&list, item('C'));
+         ringNext(&list, item('A'));
+         ringPrev(&list, item('C'));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    make(RING_NOT_OWNER | RING_OWNER_LINKS);
+    EXPECT_EQ(ringChanges(&list), 0u) << c.what;
+    append("ABCD");
+    const uint32_t before = ringChanges(&list);
+    EXPECT_EQ(before, 4u) << c.what;
+    c.act();
+    EXPECT_EQ(ringChanges(&list) != before, c.changes) << c.what;
   }
 }
 
