@@ -30,6 +30,7 @@
 //   mkregistry, reg, showreg, station: demosess.h
 //   toolsini, ver, vercmp, msgdefault, mkusermsg, usertext, usermsg,
 //                 usermsgbrowse, editopen, fmtcheck: demomsg.h
+//   mkoper, login, passwd: demooper.h
 //   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
@@ -72,6 +73,7 @@
 #include "demoprint.h"
 #include "demoresource.h"
 #include "demomsg.h"
+#include "demooper.h"
 #include "demosess.h"
 #include "demotools.h"
 #include "demowin.h"
@@ -211,6 +213,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoEditorCommand(args, &code)) return code;
   if (int code = 0; demoSedCommand(args, &code)) return code;
   if (int code = 0; demoMsgCommand(args, &code)) return code;
+  if (int code = 0; demoOperCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};
