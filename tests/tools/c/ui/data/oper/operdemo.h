@@ -1,6 +1,7 @@
 // condemo run over a temporary tools folder with the tools message file
 // (messages 1 "Нет оператора", 2 "Неверный пароль", 73 and 245), the
-// screen read from the headless console's dump.
+// screen read from the headless console's dump (a run without keys has
+// none to wait for).
 #pragma once
 
 #include <string>
@@ -20,7 +21,7 @@ class OperDemo {
          "73:0:Нечего запускать", "245:0:Нет пункта"});
   }
   OperRun run(std::vector<std::string> args, const char* keys = nullptr) {
-    kttest::ScopedEnv console("KTCON", keys ? "headless:80x25" : nullptr);
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
     kttest::ScopedEnv script("KTCON_KEYS", keys);
     kttest::ScopedEnv dumpTo("KTCON_DUMP", keys ? dir.file("dump").c_str() : nullptr);
     kttest::ScopedEnv tools("KTEXEDIR", kttest::binDir().c_str());
