@@ -14,6 +14,7 @@
 #include "ui/app/usermsg.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/data/dict/escseq.h"
+#include "ui/data/dict/namealg.h"
 #include "ui/data/oper/operlogin.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/hostseam.h"
@@ -32,6 +33,9 @@ constexpr auto kRunCaption = cp866Lit("Выполнение процедуры")
 constexpr auto kNoRoom = cp866Lit("Ошибка передачи параметров меню операциониста - нет места");
 constexpr auto kStartFailed = cp866Lit("Ошибка при запуске выполняемого модуля");
 constexpr char kOpenCaption[] = "iOpen_Files";
+constexpr auto kClassScript = cp866Lit("Сист.+макроязык");
+constexpr auto kClassSystem = cp866Lit("Системный");
+constexpr int16_t kClassGroup = 19;
 constexpr char kDefaultReport[] = "report";
 
 // Copies a field of n bytes (not always terminated) into a text of size.
@@ -195,6 +199,38 @@ int operRunModule(const OperItem* item) {
   return result;
 }
 
+int operRunItemKind(int kind, OperItem* item, OperItemProc procedure, const char* parameters,
+                    int flag) {
+  switch (kind) {
+    case 1:
+      hostRunReport(item->file, item->output, parameters ? parameters : item->param,
+                    item->reportFlag ? procedure : nullptr, flag);
+      if (flag && item->output[0]) editorViewFile(item->output, 0);
+      return 1;
+    case 2:
+      operRunModule(item);
+      return 1;
+    case 3:
+      std::memcpy(item->output, item->file, sizeof item->output);
+      editorViewFile(item->output, 0);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+char* operItemClassText(char* out, std::size_t size, int32_t itemClass) {
+  if (!out || size == 0) return out;
+  std::string text = itemClass == -1  ? std::string(kClassScript.data())
+                     : itemClass == 0 ? std::string(kClassSystem.data())
+                                      : std::string(namealgGetName(kClassGroup, itemClass)) +
+                                            " " + std::to_string(itemClass);
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+  return out + n;
+}
+
 int operRunItem(int32_t number, int flag, OperItem* item, OperItemProc procedure) {
   const PrintSettings saved = printSettingsSave();
   int result = 0;
@@ -205,16 +241,9 @@ int operRunItem(int32_t number, int flag, OperItem* item, OperItemProc procedure
       view = item->type == kOperItemReport;
       break;
     case 1:
-      hostRunReport(item->file, item->output, item->param,
-                    item->reportFlag ? procedure : nullptr, flag);
-      view = true;
-      break;
     case 2:
-      operRunModule(item);
-      break;
     case 3:
-      std::memcpy(item->output, item->file, sizeof item->output);
-      editorViewFile(item->output, 0);
+      operRunItemKind(item->kind, item, procedure, nullptr, flag);
       break;
     case -1:
       result = procedure ? procedure(number, item) : 0;

@@ -38,10 +38,17 @@
 // its arguments (never through a shell); only an empty file name gives the
 // text to the command processor.  A failed start shows "Ошибка при запуске
 // выполняемого модуля".  The answer is the program's exit code, or -1.
+// operRunItemKind (kind, item, procedure, run parameters, flag) -> 1 when
+// it handled the kind: kinds 1, 2 and 3 as operRunItem runs them, kind 1
+// with the run parameters' text (the item's parameter text when null).
 // operRunMenuItem (number, flag, procedure) loads and runs; the number
 // unchanged when it is 0 or the load fails.
+// operItemClassText (out, size, class) -> the end of the copied text:
+// "Сист.+макроязык" for -1, "Системный" for 0, else the algorithm name of
+// group 19 and that number; the text is cut to the room, never past it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ui/data/oper/operfiles.h"
@@ -72,4 +79,7 @@ int32_t operLoadItemEx(int32_t number, OperItem* item, const char* menuParam);
 void operItemAddParam(OperItem* item, const char* text);
 int operRunItem(int32_t number, int flag, OperItem* item, OperItemProc procedure);
 int operRunModule(const OperItem* item);
+int operRunItemKind(int kind, OperItem* item, OperItemProc procedure, const char* parameters,
+                    int flag);
 int32_t operRunMenuItem(int32_t number, int flag, OperItemProc procedure);
+char* operItemClassText(char* out, std::size_t size, int32_t itemClass);

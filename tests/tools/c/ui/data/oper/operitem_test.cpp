@@ -176,3 +176,27 @@ TEST(OperParmChannel, TakesTextsUnder512AndAnswersTheCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OperItemClass, NamesTheClassWithinTheRoom) {
+  char out[32];
+  struct Case {
+    int32_t itemClass;
+    std::size_t room;
+    std::string text;
+  } cases[] = {
+      {-1, sizeof out, kttest::iconvFromUtf8("CP866", "Сист.+макроязык")},
+      {0, sizeof out, kttest::iconvFromUtf8("CP866", "Системный")},
+      {0, 4, kttest::iconvFromUtf8("CP866", "Сис")},
+      {7, sizeof out, " 7"},  // no algorithm names here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.itemClass);
+    char* end = operItemClassText(out, c.room, c.itemClass);
+    EXPECT_EQ(std::string(out), c.text);
+    EXPECT_EQ(end, out + c.text.size());
+  }
+}
+
+}  // namespace
