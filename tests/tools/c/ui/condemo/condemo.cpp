@@ -30,7 +30,9 @@
 //   mkregistry, reg, showreg, station: demosess.h
 //   toolsini, ver, vercmp, msgdefault, mkusermsg, usertext, usermsg,
 //                 usermsgbrowse, editopen, fmtcheck: demomsg.h
-//   mkoper, login, passwd: demooper.h
+//   mkoper, login, passwd, mkitem, mkparm, mkentry, menu, load-item,
+//                 run-item, borrow, delmenu: demooper.h
+//   filehist, filehist-show: demochoose.h
 //   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
@@ -74,6 +76,7 @@
 #include "demoresource.h"
 #include "demomsg.h"
 #include "demooper.h"
+#include "demochoose.h"
 #include "demosess.h"
 #include "demotools.h"
 #include "demowin.h"
@@ -214,6 +217,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoSedCommand(args, &code)) return code;
   if (int code = 0; demoMsgCommand(args, &code)) return code;
   if (int code = 0; demoOperCommand(args, &code)) return code;
+  if (int code = 0; demoChooseCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

@@ -1,0 +1,13 @@
+// condemo's commands of the file chooser's history:
+//   filehist NAME...
+//                 reads "kttools.ini" as the runtime start does, opens the
+//                 history (prints "off" when it is off), adds each name and
+//                 closes it, which saves "filehist.dat"
+//   filehist-show prints the saved history, newest first, one name a line
+//                 ("off" when the history is off)
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool demoChooseCommand(const std::vector<std::string>& args, int* status);
