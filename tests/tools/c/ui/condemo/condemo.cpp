@@ -121,7 +121,7 @@ const char kUsage[] =
     "  copy-local SRC DST | info-local FILE | term-copy SRC DST | findfirst PATTERN\n"
     "  list-local MASK [WHAT] [--delete] [--sort K] [--folders-first]\n"
     "  expand TEXT [--pool LIST] [--macro LIST] [--exec|--text|--work|--db DIR]\n"
-    "  ask-overwrite [--silent] MODE SRC DST\n"
+    "  ask-overwrite [--silent] MODE [SRC DST]\n"
     "  term-sync SETTINGS TERMDIR [--mode N] [--record MODE TIME] [--break-at N]\n"
     "  mkdemo DIR N | dump FILE | count FILE | crc32 FILE | hdrcells LIB PANEL\n"
     "  browse [--key N] [--menu] [--edit] [--settings] [--pick] [--sort]\n"

@@ -3,10 +3,43 @@
 #include <cstdio>
 
 #include "ui/app/appseams.h"
+#include "demoargs.h"
+#include "ui/data/choose/fileaccept.h"
 #include "ui/data/choose/filehist.h"
+
+namespace {
+
+// choose-accept [--folder] [--restrict MODE --folders LIST] NAME
+void accept(const std::vector<std::string>& args) {
+  bool fileMode = true;
+  std::size_t i = 1;
+  for (; i + 1 < args.size(); ++i) {
+    if (args[i] == "--folder") {
+      fileMode = false;
+    } else if (args[i] == "--restrict" && i + 3 < args.size() && args[i + 2] == "--folders") {
+      fileSelSetRestrict(static_cast<int>(demoNumber(args[i + 1])), args[i + 3].c_str());
+      i += 3;
+    } else {
+      throw DemoUsage("choose-accept [--folder] [--restrict MODE --folders LIST] NAME");
+    }
+  }
+  if (i + 1 != args.size()) throw DemoUsage("choose-accept wants a NAME");
+  std::string selection;
+  if (fileSelAccept(args[i], fileMode, &selection))
+    std::printf("accepted %s\n", selection.c_str());
+  else
+    std::printf("refused\n");
+}
+
+}  // namespace
 
 bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
   *status = 0;
+  if (!args.empty() && args[0] == "choose-accept") {
+    accept(args);
+    std::fflush(stdout);
+    return true;
+  }
   if (args.empty() || (args[0] != "filehist" && args[0] != "filehist-show") ||
       (args[0] == "filehist" && args.size() < 2))
     return false;

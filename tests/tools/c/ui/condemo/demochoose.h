@@ -3,6 +3,10 @@
 //                 reads "kttools.ini" as the runtime start does, opens the
 //                 history (prints "off" when it is off), adds each name and
 //                 closes it, which saves "filehist.dat"
+//   choose-accept [--folder] [--restrict MODE --folders LIST] NAME
+//                 prints "accepted SELECTION" or "refused": the file
+//                 chooser's acceptance of a typed name (file mode unless
+//                 --folder), under the restriction given
 //   filehist-show prints the saved history, newest first, one name a line
 //                 ("off" when the history is off)
 #pragma once
