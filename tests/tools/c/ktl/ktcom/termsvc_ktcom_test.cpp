@@ -16,6 +16,7 @@
 #include "console/msgbox.h"
 #include "core/fieldtype.h"
 #include "core/ktexception.h"
+#include "fakelink.h"
 #include "ktcomtest.h"
 #include "ktl/ktcom/ktcomobj.h"
 #include "numeric/ext80.h"
@@ -125,13 +126,11 @@ int32_t serviceFactory(KtComEnv* env, const char* module, const char* cls, IKtOb
   return 0;
 }
 
-class TestLink final : public TerminalLink {
+// The fake channel of the file-request tests, with a terminal application
+// object, the terminal information and the named messages a test sets.
+class TestLink final : public FakeLink {
  public:
-  void* allocRequest(std::size_t, const char*, int32_t) override { return nullptr; }
-  void* call(void*, int32_t*) override { return nullptr; }
-  void freeRequest(void*) override {}
-  void registerAsync(const char*, TermAsyncFn) override {}
-  void unregisterAsync(const char*) override {}
+  TestLink() : FakeLink(false) {}
   bool postNamed(const void* body, std::size_t size, const char* channel, int32_t kind,
                  int32_t) override {
     posts.push_back(std::string(channel) + " " + std::to_string(kind) + " " +
@@ -140,13 +139,6 @@ class TestLink final : public TerminalLink {
   }
   TermApp* app() override { return withApp ? ktcomTestEnv() : nullptr; }
   void info(TermInfo* info) override { *info = {1, 1, attached, flags}; }
-  bool operatorStub() override { return false; }
-  void serverVersion(TermServerVersion* version) override { *version = {}; }
-  bool versionRecord(unsigned char*) override { return false; }
-  int screenSize(int*, int*, int*) override { return -1; }
-  int screenRelease() override { return -1; }
-  int inputState(int32_t, int) override { return 0; }
-  bool debugAttached() override { return false; }
 
   bool withApp = true;
   int32_t attached = 0;
@@ -170,12 +162,12 @@ class TermServicesOverKtcom : public testing::Test {
     reply = Reply{};
     ktcomTestReset();
     ktcomTestSetFactory(serviceFactory);
-    before_ = termLinkInstall(&link_);
+    link_ = std::make_unique<TestLink>();
     boxBefore_ = msgSetBoxHook(keepBox);
   }
   void TearDown() override {
     msgSetBoxHook(boxBefore_);
-    termLinkInstall(before_);
+    link_.reset();
     ktcomTestSetFactory(nullptr);
     ktcomTestSetVersion(13);
     uiSetSilent(0);
@@ -183,8 +175,7 @@ class TermServicesOverKtcom : public testing::Test {
     EXPECT_EQ(Service::live, 0);
     EXPECT_EQ(ktcomTestStats().liveObjects, 0);
   }
-  TestLink link_;
-  TerminalLink* before_ = nullptr;
+  std::unique_ptr<TestLink> link_;
   MsgBoxFn boxBefore_ = nullptr;
 };
 
@@ -234,7 +225,7 @@ TEST_F(TermServicesOverKtcom, SilentAndOldTerminalsAreNotAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     uiSetSilent(c.silent);
-    link_.withApp = c.app;
+    link_->withApp = c.app;
     ktcomTestSetVersion(c.version);
     char buffer[16] = "x";
     int32_t v = 1;
@@ -377,7 +368,7 @@ TEST_F(TermServicesOverKtcom, FileAndFolderDialogsCopyTheChoiceIntoTheBuffer) {
 // With a remote terminal attached the two dialogs ask for a name in an
 // input dialog; force keeps the dialog itself.
 TEST_F(TermServicesOverKtcom, ARemoteTerminalGetsTheInputDialogInstead) {
-  link_.attached = 1;
+  link_->attached = 1;
   reply.texts[4] = "typed";
   char buffer[16] = "old";
   EXPECT_EQ(termFileDialog(1, buffer, sizeof buffer, "f", "x", 1, nullptr, 0, nullptr, 0, 0), 1);
@@ -498,16 +489,16 @@ TEST_F(TermServicesOverKtcom, NamedMessagesGoOnlyInServerModeWithoutDirectCalls)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     appServerMode = c.server ? +[] { return 1; } : +[] { return 0; };
-    link_.flags = c.flags;
-    link_.posts.clear();
+    link_->flags = c.flags;
+    link_->posts.clear();
     EXPECT_EQ(termDlgsNotify(ansi), c.posted);
     EXPECT_EQ(termDlgsClose(), c.posted);
     if (c.posted) {
-      ASSERT_EQ(link_.posts.size(), 2u);
-      EXPECT_EQ(link_.posts[0], "$$PS$ -22 " + termDlgsBody(kTermDlgsShow, &ansi));
-      EXPECT_EQ(link_.posts[1], "$$PS$ -22 " + termDlgsBody(kTermDlgsClose, nullptr));
+      ASSERT_EQ(link_->posts.size(), 2u);
+      EXPECT_EQ(link_->posts[0], "$$PS$ -22 " + termDlgsBody(kTermDlgsShow, &ansi));
+      EXPECT_EQ(link_->posts[1], "$$PS$ -22 " + termDlgsBody(kTermDlgsClose, nullptr));
     } else {
-      EXPECT_TRUE(link_.posts.empty());
+      EXPECT_TRUE(link_->posts.empty());
     }
   }
   appServerMode = before;

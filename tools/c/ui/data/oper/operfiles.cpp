@@ -6,6 +6,7 @@
 #include "btrv/btrvfile.h"
 #include "btrv/btrvmaint.h"
 #include "money/cp866lit.h"
+#include "ui/app/usermsg.h"
 #include "ui/data/browse/btrverror.h"
 #include "ui/tools/toolsdirs.h"
 
@@ -99,6 +100,11 @@ constexpr uint16_t kPageSize = 1024, kExtendedType = 0x100;
 constexpr uint8_t kText = 0, kInteger = 1;
 
 }  // namespace
+
+void operUserMessage(int number) {
+  char name[kToolsPathMax];
+  if (toolsMsgFileName(name, sizeof name) == 0) userMsgShow(name, number);
+}
 
 int32_t operMenuFileOpen(int32_t mode) {
   return openFile(&operMenuFile, "opermenu", mode, sizeof(OperMenuRec), kOperMenuKeyLen);

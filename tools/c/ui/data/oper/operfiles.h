@@ -135,6 +135,9 @@ void operParmSetFilter(int32_t keyNum, int16_t oper, char letter, int16_t number
 
 int32_t operCreateMenuFiles();
 
+// Shows a message of the tools message file (toolsMsgFileName).
+void operUserMessage(int number);
+
 // One key segment of a file layout for btrvCreate: position counted from
 // 0, length, the segment flags and its type (0 text, 1 integer).
 struct OperKeySeg {

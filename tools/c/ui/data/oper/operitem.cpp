@@ -46,11 +46,6 @@ void copyField(char (&to)[N], const char* from, std::size_t n) {
   to[len] = '\0';
 }
 
-void showMessage(int number) {
-  char name[kToolsPathMax];
-  if (toolsMsgFileName(name, sizeof name) == 0) userMsgShow(name, number);
-}
-
 int32_t findIn(BtrvFile* file, char letter, int16_t number, OperItemRec* out) {
   if (!file) return 3;
   std::memset(file->key, 0, kOperItemKeyLen);
@@ -149,7 +144,7 @@ int32_t operLoadItemEx(int32_t number, OperItem* item, const char* menuParam) {
   }
   operItemFilesClose(selector);
   if (status == kNotFound) {
-    showMessage(kMsgNoItem);
+    operUserMessage(kMsgNoItem);
     return status;
   }
   if (status != 0) {
@@ -190,7 +185,7 @@ void operItemAddParam(OperItem* item, const char* text) {
 
 int operRunModule(const OperItem* item) {
   if (!item->file[0] && !item->param[0]) {
-    showMessage(kMsgNothingToRun);
+    operUserMessage(kMsgNothingToRun);
     return -1;
   }
   const int result = procRunCommand(item->file[0] ? item->file : nullptr, item->param, nullptr,

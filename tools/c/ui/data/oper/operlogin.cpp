@@ -69,11 +69,6 @@ void traceRefused(const char* op, int16_t number) {
     t->trace(t, __FILE__, __LINE__, "ToolsTrace", op, 4, "operator %d: wrong password", number);
 }
 
-void showMessage(int number) {
-  char name[kToolsPathMax];
-  if (toolsMsgFileName(name, sizeof name) == 0) userMsgShow(name, number);
-}
-
 // Reads the operator's record through the open procedure; the status.
 int32_t readOperator(OperOpenProc open, int32_t mode, int16_t number, OperRec* out) {
   if (const int32_t status = open(mode)) return status;
@@ -150,7 +145,7 @@ bool acceptPassword(Login& l, const OperRec& record, bool* asked) {
                            : std::strncmp(l.typed.text, record.password, kPasswordRoom) == 0;
     if (right) break;
     traceRefused("Login", record.number);
-    showMessage(kMsgWrongPassword);
+    operUserMessage(kMsgWrongPassword);
     l.typed.clear();
   }
   if (legacy) {
@@ -174,7 +169,7 @@ int tryLogin(Login& l) {
   if (operFile) btrvClose(&operFile);
   if (status == kNotFound) {
     operPresetNumber = 0;
-    showMessage(kMsgNoOperator);
+    operUserMessage(kMsgNoOperator);
     return 0;
   }
   if (status != 0) {
@@ -252,7 +247,7 @@ int operChangePassword(OperOpenProc open) {
     operPassWipe(&stored, sizeof stored);
     if (!right) {
       traceRefused("ChangePassword", operNumber);
-      showMessage(kMsgWrongPassword);
+      operUserMessage(kMsgWrongPassword);
       return 0;
     }
   }
