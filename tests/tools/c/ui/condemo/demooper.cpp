@@ -287,10 +287,12 @@ bool demoOperCommand(const std::vector<std::string>& args, int* status) {
     *status = runLogin(args);
   } else if (args.size() == 3 && args[0] == "passwd") {
     changePassword(args);
-  } else if (args.size() >= 3 && (args[0] == "mkitem" || args[0] == "mkparm" ||
+  } else if ((args.size() >= 3 || (args.size() == 2 && args[0] == "choose-macro")) &&
+             (args[0] == "mkitem" || args[0] == "mkparm" ||
                                   args[0] == "mkentry" || args[0] == "menu" ||
                                   args[0] == "load-item" || args[0] == "run-item" ||
-                                  args[0] == "borrow" || args[0] == "delmenu")) {
+                                  args[0] == "borrow" || args[0] == "delmenu" ||
+                                  args[0] == "choose-report" || args[0] == "choose-macro")) {
     const Options o = options(args, {"--nocopy"});
     DemoRecordAccess access;
     useFolder(o.words.at(0));
@@ -318,6 +320,11 @@ bool demoOperCommand(const std::vector<std::string>& args, int* status) {
       } else if (what == "run-item") {
         *status = operRunItem(number, 0, &item, printProcedure) != 0;
       }
+    } else if (what == "choose-report") {
+      toolsSetFolder(ToolsFolder::text, o.words.at(1).c_str());
+      std::printf("%d\n", operChoosePreparedReport());
+    } else if (what == "choose-macro") {
+      std::printf("%d\n", operChooseDebugMacro(nullptr));
     } else if (what == "borrow" || what == "delmenu") {
       browseSetChangeHook(hookCalls);
       const int16_t first = operatorNumber(o.words.at(1));

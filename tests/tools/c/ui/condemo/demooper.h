@@ -34,6 +34,9 @@
 //   borrow DIR TO LETTER FROM, delmenu DIR OPER LETTER
 //                 copy operator FROM's menu to TO / delete a menu, printing
 //                 the change hook's calls and "status N"
+//   choose-report DIR TEXTDIR, choose-macro DIR
+//                 the prepared-report and debug-macro choosers (the name in
+//                 an input window); print the editor's answer
 // Answers false for another command.
 #pragma once
 

@@ -31,6 +31,16 @@
 // overrides; a failure shows btrvShowError ("Удаление меню операциониста").
 // Both open "opermenu" and "operparm" when they are closed and close what
 // they opened.
+//
+// The choosers ask for the file's name in an input window (the file
+// chooser does not serve them yet): operChoosePreparedReport asks
+// "Выбор подготовленного отчета" for a file of the text folder (a rooted
+// name as it is) and views it; operChooseDebugMacro asks "Выбор макрофайла
+// для отладки" for a macro (".mac" added to a name without extension) of
+// the first folder of the host's macro path, and opens it in the editor for
+// a run: the instance "Default", the per-user output file named after it,
+// the item's parameter text (item may be null).  Both answer 0 when
+// nothing was chosen, else the editor's result.
 #pragma once
 
 #include <cstdint>
@@ -47,3 +57,7 @@ void operMenuPopContext();
 int operMenuLoop(Panel* bar, void* menu, OperMenuProc procedure);
 int32_t operMenuBorrow(int16_t target, int16_t letter, int16_t source);
 int32_t operMenuDelete(int16_t oper, int16_t letter);
+
+struct OperItem;
+int operChoosePreparedReport();
+int operChooseDebugMacro(const OperItem* item);

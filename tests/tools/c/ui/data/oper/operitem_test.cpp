@@ -131,6 +131,39 @@ TEST_F(OperItems, BorrowingCopiesOnlyWhatTheTargetLacks) {
   EXPECT_NE(run({"menu", dir.path(), "5"}).out, "");
 }
 
+// The choosers take a name in an input window: a prepared report opens in
+// the viewer from the text folder, a debug macro (".mac" added when the name
+// has no extension) in the editor; Esc leaves with 0.
+TEST_F(OperItems, ChoosersOpenTheNamedFile) {
+  ASSERT_EQ(mkdir(dir.file("txt").c_str(), 0755), 0);
+  kttest::writeFile(dir.file("txt/r.txt"), "report body line\n");
+  kttest::writeFile(dir.file("dbg.mac"), "macro body\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    int status;
+    std::string out, shown;
+  } cases[] = {
+      {{"choose-report", dir.path(), "txt"}, "\"r.txt\" Enter", 97, "", "report body line"},
+      {{"choose-report", dir.path(), "txt"}, "\"none.txt\" Enter", 97, "",
+       "txt/none.txt"},
+      {{"choose-report", dir.path(), "txt"}, "Esc", 0, "0\n", ""},
+      {{"choose-macro", dir.path()}, "\"dbg\" Enter", 97, "", "macro body"},
+      {{"choose-macro", dir.path()}, "Esc", 0, "0\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.keys);
+    const OperRun r = run(c.args, c.keys);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 0) {  // else the console's own word
+      EXPECT_EQ(r.out, c.out);
+    }
+    if (!c.shown.empty()) {
+      EXPECT_NE(dump().find(c.shown), std::string::npos) << dump();
+    }
+  }
+}
+
 TEST(OperItemParam, AppendsOnlyWhatFits) {
   const std::string long80(80, 'x'), long81(81, 'x');
   struct Case {
