@@ -32,7 +32,7 @@
 //                 usermsgbrowse, editopen, fmtcheck: demomsg.h
 //   mkoper, login, passwd, mkitem, mkparm, mkentry, menu, load-item,
 //                 run-item, borrow, delmenu: demooper.h
-//   filehist, filehist-show: demochoose.h
+//   filehist, filehist-show, choose-view: demochoose.h
 //   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "ui/app/appseams.h"
+#include "ui/con/conopen.h"
 #include "demoargs.h"
 #include "ui/data/choose/fileaccept.h"
 #include "ui/data/choose/filehist.h"
+#include "ui/data/choose/filesel.h"
 
 namespace {
 
@@ -37,6 +39,12 @@ bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
   *status = 0;
   if (!args.empty() && args[0] == "choose-accept") {
     accept(args);
+    std::fflush(stdout);
+    return true;
+  }
+  if (args.size() == 2 && args[0] == "choose-view") {
+    conOpen(-1);
+    std::printf("%d\n", fileSelViewSystem(args[1]) ? 1 : 0);
     std::fflush(stdout);
     return true;
   }

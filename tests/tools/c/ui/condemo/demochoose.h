@@ -7,6 +7,8 @@
 //                 prints "accepted SELECTION" or "refused": the file
 //                 chooser's acceptance of a typed name (file mode unless
 //                 --folder), under the restriction given
+//   choose-view NAME
+//                 the chooser's view with the system; prints 1 or 0
 //   filehist-show prints the saved history, newest first, one name a line
 //                 ("off" when the history is off)
 #pragma once

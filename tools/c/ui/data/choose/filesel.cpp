@@ -12,6 +12,8 @@
 #include "files/fsapi.h"
 #include "files/fssysname.h"
 #include "money/cp866lit.h"
+#include "process/process.h"
+#include "ui/app/apprunwait.h"
 #include "ui/data/files/filelist.h"
 
 namespace {
@@ -104,4 +106,9 @@ std::string fileSelDateText(const FileSelEntry& entry) {
   std::snprintf(text, sizeof text, "%2d.%02d.%4d %2d:%02d", t.tm_mday, t.tm_mon + 1,
                 t.tm_year + 1900, t.tm_hour, t.tm_min);
   return text;
+}
+
+bool fileSelViewSystem(const std::string& path) {
+  if (path.empty()) return false;
+  return extAppRunWait("xdg-open", procQuoteArg(path).c_str(), false) == 0;
 }

@@ -12,6 +12,10 @@
 // fileSelSizeText (entry): "<Вверх>" for "..", "<Папка>" for a folder,
 // else the size; fileSelDateText (entry): "%2d.%02d.%4d %2d:%02d" of the
 // time of last change, local time ("" when it has none).
+// fileSelViewSystem (path): the chooser's view with the system: xdg-open,
+// found along PATH, gets the name as its one argument (no shell, no
+// command file) and is waited for; true when it ended with exit code 0,
+// false when it failed, was broken off or there is no xdg-open.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +34,4 @@ std::vector<FileSelEntry> fileSelList(const std::string& folder, const std::stri
                                       bool fileMode, int sortKey);
 std::string fileSelSizeText(const FileSelEntry& entry);
 std::string fileSelDateText(const FileSelEntry& entry);
+bool fileSelViewSystem(const std::string& path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "kttest.h"
@@ -103,6 +104,44 @@ TEST(FileAcceptDemo, TheCommandsAnswerAsAUserSeesThem) {
     EXPECT_EQ(kttest::runProgram(argv, &out), 0) << c.args[0];
     EXPECT_EQ(out, c.printed) << c.args[0];
   }
+}
+
+// The view with the system hands the name to xdg-open as its one argument,
+// never to a shell; here a stand-in xdg-open on PATH writes what it got.
+TEST(FileSelView, XdgOpenGetsTheNameAsOneArgument) {
+  kttest::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("bin").c_str(), 0700), 0);
+  const std::string got = dir.file("got");
+  kttest::writeFile(dir.file("bin/xdg-open"),
+                    "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >>'" + got +
+                        "'\n[ \"$1\" != fail ] || exit 3\n");
+  ASSERT_EQ(chmod(dir.file("bin/xdg-open").c_str(), 0700), 0);
+  const std::string condemo = kttest::testBinDir() + "/condemo";
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv tools("KTEXEDIR", kttest::binDir().c_str());
+  struct Case {
+    std::string path, name, printed, seen;
+  } cases[] = {
+      {dir.file("bin"), "a b.txt", "1\n", "1|a b.txt\n"},
+      {dir.file("bin"), "x\"; touch pwned; \"", "1\n", "1|x\"; touch pwned; \"\n"},
+      {dir.file("bin"), "dir\\\\", "1\n", "1|dir\\\\\n"},
+      {dir.file("bin"), "$(touch pwned)", "1\n", "1|$(touch pwned)\n"},
+      {dir.file("bin"), "fail", "0\n", "1|fail\n"},
+      {dir.file("bin"), "", "0\n", ""},
+      {dir.file("empty"), "a.txt", "0\n", ""},  // no xdg-open
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(got.c_str());
+    kttest::ScopedEnv path("PATH", c.path.c_str());
+    std::string out;
+    EXPECT_EQ(kttest::runProgram({condemo, "choose-view", c.name}, &out, dir.path()), 0);
+    EXPECT_EQ(out, c.printed);
+    struct stat st;
+    EXPECT_EQ(stat(got.c_str(), &st) == 0 ? kttest::readFile(got) : "", c.seen);
+  }
+  struct stat st;
+  EXPECT_NE(stat(dir.file("pwned").c_str(), &st), 0);
 }
 
 }  // namespace
