@@ -48,7 +48,8 @@ bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
     std::fflush(stdout);
     return true;
   }
-  if (args.empty() || (args[0] != "filehist" && args[0] != "filehist-show") ||
+  if (args.empty() ||
+      (args[0] != "filehist" && args[0] != "filehist-show" && args[0] != "filehist-pick") ||
       (args[0] == "filehist" && args.size() < 2))
     return false;
   appSeams.toolsSettingsInit();
@@ -58,6 +59,13 @@ bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
     for (std::size_t i = 1; i < args.size(); ++i)
       if (fileHistAdd(nullptr, nullptr, args[i].c_str()) != 0) *status = 1;
     fileHistClose();
+  } else if (args[0] == "filehist-pick") {
+    const int x = args.size() > 1 ? static_cast<int>(demoNumber(args[1])) : 0;
+    const int y = args.size() > 2 ? static_cast<int>(demoNumber(args[2])) : 0;
+    conOpen(-1);
+    char name[sizeof(FileHistRec::file)] = {};
+    const int result = fileHistPick(x, y, name);
+    std::printf("%d %s\n", result, name);
   } else {
     for (int32_t i = 0; i < fileHistCount(); ++i) std::printf("%s\n", fileHistRecord(i)->file);
   }

@@ -9,6 +9,9 @@
 //                 --folder), under the restriction given
 //   choose-view NAME
 //                 the chooser's view with the system; prints 1 or 0
+//   filehist-pick [X Y]
+//                 the history's pick list (moved to X, Y when positive);
+//                 prints "<result> <name>"
 //   filehist-show prints the saved history, newest first, one name a line
 //                 ("off" when the history is off)
 #pragma once

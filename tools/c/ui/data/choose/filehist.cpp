@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "appdata/appdata.h"
+#include "btrv/btrvcall.h"
+#include "mdb/bmdb.h"
+#include "ui/data/browse/browsepanel.h"
+#include "ui/data/browse/browserun.h"
+#include "ui/data/browse/pickrecord.h"
+#include "ui/tools/toolsreslib.h"
 #include "ui/tools/termapp.h"
 #include "ui/tools/toolsini.h"
 
@@ -169,4 +175,71 @@ int fileHistLoad(const char* file) {
   }
   std::free(block);
   return answer;
+}
+
+namespace {
+
+char pickedFileText[sizeof(FileHistRec::file)];
+
+void fillHistRow(BrowsePanel* browser) {
+  const auto* rec = static_cast<const FileHistRec*>(browser->browse.file->data);
+  std::memcpy(pickedFileText, rec->file, sizeof pickedFileText);
+  pickedFileText[sizeof pickedFileText - 1] = 0;
+}
+
+// A memory file of the records, key 0 by date and time, newest first.
+BtrvFile* historyMemFile() {
+  MdbTemplate* t = mdbTemplateNew(sizeof(FileHistRec));
+  if (!t) return nullptr;
+  MdbKey* key = nullptr;
+  if (mdbTemplateAddField(t, "Date", kMdbTypeDate, sizeof(DateRec), 0) != 0 ||
+      mdbTemplateAddField(t, "Time", kMdbTypeTime, sizeof(TimeRec), sizeof(DateRec)) != 0 ||
+      mdbTemplateAddField(t, "File", kMdbTypeString, sizeof(FileHistRec::file),
+                          offsetof(FileHistRec, file)) != 0 ||
+      !(key = mdbTemplateAddKey(t, 0)) || mdbTemplateAddSegment(key, 0, kMdbSegDescending) != 0 ||
+      mdbTemplateAddSegment(key, 1, kMdbSegDescending) != 0) {
+    mdbTemplateFree(t);
+    return nullptr;
+  }
+  BtrvFile* mem = nullptr;
+  if (btrvCreateMemFile(&mem, t, "filehist") != 0 || !mem) {
+    mdbTemplateFree(t);
+    return nullptr;
+  }
+  mdbSetOwnsTemplate(btrvMemFileRecordset(mem), true);
+  for (const FileHistRec& rec : history.records) {
+    std::memcpy(mem->data, &rec, sizeof rec);
+    mem->dataLen = sizeof rec;
+    if (btrvDoOp(mem, kBtrvOpInsert) != 0) {
+      btrvClose(&mem);
+      return nullptr;
+    }
+  }
+  return mem;
+}
+
+}  // namespace
+
+int fileHistPick(int x, int y, char* out) {
+  constexpr int kEnter = 13, kEsc = 27;
+  if (!history.open) return kEsc;
+  ResLib* library = toolsResLib();
+  BrowsePanel* browser = library ? browseLoadPanel(library, "S_FHIST") : nullptr;
+  if (!browser) return kEsc;
+  BtrvFile* mem = historyMemFile();
+  if (!mem) {
+    browseFree(browser);
+    return kEsc;
+  }
+  BrowseSetup setup{};
+  setup.file = mem;
+  setup.records.onFillRow = fillHistRow;
+  void* const values[] = {pickedFileText};
+  browseInit(browser, setup, values, 1);
+  FileHistRec picked{};
+  const bool chosen = browsePickRecord(browser, x > 0 ? x : -2, y > 0 ? y : 0, 0, &picked) == 0;
+  browseFree(browser);
+  btrvClose(&mem);
+  if (chosen && out) std::memcpy(out, picked.file, sizeof picked.file);
+  return chosen ? kEnter : kEsc;
 }

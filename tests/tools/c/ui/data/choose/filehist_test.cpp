@@ -185,4 +185,77 @@ TEST(FileHistDemo, TheSettingsSwitchItOnAndANameIsKeptOnce) {
   EXPECT_EQ(out, "a\nb\n");
 }
 
+// The pick list over a history whose dates cross a month and a year: it
+// shows the records newest first and answers the chosen name.
+TEST(FileHistDemo, ThePickListGivesTheChosenName) {
+  kttest::TempDir dir;
+  kttest::ScopedEnv data("XDG_DATA_HOME", dir.file("x").c_str());
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv tools("KTEXEDIR", kttest::binDir().c_str());
+  const std::string condemo = kttest::testBinDir() + "/condemo";
+  EXPECT_EQ(fileHistPick(0, 0, nullptr), 27) << "the history is not open";
+  std::string out;
+  kttest::writeFile(dir.file("kttools.ini"), "USEFILEHISTORY=1\n");
+  ASSERT_EQ(kttest::runProgram({condemo, "filehist", "seed"}, &out, dir.path()), 0);
+  out.clear();
+  ASSERT_EQ(kttest::runProgram({"/bin/sh", "-c", "printf %s x/*/filehist.dat"}, &out, dir.path()),
+            0);
+  const std::string file = dir.file(out);
+  struct Entry {
+    DateRec date;
+    TimeRec time;
+    const char* name;
+  } entries[] = {{{1, 1, 2026}, {0, 0, 0, 0}, "/n/new"},
+                 {{31, 12, 2025}, {0, 59, 59, 23}, "/n/mid"},
+                 {{2, 2, 2025}, {0, 0, 30, 8}, "/n/old"}};
+  std::string bytes = kttest::readFile(file).substr(0, 116);
+  const uint32_t count = 3;
+  std::memcpy(bytes.data() + 112, &count, 4);
+  for (const Entry& e : entries) {
+    FileHistRec rec{};
+    rec.date = e.date;
+    rec.time = e.time;
+    std::strcpy(rec.file, e.name);
+    bytes.append(reinterpret_cast<const char*>(&rec), sizeof rec);
+  }
+  kttest::writeFile(file, bytes);
+  struct Case {
+    const char* keys;
+    std::string printed;
+  } cases[] = {
+      {"Enter", "13 /n/new\n"},
+      {"Down Enter", "13 /n/mid\n"},
+      {"Down Down Enter", "13 /n/old\n"},
+      {"F9 F8 Down Enter", "13 /n/mid\n"},
+      {"Esc", "27 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    kttest::ScopedEnv keys("KTCON_KEYS", c.keys);
+    out.clear();
+    EXPECT_EQ(kttest::runProgram({condemo, "filehist-pick"}, &out, dir.path()), 0);
+    EXPECT_EQ(out, c.printed);
+  }
+  out.clear();
+  EXPECT_EQ(kttest::runProgram({condemo, "filehist-show"}, &out, dir.path()), 0);
+  EXPECT_EQ(out, "/n/new\n/n/mid\n/n/old\n") << "the list changes nothing";
+  // The rows as drawn, moved to column 2 and line 3.
+  kttest::ScopedEnv keys("KTCON_KEYS", "");
+  kttest::ScopedEnv dumpTo("KTCON_DUMP", dir.file("dump").c_str());
+  EXPECT_EQ(kttest::runProgram({condemo, "filehist-pick", "2", "3"}, &out, dir.path()), 97);
+  std::vector<std::string> lines;
+  std::string screen = kttest::readFile(dir.file("dump"));
+  for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
+    end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    lines.push_back(screen.substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_NE(lines[3].find("Последние файлы"), std::string::npos) << screen;
+  const std::string rowStart = "  ║";  // the left edge at column 2
+  EXPECT_EQ(lines[4].find(rowStart + "/n/new"), 0u) << screen;
+  EXPECT_EQ(lines[5].find(rowStart + "/n/mid"), 0u) << screen;
+  EXPECT_EQ(lines[6].find(rowStart + "/n/old"), 0u) << screen;
+}
+
 }  // namespace
