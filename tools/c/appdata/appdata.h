@@ -23,6 +23,9 @@ extern const char* const appDefaultCompany;
 // null for a null path or an empty subfolder, or when a folder cannot be
 // made or the path does not fit.
 char* appDataDir(char* path, const char* subfolder, const char* company);
+// The path buffer holding <data folder>/<company> itself, created; null for
+// a null path or when the folder cannot be made or the path does not fit.
+char* appCompanyDir(char* path, const char* company);
 // The documents folder, or null with an empty buffer.
 char* appMyDocumentsDir(char* path);
 

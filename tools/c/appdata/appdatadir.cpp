@@ -74,22 +74,36 @@ std::string bufferText(const std::string& sysPath) {
 
 }  // namespace
 
-char* appDataDir(char* path, const char* subfolder, const char* company) {
-  if (!path || !subfolder || !subfolder[0]) return nullptr;
+namespace {
+
+// <data folder>/<company>[/<subfolder>], made; null when it cannot be.
+char* dataFolder(char* path, const char* subfolder, const char* company) {
   if (!company || !company[0]) company = appDefaultCompany;
   std::string base = dataHome();
   if (base.empty() || !makeDirs(base)) return nullptr;
   std::string companyDir, dir;
   try {
     companyDir = base + "/" + fsToSysName(company);
-    dir = companyDir + "/" + fsToSysName(subfolder);
+    dir = subfolder ? companyDir + "/" + fsToSysName(subfolder) : companyDir;
   } catch (const KTException&) {
     return nullptr;
   }
   std::string text = bufferText(dir);
-  if (text.empty() || !makeDir(companyDir) || !makeDir(dir) || !isDir(dir)) return nullptr;
+  if (text.empty() || !makeDir(companyDir) || (subfolder && !makeDir(dir)) || !isDir(dir))
+    return nullptr;
   std::memcpy(path, text.c_str(), text.size() + 1);
   return path;
+}
+
+}  // namespace
+
+char* appDataDir(char* path, const char* subfolder, const char* company) {
+  if (!path || !subfolder || !subfolder[0]) return nullptr;
+  return dataFolder(path, subfolder, company);
+}
+
+char* appCompanyDir(char* path, const char* company) {
+  return path ? dataFolder(path, nullptr, company) : nullptr;
 }
 
 char* appMyDocumentsDir(char* path) {

@@ -14,7 +14,8 @@ type records whose one column is the record's name.  S_SEQNS (kind 11):
 the escape sequences, code, name and sequence, editable columns over the
 record.  L_NMALG (kind 11): the algorithm pick list, the name column.
 L_BNKMSG (kind 11): the user messages of a message file, number and
-text, texts the list makes for each row.
+text, texts the list makes for each row.  S_FHIST (kind 11): the file
+chooser's history, one column of the file name as wide as the row.
 Texts are CP866."""
 import os
 import struct
@@ -98,6 +99,10 @@ RECORDS = [
         " ~F1~ Помощь ~Enter~ Выбор ~Esc~ Выход", " Сообщения ", (2, 3, 77, 20), 14, (1, 3), [
             ("Номер", 0, 6, FT_STRING, 8),
             ("Текст", 7, 66, FT_STRING, 256),
+        ])),
+    ("S_FHIST", KIND_BROWSER, list_body(
+        " ~Enter~ Выбор ~Esc~ Выход", " Последние файлы ", (4, 5, 75, 17), 11, (1, 1), [
+            ("", 0, 69, FT_STRING, 260),
         ])),
 ]
 

@@ -38,6 +38,9 @@
 //   hostRunMacroFile (path, module, flags, onLoaded, argument) -> 0: runs the
 //   script file in the named module instance, calling onLoaded (module,
 //   argument) once it is loaded; without a host nothing runs;
+//   hostRunReport (macro file, output file, parameter text, procedure,
+//   view flag) -> 0: runs a report macro of an operator item; without a
+//   host nothing runs;
 //   ktlFindProc (module, name) -> null: no procedure;
 //   ktlArrayNew (count) -> null, ktlArraySet (array, index, value): a script
 //   array of integers; ktlCallProc (procedure, array, &result) -> false:
@@ -69,6 +72,10 @@ typedef void (*HostMacroLoaded)(void* module, void* argument);
 extern int (*hostFindMacro)(const char* name, const char* ext, char* path, std::size_t size);
 extern int (*hostRunMacroFile)(const char* path, const char* module, int flags,
                                HostMacroLoaded onLoaded, void* argument);
+struct OperItem;
+typedef int (*HostReportProc)(int32_t number, OperItem* item);
+extern int (*hostRunReport)(const char* file, const char* output, const char* parameters,
+                            HostReportProc procedure, int view);
 extern void* (*ktlFindProc)(void* module, const char* name);
 extern void* (*ktlArrayNew)(int32_t count);
 extern void (*ktlArraySet)(void* array, int32_t index, int32_t value);

@@ -6,8 +6,14 @@
 // (procQuoteArg).  With the flag value 1 the program is started and left
 // to run (1 when it started); otherwise it runs under the wait window
 // (extAppRunWait) and the answer is 1 when it ended with exit code 0.  A
-// program that cannot be started answers 0.  No terminal is ever attached
-// here, so no file is taken to or brought back from one.
+// program that cannot be started answers 0.
+// With a terminal attached the watched processes are polled first, the
+// file is copied into the terminal's temporary folder ("$temp/" and its
+// name) and that copy is shown; a failed copy shows "Ошибка пересылки
+// файла на терминал" with the error's text (not for a declined overwrite or
+// a break) and answers 0.  The copy goes back by deferredCopyBack: at once
+// for a program waited for, when it ends for one started (its handle kept
+// for the watch); the answer is deferredCopyBack's.
 // extViewInstall makes extViewFile the editor's external-view hook.
 #pragma once
 

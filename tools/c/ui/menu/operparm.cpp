@@ -1,8 +1,11 @@
 #include "ui/menu/operparm.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
+
+constexpr std::size_t kOperParmTextRoom = 512;
 
 int32_t parmNumber = 0;
 std::string& parmText() {
@@ -12,9 +15,11 @@ std::string& parmText() {
 
 }  // namespace
 
-void operSetParm(int32_t number, const char* text) {
+int operSetParm(int32_t number, const char* text) {
+  if (text && std::strlen(text) >= kOperParmTextRoom) return -1;
   parmNumber = number;
   parmText() = text ? text : "";
+  return 0;
 }
 
 int32_t operParmNumber() { return parmNumber; }

@@ -1,11 +1,12 @@
 // The operator menu's parameter: a number and a text an operator command
 // leaves for the window it is sent to (key 770 with the command in the
-// modifier flags).  Empty at start.
+// modifier flags).  Empty at start.  operSetParm refuses a text of 512
+// characters or more (-1, the parameter unchanged); else 0.
 #pragma once
 
 #include <cstdint>
 
-void operSetParm(int32_t number, const char* text);
+int operSetParm(int32_t number, const char* text);
 int32_t operParmNumber();
 const char* operParmText();
 

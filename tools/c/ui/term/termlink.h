@@ -24,8 +24,11 @@ static_assert(sizeof(TermServerVersion) == 12, "the server version is three word
 
 inline constexpr std::size_t kTermVersionRecordSize = 150;
 
-// The terminal's application object; none exists here.
-struct TermApp;
+// The terminal's application object: the terminal side's KTCOM environment
+// (slot 0 its version, 19 the object factory, its application's slot 25
+// the argument-block factory).  None exists here.
+struct KtComEnv;
+using TermApp = KtComEnv;
 
 // The body of an asynchronous request arrives with its size; the reply
 // buffer holds 4 bytes.

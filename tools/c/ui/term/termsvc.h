@@ -1,13 +1,38 @@
-// The dialogs a remote terminal would show on its own machine: message and
-// button boxes, input, file, folder, object and value dialogs, and the
-// progress indicators.  They would reach the terminal through its
-// application object (conGetTermApp), which this system never has, so each
-// service gives one of two answers: while screen output is off
-// (uiIsSilent) its silent answer, else its answer for a missing terminal.
+// The dialogs a remote terminal shows on its own machine: message and
+// button boxes, input, file, folder, object and value dialogs, the progress
+// indicators and the named messages of the terminal's dialog library.
+//
+// Each service answers in one of three ways.  While screen output is off
+// (uiIsSilent) its silent answer; without a terminal application object of
+// version 3 or later (conGetTermApp; this system has none of its own) its
+// answer for a missing terminal:
 //   message and button boxes: the default result of the style, both ways;
 //   input, file, folder, object and value dialogs, indicator open, step,
 //   text, flag and extended text: 1 silent, 0 without a terminal;
 //   indicator close: the silent switch's value silent, 0 without one.
+// Otherwise the service's argument block (termargs.h) goes to the terminal:
+//   message boxes: "CKTModalDlgSrv" method 1, form 0 {owner, text, title,
+//   style}, form 1 adds four numbers, form 2 {owner, buttons..., text,
+//   style | 0x80000}, form 3 adds four numbers; the answer is position 0,
+//   or the default result when the box cannot be shown;
+//   input dialogs: method 8, form 0 {owner, title, prompt, value in/out,
+//   number5, word6, word7}, form 1 adds truth8, form 2 {owner, title,
+//   prompt, value, 0, 0, word7, truth8, text9}; the value comes back from
+//   position 4 by the field type (texts into valueSize bytes);
+//   file dialog: method 9 {file name in/out, owner, text3, text4, text5,
+//   saving, flag7}; folder dialog: method 11 {title, folder in/out, owner,
+//   flags}; with a remote terminal attached and force off both ask in a
+//   plain input dialog instead ("Введите имя файла:" under text5, else
+//   "Сохранить файл" or "Открыть файл"; "Введите имя каталога:" under the
+//   title), in 1251 when ansi is set; the chosen name fills the buffer (at
+//   most size - 1 bytes); object and value dialogs (methods 12 and 13)
+//   answer 2 at once then;
+//   indicators: "CKTIndicatorSrv", open (method 2) pushes the service on a
+//   stack when the terminal answers true; step (3), text (5), flag (6) and
+//   extended text (7) go to the newest; close (4) pops and releases it.
+// A dialog or indicator service that cannot be created or run shows the
+// KTCOM error box and answers 0.  A position that cannot be read back
+// throws XKTComError to the caller.
 // A file or folder dialog with a buffer of fewer than 2 bytes answers 0
 // before anything else, and leaves the buffer as it was.
 //
@@ -19,10 +44,19 @@
 //   6 Cancel, Try again, Continue: 2 | 10 | 11; any other set (the help
 //   flag 0x4000 among them): 0.
 // termStyleDefault (style) splits a style into the two and answers that.
+//
+// termDlgsNotify (record) and termDlgsClose () post a message to the
+// terminal's dialog library on the channel "$$PS$" (kind -22), only in
+// server mode and when the terminal does not take direct calls (info flag
+// 0x10).  The body: "KTDlgs" and its NUL, 2 reserved bytes, the command (3
+// show, 0 close), then for a show the record's value and its two texts,
+// each NUL-terminated (from OEM to ANSI unless the record says they are
+// ANSI already); a close is the first 13 bytes.  termDlgsBody builds it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 int termMsgDefault(int defaultButton, int buttons);
 int termStyleDefault(uint32_t style);
@@ -42,6 +76,8 @@ struct TermInputExtra {
   uint32_t word7;
   bool truth8;
   const char* text9;
+  // The room of a text value read back, its NUL included.
+  std::size_t valueSize;
 };
 int termInputBox(int form, intptr_t owner, const char* title, const char* prompt, void* value,
                  int fieldType, const TermInputExtra& extra, int ansi);
@@ -61,3 +97,15 @@ int termIndicatorClose();
 int termIndicatorText(const char* text, uint32_t value, int ansi);
 int termIndicatorFlag(int flag);
 int termIndicatorTextEx(const char* text, uint32_t value, int32_t total, int ansi);
+
+struct TermDlgsRecord {
+  int32_t value;
+  const char* text1;
+  const char* text2;
+  bool ansi;  // the texts are ANSI already
+};
+inline constexpr int32_t kTermDlgsShow = 3;
+inline constexpr int32_t kTermDlgsClose = 0;
+std::string termDlgsBody(int32_t command, const TermDlgsRecord* record);
+bool termDlgsNotify(const TermDlgsRecord& record);
+bool termDlgsClose();

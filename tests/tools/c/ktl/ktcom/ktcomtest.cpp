@@ -571,7 +571,9 @@ struct ClearEntry {
 };
 std::vector<ClearEntry> clearCallbacks;
 KtComEnv envObj;
-int32_t envVersion(KtComEnv*) { return 13; }
+KtComTestFactory otherFactory = nullptr;
+int32_t envVersionValue = 13;
+int32_t envVersion(KtComEnv*) { return envVersionValue; }
 IKtComApp* envApp(KtComEnv*) { return &appObj; }
 int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char*,
                         int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t extra) {
@@ -589,6 +591,8 @@ int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, cons
     *out = t->primary();
     return 0;
   }
+  if (cls && kind == 6 && module && strcasecmp(module, "ktcomtest") != 0 && otherFactory)
+    return otherFactory(env, module, cls, out);
   ktcomTestSetError(4, 10, "no such class");
   return kKtErrInfoSet;
 }
@@ -690,3 +694,6 @@ IKtObj* ktcomTestRcwHost() {
   return host->primary();
 }
 int ktcomTestHostLocks() { return hostLocks; }
+
+void ktcomTestSetFactory(KtComTestFactory factory) { otherFactory = factory; }
+void ktcomTestSetVersion(int32_t version) { envVersionValue = version; }

@@ -64,4 +64,12 @@ IKtObj* ktcomTestNewObj();
 IKtArgs* ktcomTestNewArgs(int32_t count);
 // The test RCW host object: members 5 and 6 counted in hostLocks.
 IKtObj* ktcomTestRcwHost();
+// Classes of other modules: createObject asks this factory for any module
+// but "ktcomtest" (0 with one reference in out, else a result); null puts
+// back the default, which knows none.
+typedef int32_t (*KtComTestFactory)(KtComEnv* env, const char* module, const char* cls,
+                                    IKtObj** out);
+void ktcomTestSetFactory(KtComTestFactory factory);
+// The version slot 0 of the environment answers (13 at the start).
+void ktcomTestSetVersion(int32_t version);
 int ktcomTestHostLocks();

@@ -30,6 +30,9 @@
 //   mkregistry, reg, showreg, station: demosess.h
 //   toolsini, ver, vercmp, msgdefault, mkusermsg, usertext, usermsg,
 //                 usermsgbrowse, editopen, fmtcheck: demomsg.h
+//   mkoper, login, passwd, mkitem, mkparm, mkentry, menu, load-item,
+//                 run-item, borrow, delmenu: demooper.h
+//   filehist, filehist-show, choose-view: demochoose.h
 //   audit-create, audit-write, audit-check, rec-patch: demoaudit.h
 //   mktypeac, typemenu, typepick, typeview, monitor, mkescseq, escseq,
 //                 escseq-get, mknamealg, namealg-get, algdict: demodict.h
@@ -72,6 +75,8 @@
 #include "demoprint.h"
 #include "demoresource.h"
 #include "demomsg.h"
+#include "demooper.h"
+#include "demochoose.h"
 #include "demosess.h"
 #include "demotools.h"
 #include "demowin.h"
@@ -116,7 +121,7 @@ const char kUsage[] =
     "  copy-local SRC DST | info-local FILE | term-copy SRC DST | findfirst PATTERN\n"
     "  list-local MASK [WHAT] [--delete] [--sort K] [--folders-first]\n"
     "  expand TEXT [--pool LIST] [--macro LIST] [--exec|--text|--work|--db DIR]\n"
-    "  ask-overwrite [--silent] MODE SRC DST\n"
+    "  ask-overwrite [--silent] MODE [SRC DST]\n"
     "  term-sync SETTINGS TERMDIR [--mode N] [--record MODE TIME] [--break-at N]\n"
     "  mkdemo DIR N | dump FILE | count FILE | crc32 FILE | hdrcells LIB PANEL\n"
     "  browse [--key N] [--menu] [--edit] [--settings] [--pick] [--sort]\n"
@@ -211,6 +216,8 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoEditorCommand(args, &code)) return code;
   if (int code = 0; demoSedCommand(args, &code)) return code;
   if (int code = 0; demoMsgCommand(args, &code)) return code;
+  if (int code = 0; demoOperCommand(args, &code)) return code;
+  if (int code = 0; demoChooseCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

@@ -110,10 +110,14 @@ FileInfo infoOf(const std::string& utf8) {
 }
 
 void askOverwrite(const std::vector<std::string>& args) {
-  const bool silent = args.size() == 5 && args[1] == "--silent";
+  const bool silent = args.size() >= 2 && args[1] == "--silent";
   const std::size_t at = silent ? 2 : 1;
-  if (args.size() != at + 3) throw DemoUsage("ask-overwrite wants [--silent] MODE SRC DST");
-  const FileInfo source = infoOf(args[at + 1]), target = infoOf(args[at + 2]);
+  if (args.size() != at + 3 && args.size() != at + 1)
+    throw DemoUsage("ask-overwrite wants [--silent] MODE [SRC DST]");
+  // Without the two files the question shows two empty records.
+  const bool files = args.size() == at + 3;
+  const FileInfo source = files ? infoOf(args[at + 1]) : FileInfo{};
+  const FileInfo target = files ? infoOf(args[at + 2]) : FileInfo{};
   conOpen(-1);
   if (silent) uiSetSilent(1);
   const int answer = fileAskOverwrite(in("Копирование файла").c_str(), &source, &target,

@@ -13,7 +13,7 @@
 //   expand TEXT [--pool LIST] [--macro LIST] [--exec DIR] [--text DIR]
 //          [--work DIR] [--db DIR]
 //                         sessExpandDirMacros with those folders
-//   ask-overwrite [--silent] MODE SRC DST
+//   ask-overwrite [--silent] MODE [SRC DST]
 //                         fileAskOverwrite with both files' information (a
 //                         "$" before DST kept in its name): the answer
 //   term-sync SETTINGS TERMDIR [--mode N] [--record MODE TIME] [--break-at N]

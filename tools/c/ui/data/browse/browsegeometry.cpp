@@ -72,3 +72,11 @@ void browseStripFrame(BrowsePanel* browser) {
   l.rowWidth = int16_t(std::min<int>(l.rowWidth, width - l.rowX));
   l.rows = std::max(1, std::min(l.rows, height / std::max<int>(1, l.rowHeight)));
 }
+
+bool browseHitTest(BrowsePanel* browser, int x, int y) {
+  if (!browser) return false;
+  const ScrollPanel* list = browseList(browser);
+  const int left = list->panel.x1 + list->list.rowX, top = list->panel.y1 + list->list.rowY;
+  const int height = list->list.rows * (list->list.rowHeight > 0 ? list->list.rowHeight : 1);
+  return x >= left && x < left + list->list.rowWidth && y >= top && y < top + height;
+}

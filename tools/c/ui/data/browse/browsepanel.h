@@ -169,6 +169,9 @@ void browseFree(BrowsePanel* browser);
 // screen, its bottom above the status line: when its top would reach 0
 // it starts at line 1 and loses the rows that do not fit.
 void browseSetGeometry(BrowsePanel* browser, int x, int y, int visibleRows);
+// browseHitTest (browser, x, y): whether the screen cell lies in the
+// browser's row area (its visible rows, as wide as a row).
+bool browseHitTest(BrowsePanel* browser, int x, int y);
 // browseStripFrame: a framed browser with more than two spare cells each
 // way loses its frame; its rows move one cell up and left and keep inside
 // the new inner size.

@@ -1,0 +1,74 @@
+#include "demochoose.h"
+
+#include <cstdio>
+
+#include "ui/app/appseams.h"
+#include "ui/con/conopen.h"
+#include "demoargs.h"
+#include "ui/data/choose/fileaccept.h"
+#include "ui/data/choose/filehist.h"
+#include "ui/data/choose/filesel.h"
+
+namespace {
+
+// choose-accept [--folder] [--restrict MODE --folders LIST] NAME
+void accept(const std::vector<std::string>& args) {
+  bool fileMode = true;
+  std::size_t i = 1;
+  for (; i + 1 < args.size(); ++i) {
+    if (args[i] == "--folder") {
+      fileMode = false;
+    } else if (args[i] == "--restrict" && i + 3 < args.size() && args[i + 2] == "--folders") {
+      fileSelSetRestrict(static_cast<int>(demoNumber(args[i + 1])), args[i + 3].c_str());
+      i += 3;
+    } else {
+      throw DemoUsage("choose-accept [--folder] [--restrict MODE --folders LIST] NAME");
+    }
+  }
+  if (i + 1 != args.size()) throw DemoUsage("choose-accept wants a NAME");
+  std::string selection;
+  if (fileSelAccept(args[i], fileMode, &selection))
+    std::printf("accepted %s\n", selection.c_str());
+  else
+    std::printf("refused\n");
+}
+
+}  // namespace
+
+bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
+  *status = 0;
+  if (!args.empty() && args[0] == "choose-accept") {
+    accept(args);
+    std::fflush(stdout);
+    return true;
+  }
+  if (args.size() == 2 && args[0] == "choose-view") {
+    conOpen(-1);
+    std::printf("%d\n", fileSelViewSystem(args[1]) ? 1 : 0);
+    std::fflush(stdout);
+    return true;
+  }
+  if (args.empty() ||
+      (args[0] != "filehist" && args[0] != "filehist-show" && args[0] != "filehist-pick") ||
+      (args[0] == "filehist" && args.size() < 2))
+    return false;
+  appSeams.toolsSettingsInit();
+  if (fileHistOpen() != 0) {
+    std::printf("off\n");
+  } else if (args[0] == "filehist") {
+    for (std::size_t i = 1; i < args.size(); ++i)
+      if (fileHistAdd(nullptr, nullptr, args[i].c_str()) != 0) *status = 1;
+    fileHistClose();
+  } else if (args[0] == "filehist-pick") {
+    const int x = args.size() > 1 ? static_cast<int>(demoNumber(args[1])) : 0;
+    const int y = args.size() > 2 ? static_cast<int>(demoNumber(args[2])) : 0;
+    conOpen(-1);
+    char name[sizeof(FileHistRec::file)] = {};
+    const int result = fileHistPick(x, y, name);
+    std::printf("%d %s\n", result, name);
+  } else {
+    for (int32_t i = 0; i < fileHistCount(); ++i) std::printf("%s\n", fileHistRecord(i)->file);
+  }
+  std::fflush(stdout);
+  return true;
+}
