@@ -47,7 +47,7 @@ bool (*termDirectCallMode)() = noTerminal;
 
 int (*hostFindMacro)(const char*, const char*, char*, std::size_t) = noMacro;
 int (*hostRunMacroFile)(const char*, const char*, int, HostMacroLoaded, void*) = noRun;
-int (*hostRunReport)(const char*, const char*, const char*, HostReportProc, int) =
+int (*hostRunOperReport)(const char*, const char*, const char*, HostReportProc, int) =
     [](const char*, const char*, const char*, HostReportProc, int) { return 0; };
 void* (*ktlFindProc)(void*, const char*) = noProc;
 void* (*ktlArrayNew)(int32_t) = noArray;

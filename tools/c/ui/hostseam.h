@@ -38,7 +38,7 @@
 //   hostRunMacroFile (path, module, flags, onLoaded, argument) -> 0: runs the
 //   script file in the named module instance, calling onLoaded (module,
 //   argument) once it is loaded; without a host nothing runs;
-//   hostRunReport (macro file, output file, parameter text, procedure,
+//   hostRunOperReport (macro file, output file, parameter text, procedure,
 //   view flag) -> 0: runs a report macro of an operator item; without a
 //   host nothing runs;
 //   ktlFindProc (module, name) -> null: no procedure;
@@ -74,7 +74,7 @@ extern int (*hostRunMacroFile)(const char* path, const char* module, int flags,
                                HostMacroLoaded onLoaded, void* argument);
 struct OperItem;
 typedef int (*HostReportProc)(int32_t number, OperItem* item);
-extern int (*hostRunReport)(const char* file, const char* output, const char* parameters,
+extern int (*hostRunOperReport)(const char* file, const char* output, const char* parameters,
                             HostReportProc procedure, int view);
 extern void* (*ktlFindProc)(void* module, const char* name);
 extern void* (*ktlArrayNew)(int32_t count);

@@ -198,7 +198,7 @@ int operRunItemKind(int kind, OperItem* item, OperItemProc procedure, const char
                     int flag) {
   switch (kind) {
     case 1:
-      hostRunReport(item->file, item->output, parameters ? parameters : item->param,
+      hostRunOperReport(item->file, item->output, parameters ? parameters : item->param,
                     item->reportFlag ? procedure : nullptr, flag);
       if (flag && item->output[0]) editorViewFile(item->output, 0);
       return 1;

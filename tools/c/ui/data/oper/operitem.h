@@ -29,7 +29,7 @@
 //
 // operRunItem (number, flag, item, procedure) -> result, the print
 // settings kept around it: kind 0 the procedure's result, its output viewed
-// (flag set) only for a report; 1 the report macro through hostRunReport
+// (flag set) only for a report; 1 the report macro through hostRunOperReport
 // (the procedure only with the report flag), its output viewed with the
 // flag; 2 operRunModule; 3 the file viewed; -1 the procedure, nothing
 // viewed.  Views go through editorViewFile.
