@@ -15,6 +15,7 @@
 #include "files/fsname.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlarray.h"
+#include "ktl/ktlstream.h"
 #include "ktl/ktlstruclib.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
@@ -727,10 +728,25 @@ RecObj* recOf(void* object) { return dataOf(ktlRecObjOf(object)); }
 
 }  // namespace
 
+namespace {
+
+// What a stream's Write2/Read2 moves of a record object: its record.
+bool streamRecord(void* object, KtlStreamRecord* out) {
+  RecObj* r = recOf(object);
+  if (!r || !r->s) return false;
+  void* buffer = r->buffer ? r->buffer : r->table ? r->table->table.record : nullptr;
+  if (!buffer) return false;
+  *out = KtlStreamRecord{buffer, StrucRecordLength(r->s)};
+  return true;
+}
+
+}  // namespace
+
 void ktlRegisterRecObjects() {
   ktlCreateObject(&recordClass, 1, 1);
   ktlCreateObject(&handlerClass, 1, 1);
   ktlCreateObject(&fileClass, 1, 1);
+  ktlStreamSetRecordAccess(streamRecord);
 }
 
 void* ktlRecObjOf(void* object) {

@@ -94,6 +94,20 @@ TEST(KtlStream, ArraysGoAsTypedElements) {
                "0101000000060100000078030000000000000040", nullptr}});
 }
 
+// A record object goes as its record's bytes, and comes back into one.
+TEST(KtlStream, RecordObjectsGoAsTheirRecords) {
+  const char* fields = "VAR a = TArray(); a(0)=\"ID\"; a(1)=1; a(2)=4; a(3)=0; a(4)=0;\n";
+  const std::string write = file("c", (std::string(fields) +
+                                          "VAR h = TRecHandler(\"X\", a); h.rec.ID = 77;\n"
+                                          "PrintLn(f.Write2(h));\n").c_str());
+  const std::string read = file("r", (std::string(fields) +
+                                         "VAR g = TRecHandler(\"X\", a); VAR r = f.Read2(g);\n"
+                                         "PrintLn(r, \" \", g.rec.ID);\nr = f.Read2(g);\n"
+                                         "PrintLn(r, \" \", g.rec.ID);\n").c_str());
+  expectRuns({{write.c_str(), "True\r\n", 0, nullptr, "4d000000"},
+              {read.c_str(), "True 77\r\nFalse 77\r\n", 0, "4d000000", nullptr}});
+}
+
 TEST(KtlStream, CopyAndTheStreamPropertyShareStreams) {
   expectRuns(
       {{"VAR a = TStream(); a.WriteVal(\"hello\"); a.SetPos(0);\n"
