@@ -70,6 +70,7 @@ void putOvercounted(const std::string& ddf, const char* module, const std::strin
 class DdfTest : public ktltest::StateTest {
  protected:
   void SetUp() override {
+    ktltest::useRecordManager();
     StateTest::SetUp();
     setHostSetting(kHostSettingMacroPath, dir.path());
     ddf = dir.file("btrmac.ddf");
@@ -215,6 +216,7 @@ TEST_F(DdfTest, AFailingRecordManagerNameIsNoDictionary) {
 // The runner imports modules from the dictionary on its macro path.
 class DdfRunTest : public testing::Test {
  protected:
+  void SetUp() override { ktltest::useRecordManager(); }
   int run(const List& args, std::string* out) {
     List all = {"--path", w.path()};
     all.insert(all.end(), args.begin(), args.end());

@@ -25,9 +25,13 @@ class StrucArrayTest : public ktltest::RunTest {
   }
   // An array of five-element descriptors; an element left Undefined when
   // its cell is.
-  TArray* arrayOf(const std::vector<ScriptValue>& cells) {
+  // The cells are the array's afterwards (cleared here).
+  TArray* arrayOf(std::vector<ScriptValue> cells) {
     TArray* a = ktlArrayNewDefault();
-    for (size_t i = 0; i < cells.size(); ++i) ktlArraySetElem(a, int32_t(i), &cells[i]);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      ktlArraySetElem(a, int32_t(i), &cells[i]);
+      ktlValClear(&cells[i]);
+    }
     arrays.push_back(a);
     return a;
   }
@@ -70,15 +74,15 @@ TEST_F(StrucArrayTest, FieldTypesAndLengthsFromValueTypes) {
         "T", false);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(layoutOf(s), c.field) << c.type << " " << c.length;
-    EXPECT_EQ(s->views[0].scale, c.type == kValNumeric ? 7 : 0) << "decimals only for NUMERIC";
+    EXPECT_EQ(int(s->views[0].scale), c.type == kValNumeric ? 7 : 0) << "decimals only for NUMERIC";
   }
   st->hostRunsSql = 1;
   BtStruct* sql = strucFromArray(
       arrayOf({stringCell("N"), intCell(kValNumeric), intCell(1), none(), intCell(-1)}), "T",
       false);
   EXPECT_EQ(layoutOf(sql), "N:25/16@0") << "the host's SQL numbers are 16 bytes";
-  EXPECT_EQ(sql->views[0].scale, 4) << "decimals default to 4";
-  EXPECT_EQ(sql->views[0].hidden, 1);
+  EXPECT_EQ(int(sql->views[0].scale), 4) << "decimals default to 4";
+  EXPECT_EQ(int(sql->views[0].hidden), 1);
 }
 
 TEST_F(StrucArrayTest, OffsetsRunAndOddDescriptorsStaySane) {
@@ -92,7 +96,7 @@ TEST_F(StrucArrayTest, OffsetsRunAndOddDescriptorsStaySane) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(layoutOf(s), "ID:0/2@0 NM:7/10@2") << "the eleventh element makes no field";
   EXPECT_EQ(StrucRecordLength(s), 12);
-  EXPECT_EQ(s->views[1].width, 40);
+  EXPECT_EQ(int(s->views[1].width), 40);
   // A name that is no STRING is empty; a type that is no INTEGER is one.
   BtStruct* odd =
       strucFromArray(arrayOf({intCell(5), stringCell("x"), intCell(4), none(), none()}), "Y", false);
@@ -103,14 +107,16 @@ TEST_F(StrucArrayTest, OffsetsRunAndOddDescriptorsStaySane) {
 TEST_F(StrucArrayTest, OnlyReusedStructuresAreFoundByName) {
   using ktltest::intCell;
   using ktltest::stringCell;
-  const std::vector<ScriptValue> one = {stringCell("A"), intCell(kValInteger), intCell(4),
-                                        intCell(0), intCell(0)};
-  BtStruct* first = strucFromArray(arrayOf(one), "R", false);
-  EXPECT_NE(strucFromArray(arrayOf(one), "R", false), first) << "every call builds anew";
+  auto one = [] {
+    return std::vector<ScriptValue>{stringCell("A"), intCell(kValInteger), intCell(4), intCell(0),
+                                    intCell(0)};
+  };
+  BtStruct* first = strucFromArray(arrayOf(one()), "R", false);
+  EXPECT_NE(strucFromArray(arrayOf(one()), "R", false), first) << "every call builds anew";
   EXPECT_EQ(StrucFind(first->db, "R"), nullptr);
-  BtStruct* kept = strucFromArray(arrayOf(one), "R", true);
-  EXPECT_EQ(strucFromArray(arrayOf(one), "R", true), kept);
-  EXPECT_NE(strucFromArray(arrayOf(one), "R", false), kept) << "without reuse never looked up";
+  BtStruct* kept = strucFromArray(arrayOf(one()), "R", true);
+  EXPECT_EQ(strucFromArray(arrayOf(one()), "R", true), kept);
+  EXPECT_NE(strucFromArray(arrayOf(one()), "R", false), kept) << "without reuse never looked up";
 }
 
 // DIALOG records through the runner: the libraries of a list.

@@ -80,13 +80,21 @@ int put(char** argv, int argc) {
   BtDatabase* db = bshLoginEx4(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &info, nullptr,
                                -1, nullptr);
   if (!db) return failed("login", info.code);
+  struct Session {
+    BtDatabase* db;
+    BtTable* table = nullptr;
+    ~Session() {
+      if (table) btCloseTableFile(table);
+      btCloseDatabase(db);
+    }
+  } session{db};
   btSetBlobBuffSize(db, 4096);
-  BtTable* t = btOpenTableFile(db, path, owner, 0);
+  BtTable* t = session.table = btOpenTableFile(db, path, owner, 0);
   if (!t) {
     std::string spec = layout();
     int32_t status = btCreateTableFile(db, path, spec.data(), uint32_t(spec.size()));
     if (status != 0) return failed("create", status);
-    t = btOpenTableFile(db, path, nullptr, 0);
+    t = session.table = btOpenTableFile(db, path, nullptr, 0);
     if (!t) return failed("open", db->lastStatus);
     if ((status = btSetOwner(t, owner)) != 0) return failed("owner", status);
   }
@@ -107,8 +115,6 @@ int put(char** argv, int argc) {
   r[39] = uint8_t(flags);
   std::memcpy(r + kHead, text.data(), text.size());
   const int32_t status = btWrite(t, exists ? kOpUpdate : kOpInsert, int32_t(text.size()));
-  btCloseTableFile(t);
-  btCloseDatabase(db);
   return status == 0 ? 0 : failed("write", status);
 }
 
