@@ -94,6 +94,7 @@
 #include "files/fssysname.h"
 #include "ktcomtest.h"
 #include "ktl/ktcom/ktcomrcw.h"
+#include "ktl/media/ktlmedia.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
@@ -518,6 +519,7 @@ ScriptThreadState* newState(const char* scriptPath) {
   ktlSystemModule(st);
   ktlSysDbModule(st);
   ktcomRcwModule(st);
+  ktlMediaModule(st);
   return st;
 }
 
