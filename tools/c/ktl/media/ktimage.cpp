@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "btrv/btrvblob.h"
@@ -182,7 +185,21 @@ int64_t pictureExtent(const uint8_t* p, int64_t n) {
   return whole <= n ? whole : -1;
 }
 
+// The lists alive, so that a picture destroyed elsewhere leaves them.
+std::mutex listsLock;
+std::set<CKTImageList*>& liveLists() {
+  static std::set<CKTImageList*> lists;
+  return lists;
+}
+std::atomic<ImageDestroyHook> destroyHook{nullptr};
+
 }  // namespace
+
+void imageSetDestroyHook(ImageDestroyHook hook) { destroyHook = hook; }
+
+CKTImageBase::~CKTImageBase() {
+  if (ImageDestroyHook hook = destroyHook) hook(this);
+}
 
 void CKTImageBase::clear(bool) {}
 int32_t CKTImageBase::saveToBlob(BtrvFile*, bool) { return 1; }
@@ -227,6 +244,11 @@ CKTImage::CKTImage(int32_t format, const char* fileName) : CKTImageBase(format, 
   format_ = format;
   if (fileName && *fileName) loadFromFile(fileName);
 }
+CKTImage::~CKTImage() {
+  std::lock_guard<std::mutex> hold(listsLock);
+  for (CKTImageList* list : liveLists()) list->forget(this);
+}
+
 CKTImage::CKTImage(const CKTImage& other, bool dataOnly) : CKTImage() { copyFrom(other, dataOnly); }
 CKTImage::CKTImage(const CKTImage& other) : CKTImage(other, false) {}
 CKTImage& CKTImage::operator=(const CKTImage& other) {
@@ -494,13 +516,33 @@ bool CKTImage::fileAllowed(const char* name, bool check, bool showMessage) {
 
 // ---- CKTImageList
 
-CKTImageList::CKTImageList(int32_t format) : CKTImageBase(format, kImageKindList) {}
-CKTImageList::~CKTImageList() { destroyItems(); }
+CKTImageList::CKTImageList(int32_t format) : CKTImageBase(format, kImageKindList) {
+  std::lock_guard<std::mutex> hold(listsLock);
+  liveLists().insert(this);
+}
+CKTImageList::~CKTImageList() {
+  destroyItems();
+  std::lock_guard<std::mutex> hold(listsLock);
+  liveLists().erase(this);
+}
 
 void CKTImageList::destroyItems() {
-  for (CKTImage* p : items_)
+  std::vector<CKTImage*> items;
+  items.swap(items_);
+  for (CKTImage* p : items)
     if (p && p->owned()) delete p;
-  items_.clear();
+}
+
+// A picture this list did not own went away: its items go with it, the
+// current index following as a removal's does.
+void CKTImageList::forget(const CKTImage* gone) {
+  for (int32_t i = count() - 1; i >= 0; --i) {
+    if (items_[size_t(i)] != gone) continue;
+    items_.erase(items_.begin() + i);
+    if (current_ > i || current_ >= count()) --current_;
+    if (current_ < 0 && !items_.empty()) current_ = 0;
+    changed_ = true;
+  }
 }
 
 void CKTImageList::clear(bool) {

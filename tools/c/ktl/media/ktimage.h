@@ -60,7 +60,8 @@ static_assert(sizeof(ImageHeader) == 300 && sizeof(ImageListHeader) == 16);
 class CKTImageBase {
  public:
   CKTImageBase(int32_t format, int32_t kind) : format_(format), kind_(kind) {}
-  virtual ~CKTImageBase() = default;
+  // Tells the destruction hook first: whoever shows the object lets go.
+  virtual ~CKTImageBase();
   CKTImageBase(const CKTImageBase&) = delete;
   CKTImageBase& operator=(const CKTImageBase&) = delete;
 
@@ -106,7 +107,8 @@ class CKTImage : public CKTImageBase {
   CKTImage(const CKTImage& other, bool dataOnly);
   CKTImage(const CKTImage& other);
   CKTImage& operator=(const CKTImage& other);
-  ~CKTImage() override = default;
+  // Leaves every list that still holds the picture.
+  ~CKTImage() override;
 
   void clear(bool dataOnly) override;
   int32_t saveToBlob(BtrvFile* file, bool prefix) override;
@@ -198,11 +200,17 @@ class CKTImageList : public CKTImageBase {
   void clearChanged();
 
  private:
+  friend class CKTImage;
   void destroyItems();
+  void forget(const CKTImage* gone);
 
   int32_t current_ = -1;
   std::vector<CKTImage*> items_;
 };
+
+// Called as a picture or list is destroyed (one hook a process).
+using ImageDestroyHook = void (*)(CKTImageBase* gone);
+void imageSetDestroyHook(ImageDestroyHook hook);
 
 // The limits of the tools settings, each setter answering the previous
 // value and ignoring one out of range: the largest picture in kilobytes

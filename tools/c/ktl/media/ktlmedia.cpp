@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -29,10 +31,47 @@ MediaData* dataOf(void* d) { return static_cast<MediaData*>(d); }
 CKTImage* pictureOf(void* d) { return static_cast<CKTImage*>(dataOf(d)->native); }
 CKTImageList* listOf(void* d) { return static_cast<CKTImageList*>(dataOf(d)->native); }
 
+// The script objects that show a native object they do not own: when it
+// is destroyed they take an empty one of their own, so that none of them
+// reads a freed picture.
+std::mutex viewsLock;
+std::multimap<CKTImageBase*, MediaData*>& views() {
+  static std::multimap<CKTImageBase*, MediaData*> map;
+  return map;
+}
+void unview(MediaData* m) {
+  auto [from, to] = views().equal_range(m->native);
+  for (auto it = from; it != to; ++it)
+    if (it->second == m) {
+      views().erase(it);
+      return;
+    }
+}
+void nativeGone(CKTImageBase* gone) {
+  std::lock_guard<std::mutex> hold(viewsLock);
+  auto [from, to] = views().equal_range(gone);
+  for (auto it = from; it != to; ++it) {
+    MediaData* m = it->second;
+    if (gone->kind() == kImageKindList)
+      m->native = new (std::nothrow) CKTImageList();
+    else
+      m->native = new (std::nothrow) CKTImage();
+    m->owns = 1;
+  }
+  views().erase(from, to);
+}
+
 void attach(MediaData* m, CKTImageBase* native, bool owns) {
-  if (m->owns && m->native != native) delete m->native;
-  m->native = native;
-  m->owns = owns ? 1 : 0;
+  CKTImageBase* old = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(viewsLock);
+    if (!m->owns) unview(m);
+    if (m->owns && m->native != native) old = m->native;
+    m->native = native;
+    m->owns = owns ? 1 : 0;
+    if (native && !owns) views().emplace(native, m);
+  }
+  delete old;
 }
 
 void setBool(ScriptValue* out, bool v) {
@@ -70,6 +109,15 @@ IKtStream* streamOfArg(const ScriptValue* arg, int32_t* code) {
   return nullptr;
 }
 
+bool allocate(std::vector<uint8_t>* buffer, int32_t size) {
+  try {
+    buffer->resize(size_t(size));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 int32_t storeTo(CKTImageBase* native, const ScriptValue* arg) {
   int32_t code = 0;
   IKtStream* s = streamOfArg(arg, &code);
@@ -78,7 +126,7 @@ int32_t storeTo(CKTImageBase* native, const ScriptValue* arg) {
   std::vector<uint8_t> buffer;
   if (size <= 0) {
     code = 3;
-  } else if (!(buffer.resize(size_t(size)), true)) {
+  } else if (!allocate(&buffer, size)) {
     code = 4;
   } else if ((code = native->storeToBuffer(buffer.data(), false)) != 0) {
   } else if (ktStrmSeek(s, 0, 0) != 0) {
@@ -99,12 +147,13 @@ int32_t restoreFrom(CKTImageBase* native, const ScriptValue* arg) {
   std::vector<uint8_t> buffer;
   if (!native || ktStrmSize(s, &size) != 0 || size <= 0) {
     code = 3;
+  } else if (!allocate(&buffer, size)) {
+    // The stream's own size bounds the buffer: nothing the data claims
+    // grows it.
+    code = 4;
   } else if (ktStrmSeek(s, 0, 0) != 0) {
     code = 5;
   } else {
-    // The stream's own size bounds the buffer: nothing the data claims
-    // grows it.
-    buffer.resize(size_t(size));
     int32_t got = 0;
     if (ktStrmRead(s, buffer.data(), size, &got) != 0 || got != size)
       code = 6;
@@ -228,16 +277,17 @@ void start(MediaData* m) {
   m->owns = m->native ? 1 : 0;
   m->lastError = m->native ? 0 : 1;
 }
+// Without the native object there is no instance.
 template <class Native>
 intptr_t constructor2(void* d, void* outer) {
   start<Native>(dataOf(d));
   dataOf(d)->outer = outer;
-  return reinterpret_cast<intptr_t>(d);
+  return dataOf(d)->native ? reinterpret_cast<intptr_t>(d) : 0;
 }
 template <class Native>
 int32_t constructor(void* d, void*) {
   start<Native>(dataOf(d));
-  return 0;
+  return dataOf(d)->native ? 0 : 1;
 }
 int32_t nothing(void*, void*) { return 0; }
 int32_t destructor(void* d, ScriptValue*) {
@@ -472,6 +522,7 @@ ScriptModule* ktlMediaModule(ScriptThreadState* st) {
     if (m) {
       ScriptModule* cur = ktlSetCurModule(m);
       m->moduleType = kModuleNative;
+      imageSetDestroyHook(nativeGone);
       ktlCreateObject(&imageClass, 1, 1);
       ktlCreateObject(&listClass, 1, 1);
       ktlAddProc(kValBool, "ImageViewer", biImageViewer, 0);

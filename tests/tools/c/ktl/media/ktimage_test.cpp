@@ -333,6 +333,23 @@ TEST(KtImage, ListPositions) {
   EXPECT_EQ(list.last(), c);
 }
 
+TEST(KtImage, ListsLeaveAPictureDestroyedElsewhere) {
+  CKTImageList list;
+  auto* own = new CKTImage();
+  auto* borrowed = new CKTImage();
+  list.add(own, true);
+  list.add(borrowed, false);
+  list.add(new CKTImage(), true);
+  list.goTo(2);
+  delete borrowed;
+  EXPECT_EQ(list.count(), 2);
+  EXPECT_EQ(list.current(), 1);
+  EXPECT_EQ(list.itemAt(0), own);
+  std::vector<uint8_t> b(size_t(list.byteSize(false)));
+  EXPECT_EQ(list.storeToBuffer(b.data(), false), 0);
+  EXPECT_EQ(b.size(), 16u + 600);
+}
+
 TEST(KtImage, LimitsKeepTheirRanges) {
   const ToolsSettings saved = toolsSettings();
   toolsSettings().maxPictureSize = kToolsDefaultPictureSize;

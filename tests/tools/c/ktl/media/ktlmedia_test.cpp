@@ -79,8 +79,11 @@ TEST(KtlMedia, RestoreRefusesDamagedStreams) {
 TEST(KtlMedia, ListOperations) {
   // Arguments are evaluated last first: each call is made before it prints.
   const std::vector<std::string> s = {
-      script("VAR l = TImageList(\"{F}.bmp\", \"{F}.none\", TImage(\"{F}.bmp\"), 5);\n"
-             "PrintLn(l.Count, \" \", l.LastError);\n"),
+      // Two of three added; the list leaves the temporary TImage's picture as it ends.
+      script("VAR i = TImage(\"{F}.bmp\"); VAR l = TImageList(\"{F}.bmp\", \"{F}.none\", i, 5);\n"
+             "PrintLn(l.Count, \" \", l.LastError);\n"
+             "VAR t = TImageList(\"{F}.bmp\", TImage(\"{F}.bmp\")); PrintLn(t.Count, \" \", "
+             "t.LastError);\n"),
       script("VAR l = TImageList(); VAR i = TImage(\"{F}.bmp\");\n"
              "VAR a = l.Add(\"{F}.bmp\"); VAR b = l.Add(i); VAR c = l.Add(7);\n"
              "PrintLn(a, b, c, \" \", l.Count, \" \", l.LastError);\n"
@@ -106,7 +109,7 @@ TEST(KtlMedia, ListOperations) {
              "VAR p = TImage(); r = p.Restore(m); PrintLn(r, \" \", p.LastError);\n"
              "l.Clear(); PrintLn(l.Count, \" \", l.Pos());\n"),
   };
-  expectRuns({{s[0].c_str(), "2 2\r\n"},
+  expectRuns({{s[0].c_str(), "2 2\r\n1 0\r\n"},
               {s[1].c_str(),
                "TrueTrueFalse 2 1\r\nFalse\r\n1\r\n1\r\n0\r\nk.mac.bmp\r\n"
                "True 1 0\r\n2 0\r\n"},
@@ -115,6 +118,22 @@ TEST(KtlMedia, ListOperations) {
                "False 1\r\nFalse True\r\n"},
               {s[3].c_str(), "False 2 10\r\n"},
               {s[4].c_str(), "True 931\r\nTrue 3 1\r\nFalse -3\r\n0 -1\r\n"}});
+}
+
+TEST(KtlMedia, ObjectsOutliveThePicturesTheyShow) {
+  const std::vector<std::string> s = {
+      // A TImage from Get whose item the list destroys becomes empty.
+      script("VAR l = TImageList(\"{F}.bmp\"); VAR g = l.Get(0); l.Delete(0);\n"
+             "PrintLn(g.Size, \" [\", g.Name, \"] \", l.Count); PrintLn(g.Load(\"{F}.bmp\"));\n"),
+      script("VAR l = TImageList(\"{F}.bmp\"); VAR g = l.Get(0); l = 0; PrintLn(g.Size);\n"),
+      // A list that holds a TImage's picture lets go of it with the object.
+      script("VAR l = TImageList(\"{F}.bmp\"); VAR i = TImage(\"{F}.bmp\"); l.Add(i);\n"
+             "PrintLn(l.Count, \" \", l.Pos()); i = 0; PrintLn(l.Count, \" \", l.Pos());\n"
+             "VAR m = TStream(); VAR r = l.Store(m); PrintLn(r, \" \", m.GetSize());\n"),
+  };
+  expectRuns({{s[0].c_str(), "0 [] 0\r\nTrue\r\n"},
+              {s[1].c_str(), "0\r\n"},
+              {s[2].c_str(), "2 1\r\n1 0\r\nTrue 321\r\n"}});
 }
 
 TEST(KtlMedia, ViewerRefusesWhatItCannotShow) {
