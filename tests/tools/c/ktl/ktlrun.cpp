@@ -94,7 +94,6 @@
 #include "files/fssysname.h"
 #include "ktcomtest.h"
 #include "ktl/ktcom/ktcomrcw.h"
-#include "ktl/media/ktlmedia.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlcast.h"
@@ -519,7 +518,6 @@ ScriptThreadState* newState(const char* scriptPath) {
   ktlSystemModule(st);
   ktlSysDbModule(st);
   ktcomRcwModule(st);
-  ktlMediaModule(st);
   return st;
 }
 

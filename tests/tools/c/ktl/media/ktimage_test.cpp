@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ TEST(KtImage, DamagedHeadersLeaveThePictureAsItWas) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = b;
-    std::memcpy(bad.data() + c.offset, c.bytes.data(), c.bytes.size());
+    std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + std::ptrdiff_t(c.offset));
     CKTImage p = picture("kept.bmp", "kept");
     EXPECT_EQ(p.loadFromBuffer(bad.data(), c.size), -3) << c.what;
     EXPECT_EQ(p.name(), "kept.bmp") << c.what;
