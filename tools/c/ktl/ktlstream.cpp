@@ -565,6 +565,11 @@ void ktlRegisterStreamClass() { ktlCreateObject(&streamClass, 1, 1); }
 
 IKtObj* strmKtcomObj(void* script) { return ktcomUnwrapObj(script); }
 
+IKtStream* ktlStreamOfObject(void* script) {
+  const void* d = script ? extObjClassData(&streamClass, script) : nullptr;
+  return d ? static_cast<const StreamData*>(d)->stream : nullptr;
+}
+
 IKtStream* ktlStreamOpen(const char* path, int32_t mode, bool raw, ScriptValue* name) {
   const bool hadRcw = ktcomThreadRcw() != nullptr;
   IKtStream* made = nullptr;

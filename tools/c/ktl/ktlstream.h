@@ -46,6 +46,9 @@ void ktlRegisterStreamDocClass();
 // null for any other object.
 IKtObj* strmKtcomObj(void* script);
 
+// The stream of a TStream object, not counted; null for any other object.
+IKtStream* ktlStreamOfObject(void* script);
+
 // A script stream's KTCOM stream: ktcomCreateStream for the file (null:
 // a memory stream), its name ("MemStream" for memory) into the cell; null
 // after runtime error 42 "Невозможно создать объект FileStream" ("KTCOM not

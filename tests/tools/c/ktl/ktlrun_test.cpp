@@ -455,7 +455,8 @@ TEST(KtlRun, ListingsShowFramesGlobalsAndModules) {
                               "\r\nSYSTEM               | Internal   |  \r\n"
                               "SYSDBA               | Internal   |  \r\n" +
                               "RCW                  | Internal   |  \r\n" +
-                              moduleLine + dash + "\r\n"},
+                              "KTMEDIA              | Internal   |  \r\n" + moduleLine + dash +
+                              "\r\n"},
       // Upper-cased names, or with the alias flag as written; FALSE for a
       // module or symbol that is not there.
       {"VAR g1;\nCONST k = 3;\nMACRO Proc() END;\nCLASS Acc() END;\n"

@@ -15,6 +15,7 @@
 #include "ktl/ktlnumbridge.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktcom/ktcomrcw.h"
+#include "ktl/media/ktlmedia.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlsysfiles.h"
 #include "ktllbrlist.h"
@@ -180,6 +181,7 @@ int ktlTestHost(int code, void* data, void*) {
       // The host's own built-in modules join an instance as it starts.
       ktlSysDbModule(ktlThreadState());
       ktcomRcwModule(ktlThreadState());
+      ktlMediaModule(ktlThreadState());
       return 0;
     case kMsgHostSettings:
       *static_cast<KtlHostSettings*>(data) = settings;
