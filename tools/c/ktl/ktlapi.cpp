@@ -315,6 +315,7 @@ std::array<void*, kKtlApiSlots + 1> makeTable() {
   t[163] = fn(extObjMemberInfo);
   t[164] = fn(extObjCall);
   t[165] = fn(extObjLookup);
+  t[166] = fn(ktlCallWithTextArg);
   t[167] = fn(ktlThreadState);
   t[168] = fn(ktlSwitchState);
   t[169] = fn(ktlStateAddRef);

@@ -630,6 +630,7 @@ void ktlRecall(ScriptSymbol* proc, int32_t extra, ScriptThreadState* st) {
   enterFrame(proc, &old.args, old.returnCell, st);
   auto* g = static_cast<ScriptFrame*>(st->currentFrame);
   g->flags = old.flags;
+  g->droppedArgs = old.droppedArgs;
   g->hiddenOffset = old.hiddenOffset;
   if (p) runBody(proc, st);
 }
@@ -655,6 +656,27 @@ bool ktlRecallGuarded(ScriptSymbol* proc, int32_t extra) {
 }
 
 bool ktlRunProcByName(const char* name) { return ktlRecallGuarded(ktlFindProc(name), 0); }
+
+intptr_t ktlCallWithTextArg(KtlTextArgFn function, void* value) {
+  ScriptThreadState* st = ktlThreadState();
+  ScriptFrame* f = ktlCurFrame(st);
+  if (!f || !function) return 0;
+  const ScriptValue* text = ktlFrameArg(1, st);
+  const bool given = text && text->type == kValString && text->s;
+  const std::string copy = given ? text->s : "";
+  // A native entry has no locals, so the record stands right above its
+  // arguments and argument 0 is the top one: it goes, cleared, below the
+  // record, and leaving the frame pops it with the rest.
+  if (ScriptValue* first = ktlFrameArg(0, st)) {
+    ktlValClear(first);
+    --f->argTop;
+    ++f->droppedArgs;
+  }
+  intptr_t answer = 0;
+  const int32_t code = ktlGuarded([&] { answer = function(value, given ? copy.c_str() : nullptr); });
+  if (code != 0) ktlThrow(code);
+  return answer;
+}
 
 void ktlPushBaseFrame(ScriptThreadState* st) {
   ScriptValue* ret = ktlPushCopyIn(nullptr, st);

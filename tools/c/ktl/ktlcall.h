@@ -39,6 +39,7 @@ struct ScriptFrame {
   int16_t level;
   int16_t hiddenOffset;
   uint8_t flags;
+  uint8_t droppedArgs;  // written arguments a native entry dropped in front
 };
 inline constexpr ptrdiff_t kFrameCells =
     (sizeof(ScriptFrame) + sizeof(ScriptValue) - 1) / sizeof(ScriptValue);
@@ -170,6 +171,14 @@ void ktlRecall(ScriptSymbol* procedure, int32_t extra, ScriptThreadState* state)
 bool ktlRecallGuarded(ScriptSymbol* procedure, int32_t extra);
 // ktlRecallGuarded of the procedure of that name in the lookup scope.
 bool ktlRunProcByName(const char* name);
+// For a native entry called with (anything, text): the first argument
+// leaves the current call, so that the text is argument 0, and function
+// runs with value and a copy of the text (null when argument 1 is no
+// STRING) under a trap; its answer is returned.  The copy lives for the
+// call; an error frees it and passes on to the enclosing trap.  0 without
+// a current frame or function.
+using KtlTextArgFn = intptr_t (*)(void* value, const char* text);
+intptr_t ktlCallWithTextArg(KtlTextArgFn function, void* value);
 // A frame without procedure over one UNDEFINED return cell.
 void ktlPushBaseFrame(ScriptThreadState* state);
 // Leaves frames until frame is current again (no frame at all: clears the

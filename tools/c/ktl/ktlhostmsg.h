@@ -136,6 +136,20 @@ struct KtlRunOptions {
   uint8_t option[4];
 };
 
+// Data of 133: a begin (19, the lock mode as argument), commit (20) or
+// abort (21) of a script transaction run by the host's transaction
+// manager.  A host that runs it answers nonzero with the manager's status
+// in result (preset to -1).
+inline constexpr int kMsgTrnManager = 133;
+inline constexpr int32_t kTrnMgrBegin = 19;
+inline constexpr int32_t kTrnMgrCommit = 20;
+inline constexpr int32_t kTrnMgrAbort = 21;
+struct KtlTrnMgrReq {
+  int32_t operation;
+  int32_t argument;
+  int32_t result;
+};
+
 // Data of 155 and 10, natural words in the record's order; a host serving
 // the short form 10 reads the fields up to decimals only.
 struct HostInputReq {

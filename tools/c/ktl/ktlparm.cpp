@@ -20,6 +20,7 @@ constexpr int32_t kErrRuntime = 42;
 ScriptArg* writtenArg(ScriptFrame* f, int32_t i) {
   if (!f || (f->flags & (kFrameNativeArgs | kFrameMemberArgs)) == kFrameNativeArgs) return nullptr;
   if (f->flags & kFrameMemberArgs) --i;
+  i += f->droppedArgs;
   const int32_t given = ringCount(&f->args);
   if (i < 0 || i >= given) return nullptr;
   return static_cast<ScriptArg*>(ringAt(&f->args, given - 1 - i));

@@ -15,6 +15,7 @@
 #include "ktl/ktldberror.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextclass.h"
+#include "ktl/ktlhostmsg.h"
 #include "ktl/ktlload.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
@@ -102,6 +103,42 @@ int32_t lastStatus(const TrnReq& req) {
   return last && last->lastStatus ? last->lastStatus : req.lastStatus;
 }
 
+// One operation of the host's transaction manager: whether the host ran
+// it; status is the manager's answer (-1 when the host did not answer).
+bool trnMgrRun(int32_t operation, int32_t argument, int32_t* status) {
+  KtlTrnMgrReq req{operation, argument, -1};
+  const bool handled = ktlHostMsg(kMsgTrnManager, &req) != 0;
+  *status = req.result;
+  return handled;
+}
+
+// Begins an attempt's transaction: through the host's transaction manager
+// when the thread has no record-manager client of its own and the host
+// runs it (byManager set), else on the database's client.
+int32_t beginTrn(BtDatabase* db, int32_t mode, bool* byManager) {
+  const ScriptThreadState* st = ktlThreadState();
+  int32_t status = 0;
+  *byManager = st && st->btrvClientSlot == 0 && trnMgrRun(kTrnMgrBegin, mode, &status);
+  if (!*byManager) return btBeginTransaction(db, mode);
+  if (status == 0) {
+    ++db->trnDepth;
+    const BtrvReqSettings* settings = btrvReqSettings();
+    if (mode > kConcurrent && !(settings && settings->noConcurrentTrn))
+      db->trnLockBias = mode - kConcurrent;
+  }
+  return status;
+}
+
+// Commits or aborts the attempt's transaction where it was begun.
+int32_t endTrn(BtDatabase* db, bool byManager, bool commit) {
+  if (!byManager) return commit ? btEndTransaction(db) : btAbortTransaction(db);
+  int32_t status = -1;
+  trnMgrRun(commit ? kTrnMgrCommit : kTrnMgrAbort, 0, &status);
+  --db->trnDepth;
+  db->trnLockBias = 0;
+  return status;
+}
+
 // One call of the transaction protocol: whether an attempt succeeded.
 bool runTransaction(TrnReq& req, const TrnTarget& target) {
   BtrvReqSettings* settings = btrvReqSettings();
@@ -110,7 +147,8 @@ bool runTransaction(TrnReq& req, const TrnTarget& target) {
   if (!db || budget <= 0) return false;
   req.clientCode = int16_t(db->slot);
   for (int32_t attempt = 1;; ++attempt) {
-    const int32_t begin = btBeginTransaction(db, req.lockMode);
+    bool byManager = false;
+    const int32_t begin = beginTrn(db, req.lockMode, &byManager);
     if (begin != 0) {
       ktlRaiseError(kErrDbOp, btrvStatusText(begin));
       leaveWith(kTrapRuntimeError);
@@ -135,14 +173,14 @@ bool runTransaction(TrnReq& req, const TrnTarget& target) {
       if (!ran) leaveWith(trap == kTrapEnd ? kTrapEnd : kTrapRuntimeError);
       if (ktlHostMsg(kMsgTrnCheck, &req) != 0) leaveWith(kTrapEnd);
       logAttempt(db, attempt);
-      req.endStatus = btEndTransaction(db);
+      req.endStatus = endTrn(db, byManager, true);
       altDbRaisePending();
       success = req.endStatus == 0;
     });
     if (passOn) leaveWith(passOn);
     if (code != 0) {
       logAttempt(db, attempt);
-      req.endStatus = btAbortTransaction(db);
+      req.endStatus = endTrn(db, byManager, false);
       if (code != kTrapEnd) {
         altDbTrnDepth(-1);
         setFlags(db, 0);

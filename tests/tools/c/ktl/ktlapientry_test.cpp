@@ -8,8 +8,11 @@
 #include "btrv/btrvcall.h"
 #include "btrv/core/btcore.h"
 #include "ktl/ktlapi.h"
+#include "ktl/ktlcall.h"
+#include "ktl/ktlerror.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlparm.h"
+#include "ktl/ktlstate.h"
 #include "ktl/ktlsysfiles.h"
 #include "ktlbitest.h"
 #include "ktltest.h"
@@ -189,6 +192,84 @@ TEST_F(ApiEntries, ProgramStartFindsTheProgramAlongPathAndAsksTheHost) {
   EXPECT_EQ(start("no-such-program-here", "x", nullptr, nullptr), -1);
   EXPECT_EQ(start("", "x", nullptr, nullptr), -1);
   EXPECT_EQ(asked, "");
+}
+
+}  // namespace
+
+namespace {
+
+using TextArgCall = intptr_t (*)(KtlTextArgFn, void*);
+
+TextArgCall textArgSlot() { return reinterpret_cast<TextArgCall>(ktlApiTable()[166]); }
+
+// What the function called through slot 166 sees of the call it runs in:
+// the argument count, argument 0, the text and the value; it gives the
+// variable the caller wrote third the number 9 as its argument 1.
+intptr_t seeText(void* value, const char* text) {
+  ScriptValue* first = nullptr;
+  ktlGetParm(0, &first);
+  const int32_t nine = 9;
+  heard() += std::to_string(ktlParmCount()) + " " +
+             (first->type == kValString ? first->s : "-") + " " + (text ? text : "null") + " " +
+             static_cast<const char*>(value) + " set " +
+             std::to_string(ktlSetParmVal(1, kValInteger, &nine)) + "\n";
+  return 7;
+}
+
+intptr_t failText(void*, const char* text) {
+  heard() += std::string("fail ") + text + "\n";
+  ktlRaiseError(42, "bad text");
+  ktlThrow(kTrapRuntimeError);
+  return 0;
+}
+
+void withText() {
+  static char tag[] = "tag";
+  const intptr_t answer = textArgSlot()(seeText, tag);
+  const int32_t result = int32_t(answer);
+  ktlSetRetVal(kValInteger, &result);
+}
+
+void failingText() {
+  textArgSlot()(failText, nullptr);
+  heard() += "not reached\n";
+}
+
+class TextArgEntry : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    BuiltinTest::SetUp();
+    heard().clear();
+    ktlNewNativeModule(
+        st, "probe",
+        [](ScriptModule*) {
+          ktlAddProc(kValInteger, "WithText", withText, 0);
+          ktlAddProc(kValUndefined, "FailingText", failingText, 0);
+        },
+        nullptr, nullptr, nullptr);
+  }
+};
+
+// The first argument leaves the call: the text is argument 0 of it, the
+// later written arguments move down with their cells, the function's
+// answer comes back.  An argument 1 that is no STRING gives no text.
+TEST_F(TextArgEntry, TheTextBecomesArgumentZero) {
+  EXPECT_EQ(run("VAR v = 0;\nVAR n = WithText(1, \"abc\", v);\nPrintLn(n, \" \", v);\n"
+                "PrintLn(WithText(\"x\", 5));\nPrintLn(WithText(\"only\"));\n"),
+            "7 9\r\n7\r\n7\r\n");
+  EXPECT_EQ(heard(),
+            "2 abc abc tag set 1\n"
+            "1 - null tag set 0\n"
+            "0 - null tag set 0\n");
+}
+
+// An error of the function reaches the script's trap after the copy of
+// the text is freed (the sanitizer build sees a leak otherwise).
+TEST_F(TextArgEntry, AnErrorOfTheFunctionPassesOn) {
+  EXPECT_EQ(run("MACRO G() FailingText(0, \"t\"); ONERROR (e) PrintLn(\"caught \", e.Code); END;\n"
+                "G();\nPrintLn(\"after\");\n"),
+            "caught 42\r\nafter\r\n");
+  EXPECT_EQ(heard(), "fail t\n");
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "btrv/btrvcall.h"
 #include "btrv/core/btapi.h"
 #include "btrv/core/btdatabase.h"
+#include "ktl/ktlhostmsg.h"
 #include "ktlbitest.h"
 #include "ktltest.h"
 #include "kttest.h"
@@ -453,6 +455,87 @@ TEST_F(KtlTrnExit, TheRunsEndAbortsTheOpenTransaction) {
   EXPECT_EQ(at(114), sent.end());  // never ended
   EXPECT_NE(at(115), sent.end());  // aborted by the run's end
   EXPECT_LT(at(113), at(115));
+}
+
+}  // namespace
+
+namespace {
+
+// A host with a transaction manager: it runs the begin, commit and abort
+// of message 133 when it answers at all, each with the status the case
+// gives it; the record manager's own transaction then never starts.
+class KtlTrnManager : public ktltest::BuiltinTest {
+ protected:
+  struct Row {
+    const char* script;
+    bool answers;
+    int32_t beginStatus, endStatus;
+    std::string out, operations;
+    bool recordManager;  // the record manager's begin (message 113) was sent
+  };
+  void SetUp() override {
+    useRecordManager();
+    BuiltinTest::SetUp();
+    ktlSysDbModule(st);
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      if (code != kMsgTrnManager) return inner ? inner(code, data) : 0;
+      auto* req = static_cast<KtlTrnMgrReq*>(data);
+      operations += std::to_string(req->operation) + ":" + std::to_string(req->argument) + ":" +
+                    std::to_string(req->result) + " ";
+      if (!row->answers) return 0;
+      req->result = req->operation == kTrnMgrBegin ? row->beginStatus : row->endStatus;
+      return 1;
+    };
+  }
+  const Row* row = nullptr;
+  std::string operations;
+};
+
+TEST_F(KtlTrnManager, TheHostsManagerRunsTheTransaction) {
+  const char* kWork = "IMPORT sysdba;\nMACRO W() PrintLn(\"in\"); END;\nPrintLn(ProcessTrn(0, \"W\"));\n";
+  const Row rows[] = {
+      {kWork, true, 0, 0, "in\r\nTrue\r\n", "19:400:-1 20:0:-1 ", false},
+      // A failed commit is a failed transaction.
+      {kWork, true, 0, 36, "in\r\nFalse\r\n", "19:400:-1 20:0:-1 ", false},
+      // An error inside aborts through the manager and reaches the trap.
+      {"IMPORT sysdba;\nMACRO F() VAR x = 1 / 0; END;\n"
+       "MACRO G() ProcessTrn(1, \"F\"); ONERROR (e) PrintLn(\"caught \", e.Code); END;\nG();\n",
+       true, 0, 0, "caught 48\r\n", "19:400:-1 21:0:-1 ", false},
+      // A refused begin is a status error; the procedure never runs.
+      {kWork, true, 37, 0, "!55", "19:400:-1 ", false},
+      // The concurrent form passes its lock mode.
+      {"IMPORT sysdba;\nMACRO W() PrintLn(\"in\"); END;\nPrintLn(ProcessConTrn(0, \"W\"));\n",
+       true, 0, 0, "in\r\nTrue\r\n", "19:1400:-1 20:0:-1 ", false},
+      // A host that does not answer leaves it to the record manager.
+      {kWork, false, 0, 0, "in\r\nTrue\r\n", "19:400:-1 ", true},
+  };
+  for (const Row& r : rows) {
+    row = &r;
+    operations.clear();
+    host.codes.clear();
+    const std::string out = run(r.script);
+    EXPECT_EQ(out.substr(0, r.out.size()), r.out) << r.script << out;
+    EXPECT_EQ(operations, r.operations) << r.script;
+    const bool begun = std::find(host.codes.begin(), host.codes.end(), 113) != host.codes.end();
+    EXPECT_EQ(begun, r.recordManager) << r.script;
+  }
+}
+
+// A thread with a record-manager client of its own never asks the host.
+TEST_F(KtlTrnManager, AThreadWithItsOwnClientUsesTheRecordManager) {
+  const Row r{nullptr, true, 0, 0, "", "", true};
+  row = &r;
+  int32_t code = 0;
+  const uint16_t slot = btrvAllocClient("KTL", &code);
+  ASSERT_EQ(code, 0);
+  st->btrvClientSlot = slot;
+  EXPECT_EQ(run("IMPORT sysdba;\nMACRO W() PrintLn(\"in\"); END;\nPrintLn(ProcessTrn(0, \"W\"));\n"),
+            "in\r\nTrue\r\n");
+  EXPECT_EQ(operations, "");
+  EXPECT_NE(std::find(host.codes.begin(), host.codes.end(), 113), host.codes.end());
+  st->btrvClientSlot = 0;
+  btrvFreeClient(slot);
 }
 
 }  // namespace

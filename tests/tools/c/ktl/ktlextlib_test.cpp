@@ -306,6 +306,7 @@ TEST(KtlApiTable, SlotsInTheirOrder) {
       {159, reinterpret_cast<void*>(ktlAllocOrThrow)},
       {160, reinterpret_cast<void*>(ktlAlloc)},
       {161, reinterpret_cast<void*>(ktlFree)},
+      {166, reinterpret_cast<void*>(ktlCallWithTextArg)},
       {167, reinterpret_cast<void*>(ktlThreadState)},
       {168, reinterpret_cast<void*>(ktlSwitchState)},
       {172, reinterpret_cast<void*>(ktlHostMsg)},

@@ -9,6 +9,7 @@
 
 #include "app/apparams.h"
 #include "btrv/btrvreq.h"
+#include "btrv/btrvthread.h"
 #include "console/msgbox.h"
 #include "console/rtluser.h"
 #include "dates/dates.h"
@@ -35,6 +36,7 @@
 #include "ui/con/conoutput.h"
 #include "ui/con/constate.h"
 #include "ui/con/keyqueue.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/progress.h"
@@ -74,6 +76,25 @@ HostValues& values() {
 }
 
 const char* textOrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+// A script transaction's begin, commit or abort goes to the transaction
+// manager only when the thread uses it and it is there.
+int runTrnManager(KtlTrnMgrReq* req) {
+  if (!req || !*btrvUseTrnMgrPtr() || !trnMgrAvailable()) return 0;
+  switch (req->operation) {
+    case kTrnMgrBegin:
+      req->result = trnMgrBegin(req->argument);
+      return 1;
+    case kTrnMgrCommit:
+      req->result = trnMgrCommit();
+      return 1;
+    case kTrnMgrAbort:
+      req->result = trnMgrAbort();
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 // The module name rebuilt from its parts, at most 260 characters of it.
 std::string statusText(const char* head, const void* data) {
@@ -479,6 +500,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       return openConsole();
     case kMsgCloseConsole:
       return closeConsole();
+    case kMsgTrnManager:
+      return runTrnManager(static_cast<KtlTrnMgrReq*>(data));
     default:
       return 0;
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "btrv/btrvthread.h"
 #include "console/conheadless.h"
 #include "console/conkeyscript.h"
 #include "console/rtluser.h"
@@ -23,6 +24,7 @@
 #include "ktl/ktlapi.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlhostmsg.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlinst.h"
 #include "ktl/ktlload.h"
@@ -33,6 +35,7 @@
 #include "textfile/unifile.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
+#include "ui/data/frame/trnmgr.h"
 #include "ui/edit/front/errlist.h"
 #include "ui/engine/statline.h"
 
@@ -72,6 +75,39 @@ class HostConsole : public testing::Test {
   }
   HeadlessConsole* backend_ = nullptr;
 };
+
+// A script transaction goes to the transaction manager only while the
+// thread uses it and one is bound (the test manager, loaded by name); the
+// answer then carries the manager's status, a code it does not know is
+// not answered.
+TEST(MainHost, TheTransactionManagerRunsOnlyWhileTheThreadUsesIt) {
+  setenv("KTEXEDIR", KT_FAKE_TRNMGR_DIR, 1);
+  KtlTrnMgrReq unbound{kTrnMgrBegin, 400, -1};
+  *btrvUseTrnMgrPtr() = 1;
+  EXPECT_EQ(host(kMsgTrnManager, &unbound), 0) << "no binding";
+  trnMgrLoad();
+  *btrvUseTrnMgrPtr() = 0;
+  EXPECT_EQ(host(kMsgTrnManager, &unbound), 0) << "the thread does not use it";
+  EXPECT_EQ(unbound.result, -1);
+  *btrvUseTrnMgrPtr() = 1;
+  struct Row {
+    int32_t operation;
+    int answer;
+    int32_t result;
+  };
+  const Row rows[] = {
+      {kTrnMgrBegin, 1, 0},  {kTrnMgrBegin, 1, 37}, {kTrnMgrCommit, 1, 0}, {kTrnMgrCommit, 1, 36},
+      {kTrnMgrBegin, 1, 0},  {kTrnMgrAbort, 1, 0},  {kTrnMgrAbort, 1, 36}, {7, 0, -1},
+  };
+  for (const Row& r : rows) {
+    KtlTrnMgrReq req{r.operation, 400, -1};
+    EXPECT_EQ(host(kMsgTrnManager, &req), r.answer) << r.operation;
+    EXPECT_EQ(req.result, r.result) << r.operation;
+  }
+  *btrvUseTrnMgrPtr() = 0;
+  resMgrUnregisterAll();
+  unsetenv("KTEXEDIR");
+}
 
 TEST(MainHost, AnswersTheSettingsAndSwitchesByTheirDefaultsAndSetters) {
   TKTLMainHost& h = mainHost();
