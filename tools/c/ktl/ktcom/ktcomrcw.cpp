@@ -1061,6 +1061,8 @@ void biNotOffered() {
   if (requireRcw()) ktlRaiseError(kErrKtcom, "KTCOM not supported");
 }
 
+void biNamedChanel() { ktcomNamedChanel(); }
+
 struct RcwName {
   int result;
   const char* name;
@@ -1075,7 +1077,7 @@ const RcwName kNames[] = {
     {kValUndefined, "AddClearHandler", biAddClearHandler},
     {kValUndefined, "RemClearHandler", biRemClearHandler},
     {kValUndefined, "PrintObject", biPrintObject},
-    {kValObject, "GetNamedChanel", biNotOffered},
+    {kValObject, "GetNamedChanel", biNamedChanel},
     {kValUndefined, "ClrRmtStubs", biClrRmtStubs},
     {kValObject, "ClrRmtOnRelease", biClrRmtOnRelease},
     {kValUndefined, "ShowKTCOMError", biNotOffered},
@@ -1089,7 +1091,14 @@ const RcwName kNames[] = {
 
 void rcwModuleDone() { endThreadRcw(); }
 
+void noExtras() {}
+IKtObj* noChannel(void*) { return nullptr; }
+
 }  // namespace
+
+void (*ktcomRcwExtras)() = noExtras;
+void (*ktcomNamedChanel)() = biNotOffered;
+IKtObj* (*ktcomChannelOf)(void* script) = noChannel;
 
 IRCW* ktcomThreadRcw() {
   ScriptThreadState* st = ktlThreadState();
@@ -1135,6 +1144,7 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       for (const RcwName& n : kNames) ktlAddProc(n.result, n.name, n.routine, 0);
       ktlRegisterStreamClass();
       ktlRegisterStreamDocClass();
+      ktcomRcwExtras();
       st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);

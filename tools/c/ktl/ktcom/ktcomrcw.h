@@ -34,7 +34,7 @@
 // An array goes as a nested block and comes back as a new TArray.  A
 // script class instance or native class instance goes as its wrapper stub
 // (ktcomwrap.h, one per object while it lives) and comes back as itself.
-// Channels and ShowKTCOMError answer "KTCOM not supported".
+// ShowKTCOMError answers "KTCOM not supported"; channels are the host's.
 //
 // The module also registers the script class TStream (ktlstream.h).
 //
@@ -58,3 +58,11 @@ IKtObj* ktcomUnwrapObj(void* script);
 // object is itself a script object's KTCOM side (interface 103), else 4.
 int32_t ktcomObjKind(void* script);
 ScriptModule* ktcomRcwModule(ScriptThreadState* state);
+
+// The parts of "RCW" kept by the host: ktcomRcwExtras registers its
+// classes while the module is made (nothing by default), GetNamedChanel
+// calls ktcomNamedChanel ("KTCOM not supported" by default), and
+// ktcomChannelOf gives the channel of a channel object (null by default).
+extern void (*ktcomRcwExtras)();
+extern void (*ktcomNamedChanel)();
+extern IKtObj* (*ktcomChannelOf)(void* script);

@@ -596,7 +596,6 @@ int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, cons
   ktcomTestSetError(4, 10, "no such class");
   return kKtErrInfoSet;
 }
-int32_t envChannel() { return 0; }
 const char* envUser(KtComEnv*, char* buffer) {
   std::strcpy(buffer, "tester");
   return buffer;
@@ -628,12 +627,12 @@ int32_t envDecrement(KtComEnv*, int32_t* count) {
 const auto kEnvSlots = tableOf<46>({{0, ktSlotOf(envVersion)},
                                     {11, ktSlotOf(envApp)},
                                     {19, ktSlotOf(envCreateObject)},
-                                    {23, ktSlotOf(envChannel)},
-                                    {25, ktSlotOf(envChannel)},
+                                    {23, ktSlotOf(ktcomTestEnvCreateChannel)},
+                                    {25, ktSlotOf(ktcomTestEnvLoadChannelConfig)},
                                     {26, ktSlotOf(envUser)},
                                     {27, ktSlotOf(envHome)},
                                     {29, ktSlotOf(envAddClear)},
-                                    {36, ktSlotOf(envChannel)},
+                                    {36, ktSlotOf(ktcomTestEnvOpenNamedChannel)},
                                     {41, ktSlotOf(envRemoveClear)},
                                     {44, ktSlotOf(envIncrement)},
                                     {45, ktSlotOf(envDecrement)}},
