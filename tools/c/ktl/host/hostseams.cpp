@@ -2,6 +2,7 @@
 #include <string>
 
 #include "files/fsname.h"
+#include "ktl/host/hostaddins.h"
 #include "ktl/host/hostchanel.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
@@ -80,4 +81,5 @@ void hostInstallSeams() {
   ktlArraySet = hostScriptArraySet;
   ktlCallProc = hostScriptCallProc;
   hostInstallChannels();
+  hostInstallAddins();
 }

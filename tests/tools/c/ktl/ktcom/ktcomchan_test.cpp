@@ -6,7 +6,7 @@
 
 #include "ktcomscript.h"
 
-namespace {
+namespace ktcomchan_test {
 
 const char kNew[] = "VAR ch = GenObject(\"TKtlChanel\");\n";
 
@@ -190,4 +190,4 @@ TEST(KtcomChanel, TheSiteSendsTextsToTheHost) {
               {"VAR s = GenObject(\"TRcwSite\"); PrintLn(s.OnTrace(\"t\"));\n", "0\r\n"}});
 }
 
-}  // namespace
+}  // namespace ktcomchan_test

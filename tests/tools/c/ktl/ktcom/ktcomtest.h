@@ -71,6 +71,13 @@ IKtObj* ktcomTestRcwHost();
 typedef int32_t (*KtComTestFactory)(KtComEnv* env, const char* module, const char* cls,
                                     IKtObj** out);
 void ktcomTestSetFactory(KtComTestFactory factory);
+// Sees every createObject first with all its arguments: true when it
+// answers the call (its code in *code).  Null removes it.
+typedef bool (*KtComTestCreateHook)(KtComEnv* env, const char* module, const char* cls,
+                                    const char* parameter, int32_t kind, IKtObj** out,
+                                    int32_t local, IKtObj* channel, IKtArgs* args, intptr_t extra,
+                                    int32_t* code);
+void ktcomTestSetCreateHook(KtComTestCreateHook hook);
 // The version slot 0 of the environment answers (13 at the start).
 void ktcomTestSetVersion(int32_t version);
 int ktcomTestHostLocks();
