@@ -424,6 +424,19 @@ TEST_F(Addins, KtlDescriptionsMakeAScriptAddin) {
   EXPECT_EQ(record->message, providerMessageHandler);
 }
 
+TEST_F(Addins, ALookupGivesTheObjectOrShowsTheErrorBox) {
+  IKtObj* made = nullptr;
+  EXPECT_TRUE(providerLookup("#KTCOM /i mod /c Cls", &made));
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(ktClassName(made), "Cls");
+  ktRelease(made);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(providerLookup("nothing", &made));
+  EXPECT_EQ(made, nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("16 KTCOM errors|nothing (code = 1, level = 0)|", 0), 0u) << boxes[0];
+}
+
 TEST_F(Addins, TheProviderMessagePutsTheObjectIntoArgument3) {
   IKtArgs* args = ktcomTestNewArgs(4);
   ktArgsSetText(args, 2, "#KTCOM /i mod /c Cls", 1);
