@@ -67,6 +67,13 @@ TEST(KtcomChanel, EveryPropertyReachesItsField) {
   const std::string off = chan(
       "ch.UseClntNetInfo = 0; ch.CNI_MAC = \"01:02:03:04:05:06\"; ch.CNI_IP4 = \"1.2.3.4\";\n"
       "ch.CNI_CompName = \"PC\"; ch.Connect();\n");
+  const std::string init16 = chan(
+      "ch.Init(\"s\", 2, 3, \"p\", \"k\", \"u\", \"d\", \"w\", 4, \"i\", \"x\", \"n\", 5, "
+      "\"h\", \"nm\", 6); ch.Connect();\n");
+  const std::string init16Record =
+      "v=5 protocol=2 server='s' keyPath='k' pipe='p' ip='i' spx='x' nb='n' lana=5 port=4 term=3 "
+      "user='u' domain='d' pwd='w' hostApp='h' userGiven=1 f1=- f2=- f3=- sbPwd=- master=-:0 "
+      "skip=- check=6 cni=0 mac=000000000000 ip4=0.0.0.0 comp='' uname=''";
   std::string wrongRecord = kBare;
   wrongRecord.replace(wrongRecord.find("user=-"), 6, "user=''");
   expectRuns(
@@ -78,7 +85,9 @@ TEST(KtcomChanel, EveryPropertyReachesItsField) {
                  "hostApp='happ' userGiven=1 f1='a' f2='b' f3='c' sbPwd='p' master='m':9 skip='s' "
                  "check=3 cni=1 mac=0a1b2c3d4e5f ip4=10.1.2.3 comp='PC7' uname='bob.b'")},
        {wrong.c_str(), call(23, "", wrongRecord)},
-       {off.c_str(), call(23, "", kBare)}});
+       {off.c_str(), call(23, "", kBare)},
+       // The last two of Init's sixteen are the name and the version check.
+       {init16.c_str(), call(36, "nm", init16Record)}});
 }
 
 // The client names are cut to their arrays (30 and 256 characters).
