@@ -436,9 +436,10 @@ void biGetNamedChanel() {
   ktlValClear(&cell);
 }
 
-IKtObj* channelOf(void* script) {
+IKtObj* channelOf(void* script, bool* isChannel) {
   void* data = nullptr;
-  if (!script || !extObjStrucField("TKtlChanel", script, &data) || !data) return nullptr;
+  *isChannel = script && extObjStrucField("TKtlChanel", script, &data) && data;
+  if (!*isChannel) return nullptr;
   ChanData* c = dataOf(data);
   if (!c->channel) chanConnect(c);
   return c->channel;
@@ -446,7 +447,10 @@ IKtObj* channelOf(void* script) {
 
 }  // namespace
 
-IKtObj* chanOfObject(void* script) { return channelOf(script); }
+IKtObj* chanOfObject(void* script) {
+  bool isChannel = false;
+  return channelOf(script, &isChannel);
+}
 
 void hostInstallChannels() {
   ktcomRcwExtras = registerClasses;

@@ -62,7 +62,10 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* state);
 // The parts of "RCW" kept by the host: ktcomRcwExtras registers its
 // classes while the module is made (nothing by default), GetNamedChanel
 // calls ktcomNamedChanel ("KTCOM not supported" by default), and
-// ktcomChannelOf gives the channel of a channel object (null by default).
+// ktcomChannelOf gives the channel of a channel object, connecting it
+// first, and tells whether the object is one (null and false by default).
+// CreateObject makes its object over the channel of a channel object given
+// as its where-parameter.
 extern void (*ktcomRcwExtras)();
 extern void (*ktcomNamedChanel)();
-extern IKtObj* (*ktcomChannelOf)(void* script);
+extern IKtObj* (*ktcomChannelOf)(void* script, bool* isChannel);

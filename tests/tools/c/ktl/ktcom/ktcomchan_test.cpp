@@ -200,3 +200,25 @@ TEST(KtcomChanel, TheSiteSendsTextsToTheHost) {
 }
 
 }  // namespace ktcomchan_test
+
+namespace ktcomchan_test {
+
+// CreateObject with a channel object as its where-parameter connects the
+// channel first and makes the object over it; a channel that cannot be
+// made stops the call with its error.
+TEST(KtcomChanel, CreateObjectGoesOverAChannelObject) {
+  const std::string over = chan(
+      "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\", \"\", ch);\n"
+      "PrintLn(ch.Connected, \" \", o.Twice(2));\n");
+  const std::string fails =
+      chan("VAR o = CreateObject(\"ktcomtest\", \"TTestObj\", \"\", ch);\nPrintLn(\"after\");\n");
+  expectRuns({{over.c_str(), "True 4\r\n" + call(23, "", kBare)},
+              {fails.c_str(),
+               "@(2): ERROR 42: Ошибка выполнения Create channel\n" + call(23, "", kBare),
+               2,
+               nullptr,
+               nullptr,
+               {"--ktcom-set", "code=7"}}});
+}
+
+}  // namespace ktcomchan_test
