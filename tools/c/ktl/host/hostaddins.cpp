@@ -13,6 +13,7 @@
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/ktcom/ktcomobj.h"
 #include "money/cp866lit.h"
+#include "ui/app/appconsole.h"
 #include "ui/app/comerror.h"
 #include "ui/hostseam.h"
 #include "ui/term/conterm.h"
@@ -296,6 +297,11 @@ AddinDescription addinParse(const char* text) {
 }
 
 void appSetServerMode(int mode) { hostSetServerMode(mode); }
+
+void appCheckServerVersion(const char* name) {
+  KtComEnv* env = addinsEnvironment();
+  if (env && ktEnvVersion(env) >= 13) verTermCheck(name);
+}
 
 bool termDirectMode() {
   TermInfo info{};

@@ -42,6 +42,9 @@ AddinDescription addinParse(const char* text);
 extern KtComEnv* (*addinsEnvironment)();
 
 void appSetServerMode(int mode);
+// With an environment of version 13 or later, the terminal's version
+// record checked against the name (verTermCheck).
+void appCheckServerVersion(const char* name);
 bool termDirectMode();
 
 void addinsLoad();
