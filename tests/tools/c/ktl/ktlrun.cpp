@@ -12,7 +12,7 @@
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
 //            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]
-//            [--lbr LIST]
+//            [--ktcom-set KEY=VALUE]... [--lbr LIST]
 //            [--host [--out FILE] [--instance NAME] [--flags N] [--repeat N]
 //             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N]]
 //            [--break LINE]... [--watch EXPR]... [--step]
@@ -28,8 +28,10 @@
 // FILE: message boxes show on it and messages 26 and 185 set its status
 // line; without it they are stderr lines.  --ktcom-test answers 121 with
 // the test KTCOM runtime's environment and RCW host object (ktcomtest.h)
-// and, after the run of a FILE, writes "KTCOM: lock ENTERS/LEAVES, objects
-// alive N" to stderr.
+// and, after the run of a FILE, writes the runtime's channel calls and
+// "KTCOM: lock ENTERS/LEAVES, objects alive N" to stderr; --ktcom-set
+// configures its channels (ktcomTestChannelSet).  The channel classes of
+// "RCW" come with --ktcom-test.
 //
 // --host runs FILE under the console script host (ktl/host), the console
 // open: a run object handler in front of the host writes what the script
@@ -115,6 +117,7 @@
 #include "ktl/ktlsystem.h"
 #include "ktl/ktlvalue.h"
 #include "ktl/host/conobjhandler.h"
+#include "ktl/host/hostchanel.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ui/edit/front/errlist.h"
@@ -154,6 +157,7 @@ int usage(const char* why) {
                "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
                "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
                "         [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]\n"
+               "         [--ktcom-set KEY=VALUE]...\n"
                "         [--lbr LIST]\n"
                "         [--host [--out FILE] [--instance NAME] [--flags N] [--repeat N] [--entry PROC]\n"
                "                 [--no-file] [--genpcode] [--pcode-mode N]]\n"
@@ -549,6 +553,7 @@ bool endsWith(const std::string& text, const char* tail) {
 void printKtcomBalance() {
   if (!useKtcomTest) return;
   const KtComTestStats& k = ktcomTestStats();
+  ktcomTestChannelReport(stderr);
   std::fprintf(stderr, "KTCOM: lock %d/%d, objects alive %d\n", k.lockEnters, k.lockLeaves,
                k.liveObjects);
 }
@@ -825,6 +830,11 @@ int runnerMain(int argc, char** argv) {
       hostOnly = true;
     } else if (std::strcmp(argv[i], "--ktcom-test") == 0) {
       useKtcomTest = true;
+      hostInstallChannels();
+    } else if (std::strcmp(argv[i], "--ktcom-set") == 0) {
+      if (i + 1 >= argc || !ktcomTestChannelSet(argv[i + 1]))
+        return usage("--ktcom-set takes KEY=VALUE");
+      ++i;
     } else if (std::strcmp(argv[i], "--break") == 0) {
       int32_t line = 0;
       if (i + 1 >= argc || !readInt(argv[i + 1], &line) || line < 1)

@@ -298,7 +298,9 @@ TEST(KtlRun, KtcomBuiltInsWithoutAnEnvironmentRaiseNotSupported) {
                          "CreateMarkObj(1, 2)",
                          "ReadMarkObj(1)",
                          "GetObjProps()",
-                         "GetObjMethods(\"no object\")"};
+                         "GetObjMethods(\"no object\")",
+                         "GenObject(\"TKtlChanel\").Connect()",
+                         "GenObject(\"TKtlChanel\").LoadConfig(\"x\")"};
   std::vector<std::string> sources;
   for (const char* call : calls)
     sources.push_back(std::string("PrintLn(\"before\");\nVAR r = ") + call +

@@ -2,6 +2,8 @@
 #include <string>
 
 #include "files/fsname.h"
+#include "ktl/host/hostaddins.h"
+#include "ktl/host/hostchanel.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ui/hostseam.h"
@@ -78,4 +80,6 @@ void hostInstallSeams() {
   ktlArrayNew = hostScriptArrayNew;
   ktlArraySet = hostScriptArraySet;
   ktlCallProc = hostScriptCallProc;
+  hostInstallChannels();
+  hostInstallAddins();
 }

@@ -21,7 +21,9 @@
 // The host object is static: its construction sets the console's seams
 // (ui/hostseam.h) to the host: appServerMode, hostTermAttached,
 // hostPublishScreenApi (hostFillExtSlots), hostSiteWord, hostMacroPath,
-// hostFindMacro, hostSetDebugBreakMode and hostPcodeMode.
+// hostFindMacro, hostSetDebugBreakMode and hostPcodeMode, the add-in
+// seams addinsLoadFsrv, hostAddinRecord and termDirectCallMode
+// (hostaddins.h), and the channel classes of "RCW" (hostchanel.h).
 #pragma once
 
 #include <cstdint>

@@ -892,10 +892,17 @@ void biCreateObject() {
     TKtObjPtr block;
     code = ktlParmCount() > 4 ? argsFromCall(rcw, nullptr, 4, &block) : 0;
     TKtObjPtr object;
+    // A channel object as the where-parameter makes the object over it.
+    ScriptValue* where = nullptr;
+    ktlGetParm(3, &where);
+    bool isChannel = false;
+    IKtObj* channel =
+        where && where->type == kValObject ? ktcomChannelOf(where->p, &isChannel) : nullptr;
+    if (isChannel && !channel) return;  // connecting it raised its error
     if (code == 0)
       code = ktEnvCreateObject(rcw->env(), module.c_str(), cls.c_str(),
-                               parameter.empty() ? nullptr : parameter.c_str(), 6, object.out(), 1,
-                               nullptr, block.get(), -6);
+                               parameter.empty() ? nullptr : parameter.c_str(), 6, object.out(),
+                               channel ? 0 : 1, channel, block.get(), -6);
     if (code == 0 && block) code = argsToCall(rcw, block.get(), 4, nullptr);
     void* wrapped = nullptr;
     if (code == 0 && object) code = wrapNew(rcw, object.get(), cls.c_str(), &wrapped);
@@ -1061,6 +1068,8 @@ void biNotOffered() {
   if (requireRcw()) ktlRaiseError(kErrKtcom, "KTCOM not supported");
 }
 
+void biNamedChanel() { ktcomNamedChanel(); }
+
 struct RcwName {
   int result;
   const char* name;
@@ -1075,7 +1084,7 @@ const RcwName kNames[] = {
     {kValUndefined, "AddClearHandler", biAddClearHandler},
     {kValUndefined, "RemClearHandler", biRemClearHandler},
     {kValUndefined, "PrintObject", biPrintObject},
-    {kValObject, "GetNamedChanel", biNotOffered},
+    {kValObject, "GetNamedChanel", biNamedChanel},
     {kValUndefined, "ClrRmtStubs", biClrRmtStubs},
     {kValObject, "ClrRmtOnRelease", biClrRmtOnRelease},
     {kValUndefined, "ShowKTCOMError", biNotOffered},
@@ -1089,7 +1098,17 @@ const RcwName kNames[] = {
 
 void rcwModuleDone() { endThreadRcw(); }
 
+void noExtras() {}
+IKtObj* noChannel(void*, bool* isChannel) {
+  *isChannel = false;
+  return nullptr;
+}
+
 }  // namespace
+
+void (*ktcomRcwExtras)() = noExtras;
+void (*ktcomNamedChanel)() = biNotOffered;
+IKtObj* (*ktcomChannelOf)(void* script, bool* isChannel) = noChannel;
 
 IRCW* ktcomThreadRcw() {
   ScriptThreadState* st = ktlThreadState();
@@ -1135,6 +1154,7 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       for (const RcwName& n : kNames) ktlAddProc(n.result, n.name, n.routine, 0);
       ktlRegisterStreamClass();
       ktlRegisterStreamDocClass();
+      ktcomRcwExtras();
       st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);

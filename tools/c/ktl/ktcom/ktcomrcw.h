@@ -34,7 +34,7 @@
 // An array goes as a nested block and comes back as a new TArray.  A
 // script class instance or native class instance goes as its wrapper stub
 // (ktcomwrap.h, one per object while it lives) and comes back as itself.
-// Channels and ShowKTCOMError answer "KTCOM not supported".
+// ShowKTCOMError answers "KTCOM not supported"; channels are the host's.
 //
 // The module also registers the script class TStream (ktlstream.h).
 //
@@ -58,3 +58,14 @@ IKtObj* ktcomUnwrapObj(void* script);
 // object is itself a script object's KTCOM side (interface 103), else 4.
 int32_t ktcomObjKind(void* script);
 ScriptModule* ktcomRcwModule(ScriptThreadState* state);
+
+// The parts of "RCW" kept by the host: ktcomRcwExtras registers its
+// classes while the module is made (nothing by default), GetNamedChanel
+// calls ktcomNamedChanel ("KTCOM not supported" by default), and
+// ktcomChannelOf gives the channel of a channel object, connecting it
+// first, and tells whether the object is one (null and false by default).
+// CreateObject makes its object over the channel of a channel object given
+// as its where-parameter.
+extern void (*ktcomRcwExtras)();
+extern void (*ktcomNamedChanel)();
+extern IKtObj* (*ktcomChannelOf)(void* script, bool* isChannel);

@@ -19,6 +19,7 @@ struct Row {
   int status = 0;
   const char* before = nullptr;  // hex bytes of "{F}.bin" before the run
   const char* after = nullptr;   // and after it
+  std::vector<std::string> options = {};  // more options of ktlrun
 };
 
 std::string hexOf(const std::string& bytes) {
@@ -57,8 +58,10 @@ void expectRuns(const std::vector<Row>& rows) {
     if (r.before) kttest::writeFile(path + ".bin", bytesOf(r.before));
     kttest::writeFile(path, kttest::iconvFromUtf8("CP866", source));
     std::string out;
-    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--ktcom-test", path}, &out),
-              r.status)
+    std::vector<std::string> argv = {kttest::testBinDir() + "/ktlrun", "--ktcom-test"};
+    argv.insert(argv.end(), r.options.begin(), r.options.end());
+    argv.push_back(path);
+    EXPECT_EQ(kttest::runProgram(argv, &out), r.status)
         << r.source;
     const size_t tail = out.rfind("KTCOM: lock ");
     ASSERT_NE(tail, std::string::npos) << r.source << "\n" << out;

@@ -575,9 +575,15 @@ KtComTestFactory otherFactory = nullptr;
 int32_t envVersionValue = 13;
 int32_t envVersion(KtComEnv*) { return envVersionValue; }
 IKtComApp* envApp(KtComEnv*) { return &appObj; }
-int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char*,
-                        int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t extra) {
+KtComTestCreateHook createHook = nullptr;
+int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char* parameter,
+                        int32_t kind, IKtObj** out, int32_t local, IKtObj* channel, IKtArgs* args,
+                        intptr_t extra) {
   *out = nullptr;
+  int32_t hooked = 0;
+  if (createHook &&
+      createHook(env, module, cls, parameter, kind, out, local, channel, args, extra, &hooked))
+    return hooked;
   if (cls && kind == 26 && std::strcmp(cls, "$KTMK") == 0) {
     auto* m = new TKtObjImpl<MarkObj>(env, int32_t(extra));
     m->addRef();
@@ -596,7 +602,6 @@ int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, cons
   ktcomTestSetError(4, 10, "no such class");
   return kKtErrInfoSet;
 }
-int32_t envChannel() { return 0; }
 const char* envUser(KtComEnv*, char* buffer) {
   std::strcpy(buffer, "tester");
   return buffer;
@@ -628,12 +633,12 @@ int32_t envDecrement(KtComEnv*, int32_t* count) {
 const auto kEnvSlots = tableOf<46>({{0, ktSlotOf(envVersion)},
                                     {11, ktSlotOf(envApp)},
                                     {19, ktSlotOf(envCreateObject)},
-                                    {23, ktSlotOf(envChannel)},
-                                    {25, ktSlotOf(envChannel)},
+                                    {23, ktSlotOf(ktcomTestEnvCreateChannel)},
+                                    {25, ktSlotOf(ktcomTestEnvLoadChannelConfig)},
                                     {26, ktSlotOf(envUser)},
                                     {27, ktSlotOf(envHome)},
                                     {29, ktSlotOf(envAddClear)},
-                                    {36, ktSlotOf(envChannel)},
+                                    {36, ktSlotOf(ktcomTestEnvOpenNamedChannel)},
                                     {41, ktSlotOf(envRemoveClear)},
                                     {44, ktSlotOf(envIncrement)},
                                     {45, ktSlotOf(envDecrement)}},
@@ -696,4 +701,5 @@ IKtObj* ktcomTestRcwHost() {
 int ktcomTestHostLocks() { return hostLocks; }
 
 void ktcomTestSetFactory(KtComTestFactory factory) { otherFactory = factory; }
+void ktcomTestSetCreateHook(KtComTestCreateHook hook) { createHook = hook; }
 void ktcomTestSetVersion(int32_t version) { envVersionValue = version; }

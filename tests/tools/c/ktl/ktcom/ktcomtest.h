@@ -3,8 +3,7 @@
 // One environment (version 13) with its application object.  Environment
 // slots: 0 version, 11 the application, 19 createObject (module
 // "ktcomtest": class "TTestObj"; class "$KTMK" with kind 26: a mark object
-// with a buffer of the extra word's size), 23/25/36 channels (0, nothing
-// made), 26 user name "tester", 27 home "/home/tester", 29/41 the clear
+// with a buffer of the extra word's size), 23/25/36 channels (below), 26 user name "tester", 27 home "/home/tester", 29/41 the clear
 // callbacks (fired by ktcomTestFireClear), 44/45 interlocked counts.
 // Application slots: 5 unregisterStub, 24 clearRemoteStubs, 25 newArgs
 // (an open result marks element 0 by reference),
@@ -30,10 +29,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ktl/ktcom/ktcom.h"
+#include "ktl/ktcom/ktcomchan.h"
 
 struct KtComTestStats {
   int lockEnters = 0;
@@ -70,6 +71,48 @@ IKtObj* ktcomTestRcwHost();
 typedef int32_t (*KtComTestFactory)(KtComEnv* env, const char* module, const char* cls,
                                     IKtObj** out);
 void ktcomTestSetFactory(KtComTestFactory factory);
+// Sees every createObject first with all its arguments: true when it
+// answers the call (its code in *code).  Null removes it.
+typedef bool (*KtComTestCreateHook)(KtComEnv* env, const char* module, const char* cls,
+                                    const char* parameter, int32_t kind, IKtObj** out,
+                                    int32_t local, IKtObj* channel, IKtArgs* args, intptr_t extra,
+                                    int32_t* code);
+void ktcomTestSetCreateHook(KtComTestCreateHook hook);
 // The version slot 0 of the environment answers (13 at the start).
 void ktcomTestSetVersion(int32_t version);
 int ktcomTestHostLocks();
+
+// Channels: slot 23 creates one, 36 opens a named one (both a TTestObj
+// unless the code is set; the record's server, ip, pipe name, port and
+// protocol replaced by the ones set here), 25 copies `loaded` into the
+// record (its version kept) unless loadCode is set.  Every call is
+// recorded with the name and the record as it came (ktcomTestChannelDump:
+// "v=5 protocol=1 server='.' ... uname=''", null texts as "-").
+struct KtComTestChannelConfig {
+  int32_t code = 0;
+  int32_t loadCode = 0;
+  KtChannelRecord loaded{};
+  const char* server = nullptr;
+  const char* ip = nullptr;
+  const char* pipeName = nullptr;
+  uint16_t port = 0;
+  uint16_t protocol = 0;
+};
+struct KtComTestChannelCall {
+  int slot;
+  std::string name;
+  std::string record;
+};
+KtComTestChannelConfig& ktcomTestChannelConfig();
+std::vector<KtComTestChannelCall>& ktcomTestChannelCalls();
+std::string ktcomTestChannelDump(const KtChannelRecord* record);
+// "KEY=VALUE": code, load-code, server, ip, pipe, port, protocol,
+// load-check (the loaded checkServerVersion), version (the
+// environment's); false for another key.
+bool ktcomTestChannelSet(const char* setting);
+// "KTCOM channel SLOT NAME: RECORD" for each call, in order.
+void ktcomTestChannelReport(FILE* to);
+int32_t ktcomTestEnvCreateChannel(KtComEnv* env, KtChannelRecord* record, IKtObj** out);
+int32_t ktcomTestEnvLoadChannelConfig(KtComEnv* env, const char* name, KtChannelRecord* record);
+int32_t ktcomTestEnvOpenNamedChannel(KtComEnv* env, const char* name, KtChannelRecord* record,
+                                     IKtObj** out);
