@@ -6,6 +6,7 @@
 #include "ui/con/conopen.h"
 #include "demoargs.h"
 #include "ui/data/choose/fileaccept.h"
+#include "ui/data/choose/filechooser.h"
 #include "ui/data/choose/filehist.h"
 #include "ui/data/choose/filesel.h"
 
@@ -33,12 +34,46 @@ void accept(const std::vector<std::string>& args) {
     std::printf("refused\n");
 }
 
+// choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] MASK: the
+// dialog's answer and the chosen name, or the marked files one a line.
+int choose(const std::vector<std::string>& args) {
+  bool folderMode = false;
+  std::size_t i = 1;
+  for (; i + 1 < args.size(); ++i) {
+    if (args[i] == "--folder") {
+      folderMode = true;
+    } else if (args[i] == "--sort" && i + 2 < args.size()) {
+      fileSelSetSort(static_cast<int>(demoNumber(args[++i])));
+    } else if (args[i] == "--restrict" && i + 3 < args.size() && args[i + 2] == "--folders") {
+      fileSelSetRestrict(static_cast<int>(demoNumber(args[i + 1])), args[i + 3].c_str());
+      i += 3;
+    } else {
+      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] MASK");
+    }
+  }
+  if (i + 1 != args.size()) throw DemoUsage("choose wants a MASK");
+  appSeams.toolsSettingsInit();
+  conOpen(-1);
+  char result[260] = {};
+  const int answer = folderMode ? fileSelFolder("Folder", result, args[i].c_str())
+                                : fileSelChoose("File", result, args[i].c_str());
+  std::printf("%d %s\n", answer, result);
+  char name[260];
+  while (fileSelNextMarked(name, sizeof name) == 0) std::printf("%s\n", name);
+  return answer < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
   *status = 0;
   if (!args.empty() && args[0] == "choose-accept") {
     accept(args);
+    std::fflush(stdout);
+    return true;
+  }
+  if (!args.empty() && args[0] == "choose") {
+    *status = choose(args);
     std::fflush(stdout);
     return true;
   }
