@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr auto kFiles = cp866Lit("Файлы");
-constexpr auto kDrives = cp866Lit("Диски");
+constexpr auto kFiles = cp866Lit(" Файлы ");
+constexpr auto kDrives = cp866Lit(" Диски ");
 constexpr auto kSortTitle = cp866Lit("Сортировка");
 constexpr auto kChooseText = cp866Lit("  ~В~ыбор   ");
 constexpr auto kCancelText = cp866Lit("  ~О~тказ   ");
@@ -406,14 +406,16 @@ void makePanels(Chooser& c, const char* title, Items& g) {
   if (input)
     panelAddField(input, kFieldInput, 0, FT_STRING, c.input, sizeof c.input, 0, 0, kInputWidth,
                   1, kNoField, kNoField, kNoField, kNoField, 0);
-  ScrollPanel* l = scrollNew(kFrameSingle << 8, 1, 0, x + 2, y + 3, x + 43, y + 19, listKeys, 0, 0,
-                             0, nullptr, kFiles.data(), kRows, 1, 1, kRowWidth, 1, fillRow, &c,
+  ScrollPanel* l = scrollNew(kFrameSingle << 8, 1, 1, x + 2, y + 3, x + 43, y + 19, listKeys, 0, 0,
+                             0, nullptr, nullptr, kRows, 1, 1, kRowWidth, 1, fillRow, &c,
                              static_cast<int>(c.entries.size()));
+  if (l) panelAddLabel(&l->panel, 0, kFiles.data(), 1, 0);
   if (l)
     panelAddField(&l->panel, kFieldItem, 0, FT_STRING, c.row, sizeof c.row, 0, 0, kRowWidth, 1,
                   kNoField, kNoField, kNoField, kNoField, 0);
-  Panel* drives = panelNewProc(kFrameSingle << 8, 1, 0, x + 46, y + 3, x + 55, y + 19, driveKeys, 0,
-                               0, kNoField, nullptr, kDrives.data());
+  Panel* drives = panelNewProc(kFrameSingle << 8, 1, 1, x + 46, y + 3, x + 55, y + 19, driveKeys, 0,
+                               0, kNoField, nullptr, nullptr);
+  if (drives) panelAddLabel(drives, 0, kDrives.data(), 1, 0);
   if (drives)
     panelAddField(drives, kFieldItem, 0, FT_STRING, c.driveRow, sizeof c.driveRow, 1, 1, 8, 1,
                   kNoField, kNoField, kNoField, kNoField, 0);
