@@ -47,7 +47,7 @@ constexpr int kKeyIns = 338, kKeyCtrlDown = 401, kLoopStart = 522;
 constexpr int kWidth = 75, kHeight = 24, kInputWidth = 71, kRows = 15, kRowWidth = 40;
 constexpr int kNameWidth = 13, kSizeWidth = 10, kSizeColumn = 13, kDateColumn = 24;
 constexpr int kSortLineWidth = 14;
-constexpr std::size_t kNameRoom = 260;
+constexpr std::size_t kNameRoom = kFileNameRoom;
 enum Item { kInput, kList, kDriveList, kChoose, kCancel, kView, kSystemView, kSort, kItems };
 
 struct Chooser {

@@ -28,6 +28,7 @@
 #include <string>
 
 inline constexpr int kFileSelChoice = -327;
+inline constexpr std::size_t kFileNameRoom = 260;
 
 int fileSelChoose(const char* title, char* result, const char* mask);
 int fileSelFolder(const char* title, char* result, const char* mask);
