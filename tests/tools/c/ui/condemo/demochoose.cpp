@@ -95,11 +95,12 @@ bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
       if (fileHistAdd(nullptr, nullptr, args[i].c_str()) != 0) *status = 1;
     fileHistClose();
   } else if (args[0] == "filehist-pick") {
-    const int x = args.size() > 1 ? static_cast<int>(demoNumber(args[1])) : 0;
-    const int y = args.size() > 2 ? static_cast<int>(demoNumber(args[2])) : 0;
+    int edge[4] = {};
+    for (std::size_t i = 1; i < args.size() && i <= 4; ++i)
+      edge[i - 1] = static_cast<int>(demoNumber(args[i]));
     conOpen(-1);
     char name[sizeof(FileHistRec::file)] = {};
-    const int result = fileHistPick(x, y, name);
+    const int result = fileHistPick(edge[0], edge[1], edge[2], edge[3], name);
     std::printf("%d %s\n", result, name);
   } else {
     for (int32_t i = 0; i < fileHistCount(); ++i) std::printf("%s\n", fileHistRecord(i)->file);

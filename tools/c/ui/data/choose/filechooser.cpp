@@ -272,7 +272,7 @@ int inputKeys(Panel*, int key) {
       return -key;
     case kKeyCtrlDown: {
       char name[kNameRoom] = {};
-      if (fileHistPick(c.x0 + 2, c.y0 + 2, name) == kKeyEnter) {
+      if (fileHistPick(c.x0 + 2, c.y0 + 2, c.x0 + 72, 0, name) == kKeyEnter) {
         setInputText(c, name);
         redrawInput();
       }
