@@ -1,0 +1,20 @@
+// condemo's commands of the operator menu tree:
+//   mkmenu DIR FILE
+//                 makes the menu files in DIR and adds the records of the
+//                 tab-separated lines of FILE: "E" opermenu (operator,
+//                 letter, menu, entry, opcode, name, hint, help id, help
+//                 flag, system word, argument; the hint and what follows
+//                 may be left out), "P" operparm (operator, letter, number,
+//                 kind, text), "I" itemsyst (letter, opcode, kind, help ids
+//                 at 7, 245 and 443)
+//   dump-menu DIR OPER LETTER
+//                 builds the operator's menu tree and prints one line per
+//                 item: two blanks per depth, [text] in UTF-8, the command
+//                 and the second command, "help N" when it has one, and for
+//                 an operation "letter N arg 'TEXT'"; then "status N"
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool demoOperTreeCommand(const std::vector<std::string>& args, int* status);
