@@ -12,6 +12,14 @@
 //                 item: two blanks per depth, [text] in UTF-8, the command
 //                 and the second command, "help N" when it has one, and for
 //                 an operation "letter N arg 'TEXT'"; then "status N"
+//   pick-item DIR LETTER [--user]
+//                 the items' pick list of the letter over itemsyst (or
+//                 itemuser); prints "NUMBER NAME" or "status N"
+//   menu-dict DIR OPER LETTER
+//                 the menu entries' list; Enter prints "entry N NAME" and
+//                 ends it; then "answer N"
+//   macro-path PATH NAME
+//                 the macro found along PATH: "0 FULLNAME" or "1 "
 #pragma once
 
 #include <string>

@@ -123,3 +123,62 @@ TEST_F(OperTree, MissingFilesGiveNoItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pick lists of the tools' library over the files: the items of one
+// letter, the entries of one operator and letter, by headless keys.
+TEST_F(OperTree, PickListsKeepToTheirRange) {
+  tree(entry(0, 1, 0, "Файл") + entry(0, 2, 101, "Открыть") +
+       "E\t6\tA\t0\t3\t0\tOther\nE\t5\tB\t0\t4\t0\tLetterB\n" +
+       "I\tA\t1001\t1\t0\t0\t0\nI\tA\t1002\t1\t0\t0\t0\nI\tB\t1003\t1\t0\t0\t0\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    std::string out;
+  } cases[] = {
+      {{"pick-item", dir.path(), "A"}, "Enter", "1001 \n"},
+      {{"pick-item", dir.path(), "A"}, "Down Enter", "1002 \n"},
+      {{"pick-item", dir.path(), "A"}, "Down Down Down Enter", "1002 \n"},
+      {{"pick-item", dir.path(), "B"}, "Enter", "1003 \n"},
+      {{"pick-item", dir.path(), "A"}, "Esc", "status 1\n"},
+      {{"menu-dict", dir.path(), "5", "A"}, "Enter", "entry 1 Файл\nanswer -13\n"},
+      {{"menu-dict", dir.path(), "5", "A"}, "Down Down Enter", "entry 2 Открыть\nanswer -13\n"},
+      {{"menu-dict", dir.path(), "6", "A"}, "Enter", "entry 3 Other\nanswer -13\n"},
+      {{"menu-dict", dir.path(), "5", "B"}, "Enter", "entry 4 LetterB\nanswer -13\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.keys);
+    EXPECT_EQ(run(c.args, c.keys).out, c.out);
+  }
+  EXPECT_EQ(run({"menu-dict", dir.path(), "5", "A"}, "").status, 97);
+  EXPECT_NE(dump().find("Меню операциониста"), std::string::npos) << dump();
+  EXPECT_EQ(dump().find("Other"), std::string::npos) << dump();
+}
+
+// A macro is looked up along the absolute folders of the macro path only,
+// ".mac" added to a name without an extension.
+TEST_F(OperTree, MacrosAreFoundAlongTheAbsoluteFolders) {
+  const std::string a = dir.file("a"), b = dir.file("b");
+  ASSERT_EQ(kttest::runProgram({"/bin/mkdir", a, b}), 0);
+  kttest::writeFile(b + "/m.mac", "");
+  kttest::writeFile(a + "/n.txt", "");
+  kttest::writeFile(dir.file("here.mac"), "");
+  const std::string path = "rel;" + a + ";" + b;
+  struct Case {
+    std::string name, out;
+  } cases[] = {
+      {"m", "0 " + b + "/m.mac\n"},
+      {"m.mac", "0 " + b + "/m.mac\n"},
+      {"n.txt", "0 " + a + "/n.txt\n"},
+      {"n", "1 \n"},
+      {"here", "1 \n"},  // the current folder is never searched
+      {"missing", "1 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run({"macro-path", path, c.name}).out, c.out);
+  }
+}
+
+}  // namespace
