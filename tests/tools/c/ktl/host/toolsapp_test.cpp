@@ -4,17 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
 #include <string>
-#include <utility>
 
-#include "console/conheadless.h"
-#include "console/conkeyscript.h"
-#include "files/fssysname.h"
+#include "hostconsole.h"
 #include "ktl/host/ktlmainhost.h"
 #include "kttest.h"
-#include "ui/con/conopen.h"
 
 namespace {
 
@@ -71,7 +65,7 @@ TEST(ToolsDirs, EveryRequiredFolderMustBeThere) {
   EXPECT_EQ(toolsReadGroup(file.c_str(), group, sizeof group), 1);
 }
 
-class DebugModes : public testing::Test {
+class DebugModes : public HostConsole {
  protected:
   // The host's seams lead the DebugBreak switch to the host record.
   void SetUp() override { hostInstallSeams(); }
@@ -80,30 +74,6 @@ class DebugModes : public testing::Test {
     hostSetRunViaEditor(0);
     mainHost().debugBreakMode = 0;
   }
-  void open(const std::string& keys) {
-    std::deque<ConScriptItem> script;
-    std::string bad;
-    ASSERT_TRUE(conParseKeyScript(keys, script, bad)) << bad;
-    auto backend = std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}, "", "",
-                                                     std::move(script));
-    backend_ = backend.get();
-    conInstallBackend(std::move(backend));
-    conOpen(-1);
-  }
-  void close() {
-    if (!backend_) return;
-    conClose();
-    backend_ = nullptr;
-  }
-  std::string screen() const {
-    std::string s;
-    for (int y = 0; y < 25; ++y) {
-      for (int x = 0; x < 80; ++x) s += char(backend_->grid()[y * 80 + x].ch);
-      s += '\n';
-    }
-    return fsCpToUtf8(s, cpKtOem);
-  }
-  HeadlessConsole* backend_ = nullptr;
 };
 
 TEST_F(DebugModes, TheDialogSwitchesOneModeAtATime) {

@@ -28,13 +28,14 @@ class FileChooser : public testing::Test {
   int choose(const std::vector<std::string>& args, const char* keys, std::string* out) {
     kttest::ScopedEnv console("KTCON", "headless:80x25");
     kttest::ScopedEnv script("KTCON_KEYS", keys);
-    kttest::ScopedEnv dumpTo("KTCON_DUMP", (root + "/../dump").c_str());
+    kttest::ScopedEnv dumpTo("KTCON_DUMP", dumpDir.file("dump").c_str());
     std::vector<std::string> argv{kttest::testBinDir() + "/condemo", "choose"};
     argv.insert(argv.end(), args.begin(), args.end());
     out->clear();
     return kttest::runProgram(argv, out, root);
   }
   kttest::TempDir dir;
+  kttest::TempDir dumpDir;  // apart from the listed tree
   std::string root;
 };
 
@@ -101,7 +102,7 @@ TEST_F(FileChooser, KeysChooseMarkSortAndWalkTheTree) {
 TEST_F(FileChooser, TheDialogShowsTheRowsAndTheSelection) {
   std::string out;
   ASSERT_EQ(choose({"*.*"}, "Tab Down Down", &out), 97);
-  const std::string screen = kttest::readFile(root + "/../dump");
+  const std::string screen = kttest::readFile(dumpDir.file("dump"));
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
     end = screen.find('\n', at);
@@ -124,7 +125,7 @@ TEST_F(FileChooser, TheDialogShowsTheRowsAndTheSelection) {
   EXPECT_NE(lines[21].find("║ " + root + "/a.txt "), std::string::npos) << screen;
   // The drive list goes to the root, which has no ".." row.
   ASSERT_EQ(choose({"*.*"}, "Tab Tab Enter", &out), 97);
-  const std::string atRoot = kttest::readFile(root + "/../dump");
+  const std::string atRoot = kttest::readFile(dumpDir.file("dump"));
   EXPECT_NE(atRoot.find("║ /*.* "), std::string::npos) << atRoot;
   EXPECT_EQ(atRoot.find("<Вверх>"), std::string::npos) << atRoot;
 }
