@@ -10,6 +10,9 @@
 #include "ktl/host/ktlmainhost.h"
 #include "kttest.h"
 
+// The console's seam (ui/hostseam.h clashes with the interpreter's names).
+extern int (*hostCommand)(int command, intptr_t a, intptr_t b);
+
 namespace {
 
 const char* const kRequired[] = {"EXECDIR", "TOOLDIR", "TEXTDIR", "WORKDIR", "DATABASEDIR"};
@@ -143,6 +146,13 @@ TEST_F(DebugModes, CommandsSwitchTheModesAndSayIt) {
   EXPECT_EQ(hostRunViaEditor(), 1);
   close();
   EXPECT_TRUE(toolsSetDebugMenu(false));
+  // The frame's debug hot keys reach the commands through the host.
+  open("Esc Esc");
+  EXPECT_EQ(hostCommand(-10101, 0, 0), -10101);
+  EXPECT_EQ(hostRunViaEditor(), 1);
+  EXPECT_EQ(hostCommand(-10103, 0, 0), -10103);
+  EXPECT_EQ(hostDebugBreakMode(), 1);
+  close();
 }
 
 }  // namespace
