@@ -157,7 +157,10 @@ void chooseBanner(Panel* panel, Modes* m) {
   char name[sizeof m->banner];
   copyText(name, sizeof name, m->banner);
   char chosen[kFileNameRoom] = {};
-  if (fileSelChoose(kBannerPrompt.data(), chosen, *name ? name : "*.*") != 0) return;
+  // A name the banner field cannot hold is not taken, never cut.
+  if (fileSelChoose(kBannerPrompt.data(), chosen, *name ? name : "*.*") != 0 ||
+      std::strlen(chosen) >= sizeof name)
+    return;
   copyText(name, sizeof name, chosen);
   if (!fsExists(name)) {
     msgBox(kNoSuchFile.data());
