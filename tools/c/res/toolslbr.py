@@ -16,6 +16,8 @@ record.  L_NMALG (kind 11): the algorithm pick list, the name column.
 L_BNKMSG (kind 11): the user messages of a message file, number and
 text, texts the list makes for each row.  S_FHIST (kind 11): the file
 chooser's history, one column of the file name as wide as the row.
+L_ITEM (kind 11): the operator items, number and name.  L_MENUOP (kind
+11): an operator's menu entries, entry number and name.
 Texts are CP866."""
 import os
 import struct
@@ -99,6 +101,16 @@ RECORDS = [
         " ~F1~ Помощь ~Enter~ Выбор ~Esc~ Выход", " Сообщения ", (2, 3, 77, 20), 14, (1, 3), [
             ("Номер", 0, 6, FT_STRING, 8),
             ("Текст", 7, 66, FT_STRING, 256),
+        ])),
+    ("L_ITEM", KIND_BROWSER, list_body(
+        " ~Enter~ Выбор ~Esc~ Выход", " Пункты меню ", (10, 4, 69, 18), 10, (1, 3), [
+            ("Номер", 0, 6, FT_STRING, 8),
+            ("Наименование", 7, 49, FT_STRING, 62),
+        ])),
+    ("L_MENUOP", KIND_BROWSER, list_body(
+        " ~Enter~ Выбор ~Esc~ Выход", " Меню операциониста ", (10, 4, 69, 18), 10, (1, 3), [
+            ("Номер", 0, 6, FT_STRING, 8),
+            ("Наименование", 7, 49, FT_STRING, 82),
         ])),
     ("S_FHIST", KIND_BROWSER, list_body(
         " ~Enter~ Выбор ~Esc~ Выход", " Последние файлы ", (4, 5, 75, 17), 11, (1, 1), [

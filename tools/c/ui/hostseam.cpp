@@ -27,6 +27,12 @@ bool noInstance(const char*) { return false; }
 int32_t* noUiCtx(const char*) { return nullptr; }
 int noSwitch(int) { return 0; }
 
+int32_t noMenuTree(MenuItem** items, int* count, int16_t) {
+  *items = nullptr;
+  *count = 0;
+  return 0;
+}
+
 }  // namespace
 
 int (*appServerMode)() = noServerMode;
@@ -38,6 +44,7 @@ void (*vcsAsyncDetach)() = nothing;
 void (*hostDoneCache)() = nothing;
 void (*addinsLoadFsrv)() = nothing;
 int (*hostCommand)(int, intptr_t, intptr_t) = noCommand;
+int32_t (*operMenuBuildTree)(MenuItem**, int*, int16_t) = noMenuTree;
 intptr_t (*hostSiteWord)() = noSiteWord;
 const void* (*hostAddinRecord)() = noAddinRecord;
 void (*hostTermSetEnv)(const char*) = noTerminalEnv;

@@ -9,6 +9,8 @@
 //   hostDoneCache (): no instance cache to free;
 //   addinsLoadFsrv (): no add-in state to reset;
 //   hostCommand (command, a, b) -> 0: no script debugger to switch;
+//   operMenuBuildTree (items, count, menu) -> 0 with no items: no builder
+//   of the operator menu tree (the host sets operMenuBuildLevel);
 //   hostSiteWord () -> 0 and hostAddinRecord () -> null: no host data;
 //   hostTermSetEnv (text): no terminal to send settings to;
 //   hostTransferPath () -> null: no ';'-separated folder list along which
@@ -61,6 +63,8 @@ extern void (*vcsAsyncDetach)();
 extern void (*hostDoneCache)();
 extern void (*addinsLoadFsrv)();
 extern int (*hostCommand)(int command, intptr_t a, intptr_t b);
+struct MenuItem;
+extern int32_t (*operMenuBuildTree)(MenuItem** items, int* count, int16_t menu);
 extern intptr_t (*hostSiteWord)();
 extern const void* (*hostAddinRecord)();
 extern void (*hostTermSetEnv)(const char* text);

@@ -6,12 +6,19 @@
 #include "ktl/host/hostchanel.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
+#include "ktl/host/toolsapp.h"
+#include "ui/data/oper/opertree.h"
 #include "ui/hostseam.h"
 #include "ui/notify/ktlnotifytimer.h"
 
 namespace {
 
 bool noTermAttached() { return false; }
+
+// The application commands: the argument word carries the menu item.
+int appCommand(int command, intptr_t a, intptr_t) {
+  return toolsAppCommand(command, reinterpret_cast<const OperItem*>(a));
+}
 int swapDebugBreakMode(int value) {
   TKTLMainHost& h = mainHost();
   const int before = h.debugBreakMode;
@@ -68,6 +75,8 @@ void hostInstallSeams() {
   hostMacroPath = hostGetMacroPath;
   hostFindMacro = hostFindMacroFile;
   hostSetDebugBreakMode = swapDebugBreakMode;
+  hostCommand = appCommand;
+  operMenuBuildTree = operMenuBuildLevel;
   hostPcodeMode = pcodeMode;
   hostDoneCache = hostDoneCacheNow;
   hostRunMacroFile = runMacroFile;

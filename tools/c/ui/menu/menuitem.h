@@ -45,6 +45,7 @@ struct MenuItem {
   uint32_t wordA, wordB;  // carried from a menu resource and exported
   uint32_t wordC;         // carried from a menu resource
   uint8_t unused2[4];
+  void* data;  // the owner's record of the item (operator menus)
 };
 
 // A menu panel's record.  For a bar the extra item is the Miscellaneous

@@ -31,6 +31,7 @@
 #include "ktl/ktlsysfiles.h"
 #include "ktl/ktltimer.h"
 #include "ktl/ktlvalue.h"
+#include "hostconsole.h"
 #include "kttest.h"
 #include "textfile/unifile.h"
 #include "ui/con/conopen.h"
@@ -47,34 +48,6 @@ int send(tagTKTLMsgHandler* record, int code, void* data = nullptr) {
 int host(int code, void* data = nullptr) { return send(mainHostRecord(), code, data); }
 
 std::string cp(const char* utf8) { return kttest::iconvFromUtf8("CP866", utf8); }
-
-class HostConsole : public testing::Test {
- protected:
-  void TearDown() override { close(); }
-  void open(const std::string& keys = "") {
-    std::deque<ConScriptItem> script;
-    std::string bad;
-    ASSERT_TRUE(conParseKeyScript(keys, script, bad)) << bad;
-    auto backend = std::make_unique<HeadlessConsole>(ConSize{80, 25}, ConSize{80, 25}, "", "",
-                                                     std::move(script));
-    backend_ = backend.get();
-    conInstallBackend(std::move(backend));
-    conOpen(-1);
-  }
-  void close() {
-    if (!backend_) return;
-    conClose();
-    backend_ = nullptr;
-  }
-  // The row's characters as UTF-8, trailing blanks cut.
-  std::string row(int y) const {
-    std::string s;
-    for (int x = 0; x < 80; ++x) s += char(backend_->grid()[y * 80 + x].ch);
-    s.erase(s.find_last_not_of(' ') + 1);
-    return fsCpToUtf8(s, cpKtOem);
-  }
-  HeadlessConsole* backend_ = nullptr;
-};
 
 // A script transaction goes to the transaction manager only while the
 // thread uses it and one is bound (the test manager, loaded by name); the

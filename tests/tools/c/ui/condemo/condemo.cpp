@@ -77,6 +77,7 @@
 #include "demomsg.h"
 #include "demooper.h"
 #include "demochoose.h"
+#include "demoopertree.h"
 #include "demosess.h"
 #include "demotools.h"
 #include "demowin.h"
@@ -218,6 +219,7 @@ int run(std::vector<std::string> args) {
   if (int code = 0; demoMsgCommand(args, &code)) return code;
   if (int code = 0; demoOperCommand(args, &code)) return code;
   if (int code = 0; demoChooseCommand(args, &code)) return code;
+  if (int code = 0; demoOperTreeCommand(args, &code)) return code;
   Fill fill;
   if (args.size() >= 3 && args[0] == "--fill") {
     fill = {true, static_cast<uint8_t>(demoByte(args[1])), static_cast<uint8_t>(demoByte(args[2]))};

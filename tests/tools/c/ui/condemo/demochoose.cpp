@@ -6,6 +6,7 @@
 #include "ui/con/conopen.h"
 #include "demoargs.h"
 #include "ui/data/choose/fileaccept.h"
+#include "ui/data/choose/filechooser.h"
 #include "ui/data/choose/filehist.h"
 #include "ui/data/choose/filesel.h"
 
@@ -33,12 +34,46 @@ void accept(const std::vector<std::string>& args) {
     std::printf("refused\n");
 }
 
+// choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] MASK: the
+// dialog's answer and the chosen name, or the marked files one a line.
+int choose(const std::vector<std::string>& args) {
+  bool folderMode = false;
+  std::size_t i = 1;
+  for (; i + 1 < args.size(); ++i) {
+    if (args[i] == "--folder") {
+      folderMode = true;
+    } else if (args[i] == "--sort" && i + 2 < args.size()) {
+      fileSelSetSort(static_cast<int>(demoNumber(args[++i])));
+    } else if (args[i] == "--restrict" && i + 3 < args.size() && args[i + 2] == "--folders") {
+      fileSelSetRestrict(static_cast<int>(demoNumber(args[i + 1])), args[i + 3].c_str());
+      i += 3;
+    } else {
+      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] MASK");
+    }
+  }
+  if (i + 1 != args.size()) throw DemoUsage("choose wants a MASK");
+  appSeams.toolsSettingsInit();
+  conOpen(-1);
+  char result[260] = {};
+  const int answer = folderMode ? fileSelFolder("Folder", result, args[i].c_str())
+                                : fileSelChoose("File", result, args[i].c_str());
+  std::printf("%d %s\n", answer, result);
+  char name[260];
+  while (fileSelNextMarked(name, sizeof name) == 0) std::printf("%s\n", name);
+  return answer < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
   *status = 0;
   if (!args.empty() && args[0] == "choose-accept") {
     accept(args);
+    std::fflush(stdout);
+    return true;
+  }
+  if (!args.empty() && args[0] == "choose") {
+    *status = choose(args);
     std::fflush(stdout);
     return true;
   }
@@ -60,11 +95,12 @@ bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
       if (fileHistAdd(nullptr, nullptr, args[i].c_str()) != 0) *status = 1;
     fileHistClose();
   } else if (args[0] == "filehist-pick") {
-    const int x = args.size() > 1 ? static_cast<int>(demoNumber(args[1])) : 0;
-    const int y = args.size() > 2 ? static_cast<int>(demoNumber(args[2])) : 0;
+    int edge[4] = {};
+    for (std::size_t i = 1; i < args.size() && i <= 4; ++i)
+      edge[i - 1] = static_cast<int>(demoNumber(args[i]));
     conOpen(-1);
     char name[sizeof(FileHistRec::file)] = {};
-    const int result = fileHistPick(x, y, name);
+    const int result = fileHistPick(edge[0], edge[1], edge[2], edge[3], name);
     std::printf("%d %s\n", result, name);
   } else {
     for (int32_t i = 0; i < fileHistCount(); ++i) std::printf("%s\n", fileHistRecord(i)->file);

@@ -64,6 +64,12 @@ bool fileSelAllowed(const std::string& path) {
   return false;
 }
 
+int fileSelRestrictMode() { return restrictMode; }
+
+std::size_t fileSelAllowedCount() { return allowed.size(); }
+
+std::string fileSelFirstAllowed() { return allowed.empty() ? "" : realFolder(allowed.front()); }
+
 bool fileSelAccept(const std::string& name, bool fileMode, std::string* selection) {
   if (name.size() >= sizeof kBtrvPrefix - 1 &&
       strncasecmp(name.c_str(), kBtrvPrefix, sizeof kBtrvPrefix - 1) == 0) {

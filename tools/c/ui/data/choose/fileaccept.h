@@ -13,10 +13,16 @@
 // folders, and in file mode an existing folder (which gets "/" added in
 // the selection, so that the next Enter lists it).  An accepted name is the
 // selection.
+// fileSelRestrictMode (): the mode; fileSelAllowedCount (): the folders
+// listed; fileSelFirstAllowed (): the first of them as a real folder
+// ending in "/" (empty when there is none or it does not exist).
 #pragma once
 
 #include <string>
 
 void fileSelSetRestrict(int mode, const char* folders);
 bool fileSelAllowed(const std::string& path);
+int fileSelRestrictMode();
+std::size_t fileSelAllowedCount();
+std::string fileSelFirstAllowed();
 bool fileSelAccept(const std::string& name, bool fileMode, std::string* selection);

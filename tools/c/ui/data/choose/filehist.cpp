@@ -220,7 +220,29 @@ BtrvFile* historyMemFile() {
 
 }  // namespace
 
-int fileHistPick(int x, int y, char* out) {
+namespace {
+
+// The list's edges: a positive value replaces one; a right or bottom edge
+// not given follows its left or top edge, keeping the size.  The rows fill
+// the inside, the column its width.
+void placeHistList(BrowsePanel* browser, int x1, int y1, int x2, int y2) {
+  Panel& p = browser->panel;
+  const int left = x1 > 0 ? x1 : p.x1, top = y1 > 0 ? y1 : p.y1;
+  const int right = x2 > 0 ? x2 : p.x2 + (left - p.x1);
+  const int bottom = y2 > 0 ? y2 : p.y2 + (top - p.y1);
+  if (right - left < 2 || bottom - top < 2) return;
+  p.x1 = static_cast<int16_t>(left), p.y1 = static_cast<int16_t>(top);
+  p.x2 = static_cast<int16_t>(right), p.y2 = static_cast<int16_t>(bottom);
+  ScrollExt& l = browser->list;
+  l.rowX = 1, l.rowY = 1, l.rowHeight = 1;
+  l.rowWidth = static_cast<int16_t>(right - left - 1);
+  l.rows = bottom - top - 1;
+  if (p.fieldCount > 0) p.fields[0].width = l.rowWidth;
+}
+
+}  // namespace
+
+int fileHistPick(int x1, int y1, int x2, int y2, char* out) {
   constexpr int kEnter = 13, kEsc = 27;
   if (!history.open) return kEsc;
   ResLib* library = toolsResLib();
@@ -237,7 +259,8 @@ int fileHistPick(int x, int y, char* out) {
   void* const values[] = {pickedFileText};
   browseInit(browser, setup, values, 1);
   FileHistRec picked{};
-  const bool chosen = browsePickRecord(browser, x > 0 ? x : -2, y > 0 ? y : 0, 0, &picked) == 0;
+  placeHistList(browser, x1, y1, x2, y2);
+  const bool chosen = browsePickRecord(browser, -2, 0, 0, &picked) == 0;
   browseFree(browser);
   btrvClose(&mem);
   if (chosen && out) std::memcpy(out, picked.file, sizeof picked.file);

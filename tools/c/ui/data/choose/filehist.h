@@ -25,12 +25,14 @@
 // fileHistFileName (out, size) -> 0: the history's file in the company
 // folder of the application data (no terminal application names a folder
 // of its own here); -1 when it cannot be made or does not fit.
-// fileHistPick (x, y, out) -> 13 after Enter (the chosen name copied to
+// fileHistPick (x1, y1, x2, y2, out) -> 13 after Enter (the chosen name copied to
 // out, 260 bytes, when given), 27 after Esc, when the history is off or not
 // open, or when the list "S_FHIST" of the tools' library cannot be loaded.
 // The list runs over a memory file of the records (newest first) from its
-// first record; Enter and Esc end it, F9 and F8 do nothing.  A positive x
-// or y moves the list's left or top edge there, keeping its size.
+// first record; Enter and Esc end it, F9 and F8 do nothing.  A positive
+// x1, y1, x2 or y2 puts that edge of the list there; a right or bottom edge
+// not given follows the left or top edge, keeping the size; the rows fill
+// the inside and the name column its width.
 #pragma once
 
 #include <cstddef>
@@ -59,4 +61,4 @@ const FileHistRec* fileHistRecord(int32_t index);
 int fileHistFileName(char* out, std::size_t size);
 int fileHistSave(const char* file);
 int fileHistLoad(const char* file);
-int fileHistPick(int x, int y, char* out);
+int fileHistPick(int x1, int y1, int x2, int y2, char* out);

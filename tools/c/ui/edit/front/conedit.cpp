@@ -23,6 +23,7 @@
 #include "ui/con/constate.h"
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
+#include "ui/data/choose/filechooser.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/help/helpshow.h"
@@ -309,10 +310,8 @@ void TKTLConEditor::command(int* key) {
       return;
     case kKeyCtrlO:
     case kKeyAltE: {
-      // No file chooser here: the name is typed.
-      char name[260] = "";
-      if (editable_ && inputBox(kAskFile.data(), FT_STRING, name, sizeof name, 60) == kKeyEnter &&
-          *name)
+      char name[kFileNameRoom] = "";
+      if (editable_ && fileSelChoose(kAskFile.data(), name, "*.*") == 0 && *name)
         openInPane(name);
       *key = 0;
       return;

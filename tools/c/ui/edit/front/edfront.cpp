@@ -28,6 +28,7 @@
 #include "ui/con/constate.h"
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
+#include "ui/data/choose/filechooser.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/paneldraw.h"
@@ -593,7 +594,7 @@ int edfSaveAs(EditWindow* w) {
   if (!(d->flags & kDocUntitled)) std::snprintf(name, sizeof name, "%s", d->fileName.c_str());
   const bool active = w->flags & kEdwActive;
   if (active) edwActivate(w, false);
-  const bool accepted = askText(kNewName.data(), name, sizeof name, 60);
+  const bool accepted = fileSelChoose(kNewName.data(), name, *name ? name : "*.*") == 0;
   if (active) edwActivate(w, true);
   if (!accepted || !*name) return 0;
   if (edwSaveAs(w, name, encodingOf(d)) != 0) {

@@ -13,6 +13,7 @@
 #include "money/cp866lit.h"
 #include "ui/con/keycodes.h"
 #include "ui/dialog/cwinex.h"
+#include "ui/data/choose/filechooser.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/paneldraw.h"
@@ -155,7 +156,12 @@ int leave(Panel* panel, Modes* m) {
 void chooseBanner(Panel* panel, Modes* m) {
   char name[sizeof m->banner];
   copyText(name, sizeof name, m->banner);
-  if (inputBox(kBannerPrompt.data(), FT_STRING, name, sizeof name, 40) != kKeyEnter) return;
+  char chosen[kFileNameRoom] = {};
+  // A name the banner field cannot hold is not taken, never cut.
+  if (fileSelChoose(kBannerPrompt.data(), chosen, *name ? name : "*.*") != 0 ||
+      std::strlen(chosen) >= sizeof name)
+    return;
+  copyText(name, sizeof name, chosen);
   if (!fsExists(name)) {
     msgBox(kNoSuchFile.data());
     return;

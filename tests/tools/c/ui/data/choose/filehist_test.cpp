@@ -193,7 +193,7 @@ TEST(FileHistDemo, ThePickListGivesTheChosenName) {
   kttest::ScopedEnv console("KTCON", "headless:80x25");
   kttest::ScopedEnv tools("KTEXEDIR", kttest::binDir().c_str());
   const std::string condemo = kttest::testBinDir() + "/condemo";
-  EXPECT_EQ(fileHistPick(0, 0, nullptr), 27) << "the history is not open";
+  EXPECT_EQ(fileHistPick(0, 0, 0, 0, nullptr), 27) << "the history is not open";
   std::string out;
   kttest::writeFile(dir.file("kttools.ini"), "USEFILEHISTORY=1\n");
   ASSERT_EQ(kttest::runProgram({condemo, "filehist", "seed"}, &out, dir.path()), 0);
@@ -256,6 +256,40 @@ TEST(FileHistDemo, ThePickListGivesTheChosenName) {
   EXPECT_EQ(lines[4].find(rowStart + "/n/new"), 0u) << screen;
   EXPECT_EQ(lines[5].find(rowStart + "/n/mid"), 0u) << screen;
   EXPECT_EQ(lines[6].find(rowStart + "/n/old"), 0u) << screen;
+  // The list resized by its four edges: the rows fill the inside.
+  struct Edges {
+    std::vector<std::string> args;
+    std::size_t bottom;  // the line of the lower frame
+    std::size_t right;   // the column of the right frame, npos: the old width
+  } resized[] = {
+      {{"2", "3", "40", "10"}, 10, 40},
+      {{"5", "5", "0", "8"}, 8, std::string::npos},
+      {{"2", "3", "30", "6"}, 6, 30},
+  };
+  for (const Edges& e : resized) {
+    std::vector<std::string> argv{condemo, "filehist-pick"};
+    argv.insert(argv.end(), e.args.begin(), e.args.end());
+    SCOPED_TRACE(e.args[2] + " " + e.args[3]);
+    EXPECT_EQ(kttest::runProgram(argv, &out, dir.path()), 97);
+    std::vector<std::u32string> rows;
+    const std::string wide = kttest::iconvFromUtf8("UTF-32LE", kttest::readFile(dir.file("dump")));
+    std::u32string all(wide.size() / 4, U' ');
+    std::memcpy(all.data(), wide.data(), all.size() * 4);
+    for (std::size_t at = 0, end; at < all.size(); at = end + 1) {
+      end = all.find(U'\n', at);
+      if (end == std::u32string::npos) end = all.size();
+      rows.push_back(all.substr(at, end - at));
+    }
+    ASSERT_GT(rows.size(), e.bottom);
+    const std::size_t left = std::stoul(e.args[0]);
+    EXPECT_EQ(rows[e.bottom][left], U'╚');
+    EXPECT_EQ(rows[e.bottom - 1][left], U'║');
+    if (e.right != std::string::npos) {
+      EXPECT_EQ(rows[e.bottom][e.right], U'╝');
+      EXPECT_EQ(rows[e.bottom - 1][e.right], U'║');
+      EXPECT_EQ(rows[e.bottom - 1][e.right + 1], U' ');
+    }
+  }
 }
 
 }  // namespace

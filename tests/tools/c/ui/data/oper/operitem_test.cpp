@@ -131,9 +131,10 @@ TEST_F(OperItems, BorrowingCopiesOnlyWhatTheTargetLacks) {
   EXPECT_NE(run({"menu", dir.path(), "5"}).out, "");
 }
 
-// The choosers take a name in an input window: a prepared report opens in
-// the viewer from the text folder, a debug macro (".mac" added when the name
-// has no extension) in the editor; Esc leaves with 0.
+// The choosers take a name in the file chooser, typed or picked from its
+// rows: a prepared report opens in the viewer from the text folder, a debug
+// macro (".mac" added when the name has no extension) in the editor; Esc
+// leaves with 0.
 TEST_F(OperItems, ChoosersOpenTheNamedFile) {
   ASSERT_EQ(mkdir(dir.file("txt").c_str(), 0755), 0);
   kttest::writeFile(dir.file("txt/r.txt"), "report body line\n");
@@ -148,8 +149,10 @@ TEST_F(OperItems, ChoosersOpenTheNamedFile) {
       {{"choose-report", dir.path(), "txt"}, "\"none.txt\" Enter", 97, "",
        "txt/none.txt"},
       {{"choose-report", dir.path(), "txt"}, "Esc", 0, "0\n", ""},
+      {{"choose-report", dir.path(), "txt"}, "Tab Down Enter", 97, "", "report body line"},
       {{"choose-macro", dir.path()}, "\"dbg\" Enter", 97, "", "macro body"},
       {{"choose-macro", dir.path()}, "Esc", 0, "0\n", ""},
+      {{"choose-macro", dir.path()}, "Tab Down Down Enter", 97, "", "macro body"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.keys);
