@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ktl/ktcom/ktcomerr.h"
 #include "ktl/ktcom/ktcomobj.h"
 #include "ktl/ktcom/ktcomproc.h"
 #include "ktl/ktcom/ktcomstrm.h"
@@ -1061,6 +1062,10 @@ void biNotOffered() {
   if (requireRcw()) ktlRaiseError(kErrKtcom, "KTCOM not supported");
 }
 
+void biShowKtcomError() {
+  if (requireRcw()) ktcomShowError(ktlArg(0));
+}
+
 struct RcwName {
   int result;
   const char* name;
@@ -1078,7 +1083,7 @@ const RcwName kNames[] = {
     {kValObject, "GetNamedChanel", biNotOffered},
     {kValUndefined, "ClrRmtStubs", biClrRmtStubs},
     {kValObject, "ClrRmtOnRelease", biClrRmtOnRelease},
-    {kValUndefined, "ShowKTCOMError", biNotOffered},
+    {kValUndefined, "ShowKTCOMError", biShowKtcomError},
     {kValBool, "ReadByte", biReadByte},
     {kValBool, "WriteByte", biWriteByte},
     {kValBool, "CreateMarkObj", biCreateMarkObj},
@@ -1134,6 +1139,7 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       ScriptModule* chain = std::exchange(st->importChain, m);
       for (const RcwName& n : kNames) ktlAddProc(n.result, n.name, n.routine, 0);
       ktlRegisterStreamClass();
+      ktcomRegisterErrClass();
       ktlRegisterStreamDocClass();
       st->importChain = chain;
       ktlSetCurModule(cur);

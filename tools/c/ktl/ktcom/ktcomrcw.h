@@ -34,9 +34,11 @@
 // An array goes as a nested block and comes back as a new TArray.  A
 // script class instance or native class instance goes as its wrapper stub
 // (ktcomwrap.h, one per object while it lives) and comes back as itself.
-// Channels and ShowKTCOMError answer "KTCOM not supported".
+// ShowKTCOMError shows a TKtComErr (ktcomerr.h).  Channels answer "KTCOM
+// not supported".
 //
-// The module also registers the script class TStream (ktlstream.h).
+// The module also registers the script classes TStream (ktlstream.h) and
+// TKtComErr.
 //
 // ktcomRcwModule makes the internal module "RCW" for the state once
 // (answering the existing one after) and registers its built-ins with

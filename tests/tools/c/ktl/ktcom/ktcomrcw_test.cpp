@@ -275,4 +275,24 @@ TEST(KtcomRcw, WrapperStubsAnswerUnknownNamesAndHostCalls) {
                "error 42 @(3,-1): ERROR 42: Ошибка выполнения inside\r\n"}});
 }
 
+// A failed call leaves its errors in a TKtComErr as the Err value;
+// ShowKTCOMError hands them back to the runtime under its lock and shows
+// them (message 129); anything else it leaves alone.  The printer shows
+// the bridge error of an error nobody handled.
+TEST(KtcomRcw, FailedCallsLeaveATKtComErrThatShowKTCOMErrorShows) {
+  const std::string handled = made(
+      "MACRO T()\n  o.Count = 5;\nONERROR (e)\n  VAR k = e.Err;\n"
+      "  PrintLn(k.Count(), \" \", k.Code(0), \" \", k.Level(0), \" \", k.Message(0));\n"
+      "  PrintLn(k.Code(1), \" \", k.Level(1), \" \", k.Message(1));\n"
+      "  PrintLn(\"[\", k.Message(\"x\"), \"] \", k.Code(\"x\"), \" \", k.Code(2));\n"
+      "  ShowKTCOMError(k); ShowKTCOMError(e); ShowKTCOMError(1); ShowKTCOMError();\n"
+      "END;\nT();\n");
+  const std::string unhandled = made("o.Count = 5;\n");
+  Row a{handled.c_str(), "2 1 2 test error 1\r\n4 10 Count is read-only\r\n[] 0 0\r\n"};
+  a.shown = "SHOWN 1 [4:10:Count is read-only] lock 1\n";
+  Row b{unhandled.c_str(), "@(2): ERROR 40: доступ к свойству или методу Count\n", 2};
+  b.shown = "SHOWN 1 [4:10:Count is read-only] lock 0\n";
+  expectRuns({a, b});
+}
+
 }  // namespace

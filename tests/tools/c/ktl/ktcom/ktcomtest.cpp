@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -547,12 +548,35 @@ int32_t appReleaseRegistered(IKtObj*, IKtObj*, int32_t* count) {
   return --*count;
 }
 KtComEnv* appEnv(IKtObj*) { return ktcomTestEnv(); }
+// 40: the errors of a buffer become the list again; the buffer is kept.
+int32_t appRestoreErrors(IKtObj*, const uint8_t* buffer) {
+  if (!buffer) return kKtRefused;
+  uint16_t count;
+  std::memcpy(&count, buffer, 2);
+  const uint8_t* p = buffer + 2;
+  for (uint16_t i = 0; i < count; ++i) p += 10 + (p[8] | p[9] << 8);
+  stats.restored.assign(buffer, p);
+  errors.clear();
+  p = buffer + 2;
+  for (uint16_t i = 0; i < count; ++i) {
+    RecordedError e;
+    uint16_t len;
+    std::memcpy(&e.code, p, 4);
+    std::memcpy(&e.level, p + 4, 4);
+    std::memcpy(&len, p + 8, 2);
+    e.text.assign(reinterpret_cast<const char*>(p + 10), len);
+    errors.push_back(std::move(e));
+    p += 10 + len;
+  }
+  return 0;
+}
 const auto kAppSlots = tableOf<80>({{0, ktSlotOf(one)},
                                     {1, ktSlotOf(one)},
                                     {4, ktSlotOf(appEnv)},
                                     {5, ktSlotOf(appUnregister)},
                                     {24, ktSlotOf(appClearRemote)},
                                     {25, ktSlotOf(appNewArgs)},
+                                    {40, ktSlotOf(appRestoreErrors)},
                                     {71, ktSlotOf(appLock)},
                                     {79, ktSlotOf(appReleaseRegistered)}},
                                    false);
@@ -573,6 +597,7 @@ std::vector<ClearEntry> clearCallbacks;
 KtComEnv envObj;
 KtComTestFactory otherFactory = nullptr;
 int32_t envVersionValue = 13;
+int32_t longErrorText = 0;
 int32_t envVersion(KtComEnv*) { return envVersionValue; }
 IKtComApp* envApp(KtComEnv*) { return &appObj; }
 int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char*,
@@ -597,6 +622,11 @@ int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, cons
   return kKtErrInfoSet;
 }
 int32_t envChannel() { return 0; }
+const char* envErrorText(KtComEnv*, int32_t code, char* buffer, int32_t size, int32_t cp) {
+  std::snprintf(buffer, size_t(size), "test error %d%s%s", code, cp ? " ansi" : "",
+                std::string(size_t(longErrorText), 'x').c_str());
+  return buffer;
+}
 const char* envUser(KtComEnv*, char* buffer) {
   std::strcpy(buffer, "tester");
   return buffer;
@@ -632,6 +662,7 @@ const auto kEnvSlots = tableOf<46>({{0, ktSlotOf(envVersion)},
                                     {25, ktSlotOf(envChannel)},
                                     {26, ktSlotOf(envUser)},
                                     {27, ktSlotOf(envHome)},
+                                    {30, ktSlotOf(envErrorText)},
                                     {29, ktSlotOf(envAddClear)},
                                     {36, ktSlotOf(envChannel)},
                                     {41, ktSlotOf(envRemoveClear)},
@@ -697,3 +728,4 @@ int ktcomTestHostLocks() { return hostLocks; }
 
 void ktcomTestSetFactory(KtComTestFactory factory) { otherFactory = factory; }
 void ktcomTestSetVersion(int32_t version) { envVersionValue = version; }
+void ktcomTestSetLongErrorText(int32_t extra) { longErrorText = extra; }

@@ -6,8 +6,11 @@
 // with a buffer of the extra word's size), 23/25/36 channels (0, nothing
 // made), 26 user name "tester", 27 home "/home/tester", 29/41 the clear
 // callbacks (fired by ktcomTestFireClear), 44/45 interlocked counts.
+// Environment slot 30 gives "test error CODE" (" ansi" after it with
+// code-page flag 1, then as many 'x' as ktcomTestSetLongErrorText asks).
 // Application slots: 5 unregisterStub, 24 clearRemoteStubs, 25 newArgs
-// (an open result marks element 0 by reference),
+// (an open result marks element 0 by reference), 40 the errors of a
+// buffer become the list (the buffer kept in the statistics),
 // 71 the lock (a recursive mutex; enter gives the context), 79
 // releaseRegistered.  Every other slot answers 3.  The context gives the
 // error list (IKtErrInfo: 5 count, 6 clear, 7 set, 8/9/10 level, code,
@@ -47,6 +50,7 @@ struct KtComTestStats {
   int invokes = 0;
   int sinkCalls = 0;
   std::vector<intptr_t> clearCallbacks;  // data words registered (29), removed ones dropped
+  std::vector<uint8_t> restored;          // the last error buffer handed back (40)
 };
 
 KtComEnv* ktcomTestEnv();
@@ -73,3 +77,5 @@ void ktcomTestSetFactory(KtComTestFactory factory);
 // The version slot 0 of the environment answers (13 at the start).
 void ktcomTestSetVersion(int32_t version);
 int ktcomTestHostLocks();
+// 'x' characters appended to the text of environment slot 30.
+void ktcomTestSetLongErrorText(int32_t extra);
