@@ -372,7 +372,7 @@ void ktlPrintError(const ScriptErrRec* rec) {
   const bool hasErrText = errValue && errValue->type != kValUndefined && !hasBridge;
   if (hasBridge) errText[0] = '\0';
   const bool hasExtra = e && (e->extra[0] || e->extraCode1 || e->extraCode2);
-  ScriptErrShow show{2,       hasBridge, hasErrText, hasExtra, bridgeSource,
+  ScriptErrShow show{2,          hasBridge, hasErrText, hasExtra, bridgeSource,
                      bridgeCode, errText,   &extra,     rec,      errValue};
   st->debuggerResult = nullptr;
   const int answer = ktlHostMsg(kMsgShowError, &show);

@@ -73,9 +73,7 @@ class BridgeError : public ktltest::RunTest {
     ktlValInit(&v);
     return v;
   }
-  bool lockBalanced() const {
-    return ktcomTestStats().lockEnters == ktcomTestStats().lockLeaves;
-  }
+  bool lockBalanced() const { return ktcomTestStats().lockEnters == ktcomTestStats().lockLeaves; }
 
   int gui = 0;
   bool unwind = false;

@@ -41,22 +41,17 @@ int32_t i32At(const uint8_t* p) {
   return v;
 }
 
-// The recorded errors of the source's context, in the buffer form; null
-// when there are none.
-uint8_t* copyErrors(KtComEnv* source) {
-  if (!source) return nullptr;
-  TKtComLockGuard lock(source);
-  TKtObjPtr info;
-  if (!lock.context() || ktContextErrorInfo(lock.context(), info.out()) != 0 || !info)
-    return nullptr;
-  const int32_t n = ktErrCount(info.get());
+// The errors of an error list in the buffer form; null when there are
+// none.
+uint8_t* copyList(IKtErrInfo* info) {
+  const int32_t n = ktErrCount(info);
   if (n <= 0) return nullptr;
   const uint16_t count = uint16_t(n > 0xFFFF ? 0xFFFF : n);
   std::vector<uint8_t> bytes(2);
   std::memcpy(bytes.data(), &count, 2);
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t code = ktErrCode(info.get(), i), level = ktErrLevel(info.get(), i);
-    const char* text = ktErrText(info.get(), i, 0);
+    const int32_t code = ktErrCode(info, i), level = ktErrLevel(info, i);
+    const char* text = ktErrText(info, i, 0);
     size_t len = text ? std::strlen(text) : 0;
     if (len > size_t(kKtComErrTextMax)) len = kKtComErrTextMax;
     const uint16_t len16 = uint16_t(len);
@@ -70,6 +65,16 @@ uint8_t* copyErrors(KtComEnv* source) {
   auto* out = new (std::nothrow) uint8_t[bytes.size()];
   if (out) std::memcpy(out, bytes.data(), bytes.size());
   return out;
+}
+
+// The recorded errors of the source's context.
+uint8_t* copyErrors(KtComEnv* source) {
+  if (!source) return nullptr;
+  TKtComLockGuard lock(source);
+  TKtObjPtr info;
+  if (!lock.context() || ktContextErrorInfo(lock.context(), info.out()) != 0 || !info)
+    return nullptr;
+  return copyList(info.get());
 }
 
 // Entry i of a buffer: its code, level and text (not terminated).
@@ -215,6 +220,20 @@ void* ktcomErrNew(KtComEnv* source, int32_t code) {
   return object;
 }
 
+void* ktcomErrFromObject(IKtObj* error) {
+  TKtObjPtr info;
+  if (!error || !ktGetInterface(error, kIidErrObj, info.out())) return nullptr;
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !ktcomRcwModule(st)) return nullptr;
+  void* object = extInstanceCreate(extClassOf(&errClass), nullptr);
+  ErrData* t = errDataOf(object);
+  if (!t) return object;
+  t->source = ktEnv(info.get());
+  t->buffer = copyList(info.get());
+  t->code = t->buffer ? i32At(t->buffer + 2) : kKtErrInfoSet;
+  return object;
+}
+
 bool ktcomErrOf(const ScriptValue* cell, KtComEnv** source, int32_t* code) {
   if (!cell || cell->type != kValObject) return false;
   const ErrData* t = errDataOf(cell->p);
@@ -244,8 +263,7 @@ void ktcomSetError(int32_t code) {
 
 void ktlShowBridgeError(const TKtlError* error) {
   KtlBridgeErrorReq req{};
-  if (error && ktcomErrOf(&error->err, &req.source, &req.code))
-    ktlHostMsg(kMsgBridgeError, &req);
+  if (error && ktcomErrOf(&error->err, &req.source, &req.code)) ktlHostMsg(kMsgBridgeError, &req);
 }
 
 void ktcomShowError(const ScriptValue* err) {

@@ -41,6 +41,11 @@ void ktcomRegisterErrClass();
 // A new TKtComErr (one reference) over the source's recorded errors, or
 // null without a thread state.
 void* ktcomErrNew(KtComEnv* source, int32_t code);
+// A new TKtComErr over an outside error object (interface 10, read as an
+// error list): its environment as the source, its errors copied, its first
+// error's code as the code (1 when it holds none); null when the object
+// has no interface 10.
+void* ktcomErrFromObject(IKtObj* error);
 // Whether the cell holds a TKtComErr; its source and code when it does.
 bool ktcomErrOf(const ScriptValue* cell, KtComEnv** source, int32_t* code);
 // The copied error buffer of a TKtComErr object, or null.

@@ -257,7 +257,13 @@ int32_t argToValue(Rcw* rcw, IKtArgs* block, int32_t i, ScriptValue* cell) {
     case kKtArgObject: {
       if (!e->v.obj) return 0;
       void* wrapped = nullptr;
-      if (wrapNew(rcw, e->v.obj, nullptr, &wrapped) != 0) return kKtRefused;
+      const int32_t code = wrapNew(rcw, e->v.obj, nullptr, &wrapped);
+      // An outside error object becomes a TKtComErr.
+      if (code == kKtNoInterface)
+        wrapped = ktcomErrFromObject(e->v.obj);
+      else if (code != 0)
+        return kKtRefused;
+      if (!wrapped) return kKtRefused;
       ktlValSet(cell, kValObject, wrapped);
       return 0;
     }

@@ -292,7 +292,16 @@ TEST(KtcomRcw, FailedCallsLeaveATKtComErrThatShowKTCOMErrorShows) {
   a.shown = "SHOWN 1 [4:10:Count is read-only] lock 1\n";
   Row b{unhandled.c_str(), "@(2): ERROR 40: доступ к свойству или методу Count\n", 2};
   b.shown = "SHOWN 1 [4:10:Count is read-only] lock 0\n";
-  expectRuns({a, b});
+  // An outside error object coming back from a call is a TKtComErr too.
+  const std::string outside = made(
+      "VAR x = o.MakeError(7, \"bad\", 8, \"worse\");\n"
+      "PrintLn(x.Count(), \" \", x.Code(0), \" \", x.Message(0), \" \", x.Message(1), \" \",\n"
+      "        x.Code(2), \" \", x.Level(2));\n"
+      "VAR y = o.MakeError(); PrintLn(y.Count(), \" \", y.Code(0));\n"
+      "ShowKTCOMError(x);\n");
+  Row c{outside.c_str(), "3 7 test error 7 bad 8 10\r\n1 1\r\n"};
+  c.shown = "SHOWN 7 [7:10:bad] [8:10:worse] lock 1\n";
+  expectRuns({a, b, c});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ktl/ktcom/ktcomobj.h"
@@ -82,6 +83,35 @@ const auto kErrSlots = tableOf<11>({{5, ktSlotOf(errCount)},
                                     {10, ktSlotOf(errText)}},
                                    true);
 ErrList::ErrList(KtComEnv* env) : TestObjBase(env, kErrSlots.data()) {}
+
+// An outside error object: interface 10 reads its own errors as an error
+// list does.  IDispObj it has not.
+class ErrObj : public TestObjBase {
+ public:
+  ErrObj(KtComEnv* env, std::vector<RecordedError> list);
+  const char* className() const override { return "TTestError"; }
+  IKtObj* findInterface(KtIid id) override {
+    if (id == kIidErrObj) return reinterpret_cast<IKtObj*>(&info);
+    return id == kIidObj ? primary() : nullptr;
+  }
+  KtPart info;
+  std::vector<RecordedError> list;
+};
+ErrObj* errObjOf(IKtObj* o) { return static_cast<ErrObj*>(TKtObjBase::of(o)); }
+int32_t eoCount(IKtObj* o) { return int32_t(errObjOf(o)->list.size()); }
+int32_t eoLevel(IKtObj* o, int32_t i) { return errObjOf(o)->list.at(size_t(i)).level; }
+int32_t eoCode(IKtObj* o, int32_t i) { return errObjOf(o)->list.at(size_t(i)).code; }
+const char* eoText(IKtObj* o, int32_t i, int32_t) {
+  return errObjOf(o)->list.at(size_t(i)).text.c_str();
+}
+const auto kErrObjSlots = tableOf<8>({}, true);
+const auto kErrObjPartSlots = tableOf<11>(
+    {{5, ktSlotOf(eoCount)}, {8, ktSlotOf(eoLevel)}, {9, ktSlotOf(eoCode)}, {10, ktSlotOf(eoText)}},
+    true);
+ErrObj::ErrObj(KtComEnv* env, std::vector<RecordedError> l)
+    : TestObjBase(env, kErrObjSlots.data()), list(std::move(l)) {
+  bindPart(&info, kErrObjPartSlots.data());
+}
 
 // The lock and its context: static objects whose counts are fixed.
 std::recursive_mutex appMutex;
@@ -247,6 +277,7 @@ constexpr Member kMembers[] = {
     {"CallBack", 11, 0, 0x02, 0},
     {"Ask", 12, 0, 0x02, 0},
     {"Describe", 13, 0, 0x02, 0},
+    {"MakeError", 14, 0, 0x02, 0},
 };
 class Meta : public TestObjBase {
  public:
@@ -453,6 +484,21 @@ int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) 
     }
     case 12:
       return args ? ask(args) : kKtRefused;
+    case 14: {
+      // MakeError(code, text, ...): an error object with those errors
+      // (level 10).
+      std::vector<RecordedError> list;
+      const int32_t n = args ? ktArgsCount(args) : 0;
+      for (int32_t k = 1; k + 1 < n; k += 2) {
+        const char* text = ktArgsText(args, k + 1, 0);
+        list.push_back({argInt(args, k), 10, text ? text : ""});
+      }
+      auto* made = new TKtObjImpl<ErrObj>(ktObjEnvSlot(o), std::move(list));
+      made->addRef();
+      const int32_t code = args ? ktArgsSet(args, 0, kKtArgObject, made->primary()) : kKtRefused;
+      ktRelease(made->primary());
+      return code;
+    }
     case 13:
       return args ? describe(args) : kKtRefused;
     case kKtMemberSinkFilter:

@@ -26,7 +26,9 @@
 // with the x that came back), Ask(obj, name, flags, values...) (id 12:
 // the member invoked, element 0 or "error CODE TEXT" back) and
 // Describe(obj) (id 13: "class:properties:methods:first property" of its
-// metadata), these four left out of the metadata, event
+// metadata), MakeError(code, text, ...) (id 14: an error object
+// "TTestError" without IDispObj whose interface 10 reads those errors,
+// level 10, as an error list), these five left out of the metadata, event
 // Changed (id 10, level 1); members -3/-4/-5 record
 // the sink calls; metaInfo gives an IMetaInfo over these members (class
 // "TTestObj", second name "TTestObject"; Name's alternative name "Title").
