@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -594,6 +595,47 @@ int32_t appReleaseRegistered(IKtObj*, IKtObj*, int32_t* count) {
   return --*count;
 }
 KtComEnv* appEnv(IKtObj*) { return ktcomTestEnv(); }
+// The dispatch services stubs forward to.
+int32_t forward(int slot, IKtObj* first, std::vector<intptr_t> words) {
+  stats.forwards.push_back({slot, first, std::move(words)});
+  return 0;
+}
+template <class T>
+intptr_t w(T v) {
+  if constexpr (std::is_pointer_v<T>)
+    return reinterpret_cast<intptr_t>(v);
+  else
+    return intptr_t(v);
+}
+int32_t app37(IKtObj*, IKtObj* s, int32_t id, IKtArgs* a, int32_t mode) {
+  return forward(37, s, {w(id), w(a), w(mode)});
+}
+int32_t app62(IKtObj*, IKtObj* s, int32_t id, int32_t flags, IKtArgs* a, int32_t mode) {
+  return forward(62, s, {w(id), w(flags), w(a), w(mode)});
+}
+int32_t app49(IKtObj*, IKtObj* s, int32_t id, int32_t flags, IKtArgs* a, int32_t mode, IKtObj* cb) {
+  return forward(49, s, {w(id), w(flags), w(a), w(mode), w(cb)});
+}
+int32_t app48(IKtObj*, IKtObj* s, const void* info, const char* name, int32_t* id) {
+  *id = 77;
+  return forward(48, s, {w(info), w(name)});
+}
+int32_t app50(IKtObj*, IKtObj* s, const void* info, const char* cls, int32_t mask, void**) {
+  return forward(50, s, {w(info), w(cls), w(mask)});
+}
+int32_t app53(IKtObj*, IKtObj* s, const void* info, const char* name, int32_t* id,
+              intptr_t* extra) {
+  *id = 78;
+  *extra = 5;
+  return forward(53, s, {w(info), w(name)});
+}
+int32_t app54(IKtObj*, IKtObj* s, intptr_t word) { return forward(54, s, {word}); }
+int32_t app58(IKtObj*, IKtObj* s, intptr_t a, intptr_t b, intptr_t c) {
+  return forward(58, s, {a, b, c});
+}
+int32_t app60(IKtObj*, IKtObj* s, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+  return forward(60, s, {a, b, c, d});
+}
 // 40: the errors of a buffer become the list again; the buffer is kept.
 int32_t appRestoreErrors(IKtObj*, const uint8_t* buffer) {
   if (!buffer) return kKtRefused;
@@ -622,7 +664,16 @@ const auto kAppSlots = tableOf<80>({{0, ktSlotOf(one)},
                                     {5, ktSlotOf(appUnregister)},
                                     {24, ktSlotOf(appClearRemote)},
                                     {25, ktSlotOf(appNewArgs)},
+                                    {37, ktSlotOf(app37)},
                                     {40, ktSlotOf(appRestoreErrors)},
+                                    {48, ktSlotOf(app48)},
+                                    {49, ktSlotOf(app49)},
+                                    {50, ktSlotOf(app50)},
+                                    {53, ktSlotOf(app53)},
+                                    {54, ktSlotOf(app54)},
+                                    {58, ktSlotOf(app58)},
+                                    {60, ktSlotOf(app60)},
+                                    {62, ktSlotOf(app62)},
                                     {71, ktSlotOf(appLock)},
                                     {79, ktSlotOf(appReleaseRegistered)}},
                                    false);

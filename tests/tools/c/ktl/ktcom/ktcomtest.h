@@ -10,7 +10,9 @@
 // code-page flag 1, then as many 'x' as ktcomTestSetLongErrorText asks).
 // Application slots: 5 unregisterStub, 24 clearRemoteStubs, 25 newArgs
 // (an open result marks element 0 by reference), 40 the errors of a
-// buffer become the list (the buffer kept in the statistics),
+// buffer become the list (the buffer kept in the statistics), the
+// dispatch services 37, 48 (id 77), 49, 50, 53 (id 78, extra 5), 54, 58,
+// 60 and 62 recorded as forwards (answering 0),
 // 71 the lock (a recursive mutex; enter gives the context), 79
 // releaseRegistered.  Every other slot answers 3.  The context gives the
 // error list (IKtErrInfo: 5 count, 6 clear, 7 set, 8/9/10 level, code,
@@ -40,6 +42,14 @@
 
 #include "ktl/ktcom/ktcom.h"
 
+// A call of an application service slot: its first argument and the
+// words after it (texts and pointers as words).
+struct KtComTestForward {
+  int slot;
+  IKtObj* first;
+  std::vector<intptr_t> words;
+};
+
 struct KtComTestStats {
   int lockEnters = 0;
   int lockLeaves = 0;
@@ -53,6 +63,7 @@ struct KtComTestStats {
   int sinkCalls = 0;
   std::vector<intptr_t> clearCallbacks;  // data words registered (29), removed ones dropped
   std::vector<uint8_t> restored;          // the last error buffer handed back (40)
+  std::vector<KtComTestForward> forwards;  // 37, 48, 49, 50, 53, 54, 58, 60, 62
 };
 
 KtComEnv* ktcomTestEnv();
