@@ -20,6 +20,7 @@
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextclass.h"
+#include "ktl/ktlhostmsg.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
@@ -34,6 +35,8 @@ namespace {
 
 constexpr uint16_t kInternalModule = 3;
 constexpr int32_t kErrCreateObject = 56;
+// Host message 87: word 0 of the record receives the host's handler record.
+constexpr int kMsgAskHostHandler = 87;
 constexpr uint32_t kParmByRef = 0x2400;
 constexpr uint32_t kParmShortByRef = 0x4000;
 
@@ -888,6 +891,35 @@ void namesInto(const char* name, int32_t mask, bool methods) {
 void biGetObjProps() { namesInto("GetObjProps", 0x11, false); }
 void biGetObjMethods() { namesInto("GetObjMethods", 0x80, true); }
 
+// Whether the where parameter asks for a remote object: BOOL false while
+// a remote terminal is present (host message 45).
+bool remoteWanted() {
+  ScriptValue* where = nullptr;
+  if (!ktlGetParm(3, &where) || where->type != kValBool || where->bytes[0] != 0) return false;
+  return ktlHostMsg(kMsgStandAlone, nullptr) != 0;
+}
+
+// Element 0 of the block for the host's own class "TRcwHost": in process
+// the host's handler record (message 87) as a host object; remotely a word
+// of flags: 1 statement events (76), 2 a graphical host (48), 4 a host
+// running SQL itself (138).  It is a value given, not a result to copy
+// back: its flags are 0.
+int32_t rcwHostElement(IKtArgs* block, bool remote) {
+  int32_t code = 0;
+  if (!remote) {
+    void* handler[2] = {nullptr, nullptr};
+    ktlHostMsg(kMsgAskHostHandler, handler);
+    code = ktArgsSet(block, 0, kKtArgHostObject, &handler[0]);
+  } else {
+    int32_t flags = 0;
+    if (ktlHostMsg(kMsgStatementEvents, nullptr) != 0) flags |= 1;
+    if (ktlHostMsg(kMsgGui, nullptr) != 0) flags |= 2;
+    if (ktlHostMsg(kMsgHostRunsSql, nullptr) != 0) flags |= 4;
+    code = ktArgsSet(block, 0, kKtArgI32, &flags);
+  }
+  return code == 0 ? ktArgsSetFlags(block, 0, 0) : code;
+}
+
 void biCreateObject() {
   Rcw* rcw = requireRcw();
   if (!rcw) return;
@@ -895,14 +927,20 @@ void biCreateObject() {
   const char* what = cls.empty() ? "KTCOM class" : cls.c_str();
   int32_t code = kKtRefused;
   if (!module.empty()) {
+    const bool remote = remoteWanted();
     TKtComLockGuard lock(rcw->env());
     TKtObjPtr block;
     code = ktlParmCount() > 4 ? argsFromCall(rcw, nullptr, 4, &block) : 0;
+    if (code == 0 && strcasecmp(cls.c_str(), "TRcwHost") == 0) {
+      IKtArgs* made = nullptr;
+      if (!block && ktAppNewArgs(ktEnvApp(rcw->env()), 0, 0, 0, &made) == 0) block.reset(made);
+      code = block ? rcwHostElement(block.get(), remote) : kKtRefused;
+    }
     TKtObjPtr object;
     if (code == 0)
       code = ktEnvCreateObject(rcw->env(), module.c_str(), cls.c_str(),
-                               parameter.empty() ? nullptr : parameter.c_str(), 6, object.out(), 1,
-                               nullptr, block.get(), -6);
+                               parameter.empty() ? nullptr : parameter.c_str(), 6, object.out(),
+                               remote ? 0 : 1, nullptr, block.get(), -6);
     if (code == 0 && block) code = argsToCall(rcw, block.get(), 4, nullptr);
     void* wrapped = nullptr;
     if (code == 0 && object) code = wrapNew(rcw, object.get(), cls.c_str(), &wrapped);

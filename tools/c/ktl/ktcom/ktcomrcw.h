@@ -19,8 +19,11 @@
 // parameters from index 1 as elements 1 on, by-reference parameters
 // (flags 0x2400, 16-bit with 0x4000) copied back.  A failure records its
 // code (ktcomSetError) and answers -1.  CreateObject asks environment slot
-// 19 (kind 6, local, extra -6) and raises 56 with the class name ("KTCOM
-// class" for none); PrintObject, GetObjProps and GetObjMethods read the
+// 19 (kind 6, extra -6; remote when its where parameter is FALSE and host
+// message 45 reports a terminal, else local) and raises 56 with the class
+// name ("KTCOM class" for none); the host's class "TRcwHost" gets element
+// 0: in process the host's handler record (message 87) as a host object,
+// remotely the word of flags 1 (message 76), 2 (48) and 4 (138); PrintObject, GetObjProps and GetObjMethods read the
 // object's metadata (mask 4095) and raise 42 with their names for an
 // object that is no wrapper.  ReadByte and WriteByte move one byte
 // through a wrapped IKtStream; CreateMarkObj writes its parameters in the

@@ -196,6 +196,9 @@ int32_t argsSet(IKtObj* o, int32_t i, KtArgType type, const void* value) {
     case kKtArgDecimal:
       if (value) std::memcpy(&el->e.v.i64, value, 8);
       break;
+    case kKtArgHostObject:
+      if (value) std::memcpy(&el->e.v.i64, value, sizeof(void*));
+      break;
     case kKtArgNumeric:
     case kKtArgDateTime:
       if (value) std::memcpy(el->e.v.raw, value, 16);
@@ -698,8 +701,16 @@ int32_t longErrorText = 0;
 int32_t envVersion(KtComEnv*) { return envVersionValue; }
 IKtComApp* envApp(KtComEnv*) { return &appObj; }
 int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, const char*,
-                        int32_t kind, IKtObj** out, int32_t, IKtObj*, IKtArgs*, intptr_t extra) {
+                        int32_t kind, IKtObj** out, int32_t local, IKtObj*, IKtArgs* args,
+                        intptr_t extra) {
   *out = nullptr;
+  KtComTestCreate made{cls ? cls : "", local, -1, 0, 0};
+  if (KtArgElem* e = args ? ktArgsElement(args, 0) : nullptr) {
+    made.type0 = e->type & 0x1F;
+    made.value0 = made.type0 == kKtArgI32 ? e->v.i32 : e->v.i64;
+    made.flags0 = ktArgsFlags(args, 0);
+  }
+  stats.creates.push_back(made);
   if (cls && kind == 26 && std::strcmp(cls, "$KTMK") == 0) {
     auto* m = new TKtObjImpl<MarkObj>(env, int32_t(extra));
     m->addRef();

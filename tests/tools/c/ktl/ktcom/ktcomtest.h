@@ -50,6 +50,16 @@ struct KtComTestForward {
   std::vector<intptr_t> words;
 };
 
+// A createObject call (slot 19): the class, the local flag and element 0
+// of the block (-1 type without a block).
+struct KtComTestCreate {
+  std::string cls;
+  int32_t local;
+  int32_t type0;
+  int64_t value0;
+  uint8_t flags0;
+};
+
 struct KtComTestStats {
   int lockEnters = 0;
   int lockLeaves = 0;
@@ -64,6 +74,7 @@ struct KtComTestStats {
   std::vector<intptr_t> clearCallbacks;  // data words registered (29), removed ones dropped
   std::vector<uint8_t> restored;          // the last error buffer handed back (40)
   std::vector<KtComTestForward> forwards;  // 37, 48, 49, 50, 53, 54, 58, 60, 62
+  std::vector<KtComTestCreate> creates;
 };
 
 KtComEnv* ktcomTestEnv();
