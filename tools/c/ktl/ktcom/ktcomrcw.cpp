@@ -716,6 +716,43 @@ int32_t rcwDetachAll(IKtObj* o) {
 }
 
 // The slots not offered yet refuse.
+// Slots 9 and 10: a wrapper script object into and out of the list (once
+// each; anything but a wrapper is refused).
+int32_t rcwAddWrapper(IKtObj* o, void* script) {
+  if (!isWrapper(script)) return kKtRefused;
+  Rcw* rcw = rcwOf(o);
+  Wrapper* w = wrapOf(script);
+  for (Wrapper* k : rcw->wrappers)
+    if (k == w) return 0;
+  rcw->wrappers.push_back(w);
+  w->rcw = rcw;
+  return 0;
+}
+int32_t rcwRemoveWrapper(IKtObj* o, void* script) {
+  if (!isWrapper(script)) return kKtRefused;
+  std::vector<Wrapper*>& list = rcwOf(o)->wrappers;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == wrapOf(script)) {
+      list.erase(list.begin() + long(i));
+      break;
+    }
+  return 0;
+}
+// Slots 11 and 12: the current call's parameters into a new block and its
+// by-reference elements back.
+int32_t rcwArgsFromCall(IKtObj* o, const ScriptValue* result, int32_t first, IKtArgs** out) {
+  if (!out) return kKtRefused;
+  *out = nullptr;
+  TKtObjPtr block;
+  const int32_t code = argsFromCall(rcwOf(o), result, first, &block);
+  if (!block) return code != 0 ? code : kKtRefused;
+  *out = block.take();
+  return code;
+}
+int32_t rcwArgsToCall(IKtObj* o, IKtArgs* block, int32_t first, ScriptValue* result) {
+  return block ? argsToCall(rcwOf(o), block, first, result) : kKtRefused;
+}
+void rcwDelete(IKtObj* o, int32_t flags) { TKtObjBase::of(o)->deletingDestructor(flags); }
 int32_t rcwRefused(IKtObj*) { return kKtRefused; }
 constexpr int kRcwSlotCount = 24;
 struct RcwTable {
@@ -726,6 +763,11 @@ struct RcwTable {
       slots[i] = i < int(std::size(head)) ? head[i] : ktSlotOf(rcwRefused);
     slots[7] = ktSlotOf(rcwAddScriptStub);
     slots[8] = ktSlotOf(rcwRemoveScriptStub);
+    slots[9] = ktSlotOf(rcwAddWrapper);
+    slots[10] = ktSlotOf(rcwRemoveWrapper);
+    slots[11] = ktSlotOf(rcwArgsFromCall);
+    slots[12] = ktSlotOf(rcwArgsToCall);
+    slots[13] = ktSlotOf(rcwCellsFromArgs);
     slots[14] = ktSlotOf(rcwArgsFromCells);
     slots[15] = ktSlotOf(rcwFreeCells);
     slots[16] = ktSlotOf(rcwAddClearHandler);
@@ -735,6 +777,7 @@ struct RcwTable {
     slots[20] = ktSlotOf(rcwRemoveProcStub);
     slots[21] = ktSlotOf(rcwDetachAll);
     slots[22] = ktSlotOf(rcwCellsFromArgs);
+    slots[23] = ktSlotOf(rcwDelete);
   }
 };
 const RcwTable kRcwTable;

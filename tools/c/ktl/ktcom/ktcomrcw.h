@@ -9,7 +9,10 @@
 // arguments.
 //
 // With an environment the RCW (class "TKtlWrpHost", interfaces 1 and 102;
-// slot 5 wraps, slot 6 unwraps) is made once per thread, registers its
+// slot 5 wraps, slot 6 unwraps, 9 and 10 add and remove a wrapper in its
+// list, 11 and 12 build a block from the current call and copy its
+// by-reference elements back, 13 is 22, 23 its deleting destructor) is
+// made once per thread, registers its
 // clear callback from version 13 on, and ends with the module "RCW"
 // (remote stubs cleared).  A KTCOM object becomes one wrapper script
 // object per RCW, named "RCW\" + its class; its members are reached by
