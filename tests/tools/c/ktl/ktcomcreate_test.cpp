@@ -9,6 +9,8 @@
 #include "ktcomtest.h"
 #include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlhostsvc.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlobject.h"
 #include "ktlbitest.h"
 
 namespace {
@@ -102,6 +104,29 @@ TEST_F(CreateRule, TheHostClassGetsTheHandlerRecordOrTheHostsFlags) {
   EXPECT_EQ(run("VAR o = CreateObject(\"host\", \"TRcwHost\", \"\", true, 5);\n"), "");
   ASSERT_EQ(ktcomTestStats().creates.size(), 1u);
   EXPECT_EQ(ktcomTestStats().creates[0].type0, kKtArgHostObject);
+}
+
+// A wrapper's class test (its table slot 9) takes the script class named
+// by its class name, and that class's bases.
+TEST_F(CreateRule, AWrapperIsOfTheScriptClassOfItsNameAndItsBases) {
+  EXPECT_EQ(run("CLASS TBase\nEND;\nCLASS (TBase) TTestObj\nEND;\nCLASS Other\nEND;\n"
+                "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\");\n"),
+            "");
+  ScriptSymbol* o = ktlFindGlobal("o");
+  ASSERT_NE(o, nullptr);
+  ScriptValue* cell = ktlGlobalCell(o);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->type, kValObject);
+  const ExtObjTable* t = ktlObjTable(cell->p);
+  ASSERT_NE(t->optional9, nullptr);
+  const struct {
+    const char* cls;
+    int32_t yes;
+  } rows[] = {{"TTestObj", 1}, {"TBase", 1}, {"Other", 0}};
+  for (const auto& r : rows)
+    EXPECT_EQ(t->optional9(cell->p, reinterpret_cast<intptr_t>(ktlFindGlobal(r.cls))), r.yes)
+        << r.cls;
+  EXPECT_EQ(t->optional9(cell->p, 0), 0);
 }
 
 }  // namespace

@@ -433,6 +433,22 @@ const char* wrapClassName(void* o) {
   }
   return w->className.empty() ? "RCW" : w->className.c_str();
 }
+
+// Slot 9: whether the class symbol is the script class named by the
+// wrapper's class name, its "RCW\" prefix dropped, or one of its bases.
+int32_t wrapIsClass(void* o, intptr_t word) {
+  auto* wanted = reinterpret_cast<ScriptSymbol*>(word);
+  const char* name = wrapClassName(o);
+  if (!wanted || std::strncmp(name, "RCW\\", 4) != 0) return 0;
+  ScriptSymbol* s = ktlFindSymbol(name + 4, nullptr);
+  for (int depth = 0; s && depth < 64; ++depth) {
+    if (s == wanted) return 1;
+    if (s->kind != kSymClass) break;
+    ScriptScopePart* part = ktlScopePart(s);
+    s = part ? part->baseClass : nullptr;
+  }
+  return 0;
+}
 const char* emptyName(void*) { return ""; }
 uint32_t wrapIdentity(void* o) { return uint32_t(reinterpret_cast<uintptr_t>(wrapOf(o)->object)); }
 int32_t bindNone(void*, const char*, void*) { return -1; }
@@ -514,7 +530,7 @@ const ExtObjTable kWrapperTable = {
     get,
     callByName,
     call,
-    nullptr,
+    wrapIsClass,
     one,
     wrapClassName,
     emptyName,

@@ -15,7 +15,8 @@
 // made once per thread, registers its
 // clear callback from version 13 on, and ends with the module "RCW"
 // (remote stubs cleared).  A KTCOM object becomes one wrapper script
-// object per RCW, named "RCW\" + its class; its members are reached by
+// object per RCW, named "RCW\" + its class (its class test takes the
+// script class of that name and its bases); its members are reached by
 // name (idOfName, "_callHost" is -10) or id, each access between the
 // application lock's enter and leave: put (flags 4, the value as element
 // 0), get (3) and call (1; -11 asks interface 21), the current call's
