@@ -6,6 +6,7 @@
 
 #include "ktcomtest.h"
 #include "ktl/ktcom/ktcomobj.h"
+#include "ktl/ktlerror.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlobject.h"
 #include "ktltest.h"
@@ -158,6 +159,34 @@ TEST_F(ThreadRcw, BlockSlotsGoBetweenCellsAndElements) {
     EXPECT_EQ(ktCall<int32_t>(rcw, 15, cells, count), 0);
   }
   ktRelease(two);
+}
+
+// The module's provider table is found by its tag and answers its entries.
+TEST_F(ThreadRcw, TheModulesProviderTableIsFoundByItsTag) {
+  giveEnvironment();
+  ASSERT_NE(ktcomRcwModule(st), nullptr);
+  KtlProviderQuery query{"RCW", nullptr};
+  ASSERT_EQ(ktlHostMsg(kMsgFindProvider, &query), 1);
+  const auto* t = static_cast<const KtlRcwHostTable*>(query.result);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->version(), 3);
+  EXPECT_STREQ(t->tag("x"), "rcw");
+  IRCW* rcw = ktcomThreadRcw();
+  ASSERT_NE(rcw, nullptr);
+  IKtObj* object = ktcomTestNewObj();
+  void* wrapped = nullptr;
+  int32_t isNew = 0;
+  ASSERT_EQ(ktCall<int32_t>(rcw, 5, object, &wrapped, &isNew), 0);
+  ScriptValue number = ktltest::intCell(3);
+  EXPECT_EQ(t->isWrapper(wrapped), 1);
+  EXPECT_EQ(t->isWrapper(&number), 0);
+  EXPECT_EQ(t->isWrapper(nullptr), 0);
+  ktlObjTable(wrapped)->release(wrapped);
+  ktRelease(object);
+  EXPECT_EQ(t->errorObject(nullptr), nullptr);
+  EXPECT_EQ(t->sinkCreate(st, nullptr, "s"), nullptr);
+  EXPECT_EQ(ktlGuarded([t] { t->raise("boom", 5); }), 4);
+  EXPECT_EQ(ktlErrObj()->code, 42);
 }
 
 }  // namespace

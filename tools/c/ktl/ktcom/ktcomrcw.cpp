@@ -1197,6 +1197,21 @@ const RcwName kNames[] = {
 
 void rcwModuleDone() { endThreadRcw(); }
 
+// The module's provider table.
+int32_t htVersion() { return 3; }
+const char* htTag(const char*) { return "rcw"; }
+int32_t htRaise(const char* text, int32_t code) { return ktcomRaise(kErrKtcom, text, code); }
+int32_t htTransferError() {
+  IRCW* rcw = ktcomThreadRcw();
+  return rcw ? ktcomTransferError(ktEnv(rcw)) : kKtRefused;
+}
+void* htSinkCreate(ScriptThreadState*, void*, const char*) { return nullptr; }
+void htSinkDelete(void*) {}
+int32_t htIsWrapper(void* script) { return isWrapper(script) ? 1 : 0; }
+const KtlRcwHostTable kHostTable = {htVersion,    htTag,           ktcomSetError,
+                                    htRaise,      htTransferError, ktcomErrFromObject,
+                                    htSinkCreate, htSinkDelete,    htIsWrapper};
+
 }  // namespace
 
 IRCW* ktcomThreadRcw() {
@@ -1244,6 +1259,7 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       ktlRegisterStreamClass();
       ktcomRegisterErrClass();
       ktlRegisterStreamDocClass();
+      ktlHostMsg(kMsgRegisterProvider, const_cast<KtlRcwHostTable*>(&kHostTable));
       st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);

@@ -47,6 +47,13 @@
 // The module also registers the script classes TStream (ktlstream.h) and
 // TKtComErr.
 //
+// The module's provider table (message 84 finds it by the tag "rcw"):
+// the version 3, the tag, ktcomSetError, ktcomRaise with error 42, the
+// interpreter's runtime error moved into the KTCOM error information (its
+// code), a TKtComErr from an outside error object, the making and ending
+// of event sinks (none are made here: null), and whether a script object
+// is a KTCOM wrapper (1 or 0).
+//
 // ktcomRcwModule makes the internal module "RCW" for the state once
 // (answering the existing one after) and registers its built-ins with
 // their declared results (OBJECT, BOOL or none).
@@ -58,6 +65,18 @@
 
 inline constexpr int kMsgKtcomPrepare = 144;
 inline constexpr int32_t kErrKtcom = 42;
+
+struct KtlRcwHostTable {
+  int32_t (*version)();
+  const char* (*tag)(const char* name);
+  void (*setError)(int32_t code);
+  int32_t (*raise)(const char* text, int32_t code);
+  int32_t (*transferError)();
+  void* (*errorObject)(IKtObj* error);
+  void* (*sinkCreate)(ScriptThreadState* state, void* handler, const char* name);
+  void (*sinkDelete)(void* sink);
+  int32_t (*isWrapper)(void* script);
+};
 
 IRCW* ktcomThreadRcw();
 // The KTCOM object of a KTCOM wrapper script object, else null (not
