@@ -304,4 +304,16 @@ TEST(KtcomRcw, FailedCallsLeaveATKtComErrThatShowKTCOMErrorShows) {
   expectRuns({a, b, c});
 }
 
+// A stream of the runtime itself: bytes one by one, then as a TStream
+// (native and typed forms) and as the source of a copy.
+TEST(KtcomRcw, AnOutsideStreamIsReadAndWrittenThroughItsInterface) {
+  const std::string source = made(
+      "VAR s = o.MakeStream(\"AB\");\nVAR b = 0;\nVAR r = ReadByte(s, b);\n"
+      "PrintLn(r, \" \", b);\nr = WriteByte(s, 67);\nPrintLn(r, \" \", o.StreamText(s));\n"
+      "VAR t = TStream(s);\nt.SetPos(0, 0);\nVAR x; t.Read(x, V_INTEGER, 2); PrintLn(x);\n"
+      "t.WriteVal(7);\nPrintLn(o.StreamText(s));\n"
+      "t.SetPos(1, 0);\nVAR m = TStream(); r = m.Copy(s);\nPrintLn(r, \" \", m.GetSize());\n");
+  expectRuns({{source.c_str(), "True 65\r\nTrue 4143\r\n17217\r\n41430107000000\r\nTrue 6\r\n"}});
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -282,6 +283,8 @@ constexpr Member kMembers[] = {
     {"Ask", 12, 0, 0x02, 0},
     {"Describe", 13, 0, 0x02, 0},
     {"MakeError", 14, 0, 0x02, 0},
+    {"MakeStream", 15, 0, 0x02, 0},
+    {"StreamText", 16, 0, 0x02, 0},
 };
 class Meta : public TestObjBase {
  public:
@@ -314,6 +317,74 @@ const auto kMetaSlots = tableOf<11>({{5, ktSlotOf(metaClass)},
                                      {8, ktSlotOf(metaMember)}},
                                     true);
 Meta::Meta(KtComEnv* env) : TestObjBase(env, kMetaSlots.data()) {}
+
+// A stream of the runtime over its own bytes: IDispObj answering 3, and
+// IKtStream (interface 8).
+class TestStream : public TestObjBase {
+ public:
+  TestStream(KtComEnv* env, std::string bytes);
+  const char* className() const override { return "TTestStream"; }
+  IKtObj* findInterface(KtIid id) override {
+    if (id == kIidStream) return reinterpret_cast<IKtObj*>(&stream);
+    return id == kIidObj || id == kIidDispObj ? primary() : nullptr;
+  }
+  KtPart stream;
+  std::string bytes;
+  size_t pos = 0;
+};
+TestStream* streamOf(IKtObj* o) { return static_cast<TestStream*>(TKtObjBase::of(o)); }
+int32_t tsRead(IKtObj* o, void* buf, int32_t n, int32_t* got) {
+  TestStream* t = streamOf(o);
+  const size_t k =
+      n <= 0 || t->pos >= t->bytes.size() ? 0 : std::min(size_t(n), t->bytes.size() - t->pos);
+  if (k) std::memcpy(buf, t->bytes.data() + t->pos, k);
+  t->pos += k;
+  if (got) *got = int32_t(k);
+  return 0;
+}
+int32_t tsWrite(IKtObj* o, const void* buf, int32_t n, int32_t* put) {
+  TestStream* t = streamOf(o);
+  if (n < 0) return kKtRefused;
+  if (t->bytes.size() < t->pos + size_t(n)) t->bytes.resize(t->pos + size_t(n));
+  std::memcpy(t->bytes.data() + t->pos, buf, size_t(n));
+  t->pos += size_t(n);
+  if (put) *put = n;
+  return 0;
+}
+int32_t tsSeek(IKtObj* o, int32_t offset, int32_t origin) {
+  TestStream* t = streamOf(o);
+  const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(t->pos) : int64_t(t->bytes.size());
+  if (base + offset < 0) return kKtRefused;
+  t->pos = size_t(base + offset);
+  return 0;
+}
+int32_t tsTell(IKtObj* o, int32_t* pos) {
+  *pos = int32_t(streamOf(o)->pos);
+  return 0;
+}
+int32_t tsSize(IKtObj* o, int32_t* size) {
+  *size = int32_t(streamOf(o)->bytes.size());
+  return 0;
+}
+int32_t tsSetSize(IKtObj* o, int32_t size) {
+  if (size < 0) return kKtRefused;
+  streamOf(o)->bytes.resize(size_t(size));
+  return 0;
+}
+int32_t tsFlush(IKtObj*) { return 0; }
+const auto kTestStreamSlots = tableOf<8>({}, true);
+const auto kTestStreamPartSlots = tableOf<13>({{5, ktSlotOf(tsRead)},
+                                               {6, ktSlotOf(tsWrite)},
+                                               {7, ktSlotOf(tsSeek)},
+                                               {8, ktSlotOf(tsTell)},
+                                               {9, ktSlotOf(tsSize)},
+                                               {10, ktSlotOf(tsSetSize)},
+                                               {11, ktSlotOf(tsFlush)}},
+                                              true);
+TestStream::TestStream(KtComEnv* env, std::string b)
+    : TestObjBase(env, kTestStreamSlots.data()), bytes(std::move(b)) {
+  bindPart(&stream, kTestStreamPartSlots.data());
+}
 
 // TTestObj.
 class TestObj : public TestObjBase {
@@ -505,6 +576,30 @@ int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) 
     }
     case 13:
       return args ? describe(args) : kKtRefused;
+    case 15: {
+      // MakeStream(text): a stream over the text's bytes, at 0.
+      const char* text = args && ktArgsCount(args) > 1 ? ktArgsText(args, 1, 0) : nullptr;
+      auto* made = new TKtObjImpl<TestStream>(ktObjEnvSlot(o), text ? text : "");
+      made->addRef();
+      const int32_t code = args ? ktArgsSet(args, 0, kKtArgObject, made->primary()) : kKtRefused;
+      ktRelease(made->primary());
+      return code;
+    }
+    case 16: {
+      // StreamText(stream): the bytes of a test stream as hex.
+      KtArgElem* e = args && ktArgsCount(args) > 1 ? ktArgsElement(args, 1) : nullptr;
+      if (!e || (e->type & 0x1F) != kKtArgObject || !e->v.obj) return kKtRefused;
+      IKtObj* part = nullptr;
+      if (!ktGetInterface(e->v.obj, kIidStream, &part)) return kKtNoInterface;
+      std::string hex;
+      char b[3];
+      for (unsigned char c : streamOf(part)->bytes) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+      }
+      ktRelease(part);
+      return ktArgsSet(args, 0, kKtArgText, hex.c_str());
+    }
     case kKtMemberSinkFilter:
     case kKtMemberSinkConnect:
     case kKtMemberSinkDisconnect:

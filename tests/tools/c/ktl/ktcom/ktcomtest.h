@@ -30,7 +30,10 @@
 // Describe(obj) (id 13: "class:properties:methods:first property" of its
 // metadata), MakeError(code, text, ...) (id 14: an error object
 // "TTestError" without IDispObj whose interface 10 reads those errors,
-// level 10, as an error list), these five left out of the metadata, event
+// level 10, as an error list), MakeStream(text) (id 15: a stream
+// "TTestStream" over the text's bytes, IDispObj answering 3 and IKtStream)
+// and StreamText(stream) (id 16: its bytes in hex), these seven left out
+// of the metadata, event
 // Changed (id 10, level 1); members -3/-4/-5 record
 // the sink calls; metaInfo gives an IMetaInfo over these members (class
 // "TTestObj", second name "TTestObject"; Name's alternative name "Title").
