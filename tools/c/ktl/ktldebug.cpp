@@ -161,6 +161,38 @@ bool pieceWrite(std::string* pieces, int32_t mode, const char* bytes, int32_t co
   return mode == 0 || mode == 3;
 }
 
+// An object's mode word kept over one member access: message 3 saves it
+// before and restores it after.
+class ModeWordKept {
+ public:
+  explicit ModeWordKept(void* object) : object_(object) {
+    const ExtObjTable* t = ktlObjTable(object);
+    table_ = ktlObjHas(t, 17, t ? t->message : nullptr) ? t : nullptr;
+    if (table_) table_->message(object_, 3, &mode_);
+  }
+  ~ModeWordKept() {
+    if (table_) table_->message(object_, 3, &mode_);
+  }
+  ModeWordKept(const ModeWordKept&) = delete;
+  ModeWordKept& operator=(const ModeWordKept&) = delete;
+
+ private:
+  void* object_;
+  const ExtObjTable* table_;
+  int32_t mode_ = 0;
+};
+
+// Property id of an object read into out, or written from value, under
+// its mode word; false when the object refuses.
+bool memberRead(void* object, int32_t id, ScriptValue* out) {
+  ModeWordKept kept(object);
+  return extObjCall(object, id, 5, 0, nullptr, out) != -1;
+}
+bool memberWrite(void* object, int32_t id, ScriptValue* value) {
+  ModeWordKept kept(object);
+  return extObjCall(object, id, 6, 0, nullptr, value) != -1;
+}
+
 // Stores a value into the viewed element: a frame variable's or global's
 // cell takes a copy.
 bool storeInView(KtlView* v, const ScriptValue* value) {
@@ -170,7 +202,7 @@ bool storeInView(KtlView* v, const ScriptValue* value) {
     ktlValInit(&copy);
     ktlValCopy(value, &copy);
     const bool ok = ktlEnumGet(&v->walk, v->index, 102, &item) == 0 &&
-                    extObjCall(v->walk.object, int32_t(item.reference), 6, 0, nullptr, &copy) != -1;
+                    memberWrite(v->walk.object, int32_t(item.reference), &copy);
     if (ok) ktlValCopy(value, &v->walk.cell);
     ktlValClear(&copy);
     if (ok) v->typeName = typeNameOf(v->cell);
@@ -203,7 +235,7 @@ bool viewStep(KtlView* v) {
   auto* sym = reinterpret_cast<ScriptSymbol*>(item.reference);
   if (v->walk.kind == kEnumObject) {
     ktlValClear(&v->walk.cell);
-    if (extObjCall(v->walk.object, int32_t(item.reference), 5, 0, nullptr, &v->walk.cell) != -1)
+    if (memberRead(v->walk.object, int32_t(item.reference), &v->walk.cell))
       v->cell = &v->walk.cell;
   } else if (v->walk.kind == kEnumSequence) {
     v->cell = reinterpret_cast<ScriptValue*>(item.type);

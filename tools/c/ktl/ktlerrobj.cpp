@@ -238,12 +238,6 @@ int32_t ktlShowError() {
   return source && e ? e->code : -1;
 }
 
-// Code 22 is the user's break.  Other codes would become the bridge's
-// error object, which needs the bridge's error source.
-void ktcomSetError(int32_t code) {
-  if (code == 22) ktlRaiseError(17);
-}
-
 int32_t ktcomRaise(int32_t code, const char* text, int32_t bridgeCode) {
   ktcomSetError(bridgeCode);
   return ktlRaiseError(code, text);

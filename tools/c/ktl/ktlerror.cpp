@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ktl/ktcom/ktcomerr.h"
 #include "ktl/ktlerrtable.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparse.h"
@@ -352,7 +353,6 @@ void ktlPrintError(const ScriptErrRec* rec) {
   // The KTCOM environment record has two words, both filled by the host.
   void* environment[2] = {nullptr, nullptr};
   ktlHostMsg(kMsgErrorSource, environment);
-  void* const source = environment[0];
   TKtlError* e = ktlErrObj();
   ScriptErrExtra extra{e ? e->extra : "", e ? e->extraCode1 : 0, e ? e->extraCode2 : 0};
   const ScriptValue* errValue = e ? &e->err : nullptr;
@@ -366,13 +366,19 @@ void ktlPrintError(const ScriptErrRec* rec) {
     ktlValToTextBuf(&copy, 0, 4, 0, errText, sizeof errText);
     ktlValClear(&copy);
   }
-  const bool hasErrText = errValue && errValue->type != kValUndefined;
+  KtComEnv* bridgeSource = nullptr;
+  int32_t bridgeCode = 0;
+  const bool hasBridge = errValue && ktcomErrOf(errValue, &bridgeSource, &bridgeCode);
+  const bool hasErrText = errValue && errValue->type != kValUndefined && !hasBridge;
+  if (hasBridge) errText[0] = '\0';
   const bool hasExtra = e && (e->extra[0] || e->extraCode1 || e->extraCode2);
-  ScriptErrShow show{2, 0, hasErrText, hasExtra, source, 0, errText, &extra, rec, errValue};
+  ScriptErrShow show{2,          hasBridge, hasErrText, hasExtra, bridgeSource,
+                     bridgeCode, errText,   &extra,     rec,      errValue};
   st->debuggerResult = nullptr;
   const int answer = ktlHostMsg(kMsgShowError, &show);
   if (answer == 0) {
     if (rec->code != kCodeUserBreak) {
+      if (hasBridge) ktlShowBridgeError(e);
       if (hasErrText) ktlHostMsg(kMsgErrText, errText);
       if (hasExtra) ktlHostMsg(kMsgExtraInfo, &extra);
     }

@@ -394,13 +394,33 @@ IKtStream* sourceStream(void* object) {
   return out;
 }
 
+// The COM stream the "ktlx" bridge gives for an object (counted), or null.
+ComStream* ktlxStream(void* object) {
+  KtlProviderQuery query{kKtlxProviderName, nullptr};
+  if (ktlHostMsg(kMsgFindProvider, &query) == 0 || !query.result) return nullptr;
+  const auto* provider = static_cast<const KtlxProvider*>(query.result);
+  void* out = nullptr;
+  if (!provider->comInterface || provider->comInterface(object, &IID_IStream, &out) != 0)
+    return nullptr;
+  return static_cast<ComStream*>(out);
+}
+
 int32_t mCopy(void* d, ScriptValue* result) {
   IKtStream* s = streamOf(d);
   if (!s) return -1;
   void* object = objectArg(1);
   if (!object) return boolOrError(result, false, 0);
   TKtObjPtr from(sourceStream(object));
-  if (!from) return boolOrError(result, true, 0);
+  ComStream* com = from ? nullptr : ktlxStream(object);
+  if (!from && !com) return boolOrError(result, true, 0);
+  // One piece from the source: false on a read error.
+  auto read = [&](void* buffer, int32_t want, int32_t* got) {
+    if (from) return ktStrmRead(from.get(), buffer, want, got) == 0;
+    uint32_t n = 0;
+    const bool ok = com->Read(buffer, uint32_t(want), &n) >= 0 && n <= uint32_t(want);
+    *got = ok ? int32_t(n) : 0;
+    return ok;
+  };
   const bool limited = ktlArgIsInt(2);
   int64_t left = limited ? ktlArgInt(2, 0) : INT64_MAX;
   std::vector<uint8_t> piece(kCopyPiece);
@@ -409,7 +429,7 @@ int32_t mCopy(void* d, ScriptValue* result) {
   while (left > 0) {
     const int32_t want = left < kCopyPiece ? int32_t(left) : kCopyPiece;
     int32_t got = 0;
-    if (ktStrmRead(from.get(), piece.data(), want, &got) != 0) {
+    if (!read(piece.data(), want, &got)) {
       ok = false;
       break;
     }
@@ -420,6 +440,7 @@ int32_t mCopy(void* d, ScriptValue* result) {
     }
     left -= got;
   }
+  if (com) com->Release();
   return boolOrError(result, ok, err);
 }
 

@@ -23,8 +23,18 @@
 
 #include <cstdint>
 
+#include "com/comstream.h"
 #include "ktl/ktcom/ktcom.h"
 #include "ktl/ktlvalue.h"
+
+// Copy(source, count) reads a KTCOM object's stream, a TStream's, or the
+// COM IStream that the "ktlx" bridge gives for any other object: message
+// 84 asks for the provider table of "ktlx", whose comInterface answers 0
+// with a counted interface of the id.
+struct KtlxProvider {
+  int32_t (*comInterface)(void* object, const ComGuid* iid, void** out);
+};
+inline constexpr const char kKtlxProviderName[] = "ktlx";
 
 // Registers "TStream" with the current module.
 void ktlRegisterStreamClass();

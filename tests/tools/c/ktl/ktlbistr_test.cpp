@@ -6,6 +6,7 @@
 #include "ktl/ktlarray.h"
 #include "ktl/ktlbind.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlparm.h"
 #include "ktlbitest.h"
 #include "kttest.h"
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ktl/ktlobject.h"
 #include "ktl/ktlparse.h"
 #include "ktlbitest.h"
 #include "ktltest.h"
@@ -305,6 +308,69 @@ TEST_F(DebugStop, ObjectMembersAreViewedAndWritten) {
   EXPECT_EQ(seen[1], "z INTEGER 4");
   EXPECT_EQ(seen[2], "q STRING s");
   EXPECT_EQ(seen.back(), "none");
+}
+
+// The object's own table with message 3 swapping a mode word of the spy's
+// and the property reads and writes noting the mode they ran under.
+struct ModeSpy {
+  static inline const ExtObjTable* real = nullptr;
+  static inline ExtObjTable table{};
+  static inline int32_t mode = 7;
+  static inline std::vector<std::string> seen;
+  static void install(void* object) {
+    real = ktlObjTable(object);
+    table = *real;
+    table.message = [](void* o, int32_t message, void* data) -> int32_t {
+      if (message != 3) return real->message(o, message, data);
+      std::swap(mode, *static_cast<int32_t*>(data));
+      return 0;
+    };
+    table.getPropById = [](void* o, int32_t id, ScriptValue* out) {
+      seen.push_back("get " + std::to_string(mode));
+      return real->getPropById(o, id, out);
+    };
+    table.setPropById = [](void* o, int32_t id, ScriptValue* value) {
+      seen.push_back("set " + std::to_string(mode));
+      return real->setPropById(o, id, value);
+    };
+    *static_cast<const ExtObjTable**>(object) = &table;
+  }
+  static void remove(void* object) { *static_cast<const ExtObjTable**>(object) = real; }
+};
+
+// Member reads and writes of a view run with the object's mode word saved
+// (message 3 before) and restored (message 3 after).
+TEST_F(DebugStop, ObjectMemberViewsKeepTheObjectsModeWord) {
+  using View = KtlView* (*)(ScriptThreadState*, void*, ScriptValue**, int32_t*, char*, int32_t,
+                            char*, int32_t, char*, int32_t);
+  using Assign = int32_t (*)(ScriptThreadState*, void*, ScriptFrame*, const char*);
+  using Free = void (*)(ScriptThreadState*, KtlView*);
+  ModeSpy::seen.clear();
+  std::vector<int32_t> modes;
+  const auto stop = [&](ScriptFrame* frame) {
+    KtlView* local = apiEntry<View>(12)(st, frame, &cell, &object, name, sizeof name, value,
+                                        sizeof value, type, sizeof type);
+    ScriptValue* o = cell;
+    ModeSpy::install(o->p);
+    KtlView* v = apiEntry<View>(13)(st, o, &cell, &object, name, sizeof name, value, sizeof value,
+                                    type, sizeof type);
+    modes.push_back(ModeSpy::mode);
+    EXPECT_EQ(apiEntry<Assign>(17)(st, v, frame, "5"), 1);
+    modes.push_back(ModeSpy::mode);
+    apiEntry<Free>(16)(st, v);
+    ModeSpy::remove(o->p);
+    apiEntry<Free>(16)(st, local);
+    return 0;
+  };
+  EXPECT_EQ(runStopping("CLASS P\n  VAR z = 4;\nEND;\nMACRO F()\n  VAR o = P();\n"
+                        "  DebugBreak();\n  PrintLn(o.z);\nEND;\nF();\n",
+                        stop),
+            "5\r\n");
+  EXPECT_EQ(modes, (std::vector<int32_t>{7, 7}));
+  ASSERT_FALSE(ModeSpy::seen.empty());
+  EXPECT_EQ(ModeSpy::seen.front(), "get 0");
+  EXPECT_NE(std::find(ModeSpy::seen.begin(), ModeSpy::seen.end(), "set 0"), ModeSpy::seen.end());
+  for (const std::string& s : ModeSpy::seen) EXPECT_EQ(s.back(), '0') << s;
 }
 
 TEST_F(DebugTable, ModuleSourcesAreReadFromTheirFiles) {

@@ -29,9 +29,11 @@
 // line; without it they are stderr lines.  --ktcom-test answers 121 with
 // the test KTCOM runtime's environment and RCW host object (ktcomtest.h)
 // and, after the run of a FILE, writes the runtime's channel calls and
-// "KTCOM: lock ENTERS/LEAVES, objects alive N" to stderr; --ktcom-set
-// configures its channels (ktcomTestChannelSet).  The channel classes of
-// "RCW" come with --ktcom-test.
+// "KTCOM: lock ENTERS/LEAVES, objects alive N" to stderr, then one line per
+// message 129 the run sent: "SHOWN CODE", each recorded error
+// " [CODE:LEVEL:TEXT]" and " lock N" with the locks held while it was
+// shown; --ktcom-set configures its channels (ktcomTestChannelSet).  The
+// channel classes of "RCW" come with --ktcom-test.
 //
 // --host runs FILE under the console script host (ktl/host), the console
 // open: a run object handler in front of the host writes what the script
@@ -95,6 +97,7 @@
 #include "os/osmodule.h"
 #include "files/fssysname.h"
 #include "ktcomtest.h"
+#include "ktl/ktcom/ktcomerr.h"
 #include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
@@ -141,6 +144,7 @@ bool useHost = false;  // --host
 bool hostOnly = false;  // an option that needs --host
 // --ktcom-test: the host gives the test KTCOM environment.
 bool useKtcomTest = false;
+std::vector<std::string> shownBridgeErrors;
 
 int usage(const char* why) {
   if (why) std::fprintf(stderr, "ktlrun: %s\n", why);
@@ -441,6 +445,15 @@ int sourceHook(int code, void* data) {
     if (code == kMsgModuleBodyStart && data) setBreakpoints(static_cast<const char*>(data));
     if (code == kMsgDebugStop) return debugStop();
   }
+  if (code == kMsgBridgeError && useKtcomTest && data) {
+    const auto* req = static_cast<const KtlBridgeErrorReq*>(data);
+    std::string line = "SHOWN " + std::to_string(req->code);
+    for (const std::string& e : ktcomTestErrors()) line += " [" + e + "]";
+    const KtComTestStats& k = ktcomTestStats();
+    line += " lock " + std::to_string(k.lockEnters - k.lockLeaves);
+    shownBridgeErrors.push_back(line);
+    return 0;
+  }
   if (code == kMsgKtcomEnvironment && useKtcomTest && data) {
     auto* req = static_cast<KtlKtcomEnvReq*>(data);
     req->environment = ktcomTestEnv();
@@ -556,6 +569,7 @@ void printKtcomBalance() {
   ktcomTestChannelReport(stderr);
   std::fprintf(stderr, "KTCOM: lock %d/%d, objects alive %d\n", k.lockEnters, k.lockLeaves,
                k.liveObjects);
+  for (const std::string& line : shownBridgeErrors) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // Reads a compiled module file into the state (1 after a failure).

@@ -215,6 +215,12 @@ inline int32_t ktAppUnregisterStub(IKtComApp* a, IKtObj* stub) {
   return ktCall<int32_t>(a, 5, stub);
 }
 inline int32_t ktAppClearRemoteStubs(IKtComApp* a) { return ktCall<int32_t>(a, 24); }
+// 40: an error buffer taken from the context's error information (u16
+// count, then per error code i32, level i32, u16 length and the text) is
+// handed back, so that the errors are the context's again.
+inline int32_t ktAppRestoreErrors(IKtComApp* a, const void* buffer) {
+  return ktCall<int32_t>(a, 40, buffer);
+}
 inline int32_t ktAppNewArgs(IKtComApp* a, int32_t count, int32_t openResult, int32_t cp,
                             IKtArgs** out) {
   return ktCall<int32_t>(a, 25, count, openResult, cp, out);
@@ -252,6 +258,12 @@ inline int32_t ktEnvCreateObject(KtComEnv* e, const char* module, const char* cl
                                  const char* parameter, int32_t kind, IKtObj** out, int32_t local,
                                  IKtObj* channel, IKtArgs* args, intptr_t extra) {
   return ktEnvCall<int32_t>(e, 19, module, cls, parameter, kind, out, local, channel, args, extra);
+}
+// 30: the runtime's text for a result code into the buffer (at most size
+// - 1 characters), in the ANSI code page with flag 1, else OEM.
+inline const char* ktEnvErrorText(KtComEnv* e, int32_t code, char* buffer, int32_t size,
+                                  int32_t cp) {
+  return ktEnvCall<const char*>(e, 30, code, buffer, size, cp);
 }
 inline void ktEnvAddClearCallback(KtComEnv* e, KtClearFn fn, void* data) {
   ktEnvCall<void>(e, 29, fn, data);

@@ -169,6 +169,11 @@ class TKtObjPtr {
   IKtObj* p_ = nullptr;
 };
 
+// Leaves the lock with the context when both are set.
+inline void ktcomUnlockGuard(IKtComLock* lock, IKtComContext* context) {
+  if (lock && context) ktLockLeave(lock, context);
+}
+
 // The application lock of an environment, entered for the guard's life
 // and left on every path; nothing when the environment gives no lock.
 class TKtComLockGuard {
@@ -178,9 +183,7 @@ class TKtComLockGuard {
     lock_ = app ? ktAppLock(app) : nullptr;
     context_ = lock_ ? ktLockEnter(lock_) : nullptr;
   }
-  ~TKtComLockGuard() {
-    if (lock_) ktLockLeave(lock_, context_);
-  }
+  ~TKtComLockGuard() { ktcomUnlockGuard(lock_, context_); }
   TKtComLockGuard(const TKtComLockGuard&) = delete;
   TKtComLockGuard& operator=(const TKtComLockGuard&) = delete;
   IKtComContext* context() const { return context_; }

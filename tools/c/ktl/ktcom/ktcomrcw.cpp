@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "ktl/ktcom/ktcomerr.h"
 #include "ktl/ktcom/ktcomobj.h"
 #include "ktl/ktcom/ktcomproc.h"
+#include "ktl/ktcom/ktcomsink.h"
 #include "ktl/ktcom/ktcomstrm.h"
 #include "ktl/ktcom/ktcomwrap.h"
 #include "ktl/ktlargs.h"
@@ -19,6 +21,7 @@
 #include "ktl/ktlclassinst.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextclass.h"
+#include "ktl/ktlhostmsg.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
@@ -33,6 +36,8 @@ namespace {
 
 constexpr uint16_t kInternalModule = 3;
 constexpr int32_t kErrCreateObject = 56;
+// Host message 87: word 0 of the record receives the host's handler record.
+constexpr int kMsgAskHostHandler = 87;
 constexpr uint32_t kParmByRef = 0x2400;
 constexpr uint32_t kParmShortByRef = 0x4000;
 
@@ -256,7 +261,13 @@ int32_t argToValue(Rcw* rcw, IKtArgs* block, int32_t i, ScriptValue* cell) {
     case kKtArgObject: {
       if (!e->v.obj) return 0;
       void* wrapped = nullptr;
-      if (wrapNew(rcw, e->v.obj, nullptr, &wrapped) != 0) return kKtRefused;
+      const int32_t code = wrapNew(rcw, e->v.obj, nullptr, &wrapped);
+      // An outside error object becomes a TKtComErr.
+      if (code == kKtNoInterface)
+        wrapped = ktcomErrFromObject(e->v.obj);
+      else if (code != 0)
+        return kKtRefused;
+      if (!wrapped) return kKtRefused;
       ktlValSet(cell, kValObject, wrapped);
       return 0;
     }
@@ -423,6 +434,22 @@ const char* wrapClassName(void* o) {
   }
   return w->className.empty() ? "RCW" : w->className.c_str();
 }
+
+// Slot 9: whether the class symbol is the script class named by the
+// wrapper's class name, its "RCW\" prefix dropped, or one of its bases.
+int32_t wrapIsClass(void* o, intptr_t word) {
+  auto* wanted = reinterpret_cast<ScriptSymbol*>(word);
+  const char* name = wrapClassName(o);
+  if (!wanted || std::strncmp(name, "RCW\\", 4) != 0) return 0;
+  ScriptSymbol* s = ktlFindSymbol(name + 4, nullptr);
+  for (int depth = 0; s && depth < 64; ++depth) {
+    if (s == wanted) return 1;
+    if (s->kind != kSymClass) break;
+    ScriptScopePart* part = ktlScopePart(s);
+    s = part ? part->baseClass : nullptr;
+  }
+  return 0;
+}
 const char* emptyName(void*) { return ""; }
 uint32_t wrapIdentity(void* o) { return uint32_t(reinterpret_cast<uintptr_t>(wrapOf(o)->object)); }
 int32_t bindNone(void*, const char*, void*) { return -1; }
@@ -504,7 +531,7 @@ const ExtObjTable kWrapperTable = {
     get,
     callByName,
     call,
-    nullptr,
+    wrapIsClass,
     one,
     wrapClassName,
     emptyName,
@@ -706,6 +733,43 @@ int32_t rcwDetachAll(IKtObj* o) {
 }
 
 // The slots not offered yet refuse.
+// Slots 9 and 10: a wrapper script object into and out of the list (once
+// each; anything but a wrapper is refused).
+int32_t rcwAddWrapper(IKtObj* o, void* script) {
+  if (!isWrapper(script)) return kKtRefused;
+  Rcw* rcw = rcwOf(o);
+  Wrapper* w = wrapOf(script);
+  for (Wrapper* k : rcw->wrappers)
+    if (k == w) return 0;
+  rcw->wrappers.push_back(w);
+  w->rcw = rcw;
+  return 0;
+}
+int32_t rcwRemoveWrapper(IKtObj* o, void* script) {
+  if (!isWrapper(script)) return kKtRefused;
+  std::vector<Wrapper*>& list = rcwOf(o)->wrappers;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == wrapOf(script)) {
+      list.erase(list.begin() + long(i));
+      break;
+    }
+  return 0;
+}
+// Slots 11 and 12: the current call's parameters into a new block and its
+// by-reference elements back.
+int32_t rcwArgsFromCall(IKtObj* o, const ScriptValue* result, int32_t first, IKtArgs** out) {
+  if (!out) return kKtRefused;
+  *out = nullptr;
+  TKtObjPtr block;
+  const int32_t code = argsFromCall(rcwOf(o), result, first, &block);
+  if (!block) return code != 0 ? code : kKtRefused;
+  *out = block.take();
+  return code;
+}
+int32_t rcwArgsToCall(IKtObj* o, IKtArgs* block, int32_t first, ScriptValue* result) {
+  return block ? argsToCall(rcwOf(o), block, first, result) : kKtRefused;
+}
+void rcwDelete(IKtObj* o, int32_t flags) { TKtObjBase::of(o)->deletingDestructor(flags); }
 int32_t rcwRefused(IKtObj*) { return kKtRefused; }
 constexpr int kRcwSlotCount = 24;
 struct RcwTable {
@@ -716,6 +780,11 @@ struct RcwTable {
       slots[i] = i < int(std::size(head)) ? head[i] : ktSlotOf(rcwRefused);
     slots[7] = ktSlotOf(rcwAddScriptStub);
     slots[8] = ktSlotOf(rcwRemoveScriptStub);
+    slots[9] = ktSlotOf(rcwAddWrapper);
+    slots[10] = ktSlotOf(rcwRemoveWrapper);
+    slots[11] = ktSlotOf(rcwArgsFromCall);
+    slots[12] = ktSlotOf(rcwArgsToCall);
+    slots[13] = ktSlotOf(rcwCellsFromArgs);
     slots[14] = ktSlotOf(rcwArgsFromCells);
     slots[15] = ktSlotOf(rcwFreeCells);
     slots[16] = ktSlotOf(rcwAddClearHandler);
@@ -725,6 +794,7 @@ struct RcwTable {
     slots[20] = ktSlotOf(rcwRemoveProcStub);
     slots[21] = ktSlotOf(rcwDetachAll);
     slots[22] = ktSlotOf(rcwCellsFromArgs);
+    slots[23] = ktSlotOf(rcwDelete);
   }
 };
 const RcwTable kRcwTable;
@@ -881,6 +951,35 @@ void namesInto(const char* name, int32_t mask, bool methods) {
 void biGetObjProps() { namesInto("GetObjProps", 0x11, false); }
 void biGetObjMethods() { namesInto("GetObjMethods", 0x80, true); }
 
+// Whether the where parameter asks for a remote object: BOOL false while
+// a remote terminal is present (host message 45).
+bool remoteWanted() {
+  ScriptValue* where = nullptr;
+  if (!ktlGetParm(3, &where) || where->type != kValBool || where->bytes[0] != 0) return false;
+  return ktlHostMsg(kMsgStandAlone, nullptr) != 0;
+}
+
+// Element 0 of the block for the host's own class "TRcwHost": in process
+// the host's handler record (message 87) as a host object; remotely a word
+// of flags: 1 statement events (76), 2 a graphical host (48), 4 a host
+// running SQL itself (138).  It is a value given, not a result to copy
+// back: its flags are 0.
+int32_t rcwHostElement(IKtArgs* block, bool remote) {
+  int32_t code = 0;
+  if (!remote) {
+    void* handler[2] = {nullptr, nullptr};
+    ktlHostMsg(kMsgAskHostHandler, handler);
+    code = ktArgsSet(block, 0, kKtArgHostObject, &handler[0]);
+  } else {
+    int32_t flags = 0;
+    if (ktlHostMsg(kMsgStatementEvents, nullptr) != 0) flags |= 1;
+    if (ktlHostMsg(kMsgGui, nullptr) != 0) flags |= 2;
+    if (ktlHostMsg(kMsgHostRunsSql, nullptr) != 0) flags |= 4;
+    code = ktArgsSet(block, 0, kKtArgI32, &flags);
+  }
+  return code == 0 ? ktArgsSetFlags(block, 0, 0) : code;
+}
+
 void biCreateObject() {
   Rcw* rcw = requireRcw();
   if (!rcw) return;
@@ -888,9 +987,15 @@ void biCreateObject() {
   const char* what = cls.empty() ? "KTCOM class" : cls.c_str();
   int32_t code = kKtRefused;
   if (!module.empty()) {
+    const bool remote = remoteWanted();
     TKtComLockGuard lock(rcw->env());
     TKtObjPtr block;
     code = ktlParmCount() > 4 ? argsFromCall(rcw, nullptr, 4, &block) : 0;
+    if (code == 0 && strcasecmp(cls.c_str(), "TRcwHost") == 0) {
+      IKtArgs* made = nullptr;
+      if (!block && ktAppNewArgs(ktEnvApp(rcw->env()), 0, 0, 0, &made) == 0) block.reset(made);
+      code = block ? rcwHostElement(block.get(), remote) : kKtRefused;
+    }
     TKtObjPtr object;
     // A channel object as the where-parameter makes the object over it.
     ScriptValue* where = nullptr;
@@ -902,7 +1007,7 @@ void biCreateObject() {
     if (code == 0)
       code = ktEnvCreateObject(rcw->env(), module.c_str(), cls.c_str(),
                                parameter.empty() ? nullptr : parameter.c_str(), 6, object.out(),
-                               channel ? 0 : 1, channel, block.get(), -6);
+                               channel || remote ? 0 : 1, channel, block.get(), -6);
     if (code == 0 && block) code = argsToCall(rcw, block.get(), 4, nullptr);
     void* wrapped = nullptr;
     if (code == 0 && object) code = wrapNew(rcw, object.get(), cls.c_str(), &wrapped);
@@ -1070,6 +1175,10 @@ void biNotOffered() {
 
 void biNamedChanel() { ktcomNamedChanel(); }
 
+void biShowKtcomError() {
+  if (requireRcw()) ktcomShowError(ktlArg(0));
+}
+
 struct RcwName {
   int result;
   const char* name;
@@ -1087,7 +1196,7 @@ const RcwName kNames[] = {
     {kValObject, "GetNamedChanel", biNamedChanel},
     {kValUndefined, "ClrRmtStubs", biClrRmtStubs},
     {kValObject, "ClrRmtOnRelease", biClrRmtOnRelease},
-    {kValUndefined, "ShowKTCOMError", biNotOffered},
+    {kValUndefined, "ShowKTCOMError", biShowKtcomError},
     {kValBool, "ReadByte", biReadByte},
     {kValBool, "WriteByte", biWriteByte},
     {kValBool, "CreateMarkObj", biCreateMarkObj},
@@ -1103,6 +1212,23 @@ IKtObj* noChannel(void*, bool* isChannel) {
   *isChannel = false;
   return nullptr;
 }
+
+// The module's provider table.
+int32_t htVersion() { return 3; }
+const char* htTag(const char*) { return "rcw"; }
+int32_t htRaise(const char* text, int32_t code) { return ktcomRaise(kErrKtcom, text, code); }
+int32_t htTransferError() {
+  IRCW* rcw = ktcomThreadRcw();
+  return rcw ? ktcomTransferError(ktEnv(rcw)) : kKtRefused;
+}
+void* htSinkCreate(ScriptThreadState* state, void* handler, const char* name) {
+  return sinkCreate(state, handler, name);
+}
+void htSinkDelete(void* sink) { sinkDelete(static_cast<TRCWSinkObj*>(sink)); }
+int32_t htIsWrapper(void* script) { return isWrapper(script) ? 1 : 0; }
+const KtlRcwHostTable kHostTable = {htVersion,    htTag,           ktcomSetError,
+                                    htRaise,      htTransferError, ktcomErrFromObject,
+                                    htSinkCreate, htSinkDelete,    htIsWrapper};
 
 }  // namespace
 
@@ -1153,8 +1279,10 @@ ScriptModule* ktcomRcwModule(ScriptThreadState* st) {
       ScriptModule* chain = std::exchange(st->importChain, m);
       for (const RcwName& n : kNames) ktlAddProc(n.result, n.name, n.routine, 0);
       ktlRegisterStreamClass();
+      ktcomRegisterErrClass();
       ktlRegisterStreamDocClass();
       ktcomRcwExtras();
+      ktlHostMsg(kMsgRegisterProvider, const_cast<KtlRcwHostTable*>(&kHostTable));
       st->importChain = chain;
       ktlSetCurModule(cur);
       ktlAddModule(m);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "ktl/ktcom/ktcomdisp.h"
 #include "ktl/ktcom/ktcomobj.h"
 #include "ktl/ktcom/ktcomstrm.h"
 #include "ktl/ktcom/ktcomstub.h"
@@ -134,30 +135,30 @@ int32_t TMetaInfoKTLImpl::member(int32_t index, int32_t mask, KtMemberInfo* out)
   return kKtRefused;
 }
 
-class TKtlWraperImpl : public IStubImpl {
+const int32_t kNoWraperMembers[] = {0, -1};
+const int32_t* wraperMembers() { return kNoWraperMembers; }
+const KtDispClassInfo kWraperInfo = {TDispStubImpl::dispStubInfo, wraperMembers, "TKtlWraper"};
+
+class TKtlWraperImpl : public TDispStubImpl {
  public:
   explicit TKtlWraperImpl(KtComEnv* env);
   ~TKtlWraperImpl() override { detach(); }
   IKtObj* findInterface(KtIid id) override {
-    switch (id) {
-      case kIidKtlWraper:
-        return reinterpret_cast<IKtObj*>(&wraper_);
-      case kIidDispObj:
-      case kIidDispObjEx:
-        return reinterpret_cast<IKtObj*>(&disp_);
-      case kIidGetBind:
-        return reinterpret_cast<IKtObj*>(&bind_);
-      default:
-        return IStubImpl::findInterface(id);
-    }
+    if (id == kIidKtlWraper) return reinterpret_cast<IKtObj*>(&wraper_);
+    return TDispStubImpl::findInterface(id);
   }
   const char* className() const override { return "TKtlWraper"; }
+  const KtDispClassInfo* classInfo() const override { return &kWraperInfo; }
 
   int32_t attach(void* script, bool takeRef, IRCW* rcw, ScriptThreadState* state, IKtObj* host);
   void detach();
-  int32_t invoke(int32_t id, int32_t flags, IKtArgs* args, int32_t mode);
-  int32_t idOfName(const char* name, int32_t* id);
-  int32_t metaInfo(int32_t mask, IMetaInfo** out);
+  int32_t invoke(int32_t id, int32_t flags, IKtArgs* args, int32_t mode) override;
+  int32_t idOfName(const char* name, int32_t* id) override;
+  int32_t metaInfo(int32_t mask, IMetaInfo** out) override;
+  int32_t idOfNameEx(const char* name, int32_t* id, intptr_t* extra) override {
+    if (extra) *extra = 0;
+    return idOfName(name, id);
+  }
 
   void* script() const { return script_; }
   ScriptThreadState* state() const { return state_; }
@@ -166,7 +167,7 @@ class TKtlWraperImpl : public IStubImpl {
   int32_t invokeMember(int32_t id, int32_t flags, IKtArgs* args);
   int32_t callHost(int32_t flags, IKtArgs* args);
 
-  KtPart disp_, wraper_, bind_;
+  KtPart wraper_;
   void* script_ = nullptr;
   IRCW* rcw_ = nullptr;
   ScriptThreadState* state_ = nullptr;
@@ -176,26 +177,6 @@ class TKtlWraperImpl : public IStubImpl {
 TKtlWraperImpl* wraperOf(IKtObj* o) {
   return o ? dynamic_cast<TKtlWraperImpl*>(TKtObjBase::of(o)) : nullptr;
 }
-
-int32_t dInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t mode) {
-  return wraperOf(o)->invoke(id, flags, args, mode);
-}
-int32_t dIdOfName(IKtObj* o, const char* name, int32_t* id) {
-  return wraperOf(o)->idOfName(name, id);
-}
-int32_t dMetaInfo(IKtObj* o, int32_t mask, IMetaInfo** out) {
-  return wraperOf(o)->metaInfo(mask, out);
-}
-int32_t dIdOfNameEx(IKtObj* o, const char* name, int32_t* id, intptr_t* extra) {
-  if (extra) *extra = 0;
-  return wraperOf(o)->idOfName(name, id);
-}
-int32_t dReserved(IKtObj* o, intptr_t word) {
-  IStubImpl* s = wraperOf(o);
-  return s->owner() ? ktCall<int32_t>(s->owner(), 54, s->primary(), word) : kKtNotSupported;
-}
-const KtSlot kDispSlots[] = {KT_OBJ_SLOTS,        ktSlotOf(dInvoke),     ktSlotOf(dIdOfName),
-                             ktSlotOf(dMetaInfo), ktSlotOf(dIdOfNameEx), ktSlotOf(dReserved)};
 
 void* wScript(IKtObj* o) { return wraperOf(o)->script(); }
 ScriptThreadState* wState(IKtObj* o) { return wraperOf(o)->state(); }
@@ -221,23 +202,8 @@ const KtSlot kWraperSlots[] = {KT_OBJ_SLOTS,           ktSlotOf(wScript),     kt
                                ktSlotOf(wAttach),      ktSlotOf(wIsClass),    ktSlotOf(wClassName),
                                ktSlotOf(wNoStructure), ktSlotOf(wNoStructure)};
 
-// IGetBind: the runtime's binding look-ups from version 7 on.
-int32_t bLookup(IKtObj* o, intptr_t a, intptr_t b, intptr_t c) {
-  IStubImpl* s = wraperOf(o);
-  if (ktEnvVersion(s->env()) < 7 || !s->owner()) return kKtNotSupported;
-  return ktCall<int32_t>(s->owner(), 58, s->primary(), a, b, c);
-}
-int32_t bLookup2(IKtObj* o, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
-  IStubImpl* s = wraperOf(o);
-  if (ktEnvVersion(s->env()) < 7 || !s->owner()) return kKtNotSupported;
-  return ktCall<int32_t>(s->owner(), 60, s->primary(), a, b, c, d);
-}
-const KtSlot kBindSlots[] = {KT_OBJ_SLOTS, ktSlotOf(bLookup), ktSlotOf(bLookup2)};
-
-TKtlWraperImpl::TKtlWraperImpl(KtComEnv* env) : IStubImpl(env) {
-  bindPart(&disp_, kDispSlots);
+TKtlWraperImpl::TKtlWraperImpl(KtComEnv* env) : TDispStubImpl(env) {
   bindPart(&wraper_, kWraperSlots);
-  bindPart(&bind_, kBindSlots);
 }
 
 int32_t TKtlWraperImpl::attach(void* script, bool takeRef, IRCW* rcw, ScriptThreadState* state,

@@ -3,6 +3,9 @@
 // IGetBind, besides the stub ones) and its metadata TMetaInfoKTLImpl
 // ("TMetaInfoKTL", interface 13).
 //
+// The wrapper stub is a dispatch stub (ktcomdisp.h) that does its own
+// dispatch; its class information names "TDispStub" as its base.
+//
 // A wrapper stub keeps its script object, the state it belongs to, its RCW
 // and the host's RCW host object counted, and is in the RCW's list (IRCW
 // slots 7 and 8) while attached.  Invoke runs under that state and the

@@ -275,4 +275,45 @@ TEST(KtcomRcw, WrapperStubsAnswerUnknownNamesAndHostCalls) {
                "error 42 @(3,-1): ERROR 42: Ошибка выполнения inside\r\n"}});
 }
 
+// A failed call leaves its errors in a TKtComErr as the Err value;
+// ShowKTCOMError hands them back to the runtime under its lock and shows
+// them (message 129); anything else it leaves alone.  The printer shows
+// the bridge error of an error nobody handled.
+TEST(KtcomRcw, FailedCallsLeaveATKtComErrThatShowKTCOMErrorShows) {
+  const std::string handled = made(
+      "MACRO T()\n  o.Count = 5;\nONERROR (e)\n  VAR k = e.Err;\n"
+      "  PrintLn(k.Count(), \" \", k.Code(0), \" \", k.Level(0), \" \", k.Message(0));\n"
+      "  PrintLn(k.Code(1), \" \", k.Level(1), \" \", k.Message(1));\n"
+      "  PrintLn(\"[\", k.Message(\"x\"), \"] \", k.Code(\"x\"), \" \", k.Code(2));\n"
+      "  ShowKTCOMError(k); ShowKTCOMError(e); ShowKTCOMError(1); ShowKTCOMError();\n"
+      "END;\nT();\n");
+  const std::string unhandled = made("o.Count = 5;\n");
+  Row a{handled.c_str(), "2 1 2 test error 1\r\n4 10 Count is read-only\r\n[] 0 0\r\n"};
+  a.shown = "SHOWN 1 [4:10:Count is read-only] lock 1\n";
+  Row b{unhandled.c_str(), "@(2): ERROR 40: доступ к свойству или методу Count\n", 2};
+  b.shown = "SHOWN 1 [4:10:Count is read-only] lock 0\n";
+  // An outside error object coming back from a call is a TKtComErr too.
+  const std::string outside = made(
+      "VAR x = o.MakeError(7, \"bad\", 8, \"worse\");\n"
+      "PrintLn(x.Count(), \" \", x.Code(0), \" \", x.Message(0), \" \", x.Message(1), \" \",\n"
+      "        x.Code(2), \" \", x.Level(2));\n"
+      "VAR y = o.MakeError(); PrintLn(y.Count(), \" \", y.Code(0));\n"
+      "ShowKTCOMError(x);\n");
+  Row c{outside.c_str(), "3 7 test error 7 bad 8 10\r\n1 1\r\n"};
+  c.shown = "SHOWN 7 [7:10:bad] [8:10:worse] lock 1\n";
+  expectRuns({a, b, c});
+}
+
+// A stream of the runtime itself: bytes one by one, then as a TStream
+// (native and typed forms) and as the source of a copy.
+TEST(KtcomRcw, AnOutsideStreamIsReadAndWrittenThroughItsInterface) {
+  const std::string source = made(
+      "VAR s = o.MakeStream(\"AB\");\nVAR b = 0;\nVAR r = ReadByte(s, b);\n"
+      "PrintLn(r, \" \", b);\nr = WriteByte(s, 67);\nPrintLn(r, \" \", o.StreamText(s));\n"
+      "VAR t = TStream(s);\nt.SetPos(0, 0);\nVAR x; t.Read(x, V_INTEGER, 2); PrintLn(x);\n"
+      "t.WriteVal(7);\nPrintLn(o.StreamText(s));\n"
+      "t.SetPos(1, 0);\nVAR m = TStream(); r = m.Copy(s);\nPrintLn(r, \" \", m.GetSize());\n");
+  expectRuns({{source.c_str(), "True 65\r\nTrue 4143\r\n17217\r\n41430107000000\r\nTrue 6\r\n"}});
+}
+
 }  // namespace

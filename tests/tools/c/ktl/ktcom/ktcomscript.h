@@ -20,6 +20,7 @@ struct Row {
   const char* before = nullptr;  // hex bytes of "{F}.bin" before the run
   const char* after = nullptr;   // and after it
   std::vector<std::string> options = {};  // more options of ktlrun
+  const char* shown = nullptr;   // the SHOWN lines after the balance line
 };
 
 std::string hexOf(const std::string& bytes) {
@@ -66,6 +67,10 @@ void expectRuns(const std::vector<Row>& rows) {
     const size_t tail = out.rfind("KTCOM: lock ");
     ASSERT_NE(tail, std::string::npos) << r.source << "\n" << out;
     EXPECT_TRUE(balanced(out.substr(tail))) << r.source << "\n" << out.substr(tail);
+    if (r.shown) {
+      const size_t eol = out.find('\n', tail);
+      EXPECT_EQ(out.substr(eol == std::string::npos ? out.size() : eol + 1), r.shown) << r.source;
+    }
     EXPECT_EQ(out.substr(0, tail), want) << r.source;
     if (r.after) {
       EXPECT_EQ(hexOf(kttest::readFile(path + ".bin")), r.after) << r.source;

@@ -2,11 +2,15 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ktl/ktcom/ktcomobj.h"
@@ -81,6 +85,35 @@ const auto kErrSlots = tableOf<11>({{5, ktSlotOf(errCount)},
                                     {10, ktSlotOf(errText)}},
                                    true);
 ErrList::ErrList(KtComEnv* env) : TestObjBase(env, kErrSlots.data()) {}
+
+// An outside error object: interface 10 reads its own errors as an error
+// list does.  IDispObj it has not.
+class ErrObj : public TestObjBase {
+ public:
+  ErrObj(KtComEnv* env, std::vector<RecordedError> list);
+  const char* className() const override { return "TTestError"; }
+  IKtObj* findInterface(KtIid id) override {
+    if (id == kIidErrObj) return reinterpret_cast<IKtObj*>(&info);
+    return id == kIidObj ? primary() : nullptr;
+  }
+  KtPart info;
+  std::vector<RecordedError> list;
+};
+ErrObj* errObjOf(IKtObj* o) { return static_cast<ErrObj*>(TKtObjBase::of(o)); }
+int32_t eoCount(IKtObj* o) { return int32_t(errObjOf(o)->list.size()); }
+int32_t eoLevel(IKtObj* o, int32_t i) { return errObjOf(o)->list.at(size_t(i)).level; }
+int32_t eoCode(IKtObj* o, int32_t i) { return errObjOf(o)->list.at(size_t(i)).code; }
+const char* eoText(IKtObj* o, int32_t i, int32_t) {
+  return errObjOf(o)->list.at(size_t(i)).text.c_str();
+}
+const auto kErrObjSlots = tableOf<8>({}, true);
+const auto kErrObjPartSlots = tableOf<11>(
+    {{5, ktSlotOf(eoCount)}, {8, ktSlotOf(eoLevel)}, {9, ktSlotOf(eoCode)}, {10, ktSlotOf(eoText)}},
+    true);
+ErrObj::ErrObj(KtComEnv* env, std::vector<RecordedError> l)
+    : TestObjBase(env, kErrObjSlots.data()), list(std::move(l)) {
+  bindPart(&info, kErrObjPartSlots.data());
+}
 
 // The lock and its context: static objects whose counts are fixed.
 std::recursive_mutex appMutex;
@@ -164,6 +197,9 @@ int32_t argsSet(IKtObj* o, int32_t i, KtArgType type, const void* value) {
     case kKtArgDecimal:
       if (value) std::memcpy(&el->e.v.i64, value, 8);
       break;
+    case kKtArgHostObject:
+      if (value) std::memcpy(&el->e.v.i64, value, sizeof(void*));
+      break;
     case kKtArgNumeric:
     case kKtArgDateTime:
       if (value) std::memcpy(el->e.v.raw, value, 16);
@@ -246,6 +282,9 @@ constexpr Member kMembers[] = {
     {"CallBack", 11, 0, 0x02, 0},
     {"Ask", 12, 0, 0x02, 0},
     {"Describe", 13, 0, 0x02, 0},
+    {"MakeError", 14, 0, 0x02, 0},
+    {"MakeStream", 15, 0, 0x02, 0},
+    {"StreamText", 16, 0, 0x02, 0},
 };
 class Meta : public TestObjBase {
  public:
@@ -278,6 +317,74 @@ const auto kMetaSlots = tableOf<11>({{5, ktSlotOf(metaClass)},
                                      {8, ktSlotOf(metaMember)}},
                                     true);
 Meta::Meta(KtComEnv* env) : TestObjBase(env, kMetaSlots.data()) {}
+
+// A stream of the runtime over its own bytes: IDispObj answering 3, and
+// IKtStream (interface 8).
+class TestStream : public TestObjBase {
+ public:
+  TestStream(KtComEnv* env, std::string bytes);
+  const char* className() const override { return "TTestStream"; }
+  IKtObj* findInterface(KtIid id) override {
+    if (id == kIidStream) return reinterpret_cast<IKtObj*>(&stream);
+    return id == kIidObj || id == kIidDispObj ? primary() : nullptr;
+  }
+  KtPart stream;
+  std::string bytes;
+  size_t pos = 0;
+};
+TestStream* streamOf(IKtObj* o) { return static_cast<TestStream*>(TKtObjBase::of(o)); }
+int32_t tsRead(IKtObj* o, void* buf, int32_t n, int32_t* got) {
+  TestStream* t = streamOf(o);
+  const size_t k =
+      n <= 0 || t->pos >= t->bytes.size() ? 0 : std::min(size_t(n), t->bytes.size() - t->pos);
+  if (k) std::memcpy(buf, t->bytes.data() + t->pos, k);
+  t->pos += k;
+  if (got) *got = int32_t(k);
+  return 0;
+}
+int32_t tsWrite(IKtObj* o, const void* buf, int32_t n, int32_t* put) {
+  TestStream* t = streamOf(o);
+  if (n < 0) return kKtRefused;
+  if (t->bytes.size() < t->pos + size_t(n)) t->bytes.resize(t->pos + size_t(n));
+  std::memcpy(t->bytes.data() + t->pos, buf, size_t(n));
+  t->pos += size_t(n);
+  if (put) *put = n;
+  return 0;
+}
+int32_t tsSeek(IKtObj* o, int32_t offset, int32_t origin) {
+  TestStream* t = streamOf(o);
+  const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(t->pos) : int64_t(t->bytes.size());
+  if (base + offset < 0) return kKtRefused;
+  t->pos = size_t(base + offset);
+  return 0;
+}
+int32_t tsTell(IKtObj* o, int32_t* pos) {
+  *pos = int32_t(streamOf(o)->pos);
+  return 0;
+}
+int32_t tsSize(IKtObj* o, int32_t* size) {
+  *size = int32_t(streamOf(o)->bytes.size());
+  return 0;
+}
+int32_t tsSetSize(IKtObj* o, int32_t size) {
+  if (size < 0) return kKtRefused;
+  streamOf(o)->bytes.resize(size_t(size));
+  return 0;
+}
+int32_t tsFlush(IKtObj*) { return 0; }
+const auto kTestStreamSlots = tableOf<8>({}, true);
+const auto kTestStreamPartSlots = tableOf<13>({{5, ktSlotOf(tsRead)},
+                                               {6, ktSlotOf(tsWrite)},
+                                               {7, ktSlotOf(tsSeek)},
+                                               {8, ktSlotOf(tsTell)},
+                                               {9, ktSlotOf(tsSize)},
+                                               {10, ktSlotOf(tsSetSize)},
+                                               {11, ktSlotOf(tsFlush)}},
+                                              true);
+TestStream::TestStream(KtComEnv* env, std::string b)
+    : TestObjBase(env, kTestStreamSlots.data()), bytes(std::move(b)) {
+  bindPart(&stream, kTestStreamPartSlots.data());
+}
 
 // TTestObj.
 class TestObj : public TestObjBase {
@@ -452,8 +559,47 @@ int32_t objInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t) 
     }
     case 12:
       return args ? ask(args) : kKtRefused;
+    case 14: {
+      // MakeError(code, text, ...): an error object with those errors
+      // (level 10).
+      std::vector<RecordedError> list;
+      const int32_t n = args ? ktArgsCount(args) : 0;
+      for (int32_t k = 1; k + 1 < n; k += 2) {
+        const char* text = ktArgsText(args, k + 1, 0);
+        list.push_back({argInt(args, k), 10, text ? text : ""});
+      }
+      auto* made = new TKtObjImpl<ErrObj>(ktObjEnvSlot(o), std::move(list));
+      made->addRef();
+      const int32_t code = args ? ktArgsSet(args, 0, kKtArgObject, made->primary()) : kKtRefused;
+      ktRelease(made->primary());
+      return code;
+    }
     case 13:
       return args ? describe(args) : kKtRefused;
+    case 15: {
+      // MakeStream(text): a stream over the text's bytes, at 0.
+      const char* text = args && ktArgsCount(args) > 1 ? ktArgsText(args, 1, 0) : nullptr;
+      auto* made = new TKtObjImpl<TestStream>(ktObjEnvSlot(o), text ? text : "");
+      made->addRef();
+      const int32_t code = args ? ktArgsSet(args, 0, kKtArgObject, made->primary()) : kKtRefused;
+      ktRelease(made->primary());
+      return code;
+    }
+    case 16: {
+      // StreamText(stream): the bytes of a test stream as hex.
+      KtArgElem* e = args && ktArgsCount(args) > 1 ? ktArgsElement(args, 1) : nullptr;
+      if (!e || (e->type & 0x1F) != kKtArgObject || !e->v.obj) return kKtRefused;
+      IKtObj* part = nullptr;
+      if (!ktGetInterface(e->v.obj, kIidStream, &part)) return kKtNoInterface;
+      std::string hex;
+      char b[3];
+      for (unsigned char c : streamOf(part)->bytes) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+      }
+      ktRelease(part);
+      return ktArgsSet(args, 0, kKtArgText, hex.c_str());
+    }
     case kKtMemberSinkFilter:
     case kKtMemberSinkConnect:
     case kKtMemberSinkDisconnect:
@@ -547,12 +693,85 @@ int32_t appReleaseRegistered(IKtObj*, IKtObj*, int32_t* count) {
   return --*count;
 }
 KtComEnv* appEnv(IKtObj*) { return ktcomTestEnv(); }
+// The dispatch services stubs forward to.
+int32_t forward(int slot, IKtObj* first, std::vector<intptr_t> words) {
+  stats.forwards.push_back({slot, first, std::move(words)});
+  return 0;
+}
+template <class T>
+intptr_t w(T v) {
+  if constexpr (std::is_pointer_v<T>)
+    return reinterpret_cast<intptr_t>(v);
+  else
+    return intptr_t(v);
+}
+int32_t app37(IKtObj*, IKtObj* s, int32_t id, IKtArgs* a, int32_t mode) {
+  return forward(37, s, {w(id), w(a), w(mode)});
+}
+int32_t app62(IKtObj*, IKtObj* s, int32_t id, int32_t flags, IKtArgs* a, int32_t mode) {
+  return forward(62, s, {w(id), w(flags), w(a), w(mode)});
+}
+int32_t app49(IKtObj*, IKtObj* s, int32_t id, int32_t flags, IKtArgs* a, int32_t mode, IKtObj* cb) {
+  return forward(49, s, {w(id), w(flags), w(a), w(mode), w(cb)});
+}
+int32_t app48(IKtObj*, IKtObj* s, const void* info, const char* name, int32_t* id) {
+  *id = 77;
+  return forward(48, s, {w(info), w(name)});
+}
+int32_t app50(IKtObj*, IKtObj* s, const void* info, const char* cls, int32_t mask, void**) {
+  return forward(50, s, {w(info), w(cls), w(mask)});
+}
+int32_t app53(IKtObj*, IKtObj* s, const void* info, const char* name, int32_t* id,
+              intptr_t* extra) {
+  *id = 78;
+  *extra = 5;
+  return forward(53, s, {w(info), w(name)});
+}
+int32_t app54(IKtObj*, IKtObj* s, intptr_t word) { return forward(54, s, {word}); }
+int32_t app58(IKtObj*, IKtObj* s, intptr_t a, intptr_t b, intptr_t c) {
+  return forward(58, s, {a, b, c});
+}
+int32_t app60(IKtObj*, IKtObj* s, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+  return forward(60, s, {a, b, c, d});
+}
+// 40: the errors of a buffer become the list again; the buffer is kept.
+int32_t appRestoreErrors(IKtObj*, const uint8_t* buffer) {
+  if (!buffer) return kKtRefused;
+  uint16_t count;
+  std::memcpy(&count, buffer, 2);
+  const uint8_t* p = buffer + 2;
+  for (uint16_t i = 0; i < count; ++i) p += 10 + (p[8] | p[9] << 8);
+  stats.restored.assign(buffer, p);
+  errors.clear();
+  p = buffer + 2;
+  for (uint16_t i = 0; i < count; ++i) {
+    RecordedError e;
+    uint16_t len;
+    std::memcpy(&e.code, p, 4);
+    std::memcpy(&e.level, p + 4, 4);
+    std::memcpy(&len, p + 8, 2);
+    e.text.assign(reinterpret_cast<const char*>(p + 10), len);
+    errors.push_back(std::move(e));
+    p += 10 + len;
+  }
+  return 0;
+}
 const auto kAppSlots = tableOf<80>({{0, ktSlotOf(one)},
                                     {1, ktSlotOf(one)},
                                     {4, ktSlotOf(appEnv)},
                                     {5, ktSlotOf(appUnregister)},
                                     {24, ktSlotOf(appClearRemote)},
                                     {25, ktSlotOf(appNewArgs)},
+                                    {37, ktSlotOf(app37)},
+                                    {40, ktSlotOf(appRestoreErrors)},
+                                    {48, ktSlotOf(app48)},
+                                    {49, ktSlotOf(app49)},
+                                    {50, ktSlotOf(app50)},
+                                    {53, ktSlotOf(app53)},
+                                    {54, ktSlotOf(app54)},
+                                    {58, ktSlotOf(app58)},
+                                    {60, ktSlotOf(app60)},
+                                    {62, ktSlotOf(app62)},
                                     {71, ktSlotOf(appLock)},
                                     {79, ktSlotOf(appReleaseRegistered)}},
                                    false);
@@ -573,6 +792,7 @@ std::vector<ClearEntry> clearCallbacks;
 KtComEnv envObj;
 KtComTestFactory otherFactory = nullptr;
 int32_t envVersionValue = 13;
+int32_t longErrorText = 0;
 int32_t envVersion(KtComEnv*) { return envVersionValue; }
 IKtComApp* envApp(KtComEnv*) { return &appObj; }
 KtComTestCreateHook createHook = nullptr;
@@ -580,6 +800,13 @@ int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, cons
                         int32_t kind, IKtObj** out, int32_t local, IKtObj* channel, IKtArgs* args,
                         intptr_t extra) {
   *out = nullptr;
+  KtComTestCreate made{cls ? cls : "", local, -1, 0, 0};
+  if (KtArgElem* e = args ? ktArgsElement(args, 0) : nullptr) {
+    made.type0 = e->type & 0x1F;
+    made.value0 = made.type0 == kKtArgI32 ? e->v.i32 : e->v.i64;
+    made.flags0 = ktArgsFlags(args, 0);
+  }
+  stats.creates.push_back(made);
   int32_t hooked = 0;
   if (createHook &&
       createHook(env, module, cls, parameter, kind, out, local, channel, args, extra, &hooked))
@@ -601,6 +828,11 @@ int32_t envCreateObject(KtComEnv* env, const char* module, const char* cls, cons
     return otherFactory(env, module, cls, out);
   ktcomTestSetError(4, 10, "no such class");
   return kKtErrInfoSet;
+}
+const char* envErrorText(KtComEnv*, int32_t code, char* buffer, int32_t size, int32_t cp) {
+  std::snprintf(buffer, size_t(size), "test error %d%s%s", code, cp ? " ansi" : "",
+                std::string(size_t(longErrorText), 'x').c_str());
+  return buffer;
 }
 const char* envUser(KtComEnv*, char* buffer) {
   std::strcpy(buffer, "tester");
@@ -637,6 +869,7 @@ const auto kEnvSlots = tableOf<46>({{0, ktSlotOf(envVersion)},
                                     {25, ktSlotOf(ktcomTestEnvLoadChannelConfig)},
                                     {26, ktSlotOf(envUser)},
                                     {27, ktSlotOf(envHome)},
+                                    {30, ktSlotOf(envErrorText)},
                                     {29, ktSlotOf(envAddClear)},
                                     {36, ktSlotOf(ktcomTestEnvOpenNamedChannel)},
                                     {41, ktSlotOf(envRemoveClear)},
@@ -703,3 +936,4 @@ int ktcomTestHostLocks() { return hostLocks; }
 void ktcomTestSetFactory(KtComTestFactory factory) { otherFactory = factory; }
 void ktcomTestSetCreateHook(KtComTestCreateHook hook) { createHook = hook; }
 void ktcomTestSetVersion(int32_t version) { envVersionValue = version; }
+void ktcomTestSetLongErrorText(int32_t extra) { longErrorText = extra; }

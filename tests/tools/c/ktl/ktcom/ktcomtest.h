@@ -5,8 +5,13 @@
 // "ktcomtest": class "TTestObj"; class "$KTMK" with kind 26: a mark object
 // with a buffer of the extra word's size), 23/25/36 channels (below), 26 user name "tester", 27 home "/home/tester", 29/41 the clear
 // callbacks (fired by ktcomTestFireClear), 44/45 interlocked counts.
+// Environment slot 30 gives "test error CODE" (" ansi" after it with
+// code-page flag 1, then as many 'x' as ktcomTestSetLongErrorText asks).
 // Application slots: 5 unregisterStub, 24 clearRemoteStubs, 25 newArgs
-// (an open result marks element 0 by reference),
+// (an open result marks element 0 by reference), 40 the errors of a
+// buffer become the list (the buffer kept in the statistics), the
+// dispatch services 37, 48 (id 77), 49, 50, 53 (id 78, extra 5), 54, 58,
+// 60 and 62 recorded as forwards (answering 0),
 // 71 the lock (a recursive mutex; enter gives the context), 79
 // releaseRegistered.  Every other slot answers 3.  The context gives the
 // error list (IKtErrInfo: 5 count, 6 clear, 7 set, 8/9/10 level, code,
@@ -22,7 +27,12 @@
 // with the x that came back), Ask(obj, name, flags, values...) (id 12:
 // the member invoked, element 0 or "error CODE TEXT" back) and
 // Describe(obj) (id 13: "class:properties:methods:first property" of its
-// metadata), these four left out of the metadata, event
+// metadata), MakeError(code, text, ...) (id 14: an error object
+// "TTestError" without IDispObj whose interface 10 reads those errors,
+// level 10, as an error list), MakeStream(text) (id 15: a stream
+// "TTestStream" over the text's bytes, IDispObj answering 3 and IKtStream)
+// and StreamText(stream) (id 16: its bytes in hex), these seven left out
+// of the metadata, event
 // Changed (id 10, level 1); members -3/-4/-5 record
 // the sink calls; metaInfo gives an IMetaInfo over these members (class
 // "TTestObj", second name "TTestObject"; Name's alternative name "Title").
@@ -36,6 +46,24 @@
 #include "ktl/ktcom/ktcom.h"
 #include "ktl/ktcom/ktcomchan.h"
 
+// A call of an application service slot: its first argument and the
+// words after it (texts and pointers as words).
+struct KtComTestForward {
+  int slot;
+  IKtObj* first;
+  std::vector<intptr_t> words;
+};
+
+// A createObject call (slot 19): the class, the local flag and element 0
+// of the block (-1 type without a block).
+struct KtComTestCreate {
+  std::string cls;
+  int32_t local;
+  int32_t type0;
+  int64_t value0;
+  uint8_t flags0;
+};
+
 struct KtComTestStats {
   int lockEnters = 0;
   int lockLeaves = 0;
@@ -48,6 +76,9 @@ struct KtComTestStats {
   int invokes = 0;
   int sinkCalls = 0;
   std::vector<intptr_t> clearCallbacks;  // data words registered (29), removed ones dropped
+  std::vector<uint8_t> restored;          // the last error buffer handed back (40)
+  std::vector<KtComTestForward> forwards;  // 37, 48, 49, 50, 53, 54, 58, 60, 62
+  std::vector<KtComTestCreate> creates;
 };
 
 KtComEnv* ktcomTestEnv();
@@ -116,3 +147,5 @@ int32_t ktcomTestEnvCreateChannel(KtComEnv* env, KtChannelRecord* record, IKtObj
 int32_t ktcomTestEnvLoadChannelConfig(KtComEnv* env, const char* name, KtChannelRecord* record);
 int32_t ktcomTestEnvOpenNamedChannel(KtComEnv* env, const char* name, KtChannelRecord* record,
                                      IKtObj** out);
+// 'x' characters appended to the text of environment slot 30.
+void ktcomTestSetLongErrorText(int32_t extra);
