@@ -14,6 +14,7 @@
 #include "dates/dates.h"
 #include "files/fsname.h"
 #include "ktl/host/hostinput.h"
+#include "ktl/host/hostresource.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
@@ -256,6 +257,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
   static const char* const kCompileErrors = cp866Stored<cp866Lit("Ошибки при компиляции")>.data();
   static const char* const kRunError = cp866Stored<cp866Lit("Ошибка при выполнении")>.data();
   static const char* const kUnhandled = cp866Stored<cp866Lit("Не обслужена ошибка %d")>.data();
+  if (int answer = 0; hostResourceAnswer(code, data, &answer)) return answer;
   HostValues& v = values();
   auto* words = static_cast<void**>(data);
   switch (code) {

@@ -1,0 +1,66 @@
+"""Panel libraries for the script host's tests.
+
+mklbr.py RESLIB LIST DIR: every "LIB NAME" of the structure list (the
+format of the test host's --lbr list) becomes DIR/NAME.lbr, each "STRUCT"
+a panel resource (kind 8, content version 0) whose fields carry the type
+and length of the "FIELD NAME TYPE LEN [DEC]" lines (a numeric field's
+length word holds DEC) and the name as the field's text ("+" in a name
+stands for a space).  "MENU NAME" lines are not read here."""
+
+import os
+import struct
+import subprocess
+import sys
+
+
+def raw(s):
+    return s.encode("cp866") + b"\0" if s else b""
+
+
+def text(s):
+    data = raw(s)
+    return bytes([len(data)]) + data
+
+
+def panel(fields):
+    status, title = "Статус", "Панель"
+    items = b""
+    texts = len(raw(status)) + len(raw(title))
+    for i, (name, vtype, length, dec) in enumerate(fields):
+        value = raw(name.replace("+", " "))
+        word = dec if vtype == 25 and dec is not None else length
+        items += struct.pack("<BHBhbbbbBBBBhBB", 1, 0x1F, vtype, word, 2, 1 + i, 20, 1,
+                             255, 255, 255, 255, 0, 0, len(value)) + value
+        texts += len(value)
+    head = struct.pack("<HBBBBbbbbhBhbbbbh", 0x0102, len(fields), 0, 0, 0, 5, 3, 60, 6 + len(fields),
+                       0, 0, 0, 0, 0, 0, 0, texts)
+    return head + text(status) + text(title) + items
+
+
+def main(reslib, listing, folder):
+    libs = []
+    for line in open(listing, encoding="utf-8"):
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        if words[0] == "LIB":
+            libs.append((words[1], []))
+        elif words[0] == "STRUCT":
+            libs[-1][1].append((words[1], []))
+        elif words[0] == "FIELD":
+            dec = int(words[4]) if len(words) > 4 else None
+            libs[-1][1][-1][1].append((words[1], int(words[2]), int(words[3]), dec))
+    for name, structs in libs:
+        lib = os.path.join(folder, name + ".lbr")
+        subprocess.run([reslib, "create", lib], check=True, stdout=subprocess.DEVNULL)
+        for sname, fields in structs:
+            body = os.path.join(folder, sname + ".body")
+            with open(body, "wb") as f:
+                f.write(panel(fields))
+            subprocess.run([reslib, "add", lib, sname, "8", body, "--version", "0"], check=True,
+                           stdout=subprocess.DEVNULL)
+            os.remove(body)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:4])
