@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "btrv/msgboxex.h"
+#include "ktl/host/hostdialog.h"
 #include "ktl/ktlargs.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlload.h"
@@ -57,13 +58,6 @@ void biWebForm() {
   ktlRaiseError(kErrRuntime, kOnlyEasyWin);
 }
 
-void intConst(const char* name, int32_t v) {
-  ScriptValue cell;
-  ktlValInit(&cell);
-  ktlValSet(&cell, kValInteger, &v);
-  ktlAddConst(kValInteger, name, &cell);
-}
-
 void registerDialogs() {
   ktlAddProc(kValBool, "StartProg", biStartProg, 0);
   ktlAddProc(kValBool, "WebForm", biWebForm, 0);
@@ -75,7 +69,13 @@ void registerDialogs() {
                    {"MB_CANCEL", MB_CANCEL}, {"MB_ERROR", MB_ERROR}, {"IND_OK", IND_OK},
                    {"IND_YES", IND_YES},     {"IND_NO", IND_NO},     {"IND_CANCEL", IND_CANCEL},
                    {"IND_ERROR", IND_ERROR}};
-  for (const auto& c : constants) intConst(c.name, c.value);
+  for (const auto& c : constants) {
+    ScriptValue cell;
+    ktlValInit(&cell);
+    ktlValSet(&cell, kValInteger, &c.value);
+    ktlAddConst(kValInteger, c.name, &cell);
+  }
+  dialogRegister();
 }
 
 }  // namespace

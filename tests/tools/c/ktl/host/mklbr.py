@@ -2,10 +2,10 @@
 
 mklbr.py RESLIB LIST DIR: every "LIB NAME" of the structure list (the
 format of the test host's --lbr list) becomes DIR/NAME.lbr, each "STRUCT"
-a panel resource (kind 8, content version 0) whose fields carry the type
-and length of the "FIELD NAME TYPE LEN [DEC]" lines (a numeric field's
-length word holds DEC) and the name as the field's text ("+" in a name
-stands for a space).  "MENU NAME" lines are not read here."""
+a panel resource (kind 8, content version 1) of input fields without
+values of their own that carry the type and length of the "FIELD NAME
+TYPE LEN [DEC]" lines (a numeric field's length word holds DEC) and the
+name as the field's text ("+" in a name stands for a space)."""
 
 import os
 import struct
@@ -29,12 +29,13 @@ def panel(fields):
     for i, (name, vtype, length, dec) in enumerate(fields):
         value = raw(name.replace("+", " "))
         word = dec if vtype == 25 and dec is not None else length
-        items += struct.pack("<BHBhbbbbBBBBhBB", 1, 0x1F, vtype, word, 2, 1 + i, 20, 1,
-                             255, 255, 255, 255, 0, 0, len(value)) + value
+        items += struct.pack("<BHBhbbbbBBBBhBBBBIH", 1, 0x1F, vtype, word, 2, 1 + i, 20, 1,
+                             255, 255, 255, 255, 0, 1, len(value), 0, 0, 0, 0) + value
         texts += len(value)
-    head = struct.pack("<HBBBBbbbbhBhbbbbh", 0x0102, len(fields), 0, 0, 0, 5, 3, 60, 6 + len(fields),
-                       0, 0, 0, 0, 0, 0, 0, texts)
-    return head + text(status) + text(title) + items
+    # Style 0x100000: the value texts are read although the fields have none.
+    head = struct.pack("<HBBBBbbbbhBhbbbbhI", 0x0102, len(fields), 0, 0, 0, 5, 3, 60, 6 + len(fields),
+                       0, 0, 0, 0, 0, 0, 0, texts, 0x100000)
+    return text(" ") + head + text(status) + text("") + text(title) + items
 
 
 def main(reslib, listing, folder):
@@ -57,7 +58,7 @@ def main(reslib, listing, folder):
             body = os.path.join(folder, sname + ".body")
             with open(body, "wb") as f:
                 f.write(panel(fields))
-            subprocess.run([reslib, "add", lib, sname, "8", body, "--version", "0"], check=True,
+            subprocess.run([reslib, "add", lib, sname, "8", body, "--version", "1"], check=True,
                            stdout=subprocess.DEVNULL)
             os.remove(body)
 
