@@ -1,6 +1,7 @@
 // Script dialogs (hostdialog.h).
 #include "ktl/host/hostdialog.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "ktl/ktlstate.h"
 #include "ktl/ktlstruclib.h"
 #include "res/reslib.h"
+#include "ui/con/coninput.h"
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/paneldraw.h"
+#include "ui/notify/notify.h"
 #include "ui/panel/panelext.h"
 #include "ui/panelres/panelres.h"
 #include "ui/run/panelfocus.h"
@@ -43,7 +46,11 @@ struct ScriptDialog {
   int32_t focusAfterRefresh = -1;
   int32_t trap = 0;
   int32_t progress = 0;
+  intptr_t timer = 0;  // the DLG_TIMER subscription, 0 for none
 };
+
+constexpr uint32_t kTimerDefaultMs = 3000;
+std::atomic<intptr_t> timerNumbers{0};
 
 // The running dialog and the call mode of this thread.
 thread_local ScriptDialog* current = nullptr;
@@ -175,6 +182,18 @@ int dialogPanelProc(Panel* panel, int key) {
   return answer;
 }
 
+// DLG_TIMER: a nonzero answer goes into the console input as a key.
+void dialogTimer(intptr_t, intptr_t, intptr_t data) {
+  auto* d = reinterpret_cast<ScriptDialog*>(data);
+  if (!d || !d->panel || d->trap) return;
+  ModeScope scope(1, d);
+  const int32_t answer = dialogEvent(d, DLG_TIMER, 0);
+  if (d->trap)
+    conInjectKey(kKeyEsc, 0, 0);
+  else if (answer != 0)
+    conInjectKey(answer, 0, 0);
+}
+
 // The dialog procedure argument: a name found in the calling module or a
 // procedure reference.
 ScriptSymbol* procedureOf(const ScriptValue* cell) {
@@ -218,6 +237,7 @@ void biRunDialog() {
     if (d.trap) break;
     result = panelRun(panel);
   } while (d.refresh && !d.trap);
+  if (d.timer) notifyUnsubscribe(d.timer, dialogTimer);
   const bool saved9 = result == -kKeySave && !d.trap;
   if (!saved9) std::memcpy(info.buffer, saved.data(), saved.size());
   panelFree(panel);
@@ -257,6 +277,39 @@ void biDisableFields() { setDisabled(true); }
 void biUpdateFields() {
   ScriptDialog* d = ktlArg(0)->type == kValUndefined ? current : dialogOf(ktlArg(0));
   if (d && d->panel) panelRedrawFields(d->panel);
+}
+
+void biSetTextColor() {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  const int32_t label = ktlArgWhole(1, -1);
+  if (!d || callMode != 1 || label < 0 || label >= d->panel->labelCount || !ktlArgIsInt(2))
+    return ktlRetBool(false);
+  PanelLabel& l = d->panel->labels[label];
+  // The alignment bits stay.
+  const uint32_t colour = uint32_t(ktlArgWhole(2, 0)) & 0xFF;
+  const uint32_t second =
+      ktlArgIsInt(3) ? (uint32_t(ktlArgWhole(3, 0)) & 0xFF) : (l.attr >> 8) & 0xFF;
+  l.attr = (l.attr & ~0xFFFFu) | colour | (second << 8);
+  panelRedrawLabels(d->panel);
+  ktlRetBool(true);
+}
+
+void biSetTimer() {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  if (!d) return ktlRetBool(false);
+  if (ktlArgIsBool(2) && !ktlArgBool(2, true)) {
+    if (!d->timer) return ktlRetBool(false);
+    notifyUnsubscribe(std::exchange(d->timer, 0), dialogTimer);
+    return ktlRetBool(true);
+  }
+  if (d->timer) return ktlRetBool(false);  // one runs already
+  const int32_t ms = ktlArgWhole(1, int32_t(kTimerDefaultMs));
+  const intptr_t number = ++timerNumbers;
+  if (notifySubscribe(ms > 0 ? uint32_t(ms) : kTimerDefaultMs, number, dialogTimer,
+                      reinterpret_cast<intptr_t>(d)) != 0)
+    return ktlRetBool(false);
+  d->timer = number;
+  ktlRetBool(true);
 }
 
 void intConst(const char* name, int32_t v) {
@@ -321,6 +374,8 @@ void dialogRegister() {
   ktlAddProc(kValUndefined, "EnableFields", biEnableFields, 0);
   ktlAddProc(kValUndefined, "DisableFields", biDisableFields, 0);
   ktlAddProc(kValUndefined, "UpdateFields", biUpdateFields, 0);
+  ktlAddProc(kValBool, "SetTextColor", biSetTextColor, 0);
+  ktlAddProc(kValBool, "SetTimer", biSetTimer, 0);
   const struct {
     const char* name;
     int32_t value;

@@ -70,6 +70,14 @@ DialogAnswer dialogAnswer(int32_t event, int32_t command, int32_t key, bool ente
 // The call mode of the running thread's dialogs.
 int32_t dialogCallMode();
 
-// Registers RunDialog, SetFocus, EnableFields, DisableFields, UpdateFields
-// and the DLG_* and CM_* constants into the current module.
+// SetTextColor (dialog, label, colour, [second colour]) only from a dialog
+// procedure (call mode 1).  SetTimer (dialog, [ms, 3000], [FALSE: stop])
+// starts the dialog's DLG_TIMER subscription when none runs (false
+// otherwise) or stops it; a nonzero answer of the procedure goes into the
+// console input as a key.  The built-ins with a dialog parameter do nothing
+// (false) unless it is the record of the running dialog.
+//
+// Registers RunDialog, SetFocus, SetTextColor, SetTimer, EnableFields,
+// DisableFields, UpdateFields and the DLG_* and CM_* constants into the
+// current module.
 void dialogRegister();

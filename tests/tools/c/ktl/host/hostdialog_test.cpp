@@ -165,6 +165,35 @@ TEST_F(HostRunDialog, ProceduresArgumentsAndBadInput) {
   }
 }
 
+TEST_F(HostRunDialog, TheTimerAndTheBuiltInsOnTheRunningDialog) {
+  struct Row {
+    std::string body, keys, ending;
+  } rows[] = {
+      // A second start is refused; the timer's CM_SAVE comes in as F9.
+      {"  IF (ev == DLG_INIT) Print(SetTimer(r, 100), \" \"); Print(SetTimer(r, 50), \" \"); END;\n"
+       "  IF (ev == DLG_TIMER) RETURN CM_SAVE; END;\n",
+       "Tick(150)", "True False e16 e5 e9 e7 e2 e4 e17 e3 | True 5\r\n"},
+      // Stopped, it sends nothing.
+      {"  IF (ev == DLG_INIT) Print(SetTimer(r)); Print(SetTimer(r, 10, FALSE)); "
+       "Print(SetTimer(r, 10, FALSE), \" \"); END;\n  IF (ev == DLG_TIMER) RETURN CM_SAVE; END;\n",
+       "Tick(5000) Esc", "TrueTrueFalse e16 e5 e7 e4 e17 e3 | False 5\r\n"},
+      // Only from the dialog procedure, only on the running dialog's record.
+      {"  IF (ev == DLG_INIT) Print(SetTextColor(r, 0, 31), SetTextColor(r, -1, 31), "
+       "SetTimer(5), SetFocus(r, 2), SetFocus(r, 7), \" \"); END;\n",
+       "F9", "FalseFalseFalse10 "},
+      {"  IF (ev == DLG_INIT) DisableFields(r); EnableFields(r, 1); UpdateFields(); END;\n", "F9",
+       "| True 5\r\n"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(run(r.body, r.keys, &out), 0) << r.body << out;
+    EXPECT_NE(out.find(r.ending), std::string::npos) << r.body << r.keys << "\n" << out;
+  }
+  std::string out;
+  EXPECT_EQ(run("", "", &out, "String(SetTimer(r), SetTextColor(r, 0, 1), SetFocus(r, 0))"), 0);
+  EXPECT_NE(out.find("| FalseFalse0 5"), std::string::npos) << "outside a dialog: " << out;
+}
+
 TEST_F(HostRunDialog, AScriptErrorClosesTheDialogAndIsRaisedInTheCaller) {
   std::string out;
   EXPECT_EQ(run("  IF (ev == DLG_SETFOCUS) RunError(\"boom\"); END;\n", "F9", &out), 2) << out;
