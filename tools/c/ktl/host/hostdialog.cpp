@@ -14,6 +14,7 @@
 #include "ktl/ktlparm.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlstruclib.h"
+#include "money/cp866lit.h"
 #include "res/reslib.h"
 #include "ui/con/coninput.h"
 #include "ui/con/keycodes.h"
@@ -312,6 +313,54 @@ void biSetTimer() {
   ktlRetBool(true);
 }
 
+// Scrolls: their data source is the SQL kind of record file over a
+// recordset object, which this system's record access cannot open; no
+// scroll ever runs, so the built-ins of the current scroll find none.
+constexpr int32_t kErrRuntime = 42;
+constexpr uint8_t kBarKind = 255;
+
+void raiseNoSource() {
+  static const char* const kNoSource = cp866Stored<cp866Lit(
+      "Ошибка при создании источника данных для скроллинга. Проверьте реализацию источника "
+      "данных в макросе.")>.data();
+  ktlRaiseError(kErrRuntime, kNoSource);
+}
+
+// Makes the scroll's data source: false, with error 42 for an object.
+bool scrollSource(const ScriptValue* recordset) {
+  if (recordset->type != kValObject || !recordset->p) return false;
+  raiseNoSource();
+  return false;
+}
+
+void biRunScroll() {
+  scrollSource(ktlArg(0));
+  ktlRetBool(false);
+}
+
+void biAddScroll() {
+  static const char* const kNoBar = cp866Stored<cp866Lit(
+      "В ресурсе диалоговой панели не найден элемент типа \"Bar\", с заданным в вызове "
+      "AddScroll порядковым номером.")>.data();
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  if (!d) return ktlRetBool(false);
+  if (ktlArgIsInt(7)) {
+    int32_t bars = 0;
+    for (int i = 0; i < d->panel->fieldCount; ++i) bars += d->panel->fields[i].kind == kBarKind;
+    const int32_t bar = ktlArgWhole(7, -1);
+    if (bar < 0 || bar >= bars) {
+      ktlRaiseError(kErrRuntime, kNoBar);
+      return ktlRetBool(false);
+    }
+  }
+  scrollSource(ktlArg(1));
+  ktlRetBool(false);
+}
+
+void biScrollFalse() { ktlRetBool(false); }
+void biScrollNothing() {}
+void biGetMultiCount() { ktlRetInt(-1); }
+
 void intConst(const char* name, int32_t v) {
   ScriptValue cell;
   ktlValInit(&cell);
@@ -376,6 +425,15 @@ void dialogRegister() {
   ktlAddProc(kValUndefined, "UpdateFields", biUpdateFields, 0);
   ktlAddProc(kValBool, "SetTextColor", biSetTextColor, 0);
   ktlAddProc(kValBool, "SetTimer", biSetTimer, 0);
+  ktlAddProc(kValBool, "RunScroll", biRunScroll, 0);
+  ktlAddProc(kValBool, "AddScroll", biAddScroll, 0);
+  ktlAddProc(kValBool, "UpdateScroll", biScrollNothing, 0);
+  ktlAddProc(kValBool, "GotoScroll", biScrollNothing, 0);
+  ktlAddProc(kValBool, "AddMultiAction", biScrollFalse, 0);
+  ktlAddProc(kValInteger, "GetMultiCount", biGetMultiCount, 0);
+  ktlAddProc(kValBool, "IsScrollEditMode", biScrollFalse, 0);
+  ktlAddProc(kValBool, "GetScrollFieldValue", biScrollFalse, 0);
+  ktlAddProc(kValBool, "SetScrollFieldValue", biScrollFalse, 0);
   const struct {
     const char* name;
     int32_t value;

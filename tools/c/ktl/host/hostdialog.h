@@ -77,7 +77,14 @@ int32_t dialogCallMode();
 // console input as a key.  The built-ins with a dialog parameter do nothing
 // (false) unless it is the record of the running dialog.
 //
+// Scrolls take their rows from the SQL kind of record file over a
+// recordset object, which record access here cannot open: RunScroll and
+// AddScroll raise runtime error 42 for an object (AddScroll first checks
+// its running dialog and the Bar number, a missing Bar being error 42 too)
+// and give false; without a scroll the scroll built-ins do nothing, give
+// false, and GetMultiCount -1.
+//
 // Registers RunDialog, SetFocus, SetTextColor, SetTimer, EnableFields,
-// DisableFields, UpdateFields and the DLG_* and CM_* constants into the
-// current module.
+// DisableFields, UpdateFields, the scroll built-ins and the DLG_* and CM_*
+// constants into the current module.
 void dialogRegister();

@@ -194,6 +194,38 @@ TEST_F(HostRunDialog, TheTimerAndTheBuiltInsOnTheRunningDialog) {
   EXPECT_NE(out.find("| FalseFalse0 5"), std::string::npos) << "outside a dialog: " << out;
 }
 
+TEST_F(HostRunDialog, ScrollsHaveNoDataSource) {
+  const char* noSource =
+      "Ошибка при создании источника данных для скроллинга. Проверьте реализацию источника "
+      "данных в макросе.";
+  const char* noBar =
+      "В ресурсе диалоговой панели не найден элемент типа \"Bar\", с заданным в вызове AddScroll "
+      "порядковым номером.";
+  struct Row {
+    std::string body, call;
+    int status;
+    const char* shown;
+  } rows[] = {
+      {"", "RunScroll(TArray(), 1, TArray(), \"P\")", 2, noSource},
+      {"", "RunScroll(5, 1, TArray(), \"P\")", 0, "| False 5"},
+      // Outside a running dialog AddScroll only gives false.
+      {"", "AddScroll(r, TArray(), 1, TArray(), \"P\")", 0, "| False 5"},
+      {"  IF (ev == DLG_INIT) AddScroll(r, TArray(), 1, TArray(), \"P\", TRUE, FALSE, 0); END;\n",
+       "RunDialog(r, \"P\")", 2, noBar},
+      {"  IF (ev == DLG_INIT) AddScroll(r, TArray(), 1, TArray(), \"P\"); END;\n",
+       "RunDialog(r, \"P\")", 2, noSource},
+      {"",
+       "String(GetMultiCount(), IsScrollEditMode(), AddMultiAction(3), GetScrollFieldValue(0, 1), "
+       "SetScrollFieldValue(0, 1))",
+       0, "| -1FalseFalseFalseFalse 5"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(run(r.body, "F9", &out, r.call), r.status) << r.call << out;
+    EXPECT_NE(out.find(r.shown), std::string::npos) << r.call << "\n" << out;
+  }
+}
+
 TEST_F(HostRunDialog, AScriptErrorClosesTheDialogAndIsRaisedInTheCaller) {
   std::string out;
   EXPECT_EQ(run("  IF (ev == DLG_SETFOCUS) RunError(\"boom\"); END;\n", "F9", &out), 2) << out;
