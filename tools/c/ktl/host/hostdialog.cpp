@@ -20,6 +20,8 @@
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
 #include "ui/engine/paneldraw.h"
+#include "ui/menu/menubody.h"
+#include "ui/menu/menuload.h"
 #include "ui/notify/notify.h"
 #include "ui/panel/panelext.h"
 #include "ui/panelres/panelres.h"
@@ -361,6 +363,43 @@ void biScrollFalse() { ktlRetBool(false); }
 void biScrollNothing() {}
 void biGetMultiCount() { ktlRetInt(-1); }
 
+constexpr int32_t kMenuClosed = 256;
+
+// RunMenu (menu, procedure, [library]): the menu until the procedure
+// answers TRUE (true), the menu is closed (false) or a script error, which
+// is raised again once the menu is gone.
+void biRunMenu() {
+  const char* name = ktlArgText(0);
+  const ScriptValue* given = ktlArg(1);
+  ScriptSymbol* proc = given->type == kValString && given->s ? ktlFindProc(given->s)
+                       : given->type == kValProcRef          ? static_cast<ScriptSymbol*>(given->p)
+                                                             : nullptr;
+  if (!name || !proc) return ktlRetBool(false);
+  auto* lib = reinterpret_cast<ResLib*>(lbrHandle(ktlArgFilled(2)));
+  LoadedMenu* menu = lib ? menuLoad(lib, name) : nullptr;
+  if (!menu) return ktlRetBool(false);
+  bool chosen = false;
+  int32_t trap = 0;
+  ScriptThreadState* st = ktlThreadState();
+  for (;;) {
+    int32_t command = menuRunLoaded(menu);
+    if (command <= 0) command = kMenuClosed;
+    ScriptValue cell;
+    ktlValInit(&cell);
+    ktlValSet(&cell, kValInteger, &command);
+    if (!ktlCallProcCells(proc, &cell, 1)) {
+      trap = ktlTrapCode() ? ktlTrapCode() : kTrapRuntimeError;
+      break;
+    }
+    chosen = st && st->spareCell.type == kValBool && st->spareCell.bytes[0];
+    if (st) ktlValClear(&st->spareCell);
+    if (chosen || command == kMenuClosed) break;
+  }
+  menuFree(menu);
+  if (trap) ktlThrow(trap);
+  ktlRetBool(chosen);
+}
+
 void intConst(const char* name, int32_t v) {
   ScriptValue cell;
   ktlValInit(&cell);
@@ -425,6 +464,7 @@ void dialogRegister() {
   ktlAddProc(kValUndefined, "UpdateFields", biUpdateFields, 0);
   ktlAddProc(kValBool, "SetTextColor", biSetTextColor, 0);
   ktlAddProc(kValBool, "SetTimer", biSetTimer, 0);
+  ktlAddProc(kValBool, "RunMenu", biRunMenu, 0);
   ktlAddProc(kValBool, "RunScroll", biRunScroll, 0);
   ktlAddProc(kValBool, "AddScroll", biAddScroll, 0);
   ktlAddProc(kValBool, "UpdateScroll", biScrollNothing, 0);

@@ -84,7 +84,14 @@ int32_t dialogCallMode();
 // and give false; without a scroll the scroll built-ins do nothing, give
 // false, and GetMultiCount -1.
 //
-// Registers RunDialog, SetFocus, SetTextColor, SetTimer, EnableFields,
+// RunMenu (menu, procedure, [library]) runs the menu resource from the
+// named (or default) structure library's file and calls the procedure with
+// each chosen command, 256 when the menu was closed: true once the
+// procedure answers TRUE, false when the menu closed, a script error raised
+// again after the menu is freed; a menu that does not load shows the
+// library's error and gives false.
+//
+// Registers RunDialog, RunMenu, SetFocus, SetTextColor, SetTimer, EnableFields,
 // DisableFields, UpdateFields, the scroll built-ins and the DLG_* and CM_*
 // constants into the current module.
 void dialogRegister();

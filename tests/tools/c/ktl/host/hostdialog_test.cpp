@@ -226,6 +226,55 @@ TEST_F(HostRunDialog, ScrollsHaveNoDataSource) {
   }
 }
 
+// The menu resource beside the form; the procedure prints each command.
+TEST_F(HostRunDialog, RunMenuCallsTheProcedureWithEachCommand) {
+  kttest::writeFile(w.file("libs.txt"),
+                    "LIB forms\nSTRUCT client\nFIELD ID 1 4\nMENU DOCS\nPOPUP ~D~ocs\n"
+                    "COMMAND +~N~ew+ 3001\nCOMMAND +~D~elete+ 3002\n");
+  std::string out;
+  ASSERT_EQ(
+      kttest::runProgram({KT_PYTHON, KT_MKLBR, KT_RESLIB, w.file("libs.txt"), w.path()}, &out), 0)
+      << out;
+  struct Row {
+    std::string call, keys, printed;
+    int status;
+  } rows[] = {
+      {"RunMenu(\"DOCS\", \"M\", \"forms\")", "F10 Down Enter F10 Down Down Enter",
+       "3001 3002 | True", 0},
+      {"RunMenu(\"DOCS\", \"M\", \"forms\")", "F10 Down Enter Esc Esc", "3001 256 | False", 0},
+      {"RunMenu(\"DOCS\", \"Q\", \"forms\")", "F10 Down Enter", "boom", 2},
+      {"RunMenu(\"DOCS\", \"NoSuch\", \"forms\")", "", "| False", 0},
+      {"RunMenu(5, \"M\", \"forms\")", "", "| False", 0},
+  };
+  for (const Row& r : rows) {
+    kttest::writeFile(w.file("m.mac"),
+                      "MACRO M(cmd) Print(cmd, \" \"); RETURN cmd == 3002; END;\n"
+                      "MACRO Q(cmd) RunError(\"boom\"); END;\n"
+                      "VAR ok = " +
+                          r.call + ";\nPrintLn(\"| \", ok);\n");
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", (r.keys + " Esc Esc Esc").c_str());
+    EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", w.file("m.mac")},
+                                 &out, w.path()),
+              r.status)
+        << r.call << out;
+    EXPECT_NE(out.find(r.printed), std::string::npos) << r.call << " " << r.keys << "\n" << out;
+  }
+  // A menu that does not load shows the library's error.
+  const std::string dump = w.file("dump.txt");
+  kttest::writeFile(w.file("m.mac"),
+                    "PrintLn(RunMenu(\"NODOCS\", \"M\", \"forms\"));\n"
+                    "MACRO M(cmd) END;\n");
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", "");
+  kttest::ScopedEnv text("KTCON_DUMP", dump.c_str());
+  EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", w.file("m.mac")}, &out,
+                               w.path()),
+            97);
+  EXPECT_NE(kttest::readFile(dump).find("Элемент каталога отсутствует"), std::string::npos)
+      << kttest::readFile(dump);
+}
+
 TEST_F(HostRunDialog, AScriptErrorClosesTheDialogAndIsRaisedInTheCaller) {
   std::string out;
   EXPECT_EQ(run("  IF (ev == DLG_SETFOCUS) RunError(\"boom\"); END;\n", "F9", &out), 2) << out;

@@ -5,7 +5,9 @@ format of the test host's --lbr list) becomes DIR/NAME.lbr, each "STRUCT"
 a panel resource (kind 8, content version 1) of input fields without
 values of their own that carry the type and length of the "FIELD NAME
 TYPE LEN [DEC]" lines (a numeric field's length word holds DEC) and the
-name as the field's text ("+" in a name stands for a space)."""
+name as the field's text ("+" in a name stands for a space).  "MENU NAME"
+lines make a menu resource (kind 15, content version 0) of one pull-down,
+"POPUP TEXT", with the commands of the "COMMAND TEXT NUMBER" lines."""
 
 import os
 import struct
@@ -38,20 +40,46 @@ def panel(fields):
     return text(" ") + head + text(status) + text("") + text(title) + items
 
 
+def counted(data):
+    return struct.pack("<h", len(data)) + data
+
+
+def menu(popup_text, commands):
+    items = b""
+    texts = [popup_text]
+    for text_, number in commands:
+        items += struct.pack("<HH", 1, 0) + counted(text_.encode("cp866")) + counted(b"")
+        items += struct.pack("<H", number)
+        texts.append(text_)
+    pull = struct.pack("<HH", 2, 0) + counted(popup_text.encode("cp866")) + counted(b"")
+    pull += struct.pack("<H", len(commands)) + items
+    size = sum(len(t.encode("cp866")) + 1 for t in texts)
+    return struct.pack("<B", 0) + struct.pack("<HHH", 1 + len(commands), size, 1) + pull
+
+
 def main(reslib, listing, folder):
     libs = []
+    menus = []
     for line in open(listing, encoding="utf-8"):
         words = line.split()
         if not words or words[0].startswith("#"):
             continue
         if words[0] == "LIB":
             libs.append((words[1], []))
+            menus.append([])
+        elif words[0] == "MENU":
+            menus[-1].append((words[1], "", []))
+        elif words[0] == "POPUP":
+            name, _, commands = menus[-1][-1]
+            menus[-1][-1] = (name, words[1].replace("+", " "), commands)
+        elif words[0] == "COMMAND":
+            menus[-1][-1][2].append((words[1].replace("+", " "), int(words[2])))
         elif words[0] == "STRUCT":
             libs[-1][1].append((words[1], []))
         elif words[0] == "FIELD":
             dec = int(words[4]) if len(words) > 4 else None
             libs[-1][1][-1][1].append((words[1], int(words[2]), int(words[3]), dec))
-    for name, structs in libs:
+    for (name, structs), lib_menus in zip(libs, menus):
         lib = os.path.join(folder, name + ".lbr")
         subprocess.run([reslib, "create", lib], check=True, stdout=subprocess.DEVNULL)
         for sname, fields in structs:
@@ -59,6 +87,13 @@ def main(reslib, listing, folder):
             with open(body, "wb") as f:
                 f.write(panel(fields))
             subprocess.run([reslib, "add", lib, sname, "8", body, "--version", "1"], check=True,
+                           stdout=subprocess.DEVNULL)
+            os.remove(body)
+        for mname, popup_text, commands in lib_menus:
+            body = os.path.join(folder, mname + ".body")
+            with open(body, "wb") as f:
+                f.write(menu(popup_text, commands))
+            subprocess.run([reslib, "add", lib, mname, "15", body, "--version", "0"], check=True,
                            stdout=subprocess.DEVNULL)
             os.remove(body)
 
