@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -400,13 +401,6 @@ void biRunMenu() {
   ktlRetBool(chosen);
 }
 
-void intConst(const char* name, int32_t v) {
-  ScriptValue cell;
-  ktlValInit(&cell);
-  ktlValSet(&cell, kValInteger, &v);
-  ktlAddConst(kValInteger, name, &cell);
-}
-
 }  // namespace
 
 DialogAnswer dialogAnswer(int32_t event, int32_t r, int32_t key, bool enterOnLastInput) {
@@ -474,10 +468,7 @@ void dialogRegister() {
   ktlAddProc(kValBool, "IsScrollEditMode", biScrollFalse, 0);
   ktlAddProc(kValBool, "GetScrollFieldValue", biScrollFalse, 0);
   ktlAddProc(kValBool, "SetScrollFieldValue", biScrollFalse, 0);
-  const struct {
-    const char* name;
-    int32_t value;
-  } constants[] = {
+  static const DialogConstant constants[] = {
       {"DLG_INIT", DLG_INIT},
       {"DLG_SAVE", DLG_SAVE},
       {"DLG_DESTROY", DLG_DESTROY},
@@ -510,5 +501,14 @@ void dialogRegister() {
       {"CM_MSEL_STOP_CLEAR", 4},
       {"CM_MSEL_STOP_CLEARALL", 5},
   };
-  for (const auto& c : constants) intConst(c.name, c.value);
+  dialogAddConstants(constants, int(std::size(constants)));
+}
+
+void dialogAddConstants(const DialogConstant* constants, int count) {
+  for (int i = 0; i < count; ++i) {
+    ScriptValue cell;
+    ktlValInit(&cell);
+    ktlValSet(&cell, kValInteger, &constants[i].value);
+    ktlAddConst(kValInteger, constants[i].name, &cell);
+  }
 }

@@ -67,6 +67,13 @@ struct DialogAnswer {
 
 DialogAnswer dialogAnswer(int32_t event, int32_t command, int32_t key, bool enterOnLastInput);
 
+// INTEGER constants of the module being registered.
+struct DialogConstant {
+  const char* name;
+  int32_t value;
+};
+void dialogAddConstants(const DialogConstant* constants, int count);
+
 // The call mode of the running thread's dialogs.
 int32_t dialogCallMode();
 

@@ -2,6 +2,7 @@
 #include "ktl/host/hostdialogs.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,19 +63,12 @@ void registerDialogs() {
   ktlAddProc(kValBool, "StartProg", biStartProg, 0);
   ktlAddProc(kValBool, "WebForm", biWebForm, 0);
   ktlAddProc(kValInteger, "MsgBoxEx", biMsgBoxEx, 0);
-  const struct {
-    const char* name;
-    int32_t value;
-  } constants[] = {{"MB_OK", MB_OK},         {"MB_YES", MB_YES},     {"MB_NO", MB_NO},
-                   {"MB_CANCEL", MB_CANCEL}, {"MB_ERROR", MB_ERROR}, {"IND_OK", IND_OK},
-                   {"IND_YES", IND_YES},     {"IND_NO", IND_NO},     {"IND_CANCEL", IND_CANCEL},
-                   {"IND_ERROR", IND_ERROR}};
-  for (const auto& c : constants) {
-    ScriptValue cell;
-    ktlValInit(&cell);
-    ktlValSet(&cell, kValInteger, &c.value);
-    ktlAddConst(kValInteger, c.name, &cell);
-  }
+  static const DialogConstant constants[] = {{"MB_OK", MB_OK},           {"MB_YES", MB_YES},
+                                             {"MB_NO", MB_NO},           {"MB_CANCEL", MB_CANCEL},
+                                             {"MB_ERROR", MB_ERROR},     {"IND_OK", IND_OK},
+                                             {"IND_YES", IND_YES},       {"IND_NO", IND_NO},
+                                             {"IND_CANCEL", IND_CANCEL}, {"IND_ERROR", IND_ERROR}};
+  dialogAddConstants(constants, int(std::size(constants)));
   dialogRegister();
 }
 
