@@ -70,15 +70,15 @@ TEST_F(StrucArrayTest, FieldTypesAndLengthsFromValueTypes) {
         "T", false);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(layoutOf(s), c.field) << c.type << " " << c.length;
-    EXPECT_EQ(int(s->views[0].scale), c.type == kValNumeric ? 7 : 0) << "decimals only for NUMERIC";
+    EXPECT_EQ(s->views[0].scale, c.type == kValNumeric ? 7 : 0) << "decimals only for NUMERIC";
   }
   st->hostRunsSql = 1;
   BtStruct* sql = strucFromArray(
       arrayOf({stringCell("N"), intCell(kValNumeric), intCell(1), none(), intCell(-1)}), "T",
       false);
   EXPECT_EQ(layoutOf(sql), "N:25/16@0") << "the host's SQL numbers are 16 bytes";
-  EXPECT_EQ(int(sql->views[0].scale), 4) << "decimals default to 4";
-  EXPECT_EQ(int(sql->views[0].hidden), 1);
+  EXPECT_EQ(sql->views[0].scale, 4) << "decimals default to 4";
+  EXPECT_EQ(sql->views[0].hidden, 1);
 }
 
 TEST_F(StrucArrayTest, OffsetsRunAndOddDescriptorsStaySane) {
@@ -92,7 +92,7 @@ TEST_F(StrucArrayTest, OffsetsRunAndOddDescriptorsStaySane) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(layoutOf(s), "ID:0/2@0 NM:7/10@2") << "the eleventh element makes no field";
   EXPECT_EQ(StrucRecordLength(s), 12);
-  EXPECT_EQ(int(s->views[1].width), 40);
+  EXPECT_EQ(s->views[1].width, 40);
   // A name that is no STRING is empty; a type that is no INTEGER is one.
   BtStruct* odd =
       strucFromArray(arrayOf({intCell(5), stringCell("x"), intCell(4), none(), none()}), "Y", false);
