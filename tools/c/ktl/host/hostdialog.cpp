@@ -37,7 +37,6 @@ constexpr int32_t kMouseFirst = 513, kMouseLast = 521, kMouseMove = 511;
 constexpr int32_t kRecordOut = 532;
 constexpr int kMsgProgressLevels = 160;
 constexpr int kMsgProgressTrim = 161;
-constexpr uint32_t kFieldDisabled = 0x10;
 
 struct ScriptDialog {
   ScriptValue record;  // RunDialog's argument cell (not owned)
@@ -263,14 +262,15 @@ void biSetFocus() {
   ktlRetInt(panelGoField(d->panel, field) >= 0 ? 1 : 0);
 }
 
+// The disabled bit is the kind byte's skip bit: the focus passes over it.
 void setDisabled(bool disabled) {
   ScriptDialog* d = dialogOf(ktlArg(0));
   if (!d) return;
   const int32_t field = ktlArgWhole(1, -1);
   for (int i = 0; i < d->panel->fieldCount; ++i) {
     if (field >= 0 && i != field) continue;
-    uint32_t& state = d->panel->fields[i].state;
-    state = disabled ? state | kFieldDisabled : state & ~kFieldDisabled;
+    uint8_t& kind = d->panel->fields[i].kind;
+    kind = disabled ? uint8_t(kind | kKindSkip) : uint8_t(kind & ~kKindSkip);
   }
   panelRedrawFields(d->panel);
 }
@@ -289,11 +289,10 @@ void biSetTextColor() {
   if (!d || callMode != 1 || label < 0 || label >= d->panel->labelCount || !ktlArgIsInt(2))
     return ktlRetBool(false);
   PanelLabel& l = d->panel->labels[label];
-  // The alignment bits stay.
-  const uint32_t colour = uint32_t(ktlArgWhole(2, 0)) & 0xFF;
-  const uint32_t second =
-      ktlArgIsInt(3) ? (uint32_t(ktlArgWhole(3, 0)) & 0xFF) : (l.attr >> 8) & 0xFF;
-  l.attr = (l.attr & ~0xFFFFu) | colour | (second << 8);
+  // An explicit colour in the colour word's top bits; alignment and colour
+  // set stay.
+  const uint32_t colour = uint32_t(ktlArgWhole(2, 0)) & 0xF;
+  l.attr = (l.attr & 0x0FFFFFFFu) | kColorExplicit | (colour << 28);
   panelRedrawLabels(d->panel);
   ktlRetBool(true);
 }

@@ -180,9 +180,19 @@ TEST_F(HostRunDialog, TheTimerAndTheBuiltInsOnTheRunningDialog) {
       // Only from the dialog procedure, only on the running dialog's record.
       {"  IF (ev == DLG_INIT) Print(SetTextColor(r, 0, 31), SetTextColor(r, -1, 31), "
        "SetTimer(5), SetFocus(r, 2), SetFocus(r, 7), \" \"); END;\n",
-       "F9", "FalseFalseFalse10 "},
+       "F9", "TrueFalseFalse10 "},
       {"  IF (ev == DLG_INIT) DisableFields(r); EnableFields(r, 1); UpdateFields(); END;\n", "F9",
        "| True 5\r\n"},
+      // The form's one label takes a colour from the procedure.
+      {"  IF (ev == DLG_INIT) Print(SetTextColor(r, 0, 4), SetTextColor(r, 1, 4), \" \"); END;\n",
+       "F9", "TrueFalse e16"},
+      // A disabled field takes no focus.
+      {"  IF (ev == DLG_INIT) DisableFields(r, 1); END;\n"
+       "  IF (ev == DLG_SETFOCUS) Print(\"f\", fld, \" \"); END;\n",
+       "Tab F9", "f0 e7 e4 e5 f2 "},
+      {"  IF (ev == DLG_INIT) DisableFields(r); EnableFields(r, 2); END;\n"
+       "  IF (ev == DLG_SETFOCUS) Print(\"f\", fld, \" \"); END;\n",
+       "F9", "e5 f2 "},
   };
   for (const Row& r : rows) {
     std::string out;

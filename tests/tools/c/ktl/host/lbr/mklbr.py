@@ -2,7 +2,8 @@
 
 mklbr.py RESLIB LIST DIR: every "LIB NAME" of the structure list (the
 format of the test host's --lbr list) becomes DIR/NAME.lbr, each "STRUCT"
-a panel resource (kind 8, content version 1) of input fields without
+a panel resource (kind 8, content version 1) of one text label,
+"Форма", and input fields without
 values of their own that carry the type and length of the "FIELD NAME
 TYPE LEN [DEC]" lines (a numeric field's length word holds DEC) and the
 name as the field's text ("+" in a name stands for a space).  "MENU NAME"
@@ -26,8 +27,9 @@ def text(s):
 
 def panel(fields):
     status, title = "Статус", "Панель"
-    items = b""
-    texts = len(raw(status)) + len(raw(title))
+    label = raw("Форма")
+    items = struct.pack("<HbbBB", 0x1F, 30, 1, 0, len(label)) + label
+    texts = len(raw(status)) + len(raw(title)) + len(label)
     for i, (name, vtype, length, dec) in enumerate(fields):
         value = raw(name.replace("+", " "))
         word = dec if vtype == 25 and dec is not None else length
@@ -35,7 +37,7 @@ def panel(fields):
                              255, 255, 255, 255, 0, 1, len(value), 0, 0, 0, 0) + value
         texts += len(value)
     # Style 0x100000: the value texts are read although the fields have none.
-    head = struct.pack("<HBBBBbbbbhBhbbbbhI", 0x0102, len(fields), 0, 0, 0, 5, 3, 60, 6 + len(fields),
+    head = struct.pack("<HBBBBbbbbhBhbbbbhI", 0x0102, len(fields), 1, 0, 1, 5, 3, 60, 6 + len(fields),
                        0, 0, 0, 0, 0, 0, 0, texts, 0x100000)
     return text(" ") + head + text(status) + text("") + text(title) + items
 
