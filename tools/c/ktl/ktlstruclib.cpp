@@ -293,3 +293,14 @@ void strucSetUiLink(BtStruct* s, void* object) {
 }
 
 void strucFreeMem(void* block) { ktlFree(block); }
+
+bool strucInstanceInfo(const ScriptValue* cell, StrucInstanceInfo* out) {
+  if (!cell || !out || cell->type != kValStrucRef || !cell->ref.a) return false;
+  auto* symbol = static_cast<ScriptSymbol*>(cell->ref.a);
+  auto* instance = static_cast<ScriptValue*>(cell->ref.b);
+  BtStruct* s = ibfStructOf(symbol);
+  void* buffer = ibfRecordOf(symbol, instance);
+  if (!s || !buffer) return false;
+  *out = {s, StrucRecordLength(s), buffer, s->library, s->name};
+  return true;
+}

@@ -25,6 +25,11 @@
 // views), found by name, and remembers its library; 167 (after 166) or 69
 // tells the host to free its list.
 //
+// strucInstanceInfo (cell, out): for a record variable (a structure
+// reference) its structure, record length, buffer (bound first), library
+// and structure name; false for any other cell.  A structure that cannot
+// be had raises as the variable's own use does.
+//
 // strucFromArray (array, name, reuse): five elements per field (name;
 // value type, INTEGER by default; length; decimals, 4 by default; -1 for
 // a blank field or a display width), field types and lengths as the
@@ -99,6 +104,16 @@ std::string lbrSetDefault(const char* name);
 
 BtStruct* strucFromLibrary(intptr_t library, const char* name);
 BtStruct* strucFromArray(void* array, const char* name, bool reuse);
+
+struct ScriptValue;
+struct StrucInstanceInfo {
+  BtStruct* structure;
+  int32_t length;
+  void* buffer;
+  intptr_t library;
+  const char* name;
+};
+bool strucInstanceInfo(const ScriptValue* cell, StrucInstanceInfo* out);
 
 void* strucGetUiLink(const BtStruct* s);
 void strucSetUiLink(BtStruct* s, void* object);

@@ -47,7 +47,9 @@
 // 8 printing, 0x10 keep a pending break); --entry calls that procedure
 // after the module's bodies ran (else message 22 runs it); --no-file runs
 // without a FILE (the host's box); --genpcode generates the compiled files
-// instead, in the host's P-code mode --pcode-mode (0-4, 2 by default).
+// instead, in the host's P-code mode --pcode-mode (0-4, 2 by default).  The host
+// finds panel libraries along the macro path; --set 6 names its default
+// structure library.
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -706,6 +708,10 @@ int runHostFile(const char* path) {
     if (!programDir.empty()) macroPath += ";" + absoluteDir(programDir);
   }
   hostSetMacroPath(macroPath.c_str());
+  // Panel libraries are looked for beside the macros; --set 6 names the default one.
+  hostSetLibraryPath(macroPath.c_str());
+  if (!hostOptions.settings[5].empty())
+    hostSetStrucLibName(hostOptions.settings[5].c_str());
   if (!hostOptions.ktmDir.empty()) hostSetPcodeDir(hostOptions.ktmDir.c_str());
   if (hostRun.pcodeMode >= 0) hostSetPcodeMode(hostRun.pcodeMode);
   std::string privateDir;

@@ -14,7 +14,9 @@
 #include "console/rtluser.h"
 #include "dates/dates.h"
 #include "files/fsname.h"
+#include "ktl/host/hostdialogs.h"
 #include "ktl/host/hostinput.h"
+#include "ktl/host/hostresource.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
@@ -277,6 +279,8 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
   static const char* const kCompileErrors = cp866Stored<cp866Lit("Ошибки при компиляции")>.data();
   static const char* const kRunError = cp866Stored<cp866Lit("Ошибка при выполнении")>.data();
   static const char* const kUnhandled = cp866Stored<cp866Lit("Не обслужена ошибка %d")>.data();
+  if (int answer = 0; hostResourceAnswer(code, data, &answer)) return answer;
+  if (code == kMsgBuiltinModules) hostDialogsModule(ktlThreadState());
   HostValues& v = values();
   auto* words = static_cast<void**>(data);
   switch (code) {

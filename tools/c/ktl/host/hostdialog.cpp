@@ -1,0 +1,513 @@
+// Script dialogs (hostdialog.h).
+#include "ktl/host/hostdialog.h"
+
+#include <atomic>
+#include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "btrv/core/btstruct.h"
+#include "ktl/ktlargs.h"
+#include "ktl/ktlcall.h"
+#include "ktl/ktlerror.h"
+#include "ktl/ktlmodule.h"
+#include "ktl/ktlparm.h"
+#include "ktl/ktlstate.h"
+#include "ktl/ktlstruclib.h"
+#include "money/cp866lit.h"
+#include "res/reslib.h"
+#include "ui/con/coninput.h"
+#include "ui/con/keycodes.h"
+#include "ui/con/keyqueue.h"
+#include "ui/engine/paneldraw.h"
+#include "ui/menu/menubody.h"
+#include "ui/menu/menuload.h"
+#include "ui/notify/notify.h"
+#include "ui/panel/panelext.h"
+#include "ui/panelres/panelres.h"
+#include "ui/run/panelfocus.h"
+#include "ui/run/panelrun.h"
+
+namespace {
+
+constexpr int32_t kKeySave = 323;  // F9
+constexpr int32_t kKeyRefresh = 774;
+constexpr int32_t kMouseFirst = 513, kMouseLast = 521, kMouseMove = 511;
+constexpr int32_t kRecordOut = 532;
+constexpr int kMsgProgressLevels = 160;
+constexpr int kMsgProgressTrim = 161;
+
+struct ScriptDialog {
+  ScriptValue record;  // RunDialog's argument cell (not owned)
+  void* buffer = nullptr;
+  ScriptSymbol* procedure = nullptr;
+  int32_t user = 0;
+  Panel* panel = nullptr;
+  int32_t endKey = 0;
+  bool refresh = false;
+  int32_t focusAfterRefresh = -1;
+  int32_t trap = 0;
+  int32_t progress = 0;
+  intptr_t timer = 0;  // the DLG_TIMER subscription, 0 for none
+};
+
+constexpr uint32_t kTimerDefaultMs = 3000;
+std::atomic<intptr_t> timerNumbers{0};
+
+// The running dialog and the call mode of this thread.
+thread_local ScriptDialog* current = nullptr;
+thread_local int32_t callMode = 0;
+
+// Sets the call mode (and the current dialog) for a scope; both come back
+// on every way out.
+class ModeScope {
+ public:
+  ModeScope(int32_t mode, ScriptDialog* d)
+      : mode_(std::exchange(callMode, mode)), dialog_(std::exchange(current, d)) {}
+  ~ModeScope() {
+    callMode = mode_;
+    current = dialog_;
+  }
+  ModeScope(const ModeScope&) = delete;
+  ModeScope& operator=(const ModeScope&) = delete;
+
+ private:
+  int32_t mode_;
+  ScriptDialog* dialog_;
+};
+
+int32_t fieldIndex(const Panel* panel) {
+  return panel && panel->currentField ? int32_t(panel->currentField - panel->fields) : 0;
+}
+
+void closeWithError(ScriptDialog* d) { ktlHostMsg(kMsgProgressTrim, &d->progress); }
+
+// Calls the dialog procedure; its command, or -1 after a script error
+// (the dialog then holds the trap code).
+int32_t callProcedure(ScriptDialog* d, int32_t event, int32_t key) {
+  if (!d->procedure) return CM_DEFAULT;
+  int32_t field = fieldIndex(d->panel);
+  // The last argument first.
+  ScriptValue cells[5];
+  for (ScriptValue& c : cells) ktlValInit(&c);
+  ktlValSet(&cells[0], kValInteger, &d->user);
+  ktlValSet(&cells[1], kValInteger, &key);
+  ktlValSet(&cells[2], kValInteger, &field);
+  ktlValSet(&cells[3], kValInteger, &event);
+  // The call copies the cells; the record's is the caller's argument itself.
+  cells[4] = d->record;
+  const bool ran = ktlCallProcCells(d->procedure, cells, 5);
+  for (int i = 0; i < 4; ++i) ktlValClear(&cells[i]);
+  ScriptThreadState* st = ktlThreadState();
+  if (!ran) {
+    d->trap = ktlTrapCode() ? ktlTrapCode() : kTrapRuntimeError;
+    closeWithError(d);
+    return -1;
+  }
+  int32_t command = CM_DEFAULT;
+  if (st && st->spareCell.type == kValInteger) command = st->spareCell.i;
+  if (st) ktlValClear(&st->spareCell);
+  return command;
+}
+
+// One event: the key or command to go on with.
+int32_t dialogEvent(ScriptDialog* d, int32_t event, int32_t key) {
+  Panel* panel = d->panel;
+  PanelField* before = panel ? panel->currentField : nullptr;
+  const int32_t command = callProcedure(d, event, key);
+  if (d->trap) return -kProcLoopEnd;
+  const bool last = panel && panel->fieldCount > 0 && panel->currentField &&
+                    panel->currentField == &panel->fields[panel->fieldCount - 1] &&
+                    (panel->currentField->kind & kKindMask) == kFieldInput;
+  const DialogAnswer a = dialogAnswer(event, command, key, key == kKeyEnter && last);
+  if (a.refresh) {
+    d->refresh = true;
+    d->focusAfterRefresh = fieldIndex(panel);
+    if (event == DLG_REMFOCUS || event == DLG_SETFOCUS) keyPush(kKeyRefresh);
+  }
+  if (a.restoreFocus && panel && before && panel->currentField != before)
+    panelGoField(panel, int(before - panel->fields));
+  return a.key;
+}
+
+int dialogPanelProc(Panel* panel, int key) {
+  auto* d = reinterpret_cast<ScriptDialog*>(panel->userData);
+  if (!d) return key;
+  ModeScope scope(1, d);
+  if (d->trap) {
+    closeWithError(d);
+    return -kProcLoopEnd;
+  }
+  if (key == kMouseMove || (key >= kMouseFirst && key <= kMouseLast)) {
+    if (!panel->currentField) return key;
+    return dialogEvent(d, DLG_MOUSE, key - kMouseFirst) == 0 ? 0 : key;
+  }
+  switch (key) {
+    case kProcLoopStart: {
+      if (dialogEvent(d, DLG_INIT, key) == -kProcLoopEnd) return -kProcLoopEnd;
+      if (dialogEvent(d, DLG_INLOOP, key) == -1) return -kProcLoopEnd;
+      if (d->trap) return -kProcLoopEnd;
+      if (d->focusAfterRefresh >= 0 && d->focusAfterRefresh < panel->fieldCount)
+        panelGoField(panel, d->focusAfterRefresh);
+      d->focusAfterRefresh = -1;
+      return key;
+    }
+    case kProcFieldInput:
+    case kProcFocusMove:
+      return key;
+    case kProcLoopEnd:
+      dialogEvent(d, DLG_OUTLOOP, key);
+      dialogEvent(d, DLG_DESTROY, d->endKey == kKeySave ? 1 : 0);
+      return key;
+    case kProcEnterEdit:
+      return dialogEvent(d, DLG_SETFOCUS, key);
+    case kProcLeaveEdit:
+      return dialogEvent(d, DLG_REMFOCUS, key);
+    default:
+      break;
+  }
+  if (key == kKeyRefresh && d->refresh) {
+    d->endKey = kKeyEsc;
+    return -kKeyEsc;
+  }
+  const bool button = key == kKeyEnter && panel->currentField &&
+                      (panel->currentField->kind & kKindMask) == kFieldButton;
+  int32_t answer = dialogEvent(d, button ? DLG_BUTTON : DLG_KEY, key);
+  if (d->trap) return -kProcLoopEnd;
+  if (answer == kKeySave && dialogEvent(d, DLG_SAVE, key) == 0) return 0;
+  if (d->trap) return -kProcLoopEnd;
+  if (answer == kKeyEsc || answer == kKeySave) {
+    d->endKey = answer;
+    return -answer;
+  }
+  if (answer == -kKeySave) return 0;
+  return answer;
+}
+
+// DLG_TIMER: a nonzero answer goes into the console input as a key.
+void dialogTimer(intptr_t, intptr_t, intptr_t data) {
+  auto* d = reinterpret_cast<ScriptDialog*>(data);
+  if (!d || !d->panel || d->trap) return;
+  ModeScope scope(1, d);
+  const int32_t answer = dialogEvent(d, DLG_TIMER, 0);
+  if (d->trap)
+    conInjectKey(kKeyEsc, 0, 0);
+  else if (answer != 0)
+    conInjectKey(answer, 0, 0);
+}
+
+// The dialog procedure argument: a name found in the calling module or a
+// procedure reference.
+ScriptSymbol* procedureOf(const ScriptValue* cell) {
+  if (cell->type == kValString && cell->s) return ktlFindCallerProc(cell->s);
+  if (cell->type == kValProcRef) return static_cast<ScriptSymbol*>(cell->p);
+  return nullptr;
+}
+
+void biRunDialog() {
+  ModeScope outer(0, nullptr);
+  StrucInstanceInfo info{};
+  if (!strucInstanceInfo(ktlArg(0), &info)) return ktlRetBool(false);
+  ScriptDialog d;
+  d.record = *ktlArg(0);
+  d.buffer = info.buffer;
+  d.procedure = procedureOf(ktlArg(1));
+  const int32_t user = ktlArgWhole(2, 0);
+  d.user = user > 0 ? user : 0;
+  auto* lib = reinterpret_cast<ResLib*>(info.library);
+  Panel* panel = lib && resLibExists(lib, info.name, kResKindPanel) == 0
+                     ? panelLoadResource(lib, info.name)
+                     : nullptr;
+  if (!panel) return ktlRetBool(false);
+  d.panel = panel;
+  const BtStruct* s = info.structure;
+  for (int i = 0; i < panel->fieldCount && i < s->fieldCount; ++i)
+    if (!panel->fields[i].value)
+      panel->fields[i].value = static_cast<char*>(info.buffer) + s->fields[i].offset;
+  panel->userData = reinterpret_cast<intptr_t>(&d);
+  panel->proc = dialogPanelProc;
+  const std::vector<char> saved(static_cast<char*>(info.buffer),
+                                static_cast<char*>(info.buffer) + info.length);
+  ktlHostMsg(kMsgProgressLevels, &d.progress);
+  int result = 0;
+  do {
+    d.refresh = false;
+    {
+      ModeScope inDialog(1, &d);
+      callProcedure(&d, DLG_PREINIT, 0);
+    }
+    if (d.trap) break;
+    result = panelRun(panel);
+  } while (d.refresh && !d.trap);
+  if (d.timer) notifyUnsubscribe(d.timer, dialogTimer);
+  const bool saved9 = result == -kKeySave && !d.trap;
+  if (!saved9) std::memcpy(info.buffer, saved.data(), saved.size());
+  panelFree(panel);
+  if (d.trap) ktlThrow(d.trap);
+  ktlRetBool(saved9);
+}
+
+// The running dialog when the cell names its record, else null.
+ScriptDialog* dialogOf(const ScriptValue* cell) {
+  if (!current || !current->panel) return nullptr;
+  if (cell->type != current->record.type || cell->ref.a != current->record.ref.a) return nullptr;
+  return current;
+}
+
+void biSetFocus() {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  const int32_t field = ktlArgWhole(1, -1);
+  if (!d || field < 0 || field >= d->panel->fieldCount) return ktlRetInt(0);
+  ktlRetInt(panelGoField(d->panel, field) >= 0 ? 1 : 0);
+}
+
+// The disabled bit is the kind byte's skip bit: the focus passes over it.
+void setDisabled(bool disabled) {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  if (!d) return;
+  const int32_t field = ktlArgWhole(1, -1);
+  for (int i = 0; i < d->panel->fieldCount; ++i) {
+    if (field >= 0 && i != field) continue;
+    uint8_t& kind = d->panel->fields[i].kind;
+    kind = disabled ? uint8_t(kind | kKindSkip) : uint8_t(kind & ~kKindSkip);
+  }
+  panelRedrawFields(d->panel);
+}
+
+void biEnableFields() { setDisabled(false); }
+void biDisableFields() { setDisabled(true); }
+
+void biUpdateFields() {
+  ScriptDialog* d = ktlArg(0)->type == kValUndefined ? current : dialogOf(ktlArg(0));
+  if (d && d->panel) panelRedrawFields(d->panel);
+}
+
+void biSetTextColor() {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  const int32_t label = ktlArgWhole(1, -1);
+  if (!d || callMode != 1 || label < 0 || label >= d->panel->labelCount || !ktlArgIsInt(2))
+    return ktlRetBool(false);
+  PanelLabel& l = d->panel->labels[label];
+  // An explicit colour in the colour word's top bits; alignment and colour
+  // set stay.
+  const uint32_t colour = uint32_t(ktlArgWhole(2, 0)) & 0xF;
+  l.attr = (l.attr & 0x0FFFFFFFu) | kColorExplicit | (colour << 28);
+  panelRedrawLabels(d->panel);
+  ktlRetBool(true);
+}
+
+void biSetTimer() {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  if (!d) return ktlRetBool(false);
+  if (ktlArgIsBool(2) && !ktlArgBool(2, true)) {
+    if (!d->timer) return ktlRetBool(false);
+    notifyUnsubscribe(std::exchange(d->timer, 0), dialogTimer);
+    return ktlRetBool(true);
+  }
+  if (d->timer) return ktlRetBool(false);  // one runs already
+  const int32_t ms = ktlArgWhole(1, int32_t(kTimerDefaultMs));
+  const intptr_t number = ++timerNumbers;
+  if (notifySubscribe(ms > 0 ? uint32_t(ms) : kTimerDefaultMs, number, dialogTimer,
+                      reinterpret_cast<intptr_t>(d)) != 0)
+    return ktlRetBool(false);
+  d->timer = number;
+  ktlRetBool(true);
+}
+
+// Scrolls: their data source is the SQL kind of record file over a
+// recordset object, which this system's record access cannot open; no
+// scroll ever runs, so the built-ins of the current scroll find none.
+constexpr int32_t kErrRuntime = 42;
+constexpr uint8_t kBarKind = 255;
+
+void raiseNoSource() {
+  static const char* const kNoSource = cp866Stored<cp866Lit(
+      "Ошибка при создании источника данных для скроллинга. Проверьте реализацию источника "
+      "данных в макросе.")>.data();
+  ktlRaiseError(kErrRuntime, kNoSource);
+}
+
+// Makes the scroll's data source: false, with error 42 for an object.
+bool scrollSource(const ScriptValue* recordset) {
+  if (recordset->type != kValObject || !recordset->p) return false;
+  raiseNoSource();
+  return false;
+}
+
+void biRunScroll() {
+  scrollSource(ktlArg(0));
+  ktlRetBool(false);
+}
+
+void biAddScroll() {
+  static const char* const kNoBar = cp866Stored<cp866Lit(
+      "В ресурсе диалоговой панели не найден элемент типа \"Bar\", с заданным в вызове "
+      "AddScroll порядковым номером.")>.data();
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  if (!d) return ktlRetBool(false);
+  if (ktlArgIsInt(7)) {
+    int32_t bars = 0;
+    for (int i = 0; i < d->panel->fieldCount; ++i) bars += d->panel->fields[i].kind == kBarKind;
+    const int32_t bar = ktlArgWhole(7, -1);
+    if (bar < 0 || bar >= bars) {
+      ktlRaiseError(kErrRuntime, kNoBar);
+      return ktlRetBool(false);
+    }
+  }
+  scrollSource(ktlArg(1));
+  ktlRetBool(false);
+}
+
+void biScrollFalse() { ktlRetBool(false); }
+void biScrollNothing() {}
+void biGetMultiCount() { ktlRetInt(-1); }
+
+constexpr int32_t kMenuClosed = 256;
+
+// RunMenu (menu, procedure, [library]): the menu until the procedure
+// answers TRUE (true), the menu is closed (false) or a script error, which
+// is raised again once the menu is gone.
+void biRunMenu() {
+  const char* name = ktlArgText(0);
+  const ScriptValue* given = ktlArg(1);
+  ScriptSymbol* proc = given->type == kValString && given->s ? ktlFindProc(given->s)
+                       : given->type == kValProcRef          ? static_cast<ScriptSymbol*>(given->p)
+                                                             : nullptr;
+  if (!name || !proc) return ktlRetBool(false);
+  auto* lib = reinterpret_cast<ResLib*>(lbrHandle(ktlArgFilled(2)));
+  LoadedMenu* menu = lib ? menuLoad(lib, name) : nullptr;
+  if (!menu) return ktlRetBool(false);
+  bool chosen = false;
+  int32_t trap = 0;
+  ScriptThreadState* st = ktlThreadState();
+  for (;;) {
+    int32_t command = menuRunLoaded(menu);
+    if (command <= 0) command = kMenuClosed;
+    ScriptValue cell;
+    ktlValInit(&cell);
+    ktlValSet(&cell, kValInteger, &command);
+    if (!ktlCallProcCells(proc, &cell, 1)) {
+      trap = ktlTrapCode() ? ktlTrapCode() : kTrapRuntimeError;
+      break;
+    }
+    chosen = st && st->spareCell.type == kValBool && st->spareCell.bytes[0];
+    if (st) ktlValClear(&st->spareCell);
+    if (chosen || command == kMenuClosed) break;
+  }
+  menuFree(menu);
+  if (trap) ktlThrow(trap);
+  ktlRetBool(chosen);
+}
+
+}  // namespace
+
+DialogAnswer dialogAnswer(int32_t event, int32_t r, int32_t key, bool enterOnLastInput) {
+  const bool refresh = r == CM_UPDATE_ADDSCROLL || r == CM_UPDATE_ADDSCROLL2;
+  switch (event) {
+    case DLG_INIT:
+      if (r == CM_CANCEL) return {-kProcLoopEnd, false, false};
+      return {key, false, r != CM_IGNORE};
+    case DLG_SAVE:
+      return {r == CM_CANCEL ? 0 : kKeySave, false, false};
+    case DLG_REMFOCUS:
+      if (r == CM_CANCEL) return {0, false, false};
+      return {kProcLeaveEdit, refresh, false};
+    case DLG_SETFOCUS:
+      return {refresh ? kProcEnterEdit : key, refresh, false};
+    case DLG_BUTTON:
+    case DLG_KEY:
+    case DLG_TIMER: {
+      if (r == CM_SAVE) return {kKeySave, false, false};
+      if (refresh) return {kKeyEsc, true, false};
+      if (r == CM_CANCEL) return {kKeyEsc, false, false};
+      if (r == CM_IGNORE) return {0, false, false};
+      if (event == DLG_BUTTON) return {0, false, false};
+      if (r == CM_SELECT) return {-kKeyEnter, false, false};
+      if (r == CM_INSERT) return {-kKeySave, false, false};
+      if (r == CM_DEFAULT && enterOnLastInput) return {kKeySave, false, false};
+      return {key, false, false};
+    }
+    case DLG_MOUSE:
+      return {r == CM_IGNORE ? 0 : 1, false, false};
+    case DLG_OUTREC:
+      return {r == CM_CANCEL ? 0 : kRecordOut, false, false};
+    case DLG_MSELSTART:
+    case DLG_MSEL:
+    case DLG_MSELEND:
+      return {r == 0 ? 1 : r, false, false};
+    case DLG_INLOOP:
+      return {r == CM_IGNORE ? -1 : key, false, false};
+    case DLG_SWITCH:
+      return {r == CM_IGNORE ? 0 : -key, false, false};
+    case DLG_MAKE:
+      return {r == CM_CANCEL ? 2 : key, false, false};
+    default:
+      return {key, false, false};
+  }
+}
+
+int32_t dialogCallMode() { return callMode; }
+
+void dialogRegister() {
+  ktlAddProc(kValBool, "RunDialog", biRunDialog, 0);
+  ktlAddProc(kValInteger, "SetFocus", biSetFocus, 0);
+  ktlAddProc(kValUndefined, "EnableFields", biEnableFields, 0);
+  ktlAddProc(kValUndefined, "DisableFields", biDisableFields, 0);
+  ktlAddProc(kValUndefined, "UpdateFields", biUpdateFields, 0);
+  ktlAddProc(kValBool, "SetTextColor", biSetTextColor, 0);
+  ktlAddProc(kValBool, "SetTimer", biSetTimer, 0);
+  ktlAddProc(kValBool, "RunMenu", biRunMenu, 0);
+  ktlAddProc(kValBool, "RunScroll", biRunScroll, 0);
+  ktlAddProc(kValBool, "AddScroll", biAddScroll, 0);
+  ktlAddProc(kValBool, "UpdateScroll", biScrollNothing, 0);
+  ktlAddProc(kValBool, "GotoScroll", biScrollNothing, 0);
+  ktlAddProc(kValBool, "AddMultiAction", biScrollFalse, 0);
+  ktlAddProc(kValInteger, "GetMultiCount", biGetMultiCount, 0);
+  ktlAddProc(kValBool, "IsScrollEditMode", biScrollFalse, 0);
+  ktlAddProc(kValBool, "GetScrollFieldValue", biScrollFalse, 0);
+  ktlAddProc(kValBool, "SetScrollFieldValue", biScrollFalse, 0);
+  static const DialogConstant constants[] = {
+      {"DLG_INIT", DLG_INIT},
+      {"DLG_SAVE", DLG_SAVE},
+      {"DLG_DESTROY", DLG_DESTROY},
+      {"DLG_REMFOCUS", DLG_REMFOCUS},
+      {"DLG_SETFOCUS", DLG_SETFOCUS},
+      {"DLG_BUTTON", DLG_BUTTON},
+      {"DLG_KEY", DLG_KEY},
+      {"DLG_MOUSE", DLG_MOUSE},
+      {"DLG_TIMER", DLG_TIMER},
+      {"DLG_INREC", DLG_INREC},
+      {"DLG_OUTREC", DLG_OUTREC},
+      {"DLG_MSELSTART", DLG_MSELSTART},
+      {"DLG_MSEL", DLG_MSEL},
+      {"DLG_MSELEND", DLG_MSELEND},
+      {"DLG_PREINIT", DLG_PREINIT},
+      {"DLG_INLOOP", DLG_INLOOP},
+      {"DLG_OUTLOOP", DLG_OUTLOOP},
+      {"DLG_SWITCH", DLG_SWITCH},
+      {"DLG_MAKE", DLG_MAKE},
+      {"CM_DEFAULT", CM_DEFAULT},
+      {"CM_SAVE", CM_SAVE},
+      {"CM_CANCEL", CM_CANCEL},
+      {"CM_IGNORE", CM_IGNORE},
+      {"CM_SELECT", CM_SELECT},
+      {"CM_INSERT", CM_INSERT},
+      {"CM_UPDATE_ADDSCROLL", CM_UPDATE_ADDSCROLL},
+      {"CM_UPDATE_ADDSCROLL2", CM_UPDATE_ADDSCROLL2},
+      {"CM_MSEL_CONT_CLEAR", 2},
+      {"CM_MSEL_STOP_KEEP", 3},
+      {"CM_MSEL_STOP_CLEAR", 4},
+      {"CM_MSEL_STOP_CLEARALL", 5},
+  };
+  dialogAddConstants(constants, int(std::size(constants)));
+}
+
+void dialogAddConstants(const DialogConstant* constants, int count) {
+  for (int i = 0; i < count; ++i) {
+    ScriptValue cell;
+    ktlValInit(&cell);
+    ktlValSet(&cell, kValInteger, &constants[i].value);
+    ktlAddConst(kValInteger, constants[i].name, &cell);
+  }
+}

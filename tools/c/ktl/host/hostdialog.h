@@ -1,0 +1,104 @@
+// Script dialogs: RunDialog runs the panel named like a record variable's
+// structure, from the structure's panel library, over the record's buffer,
+// and calls the dialog procedure (record, event, field index, key, user
+// value) for each event; the procedure's command steers the panel.
+//
+// dialogAnswer maps a command by event to the key or command the panel
+// goes on with: DLG_INIT CM_CANCEL -523, CM_IGNORE the key, else the key
+// with the focus put back; DLG_SAVE CM_CANCEL 0, else 323; DLG_REMFOCUS
+// CM_CANCEL 0, the refresh commands a refresh (774 pushed back) and 530,
+// else 530; DLG_SETFOCUS the refresh commands a refresh and 529, else the
+// key; DLG_BUTTON, DLG_KEY, DLG_TIMER CM_SAVE 323, the refresh commands a
+// refresh and 27, CM_CANCEL 27, CM_IGNORE 0, DLG_BUTTON otherwise 0,
+// DLG_KEY and DLG_TIMER CM_SELECT -13, CM_INSERT -323, else the key, and
+// CM_DEFAULT with Enter on the last field of kind 1 (enterOnLastInput) 323;
+// DLG_MOUSE CM_IGNORE 0, else 1; DLG_OUTREC CM_CANCEL 0, else 532; the
+// multi-selection events the command, 1 for 0; DLG_INLOOP CM_IGNORE -1,
+// else the key; DLG_SWITCH CM_IGNORE 0, else the negated key; DLG_MAKE
+// CM_CANCEL 2, else the key; any other event the key.
+//
+// The call mode (0 outside, 1 in a dialog's procedure) is restored on every
+// way out.  A script error in the procedure closes the dialog (message 161
+// trims the progress levels to those at the start) and is raised again
+// in RunDialog's caller after the panel is gone.  RunDialog is true only
+// when the panel ended with F9; otherwise the record gets its bytes back.
+#pragma once
+
+#include <cstdint>
+
+enum DialogEvent : int32_t {
+  DLG_INIT = 1,
+  DLG_SAVE,
+  DLG_DESTROY,
+  DLG_REMFOCUS,
+  DLG_SETFOCUS,
+  DLG_BUTTON,
+  DLG_KEY,
+  DLG_MOUSE,
+  DLG_TIMER,
+  DLG_INREC,
+  DLG_OUTREC,
+  DLG_MSELSTART,
+  DLG_MSEL,
+  DLG_MSELEND,
+  DLG_PREINIT,
+  DLG_INLOOP,
+  DLG_OUTLOOP,
+  DLG_SWITCH,
+  DLG_MAKE,
+};
+
+enum DialogCommand : int32_t {
+  CM_DEFAULT = 0,
+  CM_SAVE = 1,
+  CM_CANCEL = 2,
+  CM_IGNORE = 3,
+  CM_SELECT = 4,
+  CM_INSERT = 5,
+  CM_UPDATE_ADDSCROLL = 6,
+  CM_UPDATE_ADDSCROLL2 = 7,
+};
+
+struct DialogAnswer {
+  int32_t key;
+  bool refresh;       // a refresh request (774 pushed back for the focus events)
+  bool restoreFocus;  // the focus goes back to the field current before the call
+};
+
+DialogAnswer dialogAnswer(int32_t event, int32_t command, int32_t key, bool enterOnLastInput);
+
+// INTEGER constants of the module being registered.
+struct DialogConstant {
+  const char* name;
+  int32_t value;
+};
+void dialogAddConstants(const DialogConstant* constants, int count);
+
+// The call mode of the running thread's dialogs.
+int32_t dialogCallMode();
+
+// SetTextColor (dialog, label, colour, [second colour]) only from a dialog
+// procedure (call mode 1).  SetTimer (dialog, [ms, 3000], [FALSE: stop])
+// starts the dialog's DLG_TIMER subscription when none runs (false
+// otherwise) or stops it; a nonzero answer of the procedure goes into the
+// console input as a key.  The built-ins with a dialog parameter do nothing
+// (false) unless it is the record of the running dialog.
+//
+// Scrolls take their rows from the SQL kind of record file over a
+// recordset object, which record access here cannot open: RunScroll and
+// AddScroll raise runtime error 42 for an object (AddScroll first checks
+// its running dialog and the Bar number, a missing Bar being error 42 too)
+// and give false; without a scroll the scroll built-ins do nothing, give
+// false, and GetMultiCount -1.
+//
+// RunMenu (menu, procedure, [library]) runs the menu resource from the
+// named (or default) structure library's file and calls the procedure with
+// each chosen command, 256 when the menu was closed: true once the
+// procedure answers TRUE, false when the menu closed, a script error raised
+// again after the menu is freed; a menu that does not load shows the
+// library's error and gives false.
+//
+// Registers RunDialog, RunMenu, SetFocus, SetTextColor, SetTimer, EnableFields,
+// DisableFields, UpdateFields, the scroll built-ins and the DLG_* and CM_*
+// constants into the current module.
+void dialogRegister();
