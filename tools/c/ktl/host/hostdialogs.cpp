@@ -17,6 +17,7 @@
 #include "money/cp866lit.h"
 #include "money/inwords.h"
 #include "process/extapp.h"
+#include "ui/data/choose/filechooser.h"
 
 namespace {
 
@@ -59,7 +60,34 @@ void biWebForm() {
   ktlRaiseError(kErrRuntime, kOnlyEasyWin);
 }
 
+// The chooser's answer: the chosen name into argument 0 and true, or an
+// empty text there and false.
+void chosen(int answer, const char* name) {
+  const bool ok = answer == 0;
+  ktlSetParmVal(0, kValString, ok ? name : "");
+  ktlRetBool(ok);
+}
+
+void biSelectFile() {
+  static const char* const kTitle = cp866Stored<cp866Lit("Выбор файла")>.data();
+  const int32_t option = ktlArgInt(3, 0);
+  if (option >= 0 && option <= 3) fileSelSetSort(option);
+  char name[kFileNameRoom] = {};
+  chosen(fileSelChoose(ktlArgText(2, kTitle), name, ktlArgText(1, "*.*")), name);
+}
+
+void biSelectFolder() {
+  static const char* const kTitle = cp866Stored<cp866Lit("Выбор папки")>.data();
+  // A start folder is the folder part of the mask.
+  std::string start = ktlArgText(1, "");
+  if (!start.empty() && start.back() != '/') start += '/';
+  char name[kFileNameRoom] = {};
+  chosen(fileSelFolder(ktlArgText(2, kTitle), name, (start + "*").c_str()), name);
+}
+
 void registerDialogs() {
+  ktlAddProc(kValBool, "SelectFile", biSelectFile, 0);
+  ktlAddProc(kValBool, "SelectFolder", biSelectFolder, 0);
   ktlAddProc(kValBool, "StartProg", biStartProg, 0);
   ktlAddProc(kValBool, "WebForm", biWebForm, 0);
   ktlAddProc(kValInteger, "MsgBoxEx", biMsgBoxEx, 0);

@@ -4,6 +4,7 @@
 #include "ktl/host/hostdialogs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +95,59 @@ TEST_F(HostDialogs, MsgBoxExShowsTextTitleAndButtons) {
   const std::string screen = kttest::readFile(dump);
   for (const char* shown : {"Продолжить?", "Вопрос", "Да", "Нет"})
     EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+}
+
+// The choosers assign the chosen name and answer TRUE, or assign an empty
+// text and answer FALSE; the option preselects the sort, a start folder
+// is where the folder chooser lists.
+TEST_F(HostDialogs, SelectFileAndSelectFolderAssignTheChoice) {
+  kttest::writeFile(w.file("a.txt"), "a");
+  kttest::writeFile(w.file("b.txt"), "bbbbbbbb");
+  ASSERT_EQ(::mkdir(w.file("sub").c_str(), 0755), 0);
+  kttest::writeFile(w.file("sub/inner.txt"), "i");
+  struct Row {
+    std::string call;
+    const char* keys;
+    std::string printed;  // "@" stands for the folder
+  } rows[] = {
+      {"SelectFile(n, \"*.txt\")", "Tab Down Down Enter", "True @/a.txt"},
+      {"SelectFile(n)", "\"b.txt\" Enter", "True @/b.txt"},
+      {"SelectFile(n, \"*.txt\", \"Т\", 3)", "Tab Down Down Enter", "True @/b.txt"},
+      {"SelectFile(n, \"*.txt\")", "Esc", "False []"},
+      {"SelectFolder(n)", "\"sub\" Enter", "True @/sub"},
+      {"SelectFolder(n, \"@/sub\")", "Esc", "False []"},
+  };
+  for (const Row& r : rows) {
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv keys("KTCON_KEYS", (std::string(r.keys) + " Esc Esc Esc").c_str());
+    std::string call = r.call, want = r.printed;
+    for (std::string* t : {&call, &want})
+      for (std::size_t at; (at = t->find('@')) != std::string::npos;) t->replace(at, 1, w.path());
+    std::string out;
+    EXPECT_EQ(ktlrun("VAR n = \"x\";\nVAR ok = " + call + ";\nPrintLn(ok, \" \", n);\n", &out), 0)
+        << call << out;
+    if (want.find("[]") != std::string::npos) want.replace(want.find("[]"), 2, "");
+    EXPECT_EQ(out, want + "\r\n") << call << " " << r.keys;
+  }
+}
+
+// The default titles, and the one given.
+TEST_F(HostDialogs, TheChoosersShowTheirTitles) {
+  const std::string dump = w.file("dump.txt");
+  struct Row {
+    const char* call;
+    const char* title;
+  } rows[] = {{"SelectFile(n)", "Выбор файла"},
+              {"SelectFolder(n)", "Выбор папки"},
+              {"SelectFile(n, \"*.*\", \"Отчёт\")", "Отчёт"}};
+  for (const Row& r : rows) {
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv keys("KTCON_KEYS", "");
+    kttest::ScopedEnv text("KTCON_DUMP", dump.c_str());
+    std::string out;
+    EXPECT_EQ(ktlrun(std::string("VAR n;\n") + r.call + ";\n", &out), 97) << out;
+    EXPECT_NE(kttest::readFile(dump).find(r.title), std::string::npos) << r.call;
+  }
 }
 
 TEST_F(HostDialogs, WebFormIsNotForTheConsole) {
