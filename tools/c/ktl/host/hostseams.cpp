@@ -3,6 +3,7 @@
 
 #include "files/fsname.h"
 #include "ktl/host/hostrun.h"
+#include "ktl/host/ktexts.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ui/hostseam.h"
 #include "ui/notify/ktlnotifytimer.h"
@@ -78,4 +79,5 @@ void hostInstallSeams() {
   ktlArrayNew = hostScriptArrayNew;
   ktlArraySet = hostScriptArraySet;
   ktlCallProc = hostScriptCallProc;
+  ktextsRegister();
 }
