@@ -14,6 +14,7 @@
 #include "dates/dates.h"
 #include "files/fsname.h"
 #include "ktl/host/hostinput.h"
+#include "ktl/host/ktldbg.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
@@ -101,6 +102,37 @@ void popRowImpl() {
 int32_t traceMode() {
   const BtrvReqSettings* s = btrvReqSettings();
   return s ? s->traceMode : 0;
+}
+
+// The debugger session of the running thread: made at the first stop,
+// error question or break check when the debugger is enabled with the
+// debug-break mode on (the run then stops at its next statement), ended
+// with the instance.
+DbgSession* hostDebugAttach() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return nullptr;
+  if (st->debugger) return static_cast<DbgSession*>(st->debugger);
+  TKTLMainHost& h = mainHost();
+  if (!h.debuggerEnabled || !h.debugBreakMode) return nullptr;
+  DbgSession* s = dbgSessionCreate(st, ktlGetDebugApi(0), h.debuggerKind);
+  if (!s) return nullptr;
+  st->debugger = s;
+  h.debuggerAttached = -1;
+  st->breakRequest = 2;
+  return s;
+}
+int hostDebugStop(void* data) {
+  DbgSession* s = hostDebugAttach();
+  return dbgSessionStop(s, data ? *static_cast<const int32_t*>(data) : 0);
+}
+void hostDebugEnd() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !st->debugger) return;
+  dbgSessionEnd(static_cast<DbgSession*>(std::exchange(st->debugger, nullptr)));
+}
+void hostDebugModule(void* module, int added) {
+  ScriptThreadState* st = ktlThreadState();
+  if (st && st->debugger) dbgSessionModule(static_cast<DbgSession*>(st->debugger), module, added);
 }
 
 // The break check of 3 and 16: a pending break asks for confirmation; a
@@ -283,7 +315,15 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       return 0;
     case kMsgNewLine:
       return breakCheck();
+    case kMsgDebugError:
+      hostDebugAttach();
+      return 0;
+    case kMsgImportedModule:
+    case kMsgImportDropped:
+      hostDebugModule(data, code == kMsgImportedModule);
+      return 0;
     case kMsgStatementCheck:
+      hostDebugAttach();
       return breakCheck();
     case kMsgCompileErrorList:
       waitEndQuiet();
@@ -354,7 +394,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
     case kMsgUiMode:
       return v.serverMode ? 3 : conState().open ? 1 : 2;
     case kMsgDebuggerStop:
-      return 3;
+      return hostDebugStop(data);
     case kMsgStatementEvents:
       return debuggerEnabled ? debugBreakMode : 0;
     case kMsgPcodeMode: {
@@ -379,6 +419,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       }
       return 0;
     case kMsgInstanceDone:
+      hostDebugEnd();
       debuggerAttached = 0;
       return 0;
     case kMsgStackCells: {
