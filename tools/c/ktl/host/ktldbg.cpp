@@ -940,6 +940,10 @@ void dbgLibRelease() {
 
 DbgSession* dbgSessionCreate(ScriptThreadState* state, const KtlDebugApi* api, int kindFlag) {
   if (!kindFlag || !api || !dbgLibLoad()) return nullptr;
+  // Sessions still open when the program ends are ended first, so the
+  // library can finish with them.
+  static const bool atEnd = std::atexit(dbgSessionsEnd) == 0;
+  (void)atEnd;
   auto* s = new DbgSession;
   s->api = api;
   s->state = state;
@@ -960,6 +964,12 @@ void dbgSessionEnd(DbgSession* s) {
   if (lib().iface && lib().iface->destroySession) lib().iface->destroySession(s->libSession.handle);
   freeSession(s);
   releaseLibrary();
+}
+
+void dbgSessionsEnd() {
+  std::vector<DbgSession*> open;
+  for (auto& [n, s] : sessions()) open.push_back(s);
+  for (DbgSession* s : open) dbgSessionEnd(s);
 }
 
 int32_t dbgSessionStop(DbgSession* s, int32_t value) {

@@ -56,6 +56,8 @@ void dbgLibRelease();
 // the host's debuggerKind; only a local library is served here).
 DbgSession* dbgSessionCreate(ScriptThreadState* state, const KtlDebugApi* api, int kindFlag);
 void dbgSessionEnd(DbgSession* session);
+// Ends every open session (also at the program's end).
+void dbgSessionsEnd();
 // The resume code the debugger answers (3 without a session or when the
 // library declines the stop).
 int32_t dbgSessionStop(DbgSession* session, int32_t breakpointValue);

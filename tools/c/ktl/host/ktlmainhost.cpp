@@ -104,8 +104,8 @@ int32_t traceMode() {
   return s ? s->traceMode : 0;
 }
 
-// The debugger session of the running thread: made at the first stop,
-// error question or break check when the debugger is enabled with the
+// The debugger session of the running thread: made when the run asks for
+// statement events, at the first stop, error question or break check when the debugger is enabled with the
 // debug-break mode on (the run then stops at its next statement), ended
 // with the instance.
 DbgSession* hostDebugAttach() {
@@ -314,6 +314,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       popRowImpl();
       return 0;
     case kMsgNewLine:
+      hostDebugAttach();
       return breakCheck();
     case kMsgDebugError:
       hostDebugAttach();
@@ -396,6 +397,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
     case kMsgDebuggerStop:
       return hostDebugStop(data);
     case kMsgStatementEvents:
+      if (debuggerEnabled && debugBreakMode) hostDebugAttach();
       return debuggerEnabled ? debugBreakMode : 0;
     case kMsgPcodeMode: {
       const int answer = pcodeAnswer(pcodeMode);
