@@ -58,9 +58,10 @@ struct DbgSession {
 
 namespace {
 
+// Kept past the static destructors: the sessions end at exit after them.
 std::map<int32_t, DbgSession*>& sessions() {
-  static std::map<int32_t, DbgSession*> list;
-  return list;
+  static auto* list = new std::map<int32_t, DbgSession*>;
+  return *list;
 }
 int32_t nextNumber = 0;
 
