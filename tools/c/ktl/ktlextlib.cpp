@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <map>
 
 #include "ktl/ktlapi.h"
 #include "ktl/ktlservices.h"
@@ -22,7 +23,28 @@ std::string baseName(const char* name) {
   return base;
 }
 
+struct NoCase {
+  bool operator()(const std::string& a, const std::string& b) const {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  }
+};
+std::map<std::string, KtlExtLibBuiltin, NoCase>& builtins() {
+  static std::map<std::string, KtlExtLibBuiltin, NoCase> table;
+  return table;
+}
+
 }  // namespace
+
+void ktlExtLibBuiltinAdd(const char* name, KtlExtLibBuiltin functions) {
+  if (name && *name && functions.init) builtins()[baseName(name)] = functions;
+}
+
+bool ktlExtLibBuiltin(const char* name, KtlExtLibBuiltin* out) {
+  const auto it = builtins().find(baseName(name));
+  if (it == builtins().end()) return false;
+  *out = it->second;
+  return true;
+}
 
 std::string ktlExtLibFind(const char* moduleName, const char* macroPath) {
   const std::string base = baseName(moduleName);

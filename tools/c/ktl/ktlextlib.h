@@ -21,6 +21,9 @@
 //   ktlExtLibUnload (handle): DlmMain (0, 0) when present, then frees the
 //     library; 6 for a null handle.  ktlExtLibFree: the same without
 //     DlmMain.
+// Built-in extension modules are compiled into the program: a name listed
+// with ktlExtLibBuiltinAdd (any case, without its ".D32") is made from its
+// functions before the macro path is searched; ktlExtLibBuiltin finds one.
 // Entries are looked up by their plain names: int KtlSetCallBacks (void*
 // const*), int DlmMain (int, int), void AddModuleObjects (void), void
 // InitExec (void), void DoneExec (void), void KtlAttach (int).
@@ -34,6 +37,15 @@ inline constexpr int32_t kExtLibNoEntry = 6;
 inline constexpr int32_t kExtLibBadVersion = 11;
 inline constexpr int32_t kExtLibNoCallBacks = 12;
 inline constexpr int32_t kExtLibCannotLoad = 13;
+
+using KtlExtLibFn = void (*)();
+struct KtlExtLibBuiltin {
+  KtlExtLibFn init;
+  KtlExtLibFn body;
+  KtlExtLibFn done;
+};
+void ktlExtLibBuiltinAdd(const char* name, KtlExtLibBuiltin functions);
+bool ktlExtLibBuiltin(const char* name, KtlExtLibBuiltin* out);
 
 std::string ktlExtLibFind(const char* moduleName, const char* macroPath);
 int32_t ktlExtLibOpen(void** handle, const char* path);

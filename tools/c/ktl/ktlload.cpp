@@ -427,6 +427,10 @@ int loadExtension(ScriptThreadState* st, const char* name) {
   if (st->extensionLibrary) return 0;
   const std::string ext = extensionOf(name);
   if (!ext.empty() && strcasecmp(ext.c_str(), ".D32") != 0) return 0;
+  KtlExtLibBuiltin builtin{};
+  if (ktlExtLibBuiltin(name, &builtin))
+    return ktlNativeModuleCreate(name, st, name, builtin.init, builtin.body, builtin.done) ? 1
+                                                                                          : -1;
   const std::string path = ktlExtLibFind(name, setting(st, kHostSettingMacroPath));
   if (path.empty()) return 0;
   int32_t line, column;

@@ -13,7 +13,7 @@
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
 //            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]
 //            [--ktcom-set KEY=VALUE]... [--lbr LIST]
-//            [--host [--out FILE] [--instance NAME] [--flags N] [--repeat N]
+//            [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N]
 //             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N]]
 //            [--break LINE]... [--watch EXPR]... [--step]
 //
@@ -165,7 +165,7 @@ int usage(const char* why) {
                "         [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]\n"
                "         [--ktcom-set KEY=VALUE]...\n"
                "         [--lbr LIST]\n"
-               "         [--host [--out FILE] [--instance NAME] [--flags N] [--repeat N] [--entry PROC]\n"
+               "         [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N] [--entry PROC]\n"
                "                 [--no-file] [--genpcode] [--pcode-mode N]]\n"
                "         [--break LINE]... [--watch EXPR]... [--step]\n");
   return kUsageExit;
@@ -333,6 +333,8 @@ Source* lexSource = nullptr;
 
 bool rawOutput = false;
 KtlTestHostOptions hostOptions;
+// --debug-break: the console host runs the script under a debugger.
+bool debugBreak = false;
 
 // The runner as a debugger (--break, --watch, --step): breakpoints at the
 // first non-blank offset of each line asked for, set through the debugger
@@ -712,6 +714,7 @@ int runHostFile(const char* path) {
   hostSetLibraryPath(macroPath.c_str());
   if (!hostOptions.settings[5].empty())
     hostSetStrucLibName(hostOptions.settings[5].c_str());
+  if (debugBreak) mainHost().debugBreakMode = 1;
   if (!hostOptions.ktmDir.empty()) hostSetPcodeDir(hostOptions.ktmDir.c_str());
   if (hostRun.pcodeMode >= 0) hostSetPcodeMode(hostRun.pcodeMode);
   std::string privateDir;
@@ -830,6 +833,9 @@ int runnerMain(int argc, char** argv) {
       useConsole = true;
     } else if (std::strcmp(argv[i], "--host") == 0) {
       useHost = useConsole = true;
+    } else if (std::strcmp(argv[i], "--debug-break") == 0) {
+      debugBreak = true;
+      hostOnly = true;
     } else if (std::strcmp(argv[i], "--out") == 0 || std::strcmp(argv[i], "--instance") == 0 ||
                std::strcmp(argv[i], "--entry") == 0) {
       if (i + 1 >= argc || !*argv[i + 1]) return usage("--out, --instance and --entry take a name");

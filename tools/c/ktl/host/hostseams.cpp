@@ -5,6 +5,7 @@
 #include "ktl/host/hostaddins.h"
 #include "ktl/host/hostchanel.h"
 #include "ktl/host/hostrun.h"
+#include "ktl/host/ktexts.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/host/toolsapp.h"
 #include "ui/data/oper/opertree.h"
@@ -91,4 +92,5 @@ void hostInstallSeams() {
   ktlCallProc = hostScriptCallProc;
   hostInstallChannels();
   hostInstallAddins();
+  ktextsRegister();
 }

@@ -18,6 +18,7 @@
 #include "ktl/host/hostinput.h"
 #include "ktl/host/hostresource.h"
 #include "ktl/host/hostrun.h"
+#include "ktl/host/ktldbg.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
@@ -124,6 +125,37 @@ void popRowImpl() {
 int32_t traceMode() {
   const BtrvReqSettings* s = btrvReqSettings();
   return s ? s->traceMode : 0;
+}
+
+// The debugger session of the running thread: made when the run asks for
+// statement events, at the first stop, error question or break check when the debugger is enabled with the
+// debug-break mode on (the run then stops at its next statement), ended
+// with the instance.
+DbgSession* hostDebugAttach() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st) return nullptr;
+  if (st->debugger) return static_cast<DbgSession*>(st->debugger);
+  TKTLMainHost& h = mainHost();
+  if (!h.debuggerEnabled || !h.debugBreakMode) return nullptr;
+  DbgSession* s = dbgSessionCreate(st, ktlGetDebugApi(0), h.debuggerKind);
+  if (!s) return nullptr;
+  st->debugger = s;
+  h.debuggerAttached = -1;
+  st->breakRequest = 2;
+  return s;
+}
+int hostDebugStop(void* data) {
+  DbgSession* s = hostDebugAttach();
+  return dbgSessionStop(s, data ? *static_cast<const int32_t*>(data) : 0);
+}
+void hostDebugEnd() {
+  ScriptThreadState* st = ktlThreadState();
+  if (!st || !st->debugger) return;
+  dbgSessionEnd(static_cast<DbgSession*>(std::exchange(st->debugger, nullptr)));
+}
+void hostDebugModule(void* module, int added) {
+  ScriptThreadState* st = ktlThreadState();
+  if (st && st->debugger) dbgSessionModule(static_cast<DbgSession*>(st->debugger), module, added);
 }
 
 // The break check of 3 and 16: a pending break asks for confirmation; a
@@ -307,8 +339,17 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       popRowImpl();
       return 0;
     case kMsgNewLine:
+      hostDebugAttach();
       return breakCheck();
+    case kMsgDebugError:
+      hostDebugAttach();
+      return 0;
+    case kMsgImportedModule:
+    case kMsgImportDropped:
+      hostDebugModule(data, code == kMsgImportedModule);
+      return 0;
     case kMsgStatementCheck:
+      hostDebugAttach();
       return breakCheck();
     case kMsgCompileErrorList:
       waitEndQuiet();
@@ -379,8 +420,9 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
     case kMsgUiMode:
       return v.serverMode ? 3 : conState().open ? 1 : 2;
     case kMsgDebuggerStop:
-      return 3;
+      return hostDebugStop(data);
     case kMsgStatementEvents:
+      if (debuggerEnabled && debugBreakMode) hostDebugAttach();
       return debuggerEnabled ? debugBreakMode : 0;
     case kMsgPcodeMode: {
       const int answer = pcodeAnswer(pcodeMode);
@@ -404,6 +446,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       }
       return 0;
     case kMsgInstanceDone:
+      hostDebugEnd();
       debuggerAttached = 0;
       return 0;
     case kMsgStackCells: {
