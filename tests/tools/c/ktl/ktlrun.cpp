@@ -11,7 +11,8 @@
 //   ktlrun [OPTIONS] --ext-status LIBRARY
 //   OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]
 //            [--trace-msgs] [--break-check] [--path MACROPATH]
-//            [--ktm-dir DIR] [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]
+//            [--ktm-dir DIR] [--pcode MODE] [--console] [--ui-mode N] [--set N=VALUE]
+//            [--ktcom-test]
 //            [--ktcom-set KEY=VALUE]... [--lbr LIST]
 //            [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N]
 //             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N]]
@@ -26,7 +27,9 @@
 // loads LIBRARY as an extension (ktlExtLibLoad), prints the status and
 // unloads it.  --console opens the console (conOpen(-1)) for the run of a
 // FILE: message boxes show on it and messages 26 and 185 set its status
-// line; without it they are stderr lines.  --ktcom-test answers 121 with
+// line; without it they are stderr lines.  --ui-mode sets the program-kind
+// word appUiMode (0 the one kind the image viewer opens in, 1 console
+// screens; the runner is otherwise 2, a command line).  --ktcom-test answers 121 with
 // the test KTCOM runtime's environment and RCW host object (ktcomtest.h)
 // and, after the run of a FILE, writes the runtime's channel calls and
 // "KTCOM: lock ENTERS/LEAVES, objects alive N" to stderr, then one line per
@@ -130,6 +133,7 @@
 #include "money/ktlmoney.h"
 #include "numeric/numericformat.h"
 #include "sys/rtinit.h"
+#include "ui/app/appexit.h"
 #include "ui/app/conmainrun.h"
 #include "ui/con/conopen.h"
 #include "ui/engine/statline.h"
@@ -162,7 +166,7 @@ int usage(const char* why) {
                "       ktlrun [OPTIONS] --ext-status LIBRARY\n"
                "OPTIONS: [--raw] [--money 1|2] [--money-double] [--stack CELLS]\n"
                "         [--trace-msgs] [--break-check] [--path MACROPATH] [--ktm-dir DIR]\n"
-               "         [--pcode MODE] [--console] [--set N=VALUE] [--ktcom-test]\n"
+               "         [--pcode MODE] [--console] [--ui-mode N] [--set N=VALUE] [--ktcom-test]\n"
                "         [--ktcom-set KEY=VALUE]...\n"
                "         [--lbr LIST]\n"
                "         [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N] [--entry PROC]\n"
@@ -854,6 +858,12 @@ int runnerMain(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--no-file") == 0 || std::strcmp(argv[i], "--genpcode") == 0) {
       (argv[i][2] == 'n' ? hostRun.noFile : hostRun.genPcode) = true;
       hostOnly = true;
+    } else if (std::strcmp(argv[i], "--ui-mode") == 0) {
+      int32_t mode;
+      if (i + 1 >= argc || !readInt(argv[i + 1], &mode) || mode < 0 || mode > 2)
+        return usage("--ui-mode takes 0, 1 or 2");
+      appUiMode = mode;
+      ++i;
     } else if (std::strcmp(argv[i], "--ktcom-test") == 0) {
       useKtcomTest = true;
       hostInstallChannels();
