@@ -160,8 +160,8 @@ int TKTLImageViewer::editLoop() {
       statLineSetText(kStatus.data());
       const bool named = fileName_ && *fileName_;
       if (named && (picture_ || fsExists(fileName_)))
-        window_ = edwCreate(left_ + 1, top_ + 1, right_ - left_ - 1, bottom_ - top_ - 1,
-                            fileName_, static_cast<uint32_t>(mode_));
+        window_ = edwCreate(left_ + 1, top_ + 1, right_ - left_ - 1, bottom_ - top_ - 1, fileName_,
+                            static_cast<uint32_t>(mode_));
       if (window_) {
         current_ = window_;
         Panel* active = panelSetActive(panel_);
