@@ -2,7 +2,6 @@
 #include "ktl/media/ktimgview.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -57,23 +56,14 @@ void showMessage(const char* format, const char* name) {
   msgBox(text);
 }
 
-MenuItem leaf(const char* text, int command, const char* hint) {
-  MenuItem item{};
-  item.text = text;
-  item.action = nullptr;
-  item.command = command;
-  item.hint = hint;
-  item.hotKey = kMenuNoHotKey;
-  return item;
-}
-
 // The menu's one top item; Save as starts disabled and is enabled while
 // the picture is shown.
 MenuItem* buildMenu() {
-  MenuItem file[3] = {leaf(kSaveAs.data(), kImgViewSaveAs, kSaveAsHint.data()),
-                      leaf("", 0, nullptr), leaf(kExit.data(), kImgViewExit, kExitHint.data())};
+  MenuItem file[3] = {menuLeaf(kSaveAs.data(), kImgViewSaveAs, kSaveAsHint.data()),
+                      menuLeaf("", 0, nullptr),
+                      menuLeaf(kExit.data(), kImgViewExit, kExitHint.data())};
   file[0].state = kMenuDisabled;
-  MenuItem top = leaf(kFile.data(), 0, nullptr);
+  MenuItem top = menuLeaf(kFile.data(), 0, nullptr);
   top.subItems = file;
   top.subCount = 3;
   menuNumberColumns(&top, 1);

@@ -31,7 +31,8 @@ inline constexpr int kImgViewSaveAs = 280;
 inline constexpr int kImgViewExit = 10004;
 
 // The request of the picture-saving operation: mode 1 asks for the target
-// name (name, 260 bytes, starts empty and gets the chosen name).
+// name (name, 260 bytes, starts empty and gets the chosen name); another
+// mode saves to the name given.
 struct ImageSaveRequest {
   int32_t mode;
   char name[kImageNameSize];

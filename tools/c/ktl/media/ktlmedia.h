@@ -33,5 +33,7 @@ void* imageListObjectNew(CKTImageList* list);
 void* imageObjectFor(CKTImageBase* native);
 
 // The viewer entry: 0 when screen output is off; -1 with nothing to show,
-// in server mode or in a program whose kind word is not 0.
+// in server mode, in a program whose kind word is not 0 or without memory;
+// else the viewer's run (ktimgview.h) over the picture (borrowed) or the
+// file of that name, and its result.  ImageViewer answers TRUE for 0.
 int32_t imageViewerRun(CKTImage* picture, const char* name, const char* title, int32_t mode);

@@ -102,6 +102,16 @@ MenuItem* menuBuildSubItems(const MenuItem* items, std::size_t* count, RingList*
   return copy;
 }
 
+MenuItem menuLeaf(const char* text, int command, const char* hint) {
+  MenuItem item{};
+  item.text = text;
+  item.action = nullptr;
+  item.command = command;
+  item.hint = hint;
+  item.hotKey = kMenuNoHotKey;
+  return item;
+}
+
 void menuNumberColumns(MenuItem* items, std::size_t count) {
   int column = 1;
   for (std::size_t i = 0; i < count; ++i) {

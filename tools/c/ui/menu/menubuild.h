@@ -10,7 +10,9 @@
 // (menuNumberColumns).  A list is never made longer than 255 items: what
 // would not fit is left out.  Null when memory runs out or count is 0.
 // menuNumberColumns (items, count): each top item's column is 1 plus the
-// lengths without "~" of the texts before it.
+// lengths without "~" of the texts before it.  menuLeaf (text, command,
+// hint): an item of its own, no sub-items, no action, no hot key yet (an
+// empty text is a separator in a pop-up).
 //
 // The attached menus (AttachedMenu) live in the panel extension's
 // menu-resource list.  panelAttachMenu (panel, items, count, command, text)
@@ -42,6 +44,7 @@ struct AttachedMenu {
 MenuItem* menuBuildItems(const MenuItem* items, std::size_t count);
 MenuItem* menuBuildSubItems(const MenuItem* items, std::size_t* count, RingList* attached);
 void menuNumberColumns(MenuItem* items, std::size_t count);
+MenuItem menuLeaf(const char* text, int command, const char* hint = nullptr);
 
 int panelAttachMenu(Panel* panel, MenuItem* items, int count, int command, const char* text);
 int panelAttachLoaded(Panel* panel, LoadedMenu* loaded, int command, const char* text);

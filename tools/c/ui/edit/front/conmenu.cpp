@@ -118,13 +118,7 @@ constexpr char kDigits[10][4] = {"~0~", "~1~", "~2~", "~3~", "~4~",
                                  "~5~", "~6~", "~7~", "~8~", "~9~"};
 
 MenuItem leaf(const char* text, int command, const char* hint = nullptr) {
-  MenuItem item{};
-  item.text = text;
-  item.action = nullptr;
-  item.command = command;
-  item.hint = hint;
-  item.hotKey = kMenuNoHotKey;
-  return item;
+  return menuLeaf(text, command, hint);
 }
 
 MenuItem separator() { return leaf("", 0); }
@@ -244,8 +238,8 @@ Menus* build() {
   m->top = {popup(kFile.data(), m->file),       popup(kEditing.data(), m->editing),
             popup(kSearch.data(), m->search),   popup(kPrint.data(), m->print),
             popup(kRunning.data(), m->running), popup(kMisc.data(), m->misc)};
-  for (auto* items : {&m->file, &m->editing, &m->search, &m->marks, &m->print, &m->running,
-                      &m->misc})
+  for (auto* items :
+       {&m->file, &m->editing, &m->search, &m->marks, &m->print, &m->running, &m->misc})
     addKeyNames(m, *items);
   menuNumberColumns(m->top.data(), m->top.size());
   return m;
