@@ -150,6 +150,17 @@ TEST_F(HostDialogs, TheChoosersShowTheirTitles) {
   }
 }
 
+// The console host's pictures module is there for every instance.
+TEST_F(HostDialogs, ThePicturesModuleJoinsTheInstance) {
+  kttest::ScopedEnv console("KTCON", nullptr);
+  std::string out;
+  EXPECT_EQ(ktlrun("IMPORT ktmedia;\nVAR p = TImage();\nPrintLn(p.Size, \" \", ImageViewer(5));\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("0 False\r\n"), std::string::npos) << out;
+}
+
 TEST_F(HostDialogs, WebFormIsNotForTheConsole) {
   kttest::ScopedEnv console("KTCON", nullptr);
   std::string out;
