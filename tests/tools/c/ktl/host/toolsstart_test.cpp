@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kttest.h"
+#include "tmuxservers.h"
 
 namespace {
 
@@ -293,6 +294,38 @@ TEST_F(ToolsStart, BadFixtureLinesAreRefused) {
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("ktltools: "), std::string::npos) << r.out;
   }
+}
+
+// The start-up on the terminal back end in a real terminal: tmux runs
+// ktltools, the keys go in through tmux, and the bytes it wrote are read
+// back through pyte's terminal emulation.
+TEST_F(ToolsStart, OnARealTerminalTheMenuOpensAndTheEndIsAsked) {
+  kttest::writeFile(dir.file("secret"), "pw");
+  kttest::TmuxServers tmux{"kt-tools"};
+  // The password goes through the environment, never a command line; the
+  // program starts on the first line typed, once the pane's output is piped
+  // to the stream file.
+  const std::string script =
+      "cd '" + dir.path() + "' && unset KTCON && read go && KTOPERPWD=$(cat secret) '" +
+      kttest::testBinDir() + "/ktltools' prog 5 2>err; echo KT-RC=$?; exec cat";
+  tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script});
+  tmux.run({"pipe-pane", "-o", "cat > '" + dir.file("stream") + "'"});
+  tmux.run({"send-keys", "Enter"});
+  ASSERT_TRUE(tmux.waitScreen("Правка")) << tmux.screen();
+  tmux.run({"send-keys", "Enter"});
+  ASSERT_TRUE(tmux.waitScreen("Подменю")) << tmux.screen();
+  tmux.run({"pipe-pane"});
+  std::string shown;
+  ASSERT_TRUE(kttest::pyteScreen(dir.file("stream"), &shown)) << shown;
+  EXPECT_EQ(shown.rfind("  Файл  Правка", 0), 0u) << shown;
+  EXPECT_NE(shown.find("│ Подменю ► │"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("│ Выход     │"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("░░░░"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("pw"), std::string::npos) << shown;
+  tmux.run({"send-keys", "Down", "Enter"});
+  ASSERT_TRUE(tmux.waitScreen("Вы действительно хотите закончить работу?")) << tmux.screen();
+  tmux.run({"send-keys", "Right", "Enter"});
+  ASSERT_TRUE(tmux.waitScreen("KT-RC=0")) << tmux.screen() << kttest::readFile(dir.file("err"));
 }
 
 }  // namespace
