@@ -166,6 +166,29 @@ TEST_F(ToolsStart, TheLoginTakesThePresetPasswordWithoutShowingIt) {
   }
 }
 
+TEST_F(ToolsStart, TheHooksRunInTheirPlaces) {
+  struct Case {
+    const char* hooks;
+    const char* keys;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"", "", 97, "pre-login\npre-menu\n"},  // then the menu waits
+      {"", "Enter Down Enter Right Enter", 0, "pre-login\npre-menu\nafter\n"},
+      {"stop-login", "", 0, "pre-login\n"},  // no login, no after hook
+      {"stop-menu", "", 0, "pre-login\npre-menu\nafter\n"},
+      {"replace", "", 0, "pre-login\npre-menu\nreplacement\nafter\n"},
+      {"replace stop-menu", "", 0, "pre-login\npre-menu\nafter\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hooks);
+    kttest::ScopedEnv hooks("KTLTOOLS_HOOKS", c.hooks);
+    const ToolsRun r = start({"5"}, c.keys);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, r.out.find("headless console")), c.out);
+  }
+}
+
 TEST_F(ToolsStart, ThePasswordLeavesTheCommandLineAndTheEnvironment) {
   // Item 1000 prints what the process shows of itself.
   const char* keys = "Enter Up Enter";

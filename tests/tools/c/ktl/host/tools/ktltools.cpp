@@ -20,8 +20,11 @@
 //       command line ("cmdline ..."), the KTOPERPWD entry its environment
 //       block still shows ("environ KTOPERPWD=..." or "environ -") and
 //       "getenv set" or "getenv unset"; the built-in commands go to the
-//       tools application.
-//       The exit status is the start-up's answer.
+//       tools application.  With KTLTOOLS_HOOKS set the start-up's hooks
+//       print "pre-login", "pre-menu", "replacement" and "after"; its words
+//       "stop-login" and "stop-menu" make the first two answer 1, "replace"
+//       puts the replacement in place of the menu.  The exit status is the
+//       start-up's answer.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -138,9 +141,32 @@ int runItem(int32_t number, OperItem* item) {
   }
 }
 
+// The start-up's hooks, each printing its name: KTLTOOLS_HOOKS lists the
+// words "stop-login" and "stop-menu" (the pre-login or pre-menu hook
+// answers 1) and "replace" (a menu replacement instead of the menu).
+std::string hooks;
+bool hookWord(const char* word) {
+  return (" " + hooks + " ").find(std::string(" ") + word + " ") != std::string::npos;
+}
+int say(const char* name, int answer) {
+  std::printf("%s\n", name);
+  std::fflush(stdout);
+  return answer;
+}
+int preLogin() { return say("pre-login", hookWord("stop-login")); }
+int preMenu() { return say("pre-menu", hookWord("stop-menu")); }
+int replacement() { return say("replacement", 0); }
+void after() { say("after", 0); }
+
 int startTools(int, char**) {
-  return toolsAppStartDefault("ktltools", 0, 0, "ktltools", settings.c_str(), letter,
-                              opermenuFixOpenOperators, runItem, nullptr, nullptr, nullptr);
+  const char* h = std::getenv("KTLTOOLS_HOOKS");
+  if (!h)
+    return toolsAppStartDefault("ktltools", 0, 0, "ktltools", settings.c_str(), letter,
+                                opermenuFixOpenOperators, runItem, nullptr, nullptr, nullptr);
+  hooks = h;
+  return toolsAppStart("ktltools", 0, 0, "ktltools", settings.c_str(), letter,
+                       opermenuFixOpenOperators, runItem, preLogin, preMenu, after,
+                       hookWord("replace") ? replacement : nullptr);
 }
 
 }  // namespace
