@@ -23,12 +23,14 @@ const char kMenu[] =
     "E\t5\tA\t1\t10\t1001\tОткрыть\n"
     "E\t5\tA\t1\t2\t0\tПодменю\n"
     "E\t5\tA\t2\t3\t1002\tГлубже\n"
+    "E\t5\tA\t2\t30\t9998\tПункты\n"
     "E\t5\tA\t1\t4\t9999\tВ~ы~ход\n"
     "E\t5\tA\t1\t11\t1000\tПроцесс\n"
     "E\t5\tA\t0\t5\t0\tПравка\n"
     "E\t6\tA\t1\t20\t1001\tВне меню\n"
     "I\tA\t1000\t0\t0\t0\t0\n"
     "I\tA\t1001\t0\t0\t0\t0\n"
+    "I\tA\t9998\t0\t0\t0\t0\n"
     "I\tA\t9999\t0\t0\t0\t0\n";
 
 struct ToolsRun {
@@ -214,6 +216,9 @@ TEST_F(ToolsStart, TheMenuRunsItemsUntilTheEndIsConfirmed) {
       {"Enter Enter", 97, "│ Глубже   │"},
       {"Enter Up Up Enter", 97, "Выполнен пункт 1001"},
       {"Enter Enter Enter", 97, "Сообщение 245"},  // item 1002 does not exist
+      // 9998: the entries' list, where Enter runs an entry's item.
+      {"Enter Enter Down Enter", 97, "10     Открыть"},
+      {"Enter Enter Down Enter Down Enter", 97, "Выполнен пункт 1001"},
       {"Enter Down Enter", 97, "Вы действительно хотите закончить работу?"},
       {"Enter Down Enter Enter", 97, "Файл  Правка"},  // "no" goes on
       {"Enter Down Enter Right Enter", 0, nullptr},
@@ -261,6 +266,7 @@ TEST_F(ToolsStart, TheCollectedMenuIsNumberedByColumnsAndMarked) {
             "[~Ф~айл ] 1 0\n"
             "  [Подменю \x10 ] 0 0\n"
             "    [Глубже   ] 1002 0 letter 0 arg ''\n"
+            "    [Пункты   ] 9998 0 letter 0 arg ''\n"
             "  [В~ы~ход     ] 9999 3013 letter 0 arg ''\n"
             "  [Открыть   ] 1001 0 letter 0 arg ''\n"
             "  [Процесс   ] 1000 0 letter 0 arg ''\n"
