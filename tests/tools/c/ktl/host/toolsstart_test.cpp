@@ -127,6 +127,11 @@ TEST_F(ToolsStart, AStartWithoutItsFoldersLibrariesOrRegistryFails) {
   EXPECT_NE(screen().find("Нет монопольного доступа"), std::string::npos) << screen();
   EXPECT_EQ(start({"5"}, "Esc Esc").status, 1);
   std::rename(dir.file("kept.dbt").c_str(), dir.file("registry.dbt").c_str());
+  // The group file's "OFF" keeps the process out of the registry.
+  kttest::writeFile(dir.file("group.ini"), "GROUP=OFF\n");
+  EXPECT_EQ(start({"5"}, "").status, 97);
+  EXPECT_NE(screen().find("Нет монопольного доступа"), std::string::npos) << screen();
+  kttest::writeFile(dir.file("group.ini"), "GROUP=ABC\n");
   EXPECT_EQ(start({"5"}, "").status, 97);
   EXPECT_NE(screen().find("Файл  Правка"), std::string::npos) << screen();
 }
@@ -166,6 +171,25 @@ TEST_F(ToolsStart, TheLoginTakesThePresetPasswordWithoutShowingIt) {
     }
     EXPECT_EQ(screen().find("pw"), std::string::npos) << screen();
   }
+}
+
+// The title: the access type's name over 17 shade characters, both
+// centred in the middle row.
+TEST_F(ToolsStart, TheTitleNamesTheAccessType) {
+  auto middleRow = [this] {
+    const std::string s = screen();
+    std::size_t at = 0;
+    for (int row = 0; row < 12; ++row) at = s.find('\n', at) + 1;
+    return s.substr(at, s.find('\n', at) - at);
+  };
+  const std::string shade = "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░";
+  ASSERT_EQ(start({"5"}, "").status, 97);
+  EXPECT_EQ(middleRow().find_first_not_of("░"), std::string::npos) << middleRow();
+  ASSERT_EQ(
+      kttest::runProgram({kttest::testBinDir() + "/condemo", "mktypeac", dir.path(), "22", "1"}),
+      0);
+  ASSERT_EQ(start({"5"}, "").status, 97);
+  EXPECT_EQ(middleRow(), shade + "Подсистема 01" + shade + "░") << middleRow();
 }
 
 TEST_F(ToolsStart, TheHooksRunInTheirPlaces) {
