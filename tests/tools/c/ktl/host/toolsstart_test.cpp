@@ -173,6 +173,19 @@ TEST_F(ToolsStart, TheLoginTakesThePresetPasswordWithoutShowingIt) {
   }
 }
 
+// Without a screen (no KTCON, the output not a terminal) nothing can be
+// chosen: the start ends at once instead of waiting on the menu.
+TEST_F(ToolsStart, WithoutAScreenTheStartEnds) {
+  kttest::ScopedEnv console("KTCON", nullptr);
+  kttest::ScopedEnv secret("KTOPERPWD", "pw");
+  std::string out;
+  EXPECT_EQ(kttest::runProgram(
+                {"/usr/bin/timeout", "10", kttest::testBinDir() + "/ktltools", "prog", "5"}, &out,
+                dir.path()),
+            0)
+      << out;
+}
+
 // The title: the access type's name over 17 shade characters, both
 // centred in the middle row.
 TEST_F(ToolsStart, TheTitleNamesTheAccessType) {
