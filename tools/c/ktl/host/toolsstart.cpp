@@ -28,6 +28,7 @@
 #include "ui/data/oper/operpick.h"
 #include "ui/data/oper/opertree.h"
 #include "ui/data/sess/sessreg.h"
+#include "ui/engine/panelopen.h"
 #include "ui/help/helpshow.h"
 #include "ui/hostseam.h"
 #include "ui/menu/menupanel.h"
@@ -168,6 +169,7 @@ void runMenu(int16_t oper, char letter) {
         // A bar left without a choice has nothing more to run.
         if (chosen == 0 || operRunMenuItem(chosen, 0, itemRunner) == 27) break;
       }
+      panelCloseMenu(bar);
       panelFree(bar);
     }
   } else {

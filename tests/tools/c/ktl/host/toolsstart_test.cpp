@@ -95,6 +95,9 @@ class ToolsStart : public testing::Test {
     return r;
   }
   std::string screen() const { return kttest::readFile(dir.file("dump")); }
+  // The record manager beside the deliverables, found as an installed
+  // program finds it.
+  kttest::ScopedEnv exeDir{"KTEXEDIR", kttest::binDir().c_str()};
   kttest::TempDir dir;
 };
 
