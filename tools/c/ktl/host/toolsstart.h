@@ -22,6 +22,8 @@
 //     argument vector at once; it goes to the login as its preset and is
 //     wiped afterwards, never traced or shown;
 //  9. the pre-login hook answering non-zero, or a refused login, gives 0;
+// 10. an operators file the login left open gets the number as "%4d" in
+//     its key buffer (no further than the key's length) and operation 3;
 // 11. a letter the operator may not use shows user message 4 and gives 0;
 // 12. the title: 17 shade characters centred in the middle row, the name
 //     of the letter's access type (type group 22) over them;
