@@ -7,8 +7,7 @@
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktexts.h"
 #include "ktl/host/ktlmainhost.h"
-#include "ktl/host/toolsapp.h"
-#include "ui/data/oper/opertree.h"
+#include "ktl/host/toolsstart.h"
 #include "ui/hostseam.h"
 #include "ui/notify/ktlnotifytimer.h"
 
@@ -16,10 +15,6 @@ namespace {
 
 bool noTermAttached() { return false; }
 
-// The application commands: the argument word carries the menu item.
-int appCommand(int command, intptr_t a, intptr_t) {
-  return toolsAppCommand(command, reinterpret_cast<const OperItem*>(a));
-}
 int swapDebugBreakMode(int value) {
   TKTLMainHost& h = mainHost();
   const int before = h.debugBreakMode;
@@ -76,8 +71,7 @@ void hostInstallSeams() {
   hostMacroPath = hostGetMacroPath;
   hostFindMacro = hostFindMacroFile;
   hostSetDebugBreakMode = swapDebugBreakMode;
-  hostCommand = appCommand;
-  operMenuBuildTree = operMenuBuildLevel;
+  toolsInstallSeams();
   hostPcodeMode = pcodeMode;
   hostDoneCache = hostDoneCacheNow;
   hostRunMacroFile = runMacroFile;

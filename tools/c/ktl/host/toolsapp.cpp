@@ -7,6 +7,7 @@
 #include "core/fieldtype.h"
 #include "files/fsname.h"
 #include "ktl/host/ktlmainhost.h"
+#include "ktl/host/toolsstart.h"
 #include "money/cp866lit.h"
 #include "ui/con/constate.h"
 #include "ui/con/keycodes.h"
@@ -155,9 +156,9 @@ int toolsReadGroup(const char* file, char* out, std::size_t size) {
 int debugModesDialog() {
   const ConsoleState& s = conState();
   const int x1 = (s.cols - kWidth) / 2, y1 = (s.rows - kHeight) / 2;
-  Panel* panel = panelNewProc(kFrameDouble << 8, 2, 2, x1, y1, x1 + kWidth - 1, y1 + kHeight - 1,
-                              debugModesKeyProc, 0, 0, kNoField, kDialogStatus.data(),
-                              kDialogTitle.data());
+  Panel* panel =
+      panelNewProc(kFrameDouble << 8, 2, 2, x1, y1, x1 + kWidth - 1, y1 + kHeight - 1,
+                   debugModesKeyProc, 0, 0, kNoField, kDialogStatus.data(), kDialogTitle.data());
   if (!panel) return kKeyEsc;
   Modes m{};
   const bool standard = hostRunViaEditor() != 0;
@@ -208,7 +209,7 @@ int toolsAppCommand(int command, const OperItem* argument) {
       operChooseDebugMacro(argument);
       return command;
     case 9998:
-      operMenuOpDict(nullptr);
+      if (toolsItemRunner()) operMenuOpDict(operMenuKeyProc);
       return command;
     case 10100:
       if (hostRunViaEditor()) {

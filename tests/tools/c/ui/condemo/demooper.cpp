@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 
 #include "btrv/btrvfile.h"
 #include "demoargs.h"
 #include "demohelp.h"
-#include "ui/con/conopen.h"
 #include "files/fssysname.h"
+#include "opermenufix.h"
+#include "ui/con/conopen.h"
 #include "ui/data/browse/browsepanel.h"
 #include "ui/data/oper/operfiles.h"
 #include "ui/data/oper/operitem.h"
@@ -19,23 +21,7 @@
 
 namespace {
 
-constexpr BtrvOp kInsert = 2, kUpdate = 3, kGetEqual = 5;
-constexpr int32_t kNotFound = 4, kNoFile = 12;
-
-std::string dbtName(const char* stem) {
-  char name[kToolsPathMax];
-  if (toolsDbtName(name, sizeof name, stem) != 0) throw DemoUsage("the folder name is too long");
-  return name;
-}
-
-// The operators file of these commands.
-int32_t openOperators(int32_t mode) {
-  const std::string name = dbtName("operator");
-  const int32_t status = btrvOpen(&operFile, name.c_str(), mode, kOperRecLen, sizeof(int16_t), 0,
-                                  nullptr, nullptr, nullptr, nullptr);
-  if (status != 0) operFile = nullptr;
-  return status;
-}
+constexpr BtrvOp kInsert = 2, kGetEqual = 5;
 
 // The folder is the current and the default tools folder.
 void useFolder(const std::string& dir) {
@@ -58,28 +44,11 @@ void makeOperator(const std::vector<std::string>& args) {
   if (password.size() > 8) throw DemoUsage("a password has at most 8 characters");
   DemoRecordAccess access;
   useFolder(args[1]);
-  int32_t status = openOperators(0);
-  if (status == kNoFile) {
-    const OperKeySeg key[] = {{0, 2, 0, 1}};
-    demoCheck(operCreateFile(dbtName("operator").c_str(), kOperRecLen, key, 1, 1));
-    status = openOperators(0);
+  try {
+    demoCheck(opermenuFixOperator(number, "ABC", password, clear));
+  } catch (const std::invalid_argument& bad) {
+    throw DemoUsage(bad.what());
   }
-  demoCheck(status);
-  std::memset(operFile->key, 0, sizeof number);
-  std::memcpy(operFile->key, &number, sizeof number);
-  operFile->dataLen = kOperRecLen;
-  status = btrvGet(operFile, kGetEqual);
-  if (status != 0 && status != kNotFound) demoCheck(status);
-  OperRec record{};
-  record.number = number;
-  std::strcpy(record.letters, "ABC");
-  if (clear) std::strncpy(record.password, password.c_str(), sizeof record.password - 1);
-  std::memcpy(operFile->data, &record, sizeof record);
-  operFile->dataLen = kOperRecLen;
-  demoCheck(btrvDoOp(operFile, status == 0 ? kUpdate : kInsert));
-  operPassWipe(&record, sizeof record);
-  demoCheck(btrvClose(&operFile));
-  if (!clear && !password.empty()) demoCheck(operPassSet(number, password.c_str()));
 }
 
 int runLogin(const std::vector<std::string>& args) {
@@ -87,8 +56,8 @@ int runLogin(const std::vector<std::string>& args) {
   DemoRecordAccess access;
   useFolder(args[1]);
   conOpen(-1);
-  const int answer =
-      operLoginDialog(number, args.size() >= 4 ? args[3].c_str() : nullptr, openOperators);
+  const int answer = operLoginDialog(number, args.size() >= 4 ? args[3].c_str() : nullptr,
+                                     opermenuFixOpenOperators);
   conClose();
   return answer;
 }
@@ -100,7 +69,7 @@ void changePassword(const std::vector<std::string>& args) {
   operNumber = number;
   OperPassRec stored;
   operPasswordGiven = operPassLookup(number, &stored) == 0;
-  if (!operPasswordGiven && openOperators(-2) == 0) {
+  if (!operPasswordGiven && opermenuFixOpenOperators(-2) == 0) {
     std::memset(operFile->key, 0, sizeof number);
     std::memcpy(operFile->key, &number, sizeof number);
     operFile->dataLen = kOperRecLen;
@@ -109,7 +78,7 @@ void changePassword(const std::vector<std::string>& args) {
     btrvClose(&operFile);
   }
   conOpen(-1);
-  operChangePassword(openOperators);
+  operChangePassword(opermenuFixOpenOperators);
   conClose();
 }
 
@@ -288,11 +257,10 @@ bool demoOperCommand(const std::vector<std::string>& args, int* status) {
   } else if (args.size() == 3 && args[0] == "passwd") {
     changePassword(args);
   } else if ((args.size() >= 3 || (args.size() == 2 && args[0] == "choose-macro")) &&
-             (args[0] == "mkitem" || args[0] == "mkparm" ||
-                                  args[0] == "mkentry" || args[0] == "menu" ||
-                                  args[0] == "load-item" || args[0] == "run-item" ||
-                                  args[0] == "borrow" || args[0] == "delmenu" ||
-                                  args[0] == "choose-report" || args[0] == "choose-macro")) {
+             (args[0] == "mkitem" || args[0] == "mkparm" || args[0] == "mkentry" ||
+              args[0] == "menu" || args[0] == "load-item" || args[0] == "run-item" ||
+              args[0] == "borrow" || args[0] == "delmenu" || args[0] == "choose-report" ||
+              args[0] == "choose-macro")) {
     const Options o = options(args, {"--nocopy"});
     DemoRecordAccess access;
     useFolder(o.words.at(0));
@@ -330,9 +298,9 @@ bool demoOperCommand(const std::vector<std::string>& args, int* status) {
       const int16_t first = operatorNumber(o.words.at(1));
       const std::string letter = o.words.at(2);
       if (letter.size() != 1) throw DemoUsage("a letter is one character");
-      const int32_t st =
-          what == "borrow" ? operMenuBorrow(first, letter[0], operatorNumber(o.words.at(3)))
-                           : operMenuDelete(first, letter[0]);
+      const int32_t st = what == "borrow"
+                             ? operMenuBorrow(first, letter[0], operatorNumber(o.words.at(3)))
+                             : operMenuDelete(first, letter[0]);
       std::printf("status %d\n", st);
     }
     conClose();

@@ -12,6 +12,7 @@
 #include "demoargs.h"
 #include "demohelp.h"
 #include "files/fssysname.h"
+#include "opermenufix.h"
 #include "ui/app/ktrtl.h"
 #include "ui/con/conopen.h"
 #include "ui/data/sess/sessreg.h"
@@ -20,20 +21,10 @@
 
 namespace {
 
-std::string le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-
 int makeRegistry(const std::string& dir) {
-  // Record length, page size, one key, flags; the key: position 1, length
-  // 2, extended type integer, unique.
-  std::string layout = le16(sizeof(SessRecord)) + le16(1024) + le16(1) + std::string(4, '\0') +
-                       le16(0) + le16(0) + le16(0);
-  layout += le16(1) + le16(2) + le16(0x100) + std::string(4, '\0') + char(1) + char(0) + le16(0) +
-            char(0) + char(0);
   mkdir(dir.c_str(), 0700);
   DemoRecordAccess access;
-  const std::string name = fsUtf8ToCp(dir + "/registry.dbt", cpKtOem);
-  uint32_t length = static_cast<uint32_t>(layout.size());
-  const int32_t status = btrvCreate(name.c_str(), layout.data(), &length, 0);
+  const int32_t status = opermenuFixRegistry(dir + "/registry.dbt");
   if (status != 0) std::printf("status %d\n", status);
   return status == 0 ? 0 : 1;
 }
