@@ -60,9 +60,10 @@ struct BtrAhead {
     bytes.clear();
     next = 0;
   }
-  // Appends the row a read-ahead statement stands on (pos, ver, fixed and,
-  // when hasTail, the tail) with its entry kb, seq.
-  void take(const BtrStmt& s, bool hasTail, const void* kb, size_t kbLen, int64_t seq);
+  // Appends the row a read-ahead statement stands on (pos, ver, the fixed
+  // part already checked and, when hasTail, the tail) with its entry kb, seq.
+  void take(const BtrStmt& s, const uint8_t* fixed, size_t fixedLen, bool hasTail, const void* kb,
+            size_t kbLen, int64_t seq);
 };
 
 // The record a handle's last read gave: its position, version and fixed

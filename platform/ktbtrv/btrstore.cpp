@@ -35,23 +35,37 @@ std::map<Inode, int>& openInodes() {
 
 std::string keyTable(const BtrKey& key) { return "k" + std::to_string(key.number); }
 
-std::string navSql(const std::string& t, int how, bool carries) {
+// The entries after (?1, ?2) in a walk's order.  In a key without
+// duplicates every seq is 0, so that is every kb above ?1: a condition
+// SQLite meets by its seek alone, where the pair is compared again on
+// every row.
+std::string afterEntry(bool duplicates, bool down) {
+  if (duplicates) return down ? "(k.kb, k.seq) < (?1, ?2)" : "(k.kb, k.seq) > (?1, ?2)";
+  return down ? "k.kb < ?1" : "k.kb > ?1";
+}
+
+std::string navSql(const std::string& t, int how, bool carries, bool duplicates) {
   static const char* const tails[] = {
       "ORDER BY k.kb, k.seq LIMIT 1",
       "ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
-      "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT 1",
-      "WHERE (k.kb, k.seq) < (?1, ?2) ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
+      "",
+      "",
       "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1",
       "WHERE k.kb > ?1 ORDER BY k.kb, k.seq LIMIT 1",
       "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq LIMIT 1",
       "WHERE k.kb < ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
       "WHERE k.kb <= ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
   };
+  std::string tail = tails[how];
+  if (how == BtrStore::kNext)
+    tail = "WHERE " + afterEntry(duplicates, false) + " ORDER BY k.kb, k.seq LIMIT 1";
+  if (how == BtrStore::kPrev)
+    tail = "WHERE " + afterEntry(duplicates, true) + " ORDER BY k.kb DESC, k.seq DESC LIMIT 1";
   if (carries)
-    return "SELECT k.kb, k.seq, k.pos, k.ver, k.fixed, k.tail FROM " + t + " AS k " + tails[how];
+    return "SELECT k.kb, k.seq, k.pos, k.ver, k.fixed, k.tail FROM " + t + " AS k " + tail;
   // CROSS JOIN keeps the key table outside, so the walk follows its order.
   return "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM " + t +
-         " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tails[how];
+         " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tail;
 }
 
 std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries) {
@@ -611,7 +625,8 @@ int16_t BtrStore::endTransaction(bool commit) {
 
 BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
   BtrStmt& s = keyStmts_[indexOf(key)][how];
-  if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how, carriesRecord(key)));
+  if (!s.prepared())
+    s = BtrStmt(db_, navSql(keyTable(key), how, carriesRecord(key), key.flags & kSegDuplicates));
   return s;
 }
 
@@ -624,7 +639,8 @@ BtrStmt& BtrStore::navAhead(const BtrKey& key) {
     if (entryInRow(key)) sql += ", k.kb, k.seq";
     sql += " FROM " + keyTable(key) + " AS k ";
     if (!carriesRecord(key)) sql += "CROSS JOIN rec AS r ON r.pos = k.pos ";
-    s = BtrStmt(db_, sql + "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT ?3");
+    sql += "WHERE " + afterEntry(key.flags & kSegDuplicates, false);
+    s = BtrStmt(db_, sql + " ORDER BY k.kb, k.seq LIMIT ?3");
   }
   return s;
 }
@@ -646,13 +662,15 @@ uint64_t BtrStore::changeStamp() {
     }
   }
   if (!walIndex_) return 0;
-  uint32_t first[12], second[12];
-  for (int i = 0; i < 12; ++i) first[i] = walIndex_[i];
+  // Words 2 to 9 of each copy: the counter, the init flag, the last frame,
+  // the frame checksum and the salts.
+  uint32_t first[8], second[8];
+  for (int i = 0; i < 8; ++i) first[i] = walIndex_[2 + i];
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < 12; ++i) second[i] = walIndex_[12 + i];
-  if (memcmp(first, second, sizeof first) != 0 || !first[3]) return 0;
+  for (int i = 0; i < 8; ++i) second[i] = walIndex_[14 + i];
+  if (memcmp(first, second, sizeof first) != 0 || !first[1]) return 0;
   uint64_t h = 14695981039346656037ull;
-  for (int word : {2, 4, 6, 7, 8, 9}) h = (h ^ first[word]) * 1099511628211ull;
+  for (int word : {0, 2, 4, 5, 6, 7}) h = (h ^ first[word]) * 1099511628211ull;
   h = (h ^ static_cast<uint64_t>(sqlite3_total_changes64(db_))) * 1099511628211ull;
   h = (h ^ undone_) * 1099511628211ull;
   return h ? h : 1;
