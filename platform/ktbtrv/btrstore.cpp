@@ -88,7 +88,7 @@ std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries
     case BtrStore::kDelete:
       return "DELETE FROM " + t + entry("?2");
     case BtrStore::kRefresh:
-      return "UPDATE " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + entry("?5");
+      return "UPDATE OR FAIL " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + entry("?5");
     default:
       return "SELECT count(DISTINCT kb) FROM " + t;
   }
@@ -107,7 +107,7 @@ const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2",
     "INSERT INTO rec(pos, ver, fixed, tail) VALUES(?3, 1, ?1, ?2)",
-    "UPDATE rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
+    "UPDATE OR FAIL rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
     "DELETE FROM rec WHERE pos = ?1",
     "SELECT count(*) FROM rec",
     "INSERT OR REPLACE INTO meta(k, v) VALUES('top', ?1)",
@@ -538,11 +538,23 @@ void BtrStore::begin() {
     locks_->markHeld(kLockWriter, true);
     joinTransaction();
   }
+  changesAtBegin_ = sqlite3_total_changes64(db_);
+}
+
+void BtrStore::guardWrite() {
+  if (!trnOpen_ || guarded_) return;
   if (int rc = trnRun(kSavepoint)) throw BtrFault{btrSqliteStatus(rc)};
+  guarded_ = true;
 }
 
 void BtrStore::commit() {
-  if (int rc = trnRun(trn_.active ? kRelease : kCommit)) throw BtrFault{btrSqliteStatus(rc)};
+  if (!trn_.active) {
+    if (int rc = trnRun(kCommit)) throw BtrFault{btrSqliteStatus(rc)};
+    return;
+  }
+  if (!guarded_) return;
+  guarded_ = false;
+  if (int rc = trnRun(kRelease)) throw BtrFault{btrSqliteStatus(rc)};
 }
 
 int BtrStore::trnRun(TrnOp op) {
@@ -557,22 +569,29 @@ int BtrStore::trnRun(TrnOp op) {
 void BtrStore::rollback() {
   highest_ = -1;
   ++undone_;
+  bool guarded = std::exchange(guarded_, false);
   if (sqlite3_get_autocommit(db_)) {
     // SQLite rolled the whole transaction back itself (a full disk, an I/O
     // error): what it held is gone, so must be the rest of it.
-    if (trnOpen_) {
-      trnOpen_ = false;
-      locks_->markHeld(kLockWriter, false);
-      trn_.lost = true;
-    }
+    if (trnOpen_) loseTransaction();
     return;
   }
-  if (trnOpen_) {
+  if (!trnOpen_) {
+    trnRun(kRollback);
+  } else if (guarded) {
     trnRun(kRollbackTo);
     trnRun(kRelease);
-  } else {
+  } else if (sqlite3_total_changes64(db_) != changesAtBegin_) {
+    // Part of an unguarded write stands, and nothing undoes it alone.
     trnRun(kRollback);
+    loseTransaction();
   }
+}
+
+void BtrStore::loseTransaction() {
+  trnOpen_ = false;
+  locks_->markHeld(kLockWriter, false);
+  trn_.lost = true;
 }
 
 std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
@@ -580,6 +599,7 @@ std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
 void BtrStore::setOwnerRecord(const std::string& record) {
   begin();
   try {
+    guardWrite();
     putMeta(db_, "owner", record);
     noteMeta("owner");
     commit();
@@ -734,14 +754,16 @@ void BtrStore::dropEntry(const BtrKey& key, int64_t pos, const std::string& kb) 
   if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
 }
 
-int64_t BtrStore::insertRecord(const std::string& fixed, const std::string& tail) {
+int64_t BtrStore::nextPosition() { return format_ == 1 ? 0 : highestPosition() + 1; }
+
+int64_t BtrStore::insertRecord(const std::string& fixed, const std::string& tail, int64_t pos) {
   BtrStmt& s = recOp(kRecInsert);
   s.bind(1, fixed).bindOrNull(2, tail);
-  if (format_ != 1) s.bind(3, highestPosition() + 1);
+  if (format_ != 1) s.bind(3, pos ? pos : nextPosition());
   if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
-  int64_t pos = sqlite3_last_insert_rowid(db_);
-  if (highest_ >= 0) highest_ = pos;
-  return pos;
+  int64_t given = sqlite3_last_insert_rowid(db_);
+  if (highest_ >= 0) highest_ = given;
+  return given;
 }
 
 void BtrStore::dropRecord(int64_t pos) {
