@@ -18,8 +18,9 @@ char* grow(std::string& out, size_t n) {
 }
 
 void appendReversed(const uint8_t* p, unsigned n, std::string& out) {
-  char* to = grow(out, n);
-  for (unsigned i = n; i-- > 0;) *to++ = static_cast<char>(p[i]);
+  char reversed[256];  // a key, and so each segment, is at most 255 bytes (btrParseLayout)
+  for (unsigned i = 0; i < n; ++i) reversed[i] = static_cast<char>(p[n - 1 - i]);
+  out.append(reversed, n);
 }
 
 void appendFloat(const uint8_t* p, unsigned n, std::string& out) {

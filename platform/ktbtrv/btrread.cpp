@@ -36,13 +36,12 @@ size_t nextBatch(const BtrAhead& a, bool goingOn) {
 bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
   BtrAhead& a = h.ahead;
   if (a.key != key.number || a.next >= a.rows.size() || h.cur.key != key.number ||
-      h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->snapshotStamp())
+      h.cur.seq != a.afterSeq || h.cur.kb != a.afterEntry() || a.stamp != h.store->snapshotStamp())
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
   status = giveAhead(h, c, r);
   btrKeyValue(key, reinterpret_cast<const uint8_t*>(a.bytes.data() + r.recAt), c.key);
-  a.afterKb.assign(a.bytes, r.kbAt, r.kbLen);
-  h.cur.kb = a.afterKb;
+  h.cur.kb.assign(a.bytes, r.kbAt, r.kbLen);
   h.cur.seq = a.afterSeq = r.seq;
   return true;
 }
@@ -52,7 +51,7 @@ bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
 void readAhead(BtrHandle& h, const BtrKey& key) {
   BtrAhead& a = h.ahead;
   bool goingOn = a.key == key.number && !a.rows.empty() && a.next == a.rows.size() &&
-                 h.cur.kb == a.afterKb && h.cur.seq == a.afterSeq;
+                 h.cur.seq == a.afterSeq && h.cur.kb == a.afterEntry();
   a.batch = nextBatch(a, goingOn);
   a.key = key.number;
   h.seen.leaveAhead();

@@ -88,7 +88,7 @@ std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries
     case BtrStore::kDelete:
       return "DELETE FROM " + t + entry("?2");
     case BtrStore::kRefresh:
-      return "UPDATE OR FAIL " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + entry("?5");
+      return "UPDATE " + t + " SET ver = ?2, fixed = ?3, tail = ?4" + entry("?5");
     default:
       return "SELECT count(DISTINCT kb) FROM " + t;
   }
@@ -107,7 +107,7 @@ const char* const kRecSql[] = {
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos = ?1",
     "SELECT pos, ver, fixed, tail FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?2",
     "INSERT INTO rec(pos, ver, fixed, tail) VALUES(?3, 1, ?1, ?2)",
-    "UPDATE OR FAIL rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
+    "UPDATE rec SET ver = ?4, fixed = ?1, tail = ?2 WHERE pos = ?3",
     "DELETE FROM rec WHERE pos = ?1",
     "SELECT count(*) FROM rec",
     "INSERT OR REPLACE INTO meta(k, v) VALUES('top', ?1)",
@@ -682,15 +682,21 @@ uint64_t BtrStore::changeStamp() {
     }
   }
   if (!walIndex_) return 0;
-  // Words 2 to 9 of each copy: the counter, the init flag, the last frame,
-  // the frame checksum and the salts.
-  uint32_t first[8], second[8];
-  for (int i = 0; i < 8; ++i) first[i] = walIndex_[2 + i];
+  // Words 2 to 9 of each copy, read in pairs: the counter, the init flag,
+  // the last frame, the frame checksum and the salts.
+  const auto* words = reinterpret_cast<const volatile uint64_t*>(walIndex_);
+  uint64_t first[4], second[4];
+  for (int i = 0; i < 4; ++i) first[i] = words[1 + i];
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < 8; ++i) second[i] = walIndex_[14 + i];
-  if (memcmp(first, second, sizeof first) != 0 || !first[1]) return 0;
+  for (int i = 0; i < 4; ++i) second[i] = words[7 + i];
+  if (first[0] != second[0] || first[1] != second[1] || first[2] != second[2] ||
+      first[3] != second[3] || !(first[0] >> 32))
+    return 0;
+  // The counter and the last frame (the init flag and page size between
+  // them do not change), the checksum, the salts.
   uint64_t h = 14695981039346656037ull;
-  for (int word : {0, 2, 4, 5, 6, 7}) h = (h ^ first[word]) * 1099511628211ull;
+  for (uint64_t w : {(first[0] & 0xFFFFFFFFu) | first[1] << 32, first[2], first[3]})
+    h = (h ^ w) * 1099511628211ull;
   h = (h ^ static_cast<uint64_t>(sqlite3_total_changes64(db_))) * 1099511628211ull;
   h = (h ^ undone_) * 1099511628211ull;
   return h ? h : 1;
