@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "btrstore.h"
@@ -48,21 +49,29 @@ struct BtrAhead {
   };
   int key = -1;  // the key read ahead on, kAheadByPosition, or -1
   uint64_t stamp = 0;
-  std::string afterKb;   // the entry the next row follows
-  int64_t afterSeq = 0;  // in position order: the position it follows
+  std::string afterKb;   // the entry the first row follows
+  int64_t afterSeq = 0;  // the seq of the entry the next row follows; in
+                         // position order the position it follows
   std::vector<Row> rows;
   std::string bytes;
   size_t next = 0;
   size_t batch = 0;  // how many to read next time: grows while walks go on
+  // The kb of the entry the next row follows: afterKb, or the last row's.
+  std::string_view afterEntry() const {
+    if (next == 0) return afterKb;
+    const Row& r = rows[next - 1];
+    return {bytes.data() + r.kbAt, r.kbLen};
+  }
   // Empties the rows, keeping the room they took for the next ones.
   void clear() {
     rows.clear();
     bytes.clear();
     next = 0;
   }
-  // Appends the row a read-ahead statement stands on (pos, ver, fixed and,
-  // when hasTail, the tail) with its entry kb, seq.
-  void take(const BtrStmt& s, bool hasTail, const void* kb, size_t kbLen, int64_t seq);
+  // Appends the row a read-ahead statement stands on (pos, ver, the fixed
+  // part already checked and, when hasTail, the tail) with its entry kb, seq.
+  void take(const BtrStmt& s, const uint8_t* fixed, size_t fixedLen, bool hasTail, const void* kb,
+            size_t kbLen, int64_t seq);
 };
 
 // The record a handle's last read gave: its position, version and fixed

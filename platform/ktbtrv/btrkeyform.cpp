@@ -10,8 +10,17 @@ uint64_t leUnsigned(const uint8_t* p, unsigned n) {
   return v;
 }
 
+// Grows out by n bytes: where they start.
+char* grow(std::string& out, size_t n) {
+  size_t at = out.size();
+  out.resize(at + n);
+  return out.data() + at;
+}
+
 void appendReversed(const uint8_t* p, unsigned n, std::string& out) {
-  for (unsigned i = n; i-- > 0;) out.push_back(static_cast<char>(p[i]));
+  char reversed[256];  // a key, and so each segment, is at most 255 bytes (btrParseLayout)
+  for (unsigned i = 0; i < n; ++i) reversed[i] = static_cast<char>(p[n - 1 - i]);
+  out.append(reversed, n);
 }
 
 void appendFloat(const uint8_t* p, unsigned n, std::string& out) {
@@ -48,8 +57,12 @@ void appendDecimal(const uint8_t* p, unsigned n, std::string& out) {
 
 void appendText(const uint8_t* p, unsigned used, unsigned width, const uint8_t* acs,
                 std::string& out) {
-  for (unsigned i = 0; i < used; ++i) out.push_back(static_cast<char>(acs ? acs[p[i]] : p[i]));
-  out.append(width - used, '\0');
+  char* to = grow(out, width);
+  if (acs)
+    for (unsigned i = 0; i < used; ++i) to[i] = static_cast<char>(acs[p[i]]);
+  else
+    memcpy(to, p, used);
+  memset(to + used, 0, width - used);
 }
 
 void appendSegment(const BtrSegment& s, const uint8_t* acs, const uint8_t* p, std::string& out) {

@@ -36,13 +36,12 @@ size_t nextBatch(const BtrAhead& a, bool goingOn) {
 bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
   BtrAhead& a = h.ahead;
   if (a.key != key.number || a.next >= a.rows.size() || h.cur.key != key.number ||
-      h.cur.kb != a.afterKb || h.cur.seq != a.afterSeq || a.stamp != h.store->snapshotStamp())
+      h.cur.seq != a.afterSeq || h.cur.kb != a.afterEntry() || a.stamp != h.store->snapshotStamp())
     return false;
   const BtrAhead::Row& r = a.rows[a.next++];
   status = giveAhead(h, c, r);
   btrKeyValue(key, reinterpret_cast<const uint8_t*>(a.bytes.data() + r.recAt), c.key);
-  a.afterKb.assign(a.bytes, r.kbAt, r.kbLen);
-  h.cur.kb = a.afterKb;
+  h.cur.kb.assign(a.bytes, r.kbAt, r.kbLen);
   h.cur.seq = a.afterSeq = r.seq;
   return true;
 }
@@ -52,7 +51,7 @@ bool nextAhead(BtrHandle& h, BtrCall& c, const BtrKey& key, int16_t& status) {
 void readAhead(BtrHandle& h, const BtrKey& key) {
   BtrAhead& a = h.ahead;
   bool goingOn = a.key == key.number && !a.rows.empty() && a.next == a.rows.size() &&
-                 h.cur.kb == a.afterKb && h.cur.seq == a.afterSeq;
+                 h.cur.seq == a.afterSeq && h.cur.kb == a.afterEntry();
   a.batch = nextBatch(a, goingOn);
   a.key = key.number;
   h.seen.leaveAhead();
@@ -68,14 +67,16 @@ void readAhead(BtrHandle& h, const BtrKey& key) {
   s.bind(1, h.cur.kb).bind(2, h.cur.seq).bind(3, static_cast<int64_t>(a.batch));
   bool hasTail = h.store->layout().variable(), inRow = h.store->entryInRow(key);
   int kbCol = hasTail ? 4 : 3;
+  size_t length = h.store->layout().recordLength;
+  const uint8_t* acs = h.store->layout().acsMap();
   std::string kb;
   while (s.step()) {
     const uint8_t* fixed = btrFixedOf(*h.store, s, 2);
     if (inRow) {
-      a.take(s, hasTail, s.blob(kbCol), s.size(kbCol), s.integer(kbCol + 1));
+      a.take(s, fixed, length, hasTail, s.blob(kbCol), s.size(kbCol), s.integer(kbCol + 1));
     } else {
-      btrKeyFromRecord(key, h.store->layout().acsMap(), fixed, kb);
-      a.take(s, hasTail, kb.data(), kb.size(), 0);
+      btrKeyFromRecord(key, acs, fixed, kb);
+      a.take(s, fixed, length, hasTail, kb.data(), kb.size(), 0);
     }
   }
 }
@@ -109,27 +110,29 @@ void readAheadByPosition(BtrHandle& h) {
   BtrReset r(s);
   s.bind(1, h.cur.pos).bind(2, static_cast<int64_t>(a.batch));
   bool hasTail = h.store->layout().variable();
-  while (s.step()) {
-    btrFixedOf(*h.store, s, 2);
-    a.take(s, hasTail, nullptr, 0, 0);
-  }
+  size_t length = h.store->layout().recordLength;
+  while (s.step()) a.take(s, btrFixedOf(*h.store, s, 2), length, hasTail, nullptr, 0, 0);
 }
 
 }  // namespace
 
-void BtrAhead::take(const BtrStmt& s, bool hasTail, const void* kb, size_t kbLen, int64_t seq) {
-  Row r{};
+void BtrAhead::take(const BtrStmt& s, const uint8_t* fixed, size_t fixedLen, bool hasTail,
+                    const void* kb, size_t kbLen, int64_t seq) {
+  Row r;
   r.seq = seq;
   r.pos = s.integer(0);
   r.ver = s.integer(1);
   r.kbAt = bytes.size();
   r.kbLen = kbLen;
-  bytes.append(static_cast<const char*>(kb), kbLen);
-  r.recAt = bytes.size();
-  r.fixedLen = s.size(2);
-  bytes.append(reinterpret_cast<const char*>(s.blob(2)), r.fixedLen);
-  r.tailLen = hasTail ? s.size(3) : 0;
-  if (r.tailLen) bytes.append(reinterpret_cast<const char*>(s.blob(3)), r.tailLen);
+  r.recAt = r.kbAt + kbLen;
+  r.fixedLen = fixedLen;
+  const uint8_t* tail = hasTail ? s.blob(3) : nullptr;
+  r.tailLen = tail ? s.size(3) : 0;
+  bytes.resize(r.recAt + fixedLen + r.tailLen);
+  char* at = bytes.data() + r.kbAt;
+  if (kbLen) memcpy(at, kb, kbLen);
+  memcpy(at + kbLen, fixed, fixedLen);
+  if (r.tailLen) memcpy(at + kbLen + fixedLen, tail, r.tailLen);
   rows.push_back(r);
 }
 

@@ -35,23 +35,37 @@ std::map<Inode, int>& openInodes() {
 
 std::string keyTable(const BtrKey& key) { return "k" + std::to_string(key.number); }
 
-std::string navSql(const std::string& t, int how, bool carries) {
+// The entries after (?1, ?2) in a walk's order.  In a key without
+// duplicates every seq is 0, so that is every kb above ?1: a condition
+// SQLite meets by its seek alone, where the pair is compared again on
+// every row.
+std::string afterEntry(bool duplicates, bool down) {
+  if (duplicates) return down ? "(k.kb, k.seq) < (?1, ?2)" : "(k.kb, k.seq) > (?1, ?2)";
+  return down ? "k.kb < ?1" : "k.kb > ?1";
+}
+
+std::string navSql(const std::string& t, int how, bool carries, bool duplicates) {
   static const char* const tails[] = {
       "ORDER BY k.kb, k.seq LIMIT 1",
       "ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
-      "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT 1",
-      "WHERE (k.kb, k.seq) < (?1, ?2) ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
+      "",
+      "",
       "WHERE k.kb = ?1 ORDER BY k.kb, k.seq LIMIT 1",
       "WHERE k.kb > ?1 ORDER BY k.kb, k.seq LIMIT 1",
       "WHERE k.kb >= ?1 ORDER BY k.kb, k.seq LIMIT 1",
       "WHERE k.kb < ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
       "WHERE k.kb <= ?1 ORDER BY k.kb DESC, k.seq DESC LIMIT 1",
   };
+  std::string tail = tails[how];
+  if (how == BtrStore::kNext)
+    tail = "WHERE " + afterEntry(duplicates, false) + " ORDER BY k.kb, k.seq LIMIT 1";
+  if (how == BtrStore::kPrev)
+    tail = "WHERE " + afterEntry(duplicates, true) + " ORDER BY k.kb DESC, k.seq DESC LIMIT 1";
   if (carries)
-    return "SELECT k.kb, k.seq, k.pos, k.ver, k.fixed, k.tail FROM " + t + " AS k " + tails[how];
+    return "SELECT k.kb, k.seq, k.pos, k.ver, k.fixed, k.tail FROM " + t + " AS k " + tail;
   // CROSS JOIN keeps the key table outside, so the walk follows its order.
   return "SELECT k.kb, k.seq, k.pos, r.ver, r.fixed, r.tail FROM " + t +
-         " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tails[how];
+         " AS k CROSS JOIN rec AS r ON r.pos = k.pos " + tail;
 }
 
 std::string keyOpSql(const std::string& t, int op, bool posIndexed, bool carries) {
@@ -524,11 +538,23 @@ void BtrStore::begin() {
     locks_->markHeld(kLockWriter, true);
     joinTransaction();
   }
+  changesAtBegin_ = sqlite3_total_changes64(db_);
+}
+
+void BtrStore::guardWrite() {
+  if (!trnOpen_ || guarded_) return;
   if (int rc = trnRun(kSavepoint)) throw BtrFault{btrSqliteStatus(rc)};
+  guarded_ = true;
 }
 
 void BtrStore::commit() {
-  if (int rc = trnRun(trn_.active ? kRelease : kCommit)) throw BtrFault{btrSqliteStatus(rc)};
+  if (!trn_.active) {
+    if (int rc = trnRun(kCommit)) throw BtrFault{btrSqliteStatus(rc)};
+    return;
+  }
+  if (!guarded_) return;
+  guarded_ = false;
+  if (int rc = trnRun(kRelease)) throw BtrFault{btrSqliteStatus(rc)};
 }
 
 int BtrStore::trnRun(TrnOp op) {
@@ -543,22 +569,29 @@ int BtrStore::trnRun(TrnOp op) {
 void BtrStore::rollback() {
   highest_ = -1;
   ++undone_;
+  bool guarded = std::exchange(guarded_, false);
   if (sqlite3_get_autocommit(db_)) {
     // SQLite rolled the whole transaction back itself (a full disk, an I/O
     // error): what it held is gone, so must be the rest of it.
-    if (trnOpen_) {
-      trnOpen_ = false;
-      locks_->markHeld(kLockWriter, false);
-      trn_.lost = true;
-    }
+    if (trnOpen_) loseTransaction();
     return;
   }
-  if (trnOpen_) {
+  if (!trnOpen_) {
+    trnRun(kRollback);
+  } else if (guarded) {
     trnRun(kRollbackTo);
     trnRun(kRelease);
-  } else {
+  } else if (sqlite3_total_changes64(db_) != changesAtBegin_) {
+    // Part of an unguarded write stands, and nothing undoes it alone.
     trnRun(kRollback);
+    loseTransaction();
   }
+}
+
+void BtrStore::loseTransaction() {
+  trnOpen_ = false;
+  locks_->markHeld(kLockWriter, false);
+  trn_.lost = true;
 }
 
 std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
@@ -566,6 +599,7 @@ std::string BtrStore::ownerRecord() { return metaValue(db_, "owner"); }
 void BtrStore::setOwnerRecord(const std::string& record) {
   begin();
   try {
+    guardWrite();
     putMeta(db_, "owner", record);
     noteMeta("owner");
     commit();
@@ -611,7 +645,8 @@ int16_t BtrStore::endTransaction(bool commit) {
 
 BtrStmt& BtrStore::nav(const BtrKey& key, Nav how) {
   BtrStmt& s = keyStmts_[indexOf(key)][how];
-  if (!s.prepared()) s = BtrStmt(db_, navSql(keyTable(key), how, carriesRecord(key)));
+  if (!s.prepared())
+    s = BtrStmt(db_, navSql(keyTable(key), how, carriesRecord(key), key.flags & kSegDuplicates));
   return s;
 }
 
@@ -624,7 +659,8 @@ BtrStmt& BtrStore::navAhead(const BtrKey& key) {
     if (entryInRow(key)) sql += ", k.kb, k.seq";
     sql += " FROM " + keyTable(key) + " AS k ";
     if (!carriesRecord(key)) sql += "CROSS JOIN rec AS r ON r.pos = k.pos ";
-    s = BtrStmt(db_, sql + "WHERE (k.kb, k.seq) > (?1, ?2) ORDER BY k.kb, k.seq LIMIT ?3");
+    sql += "WHERE " + afterEntry(key.flags & kSegDuplicates, false);
+    s = BtrStmt(db_, sql + " ORDER BY k.kb, k.seq LIMIT ?3");
   }
   return s;
 }
@@ -646,13 +682,21 @@ uint64_t BtrStore::changeStamp() {
     }
   }
   if (!walIndex_) return 0;
-  uint32_t first[12], second[12];
-  for (int i = 0; i < 12; ++i) first[i] = walIndex_[i];
+  // Words 2 to 9 of each copy, read in pairs: the counter, the init flag,
+  // the last frame, the frame checksum and the salts.
+  const auto* words = reinterpret_cast<const volatile uint64_t*>(walIndex_);
+  uint64_t first[4], second[4];
+  for (int i = 0; i < 4; ++i) first[i] = words[1 + i];
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < 12; ++i) second[i] = walIndex_[12 + i];
-  if (memcmp(first, second, sizeof first) != 0 || !first[3]) return 0;
+  for (int i = 0; i < 4; ++i) second[i] = words[7 + i];
+  if (first[0] != second[0] || first[1] != second[1] || first[2] != second[2] ||
+      first[3] != second[3] || !(first[0] >> 32))
+    return 0;
+  // The counter and the last frame (the init flag and page size between
+  // them do not change), the checksum, the salts.
   uint64_t h = 14695981039346656037ull;
-  for (int word : {2, 4, 6, 7, 8, 9}) h = (h ^ first[word]) * 1099511628211ull;
+  for (uint64_t w : {(first[0] & 0xFFFFFFFFu) | first[1] << 32, first[2], first[3]})
+    h = (h ^ w) * 1099511628211ull;
   h = (h ^ static_cast<uint64_t>(sqlite3_total_changes64(db_))) * 1099511628211ull;
   h = (h ^ undone_) * 1099511628211ull;
   return h ? h : 1;
@@ -716,14 +760,16 @@ void BtrStore::dropEntry(const BtrKey& key, int64_t pos, const std::string& kb) 
   if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
 }
 
-int64_t BtrStore::insertRecord(const std::string& fixed, const std::string& tail) {
+int64_t BtrStore::nextPosition() { return format_ == 1 ? 0 : highestPosition() + 1; }
+
+int64_t BtrStore::insertRecord(const std::string& fixed, const std::string& tail, int64_t pos) {
   BtrStmt& s = recOp(kRecInsert);
   s.bind(1, fixed).bindOrNull(2, tail);
-  if (format_ != 1) s.bind(3, highestPosition() + 1);
+  if (format_ != 1) s.bind(3, pos ? pos : nextPosition());
   if (int rc = s.run()) throw BtrFault{btrSqliteStatus(rc)};
-  int64_t pos = sqlite3_last_insert_rowid(db_);
-  if (highest_ >= 0) highest_ = pos;
-  return pos;
+  int64_t given = sqlite3_last_insert_rowid(db_);
+  if (highest_ >= 0) highest_ = given;
+  return given;
 }
 
 void BtrStore::dropRecord(int64_t pos) {

@@ -94,8 +94,13 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // wait), then commit or roll back.  Inside the client's transaction the
   // first write takes the write lock until the transaction ends (and, for
   // an exclusive one, the file's transaction lock: 85 when another holds
-  // it) and every write is a savepoint in it.
+  // it).  There a write that fails before it wrote anything leaves nothing
+  // to undo; one that may fail after another of its statements wrote asks
+  // for a savepoint first (guardWrite), which undoes it alone.  An
+  // unguarded write that fails with part of it written loses the whole
+  // transaction (every further write and the end answer 98).
   void begin();
+  void guardWrite();
   void commit();
   void rollback();
   bool inTransaction() const { return trn_.active; }
@@ -156,9 +161,7 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // transaction the stamp it began at (what it sees may only be newer, so a
   // later look finds the stamp changed), else changeStamp.  Taken before
   // the read.
-  uint64_t snapshotStamp() {
-    return readTrnOpen_ ? readStamp_ : changeStamp();
-  }
+  uint64_t snapshotStamp() { return readTrnOpen_ ? readStamp_ : changeStamp(); }
   // Under an exclusive transaction's file lock: whether another client may
   // still hold record locks or list records, so that a write must test its
   // record's.  No other client can take a lasting record lock while the file
@@ -184,8 +187,12 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   bool entryOf(const BtrKey& key, int64_t pos, const uint8_t* fixed, std::string& kb, int64_t& seq);
   // Deletes the entry of the record at pos, of value kb, from key.
   void dropEntry(const BtrKey& key, int64_t pos, const std::string& kb);
-  // Inserts a new record (not its entries); its position.
-  int64_t insertRecord(const std::string& fixed, const std::string& tail);
+  // The position the next new record takes, 0 when it is known only once
+  // the record is in (the first format, whose AUTOINCREMENT gives it).
+  int64_t nextPosition();
+  // Inserts a new record (not its entries) at nextPosition (given, or 0 to
+  // ask); its position.
+  int64_t insertRecord(const std::string& fixed, const std::string& tail, int64_t pos = 0);
   // Deletes the record at pos (not its entries), keeping its position from
   // being given out again.
   void dropRecord(int64_t pos);
@@ -228,7 +235,10 @@ class BtrStore : public std::enable_shared_from_this<BtrStore> {
   // Counts the writes undone here: an undone write leaves SQLite's change
   // counts as they were, and must change the stamp all the same.
   uint64_t undone_ = 0;
-  int othersHold_ = -1;  // othersMayHoldRecords once asked, or -1
+  int othersHold_ = -1;         // othersMayHoldRecords once asked, or -1
+  bool guarded_ = false;        // the write's savepoint is open
+  int64_t changesAtBegin_ = 0;  // SQLite's change count when the write began
+  void loseTransaction();
   void endReads();
   std::vector<int64_t> notedPos_;
   // The WAL index's header as SQLite maps it, to read its change counter.

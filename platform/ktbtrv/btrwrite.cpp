@@ -38,6 +38,7 @@ void numberRecord(BtrStore& store, std::string& fixed) {
 
 struct KeyChange {
   bool wasIn = false, isIn = false, changed = false;
+  bool entered = false;  // the new entry is in already
   std::string kb, oldKb;
   int64_t seq = 0;
 };
@@ -46,7 +47,7 @@ struct KeyChange {
 int16_t enterKey(BtrStore& store, const BtrKey& key, int64_t pos, int64_t ver, const BtrImage& img,
                  KeyChange& k) {
   if (k.wasIn) store.dropEntry(key, pos, k.oldKb);
-  if (!k.isIn) return kBtrOk;
+  if (!k.isIn || k.entered) return kBtrOk;
   k.seq = 0;
   if (key.flags & kSegDuplicates) {
     BtrStmt& last = store.keyOp(key, BtrStore::kLastSeq);
@@ -68,8 +69,8 @@ int64_t nextVersion(int64_t v) {
 // The record at pos as a write finds it, its version and fixed part: 8 when
 // it is gone, 80 when it is not the one the handle saw.  The image the
 // handle's last read took serves while the file is as it was then.
-int16_t readForWrite(BtrStore& store, const BtrSeen& last, int64_t pos, int64_t seen,
-                     int64_t& ver, std::string& fixed) {
+int16_t readForWrite(BtrStore& store, const BtrSeen& last, int64_t pos, int64_t seen, int64_t& ver,
+                     std::string& fixed) {
   if (last.pos == pos && last.stamp && last.stamp == store.changeStamp()) {
     if (seen && last.ver != seen) return kBtrChangedMeanwhile;
     ver = last.ver;
@@ -85,8 +86,8 @@ int16_t readForWrite(BtrStore& store, const BtrSeen& last, int64_t pos, int64_t 
   return kBtrOk;
 }
 
-int16_t writeInside(BtrStore& store, const BtrSeen& last, int64_t& pos, int64_t& ver,
-                    BtrImage& img, std::vector<KeyChange>& keys) {
+int16_t writeInside(BtrStore& store, const BtrSeen& last, int64_t& pos, int64_t& ver, BtrImage& img,
+                    std::vector<KeyChange>& keys) {
   const BtrFileLayout& layout = store.layout();
   const uint8_t* acs = layout.acsMap();
   std::string old;
@@ -98,6 +99,10 @@ int16_t writeInside(BtrStore& store, const BtrSeen& last, int64_t& pos, int64_t&
     ver = 1;
   }
   const auto* rec = reinterpret_cast<const uint8_t*>(img.fixed.data());
+  // The keys whose new entry may meet an equal value: unique keys taking a
+  // new one.  One of them, entered before anything else is written, fails
+  // with nothing to undo; otherwise a savepoint guards the write.
+  size_t risky = 0, first = layout.keys.size();
   for (size_t i = 0; i < layout.keys.size(); ++i) {
     const BtrKey& key = layout.keys[i];
     KeyChange& k = keys[i];
@@ -109,6 +114,22 @@ int16_t writeInside(BtrStore& store, const BtrSeen& last, int64_t& pos, int64_t&
     } else {
       k.changed = k.isIn;
     }
+    if (k.changed && k.isIn && !(key.flags & kSegDuplicates)) {
+      ++risky;
+      first = i;
+    }
+  }
+  int64_t at = pos ? pos : store.nextPosition();
+  // The first one goes in on its own only where its entry is one insert:
+  // a key indexed on pos loses its old entry first.
+  bool alone = risky == 1 && at && !store.entryInRow(layout.keys[first]);
+  if (risky && !alone) store.guardWrite();
+  if (alone) {
+    KeyChange& k = keys[first];
+    k.entered = true;
+    int rc = store.addEntry(layout.keys[first], k.kb, 0, at, ver, img.fixed, img.tail);
+    if ((rc & 0xFF) == SQLITE_CONSTRAINT) return kBtrDuplicateKey;
+    if (rc != SQLITE_OK) throw BtrFault{btrSqliteStatus(rc)};
   }
   if (pos) {
     store.recOp(BtrStore::kRecUpdate)
@@ -118,7 +139,7 @@ int16_t writeInside(BtrStore& store, const BtrSeen& last, int64_t& pos, int64_t&
         .bind(4, ver);
     if (int rc = store.recOp(BtrStore::kRecUpdate).run()) throw BtrFault{btrSqliteStatus(rc)};
   } else {
-    pos = store.insertRecord(img.fixed, img.tail);
+    pos = store.insertRecord(img.fixed, img.tail, at);
   }
   for (size_t i = 0; i < layout.keys.size(); ++i) {
     if (keys[i].changed) {
@@ -217,8 +238,8 @@ int16_t btrWriteRecord(BtrHandle& h, int64_t& pos, BtrImage& img, int keyNum) {
   BtrStore& store = *h.store;
   std::vector<KeyChange> keys(store.layout().keys.size());
   int64_t at = pos, ver = pos ? h.cur.ver : 0;
-  if (int16_t status =
-          underRecordLock(store, at, [&] { return writeInside(store, h.seen, at, ver, img, keys); }))
+  if (int16_t status = underRecordLock(
+          store, at, [&] { return writeInside(store, h.seen, at, ver, img, keys); }))
     return status;
   pos = at;
   h.cur.pos = at;
@@ -251,8 +272,7 @@ int16_t btrDelete(BtrHandle& h) {
   int16_t status = underRecordLock(store, pos, [&]() -> int16_t {
     int64_t ver;
     std::string fixed;
-    if (int16_t changed = readForWrite(store, h.seen, pos, h.cur.ver, ver, fixed))
-      return changed;
+    if (int16_t changed = readForWrite(store, h.seen, pos, h.cur.ver, ver, fixed)) return changed;
     const uint8_t* acs = store.layout().acsMap();
     std::string kb;
     for (const auto& key : store.layout().keys)

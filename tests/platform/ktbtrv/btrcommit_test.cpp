@@ -53,6 +53,64 @@ TEST(LostTransaction, AWriteErrorEndsItAndTheFileKeepsWhatItHeld) {
   EXPECT_EQ(shell(path, "select count(*) from rec"), "2\n");
 }
 
+// A write refused for a duplicate value inside a transaction leaves nothing
+// of itself, in the records, in any key table or in the first key's copies,
+// and the writes before and after it commit.  Files of one unique key
+// (whose entry goes in first, with nothing written before it) and of two
+// (where the write is undone by itself), inserts and updates that meet the
+// value of another record in one key or in both.
+TEST(RefusedWrite, InsideATransactionItLeavesNothingAndTheRestCommits) {
+  const uint16_t DUP = 0x1, MOD = 0x2;
+  struct Case {
+    const char* name;
+    uint16_t second;  // the second key's flags
+    bool update;      // else an insert
+    int32_t k0, k1;   // the refused record's values
+  };
+  const Case cases[] = {
+      {"insert, the first key of one unique", X | DUP | MOD, false, 20, 9},
+      {"insert, the first of two unique", X | MOD, false, 20, 9},
+      {"insert, the second of two unique", X | MOD, false, 90, 2},
+      {"update, the first key of one unique", X | DUP | MOD, true, 20, 1},
+      {"update, the second of two unique", X | MOD, true, 10, 3},
+      {"update, both of two unique", X | MOD, true, 30, 3},
+      {"update, a new first value and the second taken", X | MOD, true, 90, 2},
+  };
+  auto rec = [](char tag, int32_t k0, int32_t k1) {
+    return tag + le32(uint32_t(k0)) + le32(uint32_t(k1));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kttest::TempDir dir;
+    std::string path = dir.file("refused.btr");
+    ASSERT_EQ(create(path, layout(9, 2, {{2, 4, X | MOD, 1}, {6, 4, c.second, 1}})), 0);
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+    for (auto r : {rec('A', 10, 1), rec('B', 20, 2), rec('C', 30, 3)}) ASSERT_EQ(f.insert(r), 0);
+    ASSERT_EQ(clientCall(19), 0);
+    ASSERT_EQ(f.insert(rec('D', 40, 4)), 0);
+    if (c.update) {
+      ASSERT_EQ(f.get(5, 0, le32(10)), 0);
+      EXPECT_EQ(f.update(rec('A', c.k0, c.k1)), 5);
+    } else {
+      EXPECT_EQ(f.insert(rec('Z', c.k0, c.k1)), 5);
+    }
+    ASSERT_EQ(f.insert(rec('E', 50, 5)), 0);
+    ASSERT_EQ(clientCall(20), 0);
+    std::string records;
+    for (auto r :
+         {rec('A', 10, 1), rec('B', 20, 2), rec('C', 30, 3), rec('D', 40, 4), rec('E', 50, 5)}) {
+      for (char& h : r = hex(r)) h = char(toupper(h));
+      records += r + "\n";
+    }
+    EXPECT_EQ(shell(path, "select hex(fixed) from rec order by pos"), records);
+    EXPECT_EQ(shell(path, "select (select count(*) from k0), (select count(*) from k1)"), "5|5\n");
+    EXPECT_EQ(copyMismatches(path), "0\n");
+    EXPECT_EQ(f.walk(0), "ABCDE");
+    EXPECT_EQ(f.walk(1), "ABCDE");
+  }
+}
+
 // A key of the records as the shell's hex() shows it.
 std::string hexKey(int k) {
   std::string h = hex(le32(uint32_t(k)));

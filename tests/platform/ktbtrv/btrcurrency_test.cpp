@@ -1,6 +1,8 @@
 // Records and currency: where a handle stands after every kind of call, and
 // the rules of duplicates, null values, modifiable keys, AUTOINC and short
 // buffers.
+#include <sstream>
+
 #include "btrtest.h"
 
 namespace {
@@ -391,6 +393,60 @@ TEST(Records, ShortBuffersAndVariableTails) {
   ASSERT_EQ(g.open(path), 0);
   ASSERT_EQ(g.insert(le32(1) + "ignored"), 0);
   EXPECT_EQ(shell(path, "select hex(fixed), tail is null from rec"), "01000000|1\n");
+}
+
+// Walks by get-next and get-previous, plain (through the rows read ahead)
+// and with a lock bias (one record at a time), follow the key table's
+// order in keys with and without duplicates, in the first key (whose table
+// carries the records) and in a second one.  A walk that took an entry's
+// neighbour for the entry itself would give it twice or skip it.
+TEST(KeyWalks, EveryKindOfKeyWalksInTheOrderOfItsTable) {
+  struct Case {
+    const char* name;
+    uint16_t first, second;
+  };
+  const Case cases[] = {
+      {"unique, then duplicates", X, X | DUP},
+      {"duplicates, then unique", X | DUP, X},
+      {"both unique", X, X},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kttest::TempDir dir;
+    std::string path = dir.file("walks.btr");
+    ASSERT_EQ(create(path, layout(9, 2, {{2, 4, c.first, 1}, {6, 4, c.second, 1}})), 0);
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+    auto value = [](uint16_t flags, int i, int unique) {
+      return (flags & DUP) ? i % 3 - 1 : unique;
+    };
+    for (int i = 0; i < 12; ++i)
+      ASSERT_EQ(f.insert(char('A' + i) + le32(uint32_t(value(c.first, i, (i * 7) % 12 * 10 - 50))) +
+                         le32(uint32_t(value(c.second, i, (i * 5) % 12 - 6)))),
+                0);
+    for (int8_t k : {0, 1}) {
+      SCOPED_TRACE(int(k));
+      std::string order;
+      std::istringstream rows(
+          shell(path, "select pos from k" + std::to_string(k) + " order by kb, seq"));
+      for (int p; rows >> p;) order += char('A' + p - 1);
+      ASSERT_EQ(order.size(), 12u);
+      // At most one record more than the file holds, so a walk that stands
+      // still ends all the same.
+      auto walk = [&](bool forward, uint16_t bias) {
+        std::string tags;
+        for (int16_t st = f.get(forward ? 12 : 13, k); st == 0 && tags.size() <= order.size();
+             st = f.get(uint16_t(bias + (forward ? 6 : 7)), k))
+          tags += f.data.at(0);
+        return tags;
+      };
+      for (uint16_t bias : {0, 200}) {
+        SCOPED_TRACE(bias);
+        EXPECT_EQ(walk(true, bias), order);
+        EXPECT_EQ(walk(false, bias), std::string(order.rbegin(), order.rend()));
+      }
+    }
+  }
 }
 
 }  // namespace
