@@ -11,10 +11,13 @@
 #include "ktl/ktlargs.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
+#include "ktl/ktlrecobj.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlstruclib.h"
+#include "ktl/media/ktlmedia.h"
 #include "money/cp866lit.h"
 #include "res/reslib.h"
 #include "ui/con/coninput.h"
@@ -25,6 +28,7 @@
 #include "ui/menu/menuload.h"
 #include "ui/notify/notify.h"
 #include "ui/panel/panelext.h"
+#include "ui/panel/panelmut.h"
 #include "ui/panelres/panelres.h"
 #include "ui/run/panelfocus.h"
 #include "ui/run/panelrun.h"
@@ -38,10 +42,17 @@ constexpr int32_t kRecordOut = 532;
 constexpr int kMsgProgressLevels = 160;
 constexpr int kMsgProgressTrim = 161;
 
+// The dialog procedure: a script procedure, or a method of an object.
+struct DialogProc {
+  ScriptSymbol* procedure = nullptr;
+  void* object = nullptr;
+  int32_t member = -1;
+};
+
 struct ScriptDialog {
   ScriptValue record;  // RunDialog's argument cell (not owned)
   void* buffer = nullptr;
-  ScriptSymbol* procedure = nullptr;
+  DialogProc proc;
   int32_t user = 0;
   Panel* panel = nullptr;
   int32_t endKey = 0;
@@ -86,7 +97,7 @@ void closeWithError(ScriptDialog* d) { ktlHostMsg(kMsgProgressTrim, &d->progress
 // Calls the dialog procedure; its command, or -1 after a script error
 // (the dialog then holds the trap code).
 int32_t callProcedure(ScriptDialog* d, int32_t event, int32_t key) {
-  if (!d->procedure) return CM_DEFAULT;
+  if (!d->proc.procedure && !d->proc.object) return CM_DEFAULT;
   int32_t field = fieldIndex(d->panel);
   // The last argument first.
   ScriptValue cells[5];
@@ -97,17 +108,32 @@ int32_t callProcedure(ScriptDialog* d, int32_t event, int32_t key) {
   ktlValSet(&cells[3], kValInteger, &event);
   // The call copies the cells; the record's is the caller's argument itself.
   cells[4] = d->record;
-  const bool ran = ktlCallProcCells(d->procedure, cells, 5);
-  for (int i = 0; i < 4; ++i) ktlValClear(&cells[i]);
   ScriptThreadState* st = ktlThreadState();
+  ScriptValue result;
+  ktlValInit(&result);
+  bool ran;
+  if (d->proc.object) {
+    // The object's method gets its own copy of the record's cell.
+    ktlValInit(&cells[4]);
+    ktlValCopy(&d->record, &cells[4]);
+    ran = extObjCall(d->proc.object, d->proc.member, 0, 5, cells, &result) != -1;
+    ktlValClear(&cells[4]);
+  } else {
+    ran = ktlCallProcCells(d->proc.procedure, cells, 5);
+    if (ran && st) {
+      result = st->spareCell;
+      ktlValInit(&st->spareCell);
+    }
+  }
+  for (int i = 0; i < 4; ++i) ktlValClear(&cells[i]);
   if (!ran) {
+    ktlValClear(&result);
     d->trap = ktlTrapCode() ? ktlTrapCode() : kTrapRuntimeError;
     closeWithError(d);
     return -1;
   }
-  int32_t command = CM_DEFAULT;
-  if (st && st->spareCell.type == kValInteger) command = st->spareCell.i;
-  if (st) ktlValClear(&st->spareCell);
+  const int32_t command = result.type == kValInteger ? result.i : CM_DEFAULT;
+  ktlValClear(&result);
   return command;
 }
 
@@ -197,22 +223,39 @@ void dialogTimer(intptr_t, intptr_t, intptr_t data) {
     conInjectKey(answer, 0, 0);
 }
 
-// The dialog procedure argument: a name found in the calling module or a
-// procedure reference.
-ScriptSymbol* procedureOf(const ScriptValue* cell) {
-  if (cell->type == kValString && cell->s) return ktlFindCallerProc(cell->s);
-  if (cell->type == kValProcRef) return static_cast<ScriptSymbol*>(cell->p);
-  return nullptr;
+// The dialog procedure argument: a name found in the calling module, a
+// procedure reference or a method reference.
+DialogProc procedureOf(const ScriptValue* cell) {
+  DialogProc p;
+  if (cell->type == kValString && cell->s) p.procedure = ktlFindCallerProc(cell->s);
+  if (cell->type == kValProcRef) p.procedure = static_cast<ScriptSymbol*>(cell->p);
+  if (cell->type == kValMethodRef && cell->ref.a) {
+    p.object = cell->ref.a;
+    p.member = int32_t(reinterpret_cast<intptr_t>(cell->ref.b));
+  }
+  return p;
+}
+
+// The record of a dialog: a structure instance, or a TRecHandler object
+// over a structure of a panel library.
+bool recordOf(const ScriptValue* cell, StrucInstanceInfo* info) {
+  if (strucInstanceInfo(cell, info)) return true;
+  if (cell->type != kValObject || !cell->p || !ktlRecObjOf(cell->p)) return false;
+  const BtStruct* s = ktlRecObjStruct(cell->p);
+  void* buffer = ktlRecObjBuffer(cell->p);
+  if (!s || !buffer) return false;
+  *info = {const_cast<BtStruct*>(s), StrucRecordLength(s), buffer, s->library, s->name};
+  return true;
 }
 
 void biRunDialog() {
   ModeScope outer(0, nullptr);
   StrucInstanceInfo info{};
-  if (!strucInstanceInfo(ktlArg(0), &info)) return ktlRetBool(false);
+  if (!recordOf(ktlArg(0), &info)) return ktlRetBool(false);
   ScriptDialog d;
   d.record = *ktlArg(0);
   d.buffer = info.buffer;
-  d.procedure = procedureOf(ktlArg(1));
+  d.proc = procedureOf(ktlArg(1));
   const int32_t user = ktlArgWhole(2, 0);
   d.user = user > 0 ? user : 0;
   auto* lib = reinterpret_cast<ResLib*>(info.library);
@@ -251,8 +294,15 @@ void biRunDialog() {
 // The running dialog when the cell names its record, else null.
 ScriptDialog* dialogOf(const ScriptValue* cell) {
   if (!current || !current->panel) return nullptr;
-  if (cell->type != current->record.type || cell->ref.a != current->record.ref.a) return nullptr;
+  const ScriptValue& record = current->record;
+  if (cell->type != record.type) return nullptr;
+  if (cell->type == kValObject ? cell->p != record.p : cell->ref.a != record.ref.a) return nullptr;
   return current;
+}
+
+// A field index of the dialog's panel, -1 (all) allowed when asked.
+bool fieldIndexOk(const ScriptDialog* d, int32_t field, bool all) {
+  return (all && field == -1) || (field >= 0 && field < d->panel->fieldCount);
 }
 
 void biSetFocus() {
@@ -295,6 +345,63 @@ void biSetTextColor() {
   l.attr = (l.attr & 0x0FFFFFFFu) | kColorExplicit | (colour << 28);
   panelRedrawLabels(d->panel);
   ktlRetBool(true);
+}
+
+// SetFieldColor (dialog, field, colour, second, [attribute kind 0..7,
+// value]) and SetFieldIcon (dialog, field, word, word) from a dialog
+// procedure; a field index of -1 takes every field.
+void biSetFieldColor() {
+  ScriptDialog* d = callMode == 1 ? dialogOf(ktlArg(0)) : nullptr;
+  const int32_t field = ktlArgWhole(1, -2);
+  if (!d || !fieldIndexOk(d, field, true) || !ktlArgIsInt(2) || !ktlArgIsInt(3))
+    return ktlRetBool(false);
+  const bool attribute = ktlArgIsInt(4);
+  const int32_t kind = ktlArgWhole(4, -1);
+  if (attribute && (kind < 0 || kind > 7)) return ktlRetBool(false);
+  panelSetFieldColor(d->panel, field, ktlArgWhole(2, 0), ktlArgWhole(3, -1));
+  if (attribute) panelSetFieldAttr(d->panel, field, kind, ktlArgWhole(5, -1));
+  panelRedrawFields(d->panel);
+  ktlRetBool(true);
+}
+
+void biSetFieldIcon() {
+  ScriptDialog* d = callMode == 1 ? dialogOf(ktlArg(0)) : nullptr;
+  const int32_t field = ktlArgWhole(1, -2);
+  if (!d || !fieldIndexOk(d, field, true) || !ktlArgIsInt(2) || !ktlArgIsInt(3))
+    return ktlRetBool(false);
+  const uint32_t first = uint32_t(ktlArgWhole(2, 0)), second = uint32_t(ktlArgWhole(3, 0));
+  for (int i = 0; i < d->panel->fieldCount; ++i)
+    if (field == -1 || i == field) panelSetFieldUser(d->panel, i, first, second);
+  panelRedrawFields(d->panel);
+  ktlRetBool(true);
+}
+
+// SetFieldImage (dialog, field, picture): an item field of value type 27
+// shows the native picture of a TImage, else the list of a TImageList.
+constexpr uint8_t kTypePicture = 27;
+
+void biSetFieldImage() {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  const int32_t field = ktlArgWhole(1, -1);
+  const ScriptValue* object = ktlArg(2);
+  if (!d || !fieldIndexOk(d, field, false) || object->type != kValObject || !object->p)
+    return ktlRetBool(false);
+  PanelField& f = d->panel->fields[field];
+  if ((f.kind & kKindMask) != kFieldItem || f.valueType != kTypePicture) return ktlRetBool(false);
+  void* native = imageOfObject(object->p);
+  if (!native) native = imageListOfObject(object->p);
+  if (!native) return ktlRetBool(false);
+  f.value = native;
+  panelRedrawFields(d->panel);
+  ktlRetBool(true);
+}
+
+// DisableValidation (dialog, field): the field's text is stored without
+// the field layer's check (for dates, the raw reading).
+void biDisableValidation() {
+  ScriptDialog* d = dialogOf(ktlArg(0));
+  const int32_t field = ktlArgWhole(1, -1);
+  if (d && fieldIndexOk(d, field, false)) d->panel->fields[field].state |= kStateRawDate;
 }
 
 void biSetTimer() {
@@ -457,6 +564,10 @@ void dialogRegister() {
   ktlAddProc(kValUndefined, "UpdateFields", biUpdateFields, 0);
   ktlAddProc(kValBool, "SetTextColor", biSetTextColor, 0);
   ktlAddProc(kValBool, "SetTimer", biSetTimer, 0);
+  ktlAddProc(kValBool, "SetFieldColor", biSetFieldColor, 0);
+  ktlAddProc(kValBool, "SetFieldIcon", biSetFieldIcon, 0);
+  ktlAddProc(kValBool, "SetFieldImage", biSetFieldImage, 0);
+  ktlAddProc(kValUndefined, "DisableValidation", biDisableValidation, 0);
   ktlAddProc(kValBool, "RunMenu", biRunMenu, 0);
   ktlAddProc(kValBool, "RunScroll", biRunScroll, 0);
   ktlAddProc(kValBool, "AddScroll", biAddScroll, 0);

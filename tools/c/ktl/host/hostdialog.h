@@ -77,8 +77,17 @@ void dialogAddConstants(const DialogConstant* constants, int count);
 // The call mode of the running thread's dialogs.
 int32_t dialogCallMode();
 
+// The record is a structure instance or a TRecHandler object over a
+// structure of a panel library; the procedure a name, a procedure or a
+// method reference (object and member).
+//
 // SetTextColor (dialog, label, colour, [second colour]) only from a dialog
-// procedure (call mode 1).  SetTimer (dialog, [ms, 3000], [FALSE: stop])
+// procedure (call mode 1), as SetFieldColor (dialog, field or -1, colour,
+// second, [attribute kind 0..7, value]) and SetFieldIcon (dialog, field or
+// -1, two user words).  SetFieldImage (dialog, field, object) gives an item
+// field of value type 27 the picture of a TImage or the list of a
+// TImageList.  DisableValidation (dialog, field) stores the field's text
+// unchecked (a date read raw).  SetTimer (dialog, [ms, 3000], [FALSE: stop])
 // starts the dialog's DLG_TIMER subscription when none runs (false
 // otherwise) or stops it; a nonzero answer of the procedure goes into the
 // console input as a key.  The built-ins with a dialog parameter do nothing
@@ -98,7 +107,8 @@ int32_t dialogCallMode();
 // again after the menu is freed; a menu that does not load shows the
 // library's error and gives false.
 //
-// Registers RunDialog, RunMenu, SetFocus, SetTextColor, SetTimer, EnableFields,
+// Registers RunDialog, RunMenu, SetFocus, SetTextColor, SetFieldColor,
+// SetFieldIcon, SetFieldImage, DisableValidation, SetTimer, EnableFields,
 // DisableFields, UpdateFields, the scroll built-ins and the DLG_* and CM_*
 // constants into the current module.
 void dialogRegister();

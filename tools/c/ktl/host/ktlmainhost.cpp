@@ -20,6 +20,7 @@
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktldbg.h"
 #include "ktl/ktlarray.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostsvc.h"
@@ -31,6 +32,7 @@
 #include "ktl/ktlstate.h"
 #include "ktl/ktlsysfiles.h"
 #include "ktl/ktltimer.h"
+#include "ktl/media/ktlmedia.h"
 #include "money/cp866lit.h"
 #include "numeric/numeric96.h"
 #include "ui/app/appbreak.h"
@@ -312,7 +314,11 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
   static const char* const kRunError = cp866Stored<cp866Lit("Ошибка при выполнении")>.data();
   static const char* const kUnhandled = cp866Stored<cp866Lit("Не обслужена ошибка %d")>.data();
   if (int answer = 0; hostResourceAnswer(code, data, &answer)) return answer;
-  if (code == kMsgBuiltinModules) hostDialogsModule(ktlThreadState());
+  if (code == kMsgBuiltinModules) {
+    hostDialogsModule(ktlThreadState());
+    ktlSysDbModule(ktlThreadState());
+    ktlMediaModule(ktlThreadState());
+  }
   HostValues& v = values();
   auto* words = static_cast<void**>(data);
   switch (code) {
