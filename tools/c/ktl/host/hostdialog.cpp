@@ -1,28 +1,43 @@
 // Script dialogs (hostdialog.h).
 #include "ktl/host/hostdialog.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "btrv/btrvfile.h"
 #include "btrv/core/btstruct.h"
+#include "core/fieldtype.h"
 #include "ktl/ktlargs.h"
+#include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlops.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlrecobj.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlstruclib.h"
 #include "ktl/media/ktlmedia.h"
 #include "money/cp866lit.h"
+#include "numeric/btrdecimal.h"
 #include "res/reslib.h"
 #include "ui/con/coninput.h"
 #include "ui/con/keycodes.h"
 #include "ui/con/keyqueue.h"
+#include "ui/data/browse/browsecolumns.h"
+#include "ui/data/browse/browsemark.h"
+#include "ui/data/browse/browsepanel.h"
+#include "ui/data/browse/browserows.h"
+#include "ui/data/browse/browserun.h"
+#include "ui/data/mass/massrun.h"
 #include "ui/engine/paneldraw.h"
 #include "ui/menu/menubody.h"
 #include "ui/menu/menuload.h"
@@ -32,6 +47,7 @@
 #include "ui/panelres/panelres.h"
 #include "ui/run/panelfocus.h"
 #include "ui/run/panelrun.h"
+#include "ui/scroll/scrollpanel.h"
 
 namespace {
 
@@ -61,6 +77,15 @@ struct ScriptDialog {
   int32_t trap = 0;
   int32_t progress = 0;
   intptr_t timer = 0;  // the DLG_TIMER subscription, 0 for none
+  // A scroll item: its browser over the source's record file, the dialog
+  // it belongs to (null for a stand-alone scroll) and the edit flag.
+  BrowsePanel* browser = nullptr;
+  BtrvFile* file = nullptr;
+  ScriptDialog* owner = nullptr;
+  bool edit = false;
+  std::vector<std::string> columnTexts;
+  // A dialog's scrolls, numbered from 0.
+  std::vector<std::unique_ptr<ScriptDialog>> scrolls;
 };
 
 constexpr uint32_t kTimerDefaultMs = 3000;
@@ -143,7 +168,8 @@ int32_t dialogEvent(ScriptDialog* d, int32_t event, int32_t key) {
   PanelField* before = panel ? panel->currentField : nullptr;
   const int32_t command = callProcedure(d, event, key);
   if (d->trap) return -kProcLoopEnd;
-  const bool last = panel && panel->fieldCount > 0 && panel->currentField &&
+  const bool last = !d->browser && d->scrolls.empty() && panel && panel->fieldCount > 0 &&
+                    panel->currentField &&
                     panel->currentField == &panel->fields[panel->fieldCount - 1] &&
                     (panel->currentField->kind & kKindMask) == kFieldInput;
   const DialogAnswer a = dialogAnswer(event, command, key, key == kKeyEnter && last);
@@ -422,11 +448,15 @@ void biSetTimer() {
   ktlRetBool(true);
 }
 
-// Scrolls: their data source is the SQL kind of record file over a
-// recordset object, which this system's record access cannot open; no
-// scroll ever runs, so the built-ins of the current scroll find none.
+// Scrolls: a browser over the record file the scroll source makes for the
+// recordset object.  Without a source of the host's the SQL kind of record
+// file is asked for, which record access here cannot open.
 constexpr int32_t kErrRuntime = 42;
 constexpr uint8_t kBarKind = 255;
+constexpr uint32_t kStyleStandAlone = 261, kStyleInDialog = 5;
+constexpr int32_t kKeyMouseRelease = 512, kKeyMouseWheel = 525;
+
+ScrollSourceFn scrollSourceFn = nullptr;
 
 void raiseNoSource() {
   static const char* const kNoSource = cp866Stored<cp866Lit(
@@ -435,16 +465,204 @@ void raiseNoSource() {
   ktlRaiseError(kErrRuntime, kNoSource);
 }
 
-// Makes the scroll's data source: false, with error 42 for an object.
-bool scrollSource(const ScriptValue* recordset) {
-  if (recordset->type != kValObject || !recordset->p) return false;
-  raiseNoSource();
-  return false;
+// The scroll's record file: null, with error 42 for an object without one.
+BtrvFile* scrollSource(const ScriptValue* recordset) {
+  if (recordset->type != kValObject || !recordset->p) return nullptr;
+  BtrvFile* file = scrollSourceFn ? scrollSourceFn(recordset->p) : nullptr;
+  if (!file) raiseNoSource();
+  return file;
 }
 
+ScriptDialog* scrollOfPanel(Panel* rowPanel) {
+  return reinterpret_cast<ScriptDialog*>(scrollOfRow(rowPanel)->panel.userData);
+}
+
+// The scroll of a call: the one whose procedure runs.
+ScriptDialog* currentScroll() { return current && current->browser ? current : nullptr; }
+
+// The key procedure of a script's browser (call mode 2): events for the
+// messages and keys, the answers to the browser's own key handling.
+int scriptScrollKeyProc(Panel* rowPanel, int key) {
+  ScriptDialog* s = scrollOfPanel(rowPanel);
+  if (!s) return browseKeyProc(rowPanel, key);
+  ModeScope scope(2, s);
+  if (s->trap) return kListCancel;
+  const auto pass = [&](int answer) {
+    if (s->trap) return kListCancel;
+    return answer == 0 ? 0 : browseKeyProc(rowPanel, answer);
+  };
+  if (key == kMouseMove || (key >= kMouseFirst && key <= kMouseLast)) {
+    if (dialogEvent(s, DLG_MOUSE, key - kMouseFirst) == 0) return s->trap ? kListCancel : 0;
+    return pass(key);
+  }
+  switch (key) {
+    case kKeyMouseRelease:
+    case kKeyMouseWheel:
+      return browseKeyProc(rowPanel, key);
+    case kProcLoopStart:
+      if (!s->owner && dialogEvent(s, DLG_INIT, key) == kListCancel) return kListCancel;
+      if (s->trap || dialogEvent(s, DLG_INLOOP, key) == -1 || s->trap) return kListCancel;
+      return browseKeyProc(rowPanel, key);
+    case kProcLoopEnd: {
+      dialogEvent(s, DLG_OUTLOOP, key);
+      ScriptDialog* item = s->owner ? s->owner : s;
+      if (!s->trap) dialogEvent(item, DLG_DESTROY, item->endKey == kKeySave ? 1 : 0);
+      return browseKeyProc(rowPanel, key);
+    }
+    case kRowEnter:
+      return pass(dialogEvent(s, DLG_SETFOCUS, key));
+    case kRowLeave:
+      return pass(dialogEvent(s, DLG_REMFOCUS, key));
+    case kRowMoved:
+      return pass(dialogEvent(s, DLG_INREC, key));
+    case kRowLeft:
+      return pass(dialogEvent(s, DLG_OUTREC, key));
+    default:
+      break;
+  }
+  int answer = dialogEvent(s, DLG_KEY, key);
+  if (s->trap) return kListCancel;
+  if (ScriptDialog* owner = s->owner) {
+    if (answer == -kKeyEnter) answer = 0;
+    if (answer == kKeySave) {
+      ModeScope inDialog(1, owner);
+      if (dialogEvent(owner, DLG_SAVE, key) == 0 || owner->trap)
+        return owner->trap ? kListCancel : 0;
+    }
+    if (answer == kKeySave || answer == kKeyEsc) {
+      owner->endKey = s->endKey = answer;
+      return -answer;
+    }
+  } else {
+    // Enter picks the row of a stand-alone scroll.
+    if (answer == kKeyEnter) answer = -kKeyEnter;
+    if (answer == kKeyEsc || answer == -kKeyEnter) {
+      s->endKey = answer == kKeyEsc ? kKeyEsc : kKeySave;
+      return answer == kKeyEsc ? -kKeyEsc : -kKeyEnter;
+    }
+  }
+  if (answer == -kKeySave) answer = kKeySave;
+  return pass(answer);
+}
+
+// The row-drawing hook (call mode 3): DLG_MAKE with the panel's field
+// index; CM_CANCEL takes the hook away for the rest of the run.
+void scrollMakeProc(BrowsePanel* browser) {
+  auto* s = reinterpret_cast<ScriptDialog*>(browser->panel.userData);
+  if (!s || s->trap) return;
+  ModeScope scope(3, s);
+  if (callProcedure(s, DLG_MAKE, fieldIndex(&browser->panel)) == CM_CANCEL || s->trap)
+    browser->browse.records.onFillRow = nullptr;
+}
+
+// A multi-selection action of the script: its start, each marked record
+// (its status as the key) and its end reach the procedure.
+int scrollMassProc(Panel*, int phase, MassResult* result, void* user) {
+  auto* s = static_cast<ScriptDialog*>(user);
+  if (!s || s->trap) return kMassStop;
+  ModeScope scope(2, s);
+  const int32_t event = phase == kMassStart ? DLG_MSELSTART
+                        : phase == kMassEnd ? DLG_MSELEND
+                                            : DLG_MSEL;
+  const int32_t answer = dialogEvent(s, event, result ? result->status : 0);
+  return s->trap ? kMassStop : answer;
+}
+
+// The area of a scroll: x1, y1, x2, y2.
+struct ScrollArea {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+
+// scrollCreate: the columns from the array (six elements a column), the
+// procedure and the browser; false (nothing left open) on failure.
+bool scrollCreate(ScriptDialog* s, const ScriptValue* recordset, int32_t count,
+                  const ScriptValue* columns, const ScriptValue* procedure, bool readOnly,
+                  const ScrollArea& area, const char* status, const char* title) {
+  s->file = scrollSource(recordset);
+  if (!s->file) return false;
+  s->record = *recordset;
+  std::vector<BrowseColumn> list;
+  TArray* array = columns->type == kValObject && columns->p ? ktlAsArray(columns->p) : nullptr;
+  if (array && count > 0) {
+    const int32_t cells = ktlArraySize(columns->p);
+    count = std::min(count, (cells + 1) / 6);  // the sixth element is not read
+    s->columnTexts.reserve(size_t(count) * 2);
+    for (int32_t c = 0; c < count; ++c) {
+      const auto cell = [&](int k) { return ktlArrayElem(columns->p, c * 6 + k); };
+      const auto whole = [&](int k, int32_t fallback) {
+        const ScriptValue* v = cell(k);
+        return v && v->type == kValInteger ? v->i : fallback;
+      };
+      const ScriptValue* name = cell(0);
+      const ScriptValue* caption = cell(1);
+      s->columnTexts.emplace_back(name && name->type == kValString && name->s ? name->s : "");
+      s->columnTexts.emplace_back(caption && caption->type == kValString && caption->s
+                                      ? caption->s
+                                      : s->columnTexts.back());
+      int32_t kind = whole(3, 1);
+      if (kind != 1 && kind != 2 && kind != 5) kind = 1;
+      list.push_back({nullptr, nullptr, whole(2, -1), kind, whole(4, -1)});
+    }
+    for (size_t c = 0; c < list.size(); ++c) {
+      list[c].fieldName = s->columnTexts[c * 2].c_str();
+      list[c].title = s->columnTexts[c * 2 + 1].c_str();
+    }
+  }
+  s->proc = procedureOf(procedure);
+  s->browser = browseCreate(
+      s->owner ? kStyleInDialog : kStyleStandAlone, area.x, area.y, area.width, area.height,
+      scriptScrollKeyProc, reinterpret_cast<intptr_t>(s), status, title, s->file,
+      list.empty() ? nullptr : list.data(), int(list.size()), readOnly, nullptr, 0);
+  if (!s->browser) {
+    btrvClose(&s->file);
+    return false;
+  }
+  s->panel = &s->browser->panel;
+  s->browser->browse.records.onFillRow = scrollMakeProc;
+  return true;
+}
+
+void scrollFree(ScriptDialog* s) {
+  if (s->browser) {
+    browseClose(s->browser);
+    browseFree(s->browser);
+    s->browser = nullptr;
+    s->panel = nullptr;
+  }
+  if (s->file) btrvClose(&s->file);
+}
+
+bool isProcedure(const ScriptValue* cell) {
+  if (cell->type == kValProcRef || cell->type == kValMethodRef) return true;
+  return cell->type == kValString && cell->s && ktlFindCallerProc(cell->s);
+}
+
+// RunScroll (recordset, count, columns, [header], procedure, [title],
+// [status], [read-only BOOL], [x1, y1, x2, y2]): true when the scroll was
+// left with a chosen row.
 void biRunScroll() {
-  scrollSource(ktlArg(0));
-  ktlRetBool(false);
+  // The header is there when the argument after it is the procedure.
+  const int32_t at = isProcedure(ktlArg(4)) ? 4 : 3;
+  ScriptDialog s;
+  ScrollArea area;
+  if (ktlArgIsInt(at + 4) && ktlArgIsInt(at + 5) && ktlArgIsInt(at + 6) && ktlArgIsInt(at + 7)) {
+    area.x = ktlArgWhole(at + 4, 0);
+    area.y = ktlArgWhole(at + 5, 0);
+    area.width = ktlArgWhole(at + 6, 0) - area.x + 1;
+    area.height = ktlArgWhole(at + 7, 0) - area.y + 1;
+  }
+  const bool readOnly = !ktlArgIsBool(at + 3) || ktlArgBool(at + 3, true);
+  {
+    ModeScope inScroll(2, &s);
+    if (!scrollCreate(&s, ktlArg(0), ktlArgWhole(1, 0), ktlArg(2), ktlArg(at), readOnly, area,
+                      ktlArgText(at + 2), ktlArgText(at + 1)))
+      return ktlRetBool(false);
+  }
+  ktlHostMsg(kMsgProgressLevels, &s.progress);
+  const int result = browseRunCurrent(s.browser);
+  scrollFree(&s);
+  if (s.trap) ktlThrow(s.trap);
+  ktlRetBool(result == -kKeyEnter);
 }
 
 void biAddScroll() {
@@ -466,9 +684,80 @@ void biAddScroll() {
   ktlRetBool(false);
 }
 
-void biScrollFalse() { ktlRetBool(false); }
-void biScrollNothing() {}
-void biGetMultiCount() { ktlRetInt(-1); }
+// UpdateScroll ([level 0..5, default 2, others 3]): the current scroll's
+// refresh level; a dialog's scroll is refreshed at once.
+void biUpdateScroll() {
+  ScriptDialog* s = currentScroll();
+  if (!s) return;
+  int32_t level = ktlArgWhole(0, 2);
+  if (level < 0 || level > 5) level = 3;
+  browseRequestRefresh(s->browser, level);
+  if (s->owner) browseFillRows(s->browser);
+}
+
+// GotoScroll: the record at the file's position read again, its row made
+// current.
+void biGotoScroll() {
+  ScriptDialog* s = currentScroll();
+  if (!s || btrvGetPos(s->file) != 0) return;
+  const int32_t position = s->file->savedPos;
+  if (btrvGetDirect(s->file) != 0) return;
+  browseSetCurrentPos(s->browser, position);
+}
+
+void biAddMultiAction() {
+  ScriptDialog* s = currentScroll();
+  const int32_t code = ktlArgWhole(0, 0);
+  if (!s || code == 0) return ktlRetBool(false);
+  ktlRetBool(browseAddMarkAction(s->browser, code, 0, scrollMassProc, s) == 0);
+}
+
+void biGetMultiCount() {
+  ScriptDialog* s = currentScroll();
+  const BrowseMarking* marking = s ? s->browser->browse.marking : nullptr;
+  ktlRetInt(marking && !marking->disabled ? browseMarkCount(marking) : -1);
+}
+
+void biIsScrollEditMode() {
+  ScriptDialog* s = currentScroll();
+  ktlRetBool(s && s->edit);
+}
+
+// The column of the current scroll's row over its record value (a
+// display-only column shows a text of its own made from that value).
+bool scrollColumn(int32_t index, PanelField* out) {
+  ScriptDialog* s = currentScroll();
+  if (!s || index < 0 || index >= s->browser->panel.fieldCount) return false;
+  *out = s->browser->panel.fields[index];
+  const BrowseShownValue* shown = s->browser->browse.shown;
+  if (shown && shown[index].text && out->value == shown[index].text) {
+    out->value = const_cast<void*>(shown[index].value);
+    out->valueType = shown[index].type;
+    out->length = shown[index].length;
+  }
+  return true;
+}
+
+void biGetScrollFieldValue() {
+  PanelField f;
+  ScriptValue value;
+  ktlValInit(&value);
+  const bool ok =
+      scrollColumn(ktlArgWhole(0, 0), &f) && scrollFieldValue(&f, &value) && ktlSetParm(1, &value);
+  ktlValClear(&value);
+  ktlRetBool(ok);
+}
+
+void biSetScrollFieldValue() {
+  const int32_t index = ktlArgWhole(0, -1);
+  PanelField f;
+  if (!scrollColumn(index, &f) ||
+      !scrollSetFieldValue(&f, ktlArg(1), ktlArgIsInt(2) ? ktlArgWhole(2, 0) : 0))
+    return ktlRetBool(false);
+  if (f.value != currentScroll()->browser->panel.fields[index].value)
+    browseShowValue(currentScroll()->browser, index);
+  ktlRetBool(true);
+}
 
 constexpr int32_t kMenuClosed = 256;
 
@@ -508,6 +797,135 @@ void biRunMenu() {
 }
 
 }  // namespace
+
+void dialogSetScrollSource(ScrollSourceFn source) { scrollSourceFn = source; }
+
+bool scrollFieldValue(const PanelField* field, ScriptValue* out) {
+  const auto* p = static_cast<const uint8_t*>(field->value);
+  if (!p) return false;
+  const auto load = [&](auto v) {
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  ktlValClear(out);
+  switch (field->valueType & kFtCodeMask) {
+    case FT_INT16: {
+      const int32_t v = load(int16_t{});
+      ktlValSet(out, kValInteger, &v);
+      return true;
+    }
+    case FT_INT32: {
+      const int32_t v = load(int32_t{});
+      ktlValSet(out, kValInteger, &v);
+      return true;
+    }
+    case FT_UCHR: {
+      const int32_t v = p[0];
+      ktlValSet(out, kValInteger, &v);
+      return true;
+    }
+    case FT_STRING:
+    case FT_SNR:
+    case FT_NUMSTR: {
+      const std::string text(
+          reinterpret_cast<const char*>(p),
+          strnlen(reinterpret_cast<const char*>(p), size_t(std::max(field->length, 0))));
+      ktlValSet(out, kValString, text.c_str());
+      return true;
+    }
+    case FT_CHR: {
+      const char text[2] = {char(p[0]), 0};
+      ktlValSet(out, kValString, text);
+      return true;
+    }
+    case FT_DATE: {
+      const uint32_t v = load(uint32_t{});
+      ktlValSet(out, kValDate, &v);
+      return true;
+    }
+    case FT_TIME:
+    case FT_SHTM: {
+      const uint32_t v = load(uint32_t{});
+      ktlValSet(out, kValTime, &v);
+      return true;
+    }
+    case FT_NUMERIC: {
+      BtrDecimal packed;
+      std::memcpy(packed.bytes, p, sizeof packed.bytes);
+      Numeric96_t n{};
+      btrDecimalToNumeric(&packed, &n, kScrollDecimals);
+      ktlValSet(out, kValNumeric, &n);
+      return true;
+    }
+    case FT_INT64: {
+      const int64_t v = load(int64_t{});
+      ktlValSet(out, kValBigInt, &v);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool scrollSetFieldValue(PanelField* field, const ScriptValue* value, int32_t length) {
+  auto* p = static_cast<uint8_t*>(field->value);
+  if (!p) return false;
+  const auto store = [&](auto v) { std::memcpy(p, &v, sizeof v); };
+  const int type = field->valueType & kFtCodeMask;
+  switch (type) {
+    case FT_INT16:
+    case FT_INT32:
+    case FT_UCHR:
+      if (value->type != kValInteger) return false;
+      if (type == FT_INT16) store(int16_t(value->i));
+      if (type == FT_INT32) store(int32_t(value->i));
+      if (type == FT_UCHR) p[0] = uint8_t(value->i);
+      return true;
+    case FT_STRING:
+    case FT_SNR:
+    case FT_NUMSTR:
+    case FT_CHR: {
+      // A value that is no text is taken as its text.
+      ScriptValue copy;
+      ktlValInit(&copy);
+      ktlValCopy(value, &copy);
+      char text[256] = "";
+      if (copy.type == kValString && copy.s)
+        std::snprintf(text, sizeof text, "%s", copy.s);
+      else
+        ktlValToTextBuf(&copy, 0, -1, 0, text, sizeof text);
+      ktlValClear(&copy);
+      if (type == FT_CHR) {
+        p[0] = uint8_t(text[0]);
+        return true;
+      }
+      if (field->length <= 0) return false;
+      const size_t room = size_t(field->length) - 1;
+      const size_t n = std::min({strnlen(text, sizeof text), size_t(std::max(length, 0)), room});
+      std::memcpy(p, text, n);
+      p[n] = 0;
+      return true;
+    }
+    case FT_DATE:
+      if (value->type != kValDate) return false;
+      store(uint32_t(value->w.a));
+      return true;
+    case FT_NUMERIC: {
+      Numeric96_t n{};
+      if (!ktlValGetAs(value, kValNumeric, &n)) return false;
+      BtrDecimal packed;
+      numericToBtrDecimal(&packed, &n, kScrollDecimals);
+      std::memcpy(p, packed.bytes, sizeof packed.bytes);
+      return true;
+    }
+    case FT_INT64:
+      if (value->type != kValBigInt && value->type != kValInteger) return false;
+      store(value->type == kValBigInt ? value->i64 : int64_t(value->i));
+      return true;
+    default:
+      return false;
+  }
+}
 
 DialogAnswer dialogAnswer(int32_t event, int32_t r, int32_t key, bool enterOnLastInput) {
   const bool refresh = r == CM_UPDATE_ADDSCROLL || r == CM_UPDATE_ADDSCROLL2;
@@ -571,13 +989,13 @@ void dialogRegister() {
   ktlAddProc(kValBool, "RunMenu", biRunMenu, 0);
   ktlAddProc(kValBool, "RunScroll", biRunScroll, 0);
   ktlAddProc(kValBool, "AddScroll", biAddScroll, 0);
-  ktlAddProc(kValBool, "UpdateScroll", biScrollNothing, 0);
-  ktlAddProc(kValBool, "GotoScroll", biScrollNothing, 0);
-  ktlAddProc(kValBool, "AddMultiAction", biScrollFalse, 0);
+  ktlAddProc(kValBool, "UpdateScroll", biUpdateScroll, 0);
+  ktlAddProc(kValBool, "GotoScroll", biGotoScroll, 0);
+  ktlAddProc(kValBool, "AddMultiAction", biAddMultiAction, 0);
   ktlAddProc(kValInteger, "GetMultiCount", biGetMultiCount, 0);
-  ktlAddProc(kValBool, "IsScrollEditMode", biScrollFalse, 0);
-  ktlAddProc(kValBool, "GetScrollFieldValue", biScrollFalse, 0);
-  ktlAddProc(kValBool, "SetScrollFieldValue", biScrollFalse, 0);
+  ktlAddProc(kValBool, "IsScrollEditMode", biIsScrollEditMode, 0);
+  ktlAddProc(kValBool, "GetScrollFieldValue", biGetScrollFieldValue, 0);
+  ktlAddProc(kValBool, "SetScrollFieldValue", biSetScrollFieldValue, 0);
   static const DialogConstant constants[] = {
       {"DLG_INIT", DLG_INIT},
       {"DLG_SAVE", DLG_SAVE},

@@ -93,13 +93,41 @@ int32_t dialogCallMode();
 // console input as a key.  The built-ins with a dialog parameter do nothing
 // (false) unless it is the record of the running dialog.
 //
-// Scrolls take their rows from the SQL kind of record file over a
-// recordset object, which record access here cannot open: RunScroll and
-// AddScroll raise runtime error 42 for an object (AddScroll first checks
-// its running dialog and the Bar number, a missing Bar being error 42 too)
-// and give false; without a scroll the scroll built-ins do nothing, give
-// false, and GetMultiCount -1.
-//
+// Scrolls are record browsers over the record file that the scroll
+// source makes for the recordset object; without a source (the SQL kind of
+// record file over a "KtdRecordset", which record access here cannot
+// open) RunScroll and AddScroll raise runtime error 42 for an object and
+// give false.  AddScroll first checks its running dialog and the Bar
+// number, a missing Bar being error 42 too.  RunScroll (recordset, count,
+// columns: six elements a column, [header], procedure, [title], [status],
+// [read-only, TRUE], [x1, y1, x2, y2]) runs a stand-alone browser from the
+// current record: its key procedure (call mode 2) sends the events of the
+// messages and keys, its row hook DLG_MAKE (call mode 3) until answered
+// CM_CANCEL; Enter (or CM_SELECT) picks the row and gives true, Esc (or
+// CM_CANCEL) false.  The scroll built-ins work on the scroll whose
+// procedure runs: UpdateScroll, GotoScroll, AddMultiAction (marked records
+// as DLG_MSELSTART, DLG_MSEL with the record's status as key, DLG_MSELEND),
+// GetMultiCount (-1 without marking), IsScrollEditMode, and the field
+// values of the row; without a scroll they do nothing, give false, and
+// GetMultiCount -1.
+struct BtrvFile;
+using ScrollSourceFn = BtrvFile* (*)(void* recordset);
+// The host's scroll source: a record file of its own for the scroll to
+// close, or null.
+void dialogSetScrollSource(ScrollSourceFn source);
+
+// Field values of a scroll row by the field's value type: 0, 1 and 13
+// INTEGER (stored as 16, 32 and 8 bits); 7, 8 and 18 STRING, set from a
+// text (any other value as its text) cut to the given length (none: an
+// empty text) and to the field; 12 its first character; 9 DATE; 10 and 11
+// TIME (not settable); 25 NUMERIC as a packed decimal of 4 decimals; 26
+// BIGINT.  False for another type or a value of a wrong type.
+inline constexpr int kScrollDecimals = 4;
+struct PanelField;
+struct ScriptValue;
+bool scrollFieldValue(const PanelField* field, ScriptValue* out);
+bool scrollSetFieldValue(PanelField* field, const ScriptValue* value, int32_t length);
+
 // RunMenu (menu, procedure, [library]) runs the menu resource from the
 // named (or default) structure library's file and calls the procedure with
 // each chosen command, 256 when the menu was closed: true once the
