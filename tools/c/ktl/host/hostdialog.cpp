@@ -39,6 +39,7 @@
 #include "ui/data/browse/browserun.h"
 #include "ui/data/mass/massrun.h"
 #include "ui/engine/paneldraw.h"
+#include "ui/engine/panelopen.h"
 #include "ui/menu/menubody.h"
 #include "ui/menu/menuload.h"
 #include "ui/notify/notify.h"
@@ -82,10 +83,15 @@ struct ScriptDialog {
   BrowsePanel* browser = nullptr;
   BtrvFile* file = nullptr;
   ScriptDialog* owner = nullptr;
+  ScriptValue recordset{};  // the scroll's own reference, its events' record
   bool edit = false;
   std::vector<std::string> columnTexts;
-  // A dialog's scrolls, numbered from 0.
+  // A dialog's scrolls, numbered from 0, run together with it: the loop
+  // that a switching key ended hands over to the item chosen (-1 the
+  // dialog's panel).
   std::vector<std::unique_ptr<ScriptDialog>> scrolls;
+  bool switching = false;
+  int32_t switchTo = -1;
 };
 
 constexpr uint32_t kTimerDefaultMs = 3000;
@@ -183,6 +189,29 @@ int32_t dialogEvent(ScriptDialog* d, int32_t event, int32_t key) {
   return a.key;
 }
 
+void scrollFree(ScriptDialog* s);
+
+// Tab on the last field and Shift-Tab on the first of a dialog with
+// scrolls, Tab and Shift-Tab anywhere in one of its scrolls, go to the next or the
+// previous item when DLG_SWITCH lets them: the loop ends with the negated
+// key.  0 when the procedure keeps the focus, the key when it is no
+// switching key.
+int32_t switchItem(ScriptDialog* item, ScriptDialog* dialog, int32_t at, bool first, bool last,
+                   int32_t key) {
+  if (dialog->scrolls.empty() || !((key == kKeyTab && last) || (key == kKeyShiftTab && first)))
+    return key;
+  const int32_t answer = dialogEvent(item, DLG_SWITCH, key);
+  if (item->trap || dialog->trap) return -kProcLoopEnd;
+  if (answer == 0) return 0;
+  const int32_t count = int32_t(dialog->scrolls.size());
+  int32_t next = key == kKeyTab ? at + 1 : at - 1;
+  if (next >= count) next = -1;
+  if (next < -1) next = count - 1;
+  dialog->switchTo = next;
+  dialog->switching = true;
+  return answer;
+}
+
 int dialogPanelProc(Panel* panel, int key) {
   auto* d = reinterpret_cast<ScriptDialog*>(panel->userData);
   if (!d) return key;
@@ -191,13 +220,28 @@ int dialogPanelProc(Panel* panel, int key) {
     closeWithError(d);
     return -kProcLoopEnd;
   }
+  if (!d->scrolls.empty() && panel->currentField) {
+    // The first and the last field that can take the focus.
+    int first = -1, last = -1;
+    for (int i = 0; i < panel->fieldCount; ++i) {
+      const uint8_t kind = panel->fields[i].kind;
+      if ((kind & (kKindSkip | kKindHidden)) || (kind & kKindMask) == kFieldInert) continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    const int at = int(panel->currentField - panel->fields);
+    key = switchItem(d, d, -1, at == first, at == last, key);
+    if (key <= 0) return key;
+  }
   if (key == kMouseMove || (key >= kMouseFirst && key <= kMouseLast)) {
     if (!panel->currentField) return key;
     return dialogEvent(d, DLG_MOUSE, key - kMouseFirst) == 0 ? 0 : key;
   }
   switch (key) {
     case kProcLoopStart: {
-      if (dialogEvent(d, DLG_INIT, key) == -kProcLoopEnd) return -kProcLoopEnd;
+      // With scrolls the dialog's run sent DLG_INIT before they showed.
+      if (d->scrolls.empty() && dialogEvent(d, DLG_INIT, key) == -kProcLoopEnd)
+        return -kProcLoopEnd;
       if (dialogEvent(d, DLG_INLOOP, key) == -1) return -kProcLoopEnd;
       if (d->trap) return -kProcLoopEnd;
       if (d->focusAfterRefresh >= 0 && d->focusAfterRefresh < panel->fieldCount)
@@ -209,6 +253,7 @@ int dialogPanelProc(Panel* panel, int key) {
     case kProcFocusMove:
       return key;
     case kProcLoopEnd:
+      if (d->switching) return key;
       dialogEvent(d, DLG_OUTLOOP, key);
       dialogEvent(d, DLG_DESTROY, d->endKey == kKeySave ? 1 : 0);
       return key;
@@ -274,6 +319,34 @@ bool recordOf(const ScriptValue* cell, StrucInstanceInfo* info) {
   return true;
 }
 
+// The dialog's panel and its scrolls, the focus handed between them by
+// the switching keys; the key that ended the last loop.
+int runWithScrolls(ScriptDialog& d) {
+  Panel* panel = d.panel;
+  if (panelOpen(panel, 1) != 0) return 0;
+  int result = -kKeyEsc;
+  bool ready = true;
+  for (auto& scroll : d.scrolls) ready = ready && browsePrepare(scroll->browser, 0) == 0;
+  if (ready) {
+    ModeScope inDialog(1, &d);
+    ready = dialogEvent(&d, DLG_INIT, kProcLoopStart) != -kProcLoopEnd && !d.trap;
+  }
+  if (ready) {
+    panelRedrawFields(panel);
+    for (auto& scroll : d.scrolls) browseFillRows(scroll->browser);
+    int32_t active = -1;
+    for (;;) {
+      d.switching = false;
+      result = active < 0 ? panelLoop(panel) : browseLoop(d.scrolls[size_t(active)]->browser);
+      if (d.trap || !d.switching) break;
+      active = d.switchTo;
+    }
+  }
+  for (auto& scroll : d.scrolls) browseClose(scroll->browser);
+  panelClose(panel);
+  return result;
+}
+
 void biRunDialog() {
   ModeScope outer(0, nullptr);
   StrucInstanceInfo info{};
@@ -307,7 +380,9 @@ void biRunDialog() {
       callProcedure(&d, DLG_PREINIT, 0);
     }
     if (d.trap) break;
-    result = panelRun(panel);
+    result = d.scrolls.empty() ? panelRun(panel) : runWithScrolls(d);
+    for (auto& scroll : d.scrolls) scrollFree(scroll.get());
+    d.scrolls.clear();
   } while (d.refresh && !d.trap);
   if (d.timer) notifyUnsubscribe(d.timer, dialogTimer);
   const bool saved9 = result == -kKeySave && !d.trap;
@@ -373,10 +448,41 @@ void biSetTextColor() {
   ktlRetBool(true);
 }
 
+// The scroll of a number, from its row hook: the current dialog's scroll
+// of that number, or the stand-alone scroll for 0.
+ScriptDialog* scrollOfNumber(const ScriptValue* cell) {
+  if (!current || !current->browser || cell->type != kValInteger) return nullptr;
+  if (!current->owner) return cell->i == current->user ? current : nullptr;
+  const auto& scrolls = current->owner->scrolls;
+  return cell->i >= 0 && size_t(cell->i) < scrolls.size() ? scrolls[size_t(cell->i)].get()
+                                                          : nullptr;
+}
+
+// SetFieldColor and SetFieldIcon on a scroll's column (or -1: all) from
+// its row hook.
+bool setColumnLooks(bool icon) {
+  ScriptDialog* s = scrollOfNumber(ktlArg(0));
+  const int32_t column = ktlArgWhole(1, -2);
+  if (!s || column < -1 || column >= s->browser->panel.fieldCount || !ktlArgIsInt(2) ||
+      !ktlArgIsInt(3))
+    return false;
+  if (icon) {
+    browseSetColumnUser(s->browser, column, uint32_t(ktlArgWhole(2, 0)),
+                        uint32_t(ktlArgWhole(3, 0)));
+    return true;
+  }
+  const int32_t kind = ktlArgWhole(4, -1);
+  if (ktlArgIsInt(4) && (kind < 0 || kind > 7)) return false;
+  browseSetColumnColor(s->browser, column, ktlArgWhole(2, 0), ktlArgWhole(3, -1));
+  if (ktlArgIsInt(4)) browseSetColumnAttr(s->browser, column, kind, ktlArgWhole(5, -1));
+  return true;
+}
+
 // SetFieldColor (dialog, field, colour, second, [attribute kind 0..7,
 // value]) and SetFieldIcon (dialog, field, word, word) from a dialog
 // procedure; a field index of -1 takes every field.
 void biSetFieldColor() {
+  if (callMode == 3) return ktlRetBool(setColumnLooks(false));
   ScriptDialog* d = callMode == 1 ? dialogOf(ktlArg(0)) : nullptr;
   const int32_t field = ktlArgWhole(1, -2);
   if (!d || !fieldIndexOk(d, field, true) || !ktlArgIsInt(2) || !ktlArgIsInt(3))
@@ -391,6 +497,7 @@ void biSetFieldColor() {
 }
 
 void biSetFieldIcon() {
+  if (callMode == 3) return ktlRetBool(setColumnLooks(true));
   ScriptDialog* d = callMode == 1 ? dialogOf(ktlArg(0)) : nullptr;
   const int32_t field = ktlArgWhole(1, -2);
   if (!d || !fieldIndexOk(d, field, true) || !ktlArgIsInt(2) || !ktlArgIsInt(3))
@@ -491,6 +598,10 @@ int scriptScrollKeyProc(Panel* rowPanel, int key) {
     if (s->trap) return kListCancel;
     return answer == 0 ? 0 : browseKeyProc(rowPanel, answer);
   };
+  if (s->owner) {
+    key = switchItem(s, s->owner, s->user, true, true, key);
+    if (key <= 0) return s->trap || s->owner->trap ? kListCancel : key;
+  }
   if (key == kMouseMove || (key >= kMouseFirst && key <= kMouseLast)) {
     if (dialogEvent(s, DLG_MOUSE, key - kMouseFirst) == 0) return s->trap ? kListCancel : 0;
     return pass(key);
@@ -506,7 +617,10 @@ int scriptScrollKeyProc(Panel* rowPanel, int key) {
     case kProcLoopEnd: {
       dialogEvent(s, DLG_OUTLOOP, key);
       ScriptDialog* item = s->owner ? s->owner : s;
-      if (!s->trap) dialogEvent(item, DLG_DESTROY, item->endKey == kKeySave ? 1 : 0);
+      if (!s->trap && !item->switching) {
+        ModeScope owner(item == s ? 2 : 1, item);
+        dialogEvent(item, DLG_DESTROY, item->endKey == kKeySave ? 1 : 0);
+      }
       return browseKeyProc(rowPanel, key);
     }
     case kRowEnter:
@@ -580,7 +694,8 @@ bool scrollCreate(ScriptDialog* s, const ScriptValue* recordset, int32_t count,
                   const ScrollArea& area, const char* status, const char* title) {
   s->file = scrollSource(recordset);
   if (!s->file) return false;
-  s->record = *recordset;
+  ktlValCopy(recordset, &s->recordset);
+  s->record = s->recordset;
   std::vector<BrowseColumn> list;
   TArray* array = columns->type == kValObject && columns->p ? ktlAsArray(columns->p) : nullptr;
   if (array && count > 0) {
@@ -614,7 +729,7 @@ bool scrollCreate(ScriptDialog* s, const ScriptValue* recordset, int32_t count,
       scriptScrollKeyProc, reinterpret_cast<intptr_t>(s), status, title, s->file,
       list.empty() ? nullptr : list.data(), int(list.size()), readOnly, nullptr, 0);
   if (!s->browser) {
-    btrvClose(&s->file);
+    scrollFree(s);
     return false;
   }
   s->panel = &s->browser->panel;
@@ -630,6 +745,7 @@ void scrollFree(ScriptDialog* s) {
     s->panel = nullptr;
   }
   if (s->file) btrvClose(&s->file);
+  ktlValClear(&s->recordset);
 }
 
 bool isProcedure(const ScriptValue* cell) {
@@ -665,23 +781,38 @@ void biRunScroll() {
   ktlRetBool(result == -kKeyEnter);
 }
 
+// AddScroll (dialog, recordset, count, columns, procedure, [read-only,
+// TRUE], [edit flag], [Bar number]): a scroll of the running dialog, in the
+// area of its Bar or inside its frame, shown with it from its next opening.
 void biAddScroll() {
   static const char* const kNoBar = cp866Stored<cp866Lit(
       "В ресурсе диалоговой панели не найден элемент типа \"Bar\", с заданным в вызове "
       "AddScroll порядковым номером.")>.data();
   ScriptDialog* d = dialogOf(ktlArg(0));
   if (!d) return ktlRetBool(false);
+  const Panel* panel = d->panel;
+  ScrollArea area{panel->x1 + 1, panel->y1 + 1, panel->x2 - panel->x1 - 1,
+                  panel->y2 - panel->y1 - 1};
   if (ktlArgIsInt(7)) {
-    int32_t bars = 0;
-    for (int i = 0; i < d->panel->fieldCount; ++i) bars += d->panel->fields[i].kind == kBarKind;
-    const int32_t bar = ktlArgWhole(7, -1);
-    if (bar < 0 || bar >= bars) {
+    const PanelField* bar = nullptr;
+    for (int i = 0, n = ktlArgWhole(7, -1); i < panel->fieldCount && !bar; ++i)
+      if (panel->fields[i].kind == kBarKind && n-- == 0) bar = &panel->fields[i];
+    if (!bar) {
       ktlRaiseError(kErrRuntime, kNoBar);
       return ktlRetBool(false);
     }
+    area = {panel->x1 + bar->x, panel->y1 + bar->y, bar->width, bar->height};
   }
-  scrollSource(ktlArg(1));
-  ktlRetBool(false);
+  auto scroll = std::make_unique<ScriptDialog>();
+  scroll->owner = d;
+  scroll->user = int32_t(d->scrolls.size());
+  scroll->edit = ktlArgIsBool(6) && ktlArgBool(6, false);
+  const bool readOnly = !ktlArgIsBool(5) || ktlArgBool(5, true);
+  if (!scrollCreate(scroll.get(), ktlArg(1), ktlArgWhole(2, 0), ktlArg(3), ktlArg(4), readOnly,
+                    area, nullptr, nullptr))
+    return ktlRetBool(false);
+  d->scrolls.push_back(std::move(scroll));
+  ktlRetBool(true);
 }
 
 // UpdateScroll ([level 0..5, default 2, others 3]): the current scroll's

@@ -109,7 +109,18 @@ int32_t dialogCallMode();
 // as DLG_MSELSTART, DLG_MSEL with the record's status as key, DLG_MSELEND),
 // GetMultiCount (-1 without marking), IsScrollEditMode, and the field
 // values of the row; without a scroll they do nothing, give false, and
-// GetMultiCount -1.
+// GetMultiCount -1.  From the row hook SetFieldColor and SetFieldIcon take
+// a scroll number (the stand-alone scroll is 0) and a column.
+//
+// AddScroll (dialog, recordset, count, columns, procedure, [read-only],
+// [edit flag], [Bar number]) from the running dialog's procedure (on
+// DLG_PREINIT) adds scroll number n, in the n-th Bar (an item of kind 255)
+// or inside the frame, to the dialog's next opening: the dialog sends
+// DLG_INIT itself, then its panel and scrolls take the focus in turn
+// (Tab on the last field, Shift-Tab on the first, Tab and Shift-Tab in a
+// scroll, each let by DLG_SWITCH); F9 in a scroll is confirmed by the
+// dialog's DLG_SAVE, and F9 or Esc there ends the dialog.  The scrolls go
+// with each closing.
 struct BtrvFile;
 using ScrollSourceFn = BtrvFile* (*)(void* recordset);
 // The host's scroll source: a record file of its own for the scroll to

@@ -203,6 +203,120 @@ TEST_F(HostScroll, AScriptErrorClosesTheScrollAndIsRaisedInTheCaller) {
       << out;
 }
 
+// A form of two fields and two Bars beside the demo file: the dialog's
+// procedure P adds a scroll with procedure S on DLG_PREINIT.
+class HostDialogScroll : public HostScroll {
+ protected:
+  void SetUp() override {
+    HostScroll::SetUp();
+    kttest::writeFile(w.file("libs.txt"),
+                      "LIB forms\nSTRUCT client\nFIELD ID 1 4\nFIELD NAME 7 12\n"
+                      "BAR 25 1 30 6\nBAR 2 4 20 2\n");
+    std::string out;
+    ASSERT_EQ(
+        kttest::runProgram({KT_PYTHON, KT_MKLBR, KT_RESLIB, w.file("libs.txt"), w.path()}, &out), 0)
+        << out;
+  }
+  // P traces "e<event>", S "s<event>" and the rows as "<KEY>"; their
+  // bodies come first.  Prints "| ", RunDialog's result and r.ID.
+  int dialog(const std::string& add, const std::string& p, const std::string& scroll,
+             const std::string& keys, std::string* out, const std::string& dump = "") {
+    kttest::writeFile(
+        w.file("a.mac"),
+        std::string("RECORD r (client, forms) DIALOG;\n") + kColumns +
+            "MACRO S(rec, ev, fld, key, user)\n  VAR v;\n" + scroll +
+            "  IF (ev == DLG_MAKE) GetScrollFieldValue(0, v); Print(\"<\", v, \">\"); "
+            "ELSE Print(\"s\", ev, \" \"); END;\n  RETURN CM_DEFAULT;\nEND;\n"
+            "MACRO P(rec, ev, fld, key, user)\n  Print(\"e\", ev, \" \");\n"
+            "  IF (ev == DLG_PREINIT) Print(" +
+            add + ", \" \"); END;\n" + p +
+            "  RETURN CM_DEFAULT;\nEND;\nr.ID = 5;\nPrintLn(\"| \", RunDialog(r, \"P\"), \" \", "
+            "r.ID);\n");
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", (dump.empty() ? keys + " Esc Esc Esc" : keys).c_str());
+    kttest::ScopedEnv text("KTCON_DUMP", dump.empty() ? nullptr : dump.c_str());
+    return kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", "--scroll-file",
+                               w.file("d/demo.dbt"), w.file("a.mac")},
+                              out, w.path());
+  }
+  const std::string kAdd = "AddScroll(r, TArray(), 2, cols, \"S\", TRUE, FALSE, 0)";
+};
+
+TEST_F(HostDialogScroll, TheScrollRunsWithTheDialogAndTakesTheFocusByTab) {
+  struct Row {
+    std::string p, scroll, keys, printed;
+  } rows[] = {
+      // Tab on the last field hands over (DLG_SWITCH), F9 in the scroll
+      // is confirmed by the dialog's DLG_SAVE and ends both.
+      {"", "", "Tab Tab Down F9",
+       "e15 True e1 <0001><0002><0003><0001>e16 e5 e7 e4 e5 e18 e4 s16 s10 s5 s7 s4 s11 <0002>s10 "
+       "s5 s7 e2 s4 s11 s17 e3 | True 5"},
+      {"", "", "Tab Tab Esc", "s16 s10 s5 s7 s4 s11 s17 e3 | False 5"},
+      // Shift-Tab on the first field goes to the last scroll, and back.
+      {"", "", "S-Tab S-Tab F9",
+       "e16 e5 e18 e4 s16 s10 s5 s18 s4 s11 s17 e16 e5 e7 e2 e4 e17 e3 | True 5"},
+      // The dialog may refuse the switch or the save.
+      {"  IF (ev == DLG_SWITCH) RETURN CM_IGNORE; END;\n", "", "Tab Tab F9",
+       "e16 e5 e7 e4 e5 e18 e7 e2 e4 e17 e3 | True 5"},
+      {"  IF (ev == DLG_SAVE) RETURN CM_CANCEL; END;\n", "", "Tab Tab F9 Esc",
+       "s7 e2 s7 s4 s11 s17 e3 | False 5"},
+      // Enter on the last field does not save a dialog with scrolls.
+      {"", "", "Tab Enter Esc", "e7 e4 e17 e3 | False 5"},
+      // CM_CANCEL on DLG_INIT closes before any loop.
+      {"  IF (ev == DLG_INIT) RETURN CM_CANCEL; END;\n", "", "", "e15 True e1 | False 5"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(dialog(kAdd, r.p, r.scroll, r.keys, &out), 0) << r.keys << out;
+    EXPECT_NE(out.find(r.printed), std::string::npos) << r.p << r.keys << "\n" << out;
+  }
+}
+
+TEST_F(HostDialogScroll, BarsPlaceTheScroll) {
+  const std::string dump = w.file("dump.txt");
+  std::string out;
+  EXPECT_EQ(dialog(kAdd, "", "", "", &out, dump), 97) << out;
+  std::string s = kttest::readFile(dump);
+  // The panel's left edge is column 5, its top row 3: Bar 0 at 25, 1.
+  EXPECT_NE(s.find("║                        ║Key   │Name                ║ ║"), std::string::npos)
+      << s;
+  EXPECT_EQ(
+      dialog("AddScroll(r, TArray(), 2, cols, \"S\", TRUE, FALSE, 1)", "", "", "", &out, dump), 97);
+  s = kttest::readFile(dump);
+  EXPECT_NE(s.find("║ ║Key   │Name"), std::string::npos) << s;
+  // Bars are counted from 0: a third one is not there.
+  EXPECT_EQ(dialog("AddScroll(r, TArray(), 2, cols, \"S\", TRUE, FALSE, 2)", "", "", "F9", &out),
+            2);
+  EXPECT_NE(out.find("не найден элемент типа \"Bar\""), std::string::npos) << out;
+}
+
+TEST_F(HostDialogScroll, BuiltInsOfTheDialogsScroll) {
+  struct Row {
+    std::string add, scroll, keys, printed;
+  } rows[] = {
+      // The edit flag; colours and user words of columns by the scroll's
+      // number from its row hook only.
+      {"AddScroll(r, TArray(), 2, cols, \"S\", TRUE, TRUE, 0)",
+       "  IF (ev == DLG_INLOOP) Print(IsScrollEditMode(), SetFieldColor(0, 1, 2, 3), \" \"); "
+       "END;\n",
+       "Tab Tab Esc", "TrueFalse s16"},
+      {kAdd,
+       "  IF (ev == DLG_MAKE) Print(SetFieldColor(0, 1, 2, 3, 1, 0), SetFieldColor(0, -1, 2, 3), "
+       "SetFieldIcon(0, -1, 1, 2), SetFieldColor(1, 1, 2, 3), SetFieldColor(0, 5, 1, 1), "
+       "SetFieldColor(0, 1, 2, 3, 9, 0)); RETURN CM_CANCEL; END;\n",
+       "F9", "TrueTrueTrueFalseFalseFalse"},
+      // A second scroll is number 1; the first is left for it by Tab.
+      {kAdd + ", AddScroll(r, TArray(), 2, cols, \"S\", TRUE, FALSE, 1)",
+       "  IF (ev == DLG_INLOOP) Print(\"[\", user, \"]\"); END;\n", "Tab Tab Tab F9",
+       "[0]s16 s10 s5 s18 s4 s11 s17 [1]s16 "},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(dialog(r.add, "", r.scroll, r.keys, &out), 0) << r.keys << out;
+    EXPECT_NE(out.find(r.printed), std::string::npos) << r.add << r.keys << "\n" << out;
+  }
+}
+
 // A field over a buffer of its own.
 struct Cell {
   uint8_t bytes[32] = {};
