@@ -180,8 +180,13 @@ int32_t dialogEvent(ScriptDialog* d, int32_t event, int32_t key) {
                     (panel->currentField->kind & kKindMask) == kFieldInput;
   const DialogAnswer a = dialogAnswer(event, command, key, key == kKeyEnter && last);
   if (a.refresh) {
-    d->refresh = true;
-    d->focusAfterRefresh = fieldIndex(panel);
+    // A scroll's request reopens the dialog it belongs to.
+    if (d->owner) {
+      d->owner->refresh = true;
+    } else {
+      d->refresh = true;
+      d->focusAfterRefresh = fieldIndex(panel);
+    }
     if (event == DLG_REMFOCUS || event == DLG_SETFOCUS) keyPush(kKeyRefresh);
   }
   if (a.restoreFocus && panel && before && panel->currentField != before)
@@ -633,6 +638,10 @@ int scriptScrollKeyProc(Panel* rowPanel, int key) {
       return pass(dialogEvent(s, DLG_OUTREC, key));
     default:
       break;
+  }
+  if (key == kKeyRefresh && s->owner && s->owner->refresh) {
+    s->owner->endKey = kKeyEsc;
+    return -kKeyEsc;
   }
   int answer = dialogEvent(s, DLG_KEY, key);
   if (s->trap) return kListCancel;

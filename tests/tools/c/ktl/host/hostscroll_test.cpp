@@ -262,6 +262,11 @@ TEST_F(HostDialogScroll, TheScrollRunsWithTheDialogAndTakesTheFocusByTab) {
        "s7 e2 s7 s4 s11 s17 e3 | False 5"},
       // Enter on the last field does not save a dialog with scrolls.
       {"", "", "Tab Enter Esc", "e7 e4 e17 e3 | False 5"},
+      // A scroll's refresh request reopens the dialog with a new scroll.
+      {"", "  IF ((ev == DLG_KEY) AND (key == 317)) RETURN CM_UPDATE_ADDSCROLL; END;\n",
+       "Tab Tab F3 F9", "s16 s10 s5 s4 s11 s17 e3 e15 True e1 <0001>"},
+      {"", "  IF ((ev == DLG_SETFOCUS) AND (user == 0)) RETURN CM_UPDATE_ADDSCROLL2; END;\n",
+       "Tab Tab F9", "e18 e4 s16 s10 s4 s11 s17 e3 e15 True e1 "},
       // CM_CANCEL on DLG_INIT closes before any loop.
       {"  IF (ev == DLG_INIT) RETURN CM_CANCEL; END;\n", "", "", "e15 True e1 | False 5"},
   };
