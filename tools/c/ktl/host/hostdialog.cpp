@@ -92,6 +92,8 @@ struct ScriptDialog {
   std::vector<std::unique_ptr<ScriptDialog>> scrolls;
   bool switching = false;
   int32_t switchTo = -1;
+  // The picture objects fields show, held while the dialog runs.
+  std::vector<ScriptValue> pictures;
 };
 
 constexpr uint32_t kTimerDefaultMs = 3000;
@@ -123,7 +125,10 @@ int32_t fieldIndex(const Panel* panel) {
   return panel && panel->currentField ? int32_t(panel->currentField - panel->fields) : 0;
 }
 
-void closeWithError(ScriptDialog* d) { ktlHostMsg(kMsgProgressTrim, &d->progress); }
+// A scroll's error closes the dialog it belongs to as well.
+void closeWithError(ScriptDialog* d) {
+  ktlHostMsg(kMsgProgressTrim, &(d->owner ? d->owner : d)->progress);
+}
 
 // Calls the dialog procedure; its command, or -1 after a script error
 // (the dialog then holds the trap code).
@@ -160,6 +165,7 @@ int32_t callProcedure(ScriptDialog* d, int32_t event, int32_t key) {
   if (!ran) {
     ktlValClear(&result);
     d->trap = ktlTrapCode() ? ktlTrapCode() : kTrapRuntimeError;
+    if (d->owner) d->owner->trap = d->trap;
     closeWithError(d);
     return -1;
   }
@@ -393,6 +399,7 @@ void biRunDialog() {
   const bool saved9 = result == -kKeySave && !d.trap;
   if (!saved9) std::memcpy(info.buffer, saved.data(), saved.size());
   panelFree(panel);
+  for (ScriptValue& picture : d.pictures) ktlValClear(&picture);
   if (d.trap) ktlThrow(d.trap);
   ktlRetBool(saved9);
 }
@@ -530,6 +537,10 @@ void biSetFieldImage() {
   if (!native) native = imageListOfObject(object->p);
   if (!native) return ktlRetBool(false);
   f.value = native;
+  ScriptValue held;
+  ktlValInit(&held);
+  ktlValCopy(object, &held);
+  d->pictures.push_back(held);
   panelRedrawFields(d->panel);
   ktlRetBool(true);
 }

@@ -60,6 +60,8 @@ class HostScroll : public testing::Test {
     return kttest::readFile(dump);
   }
   kttest::TempDir w;
+  // The record manager beside the deliverables.
+  kttest::ScopedEnv exeDir_{"KTEXEDIR", kttest::binDir().c_str()};
 };
 
 TEST_F(HostScroll, EndingsByKeyAndCommand) {
@@ -203,7 +205,8 @@ TEST_F(HostScroll, AScriptErrorClosesTheScrollAndIsRaisedInTheCaller) {
       << out;
 }
 
-// A form of two fields and two Bars beside the demo file: the dialog's
+// A form of two fields and three Bars (the last too low for a row)
+// beside the demo file: the dialog's
 // procedure P adds a scroll with procedure S on DLG_PREINIT.
 class HostDialogScroll : public HostScroll {
  protected:
@@ -211,7 +214,7 @@ class HostDialogScroll : public HostScroll {
     HostScroll::SetUp();
     kttest::writeFile(w.file("libs.txt"),
                       "LIB forms\nSTRUCT client\nFIELD ID 1 4\nFIELD NAME 7 12\n"
-                      "BAR 25 1 30 6\nBAR 2 4 20 2\n");
+                      "BAR 25 1 30 6\nBAR 2 3 20 5\nBAR 2 8 10 2\n");
     std::string out;
     ASSERT_EQ(
         kttest::runProgram({KT_PYTHON, KT_MKLBR, KT_RESLIB, w.file("libs.txt"), w.path()}, &out), 0)
@@ -277,6 +280,18 @@ TEST_F(HostDialogScroll, TheScrollRunsWithTheDialogAndTakesTheFocusByTab) {
   }
 }
 
+TEST_F(HostDialogScroll, AScrollsScriptErrorClosesTheDialogAndIsRaisedInTheCaller) {
+  std::string out;
+  EXPECT_EQ(
+      dialog(kAdd, "", "  IF (ev == DLG_KEY) RunError(\"boom\"); END;\n", "Tab Tab Down F9", &out),
+      2)
+      << out;
+  EXPECT_NE(out.find("boom"), std::string::npos) << out;
+  EXPECT_EQ(out.find("| "), std::string::npos) << "the caller does not go on: " << out;
+  EXPECT_NE(out.find("e18 e4 s16 s10 s5 "), std::string::npos) << out;
+  EXPECT_EQ(out.find("e2 "), std::string::npos) << "no event after the error: " << out;
+}
+
 TEST_F(HostDialogScroll, BarsPlaceTheScroll) {
   const std::string dump = w.file("dump.txt");
   std::string out;
@@ -289,8 +304,13 @@ TEST_F(HostDialogScroll, BarsPlaceTheScroll) {
       dialog("AddScroll(r, TArray(), 2, cols, \"S\", TRUE, FALSE, 1)", "", "", "", &out, dump), 97);
   s = kttest::readFile(dump);
   EXPECT_NE(s.find("║ ║Key   │Name"), std::string::npos) << s;
-  // Bars are counted from 0: a third one is not there.
+  EXPECT_NE(s.find("║  0001   Client 1"), std::string::npos) << s;
+  // No scroll in a Bar without room for a row.
   EXPECT_EQ(dialog("AddScroll(r, TArray(), 2, cols, \"S\", TRUE, FALSE, 2)", "", "", "F9", &out),
+            0);
+  EXPECT_NE(out.find("e15 False e1 e16 "), std::string::npos) << out;
+  // Bars are counted from 0: a fourth one is not there.
+  EXPECT_EQ(dialog("AddScroll(r, TArray(), 2, cols, \"S\", TRUE, FALSE, 3)", "", "", "F9", &out),
             2);
   EXPECT_NE(out.find("не найден элемент типа \"Bar\""), std::string::npos) << out;
 }
@@ -356,7 +376,7 @@ TEST(HostScrollValues, GetAndSetByValueType) {
   };
   for (const Row& r : rows) {
     Cell c(r.type, r.length);
-    std::memcpy(c.bytes, r.stored.data(), r.stored.size());
+    if (!r.stored.empty()) std::memcpy(c.bytes, r.stored.data(), r.stored.size());
     ScriptValue v;
     ktlValInit(&v);
     EXPECT_EQ(scrollFieldValue(&c.field, &v), r.gets != 0) << int(r.type);
