@@ -720,7 +720,7 @@ bool scrollCreate(ScriptDialog* s, const ScriptValue* recordset, int32_t count,
   TArray* array = columns->type == kValObject && columns->p ? ktlAsArray(columns->p) : nullptr;
   if (array && count > 0) {
     const int32_t cells = ktlArraySize(columns->p);
-    count = std::min(count, (cells + 1) / 6);  // the sixth element is not read
+    count = std::min(count, (cells + 5) / 6);  // missing elements take their defaults
     s->columnTexts.reserve(size_t(count) * 2);
     for (int32_t c = 0; c < count; ++c) {
       const auto cell = [&](int k) { return ktlArrayElem(columns->p, c * 6 + k); };
