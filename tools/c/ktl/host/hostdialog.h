@@ -17,8 +17,9 @@
 // else the key; DLG_SWITCH CM_IGNORE 0, else the negated key; DLG_MAKE
 // CM_CANCEL 2, else the key; any other event the key.
 //
-// The call mode (0 outside, 1 in a dialog's procedure) is restored on every
-// way out.  A script error in the procedure closes the dialog (message 161
+// The call mode (0 outside, 1 in a dialog's procedure, 2 in a scroll's key
+// procedure, 3 in its row hook) is restored on every way out.  A script
+// error in the procedure (or a scroll's) closes the dialog (message 161
 // trims the progress levels to those at the start) and is raised again
 // in RunDialog's caller after the panel is gone.  RunDialog is true only
 // when the panel ended with F9; otherwise the record gets its bytes back.
