@@ -15,7 +15,7 @@
 //            [--ktcom-test]
 //            [--ktcom-set KEY=VALUE]... [--lbr LIST]
 //            [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N]
-//             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N]]
+//             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N] [--scroll-file FILE]]
 //            [--break LINE]... [--watch EXPR]... [--step]
 //
 // The state is attached to the test host (ktltesthost.h), which the
@@ -52,7 +52,9 @@
 // without a FILE (the host's box); --genpcode generates the compiled files
 // instead, in the host's P-code mode --pcode-mode (0-4, 2 by default).  The host
 // finds panel libraries along the macro path; --set 6 names its default
-// structure library.
+// structure library.  --scroll-file makes the record-manager FILE (its
+// dictionary the ".def" of its name beside it) the data source of every
+// script scroll, opened anew for each.
 //
 // Each runs in a state with the defaults of an initialised interpreter
 // (precisions 4 and 2, money mode 1 unless --money, the money-to-double
@@ -95,7 +97,9 @@
 #include <string>
 #include <vector>
 
+#include "btrv/btrvfile.h"
 #include "btrv/btrvreq.h"
+#include "btrv/dict/dict.h"
 #include "ktllbrlist.h"
 #include "dates/dates.h"
 #include "files/fsapi.h"
@@ -126,6 +130,7 @@
 #include "ktl/ktlvalue.h"
 #include "ktl/host/conobjhandler.h"
 #include "ktl/host/hostchanel.h"
+#include "ktl/host/hostdialog.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ui/edit/front/errlist.h"
@@ -170,7 +175,7 @@ int usage(const char* why) {
                "         [--ktcom-set KEY=VALUE]...\n"
                "         [--lbr LIST]\n"
                "         [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N] [--entry PROC]\n"
-               "                 [--no-file] [--genpcode] [--pcode-mode N]]\n"
+               "                 [--no-file] [--genpcode] [--pcode-mode N] [--scroll-file FILE]]\n"
                "         [--break LINE]... [--watch EXPR]... [--step]\n");
   return kUsageExit;
 }
@@ -681,6 +686,21 @@ void copyOut(const std::string& name, FILE* to) {
   std::fflush(to);
 }
 
+// --scroll-file: the file of every scroll, with its dictionary.
+std::string scrollFile;
+BtrvFile* scrollFileSource(void*) {
+  const size_t slash = scrollFile.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : scrollFile.substr(0, slash);
+  std::string stem = scrollFile.substr(slash == std::string::npos ? 0 : slash + 1);
+  stem = stem.substr(0, stem.rfind('.'));
+  dictSetDirs(dir.c_str());
+  dictSetPath(stem.c_str());
+  BtrvFile* file = nullptr;
+  return btrvOpen(&file, scrollFile.c_str(), 0, 4096, 255, 0, nullptr, nullptr, nullptr, nullptr) == 0
+             ? file
+             : nullptr;
+}
+
 // The --host run's options.
 struct HostRunOptions {
   std::string instance;
@@ -855,6 +875,11 @@ int runnerMain(int argc, char** argv) {
       (argv[i][2] == 'f' ? hostRun.flags : argv[i][2] == 'r' ? hostRun.repeat : hostRun.pcodeMode) = n;
       hostOnly = true;
       ++i;
+    } else if (std::strcmp(argv[i], "--scroll-file") == 0) {
+      if (i + 1 >= argc || !*argv[i + 1]) return usage("--scroll-file takes a FILE");
+      scrollFile = argv[++i];
+      dialogSetScrollSource(scrollFileSource);
+      hostOnly = true;
     } else if (std::strcmp(argv[i], "--no-file") == 0 || std::strcmp(argv[i], "--genpcode") == 0) {
       (argv[i][2] == 'n' ? hostRun.noFile : hostRun.genPcode) = true;
       hostOnly = true;
@@ -925,7 +950,7 @@ int runnerMain(int argc, char** argv) {
       break;
     }
   }
-  if (hostOnly && !useHost) return usage("--out, --instance, --flags, --repeat, --entry, --no-file, --genpcode and --pcode-mode need --host");
+  if (hostOnly && !useHost) return usage("--out, --instance, --flags, --repeat, --entry, --no-file, --genpcode, --pcode-mode and --scroll-file need --host");
   if (hostRun.noFile) return i < argc ? usage("--no-file takes no FILE") : runHostFile(nullptr);
   if (i >= argc) return usage(nullptr);
   const std::string command = argv[i++];

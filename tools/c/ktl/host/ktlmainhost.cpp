@@ -20,6 +20,7 @@
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktldbg.h"
 #include "ktl/ktlarray.h"
+#include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlhostsvc.h"
@@ -316,6 +317,7 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
   if (code == kMsgBuiltinModules) {
     // The host's own modules join every instance as it starts.
     hostDialogsModule(ktlThreadState());
+    ktlSysDbModule(ktlThreadState());
     ktlMediaModule(ktlThreadState());
   }
   HostValues& v = values();

@@ -236,6 +236,136 @@ TEST_F(HostRunDialog, ScrollsHaveNoDataSource) {
   }
 }
 
+// A form with a date field and a picture item: field colours, user words,
+// pictures and the input check, from procedures and methods, over a
+// record variable and a TRecHandler.
+class HostDialogFields : public HostRunDialog {
+ protected:
+  void SetUp() override {
+    kttest::writeFile(w.file("libs.txt"),
+                      "LIB forms\nSTRUCT client\nFIELD ID 1 4\nFIELD NAME 7 12\nFIELD DAY 9 4\n"
+                      "FIELD PIC 27 4 kind=2\n");
+    std::string out;
+    ASSERT_EQ(
+        kttest::runProgram({KT_PYTHON, KT_MKLBR, KT_RESLIB, w.file("libs.txt"), w.path()}, &out), 0)
+        << out;
+  }
+  // Runs the script with the method K.M as dialog procedure: its body on
+  // DLG_INIT; the record is r, or the TRecHandler h.
+  int runInit(const std::string& init, const std::string& keys, std::string* out,
+              const std::string& record = "r", const std::string& attrDump = "") {
+    kttest::writeFile(w.file("f.mac"),
+                      "IMPORT ktmedia;\nRECORD r (client, forms) DIALOG;\n"
+                      "VAR h = TRecHandler(\"client\", \"forms\", TRUE);\n"
+                      "CLASS K\n  MACRO M(rec, ev, fld, key, user)\n"
+                      "    IF (ev == DLG_INIT) " +
+                          init +
+                          " END;\n    RETURN CM_DEFAULT;\n  END;\nEND;\n"
+                          "VAR o = K();\nPrintLn(\"| \", RunDialog(" +
+                          record + ", R2M(o, \"M\")));\n");
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    // A dump is taken when the keys run out inside the dialog.
+    kttest::ScopedEnv script("KTCON_KEYS",
+                             (attrDump.empty() ? keys + " Esc Esc Esc" : keys).c_str());
+    kttest::ScopedEnv dump("KTCON_DUMP_ATTR", attrDump.empty() ? nullptr : attrDump.c_str());
+    return kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", w.file("f.mac")}, out,
+                              w.path());
+  }
+};
+
+TEST_F(HostDialogFields, LooksOfFieldsFromTheDialogProcedure) {
+  struct Row {
+    std::string init, record, printed;
+  } rows[] = {
+      // Colours and an attribute kind; an index outside the fields, a kind
+      // outside 0..7 or a colour that is no number is refused.
+      {"Print(SetFieldColor(rec, 1, 2, 3), SetFieldColor(rec, -1, 2, 3, 1, 0), "
+       "SetFieldColor(rec, 4, 1, 1), SetFieldColor(rec, 0, 1, 1, 8, 0), "
+       "SetFieldColor(rec, 0, \"x\", 1), \" \");",
+       "r", "TrueTrueFalseFalseFalse |"},
+      {"Print(SetFieldIcon(rec, -1, 5, 6), SetFieldIcon(rec, 3, 1, 2), SetFieldIcon(rec, -2, 1, "
+       "2), "
+       "SetFieldIcon(rec, 0, 1), \" \");",
+       "r", "TrueTrueFalseFalse |"},
+      // A picture only for the item field of value type 27, only from a
+      // TImage or TImageList.
+      {"Print(SetFieldImage(rec, 3, TImage()), SetFieldImage(rec, 3, TImageList()), "
+       "SetFieldImage(rec, 0, TImage()), SetFieldImage(rec, 3, K()), SetFieldImage(rec, 3, 5), "
+       "SetFieldImage(rec, 9, TImage()), \" \");",
+       "r", "TrueTrueFalseFalseFalseFalse |"},
+      // The same over a TRecHandler; the record variable is then no dialog.
+      {"Print(SetFieldColor(rec, 1, 2, 3), SetFieldIcon(rec, 0, 1, 2), "
+       "SetFieldImage(rec, 3, TImage()), SetFieldColor(r, 1, 2, 3), \" \");",
+       "h", "TrueTrueTrueFalse |"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(runInit(r.init, "F9", &out, r.record), 0) << r.init << out;
+    EXPECT_NE(out.find(r.printed + " True"), std::string::npos) << r.init << "\n" << out;
+  }
+  // Outside the dialog procedure the looks stay as they are.
+  std::string out;
+  kttest::writeFile(w.file("g.mac"),
+                    "RECORD r (client, forms) DIALOG;\nPrintLn(SetFieldColor(r, 1, 2, 3), "
+                    "SetFieldIcon(r, 1, 2, 3), SetFieldImage(r, 3, 5));\n");
+  kttest::ScopedEnv console("KTCON", "headless:80x25");
+  kttest::ScopedEnv script("KTCON_KEYS", "Esc Esc Esc");
+  EXPECT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", w.file("g.mac")}, &out,
+                               w.path()),
+            0);
+  EXPECT_NE(out.find("FalseFalseFalse"), std::string::npos) << out;
+}
+
+TEST_F(HostDialogFields, AnAttributeKindChangesHowTheFieldIsDrawn) {
+  std::string out;
+  const std::string plain = w.file("plain.attr"), coloured = w.file("coloured.attr");
+  EXPECT_EQ(runInit("SetFieldColor(rec, 1, 2, 3);", "", &out, "r", plain), 97) << out;
+  EXPECT_EQ(runInit("SetFieldColor(rec, 1, 2, 3, 1, 0);", "", &out, "r", coloured), 97) << out;
+  const std::string a = kttest::readFile(plain), b = kttest::readFile(coloured);
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b) << "the field's colour set follows the attribute kind";
+}
+
+TEST_F(HostDialogFields, DisableValidationLetsAWrongDateBeStored) {
+  struct Row {
+    std::string init, date;
+    const char* ending;
+  } rows[] = {
+      {"", "01.02.2020", "| True"},
+      // A wrong date keeps the focus in the field: F9 does not save.
+      {"", "31.02.2020", "| False"},
+      {"DisableValidation(rec, 2);", "31.02.2020", "| True"},
+      {"DisableValidation(rec, 1); DisableValidation(rec, 9); DisableValidation(5, 2);",
+       "31.02.2020", "| False"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(runInit(r.init, "Tab Tab \"" + r.date + "\" F9", &out), 0) << r.init << out;
+    EXPECT_NE(out.find(r.ending), std::string::npos) << r.init << r.date << "\n" << out;
+  }
+}
+
+TEST_F(HostDialogFields, MethodsAndRecordHandlersRunTheDialog) {
+  struct Row {
+    std::string record, keys, ending;
+  } rows[] = {
+      {"r", "F9", "| True"},
+      {"h", "F9", "| True"},
+      {"h", "Esc", "| False"},
+      {"TRecHandler(\"nosuch\", \"forms\", TRUE)", "", "nosuch"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    runInit("Print(\"init \");", r.keys, &out, r.record);
+    EXPECT_NE(out.find(r.ending), std::string::npos) << r.record << "\n" << out;
+  }
+  // A method's script error closes the dialog and reaches the caller.
+  std::string out;
+  EXPECT_EQ(runInit("RunError(\"boom\");", "F9", &out, "h"), 2) << out;
+  EXPECT_NE(out.find("boom"), std::string::npos) << out;
+  EXPECT_EQ(out.find("| "), std::string::npos) << out;
+}
+
 // The menu resource beside the form; the procedure prints each command.
 TEST_F(HostRunDialog, RunMenuCallsTheProcedureWithEachCommand) {
   kttest::writeFile(w.file("libs.txt"),

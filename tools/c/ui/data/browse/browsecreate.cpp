@@ -200,6 +200,12 @@ BrowsePanel* browseCreate(uint32_t flags, int x, int y, int width, int height, P
     l.rowWidth = static_cast<int16_t>(p.x2 - l.rowX - p.x1 + 1);
     l.rows = p.y2 - l.rowY - p.y1 + 1;
   }
+  // An area without room for one row holds no list.
+  if (l.rows < 1) {
+    dictReleaseStruct(&desc);
+    browseFree(browser);
+    return nullptr;
+  }
 
   auto* record = static_cast<char*>(file->data);
   for (int i = 0; i < columnCount; ++i) {

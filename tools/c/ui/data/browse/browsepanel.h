@@ -22,8 +22,8 @@
 // title, file, columns, columnCount, readOnly, name, extraSize) builds a
 // browser from the file's dictionary structure: with no column list every
 // visible field becomes a column.  More than 255 columns are refused with a
-// message.  Null when the file has no structure or memory runs out;
-// nothing stays allocated then.  browseFree frees a browser.
+// message.  Null when the file has no structure, the area has no room for
+// a row or memory runs out; nothing stays allocated then.  browseFree frees a browser.
 //
 // browseMsgText (index): the browser's texts 0-15 (CP866); browseSetMsgOnce
 // (text) makes the very next request, whatever its index, answer text.

@@ -96,4 +96,33 @@ TEST_F(BrowseGeometry, AFramedBrowserLosesItsFrameAndKeepsItsRowsInside) {
   EXPECT_EQ(browser_->list.rowCount, 3);
 }
 
+// An area without room for a row (a frame and the column head take five
+// lines, no frame four) makes no browser, and leaves nothing open.
+TEST_F(BrowseTest, AnAreaWithoutRoomForARowMakesNoBrowser) {
+  make(3);
+  console();
+  struct Case {
+    uint32_t flags;
+    int height;
+    bool made;
+  } cases[] = {
+      {kFrameDouble << 8, 4, false},
+      {kFrameDouble << 8, 6, true},
+      {5, 2, false},
+      {5, 3, false},
+      {5, 5, true},
+  };
+  for (const Case& c : cases) {
+    BrowsePanel* b = browseCreate(c.flags, 2, 3, 30, c.height, nullptr, 0, nullptr, nullptr, file_,
+                                  nullptr, 0, true, "demo", 0);
+    EXPECT_EQ(b != nullptr, c.made) << c.flags << " " << c.height;
+    if (!b) continue;
+    EXPECT_GE(b->list.rows, 1);
+    ASSERT_EQ(browsePrepare(b, 0), 0);
+    EXPECT_EQ(browseFillRows(b), 0);
+    browseClose(b);
+    browseFree(b);
+  }
+}
+
 }  // namespace
