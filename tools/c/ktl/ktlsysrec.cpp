@@ -24,12 +24,12 @@
 #include "ktl/ktldata.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlnumbridge.h"
 #include "ktl/ktlrecobj.h"
-#include "ktl/ktlstream.h"
-#include "ktl/ktlextclass.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlstream.h"
 #include "ktl/ktlvalimpl.h"
 
 namespace {
@@ -96,10 +96,14 @@ struct Target {
   ibfRaise(kErrDbOp, text);
 }
 
-// Moves and writes start with the blob stream of the current record
+// Moves and writes start with the blob stream's window at one byte (its
+// transfers then go straight between the script and the record, leaving
+// the buffer's variable part alone) and the stream of the current record
 // closed, its pending bytes written.
 void closeBlob(BtStrucTable* t) {
-  const int32_t status = btBlobClose(&t->table);
+  int32_t status = btBlobSetBuffSize(&t->table, 1);
+  if (status == kBlobRefused) status = 0;  // no stream
+  if (status == 0) status = btBlobClose(&t->table);
   altDbRaisePending();
   if (status != 0) statusError(&t->table, status);
 }

@@ -914,21 +914,27 @@ TEST_F(KtlRecBlobs, ByteStreamsGoAsTheirSizeAndBytes) {
       << out;
   EXPECT_EQ(printed(), "True\r\nTrue\r\nTrue\r\n");
   EXPECT_EQ(blobBytes(), std::string("\x05\0\0\0hello\x02\0\0\0AB", 15));
-  ASSERT_EQ(run("FILE f (doc) BLOB; Next(f);\n"
-                "VAR n = TStream(); n.Write(\"zzzzzzzz\", V_STRING, 8);\n"
-                "PrintLn(ReadBlob(f, n)); PrintLn(n.GetSize());\n"
-                "n.SetPos(0); VAR s; n.Read(s, V_STRING, 8); PrintLn(s);\n"
-                "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\"); VAR k = o.MakeStream(\"xyz\");\n"
-                "PrintLn(ReadBlob(f, k)); PrintLn(o.StreamText(k));\n"
-                "PrintLn(ReadBlob(f, n)); PrintLn(n.GetSize());\n",
-                &out),
-            0)
+  ASSERT_EQ(
+      run("FILE f (doc) BLOB; Next(f);\n"
+          "VAR n = TStream(); n.Write(\"zzzzzzzz\", V_STRING, 8);\n"
+          "PrintLn(ReadBlob(f, n)); PrintLn(n.GetSize());\n"
+          "n.SetPos(0); VAR s; n.Read(s, V_STRING, 8); PrintLn(s);\n"
+          "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\"); VAR k = o.MakeStream(\"xyz\");\n"
+          "PrintLn(ReadBlob(f, k)); PrintLn(o.StreamText(k));\n"
+          "PrintLn(ReadBlob(f, n)); PrintLn(n.GetSize());\n",
+          &out),
+      0)
       << out;
   // A memory stream cannot be resized: the bytes go over its start.
   EXPECT_EQ(printed(), "True\r\n8\r\nhellozzz\r\nTrue\r\n4142\r\nFalse\r\n8\r\n");
   // A size past what the blob holds reads false and leaves the stream.
-  const std::string rows[] = {std::string("\xff\xff\xff\x7f" "ab", 6),
-                              std::string("\x03\0\0\0" "ab", 6), std::string("\x03\0", 2)};
+  const std::string rows[] = {std::string("\xff\xff\xff\x7f"
+                                          "ab",
+                                          6),
+                              std::string("\x03\0\0\0"
+                                          "ab",
+                                          6),
+                              std::string("\x03\0", 2)};
   for (const std::string& bytes : rows) {
     putBlob(dir, bytes);
     ASSERT_EQ(run("FILE f (doc) BLOB; Next(f); VAR n = TStream(); n.Write(\"zz\", V_STRING, 2);\n"
@@ -970,13 +976,14 @@ TEST_F(KtlRecBlobs, PicturesGoInTheirStoredForm) {
   EXPECT_EQ(b.substr(321 + 300, 5), "hello");
   EXPECT_EQ(b.substr(321 + 305 + 300, 5), "hello");
   EXPECT_EQ(le(b, 321 + 610 + 8, 4), 0u);
-  ASSERT_EQ(run("IMPORT ktmedia; FILE f (doc) BLOB; Next(f);\n"
-                "VAR j = TImage(); PrintLn(ReadBlob(f, j)); PrintLn(j.Name, \" \", j.Size);\n"
-                "VAR m = TImageList(); PrintLn(ReadBlob(f, m)); PrintLn(m.Count); PrintLn(m.Pos());\n"
-                "VAR e = TImage(\"pic.bmp\"); PrintLn(ReadBlob(f, e)); PrintLn(e.Size);\n"
-                "PrintLn(ReadBlob(f, e)); PrintLn(e.Size);\n",
-                &out),
-            0)
+  ASSERT_EQ(
+      run("IMPORT ktmedia; FILE f (doc) BLOB; Next(f);\n"
+          "VAR j = TImage(); PrintLn(ReadBlob(f, j)); PrintLn(j.Name, \" \", j.Size);\n"
+          "VAR m = TImageList(); PrintLn(ReadBlob(f, m)); PrintLn(m.Count); PrintLn(m.Pos());\n"
+          "VAR e = TImage(\"pic.bmp\"); PrintLn(ReadBlob(f, e)); PrintLn(e.Size);\n"
+          "PrintLn(ReadBlob(f, e)); PrintLn(e.Size);\n",
+          &out),
+      0)
       << out;
   EXPECT_EQ(printed(), "True\r\npic.bmp 5\r\nTrue\r\n2\r\n1\r\nTrue\r\n0\r\nFalse\r\n0\r\n");
   // Damaged blobs, each read into a picture and into a list holding one.
@@ -994,8 +1001,8 @@ TEST_F(KtlRecBlobs, PicturesGoInTheirStoredForm) {
       {"2,000,000,000 data bytes", picture(2000000000u, "hello"), "False\r\n1"},
       {"more than the blob holds", picture(6, "hello"), "False\r\n1"},
       {"short of a header", picture(5, "hello").substr(0, 100), "False\r\n1"},
-      {"a list, not a picture", std::string("\x01\0\0\0\xc8\0\x10\0\x01\0\0\0\x31\x01\0\0", 16) +
-                            picture(5, "hello"),
+      {"a list, not a picture",
+       std::string("\x01\0\0\0\xc8\0\x10\0\x01\0\0\0\x31\x01\0\0", 16) + picture(5, "hello"),
        "True\r\n1"},
       {"a list of 60000 pictures",
        std::string("\x01\0\0\0\xc8\0\x10\0\x60\xea\0\0\x31\x01\0\0", 16), "False\r\n1"},
@@ -1012,6 +1019,90 @@ TEST_F(KtlRecBlobs, PicturesGoInTheirStoredForm) {
         << out;
     EXPECT_EQ(printed(), std::string("False\r\n5\r\n") + r.listRead + "\r\n");
   }
+}
+
+// Every move and write starts the blob stream's window at one byte (the
+// record buffer keeps its size) and closes the stream, writing what it
+// held pending.
+class KtlRecBlobWindow : public ktltest::RunTest {
+ public:
+  void setN(int32_t n) { std::memcpy(t->table.record, &n, 4); }
+  BtStrucTable* t = nullptr;
+
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    useRecordManager();
+    writeDictionary(dir, "bank",
+                    "struct doc flags=1 varlen=4096 blob=1\nfield N 1 4\nsegment N INTEGER\n");
+    BtErrorInfo err{};
+    db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0, &err,
+                     dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr);
+    btSetBlobTypeRaw(db, 1);
+    ASSERT_EQ(bshCreateFile(db, "doc", nullptr), 0);
+    t = tblOpen(db, "doc", 0, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->table.blob, nullptr);
+    for (int32_t n : {1, 2, 3}) {
+      std::memcpy(t->table.record, &n, 4);
+      ASSERT_EQ(tblWrite(t, 2, 0), 0);
+    }
+  }
+  void TearDown() override {
+    if (t) tblClose(t);
+    if (db) btCloseDatabase(db);
+    RunTest::TearDown();
+  }
+  kttest::TempDir dir;
+  BtDatabase* db = nullptr;
+};
+
+TEST_F(KtlRecBlobWindow, MovesAndWritesStartAtAOneByteWindow) {
+  const int32_t room = t->table.recordSize - t->table.fixedLen;
+  struct Row {
+    const char* what;
+    bool (*op)(KtlRecBlobWindow*);
+  };
+  const Row rows[] = {
+      {"prev", [](KtlRecBlobWindow* f) { return ibfRecNext(f->t, true); }},
+      {"next", [](KtlRecBlobWindow* f) { return ibfRecNext(f->t, false); }},
+      {"direct", [](KtlRecBlobWindow* f) { return ibfRecGetDirect(f->t, ibfRecGetPos(f->t)); }},
+      {"equal",
+       [](KtlRecBlobWindow* f) {
+         f->setN(2);
+         return ibfRecGetByKey(f->t, 5, 99);
+       }},
+      {"update", [](KtlRecBlobWindow* f) { return ibfRecWrite(f->t, true, 0, true); }},
+      {"insert",
+       [](KtlRecBlobWindow* f) {
+         f->setN(7);
+         return ibfRecWrite(f->t, false, 0, true);
+       }},
+      {"delete", [](KtlRecBlobWindow* f) { return ibfRecDelete(f->t, true); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(btBlobSetBuffSize(&t->table, 0), 0);
+    ASSERT_EQ(blobStreamWindow(t->table.blob), room);
+    EXPECT_TRUE(r.op(this));
+    EXPECT_EQ(blobStreamWindow(t->table.blob), 1);
+    EXPECT_EQ(t->table.recordSize, t->table.fixedLen + room);
+    EXPECT_EQ(t->table.blob->mode, kBtrvBlobClosed);
+  }
+  // Bytes pending in an open stream reach the record before the move.
+  setN(1);
+  ASSERT_TRUE(ibfRecGetByKey(t, 5, 99));
+  ASSERT_EQ(btBlobSetBuffSize(&t->table, 0), 0);
+  ASSERT_EQ(btBlobOpen(&t->table, kBtrvBlobWrite), 0);
+  ASSERT_EQ(btBlobWrite(&t->table, "pending", 7), 7);
+  ASSERT_TRUE(ibfRecNext(t, false));
+  setN(1);
+  ASSERT_TRUE(ibfRecGetByKey(t, 5, 99));
+  ASSERT_EQ(btBlobOpen(&t->table, kBtrvBlobRead), 0);
+  char back[16] = {};
+  EXPECT_EQ(btBlobRead(&t->table, back, sizeof back), 7);
+  EXPECT_STREQ(back, "pending");
 }
 
 // The variable part packed and unpacked in place: zeros pack short and

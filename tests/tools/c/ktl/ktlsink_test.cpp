@@ -261,10 +261,10 @@ TEST_F(Sinks, TheDispatchPartIsADispatchStub) {
   ASSERT_TRUE(ktGetInterface(d, kIidGetBind, &bind));
   IKtObj* life = nullptr;
   ASSERT_TRUE(ktGetInterface(d, kIidLifeTime, &life));
-  const Row rows[] = {{kIidObj, primary},        {kIidMarshalObj, primary}, {kIidStub, primary},
-                      {kIidStubMt, primary},     {kIidDispObj, d},          {kIidDispObjEx, d},
-                      {kIidGetBind, bind},       {kIidLifeTime, life},      {kIidKtlWraper, nullptr},
-                      {kIidStream, nullptr},     {kIidMetaInfo, nullptr}};
+  const Row rows[] = {{kIidObj, primary},    {kIidMarshalObj, primary}, {kIidStub, primary},
+                      {kIidStubMt, primary}, {kIidDispObj, d},          {kIidDispObjEx, d},
+                      {kIidGetBind, bind},   {kIidLifeTime, life},      {kIidKtlWraper, nullptr},
+                      {kIidStream, nullptr}, {kIidMetaInfo, nullptr}};
   for (const Row& r : rows) {
     IKtObj* got = reinterpret_cast<IKtObj*>(1);
     EXPECT_EQ(ktGetInterface(d, r.id, &got), r.expected != nullptr) << r.id;
@@ -310,17 +310,15 @@ TEST_F(Sinks, BindingLookUpsAndCountsGoToTheRuntime) {
     int32_t answer;
     int forwardTo;  // the application slot recorded, 0 none
   };
-  const Row rows[] = {{6, 5, kKtNotSupported, 0},
-                      {6, 6, kKtNotSupported, 0},
-                      {7, 5, 0, 58},
-                      {13, 6, 0, 60}};
+  const Row rows[] = {
+      {6, 5, kKtNotSupported, 0}, {6, 6, kKtNotSupported, 0}, {7, 5, 0, 58}, {13, 6, 0, 60}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.version * 100 + r.slot);
     ktcomTestSetVersion(r.version);
     ktcomTestStats().forwards.clear();
-    const int32_t got = r.slot == 5 ? ktCall<int32_t>(bind, 5, intptr_t(1), intptr_t(2), intptr_t(3))
-                                    : ktCall<int32_t>(bind, 6, intptr_t(1), intptr_t(2),
-                                                      intptr_t(3), intptr_t(4));
+    const int32_t got =
+        r.slot == 5 ? ktCall<int32_t>(bind, 5, intptr_t(1), intptr_t(2), intptr_t(3))
+                    : ktCall<int32_t>(bind, 6, intptr_t(1), intptr_t(2), intptr_t(3), intptr_t(4));
     EXPECT_EQ(got, r.answer);
     if (!r.forwardTo) {
       EXPECT_TRUE(ktcomTestStats().forwards.empty());
