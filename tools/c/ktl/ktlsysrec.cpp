@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -464,7 +465,12 @@ void biViewFile() {
   if (req.fileName) ktlHostMsg(kMsgViewFile, &req);
 }
 
+// Without a target the run's output file is flushed.
 void biFlush() {
+  if (ktlParmCount() == 0) {
+    if (FILE* out = ktlThreadState()->printStream) std::fflush(out);
+    return;
+  }
   Target t(0);
   if (t.kind == kValTxtFileRef) itxtFlush(t.txt());
 }

@@ -467,6 +467,44 @@ namespace {
 // A host with a transaction manager: it runs the begin, commit and abort
 // of message 133 when it answers at all, each with the status the case
 // gives it; the record manager's own transaction then never starts.
+// Flush without a target flushes the run's output file; with a target of
+// another kind it does nothing.
+class KtlFlushOutput : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    BuiltinTest::SetUp();
+    ktlSysDbModule(st);
+    file = open_memstream(&bytes, &size);
+    ASSERT_NE(file, nullptr);
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      const int answer = inner ? inner(code, data) : 0;
+      if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->stream = file;
+      return answer;
+    };
+  }
+  void TearDown() override {
+    std::fclose(file);
+    std::free(bytes);
+    BuiltinTest::TearDown();
+  }
+  FILE* file = nullptr;
+  char* bytes = nullptr;
+  size_t size = 0;
+};
+
+TEST_F(KtlFlushOutput, WithoutATargetTheRunsOutputFileIsFlushed) {
+  const struct {
+    const char* script;
+    size_t visible;  // bytes the stream shows after the run
+  } rows[] = {{"Flush(5);", 0}, {"Flush(\"x\");", 0}, {"Flush();", 9}};
+  for (const auto& r : rows) {
+    ASSERT_GE(std::fputs("abc", file), 0);
+    EXPECT_EQ(run(r.script), "") << r.script;
+    EXPECT_EQ(size, r.visible) << r.script;
+  }
+}
+
 class KtlTrnManager : public ktltest::BuiltinTest {
  protected:
   struct Row {
