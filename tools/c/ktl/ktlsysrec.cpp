@@ -795,6 +795,17 @@ bool readImage(BtTable* t, void* object, int32_t kind) {
   return askImage(&req, 2, kind, object);
 }
 
+// A picture or list through the host, else an object's byte stream.
+bool pictureOrStream(BtTable* t, void* object, bool writing) {
+  if (const int32_t kind = imageKindOf(object))
+    return writing ? writeImage(t, object, kind) : readImage(t, object, kind);
+  IKtStream* s = ktlStreamTake(object);
+  if (!s) return false;
+  const bool ok = writing ? writeStream(t, s) : readStream(t, s);
+  ktRelease(s);
+  return ok;
+}
+
 bool writeBlobValue(BtTable* t, const ScriptValue* v) {
   if (v->type == kValObject) {
     if (ktlRecObjOf(v->p)) {
@@ -809,14 +820,7 @@ bool writeBlobValue(BtTable* t, const ScriptValue* v) {
       for (int32_t i = 0; i < count; ++i) all = writeTyped(t, ktlArrayElem(v->p, i)) && all;
       return all;
     }
-    const int32_t kind = imageKindOf(v->p);
-    if (kind) return writeImage(t, v->p, kind);
-    if (IKtStream* s = ktlStreamTake(v->p)) {
-      const bool ok = writeStream(t, s);
-      ktRelease(s);
-      return ok;
-    }
-    return false;
+    return pictureOrStream(t, v->p, true);
   }
   return writeTyped(t, v);
 }
@@ -842,14 +846,7 @@ bool readBlobInto(BtTable* t, ScriptValue* target) {
       }
       return last;
     }
-    const int32_t kind = imageKindOf(target->p);
-    if (kind) return readImage(t, target->p, kind);
-    if (IKtStream* s = ktlStreamTake(target->p)) {
-      const bool ok = readStream(t, s);
-      ktRelease(s);
-      return ok;
-    }
-    return false;
+    return pictureOrStream(t, target->p, false);
   }
   ScriptValue cell;
   ktlValInit(&cell);

@@ -871,6 +871,25 @@ TEST_F(KtlRecBlobs, RecordsAndClearing) {
   EXPECT_EQ(blobBytes(), "");
 }
 
+// Writes raw bytes as the blob of record N = 1 through the record-access
+// library.
+void putBlob(const kttest::TempDir& dir, const std::string& bytes) {
+  BtErrorInfo err{};
+  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1,
+                               0, &err, dir.path().c_str(), -1, nullptr);
+  ASSERT_NE(db, nullptr);
+  btSetBlobTypeRaw(db, 1);
+  BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(tblFetch(t, 6), 0);
+  ASSERT_EQ(BtOpenBlob(&t->table, 1), 0);
+  ASSERT_EQ(BtWriteBlob(&t->table, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+  ASSERT_EQ(BtCloseBlob(&t->table), 0);
+  ASSERT_EQ(tblWrite(t, 3, 0), 0);
+  tblClose(t);
+  btCloseDatabase(db);
+}
+
 // A blob whose lengths promise more than it holds reads false and grows
 // nothing: a text of 2^32 - 1 bytes, an array of a billion elements.
 TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
@@ -891,21 +910,7 @@ TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    BtErrorInfo err{};
-    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
-                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
-    ASSERT_NE(db, nullptr);
-    btSetBlobTypeRaw(db, 1);
-    BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(tblFetch(t, 6), 0);
-    ASSERT_EQ(BtOpenBlob(&t->table, 1), 0);
-    ASSERT_EQ(BtWriteBlob(&t->table, r.bytes.data(), int32_t(r.bytes.size())),
-              int32_t(r.bytes.size()));
-    ASSERT_EQ(BtCloseBlob(&t->table), 0);
-    ASSERT_EQ(tblWrite(t, 3, 0), 0);
-    tblClose(t);
-    btCloseDatabase(db);
+    putBlob(dir, r.bytes);
     std::string out;
     ASSERT_EQ(
         run(std::string("FILE f (doc) BLOB; Next(f); ") + r.target + "; PrintLn(ReadBlob(f, v));",
@@ -914,25 +919,6 @@ TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
         << out;
     EXPECT_EQ(out, "False\r\n");
   }
-}
-
-// Writes raw bytes as the blob of record N = 1 through the record-access
-// library.
-void putBlob(const kttest::TempDir& dir, const std::string& bytes) {
-  BtErrorInfo err{};
-  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1,
-                               0, &err, dir.path().c_str(), -1, nullptr);
-  ASSERT_NE(db, nullptr);
-  btSetBlobTypeRaw(db, 1);
-  BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
-  ASSERT_NE(t, nullptr);
-  ASSERT_EQ(tblFetch(t, 6), 0);
-  ASSERT_EQ(BtOpenBlob(&t->table, 1), 0);
-  ASSERT_EQ(BtWriteBlob(&t->table, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
-  ASSERT_EQ(BtCloseBlob(&t->table), 0);
-  ASSERT_EQ(tblWrite(t, 3, 0), 0);
-  tblClose(t);
-  btCloseDatabase(db);
 }
 
 // Byte streams, a script TStream and a KTCOM object's stream, go to the
