@@ -277,19 +277,13 @@ int32_t Sink::eventById(int32_t event) {
   return -1;
 }
 
-int32_t Sink::invoke(int32_t event, int32_t flags, IKtArgs* args, int32_t) {
+int32_t Sink::invoke(int32_t event, int32_t flags, IKtArgs* args, int32_t mode) {
   if (!enabled_) return kKtUnknownMember;
   StateSwitch on(state_);
   const int32_t member = eventById(event);
   IRCW* rcw = member == -1 ? nullptr : ktcomThreadRcw();
   if (!rcw) return kKtRefused;
-  // The handler's member through a wrapper stub of the handler.
-  IDispObj* stub = ktcomScriptStubNew(rcw, state_, handler_, nullptr);
-  if (!stub) return kKtRefused;
-  const int32_t code = ktInvoke(stub, member, flags, args, 0);
-  ktcomScriptStubDetach(stub);
-  ktRelease(stub);
-  return code;
+  return ktcomInvokeMember(member, flags, args, mode, rcw, handler_);
 }
 
 }  // namespace
