@@ -12,6 +12,7 @@
 #include "ktl/ktcom/ktcomobj.h"
 #include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktcom/ktcomsink.h"
+#include "ktl/ktlerror.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlhostsvc.h"
 #include "ktl/ktlobject.h"
@@ -28,10 +29,13 @@ int32_t method(void*, ScriptValue*) {
   heard.push_back(names[N]);
   return 0;
 }
+// A handler member that ends in a runtime error.
+int32_t boom(void*, ScriptValue*) { return ktlRaiseError(42, "boom"); }
 KtlMemberRec handlerMembers[] = {
     {"Btn_Click", -1, kMemberMethod, reinterpret_cast<void*>(method<0>), nullptr, 0, 0, 0, 0},
     {"OnPress", -1, kMemberMethod, reinterpret_cast<void*>(method<1>), nullptr, 0, 0, 0, 0},
     {"BTN_CHANGED", -1, kMemberMethod, reinterpret_cast<void*>(method<2>), nullptr, 0, 0, 0, 0},
+    {"Boom", -1, kMemberMethod, reinterpret_cast<void*>(boom), nullptr, 0, 0, 0, 0},
     {nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0},
 };
 KtlClassDesc handlerClass = {
@@ -187,6 +191,22 @@ TEST_F(Sinks, EventsReachSinkNamedMembersOrMappedOnes) {
   EXPECT_EQ(source->sink, nullptr);
   EXPECT_EQ(sink->source(), nullptr);
   EXPECT_EQ(fire(1), kKtUnknownMember);
+}
+
+// A handler's runtime error goes back to the source as a failure whose
+// code and text (the error's line) are in the KTCOM error information; the
+// sink stays usable.
+TEST_F(Sinks, AHandlersRuntimeErrorIsTheEventsAnswer) {
+  ASSERT_TRUE(sink->connect(wrapped, 0));
+  ASSERT_TRUE(sink->mapEvent(1, "Boom"));
+  const int32_t code = fire(1);
+  EXPECT_NE(code, 0);
+  const std::vector<std::string> errors = ktcomTestErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind(std::to_string(code) + ":10:error 42: ", 0), 0u);
+  EXPECT_NE(errors[0].find("boom"), std::string::npos);
+  EXPECT_EQ(fire(2), 0);
+  EXPECT_EQ(heard, (std::vector<std::string>{"BTN_CHANGED"}));
 }
 
 TEST_F(Sinks, NamesOfEventsAnswerTheirIdsWhileEnabled) {
