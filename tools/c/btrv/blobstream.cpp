@@ -31,6 +31,10 @@ uint32_t tellOf(const BtrvBlobState* b) {
   return b->bufferOffset + static_cast<uint32_t>(b->current - b->start);
 }
 
+uint32_t span(const BtrvBlobState* b) {
+  return static_cast<uint32_t>(b->window > 0 && b->window < b->capacity ? b->window : b->capacity);
+}
+
 void emptyBuffer(BtrvBlobState* b) {
   b->current = b->loadedEnd = b->start;
   b->needsFill = 1;
@@ -46,10 +50,9 @@ int32_t setKind(BtrvBlobState* b, BlobChunks& io, uint8_t kind) {
 
 int32_t load(BtrvBlobState* b, BlobChunks& io) {
   uint32_t got = 0;
-  const int32_t status =
-      io.get(dataStart(io) + b->bufferOffset, static_cast<uint32_t>(b->capacity), b->start, &got);
+  const int32_t status = io.get(dataStart(io) + b->bufferOffset, span(b), b->start, &got);
   b->current = b->start;
-  b->loadedEnd = b->start + (status == 0 ? std::min(got, uint32_t(b->capacity)) : 0);
+  b->loadedEnd = b->start + (status == 0 ? std::min(got, span(b)) : 0);
   b->needsFill = 0;
   return status;
 }
@@ -155,6 +158,18 @@ int32_t blobStreamRead(BtrvBlobState* b, BlobChunks& io, void* to, uint32_t leng
   auto* out = static_cast<unsigned char*>(to);
   uint32_t done = 0;
   while (done < length && tellOf(b) < blobSize(b)) {
+    if (b->current == b->loadedEnd && !b->dirty && length - done >= span(b)) {
+      // Straight into the caller's memory.
+      const uint32_t at = tellOf(b);
+      const uint32_t want = std::min(length - done, blobSize(b) - at);
+      uint32_t got = 0;
+      if (io.get(dataStart(io) + at, want, out + done, &got) != 0 || got == 0) break;
+      got = std::min(got, want);
+      b->bufferOffset = at + got;
+      emptyBuffer(b);
+      done += got;
+      continue;
+    }
     if (b->needsFill && (load(b, io) != 0 || b->loadedEnd == b->start)) break;
     const uint32_t avail =
         std::min(static_cast<uint32_t>(b->loadedEnd - b->current), blobSize(b) - tellOf(b));
@@ -174,9 +189,23 @@ int32_t blobStreamWrite(BtrvBlobState* b, BlobChunks& io, const void* from, uint
   if (!isOpen(b)) return kBlobRefused;
   if (!writing(b)) return 0;
   const auto* in = static_cast<const unsigned char*>(from);
-  unsigned char* const areaEnd = b->start + b->capacity;
+  unsigned char* const areaEnd = b->start + span(b);
   uint32_t done = 0;
   while (done < length) {
+    if (!b->dirty && length - done >= span(b)) {
+      // Straight from the caller's memory; buffered bytes past the
+      // position are stale after it.
+      const uint32_t at = tellOf(b);
+      const uint32_t n = length - done;
+      if (setKind(b, io, kBtrvBlobBeingWritten) != 0 ||
+          io.put(dataStart(io) + at, n, in + done) != 0)
+        break;
+      b->bufferOffset = at + n;
+      emptyBuffer(b);
+      done += n;
+      setBlobSize(b, std::max(blobSize(b), b->bufferOffset));
+      continue;
+    }
     if (b->needsFill) {
       if (b->mode == kBtrvBlobWrite) {
         b->needsFill = 0;
@@ -229,6 +258,21 @@ int32_t blobStreamSetType(BtrvBlobState* b, uint8_t type) {
   b->header[5] = type;
   return 0;
 }
+
+int32_t blobStreamSetWindow(BtrvBlobState* b, BlobChunks& io, int32_t size) {
+  int32_t status = 0;
+  if (isOpen(b)) {
+    const uint32_t at = tellOf(b);
+    if (b->dirty) status = flush(b, io);
+    if (status != 0) return status;
+    b->bufferOffset = at;
+    emptyBuffer(b);
+  }
+  b->window = size <= 0 || size >= b->capacity ? 0 : size;
+  return 0;
+}
+
+int32_t blobStreamWindow(const BtrvBlobState* b) { return static_cast<int32_t>(span(b)); }
 
 int32_t blobStreamTruncate(BtrvBlobState* b, BlobChunks& io) {
   if (!writing(b)) return kBlobRefused;

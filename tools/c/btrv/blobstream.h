@@ -17,6 +17,12 @@
 // stream position and is for writing streams.  Close writes what is left and
 // makes the blob complete.
 //
+// The window is how much of the tail area one chunk moves (all of it unless
+// set smaller); the record buffer stays whole.  A read or write of at least
+// a window's bytes with nothing pending in the buffer goes straight between
+// the caller's memory and the record in one chunk, so a small window keeps
+// the tail area's bytes without making transfers byte-sized.
+//
 // Results: read and write the bytes moved (short when a chunk operation
 // fails); the others 0 or the failed chunk operation's status; a bad mode
 // or a tail area without room,
@@ -45,6 +51,7 @@ struct BtrvBlobState {
   uint32_t bufferOffset;  // blob offset of start
   uint8_t dirty;
   uint8_t needsFill;  // the tail area must be loaded before use
+  int32_t window;     // bytes of the tail area a chunk moves; 0: all of it
 };
 
 // The chunk operations of one record holder, with offsets from the start of
@@ -89,4 +96,9 @@ int32_t blobStreamSeek(BtrvBlobState* b, BlobChunks& io, uint32_t to);
 int32_t blobStreamTell(const BtrvBlobState* b, uint32_t* position);
 int32_t blobStreamSize(const BtrvBlobState* b, uint32_t* size);
 int32_t blobStreamSetType(BtrvBlobState* b, uint8_t type);
+// Sets the window (at most the tail area, at least 1 byte; 0 or less: all
+// of it).  An open stream first writes what it holds pending and keeps its
+// position; the status of that write, else 0.
+int32_t blobStreamSetWindow(BtrvBlobState* b, BlobChunks& io, int32_t size);
+int32_t blobStreamWindow(const BtrvBlobState* b);
 int32_t blobStreamTruncate(BtrvBlobState* b, BlobChunks& io);

@@ -63,6 +63,9 @@ struct HostImageReq {
 };
 #pragma pack(pop)
 inline constexpr int kMsgHostImage = 189;
+// The image kinds of the request: a TImage and a TImageList.
+inline constexpr int32_t kHostImagePicture = 100;
+inline constexpr int32_t kHostImageList = 200;
 // The record of host message 35: show a table (kind 0) of a dictionary
 // (its name, else the dictionary directory) or a text file (kind 1).
 struct HostViewFileReq {

@@ -591,6 +591,18 @@ IKtStream* ktlStreamOfObject(void* script) {
   return d ? static_cast<const StreamData*>(d)->stream : nullptr;
 }
 
+IKtStream* ktlStreamTake(void* script) {
+  if (!script) return nullptr;
+  if (IKtStream* s = ktlStreamOfObject(script)) {
+    ktAddRef(s);
+    return s;
+  }
+  IKtStream* s = nullptr;
+  if (IKtObj* k = strmKtcomObj(script))
+    if (ktGetInterface(k, kIidStream, &s) && s) return s;
+  return nullptr;
+}
+
 IKtStream* ktlStreamOpen(const char* path, int32_t mode, bool raw, ScriptValue* name) {
   const bool hadRcw = ktcomThreadRcw() != nullptr;
   IKtStream* made = nullptr;

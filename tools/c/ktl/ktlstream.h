@@ -58,6 +58,9 @@ IKtObj* strmKtcomObj(void* script);
 
 // The stream of a TStream object, not counted; null for any other object.
 IKtStream* ktlStreamOfObject(void* script);
+// The byte stream behind a script object, counted: a TStream's, or the
+// IKtStream (interface 8) of a KTCOM wrapper's object; null for others.
+IKtStream* ktlStreamTake(void* script);
 
 // A script stream's KTCOM stream: ktcomCreateStream for the file (null:
 // a memory stream), its name ("MemStream" for memory) into the cell; null

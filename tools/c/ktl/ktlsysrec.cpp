@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,10 +25,12 @@
 #include "ktl/ktldata.h"
 #include "ktl/ktldecl.h"
 #include "ktl/ktlerror.h"
+#include "ktl/ktlextclass.h"
 #include "ktl/ktlhostmsg.h"
 #include "ktl/ktlnumbridge.h"
 #include "ktl/ktlrecobj.h"
 #include "ktl/ktlstate.h"
+#include "ktl/ktlstream.h"
 #include "ktl/ktlvalimpl.h"
 
 namespace {
@@ -94,10 +97,14 @@ struct Target {
   ibfRaise(kErrDbOp, text);
 }
 
-// Moves and writes start with the blob stream of the current record
+// Moves and writes start with the blob stream's window at one byte (its
+// transfers then go straight between the script and the record, leaving
+// the buffer's variable part alone) and the stream of the current record
 // closed, its pending bytes written.
 void closeBlob(BtStrucTable* t) {
-  const int32_t status = btBlobClose(&t->table);
+  int32_t status = btBlobSetBuffSize(&t->table, 1);
+  if (status == kBlobRefused) status = 0;  // no stream
+  if (status == 0) status = btBlobClose(&t->table);
   altDbRaisePending();
   if (status != 0) statusError(&t->table, status);
 }
@@ -458,7 +465,12 @@ void biViewFile() {
   if (req.fileName) ktlHostMsg(kMsgViewFile, &req);
 }
 
+// Without a target the run's output file is flushed.
 void biFlush() {
+  if (ktlParmCount() == 0) {
+    if (FILE* out = ktlThreadState()->printStream) std::fflush(out);
+    return;
+  }
   Target t(0);
   if (t.kind == kValTxtFileRef) itxtFlush(t.txt());
 }
@@ -571,8 +583,10 @@ void biGetMemAddrFrom() {
 }
 
 // Blobs: a typed value is its type byte and payload; an array its count
-// and elements; a record object its whole record.  Lengths and counts read
-// are checked against what the blob still holds before anything grows.
+// and elements; a record object its whole record; a byte stream its size
+// and bytes; a picture or list its stored form, which the host gives and
+// takes (message 189).  Lengths and counts read are checked against what
+// the blob still holds before anything grows.
 inline constexpr uint16_t kLongTextMark = 32767;
 
 bool blobOpen(BtTable* t, int32_t mode) {
@@ -690,6 +704,108 @@ bool readTyped(BtTable* t, ScriptValue* out) {
   return ok;
 }
 
+// Byte streams go as a 32-bit size and the bytes, from the stream's start,
+// in pieces.
+inline constexpr int32_t kBlobPiece = 4096;
+
+bool writeStream(BtTable* t, IKtStream* s) {
+  int32_t size = 0;
+  if (ktStrmSize(s, &size) != 0 || size < 0 || ktStrmSeek(s, 0, 0) != 0) return false;
+  if (!put(t, &size, 4)) return false;
+  char piece[kBlobPiece];
+  for (int32_t done = 0; done < size;) {
+    int32_t got = 0;
+    if (ktStrmRead(s, piece, std::min(kBlobPiece, size - done), &got) != 0 || got <= 0)
+      return false;
+    if (!put(t, piece, got)) return false;
+    done += got;
+  }
+  return true;
+}
+
+// The stream is sized to the size read (when the blob holds that many
+// bytes; a stream that cannot be resized, as a memory stream, keeps what
+// lies past them) and takes the bytes from its start.
+bool readStream(BtTable* t, IKtStream* s) {
+  int32_t size = 0;
+  if (!get(t, &size, 4) || size < 0 || size > blobLeft(t)) return false;
+  ktStrmSetSize(s, size);
+  if (ktStrmSeek(s, 0, 0) != 0) return false;
+  char piece[kBlobPiece];
+  for (int32_t done = 0; done < size;) {
+    const int32_t n = std::min(kBlobPiece, size - done);
+    int32_t put = 0;
+    if (!get(t, piece, n) || ktStrmWrite(s, piece, n, &put) != 0 || put != n) return false;
+    done += n;
+  }
+  return true;
+}
+
+// The picture kind of a TImage (100) or TImageList (200) object, else 0.
+int32_t imageKindOf(void* object) {
+  void* data = nullptr;
+  if (extObjStrucField("TImage", object, &data) && data) return kHostImagePicture;
+  if (extObjStrucField("TImageList", object, &data) && data) return kHostImageList;
+  return 0;
+}
+
+// One image request to the host: whether it was done for the kind.
+bool askImage(HostImageReq* req, int32_t operation, int32_t kind, void* object) {
+  req->operation = operation;
+  req->imageKind = kind;
+  req->object = object;
+  req->result = 0;
+  req->answerKind = 0;
+  ktlHostMsg(kMsgHostImage, req);
+  return req->result != 0 && req->answerKind == kind;
+}
+
+// The host gives the picture's stored form, which is written and handed
+// back.
+bool writeImage(BtTable* t, void* object, int32_t kind) {
+  HostImageReq req{};
+  if (!askImage(&req, 1, kind, object)) return false;
+  const bool ok = req.dataSize >= 0 && req.data && put(t, req.data, req.dataSize);
+  askImage(&req, 3, kind, object);
+  return ok;
+}
+
+// The host says how many bytes the picture starts with, and after seeing
+// them how many follow; both must be in the blob before anything is read.
+bool readImage(BtTable* t, void* object, int32_t kind) {
+  int32_t total = 0;
+  if (btBlobSize(t, &total) != 0 || total == 0) return false;
+  HostImageReq req{};
+  if (!askImage(&req, 4, kind, object)) return false;
+  const int32_t head = req.dataSize;
+  if (head <= 0 || head > blobLeft(t)) return false;
+  std::string bytes(size_t(head), '\0');
+  if (!get(t, bytes.data(), head)) return false;
+  req = HostImageReq{};
+  req.data = bytes.data();
+  req.dataSize = head;
+  if (!askImage(&req, 5, kind, object)) return false;
+  const int32_t more = req.dataSize;
+  if (more < 0 || more > blobLeft(t)) return false;
+  bytes.resize(size_t(head) + size_t(more));
+  if (more > 0 && !get(t, bytes.data() + head, more)) return false;
+  req = HostImageReq{};
+  req.data = bytes.data();
+  req.dataSize = int32_t(bytes.size());
+  return askImage(&req, 2, kind, object);
+}
+
+// A picture or list through the host, else an object's byte stream.
+bool pictureOrStream(BtTable* t, void* object, bool writing) {
+  if (const int32_t kind = imageKindOf(object))
+    return writing ? writeImage(t, object, kind) : readImage(t, object, kind);
+  IKtStream* s = ktlStreamTake(object);
+  if (!s) return false;
+  const bool ok = writing ? writeStream(t, s) : readStream(t, s);
+  ktRelease(s);
+  return ok;
+}
+
 bool writeBlobValue(BtTable* t, const ScriptValue* v) {
   if (v->type == kValObject) {
     if (ktlRecObjOf(v->p)) {
@@ -704,7 +820,7 @@ bool writeBlobValue(BtTable* t, const ScriptValue* v) {
       for (int32_t i = 0; i < count; ++i) all = writeTyped(t, ktlArrayElem(v->p, i)) && all;
       return all;
     }
-    return false;  // byte streams and images have no provider here
+    return pictureOrStream(t, v->p, true);
   }
   return writeTyped(t, v);
 }
@@ -730,7 +846,7 @@ bool readBlobInto(BtTable* t, ScriptValue* target) {
       }
       return last;
     }
-    return false;
+    return pictureOrStream(t, target->p, false);
   }
   ScriptValue cell;
   ktlValInit(&cell);

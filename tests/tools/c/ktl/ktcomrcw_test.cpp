@@ -185,7 +185,7 @@ TEST_F(ThreadRcw, TheModulesProviderTableIsFoundByItsTag) {
   ktRelease(object);
   EXPECT_EQ(t->errorObject(nullptr), nullptr);
   // The sink entries make a disabled sink over the environment and end it.
-  void* sink = t->sinkCreate(st, nullptr, "s");
+  void* sink = t->sinkCreate(nullptr, "s");
   EXPECT_NE(sink, nullptr);
   t->sinkDelete(sink);
   EXPECT_EQ(ktcomTestStats().liveObjects, 0);

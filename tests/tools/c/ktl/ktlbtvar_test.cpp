@@ -216,6 +216,7 @@ class KtlBtVarRun : public testing::Test {
   int run(const std::string& script, std::string* out, bool withDict = true) {
     kttest::writeFile(dir.file("t.mac"), script);
     std::vector<std::string> argv = {kttest::testBinDir() + "/ktlrun"};
+    argv.insert(argv.end(), runOptions.begin(), runOptions.end());
     if (withDict) argv.insert(argv.end(), {"--set", "1=bank", "--set", "2=" + dir.path()});
     argv.push_back(dir.file("t.mac"));
     return kttest::runProgram(argv, out, dir.path());
@@ -242,6 +243,8 @@ class KtlBtVarRun : public testing::Test {
     btCloseDatabase(db);
   }
   kttest::TempDir dir;
+  // Options given to ktlrun before the script.
+  std::vector<std::string> runOptions;
 };
 
 TEST_F(KtlBtVarRun, RecordFieldsByNameAndNumber) {
@@ -464,6 +467,44 @@ namespace {
 // A host with a transaction manager: it runs the begin, commit and abort
 // of message 133 when it answers at all, each with the status the case
 // gives it; the record manager's own transaction then never starts.
+// Flush without a target flushes the run's output file; with a target of
+// another kind it does nothing.
+class KtlFlushOutput : public ktltest::BuiltinTest {
+ protected:
+  void SetUp() override {
+    BuiltinTest::SetUp();
+    ktlSysDbModule(st);
+    file = open_memstream(&bytes, &size);
+    ASSERT_NE(file, nullptr);
+    auto inner = host.onMessage;
+    host.onMessage = [inner, this](int code, void* data) {
+      const int answer = inner ? inner(code, data) : 0;
+      if (code == kMsgPrintSetup) static_cast<KtlPrintSetup*>(data)->stream = file;
+      return answer;
+    };
+  }
+  void TearDown() override {
+    std::fclose(file);
+    std::free(bytes);
+    BuiltinTest::TearDown();
+  }
+  FILE* file = nullptr;
+  char* bytes = nullptr;
+  size_t size = 0;
+};
+
+TEST_F(KtlFlushOutput, WithoutATargetTheRunsOutputFileIsFlushed) {
+  const struct {
+    const char* script;
+    size_t visible;  // bytes the stream shows after the run
+  } rows[] = {{"Flush(5);", 0}, {"Flush(\"x\");", 0}, {"Flush();", 9}};
+  for (const auto& r : rows) {
+    ASSERT_GE(std::fputs("abc", file), 0);
+    EXPECT_EQ(run(r.script), "") << r.script;
+    EXPECT_EQ(size, r.visible) << r.script;
+  }
+}
+
 class KtlTrnManager : public ktltest::BuiltinTest {
  protected:
   struct Row {
@@ -830,6 +871,25 @@ TEST_F(KtlRecBlobs, RecordsAndClearing) {
   EXPECT_EQ(blobBytes(), "");
 }
 
+// Writes raw bytes as the blob of record N = 1 through the record-access
+// library.
+void putBlob(const kttest::TempDir& dir, const std::string& bytes) {
+  BtErrorInfo err{};
+  BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1,
+                               0, &err, dir.path().c_str(), -1, nullptr);
+  ASSERT_NE(db, nullptr);
+  btSetBlobTypeRaw(db, 1);
+  BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(tblFetch(t, 6), 0);
+  ASSERT_EQ(BtOpenBlob(&t->table, 1), 0);
+  ASSERT_EQ(BtWriteBlob(&t->table, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+  ASSERT_EQ(BtCloseBlob(&t->table), 0);
+  ASSERT_EQ(tblWrite(t, 3, 0), 0);
+  tblClose(t);
+  btCloseDatabase(db);
+}
+
 // A blob whose lengths promise more than it holds reads false and grows
 // nothing: a text of 2^32 - 1 bytes, an array of a billion elements.
 TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
@@ -850,21 +910,7 @@ TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    BtErrorInfo err{};
-    BtDatabase* db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr,
-                                 1, 0, &err, dir.path().c_str(), -1, nullptr);
-    ASSERT_NE(db, nullptr);
-    btSetBlobTypeRaw(db, 1);
-    BtStrucTable* t = tblOpen(db, "doc", 0, 0, nullptr);
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(tblFetch(t, 6), 0);
-    ASSERT_EQ(BtOpenBlob(&t->table, 1), 0);
-    ASSERT_EQ(BtWriteBlob(&t->table, r.bytes.data(), int32_t(r.bytes.size())),
-              int32_t(r.bytes.size()));
-    ASSERT_EQ(BtCloseBlob(&t->table), 0);
-    ASSERT_EQ(tblWrite(t, 3, 0), 0);
-    tblClose(t);
-    btCloseDatabase(db);
+    putBlob(dir, r.bytes);
     std::string out;
     ASSERT_EQ(
         run(std::string("FILE f (doc) BLOB; Next(f); ") + r.target + "; PrintLn(ReadBlob(f, v));",
@@ -873,6 +919,214 @@ TEST_F(KtlRecBlobs, LengthsBeyondTheBlobReadFalse) {
         << out;
     EXPECT_EQ(out, "False\r\n");
   }
+}
+
+// Byte streams, a script TStream and a KTCOM object's stream, go to the
+// blob as a 32-bit size and their bytes (from the stream's start) and come
+// back into streams resized to them.
+TEST_F(KtlRecBlobs, ByteStreamsGoAsTheirSizeAndBytes) {
+  runOptions = {"--ktcom-test"};
+  std::string out;
+  // The runtime's report after the run is left out.
+  auto printed = [&out] { return out.substr(0, out.find("KTCOM:")); };
+  ASSERT_EQ(run("FILE f (doc) NORMAL BLOB; Next(f);\n"
+                "VAR m = TStream(); m.Write(\"hello\", V_STRING, 5); PrintLn(WriteBlob(f, m));\n"
+                "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\");\n"
+                "PrintLn(WriteBlob(f, o.MakeStream(\"AB\"))); PrintLn(Update(f));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(printed(), "True\r\nTrue\r\nTrue\r\n");
+  EXPECT_EQ(blobBytes(), std::string("\x05\0\0\0hello\x02\0\0\0AB", 15));
+  ASSERT_EQ(
+      run("FILE f (doc) BLOB; Next(f);\n"
+          "VAR n = TStream(); n.Write(\"zzzzzzzz\", V_STRING, 8);\n"
+          "PrintLn(ReadBlob(f, n)); PrintLn(n.GetSize());\n"
+          "n.SetPos(0); VAR s; n.Read(s, V_STRING, 8); PrintLn(s);\n"
+          "VAR o = CreateObject(\"ktcomtest\", \"TTestObj\"); VAR k = o.MakeStream(\"xyz\");\n"
+          "PrintLn(ReadBlob(f, k)); PrintLn(o.StreamText(k));\n"
+          "PrintLn(ReadBlob(f, n)); PrintLn(n.GetSize());\n",
+          &out),
+      0)
+      << out;
+  // A memory stream cannot be resized: the bytes go over its start.
+  EXPECT_EQ(printed(), "True\r\n8\r\nhellozzz\r\nTrue\r\n4142\r\nFalse\r\n8\r\n");
+  // A size past what the blob holds reads false and leaves the stream.
+  const std::string rows[] = {std::string("\xff\xff\xff\x7f"
+                                          "ab",
+                                          6),
+                              std::string("\x03\0\0\0"
+                                          "ab",
+                                          6),
+                              std::string("\x03\0", 2)};
+  for (const std::string& bytes : rows) {
+    putBlob(dir, bytes);
+    ASSERT_EQ(run("FILE f (doc) BLOB; Next(f); VAR n = TStream(); n.Write(\"zz\", V_STRING, 2);\n"
+                  "PrintLn(ReadBlob(f, n)); PrintLn(n.GetSize());\n",
+                  &out),
+              0)
+        << out;
+    EXPECT_EQ(printed(), "False\r\n2\r\n");
+  }
+}
+
+// Pictures and lists go to the blob in their stored form through the
+// host's image requests, and come back whole; a blob whose header breaks
+// the limits, names another kind or holds less than it claims reads false
+// and leaves the object as it was.
+TEST_F(KtlRecBlobs, PicturesGoInTheirStoredForm) {
+  runOptions = {"--ktcom-test"};
+  kttest::writeFile(dir.file("pic.bmp"), "hello");
+  std::string out;
+  auto printed = [&out] { return out.substr(0, out.find("KTCOM:")); };
+  ASSERT_EQ(run("IMPORT ktmedia; FILE f (doc) NORMAL BLOB; Next(f);\n"
+                "VAR i = TImage(\"pic.bmp\"); PrintLn(WriteBlob(f, i));\n"
+                "VAR l = TImageList(); l.Add(\"pic.bmp\"); l.Add(i); PrintLn(WriteBlob(f, l));\n"
+                "PrintLn(WriteBlob(f, TImage())); PrintLn(Update(f));\n",
+                &out),
+            0)
+      << out;
+  EXPECT_EQ(printed(), "True\r\nTrue\r\nTrue\r\nTrue\r\n");
+  const std::string b = blobBytes();
+  ASSERT_EQ(b.size(), 305u + 16 + 2 * 305 + 300);
+  EXPECT_EQ(le(b, 0, 4), 1u);
+  EXPECT_EQ(le(b, 4, 2), 100u);
+  EXPECT_EQ(le(b, 6, 2), 300u);
+  EXPECT_EQ(le(b, 8, 4), 5u);
+  EXPECT_EQ(b.substr(12, 8), std::string("pic.bmp\0", 8));
+  EXPECT_EQ(b.substr(300, 5), "hello");
+  // The list: count 2, current 1, total 610, then both pictures.
+  EXPECT_EQ(b.substr(305, 16), std::string("\x01\0\0\0\xc8\0\x10\0\x02\0\x01\0\x62\x02\0\0", 16));
+  EXPECT_EQ(b.substr(321 + 300, 5), "hello");
+  EXPECT_EQ(b.substr(321 + 305 + 300, 5), "hello");
+  EXPECT_EQ(le(b, 321 + 610 + 8, 4), 0u);
+  ASSERT_EQ(
+      run("IMPORT ktmedia; FILE f (doc) BLOB; Next(f);\n"
+          "VAR j = TImage(); PrintLn(ReadBlob(f, j)); PrintLn(j.Name, \" \", j.Size);\n"
+          "VAR m = TImageList(); PrintLn(ReadBlob(f, m)); PrintLn(m.Count); PrintLn(m.Pos());\n"
+          "VAR e = TImage(\"pic.bmp\"); PrintLn(ReadBlob(f, e)); PrintLn(e.Size);\n"
+          "PrintLn(ReadBlob(f, e)); PrintLn(e.Size);\n",
+          &out),
+      0)
+      << out;
+  EXPECT_EQ(printed(), "True\r\npic.bmp 5\r\nTrue\r\n2\r\n1\r\nTrue\r\n0\r\nFalse\r\n0\r\n");
+  // Damaged blobs, each read into a picture and into a list holding one.
+  auto picture = [](uint32_t dataSize, const std::string& data) {
+    std::string h("\x01\0\0\0\x64\0\x2c\x01", 8);
+    for (int i = 0; i < 4; ++i) h += char(dataSize >> (8 * i));
+    return h + std::string(288, '\0') + data;
+  };
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* listRead;  // the list's ReadBlob and Count
+  };
+  const Row rows[] = {
+      {"2,000,000,000 data bytes", picture(2000000000u, "hello"), "False\r\n1"},
+      {"more than the blob holds", picture(6, "hello"), "False\r\n1"},
+      {"short of a header", picture(5, "hello").substr(0, 100), "False\r\n1"},
+      {"a list, not a picture",
+       std::string("\x01\0\0\0\xc8\0\x10\0\x01\0\0\0\x31\x01\0\0", 16) + picture(5, "hello"),
+       "True\r\n1"},
+      {"a list of 60000 pictures",
+       std::string("\x01\0\0\0\xc8\0\x10\0\x60\xea\0\0\x31\x01\0\0", 16), "False\r\n1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    putBlob(dir, r.bytes);
+    ASSERT_EQ(run("IMPORT ktmedia; FILE f (doc) BLOB; Next(f);\n"
+                  "VAR i = TImage(\"pic.bmp\"); PrintLn(ReadBlob(f, i)); PrintLn(i.Size);\n"
+                  "RewindBlob(f); VAR l = TImageList(); l.Add(i); PrintLn(ReadBlob(f, l));\n"
+                  "PrintLn(l.Count);\n",
+                  &out),
+              0)
+        << out;
+    EXPECT_EQ(printed(), std::string("False\r\n5\r\n") + r.listRead + "\r\n");
+  }
+}
+
+// Every move and write starts the blob stream's window at one byte (the
+// record buffer keeps its size) and closes the stream, writing what it
+// held pending.
+class KtlRecBlobWindow : public ktltest::RunTest {
+ public:
+  void setN(int32_t n) { std::memcpy(t->table.record, &n, 4); }
+  BtStrucTable* t = nullptr;
+
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    useRecordManager();
+    writeDictionary(dir, "bank",
+                    "struct doc flags=1 varlen=4096 blob=1\nfield N 1 4\nsegment N INTEGER\n");
+    BtErrorInfo err{};
+    db = bshLoginEx4(dir.file("bank.dbt").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0, &err,
+                     dir.path().c_str(), -1, nullptr);
+    ASSERT_NE(db, nullptr);
+    btSetBlobTypeRaw(db, 1);
+    ASSERT_EQ(bshCreateFile(db, "doc", nullptr), 0);
+    t = tblOpen(db, "doc", 0, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->table.blob, nullptr);
+    for (int32_t n : {1, 2, 3}) {
+      std::memcpy(t->table.record, &n, 4);
+      ASSERT_EQ(tblWrite(t, 2, 0), 0);
+    }
+  }
+  void TearDown() override {
+    if (t) tblClose(t);
+    if (db) btCloseDatabase(db);
+    RunTest::TearDown();
+  }
+  kttest::TempDir dir;
+  BtDatabase* db = nullptr;
+};
+
+TEST_F(KtlRecBlobWindow, MovesAndWritesStartAtAOneByteWindow) {
+  const int32_t room = t->table.recordSize - t->table.fixedLen;
+  struct Row {
+    const char* what;
+    bool (*op)(KtlRecBlobWindow*);
+  };
+  const Row rows[] = {
+      {"prev", [](KtlRecBlobWindow* f) { return ibfRecNext(f->t, true); }},
+      {"next", [](KtlRecBlobWindow* f) { return ibfRecNext(f->t, false); }},
+      {"direct", [](KtlRecBlobWindow* f) { return ibfRecGetDirect(f->t, ibfRecGetPos(f->t)); }},
+      {"equal",
+       [](KtlRecBlobWindow* f) {
+         f->setN(2);
+         return ibfRecGetByKey(f->t, 5, 99);
+       }},
+      {"update", [](KtlRecBlobWindow* f) { return ibfRecWrite(f->t, true, 0, true); }},
+      {"insert",
+       [](KtlRecBlobWindow* f) {
+         f->setN(7);
+         return ibfRecWrite(f->t, false, 0, true);
+       }},
+      {"delete", [](KtlRecBlobWindow* f) { return ibfRecDelete(f->t, true); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(btBlobSetBuffSize(&t->table, 0), 0);
+    ASSERT_EQ(blobStreamWindow(t->table.blob), room);
+    EXPECT_TRUE(r.op(this));
+    EXPECT_EQ(blobStreamWindow(t->table.blob), 1);
+    EXPECT_EQ(t->table.recordSize, t->table.fixedLen + room);
+    EXPECT_EQ(t->table.blob->mode, kBtrvBlobClosed);
+  }
+  // Bytes pending in an open stream reach the record before the move.
+  setN(1);
+  ASSERT_TRUE(ibfRecGetByKey(t, 5, 99));
+  ASSERT_EQ(btBlobSetBuffSize(&t->table, 0), 0);
+  ASSERT_EQ(btBlobOpen(&t->table, kBtrvBlobWrite), 0);
+  ASSERT_EQ(btBlobWrite(&t->table, "pending", 7), 7);
+  ASSERT_TRUE(ibfRecNext(t, false));
+  setN(1);
+  ASSERT_TRUE(ibfRecGetByKey(t, 5, 99));
+  ASSERT_EQ(btBlobOpen(&t->table, kBtrvBlobRead), 0);
+  char back[16] = {};
+  EXPECT_EQ(btBlobRead(&t->table, back, sizeof back), 7);
+  EXPECT_STREQ(back, "pending");
 }
 
 // The variable part packed and unpacked in place: zeros pack short and

@@ -15,6 +15,7 @@
 #include "ktl/ktlnumbridge.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktcom/ktcomrcw.h"
+#include "ktl/media/ktimghost.h"
 #include "ktl/media/ktlmedia.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlsysfiles.h"
@@ -183,6 +184,8 @@ int ktlTestHost(int code, void* data, void*) {
       ktcomRcwModule(ktlThreadState());
       ktlMediaModule(ktlThreadState());
       return 0;
+    case kMsgHostImage:
+      return imageHostAnswer(static_cast<HostImageReq*>(data));
     case kMsgHostSettings:
       *static_cast<KtlHostSettings*>(data) = settings;
       return 1;

@@ -19,6 +19,8 @@
 //        marker set; 0, or 1 at the end of the input (cancelled)
 //   20   the program run from its argument vector (extAppRunLocal on this
 //        terminal, waited for); its exit code stored; 1
+//   189  image requests of the blob procedures, answered from the picture
+//        classes (imageHostAnswer, ktl/media/ktimghost.h)
 //   66-69, 127, 166, 167  with lbrList, the structure libraries of the
 //        list ktlLbrListLoad read (ktllbrlist.h)
 // and 0 to everything else.  With traceMsgs each message first writes

@@ -113,3 +113,10 @@ int32_t btBlobTruncate(BtTable* t) {
   TableChunks io(t);
   return blobStreamTruncate(b, io);
 }
+
+int32_t btBlobSetBuffSize(BtTable* t, int32_t size) {
+  BtBlobState* b = stream(t);
+  if (!b) return kRefused;
+  TableChunks io(t);
+  return blobStreamSetWindow(b, io, size);
+}

@@ -42,6 +42,14 @@
 // failure; seek, tell, size, attribute and truncate 0 or the status, -1
 // without a stream, when it is closed, in write mode (seek) or beyond the
 // size (seek).
+//
+// btBlobSetBuffSize is the per-table form of btSetBlobBuffSize: how many
+// bytes of the table's variable-part room the blob stream moves in one
+// chunk (at most the room the table was opened with, at least 1; 0 or
+// less: the whole room).  The record buffer keeps its size, so a record
+// read or written never loses bytes to it; an open stream first writes its
+// pending bytes and keeps its position.  0, the status of that write, or -1
+// without a stream.
 #pragma once
 
 #include <cstdint>
@@ -125,3 +133,4 @@ int32_t btBlobTell(BtTable* table, int32_t* offset);
 int32_t btBlobSize(BtTable* table, int32_t* size);
 int32_t btBlobSetAttr(BtTable* table, uint8_t attr);
 int32_t btBlobTruncate(BtTable* table);
+int32_t btBlobSetBuffSize(BtTable* table, int32_t size);

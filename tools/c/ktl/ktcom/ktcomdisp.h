@@ -48,7 +48,7 @@ class TDispStubImpl : public IStubImpl {
   virtual int32_t idOfName(const char* name, int32_t* id);
   virtual int32_t metaInfo(int32_t mask, IMetaInfo** out);
   virtual int32_t idOfNameEx(const char* name, int32_t* id, intptr_t* extra);
-  int32_t reserved(intptr_t word);
+  virtual int32_t reserved(intptr_t word);
   int32_t bindLookup(intptr_t a, intptr_t b, intptr_t c);
   int32_t bindLookup2(intptr_t a, intptr_t b, intptr_t c, intptr_t d);
 

@@ -1221,8 +1221,9 @@ int32_t htTransferError() {
   IRCW* rcw = ktcomThreadRcw();
   return rcw ? ktcomTransferError(ktEnv(rcw)) : kKtRefused;
 }
-void* htSinkCreate(ScriptThreadState* state, void* handler, const char* name) {
-  return sinkCreate(state, handler, name);
+// Sinks of the calling thread's state.
+void* htSinkCreate(void* handler, const char* name) {
+  return sinkCreate(ktlThreadState(), handler, name);
 }
 void htSinkDelete(void* sink) { sinkDelete(static_cast<TRCWSinkObj*>(sink)); }
 int32_t htIsWrapper(void* script) { return isWrapper(script) ? 1 : 0; }

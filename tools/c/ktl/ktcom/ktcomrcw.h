@@ -49,8 +49,9 @@
 // The module's provider table (message 84 finds it by the tag "rcw"):
 // the version 3, the tag, ktcomSetError, ktcomRaise with error 42, the
 // interpreter's runtime error moved into the KTCOM error information (its
-// code), a TKtComErr from an outside error object, the making and ending
-// of event sinks (none are made here: null), and whether a script object
+// code), a TKtComErr from an outside error object, the making of an event
+// sink for the calling thread's state (sinkCreate: null without an
+// environment) and its ending (sinkDelete), and whether a script object
 // is a KTCOM wrapper (1 or 0).
 //
 // ktcomRcwModule makes the internal module "RCW" for the state once
@@ -72,7 +73,7 @@ struct KtlRcwHostTable {
   int32_t (*raise)(const char* text, int32_t code);
   int32_t (*transferError)();
   void* (*errorObject)(IKtObj* error);
-  void* (*sinkCreate)(ScriptThreadState* state, void* handler, const char* name);
+  void* (*sinkCreate)(void* handler, const char* name);
   void (*sinkDelete)(void* sink);
   int32_t (*isWrapper)(void* script);
 };

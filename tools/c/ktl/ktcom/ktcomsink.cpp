@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ktl/ktcom/ktcomdisp.h"
 #include "ktl/ktcom/ktcomobj.h"
 #include "ktl/ktcom/ktcomrcw.h"
 #include "ktl/ktcom/ktcomwrap.h"
@@ -18,26 +19,30 @@ namespace {
 
 class Sink;
 
-// The dispatch part the source calls.
-class SinkDisp : public TKtObjBase {
+const int32_t kNoSinkMembers[] = {0, -1};
+const int32_t* sinkMembers() { return kNoSinkMembers; }
+const KtDispClassInfo kSinkInfo = {TDispStubImpl::dispStubInfo, sinkMembers, "TSinkImpl"};
+
+// The dispatch part the source calls: a dispatch stub (its IDispCallBack
+// and IGetBind as every dispatch stub's) that dispatches events itself.
+class TSinkImpl : public TDispStubImpl {
  public:
-  explicit SinkDisp(KtComEnv* env);
-  IKtObj* findInterface(KtIid id) override {
-    if (id == kIidObj || id == kIidDispObj || id == kIidDispObjEx) return primary();
-    return id == kIidLifeTime ? life_.part() : nullptr;
-  }
-  ILifeTime* lifeTime() override { return life_.part(); }
+  explicit TSinkImpl(KtComEnv* env) : TDispStubImpl(env) {}
   const char* className() const override { return "TSinkImpl"; }
-  void deletingDestructor(int flags) override {
-    if (life_.owner()) life_.finalNotify();
-    TKtObjBase::deletingDestructor(flags);
+  const KtDispClassInfo* classInfo() const override { return &kSinkInfo; }
+  int32_t invoke(int32_t id, int32_t flags, IKtArgs* args, int32_t mode) override;
+  int32_t idOfName(const char* name, int32_t* id) override {
+    intptr_t scratch = 0;
+    return idOfNameEx(name, id, &scratch);
   }
-  TKtLifeTime& life() { return life_; }
+  int32_t metaInfo(int32_t, IMetaInfo** out) override {
+    if (out) *out = nullptr;
+    return kKtNotSupported;
+  }
+  int32_t idOfNameEx(const char* name, int32_t* id, intptr_t* level) override;
+  int32_t reserved(intptr_t) override { return kKtNotSupported; }
 
   Sink* sink = nullptr;
-
- private:
-  TKtLifeTime life_;
 };
 
 // Runs under the sink's state for its life.
@@ -60,7 +65,10 @@ struct MapEntry {
 class Sink final : public TRCWSinkObj {
  public:
   Sink(ScriptThreadState* st, void* handler, const char* name, KtComEnv* env);
-  ~Sink() override;
+  ~Sink();
+  void destroy(int32_t flags) override {
+    if (flags & 1) delete this;
+  }
   bool connect(void* source, int32_t extra) override;
   void disconnect() override;
   const char* name() const override { return name_.c_str(); }
@@ -75,7 +83,7 @@ class Sink final : public TRCWSinkObj {
   int32_t eventById(int32_t event);
   int32_t invoke(int32_t event, int32_t flags, IKtArgs* args, int32_t mode);
   bool enabled() const { return enabled_; }
-  IDispObj* disp() { return disp_->primary(); }
+  IDispObj* disp() { return disp_->dispPart(); }
 
  private:
   IMetaInfo* meta();
@@ -84,7 +92,7 @@ class Sink final : public TRCWSinkObj {
 
   ScriptThreadState* state_;
   void* handler_;
-  TKtObjMTImpl<SinkDisp>* disp_;
+  TKtObjMTImpl<TSinkImpl>* disp_;
   void* source_ = nullptr;  // the wrapper script object, counted
   KtComEnv* env_;
   std::string name_;
@@ -94,41 +102,28 @@ class Sink final : public TRCWSinkObj {
   bool enabled_ = false;
 };
 
-Sink* sinkOf(IKtObj* o) { return static_cast<SinkDisp*>(TKtObjBase::of(o))->sink; }
-
-int32_t dInvoke(IKtObj* o, int32_t id, int32_t flags, IKtArgs* args, int32_t mode) {
-  Sink* s = sinkOf(o);
-  return s ? s->invoke(id, flags, args, mode) : kKtUnknownMember;
+int32_t TSinkImpl::invoke(int32_t id, int32_t flags, IKtArgs* args, int32_t mode) {
+  return sink ? sink->invoke(id, flags, args, mode) : kKtUnknownMember;
 }
-int32_t dIdOfNameEx(IKtObj* o, const char* name, int32_t* id, int32_t* level) {
-  Sink* s = sinkOf(o);
+
+int32_t TSinkImpl::idOfNameEx(const char* name, int32_t* id, intptr_t* level) {
   *id = -1;
   if (level) *level = 0;
-  if (!s || !s->enabled()) return 0;
+  if (!sink || !sink->enabled()) return 0;
   int32_t l = 0;
-  *id = s->eventByName(name, &l);
+  *id = sink->eventByName(name, &l);
   if (level) *level = l;
   return *id == -1 ? kKtUnknownMember : 0;
 }
-int32_t dIdOfName(IKtObj* o, const char* name, int32_t* id) {
-  int32_t scratch = 0;
-  return dIdOfNameEx(o, name, id, &scratch);
-}
-int32_t dNotSupported(IKtObj*) { return kKtNotSupported; }
-const KtSlot kSinkSlots[] = {KT_OBJ_SLOTS,          ktSlotOf(dInvoke),
-                             ktSlotOf(dIdOfName),   ktSlotOf(dNotSupported),
-                             ktSlotOf(dIdOfNameEx), ktSlotOf(dNotSupported)};
-
-SinkDisp::SinkDisp(KtComEnv* env) : TKtObjBase(env), life_(this) { primary_.tbl = kSinkSlots; }
 
 Sink::Sink(ScriptThreadState* st, void* handler, const char* name, KtComEnv* env)
     : state_(st),
       handler_(handler),
-      disp_(new TKtObjMTImpl<SinkDisp>(env)),
+      disp_(new TKtObjMTImpl<TSinkImpl>(env)),
       env_(env),
       name_(name ? name : "") {
   disp_->addRef();
-  disp_->life().setOwner(nullptr, nullptr);
+  ktSetOwner(disp_->lifeTime(), nullptr, nullptr, 0);
   disp_->sink = this;
 }
 
@@ -282,19 +277,13 @@ int32_t Sink::eventById(int32_t event) {
   return -1;
 }
 
-int32_t Sink::invoke(int32_t event, int32_t flags, IKtArgs* args, int32_t) {
+int32_t Sink::invoke(int32_t event, int32_t flags, IKtArgs* args, int32_t mode) {
   if (!enabled_) return kKtUnknownMember;
   StateSwitch on(state_);
   const int32_t member = eventById(event);
   IRCW* rcw = member == -1 ? nullptr : ktcomThreadRcw();
   if (!rcw) return kKtRefused;
-  // The handler's member through a wrapper stub of the handler.
-  IDispObj* stub = ktcomScriptStubNew(rcw, state_, handler_, nullptr);
-  if (!stub) return kKtRefused;
-  const int32_t code = ktInvoke(stub, member, flags, args, 0);
-  ktcomScriptStubDetach(stub);
-  ktRelease(stub);
-  return code;
+  return ktcomInvokeMember(member, flags, args, mode, rcw, handler_);
 }
 
 }  // namespace
@@ -310,7 +299,9 @@ TRCWSinkObj* sinkCreate(ScriptThreadState* state, void* handler, const char* nam
   return env ? new Sink(state, handler, name, env) : nullptr;
 }
 
-void sinkDelete(TRCWSinkObj* sink) { delete sink; }
+void sinkDelete(TRCWSinkObj* sink) {
+  if (sink) sink->destroy(1);
+}
 
 IDispObj* sinkDispatch(TRCWSinkObj* sink) {
   return sink ? static_cast<Sink*>(sink)->disp() : nullptr;

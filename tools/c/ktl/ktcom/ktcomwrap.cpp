@@ -276,27 +276,7 @@ struct Cells {
 };
 
 int32_t TKtlWraperImpl::invokeMember(int32_t id, int32_t flags, IKtArgs* args) {
-  int32_t index = -1;
-  const int32_t kind = extObjMemberInfo(script_, id, &index);
-  if (kind == -1) return kKtUnknownMember;
-  const bool read = flags & (kKtInvokeMethod | kKtInvokeGet);
-  const bool write = flags & (kKtInvokePut | kKtInvokePutRef);
-  if (!read && !write) return kKtUnknownMember;
-  int32_t code = 0;
-  Cells c(rcw_, args, 0, &code);
-  if (code != 0) return code;
-  int32_t answer = 0;
-  if (kind == kMemberMethodKind && write) {
-    // The value goes as one more argument (the first).
-    answer = extObjInvoke(script_, id, 0, c.n + 1, c.cells, nullptr, nullptr);
-  } else {
-    const int32_t op = kind == kMemberProperty     ? (read ? 1 : 2)
-                       : kind == kMemberMethodKind ? 0
-                                                   : (read ? 3 : 2);
-    answer = extObjInvoke(script_, id, op, c.n, c.cells, c.result(), c.byRef());
-  }
-  if (answer == -1) return ktcomTransferError(env());
-  return c.back(args, 0);
+  return ktcomInvokeMember(id, flags, args, 0, rcw_, script_);
 }
 
 int32_t TKtlWraperImpl::callHost(int32_t flags, IKtArgs* args) {
@@ -364,6 +344,32 @@ int32_t TKtlWraperImpl::invoke(int32_t id, int32_t flags, IKtArgs* args, int32_t
 }
 
 }  // namespace
+
+int32_t ktcomInvokeMember(int32_t id, int32_t flags, IKtArgs* args, int32_t, IRCW* rcw,
+                          void* script) {
+  if (!script || !rcw) return kKtRefused;
+  int32_t index = -1;
+  const int32_t kind = extObjMemberInfo(script, id, &index);
+  if (kind == -1) return kKtUnknownMember;
+  const bool read = flags & (kKtInvokeMethod | kKtInvokeGet);
+  const bool write = flags & (kKtInvokePut | kKtInvokePutRef);
+  if (!read && !write) return kKtUnknownMember;
+  int32_t code = 0;
+  Cells c(rcw, args, 0, &code);
+  if (code != 0) return code;
+  int32_t answer = 0;
+  if (kind == kMemberMethodKind && write) {
+    // The value goes as one more argument (the first).
+    answer = extObjInvoke(script, id, 0, c.n + 1, c.cells, nullptr, nullptr);
+  } else {
+    const int32_t op = kind == kMemberProperty     ? (read ? 1 : 2)
+                       : kind == kMemberMethodKind ? 0
+                                                   : (read ? 3 : 2);
+    answer = extObjInvoke(script, id, op, c.n, c.cells, c.result(), c.byRef());
+  }
+  if (answer == -1) return ktcomTransferError(ktEnv(rcw));
+  return c.back(args, 0);
+}
 
 int32_t ktcomTransferError(KtComEnv* env) {
   char line[512] = "";

@@ -36,6 +36,12 @@ IDispObj* ktcomScriptStubNew(IRCW* rcw, ScriptThreadState* state, void* script, 
 void* ktcomScriptStubObject(IKtObj* stub);
 ScriptThreadState* ktcomScriptStubState(IKtObj* stub);
 void ktcomScriptStubDetach(IKtObj* stub);
+// A script object's member by its id as KTCOM calls it, over the RCW's
+// cells (ktcomwrap's member rule above): 4 for an unknown member or flags
+// that neither read nor write, -1 without object or RCW, a script error's
+// code moved into the error information, else the block's write-back.
+int32_t ktcomInvokeMember(int32_t id, int32_t flags, IKtArgs* args, int32_t mode, IRCW* rcw,
+                          void* script);
 // The interpreter's current runtime error into the KTCOM error information
 // (its line as the text); its code.
 int32_t ktcomTransferError(KtComEnv* env);

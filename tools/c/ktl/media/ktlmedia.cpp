@@ -98,15 +98,9 @@ IKtStream* streamOfArg(const ScriptValue* arg, int32_t* code) {
     *code = 1;
     return nullptr;
   }
-  IKtStream* s = ktlStreamOfObject(arg->p);
-  if (s) {
-    ktAddRef(s);
-    return s;
-  }
-  if (IKtObj* k = strmKtcomObj(arg->p))
-    if (ktGetInterface(k, kIidStream, &s) && s) return s;
-  *code = 2;
-  return nullptr;
+  IKtStream* s = ktlStreamTake(arg->p);
+  if (!s) *code = 2;
+  return s;
 }
 
 bool allocate(std::vector<uint8_t>* buffer, int32_t size) {

@@ -167,6 +167,87 @@ TEST_F(BtBlob, TruncateCutsAtTheStreamPosition) {
   EXPECT_EQ(readBlob(1), std::string(100, 'x'));
 }
 
+// The per-table buffer size bounds the stream's window within the room the
+// table was opened with; the record buffer keeps its size.
+TEST_F(BtBlob, TheBufferSizeIsAWindowWithinTheVariablePartRoom) {
+  const int32_t recordSize = table()->recordSize;
+  const struct {
+    int32_t size, window;
+  } rows[] = {{1, 1},
+              {100, 100},
+              {kArea - 1, kArea - 1},
+              {kArea, kArea},
+              {kArea + 5000, kArea},
+              {0, kArea},
+              {-3, kArea},
+              {1, 1}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(btBlobSetBuffSize(table(), r.size), 0) << r.size;
+    EXPECT_EQ(blobStreamWindow(table()->blob), r.window) << r.size;
+    EXPECT_EQ(table()->recordSize, recordSize) << r.size;
+    EXPECT_EQ(table()->blob->capacity, kArea) << r.size;
+  }
+  EXPECT_EQ(btBlobSetBuffSize(nullptr, 1), -1);
+}
+
+// With a one-byte window a blob still moves in whole pieces (one chunk
+// each, not one a byte), reads back byte for byte, and the record
+// buffer's variable part is left as it was.
+TEST_F(BtBlob, AOneByteWindowMovesPiecesWholeAndLeavesTheVariablePart) {
+  const std::string bytes = kttest::randomBytes(10000, 11);
+  ASSERT_EQ(get(1), 0);
+  auto* tail = static_cast<unsigned char*>(table()->record) + table()->fixedLen;
+  std::memset(tail, 0x5A, kArea);
+  ASSERT_EQ(btBlobSetBuffSize(table(), 1), 0);
+  ASSERT_EQ(btBlobOpen(table(), kBtrvBlobWrite), 0);
+  calls = 0;
+  btrvSetPreHook(countCall);
+  for (size_t at = 0; at < bytes.size(); at += 2500)
+    ASSERT_EQ(btBlobWrite(table(), bytes.data() + at, 2500), 2500);
+  ASSERT_EQ(btBlobWrite(table(), "z", 1), 1);
+  ASSERT_EQ(btBlobClose(table()), 0);
+  EXPECT_LE(calls, 8);
+  btrvSetPreHook(nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(tail), kArea), std::string(kArea, '\x5A'));
+  EXPECT_EQ(tailOf(1), "011127000000|10015\n");
+  EXPECT_EQ(
+      shell(dir.file("doc.dbt"), "select hex(substr(tail, 15)) from rec where length(tail) > 14"),
+      hexOf(bytes.data(), bytes.size()) + "7A\n");
+  for (int32_t piece : {777, 10001, 1}) {
+    if (piece == 1) writeBlob(1, bytes.substr(0, 300));
+    ASSERT_EQ(get(1), 0);
+    std::memset(tail, 0x5A, kArea);
+    EXPECT_EQ(readBlob(1, piece), piece == 1 ? bytes.substr(0, 300) : bytes + "z") << piece;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(tail), kArea), std::string(kArea, '\x5A'))
+        << piece;
+  }
+}
+
+// A new size on an open stream keeps what it holds pending and its place.
+TEST_F(BtBlob, ANewSizeOnAnOpenStreamKeepsItsBytesAndPosition) {
+  const std::string bytes = kttest::randomBytes(2000, 5);
+  ASSERT_EQ(get(1), 0);
+  ASSERT_EQ(btBlobOpen(table(), kBtrvBlobWrite), 0);
+  ASSERT_EQ(btBlobWrite(table(), bytes.data(), 500), 500);  // pending in the buffer
+  ASSERT_EQ(btBlobSetBuffSize(table(), 1), 0);
+  ASSERT_EQ(btBlobWrite(table(), bytes.data() + 500, 1000), 1000);
+  ASSERT_EQ(btBlobSetBuffSize(table(), 0), 0);
+  ASSERT_EQ(btBlobWrite(table(), bytes.data() + 1500, 500), 500);
+  ASSERT_EQ(btBlobClose(table()), 0);
+  EXPECT_EQ(readBlob(1), bytes);
+  ASSERT_EQ(get(1), 0);
+  ASSERT_EQ(btBlobOpen(table(), kBtrvBlobRead), 0);
+  std::string got(2000, '\0');
+  ASSERT_EQ(btBlobRead(table(), got.data(), 100), 100);
+  ASSERT_EQ(btBlobSetBuffSize(table(), 7), 0);
+  int32_t at = -1;
+  EXPECT_EQ(btBlobTell(table(), &at), 0);
+  EXPECT_EQ(at, 100);
+  ASSERT_EQ(btBlobRead(table(), got.data() + 100, 1900), 1900);
+  ASSERT_EQ(btBlobClose(table()), 0);
+  EXPECT_EQ(got, bytes);
+}
+
 TEST_F(BtBlob, ResultsWithoutAStreamOrWithAClosedOne) {
   int32_t n = 0;
   char buf[4];
