@@ -8,6 +8,7 @@
 #include "ktl/host/ktexts.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/host/toolsapp.h"
+#include "ktl/host/vcscapture.h"
 #include "ui/data/oper/opertree.h"
 #include "ui/hostseam.h"
 #include "ui/notify/ktlnotifytimer.h"
@@ -93,4 +94,7 @@ void hostInstallSeams() {
   hostInstallChannels();
   hostInstallAddins();
   ktextsRegister();
+  vcsAsyncAttach = [] { vcsAsyncAttachTable(); };
+  vcsAsyncDetach = vcsAsyncDetachTable;
+  hostTermSetEnv = [](const char* text) { termSetVar(text, nullptr); };
 }
