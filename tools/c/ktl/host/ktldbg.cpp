@@ -1,6 +1,7 @@
 // The debugger bridge to a debugger library.
 #include "ktl/host/ktldbg.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,12 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/ktexception.h"
 #include "files/fsexe.h"
+#include "files/fssysname.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlstate.h"
 #include "os/osmodule.h"
 #include "ui/con/coninput.h"
@@ -177,6 +182,36 @@ int32_t elementReply(DbgSession* s, void* view, ScriptValue* cell, int32_t objec
   w.text(value.c_str());
   w.text(type.c_str());
   return w.answer();
+}
+
+// The time of a module's source and its file name: the file's
+// modification time, the dictionary text's date at midnight, else now.
+struct SourceStamp {
+  int64_t when;
+  std::string name;
+};
+SourceStamp sourceStamp(const ScriptModule* module) {
+  SourceStamp stamp{int64_t(std::time(nullptr)), ""};
+  if (!module) return stamp;
+  stamp.name = module->fileName ? module->fileName : "";
+  if (module->fromDictionary) {
+    const time_t t = time_t(module->timeStamp);
+    struct tm parts;
+    if (module->timeStamp > 0 && localtime_r(&t, &parts)) {
+      parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
+      parts.tm_isdst = -1;
+      stamp.when = int64_t(mktime(&parts));
+    }
+    return stamp;
+  }
+  struct stat status;
+  try {
+    if (!stamp.name.empty() && stat(fsToSysName(stamp.name.c_str()).c_str(), &status) == 0)
+      stamp.when = int64_t(status.st_mtime);
+  } catch (const KTException&) {
+    // A name the system cannot take: no file time.
+  }
+  return stamp;
 }
 
 using ViewFn = void* (*)(ScriptThreadState*, void*, ScriptValue**, int32_t*, char*, int32_t,
@@ -449,8 +484,17 @@ int32_t run(DbgSession* s, int32_t request, Reader& r, Writer& w) {
       w.u32(0);
       w.u32(uint32_t(entry<int32_t (*)(ScriptThreadState*)>(s, 54)(st)));
       return w.answer();
+    case 25: {
+      const auto* module = handleOf<ScriptModule>(s, r.u32());
+      const int32_t size = int32_t(r.u32());
+      if (!r.ok) return 0;
+      const SourceStamp stamp = sourceStamp(module);
+      w.u32(uint32_t(stamp.when));
+      w.text(stamp.name.substr(0, std::size_t(std::max(size - 1, 0))).c_str());
+      return w.answer();
+    }
     default:
-      return 0;  // 20, 22, 25 (no module sources by name here), 37 and above
+      return 0;  // 20, 22, 37 and above
   }
 }
 

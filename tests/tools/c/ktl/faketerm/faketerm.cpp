@@ -406,6 +406,27 @@ void FakeTerminal::serveStop() {
       put32(record, 0);
       put16(record, 64);
       put16(record, 64);
+    } else if (word == "source") {
+      // Each module of the list (request 1), its source's time and name (25).
+      uint32_t module = 0;
+      for (int i = 0; i < 8; ++i) {
+        std::string list;
+        put32(list, debugSession_);
+        put32(list, module);
+        put16(list, 64);
+        const int32_t n = debug_(1, reinterpret_cast<const unsigned char*>(list.data()),
+                                 int32_t(list.size()), reply.data(), int32_t(reply.size()));
+        module = n >= 4 ? uint32_t(reply[0] | reply[1] << 8 | reply[2] << 16 | reply[3] << 24) : 0;
+        if (!module) break;
+        std::string stamp;
+        put32(stamp, debugSession_);
+        put32(stamp, module);
+        put32(stamp, 64);
+        const int32_t m = debug_(25, reinterpret_cast<const unsigned char*>(stamp.data()),
+                                 int32_t(stamp.size()), reply.data(), int32_t(reply.size()));
+        std::fprintf(stderr, "DBG 25 %s\n", hex(reply.data(), std::size_t(m > 0 ? m : 0)).c_str());
+      }
+      continue;
     } else if (word == "locals") {
       request = 10;
       put32(record, frame);

@@ -4,6 +4,7 @@
 // capture requests; in-process for the terminal variables, the locale
 // answers and the nesting of the asynchronous table.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +192,24 @@ TEST_F(RemoteTerminal, DebuggerSteppingDecliningAndNoBreakMode) {
   }
 }
 
+TEST_F(RemoteTerminal, DebuggerAsksTheTimeAndNameOfASource) {
+  const std::string path = dir.file("s.mac");
+  kttest::writeFile(path, "VAR a = 5;\nPrintLn(a);\n");
+  const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  std::string log;
+  ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", "--debug-break",
+                                "--fake-terminal", term(), "--term-debug", "source", path},
+                               &log),
+            0)
+      << log;
+  // 1700000000 is 0x6553f100; the script's module names its file.
+  std::string hexName;
+  char two[3];
+  for (unsigned char c : path) std::snprintf(two, sizeof two, "%02x", c), hexName += two;
+  EXPECT_NE(log.find("DBG 25 00f15365" + hexName + "00\n"), std::string::npos) << log;
+}
+
 std::string captureBody(uint8_t op, uint32_t mode, const std::string& terminal,
                         const std::string& server) {
   std::string b(1, char(op));
@@ -244,6 +263,21 @@ TEST_F(RemoteTerminal, DebugBreakWithoutATerminalRunsToItsEnd) {
             0)
       << shown;
   EXPECT_EQ(shown.find("TERM "), std::string::npos) << shown;
+}
+
+TEST_F(RemoteTerminal, LocalCurrentFolderComesInTheFileCodePage) {
+  const std::string folder = dir.file("папка");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  kttest::writeFile(dir.file("s.mac"), "IMPORT ktexts;\nPrintLn(GetCurDir(), \"|\", GetCurDir(True));\n");
+  std::string shown;
+  ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", "--out", dir.file("out.txt"),
+                                dir.file("s.mac")},
+                               &shown, folder),
+            0)
+      << shown;
+  // Without a terminal both are the local folder, in OEM as the output is.
+  const std::string oem = kttest::iconvFromUtf8("CP866", folder);
+  EXPECT_EQ(kttest::readFile(dir.file("out.txt")), oem + "|" + oem + "\r\n");
 }
 
 // In-process: the double installed as the terminal link.
