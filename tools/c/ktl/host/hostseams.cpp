@@ -1,6 +1,7 @@
 // The console's seams led to the script host.
 #include <string>
 
+#include "data/files/termfiles.h"
 #include "files/fsname.h"
 #include "ktl/host/hostaddins.h"
 #include "ktl/host/hostchanel.h"
@@ -14,8 +15,6 @@
 #include "ui/notify/ktlnotifytimer.h"
 
 namespace {
-
-bool noTermAttached() { return false; }
 
 // The application commands: the argument word carries the menu item.
 int appCommand(int command, intptr_t a, intptr_t) {
@@ -71,7 +70,7 @@ int32_t* uiCtx(const char* instance) {
 void hostInstallSeams() {
   appServerMode = hostServerMode;
   ktlSetTimerService(notifyTimerService());
-  hostTermAttached = noTermAttached;
+  hostTermAttached = termAttached;
   hostPublishScreenApi = hostFillExtSlots;
   hostSiteWord = hostGetSiteWord;
   hostMacroPath = hostGetMacroPath;

@@ -19,6 +19,7 @@
 #include "dates/dates.h"
 #include "files/fsname.h"
 #include "files/fssysname.h"
+#include "ktl/host/hostdirlist.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
@@ -352,6 +353,7 @@ void addModuleProcs() {
   ktlAddProc(kValInteger, "ExistDir", biExistDir, 0);
   ktlAddProc(kValDate, "GetRemoteDate", biGetRemoteDate, 0);
   ktlAddProc(kValTime, "GetRemoteTime", biGetRemoteTime, 0);
+  hostDirListRegister();
 }
 
 template <typename T>

@@ -20,6 +20,7 @@
 //   ExistDir (name): 0 writable, 1 access denied, 2 any other failure.
 //   GetRemoteDate / GetRemoteTime ([terminal only: BOOL]): the terminal's
 //     clock (request 113), else the local one; hundredths = ms / 10.
+// With them comes the script class TDirList (hostdirlist.h).
 //
 // Packed values (the script values on the wire): a type byte, then the
 // payload of the type; ktextsPack appends one, ktextsUnpack reads one into
