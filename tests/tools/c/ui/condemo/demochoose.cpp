@@ -34,30 +34,39 @@ void accept(const std::vector<std::string>& args) {
     std::printf("refused\n");
 }
 
-// choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] MASK: the
-// dialog's answer and the chosen name, or the marked files one a line.
+// choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] [--cp N]
+// MASK: the dialog's answer and the chosen name, or the marked files one a
+// line; with --cp the code-page field starts at N and its index follows
+// ("cp N").
 int choose(const std::vector<std::string>& args) {
   bool folderMode = false;
+  bool withCodePage = false;
+  int codePage = 0;
   std::size_t i = 1;
   for (; i + 1 < args.size(); ++i) {
     if (args[i] == "--folder") {
       folderMode = true;
     } else if (args[i] == "--sort" && i + 2 < args.size()) {
       fileSelSetSort(static_cast<int>(demoNumber(args[++i])));
+    } else if (args[i] == "--cp" && i + 2 < args.size()) {
+      withCodePage = true;
+      codePage = static_cast<int>(demoNumber(args[++i]));
     } else if (args[i] == "--restrict" && i + 3 < args.size() && args[i + 2] == "--folders") {
       fileSelSetRestrict(static_cast<int>(demoNumber(args[i + 1])), args[i + 3].c_str());
       i += 3;
     } else {
-      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] MASK");
+      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] [--cp N] MASK");
     }
   }
   if (i + 1 != args.size()) throw DemoUsage("choose wants a MASK");
   appSeams.toolsSettingsInit();
   conOpen(-1);
   char result[260] = {};
-  const int answer = folderMode ? fileSelFolder("Folder", result, args[i].c_str())
-                                : fileSelChoose("File", result, args[i].c_str());
+  const int answer = folderMode     ? fileSelFolder("Folder", result, args[i].c_str())
+                     : withCodePage ? fileSelChooseCp("File", result, args[i].c_str(), 0, &codePage)
+                                    : fileSelChoose("File", result, args[i].c_str());
   std::printf("%d %s\n", answer, result);
+  if (withCodePage) std::printf("cp %d\n", codePage);
   char name[260];
   while (fileSelNextMarked(name, sizeof name) == 0) std::printf("%s\n", name);
   return answer < 0 ? 1 : 0;

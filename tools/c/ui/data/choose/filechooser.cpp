@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "appsvc/bapp.h"
 #include "core/fieldtype.h"
 #include "files/fsapi.h"
 #include "money/cp866lit.h"
@@ -27,6 +28,7 @@
 #include "ui/run/panelrun.h"
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollrun.h"
+#include "ui/tools/helpctx.h"
 
 namespace {
 
@@ -47,8 +49,13 @@ constexpr int kKeyIns = 338, kKeyCtrlDown = 401, kLoopStart = 522;
 constexpr int kWidth = 75, kHeight = 24, kInputWidth = 71, kRows = 15, kRowWidth = 40;
 constexpr int kNameWidth = 13, kSizeWidth = 10, kSizeColumn = 13, kDateColumn = 24;
 constexpr int kSortLineWidth = 14;
+constexpr int kCodePageWidth = 15;
+constexpr const char* kCodePageNames[] = {"KTOEM", "KTANSI", "LCOEM", "LCANSI",
+                                          "UTF-8", "UTF-16LE", "UTF-16BE"};
+constexpr int kCodePages = 7;
+constexpr int32_t kHelpSql = 12809, kHelpFiles = 337;
 constexpr std::size_t kNameRoom = kFileNameRoom;
-enum Item { kInput, kList, kDriveList, kChoose, kCancel, kView, kSystemView, kSort, kItems };
+enum Item { kInput, kList, kDriveList, kChoose, kCancel, kView, kSystemView, kSort, kCodePage, kItems };
 
 struct Chooser {
   bool fileMode = true;
@@ -64,6 +71,10 @@ struct Chooser {
   char row[kRowWidth + 1] = {};
   char driveRow[9] = "   /";
   char sortText[4][kSortLineWidth + 1] = {};
+  // The code-page field: shown when the caller gives a code page.
+  int* codePage = nullptr;
+  int codePageIndex = 0;
+  char codePageText[kCodePageWidth + 1] = {};
 };
 
 Chooser* chooser = nullptr;
@@ -321,6 +332,24 @@ int buttonKeys(Panel* panel, int key) {
   return 0;
 }
 
+void setCodePageText(Chooser& c) {
+  std::snprintf(c.codePageText, sizeof c.codePageText, "%s", kCodePageNames[c.codePageIndex]);
+}
+
+// Space or F3 steps to the next of the seven names (after the last the
+// first again).
+int codePageKeys(Panel* panel, int key) {
+  Chooser& c = state();
+  if (key == kKeySpace || key == kKeyF3) {
+    c.codePageIndex = (c.codePageIndex + 1) % kCodePages;
+    setCodePageText(c);
+    panelDrawFieldsNow(panel);
+    return 0;
+  }
+  if (key == kKeyEnter) return -kKeyEnter;
+  return handOn(key) ? handOn(key) : key;
+}
+
 int sortKeys(Panel* panel, int key) {
   Chooser& c = state();
   if (key == kKeySpace || key == kKeyF3) {
@@ -427,6 +456,18 @@ void makePanels(Chooser& c, const char* title, Items& g) {
     panelAddField(sort, kFieldItem, 0, FT_STRING, c.sortText[i], sizeof c.sortText[i], 1, 1 + i,
                   kSortLineWidth, 1, kNoField, kNoField, kNoField, kNoField, 0);
   if (sort && c.sortKey < sortLines) sort->initialField = static_cast<uint8_t>(c.sortKey);
+  // The code-page field sits on the free row under the selection line, so
+  // that it covers no line of the sort selector.
+  Panel* codePage = nullptr;
+  if (c.codePage) {
+    setCodePageText(c);
+    codePage = panelNewProc(kFrameNone << 8, 1, 0, x + 58, y + 22, x + 72, y + 22, codePageKeys, 0,
+                            0, kNoField, nullptr, nullptr);
+    if (codePage)
+      panelAddField(codePage, kFieldItem, 0, FT_STRING, c.codePageText, sizeof c.codePageText, 0,
+                    0, kCodePageWidth, 1, kNoField, kNoField, kNoField, kNoField, 0);
+  }
+  const int items = c.codePage ? kItems : kItems - 1;
   Panel* panels[kItems] = {input,
                            l ? &l->panel : nullptr,
                            drives,
@@ -434,19 +475,21 @@ void makePanels(Chooser& c, const char* title, Items& g) {
                            buttonPanel(x + 57, y + 6, kCancelText.data()),
                            buttonPanel(x + 57, y + 9, kViewText.data()),
                            buttonPanel(x + 57, y + 12, kSystemViewText.data()),
-                           sort};
+                           sort,
+                           codePage};
   // Enter hands over: from the input line and the cancel button to the
   // other of the two, from the rest to the entry list.
-  constexpr int16_t kEnterTo[kItems] = {kList, kInput, kList, kList, kInput, kList, kList, kList};
-  for (int i = 0; i < kItems; ++i) {
+  constexpr int16_t kEnterTo[kItems] = {kList, kInput, kList, kList, kInput,
+                                        kList, kList,  kList, kList};
+  for (int i = 0; i < items; ++i) {
     PanelGroupItem& item = g.items[i];
     item = PanelGroupItem{};
     item.panel = panels[i];
     item.create = i == kList ? openList : openPanel;
     item.destroy = i == kList ? closeList : closePanel;
     item.run = i == kList ? runList : runPanel;
-    item.tabTarget = static_cast<int16_t>((i + 1) % kItems);
-    item.shiftTabTarget = static_cast<int16_t>((i + kItems - 1) % kItems);
+    item.tabTarget = static_cast<int16_t>((i + 1) % items);
+    item.shiftTabTarget = static_cast<int16_t>((i + items - 1) % items);
     item.enterTarget = kEnterTo[i];
     if (panels[i]) {
       item.x1 = panels[i]->x1, item.y1 = panels[i]->y1;
@@ -456,7 +499,7 @@ void makePanels(Chooser& c, const char* title, Items& g) {
   g.group.create = openFrame;
   g.group.destroy = closeFrame;
   g.group.items = g.items;
-  g.group.count = kItems;
+  g.group.count = items;
   g.group.title = title;
 }
 
@@ -474,14 +517,19 @@ void freeUnopened(Items& g) {
 
 bool anyMissing(const Items& g) {
   if (!g.group.frame) return true;
-  return std::any_of(std::begin(g.items), std::end(g.items),
+  return std::any_of(g.items, g.items + g.group.count,
                      [](const PanelGroupItem& item) { return !item.panel; });
 }
 
 }  // namespace
 
-int fileSelRun(const char* title, char* result, const char* mask, int sortKey, bool folderMode) {
+namespace {
+
+int runDialog(const char* title, char* result, const char* mask, int sortKey, bool folderMode,
+              int* codePage) {
   Chooser c;
+  c.codePage = folderMode ? nullptr : codePage;
+  if (c.codePage) c.codePageIndex = *codePage >= 0 && *codePage < kCodePages ? *codePage : 0;
   c.fileMode = !folderMode;
   c.sortKey = sortKey >= 0 && sortKey <= 3 ? sortKey : 0;
   if (folderMode && c.sortKey == 3) c.sortKey = 0;
@@ -508,7 +556,13 @@ int fileSelRun(const char* title, char* result, const char* mask, int sortKey, b
   if (anyMissing(g)) {
     freeUnopened(g);
   } else {
+    int32_t helpBefore = 0;
+    const char* helpName = helpCtxGet(&helpBefore);
+    HelpCtxScope help;
+    helpCtxPush(&help, helpName, bappSqlMode ? kHelpSql : kHelpFiles, true);
     const int ended = panelGroupRun(&g.group, kInput);
+    helpCtxPop(&help);
+    if (c.codePage && ended == kFileSelChoice && !c.selection.empty()) *c.codePage = c.codePageIndex;
     if (ended == kFileSelChoice && !c.selection.empty()) {
       const int count = markedCount(c);
       if (count > 0) {
@@ -534,6 +588,12 @@ int fileSelRun(const char* title, char* result, const char* mask, int sortKey, b
   return answer;
 }
 
+}  // namespace
+
+int fileSelRun(const char* title, char* result, const char* mask, int sortKey, bool folderMode) {
+  return runDialog(title, result, mask, sortKey, folderMode, nullptr);
+}
+
 void fileSelBegin() {
   nextSortKey = 0;
   marked.clear();
@@ -544,12 +604,13 @@ void fileSelEnd() { fileHistClose(); }
 
 namespace {
 
-int chooseGuarded(const char* title, char* result, const char* mask, bool folderMode) {
+int chooseGuarded(const char* title, char* result, const char* mask, bool folderMode,
+                  int* codePage = nullptr, int sortKey = -1) {
   if (running) return -1;
   running = true;
-  const int sortKey = nextSortKey;
+  if (sortKey < 0) sortKey = nextSortKey;
   fileSelBegin();
-  const int answer = fileSelRun(title, result, mask, sortKey, folderMode);
+  const int answer = runDialog(title, result, mask, sortKey, folderMode, codePage);
   fileSelEnd();
   running = false;
   return answer;
@@ -563,6 +624,10 @@ int fileSelChoose(const char* title, char* result, const char* mask) {
 
 int fileSelFolder(const char* title, char* result, const char* mask) {
   return chooseGuarded(title, result, mask, true);
+}
+
+int fileSelChooseCp(const char* title, char* result, const char* mask, int sortKey, int* codePage) {
+  return chooseGuarded(title, result, mask, false, codePage, sortKey >= 0 && sortKey <= 3 ? sortKey : 0);
 }
 
 int fileSelNextMarked(char* out, std::size_t size) {

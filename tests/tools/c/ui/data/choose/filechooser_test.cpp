@@ -130,4 +130,50 @@ TEST_F(FileChooser, TheDialogShowsTheRowsAndTheSelection) {
   EXPECT_EQ(atRoot.find("<Вверх>"), std::string::npos) << atRoot;
 }
 
+// The code-page field: the ninth sub-panel, last in the Tab order; Space
+// and F3 step through the seven names; the index goes back with a choice.
+TEST_F(FileChooser, CodePageFieldStepsAndGivesItsIndexBack) {
+  const char* toRows = "S-Tab S-Tab S-Tab S-Tab S-Tab S-Tab S-Tab Down Down Enter";
+  struct Case {
+    std::string start;
+    std::string keys;
+    std::string printed;
+  } cases[] = {
+      {"4", std::string("S-Tab F3 Space ") + toRows, "0 @/a.txt\ncp 6\n"},
+      // Past the last name the first comes again; outside 0-6 starts at 0.
+      {"6", std::string("S-Tab Space ") + toRows, "0 @/a.txt\ncp 0\n"},
+      {"9", std::string("S-Tab Space ") + toRows, "0 @/a.txt\ncp 1\n"},
+      {"2", std::string("Tab Tab Tab Tab Tab Tab Tab Tab Space ") + toRows,
+       "0 @/a.txt\ncp 3\n"},
+      // No choice: the caller's value stays.
+      {"5", "S-Tab Space Esc", "-1 \ncp 5\n"},
+  };
+  auto expand = [this](std::string text) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, root);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + ": " + c.keys);
+    std::string out;
+    choose({"--cp", c.start, "*.*"}, c.keys.c_str(), &out);
+    EXPECT_EQ(out, expand(c.printed));
+  }
+  // Shown on the row under the selection line, clear of the sort selector.
+  std::string out;
+  ASSERT_EQ(choose({"--cp", "4", "*.*"}, "Tab", &out), 97);
+  const std::string screen = kttest::readFile(dumpDir.file("dump"));
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
+    end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    lines.push_back(screen.substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 23u) << screen;
+  EXPECT_NE(lines[22].find("UTF-8"), std::string::npos) << screen;
+  EXPECT_NE(lines[19].find("Размер     ( )"), std::string::npos) << screen;
+  // Without --cp there is no field.
+  ASSERT_EQ(choose({"*.*"}, "Tab", &out), 97);
+  EXPECT_EQ(kttest::readFile(dumpDir.file("dump")).find("KTOEM"), std::string::npos);
+}
+
 }  // namespace
