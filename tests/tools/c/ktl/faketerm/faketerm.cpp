@@ -1,6 +1,8 @@
 #include "faketerm.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,6 +251,55 @@ std::string FakeTerminal::answer(const Request& r) {
       for (uint32_t v : date ? std::vector<uint32_t>{2024, 2, 29, 4}
                              : std::vector<uint32_t>{13, 45, 30, 120})
         put32(out, v);
+      return out;
+    }
+    case 60:
+      // Version 3.70.50.0: plain lists (102).
+      for (uint16_t part : {3, 70, 50, 0}) put16(out, part);
+      return out;
+    case 102: {
+      // All in one reply: the mask's folder, every entry matching its name.
+      if (u32At(b, 0) != 0) return std::string(6, '\0');
+      const std::string mask = textAt(b, 15);
+      const std::size_t slash = mask.find_last_of('/');
+      const std::string folder = path(slash == std::string::npos ? "" : mask.substr(0, slash));
+      const std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
+      const uint32_t what = u32At(b, 5);
+      std::string entries;
+      uint16_t count = 0;
+      if (DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str())) {
+        while (const dirent* d = readdir(dir)) {
+          struct stat st;
+          if (stat((folder + "/" + d->d_name).c_str(), &st) != 0) continue;
+          const bool isDir = S_ISDIR(st.st_mode);
+          if (!(what & (isDir ? 2u : 1u)) || fnmatch(pattern.c_str(), d->d_name, FNM_CASEFOLD) != 0)
+            continue;
+          struct tm parts;
+          const time_t t = st.st_mtime;
+          localtime_r(&t, &parts);
+          put32(entries, uint32_t(st.st_size));
+          entries += char(parts.tm_mday);
+          entries += char(parts.tm_mon + 1);
+          put16(entries, uint16_t(parts.tm_year + 1900));
+          entries += char(parts.tm_hour);
+          entries += char(parts.tm_min);
+          entries += char(parts.tm_sec);
+          entries += char(isDir ? 1 : 0);
+          entries += char(0);
+          put16(entries, uint16_t(std::strlen(d->d_name)));
+          entries += d->d_name;
+          ++count;
+        }
+        closedir(dir);
+      }
+      put32(out, 0);
+      put16(out, count);
+      return out + entries;
+    }
+    case 211: {
+      struct stat st;
+      const std::string p = path(textAt(b, 4));
+      put32(out, !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0);
       return out;
     }
     case 206: {

@@ -4,8 +4,9 @@
 // "KTEXTT": 1 (a remote script call: the result is the first packed
 // parameter sent back, or the module name as a STRING; the module
 // "missing" gets a 2-byte reply, the procedure "fail" the error word 1),
-// 100 and 101 (copies to and from the terminal in blocks), 103 to 106,
-// 110, 111 (file services), 112 (environment variables, kept in memory),
+// 60 (version 3.70.50.0), 100 and 101 (copies to and from the terminal in
+// blocks), 102 (a folder's list in one reply), 103 to 106, 110, 111, 211
+// (file services), 112 (environment variables, kept in memory),
 // 113 (a fixed clock: 29.02.2024, a Thursday, 13:45:30.120), 206 ("loc
 // <id> <item>") and 207 (the language id itself).  Terminal names are
 // taken below the directory (a leading '/' dropped); a name with a ".."

@@ -1,10 +1,12 @@
 #include "demochoose.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "ui/app/appseams.h"
 #include "ui/con/conopen.h"
 #include "demoargs.h"
+#include "faketerm.h"
 #include "ui/data/choose/fileaccept.h"
 #include "ui/data/choose/filechooser.h"
 #include "ui/data/choose/filehist.h"
@@ -37,10 +39,12 @@ void accept(const std::vector<std::string>& args) {
 // choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] [--cp N]
 // MASK: the dialog's answer and the chosen name, or the marked files one a
 // line; with --cp the code-page field starts at N and its index follows
-// ("cp N").
+// ("cp N"); with --remote DIR the dialog lists the terminal's folders of
+// a terminal double over DIR (faketerm.h).
 int choose(const std::vector<std::string>& args) {
   bool folderMode = false;
   bool withCodePage = false;
+  std::unique_ptr<FakeTerminal> terminal;
   int codePage = 0;
   std::size_t i = 1;
   for (; i + 1 < args.size(); ++i) {
@@ -48,6 +52,8 @@ int choose(const std::vector<std::string>& args) {
       folderMode = true;
     } else if (args[i] == "--sort" && i + 2 < args.size()) {
       fileSelSetSort(static_cast<int>(demoNumber(args[++i])));
+    } else if (args[i] == "--remote" && i + 2 < args.size()) {
+      terminal = std::make_unique<FakeTerminal>(args[++i], "", "");
     } else if (args[i] == "--cp" && i + 2 < args.size()) {
       withCodePage = true;
       codePage = static_cast<int>(demoNumber(args[++i]));
@@ -55,17 +61,21 @@ int choose(const std::vector<std::string>& args) {
       fileSelSetRestrict(static_cast<int>(demoNumber(args[i + 1])), args[i + 3].c_str());
       i += 3;
     } else {
-      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] [--cp N] MASK");
+      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] [--cp N] [--remote DIR] MASK");
     }
   }
   if (i + 1 != args.size()) throw DemoUsage("choose wants a MASK");
   appSeams.toolsSettingsInit();
   conOpen(-1);
   char result[260] = {};
+  TerminalLink* before = terminal ? termLinkInstall(terminal.get()) : nullptr;
   const int answer = folderMode     ? fileSelFolder("Folder", result, args[i].c_str())
+                     : terminal     ? fileSelChooseCp("File", result, args[i].c_str(), 0,
+                                                      withCodePage ? &codePage : nullptr, true)
                      : withCodePage ? fileSelChooseCp("File", result, args[i].c_str(), 0, &codePage)
                                     : fileSelChoose("File", result, args[i].c_str());
   std::printf("%d %s\n", answer, result);
+  if (terminal) termLinkInstall(before);
   if (withCodePage) std::printf("cp %d\n", codePage);
   char name[260];
   while (fileSelNextMarked(name, sizeof name) == 0) std::printf("%s\n", name);

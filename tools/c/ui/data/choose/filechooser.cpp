@@ -18,6 +18,7 @@
 #include "ui/data/choose/fileaccept.h"
 #include "ui/data/choose/filehist.h"
 #include "ui/data/choose/filesel.h"
+#include "ui/data/files/termfiles.h"
 #include "ui/edit/front/conedit.h"
 #include "ui/engine/panelopen.h"
 #include "ui/engine/paneldraw.h"
@@ -59,6 +60,7 @@ enum Item { kInput, kList, kDriveList, kChoose, kCancel, kView, kSystemView, kSo
 
 struct Chooser {
   bool fileMode = true;
+  bool remote = false;  // the listing and the checks go to the terminal
   std::string folder;  // full, ending in "/"
   std::string mask;
   char input[kNameRoom + 1] = {};
@@ -107,7 +109,7 @@ void setInputText(Chooser& c, const std::string& text) {
 
 // The folder moved into the allowed ones when it lies outside them.
 void keepInside(Chooser& c) {
-  if (fileSelRestrictMode() == 0 || fileSelAllowed(c.folder + c.mask)) return;
+  if (c.remote || fileSelRestrictMode() == 0 || fileSelAllowed(c.folder + c.mask)) return;
   const std::string first = fileSelFirstAllowed();
   if (!first.empty()) c.folder = first;
 }
@@ -128,7 +130,8 @@ void setLocation(Chooser& c, std::string text) {
 
 void list(Chooser& c, bool always) {
   if (!always && c.listed == c.folder) return;
-  c.entries = fileSelList(c.folder, c.mask, c.fileMode, c.sortKey);
+  c.entries = c.remote ? fileSelListRemote(c.folder, c.mask, c.fileMode, c.sortKey)
+                       : fileSelList(c.folder, c.mask, c.fileMode, c.sortKey);
   c.listed = c.folder;
 }
 
@@ -154,7 +157,7 @@ void setSortTexts(Chooser& c) {
 bool acceptable(Chooser& c, const std::string& text, bool* folder) {
   std::string selection;
   const std::string name = fullName(c, text);
-  const bool ok = fileSelAccept(name, c.fileMode, &selection);
+  const bool ok = fileSelAccept(name, c.fileMode, &selection, c.remote);
   if (ok) c.selection = selection;
   if (folder) *folder = !ok && !selection.empty() && selection.back() == '/';
   return ok;
@@ -299,7 +302,7 @@ int inputKeys(Panel*, int key) {
 int driveKeys(Panel*, int key) {
   Chooser& c = state();
   if (key == kKeyEnter) {
-    if (fileSelRestrictMode() != 0) return 0;
+    if (fileSelRestrictMode() != 0 && !c.remote) return 0;
     changeLocation(c, "/");
     return -kKeyEnter;
   }
@@ -323,7 +326,8 @@ int buttonKeys(Panel* panel, int key) {
     c.selection.clear();
     return -kKeyEsc;
   }
-  if (c.fileMode && acceptableNow(c)) {
+  // The views read local files only.
+  if (c.fileMode && !c.remote && acceptableNow(c)) {
     if (panel == panelOf(kView))
       editorViewFile(c.selection.c_str(), 0);
     else
@@ -526,8 +530,10 @@ bool anyMissing(const Items& g) {
 namespace {
 
 int runDialog(const char* title, char* result, const char* mask, int sortKey, bool folderMode,
-              int* codePage) {
+              int* codePage, bool remote = false) {
   Chooser c;
+  // Remote only while a terminal is attached.
+  c.remote = remote && termAttached();
   c.codePage = folderMode ? nullptr : codePage;
   if (c.codePage) c.codePageIndex = *codePage >= 0 && *codePage < kCodePages ? *codePage : 0;
   c.fileMode = !folderMode;
@@ -535,7 +541,10 @@ int runDialog(const char* title, char* result, const char* mask, int sortKey, bo
   if (folderMode && c.sortKey == 3) c.sortKey = 0;
   c.mask = folderMode ? "*" : "*.*";
   char cwd[PATH_MAX];
-  c.folder = fullFolder(getcwd(cwd, sizeof cwd) ? cwd : "/");
+  if (c.remote)
+    c.folder = fullFolder(termGetCurDir(cwd, sizeof cwd) == 0 && cwd[0] == '/' ? cwd : "/");
+  else
+    c.folder = fullFolder(getcwd(cwd, sizeof cwd) ? cwd : "/");
   const ConsoleState& screen = conState();
   c.x0 = std::max(0, (screen.cols - kWidth) / 2);
   c.y0 = std::max(0, (screen.rows - kHeight) / 2);
@@ -543,7 +552,7 @@ int runDialog(const char* title, char* result, const char* mask, int sortKey, bo
   chooser = &c;
   setLocation(c, mask && *mask ? mask : c.mask);
   // An empty list of allowed folders lets this dialog keep to its start.
-  const bool ownFolder = fileSelRestrictMode() != 0 && fileSelAllowedCount() == 0;
+  const bool ownFolder = !c.remote && fileSelRestrictMode() != 0 && fileSelAllowedCount() == 0;
   if (ownFolder) fileSelSetRestrict(fileSelRestrictMode(), c.folder.c_str());
   keepInside(c);
   setInputText(c, c.folder + c.mask);
@@ -605,12 +614,12 @@ void fileSelEnd() { fileHistClose(); }
 namespace {
 
 int chooseGuarded(const char* title, char* result, const char* mask, bool folderMode,
-                  int* codePage = nullptr, int sortKey = -1) {
+                  int* codePage = nullptr, int sortKey = -1, bool remote = false) {
   if (running) return -1;
   running = true;
   if (sortKey < 0) sortKey = nextSortKey;
   fileSelBegin();
-  const int answer = runDialog(title, result, mask, sortKey, folderMode, codePage);
+  const int answer = runDialog(title, result, mask, sortKey, folderMode, codePage, remote);
   fileSelEnd();
   running = false;
   return answer;
@@ -626,8 +635,18 @@ int fileSelFolder(const char* title, char* result, const char* mask) {
   return chooseGuarded(title, result, mask, true);
 }
 
-int fileSelChooseCp(const char* title, char* result, const char* mask, int sortKey, int* codePage) {
-  return chooseGuarded(title, result, mask, false, codePage, sortKey >= 0 && sortKey <= 3 ? sortKey : 0);
+int fileSelChooseCp(const char* title, char* result, const char* mask, int sortKey, int* codePage,
+                    bool remote) {
+  return chooseGuarded(title, result, mask, false, codePage, sortKey >= 0 && sortKey <= 3 ? sortKey : 0,
+                       remote);
+}
+
+int fileSelChooseEx(const char* title, char* result, const char* mask, bool remote, int sortKey) {
+  return fileSelChooseCp(title, result, mask, sortKey, nullptr, remote);
+}
+
+int fileSelChooseRemote(const char* title, char* result, const char* mask, bool remote) {
+  return fileSelChooseEx(title, result, mask, remote, 0);
 }
 
 int fileSelNextMarked(char* out, std::size_t size) {

@@ -40,7 +40,10 @@ inline constexpr std::size_t kFileNameRoom = 260;
 
 int fileSelChoose(const char* title, char* result, const char* mask);
 int fileSelFolder(const char* title, char* result, const char* mask);
-int fileSelChooseCp(const char* title, char* result, const char* mask, int sortKey, int* codePage);
+int fileSelChooseCp(const char* title, char* result, const char* mask, int sortKey, int* codePage,
+                    bool remote = false);
+int fileSelChooseEx(const char* title, char* result, const char* mask, bool remote, int sortKey);
+int fileSelChooseRemote(const char* title, char* result, const char* mask, bool remote);
 int fileSelRun(const char* title, char* result, const char* mask, int sortKey, bool folderMode);
 void fileSelBegin();
 void fileSelEnd();

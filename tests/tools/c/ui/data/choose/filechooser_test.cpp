@@ -176,4 +176,41 @@ TEST_F(FileChooser, CodePageFieldStepsAndGivesItsIndexBack) {
   EXPECT_EQ(kttest::readFile(dumpDir.file("dump")).find("KTOEM"), std::string::npos);
 }
 
+// The remote forms over a terminal double: the terminal's folders from its
+// current folder "/", listed and checked there; the result has no "$".
+TEST_F(FileChooser, RemoteChoicesListTheTerminalsFolders) {
+  kttest::TempDir terminal;
+  ASSERT_EQ(mkdir(terminal.file("docs").c_str(), 0700), 0);
+  kttest::writeFile(terminal.file("docs/r1.txt"), "1");
+  kttest::writeFile(terminal.file("docs/r2.log"), "22");
+  kttest::writeFile(terminal.file("x.txt"), "x");
+  struct Case {
+    const char* mask;
+    const char* keys;
+    std::string printed;
+  } cases[] = {
+      // At the terminal's root: no "..", the folder, then its file.
+      {"*.*", "Tab Down Enter", "0 /x.txt\n"},
+      {"*.*", "Tab Enter Down Enter", "0 /docs/r1.txt\n"},
+      {"*.log", "Tab Enter Down Enter", "0 /docs/r2.log\n"},
+      // A typed terminal folder is listed, not chosen.
+      {"*.*", "\"docs\" Enter Down Enter", "0 /docs/r1.txt\n"},
+      {"*.*", "\"/docs/r2.log\" Enter", "0 /docs/r2.log\n"},
+      {"*.*", "Esc", "-1 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + ": " + c.keys);
+    std::string out;
+    choose({"--remote", terminal.path(), c.mask}, c.keys, &out);
+    EXPECT_EQ(out, c.printed);
+  }
+  std::string out;
+  ASSERT_EQ(choose({"--remote", terminal.path(), "*.*"}, "Tab", &out), 97);
+  const std::string screen = kttest::readFile(dumpDir.file("dump"));
+  EXPECT_NE(screen.find("│docs            <Папка>"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("│x.txt                 1 "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("a.txt"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("<Вверх>"), std::string::npos) << screen;
+}
+
 }  // namespace
