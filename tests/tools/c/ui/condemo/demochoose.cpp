@@ -8,6 +8,7 @@
 #include "demoargs.h"
 #include "faketerm.h"
 #include "ui/data/choose/fileaccept.h"
+#include "ui/data/choose/filecopyterm.h"
 #include "ui/data/choose/filechooser.h"
 #include "ui/data/choose/filehist.h"
 #include "ui/data/choose/filesel.h"
@@ -89,6 +90,20 @@ bool demoChooseCommand(const std::vector<std::string>& args, int* status) {
   if (!args.empty() && args[0] == "choose-accept") {
     accept(args);
     std::fflush(stdout);
+    return true;
+  }
+  // copy-to-terminal DIR FILE: fileCopyToTerminal's answer with the
+  // terminal double over DIR.
+  if (args.size() == 3 && args[0] == "copy-to-terminal") {
+    FakeTerminal terminal(args[1], "", "");
+    TerminalLink* before = termLinkInstall(&terminal);
+    appSeams.toolsSettingsInit();
+    conOpen(-1);
+    const int answer = fileCopyToTerminal(args[2].c_str());
+    termLinkInstall(before);
+    std::printf("%d\n", answer);
+    std::fflush(stdout);
+    *status = answer < 0 ? 1 : 0;
     return true;
   }
   if (!args.empty() && args[0] == "choose") {

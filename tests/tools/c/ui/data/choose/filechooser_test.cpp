@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kttest.h"
+#include "ui/data/choose/filecopyterm.h"
 
 namespace {
 
@@ -211,6 +212,44 @@ TEST_F(FileChooser, RemoteChoicesListTheTerminalsFolders) {
   EXPECT_NE(screen.find("│x.txt                 1 "), std::string::npos) << screen;
   EXPECT_EQ(screen.find("a.txt"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("<Вверх>"), std::string::npos) << screen;
+}
+
+// fileCopyToTerminal: the target named in the remote chooser, then the
+// copy, asking before an overwrite.
+TEST_F(FileChooser, CopyToTheTerminalAsksForTheTarget) {
+  EXPECT_EQ(fileCopyToTerminal((root + "/a.txt").c_str()), 0);  // no terminal: nothing
+  kttest::TempDir terminal;
+  ASSERT_EQ(mkdir(terminal.file("in").c_str(), 0700), 0);
+  auto copy = [&](const char* keys, std::string* out) {
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", keys);
+    return kttest::runProgram({kttest::testBinDir() + "/condemo", "copy-to-terminal",
+                               terminal.path(), root + "/a.txt"},
+                              out, root);
+  };
+  struct Case {
+    const char* keys;
+    std::string printed;
+    std::string where;  // the copy on the terminal, "" none
+  } cases[] = {
+      // The proposal is the file's own name at the terminal's folder.
+      {"Enter", "0\n", "a.txt"},
+      {"\"/in/b.txt\" Enter", "0\n", "in/b.txt"},
+      // There already: the question, answered yes.
+      {"Enter Enter", "0\n", "a.txt"},
+      // Declined or cancelled: -1 and no error box.
+      {"Enter Esc", "-1\n", ""},
+      {"Esc", "-1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string out;
+    copy(c.keys, &out);
+    EXPECT_EQ(out, c.printed);
+    if (!c.where.empty()) {
+      EXPECT_EQ(kttest::readFile(terminal.file(c.where)), "small\n");
+    }
+  }
 }
 
 }  // namespace
