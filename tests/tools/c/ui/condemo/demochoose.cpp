@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "appsvc/bapp.h"
 #include "ui/app/appseams.h"
+#include "ui/msg/msghandler.h"
 #include "ui/con/conopen.h"
 #include "demoargs.h"
 #include "faketerm.h"
@@ -12,8 +14,16 @@
 #include "ui/data/choose/filechooser.h"
 #include "ui/data/choose/filehist.h"
 #include "ui/data/choose/filesel.h"
+#include "ui/tools/helpctx.h"
 
 namespace {
+
+// The help identifier current while the dialog waits for a key (message 3).
+int32_t helpSeen = -1;
+int32_t noteHelp(MsgRecord*) {
+  helpCtxGet(&helpSeen);
+  return 0;
+}
 
 // choose-accept [--folder] [--restrict MODE --folders LIST] NAME
 void accept(const std::vector<std::string>& args) {
@@ -41,11 +51,14 @@ void accept(const std::vector<std::string>& args) {
 // MASK: the dialog's answer and the chosen name, or the marked files one a
 // line; with --cp the code-page field starts at N and its index follows
 // ("cp N"); with --remote DIR the dialog lists the terminal's folders of
-// a terminal double over DIR (faketerm.h).
+// a terminal double over DIR (faketerm.h); with --help the help identifiers
+// during and after the dialog follow ("help N M"), --sql runs it in SQL
+// mode.
 int choose(const std::vector<std::string>& args) {
   bool folderMode = false;
   bool withCodePage = false;
   std::unique_ptr<FakeTerminal> terminal;
+  bool showHelp = false;
   int codePage = 0;
   std::size_t i = 1;
   for (; i + 1 < args.size(); ++i) {
@@ -53,6 +66,12 @@ int choose(const std::vector<std::string>& args) {
       folderMode = true;
     } else if (args[i] == "--sort" && i + 2 < args.size()) {
       fileSelSetSort(static_cast<int>(demoNumber(args[++i])));
+    } else if (args[i] == "--help") {
+      showHelp = true;
+      msgHandlerInit();
+      msgHandlerAdd(noteHelp, 3);
+    } else if (args[i] == "--sql") {
+      bappSqlMode = true;
     } else if (args[i] == "--remote" && i + 2 < args.size()) {
       terminal = std::make_unique<FakeTerminal>(args[++i], "", "");
     } else if (args[i] == "--cp" && i + 2 < args.size()) {
@@ -62,7 +81,7 @@ int choose(const std::vector<std::string>& args) {
       fileSelSetRestrict(static_cast<int>(demoNumber(args[i + 1])), args[i + 3].c_str());
       i += 3;
     } else {
-      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] [--cp N] [--remote DIR] MASK");
+      throw DemoUsage("choose [--folder] [--restrict MODE --folders LIST] [--sort KEY] [--cp N] [--remote DIR] [--help] [--sql] MASK");
     }
   }
   if (i + 1 != args.size()) throw DemoUsage("choose wants a MASK");
@@ -78,6 +97,11 @@ int choose(const std::vector<std::string>& args) {
   std::printf("%d %s\n", answer, result);
   if (terminal) termLinkInstall(before);
   if (withCodePage) std::printf("cp %d\n", codePage);
+  if (showHelp) {
+    int32_t after = -1;
+    helpCtxGet(&after);
+    std::printf("help %d %d\n", int(helpSeen), int(after));
+  }
   char name[260];
   while (fileSelNextMarked(name, sizeof name) == 0) std::printf("%s\n", name);
   return answer < 0 ? 1 : 0;

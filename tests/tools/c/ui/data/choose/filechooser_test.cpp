@@ -252,4 +252,21 @@ TEST_F(FileChooser, CopyToTheTerminalAsksForTheTarget) {
   }
 }
 
+// While the dialog runs the help identifier is 12809 in SQL mode, else
+// 337; the one before comes back afterwards.
+TEST_F(FileChooser, HelpIdentifierFollowsTheSqlMode) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+  } cases[] = {
+      {{"--help", "*.*"}, "-1 \nhelp 337 0\n"},
+      {{"--help", "--sql", "*.*"}, "-1 \nhelp 12809 0\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    choose(c.args, "Esc", &out);
+    EXPECT_EQ(out, c.printed);
+  }
+}
+
 }  // namespace
