@@ -269,6 +269,9 @@ TEST_F(RemoteTerminal, LocalCurrentFolderComesInTheFileCodePage) {
   const std::string folder = dir.file("папка");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   kttest::writeFile(dir.file("s.mac"), "IMPORT ktexts;\nPrintLn(GetCurDir(), \"|\", GetCurDir(True));\n");
+  // The code-page mapper beside the deliverables binds the conversion
+  // (named, as a sanitizer's dlopen does not search the program's run path).
+  kttest::ScopedEnv exeDir("KTEXEDIR", kttest::binDir().c_str());
   std::string shown;
   ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", "--out", dir.file("out.txt"),
                                 dir.file("s.mac")},
