@@ -35,6 +35,22 @@ class FileChooser : public testing::Test {
     out->clear();
     return kttest::runProgram(argv, out, root);
   }
+  // "@" stands for the tree's folder.
+  std::string expand(std::string text) const {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, root);
+    return text;
+  }
+  // The last screen dump, line by line.
+  std::vector<std::string> dumpLines() const {
+    const std::string screen = kttest::readFile(dumpDir.file("dump"));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
+      end = screen.find('\n', at);
+      if (end == std::string::npos) end = screen.size();
+      lines.push_back(screen.substr(at, end - at));
+    }
+    return lines;
+  }
   kttest::TempDir dir;
   kttest::TempDir dumpDir;  // apart from the listed tree
   std::string root;
@@ -84,10 +100,6 @@ TEST_F(FileChooser, KeysChooseMarkSortAndWalkTheTree) {
       {{"*.*"}, "Esc", "-1 \n"},
       {{"*.*"}, "Tab Tab Tab Tab Enter", "-1 \n"},
   };
-  auto expand = [&](std::string text) {
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, root);
-    return text;
-  };
   for (const Case& c : cases) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(expand(a));
@@ -104,12 +116,7 @@ TEST_F(FileChooser, TheDialogShowsTheRowsAndTheSelection) {
   std::string out;
   ASSERT_EQ(choose({"*.*"}, "Tab Down Down", &out), 97);
   const std::string screen = kttest::readFile(dumpDir.file("dump"));
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
-    end = screen.find('\n', at);
-    if (end == std::string::npos) end = screen.size();
-    lines.push_back(screen.substr(at, end - at));
-  }
+  const std::vector<std::string> lines = dumpLines();
   ASSERT_GE(lines.size(), 22u) << screen;
   EXPECT_NE(lines[1].find("║ " + root + "/*.*"), std::string::npos) << screen;
   EXPECT_NE(lines[3].find("┌ Файлы ─"), std::string::npos) << screen;
@@ -149,10 +156,6 @@ TEST_F(FileChooser, CodePageFieldStepsAndGivesItsIndexBack) {
       // No choice: the caller's value stays.
       {"5", "S-Tab Space Esc", "-1 \ncp 5\n"},
   };
-  auto expand = [this](std::string text) {
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, root);
-    return text;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start + ": " + c.keys);
     std::string out;
@@ -163,12 +166,7 @@ TEST_F(FileChooser, CodePageFieldStepsAndGivesItsIndexBack) {
   std::string out;
   ASSERT_EQ(choose({"--cp", "4", "*.*"}, "Tab", &out), 97);
   const std::string screen = kttest::readFile(dumpDir.file("dump"));
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
-    end = screen.find('\n', at);
-    if (end == std::string::npos) end = screen.size();
-    lines.push_back(screen.substr(at, end - at));
-  }
+  const std::vector<std::string> lines = dumpLines();
   ASSERT_GE(lines.size(), 23u) << screen;
   EXPECT_NE(lines[22].find("UTF-8"), std::string::npos) << screen;
   EXPECT_NE(lines[19].find("Размер     ( )"), std::string::npos) << screen;
