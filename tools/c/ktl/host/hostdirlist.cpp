@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/files/tdirlist.h"
@@ -70,7 +70,8 @@ int32_t mSort(void* d, ScriptValue*) {
   return 0;
 }
 int32_t mList(void* d, ScriptValue* out) {
-  return guarded([&] { setBool(out, listOf(d).List(ktlArgText(1, ""), whatArg(2), ktlArgInt(3, 0))); });
+  return guarded(
+      [&] { setBool(out, listOf(d).List(ktlArgText(1, ""), whatArg(2), ktlArgInt(3, 0))); });
 }
 int32_t mCopy(void* d, ScriptValue* out) {
   return guarded([&] {

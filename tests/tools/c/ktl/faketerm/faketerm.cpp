@@ -49,18 +49,35 @@ std::size_t packedSize(const unsigned char* p, std::size_t n) {
   if (n == 0) return 0;
   std::size_t size = 1;
   switch (p[0]) {
-    case 1: case 9: case 10: size = 5; break;
-    case 2: case 3: case 23: case 29: size = 9; break;
-    case 4: case 5: size = 11; break;
-    case 7: size = 2; break;
-    case 28: size = 17; break;
+    case 1:
+    case 9:
+    case 10:
+      size = 5;
+      break;
+    case 2:
+    case 3:
+    case 23:
+    case 29:
+      size = 9;
+      break;
+    case 4:
+    case 5:
+      size = 11;
+      break;
+    case 7:
+      size = 2;
+      break;
+    case 28:
+      size = 17;
+      break;
     case 6: {
       const void* end = std::memchr(p + 1, 0, n - 1);
       if (!end) return 0;
       size = std::size_t(static_cast<const unsigned char*>(end) - p) + 1;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return size <= n ? size : 0;
 }
@@ -82,8 +99,8 @@ FakeTerminal::FakeTerminal(std::string root, const std::string& asyncFile,
     std::size_t at = 0;
     while (at + 4 <= all.size()) {
       const auto* p = reinterpret_cast<const unsigned char*>(all.data() + at);
-      const uint32_t n = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                         uint32_t(p[3]) << 24;
+      const uint32_t n =
+          uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
       at += 4;
       if (n > all.size() - at) break;
       asyncBodies_.push_back(all.substr(at, n));
@@ -125,7 +142,8 @@ void* FakeTerminal::call(void* request, int32_t* size) {
   Request r = it->second;
   std::memcpy(r.body.data(), request, r.body.size());
   if (r.module == "$KTEXTT") {
-    std::fprintf(stderr, "TERM %d %s\n", int(r.procedure), hex(r.body.data(), r.body.size()).c_str());
+    std::fprintf(stderr, "TERM %d %s\n", int(r.procedure),
+                 hex(r.body.data(), r.body.size()).c_str());
     reply_ = debugger(r);
   } else {
     reply_ = answer(r);
@@ -147,8 +165,7 @@ std::string FakeTerminal::answer(const Request& r) {
       put16(out, proc == "fail" ? 1 : 0);
       put16(out, u16At(b, 8));
       const std::size_t at = 10 + moduleLen + procLen;
-      const std::size_t n =
-          count && at < b.size() ? packedSize(b.data() + at, b.size() - at) : 0;
+      const std::size_t n = count && at < b.size() ? packedSize(b.data() + at, b.size() - at) : 0;
       if (n) {
         out.append(reinterpret_cast<const char*>(b.data() + at), n);
       } else {
@@ -158,14 +175,18 @@ std::string FakeTerminal::answer(const Request& r) {
       }
       return out;
     }
-    case 100: return copyTo(r);
-    case 101: return copyFrom(r);
-    case 103: case 104: {
+    case 100:
+      return copyTo(r);
+    case 101:
+      return copyFrom(r);
+    case 103:
+    case 104: {
       const uint32_t lenB = u32At(b, 0), lenA = u32At(b, 4);
       const std::string from = path(textAt(b, 8)), to = path(textAt(b, 8 + lenA));
       (void)lenB;
       if (from.empty() || to.empty()) return r.procedure == 103 ? fail32() + fail32() : fail32();
-      if (r.procedure == 104) return std::rename(from.c_str(), to.c_str()) == 0 ? std::string(4, '\0') : fail32();
+      if (r.procedure == 104)
+        return std::rename(from.c_str(), to.c_str()) == 0 ? std::string(4, '\0') : fail32();
       std::ifstream in(from, std::ios::binary);
       if (!in) return fail32() + fail32();
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -179,10 +200,17 @@ std::string FakeTerminal::answer(const Request& r) {
       int rc = -1;
       if (!p.empty()) {
         switch (u16At(b, 4)) {
-          case 0: rc = mkdir(p.c_str(), 0755); break;
-          case 1: rc = rmdir(p.c_str()); break;
-          case 2: rc = unlink(p.c_str()); break;
-          default: break;
+          case 0:
+            rc = mkdir(p.c_str(), 0755);
+            break;
+          case 1:
+            rc = rmdir(p.c_str());
+            break;
+          case 2:
+            rc = unlink(p.c_str());
+            break;
+          default:
+            break;
         }
       }
       return rc == 0 ? std::string(4, '\0') : fail32();
@@ -248,8 +276,8 @@ std::string FakeTerminal::answer(const Request& r) {
     case 113: {
       put32(out, 0);
       const bool date = u32At(b, 0) == 1;
-      for (uint32_t v : date ? std::vector<uint32_t>{2024, 2, 29, 4}
-                             : std::vector<uint32_t>{13, 45, 30, 120})
+      for (uint32_t v :
+           date ? std::vector<uint32_t>{2024, 2, 29, 4} : std::vector<uint32_t>{13, 45, 30, 120})
         put32(out, v);
       return out;
     }
@@ -303,7 +331,8 @@ std::string FakeTerminal::answer(const Request& r) {
       return out;
     }
     case 206: {
-      const std::string text = "loc " + std::to_string(u32At(b, 0)) + " " + std::to_string(u32At(b, 4));
+      const std::string text =
+          "loc " + std::to_string(u32At(b, 0)) + " " + std::to_string(u32At(b, 4));
       put32(out, uint32_t(text.size()));
       return out + text + '\0';
     }
@@ -487,8 +516,10 @@ void FakeTerminal::serveStop() {
     }
     const int32_t n = debug_(request, reinterpret_cast<const unsigned char*>(record.data()),
                              int32_t(record.size()), reply.data(), int32_t(reply.size()));
-    std::fprintf(stderr, "DBG %d %s\n", int(request), hex(reply.data(), std::size_t(n > 0 ? n : 0)).c_str());
-    if (request == 0 && n >= 4) frame = uint32_t(reply[0] | reply[1] << 8 | reply[2] << 16 | reply[3] << 24);
+    std::fprintf(stderr, "DBG %d %s\n", int(request),
+                 hex(reply.data(), std::size_t(n > 0 ? n : 0)).c_str());
+    if (request == 0 && n >= 4)
+      frame = uint32_t(reply[0] | reply[1] << 8 | reply[2] << 16 | reply[3] << 24);
     if (request == 21) break;
   }
 }

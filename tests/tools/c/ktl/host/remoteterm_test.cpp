@@ -3,8 +3,8 @@
 // file procedures, the remote calls and clock, the remote debugger and the
 // capture requests; in-process for the terminal variables, the locale
 // answers and the nesting of the asynchronous table.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "faketerm.h"
-#include "kttest.h"
 #include "ktl/host/ktexts.h"
 #include "ktl/host/vcscapture.h"
+#include "kttest.h"
 #include "ui/term/conterm.h"
 
 namespace {
@@ -34,8 +34,8 @@ class RemoteTerminal : public testing::Test {
     const std::string path = dir.file("s.mac");
     kttest::writeFile(path, body);
     const std::string out = dir.file("out.txt");
-    std::vector<std::string> args = {kttest::testBinDir() + "/ktlrun", "--host", "--out", out,
-                                     "--fake-terminal", term()};
+    std::vector<std::string> args = {
+        kttest::testBinDir() + "/ktlrun", "--host", "--out", out, "--fake-terminal", term()};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(path);
     std::string shown;
@@ -84,9 +84,10 @@ TEST_F(RemoteTerminal, FileProceduresReachTheTerminalsDisk) {
   EXPECT_NE(access((term() + "/c.txt").c_str(), F_OK), 0);
   EXPECT_NE(access(dir.file("x.txt").c_str(), F_OK), 0);
   // The terminal's file information: size and name as the terminal gives them.
-  EXPECT_EQ(run("IMPORT ktexts;\nVAR dt, tm, sz, nm, r;\n"
-                "r = GetFileInfo(\"$/b.txt\", dt, tm, sz, nm);\nPrintLn(r, \" \", sz, \" \", nm);\n"),
-            "True 8 $/b.txt\r\n");
+  EXPECT_EQ(
+      run("IMPORT ktexts;\nVAR dt, tm, sz, nm, r;\n"
+          "r = GetFileInfo(\"$/b.txt\", dt, tm, sz, nm);\nPrintLn(r, \" \", sz, \" \", nm);\n"),
+      "True 8 $/b.txt\r\n");
 }
 
 TEST_F(RemoteTerminal, ClockAndLocaleComeFromTheTerminal) {
@@ -221,12 +222,12 @@ TEST_F(RemoteTerminal, CaptureRequestsArriveThroughTheAsyncTable) {
   ASSERT_EQ(mkdir((term() + "/e").c_str(), 0755), 0);
   kttest::writeFile(dir.file("kept.mac"), "kept");
   const std::vector<std::string> bodies = {
-      captureBody(0, 0, "/e/new.mac", ""),        // made empty, captured, sent
-      captureBody(0, 0, "/e/new.mac", ""),        // captured already
-      captureBody(3, 0, "/e/kept.mac", ""),       // found along the macro path
+      captureBody(0, 0, "/e/new.mac", ""),         // made empty, captured, sent
+      captureBody(0, 0, "/e/new.mac", ""),         // captured already
+      captureBody(3, 0, "/e/kept.mac", ""),        // found along the macro path
       captureBody(0, 0, "/x.mac", "../evil.mac"),  // refused
-      captureBody(2, 0, "/e/new.mac", ""),        // released
-      std::string(3, '\0'),                       // truncated
+      captureBody(2, 0, "/e/new.mac", ""),         // released
+      std::string(3, '\0'),                        // truncated
   };
   std::string file;
   for (const std::string& b : bodies) {
@@ -243,15 +244,72 @@ TEST_F(RemoteTerminal, CaptureRequestsArriveThroughTheAsyncTable) {
     return out;
   };
   const std::string full = dir.file("new.mac"), kept = dir.file("kept.mac");
-  const std::string expected = "REPLY 203 00000000" + hex("/e/new.mac") + "00" + hex(full) + "00\n" +
-                               "REPLY 203 ffffffff\n" + "REPLY 203 00000000" + hex(kept) + "00\n" +
-                               "REPLY 203 ffffffff\n" + "REPLY 203 00000000\n" +
+  const std::string expected = "REPLY 203 00000000" + hex("/e/new.mac") + "00" + hex(full) +
+                               "00\n" + "REPLY 203 ffffffff\n" + "REPLY 203 00000000" + hex(kept) +
+                               "00\n" + "REPLY 203 ffffffff\n" + "REPLY 203 00000000\n" +
                                "REPLY 203 ffffffff\n";
   EXPECT_EQ(kttest::linesStartingWith(log, "REPLY 203"), expected) << log;
   EXPECT_NE(log.find("Не могу захватить файл"), std::string::npos) << log;
   EXPECT_EQ(kttest::readFile(full), "");
   EXPECT_EQ(access((term() + "/e/new.mac").c_str(), F_OK), 0);
   EXPECT_NE(access(dir.file("../evil.mac").c_str(), F_OK), 0);
+}
+
+TEST_F(RemoteTerminal, TransferRequestsCopyBetweenServerAndTerminal) {
+  ASSERT_EQ(mkdir((term() + "/e").c_str(), 0755), 0);
+  kttest::writeFile(dir.file("kept.mac"), "server text");
+  kttest::writeFile(term() + "/e/t.mac", "terminal text");
+  const std::vector<std::string> bodies = {
+      captureBody(100, 1, "/e/out.mac", "kept"),   // to the terminal, ".mac" added
+      captureBody(100, 0, "/e/t.mac", "t2.mac"),   // to the server, a new file
+      captureBody(100, 2, "/e/t.mac", "t3.mac"),   // no such direction
+      captureBody(100, 1, "/e/x.mac", "a/b.mac"),  // not a base name
+  };
+  std::string file;
+  for (const std::string& b : bodies) {
+    for (int i = 0; i < 4; ++i) file += char(b.size() >> (8 * i));
+    file += b;
+  }
+  kttest::writeFile(dir.file("async.bin"), file);
+  std::string log;
+  EXPECT_EQ(run("PrintLn(1);\n", &log, {"--term-async", dir.file("async.bin")}), "1\r\n");
+  const std::string replies = kttest::linesStartingWith(log, "REPLY 203");
+  EXPECT_EQ(replies.substr(0, 18), "REPLY 203 00000000") << log;
+  std::size_t second = replies.find('\n') + 1;
+  EXPECT_EQ(replies.substr(second, 18), "REPLY 203 00000000") << log;
+  EXPECT_NE(replies.find("REPLY 203 ffffffff\nREPLY 203 ffffffff\n"), std::string::npos) << log;
+  EXPECT_EQ(onTerm("e/out.mac"), "server text");
+  EXPECT_EQ(kttest::readFile(dir.file("t2.mac")), "terminal text");
+  EXPECT_NE(access(dir.file("t3.mac").c_str(), F_OK), 0);
+  EXPECT_NE(access((term() + "/e/x.mac").c_str(), F_OK), 0);
+}
+
+TEST_F(RemoteTerminal, ReturnWithTheKeepBitLeavesTheFileCaptured) {
+  ASSERT_EQ(mkdir((term() + "/e").c_str(), 0755), 0);
+  kttest::writeFile(dir.file("m.mac"), "macro");
+  const std::vector<std::string> bodies = {
+      captureBody(0, 0, "/e/m.mac", ""),      // captured, sent to the terminal
+      captureBody(1, 0x100, "/e/m.mac", ""),  // returned, still captured
+      captureBody(0, 0, "/e/m.mac", ""),      // so a capture is refused
+      captureBody(1, 0, "/e/m.mac", ""),      // returned and released
+      captureBody(0, 0, "/e/m.mac", ""),      // captured again
+  };
+  std::string file;
+  for (const std::string& b : bodies) {
+    for (int i = 0; i < 4; ++i) file += char(b.size() >> (8 * i));
+    file += b;
+  }
+  kttest::writeFile(dir.file("async.bin"), file);
+  std::string log;
+  EXPECT_EQ(run("PrintLn(1);\n", &log, {"--term-async", dir.file("async.bin")}), "1\r\n");
+  std::vector<std::string> status;
+  const std::string replies = kttest::linesStartingWith(log, "REPLY 203");
+  for (std::size_t at = 0; at < replies.size(); at = replies.find('\n', at) + 1)
+    status.push_back(replies.substr(at + 10, 8));
+  EXPECT_EQ(status,
+            (std::vector<std::string>{"00000000", "00000000", "ffffffff", "00000000", "00000000"}))
+      << log;
+  EXPECT_EQ(onTerm("e/m.mac"), "macro");
 }
 
 TEST_F(RemoteTerminal, DebugBreakWithoutATerminalRunsToItsEnd) {
@@ -268,13 +326,14 @@ TEST_F(RemoteTerminal, DebugBreakWithoutATerminalRunsToItsEnd) {
 TEST_F(RemoteTerminal, LocalCurrentFolderComesInTheFileCodePage) {
   const std::string folder = dir.file("папка");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  kttest::writeFile(dir.file("s.mac"), "IMPORT ktexts;\nPrintLn(GetCurDir(), \"|\", GetCurDir(True));\n");
+  kttest::writeFile(dir.file("s.mac"),
+                    "IMPORT ktexts;\nPrintLn(GetCurDir(), \"|\", GetCurDir(True));\n");
   // The code-page mapper beside the deliverables binds the conversion
   // (named, as a sanitizer's dlopen does not search the program's run path).
   kttest::ScopedEnv exeDir("KTEXEDIR", kttest::binDir().c_str());
   std::string shown;
-  ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", "--out", dir.file("out.txt"),
-                                dir.file("s.mac")},
+  ASSERT_EQ(kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", "--out",
+                                dir.file("out.txt"), dir.file("s.mac")},
                                &shown, folder),
             0)
       << shown;
