@@ -440,7 +440,8 @@ std::string FakeTerminal::debugger(const Request& r) {
   std::string out;
   switch (r.procedure) {
     case 10:
-      put32(out, 1);
+      // "refuse" as the whole script: the create answers a count of 0.
+      put32(out, stops_.size() == 1 && stops_[0] == "refuse" ? 0 : 1);
       put32(out, 1000 + u32At(b, 0));
       return out;
     case 12: {

@@ -15,7 +15,8 @@
 // separated by ';', each a list of words served when the stop is taken
 // ("version": request 24, "frame": request 0, "locals": request 10 on the
 // innermost frame, "source": request 25 on each module request 1 lists) and ending in the resume
-// code (request 21).  A stop past the script is declined.
+// code (request 21).  A stop past the script is declined; the script
+// "refuse" refuses the session.
 //
 // Asynchronous requests: the bodies of a file (each after its u32 length)
 // are delivered to "VCS_ASYNC_TABLE" at the idle turns once the table is

@@ -182,6 +182,8 @@ TEST_F(RemoteTerminal, DebuggerSteppingDecliningAndNoBreakMode) {
       {{"--debug-break", "--term-debug", ""}, 2, 0},
       // Without the debug-break mode nothing goes to the debugger.
       {{"--term-debug", "3"}, 0, 0},
+      // A refused session: no stop reaches the terminal, the run goes on.
+      {{"--debug-break", "--term-debug", "refuse"}, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.options.size());
