@@ -15,7 +15,8 @@
 //            [--ktcom-test]
 //            [--ktcom-set KEY=VALUE]... [--lbr LIST]
 //            [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N]
-//             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N] [--scroll-file FILE]]
+//             [--entry PROC] [--no-file] [--genpcode] [--pcode-mode N] [--scroll-file FILE]
+//             [--fake-terminal DIR [--term-async FILE] [--term-debug SCRIPT]]]
 //            [--break LINE]... [--watch EXPR]... [--step]
 //
 // The state is attached to the test host (ktltesthost.h), which the
@@ -134,6 +135,9 @@
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ui/edit/front/errlist.h"
+#include "faketerm.h"
+#include "ktl/host/vcscapture.h"
+#include "ui/term/conterm.h"
 #include "ktltesthost.h"
 #include "money/ktlmoney.h"
 #include "numeric/numericformat.h"
@@ -175,7 +179,8 @@ int usage(const char* why) {
                "         [--ktcom-set KEY=VALUE]...\n"
                "         [--lbr LIST]\n"
                "         [--host [--debug-break] [--out FILE] [--instance NAME] [--flags N] [--repeat N] [--entry PROC]\n"
-               "                 [--no-file] [--genpcode] [--pcode-mode N] [--scroll-file FILE]]\n"
+               "                 [--no-file] [--genpcode] [--pcode-mode N] [--scroll-file FILE]\n"
+               "                 [--fake-terminal DIR [--term-async FILE] [--term-debug SCRIPT]]]\n"
                "         [--break LINE]... [--watch EXPR]... [--step]\n");
   return kUsageExit;
 }
@@ -344,6 +349,11 @@ bool rawOutput = false;
 KtlTestHostOptions hostOptions;
 // --debug-break: the console host runs the script under a debugger.
 bool debugBreak = false;
+// --fake-terminal DIR [--term-async FILE] [--term-debug SCRIPT]: the run
+// has a remote terminal, the test double of faketerm.h over DIR.
+struct {
+  std::string dir, async, debug;
+} fakeTerminal;
 
 // The runner as a debugger (--break, --watch, --step): breakpoints at the
 // first non-blank offset of each line asked for, set through the debugger
@@ -739,6 +749,12 @@ int runHostFile(const char* path) {
   if (!hostOptions.settings[5].empty())
     hostSetStrucLibName(hostOptions.settings[5].c_str());
   if (debugBreak) mainHost().debugBreakMode = 1;
+  // The terminal's asynchronous requests arrive once their table is there.
+  if (!fakeTerminal.dir.empty()) {
+    vcsAsyncAttachTable();
+    while (conTermIdle()) {
+    }
+  }
   if (!hostOptions.ktmDir.empty()) hostSetPcodeDir(hostOptions.ktmDir.c_str());
   if (hostRun.pcodeMode >= 0) hostSetPcodeMode(hostRun.pcodeMode);
   std::string privateDir;
@@ -771,6 +787,7 @@ int runHostFile(const char* path) {
     if (!privateDir.empty()) copyOut(out, stdout);
   }
   hostDoneCacheNow();
+  if (!fakeTerminal.dir.empty()) vcsAsyncDetachTable();
   std::fflush(stdout);
   conClose();
   if (!privateDir.empty()) {
@@ -860,6 +877,14 @@ int runnerMain(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--debug-break") == 0) {
       debugBreak = true;
       hostOnly = true;
+    } else if (std::strcmp(argv[i], "--fake-terminal") == 0 ||
+               std::strcmp(argv[i], "--term-async") == 0 ||
+               std::strcmp(argv[i], "--term-debug") == 0) {
+      if (i + 1 >= argc) return usage("--fake-terminal, --term-async and --term-debug take a value");
+      (argv[i][7] == 't' ? fakeTerminal.dir : argv[i][7] == 'a' ? fakeTerminal.async : fakeTerminal.debug) =
+          argv[i + 1];
+      hostOnly = true;
+      ++i;
     } else if (std::strcmp(argv[i], "--out") == 0 || std::strcmp(argv[i], "--instance") == 0 ||
                std::strcmp(argv[i], "--entry") == 0) {
       if (i + 1 >= argc || !*argv[i + 1]) return usage("--out, --instance and --entry take a name");
@@ -951,6 +976,12 @@ int runnerMain(int argc, char** argv) {
     }
   }
   if (hostOnly && !useHost) return usage("--out, --instance, --flags, --repeat, --entry, --no-file, --genpcode, --pcode-mode and --scroll-file need --host");
+  if (!fakeTerminal.dir.empty()) {
+    // Lives to the program's end: the exit steps still talk to the terminal.
+    termLinkInstall(new FakeTerminal(fakeTerminal.dir, fakeTerminal.async, fakeTerminal.debug));
+  } else if (!fakeTerminal.async.empty() || !fakeTerminal.debug.empty()) {
+    return usage("--term-async and --term-debug need --fake-terminal");
+  }
   if (hostRun.noFile) return i < argc ? usage("--no-file takes no FILE") : runHostFile(nullptr);
   if (i >= argc) return usage(nullptr);
   const std::string command = argv[i++];

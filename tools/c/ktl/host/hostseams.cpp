@@ -1,6 +1,7 @@
 // The console's seams led to the script host.
 #include <string>
 
+#include "data/files/termfiles.h"
 #include "files/fsname.h"
 #include "ktl/host/hostaddins.h"
 #include "ktl/host/hostchanel.h"
@@ -8,12 +9,11 @@
 #include "ktl/host/ktexts.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/host/toolsstart.h"
+#include "ktl/host/vcscapture.h"
 #include "ui/hostseam.h"
 #include "ui/notify/ktlnotifytimer.h"
 
 namespace {
-
-bool noTermAttached() { return false; }
 
 int swapDebugBreakMode(int value) {
   TKTLMainHost& h = mainHost();
@@ -65,7 +65,7 @@ int32_t* uiCtx(const char* instance) {
 void hostInstallSeams() {
   appServerMode = hostServerMode;
   ktlSetTimerService(notifyTimerService());
-  hostTermAttached = noTermAttached;
+  hostTermAttached = termAttached;
   hostPublishScreenApi = hostFillExtSlots;
   hostSiteWord = hostGetSiteWord;
   hostMacroPath = hostGetMacroPath;
@@ -87,4 +87,7 @@ void hostInstallSeams() {
   hostInstallChannels();
   hostInstallAddins();
   ktextsRegister();
+  vcsAsyncAttach = [] { vcsAsyncAttachTable(); };
+  vcsAsyncDetach = vcsAsyncDetachTable;
+  hostTermSetEnv = [](const char* text) { termSetVar(text, nullptr); };
 }

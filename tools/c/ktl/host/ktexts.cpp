@@ -4,23 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "core/ktexception.h"
 #include "data/files/copyask.h"
 #include "data/files/termbody.h"
 #include "data/files/termfiles.h"
 #include "dates/dates.h"
 #include "files/fsname.h"
+#include "files/fssysname.h"
+#include "ktl/host/hostdirlist.h"
 #include "ktl/host/ktlmainhost.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlextlib.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlstate.h"
 #include "ktl/ktlvalimpl.h"
+#include "money/cp866lit.h"
 #include "term/conterm.h"
 
 namespace {
@@ -30,6 +36,9 @@ constexpr int kMsgDebugBreakMode = 76;
 constexpr int kMsgStepMode = 79;
 constexpr int kMsgSetStepMode = 80;
 constexpr std::size_t kNameLimit = 260;
+// The run's error texts are OEM, as every text of the interpreter.
+constexpr auto kCannotLoad = cp866Lit("невозможно загрузить ktextt.d32");
+constexpr auto kCannotRun = cp866Lit("невозможно выполнить макропроцедуру");
 
 TermInfo termInfo() {
   TermInfo info{};
@@ -145,10 +154,22 @@ void biGetCurDir() {
   char buffer[kNameLimit] = "";
   if (boolParm(0) && terminalPresent()) {
     if (termGetCurDir(buffer, sizeof buffer) < 0) buffer[0] = '\0';
-  } else if (!getcwd(buffer, sizeof buffer)) {
-    buffer[0] = '\0';
+    ktlSetRetVal(kValString, buffer);
+    return;
   }
-  ktlSetRetVal(kValString, buffer);
+  // The system's UTF-8 folder in the current file code page; empty when
+  // it cannot be held there or is longer than a name may be.
+  std::string local;
+  if (char* cwd = getcwd(nullptr, 0)) {
+    try {
+      local = fsFromSysText(cwd);
+    } catch (const KTException&) {
+      local.clear();
+    }
+    std::free(cwd);
+  }
+  if (local.size() >= kNameLimit) local.clear();
+  ktlSetRetVal(kValString, local.c_str());
 }
 
 void biGetFileInfo() {
@@ -304,11 +325,11 @@ void biCallRemoteKTL() {
     reply = request.call(4, &size);
   }
   if (!reply) {
-    ktlRaiseError(kErrRuntime, "невозможно загрузить ktextt.d32");
+    ktlRaiseError(kErrRuntime, kCannotLoad.data());
     return;
   }
   if (termGetU16(reply) != 0) {
-    ktlRaiseError(kErrRuntime, "невозможно выполнить макропроцедуру");
+    ktlRaiseError(kErrRuntime, kCannotRun.data());
     return;
   }
   ScriptValue result;
@@ -332,6 +353,7 @@ void addModuleProcs() {
   ktlAddProc(kValInteger, "ExistDir", biExistDir, 0);
   ktlAddProc(kValDate, "GetRemoteDate", biGetRemoteDate, 0);
   ktlAddProc(kValTime, "GetRemoteTime", biGetRemoteTime, 0);
+  hostDirListRegister();
 }
 
 template <typename T>
@@ -471,6 +493,66 @@ void localDateTime(uint32_t* date, uint32_t* time) {
   ClockRecord r{};
   if (date) localClock(1, &r), *date = dateWord(r);
   if (time) localClock(2, &r), *time = timeWord(r);
+}
+
+int32_t termSetVar(const char* name, const char* value) {
+  if (!name || !*name) return -1;
+  const std::string text = value ? std::string(name) + "=" + value : std::string(name);
+  TermRequest request(112, 6 + text.size() + 1, name);
+  if (!request) return -2;
+  request.putU32(0, uint32_t(text.size() + 1));
+  request.putU16(4, 1);
+  request.putText(6, text);
+  const unsigned char* reply = request.call(8);
+  return reply ? int32_t(termGetU32(reply + 4)) : -2;
+}
+
+int32_t termGetVar(const char* name, char* buffer, std::size_t size) {
+  if (!name || !*name || !buffer || size == 0) return 0;
+  const std::string text = name;
+  TermRequest request(112, 6 + text.size() + 1, name);
+  if (!request) return 0;
+  request.putU32(0, uint32_t(text.size() + 1));
+  request.putU16(4, 2);
+  request.putText(6, text);
+  int32_t replySize = 0;
+  const unsigned char* reply = request.call(8, &replySize);
+  if (!reply || termGetU32(reply + 4) != 0) return 0;
+  // The value as long as the reply says, within what came and the buffer.
+  std::size_t length = std::min<std::size_t>(termGetU32(reply), std::size_t(replySize) - 8);
+  length = strnlen(reinterpret_cast<const char*>(reply + 8), length);
+  if (length == 0) return 0;
+  length = std::min(length, size - 1);
+  std::memcpy(buffer, reply + 8, length);
+  buffer[length] = '\0';
+  return int32_t(length);
+}
+
+int32_t ktextsLocaleInfo(int32_t locale, int32_t item, char* buffer, int32_t size) {
+  if (!remotePresent() || !buffer || size <= 0) return 0;
+  TermRequest request(206, 8, "");
+  if (!request) return 0;
+  request.putU32(0, uint32_t(locale));
+  request.putU32(4, uint32_t(item));
+  int32_t replySize = 0;
+  const unsigned char* reply = request.call(4, &replySize);
+  if (!reply || int32_t(termGetU32(reply)) <= 0) return 0;
+  const std::size_t length =
+      std::min({std::size_t(termGetU32(reply)), std::size_t(replySize) - 4, std::size_t(size) - 1});
+  const std::size_t text = strnlen(reinterpret_cast<const char*>(reply + 4), length);
+  std::memcpy(buffer, reply + 4, text);
+  buffer[text] = '\0';
+  return 1;
+}
+
+int32_t ktextsLangId(int32_t language) {
+  if (!remotePresent()) return 0;
+  TermRequest request(207, 8, "");
+  if (!request) return 0;
+  request.putU32(0, uint32_t(language));
+  const unsigned char* reply = request.call(4);
+  const int32_t result = reply ? int32_t(termGetU32(reply)) : 0;
+  return result > 0 ? result : 0;
 }
 
 void ktextsRegister() { ktlExtLibBuiltinAdd("ktexts", {addModuleProcs, nullptr, nullptr}); }

@@ -20,6 +20,7 @@
 //   ExistDir (name): 0 writable, 1 access denied, 2 any other failure.
 //   GetRemoteDate / GetRemoteTime ([terminal only: BOOL]): the terminal's
 //     clock (request 113), else the local one; hundredths = ms / 10.
+// With them comes the script class TDirList (hostdirlist.h).
 //
 // Packed values (the script values on the wire): a type byte, then the
 // payload of the type; ktextsPack appends one, ktextsUnpack reads one into
@@ -41,6 +42,20 @@ std::size_t ktextsUnpack(const unsigned char* data, std::size_t size, ScriptValu
 // the local clock.
 bool termDateTime(uint32_t* date, uint32_t* time);
 void localDateTime(uint32_t* date, uint32_t* time);
+
+// The terminal's environment (request 112): termSetVar sends "name=value"
+// (the name alone without a value) and answers the terminal's result, -2
+// without a reply, -1 for an empty name; termGetVar copies a found value
+// into the buffer (cut to size - 1 bytes and ended) and answers its
+// length, else 0.
+int32_t termSetVar(const char* name, const char* value);
+int32_t termGetVar(const char* name, char* buffer, std::size_t size);
+
+// Host messages 149 and 150 with a remote terminal (requests 206, 207):
+// the locale text into the buffer (cut to size - 1 and ended) answering 1,
+// and the language id when positive; 0 otherwise or without one.
+int32_t ktextsLocaleInfo(int32_t locale, int32_t item, char* buffer, int32_t size);
+int32_t ktextsLangId(int32_t language);
 
 // Lists "ktexts" with the interpreter's built-in extension modules.
 void ktextsRegister();

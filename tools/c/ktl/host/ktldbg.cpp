@@ -1,6 +1,7 @@
 // The debugger bridge to a debugger library.
 #include "ktl/host/ktldbg.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,14 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/ktexception.h"
 #include "files/fsexe.h"
+#include "files/fssysname.h"
+#include "ktl/ktlmodule.h"
 #include "ktl/ktlstate.h"
 #include "os/osmodule.h"
+#include "ui/con/coninput.h"
+#include "ui/con/keyqueue.h"
+#include "ui/term/conterm.h"
 
 namespace {
 
@@ -42,6 +50,10 @@ struct DbgSession {
   int32_t resumeCode = kDbgContinue;
   uint8_t resumed = 0;
   int32_t number = 0;
+  // Remote: the terminal's handle, and whether the stop's own idle turn is
+  // delivering the terminal's requests (a resume then needs no wake key).
+  uint32_t termHandle = 0;
+  bool idleTurn = false;
   // The handles the library knows, by id (index + 1).
   std::vector<void*> handles;
   // The request in progress between a stub and the interpreter thread.
@@ -170,6 +182,36 @@ int32_t elementReply(DbgSession* s, void* view, ScriptValue* cell, int32_t objec
   w.text(value.c_str());
   w.text(type.c_str());
   return w.answer();
+}
+
+// The time of a module's source and its file name: the file's
+// modification time, the dictionary text's date at midnight, else now.
+struct SourceStamp {
+  int64_t when;
+  std::string name;
+};
+SourceStamp sourceStamp(const ScriptModule* module) {
+  SourceStamp stamp{int64_t(std::time(nullptr)), ""};
+  if (!module) return stamp;
+  stamp.name = module->fileName ? module->fileName : "";
+  if (module->fromDictionary) {
+    const time_t t = time_t(module->timeStamp);
+    struct tm parts;
+    if (module->timeStamp > 0 && localtime_r(&t, &parts)) {
+      parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
+      parts.tm_isdst = -1;
+      stamp.when = int64_t(mktime(&parts));
+    }
+    return stamp;
+  }
+  struct stat status;
+  try {
+    if (!stamp.name.empty() && stat(fsToSysName(stamp.name.c_str()).c_str(), &status) == 0)
+      stamp.when = int64_t(status.st_mtime);
+  } catch (const KTException&) {
+    // A name the system cannot take: no file time.
+  }
+  return stamp;
 }
 
 using ViewFn = void* (*)(ScriptThreadState*, void*, ScriptValue**, int32_t*, char*, int32_t,
@@ -374,6 +416,7 @@ int32_t run(DbgSession* s, int32_t request, Reader& r, Writer& w) {
     case 21:
       s->resumeCode = int32_t(r.u32());
       if (r.ok) s->resumed = 1;
+      if (r.ok && s->kind == 1 && !s->idleTurn) conInjectKey(kDbgResumeKey, 0, 0);
       return 0;
     case 23: {
       const int32_t value = int32_t(r.u32());
@@ -441,8 +484,17 @@ int32_t run(DbgSession* s, int32_t request, Reader& r, Writer& w) {
       w.u32(0);
       w.u32(uint32_t(entry<int32_t (*)(ScriptThreadState*)>(s, 54)(st)));
       return w.answer();
+    case 25: {
+      const auto* module = handleOf<ScriptModule>(s, r.u32());
+      const int32_t size = int32_t(r.u32());
+      if (!r.ok) return 0;
+      const SourceStamp stamp = sourceStamp(module);
+      w.u32(uint32_t(stamp.when));
+      w.text(stamp.name.substr(0, std::size_t(std::max(size - 1, 0))).c_str());
+      return w.answer();
+    }
     default:
-      return 0;  // 20, 22, 25 (no module sources by name here), 37 and above
+      return 0;  // 20, 22, 37 and above
   }
 }
 
@@ -908,6 +960,99 @@ void freeSession(DbgSession* s) {
   delete s;
 }
 
+// Which debugger serves the process, chosen at the first session.
+enum class Choice { unset, local, remote };
+Choice choice = Choice::unset;
+
+bool chooseLocal(int kindFlag) {
+  if (choice == Choice::unset) {
+    TermInfo info{};
+    conGetTermInfo(&info);
+    const bool local = info.attached ? (info.flags & 8) != 0 : (info.flags & 4) == 0;
+    choice = kindFlag && local ? Choice::local : Choice::remote;
+  }
+  return choice == Choice::local;
+}
+
+// A request to the terminal's debugger: the reply's bytes, false when none
+// came.
+bool termDebugCall(int32_t procedure, const std::vector<unsigned char>& body,
+                   std::vector<unsigned char>* reply) {
+  void* request = conTermAllocRequest(body.size(), kDbgTermModule, procedure);
+  if (!request) return false;
+  std::memcpy(request, body.data(), body.size());
+  int32_t size = int32_t(body.size());
+  const auto* answer = static_cast<const unsigned char*>(conTermCall(request, &size));
+  const bool ok = answer && size >= 0;
+  if (ok && reply) reply->assign(answer, answer + size);
+  conTermFreeRequest(request);
+  return ok;
+}
+
+// A reply of at least 8 bytes whose first word is positive: the second
+// word, else 0 (refused).
+uint32_t acceptedWord(const std::vector<unsigned char>& reply, int which) {
+  if (reply.size() < 8) return 0;
+  int32_t w[2];
+  std::memcpy(w, reply.data(), 8);
+  return w[0] > 0 ? uint32_t(w[which]) : 0;
+}
+
+int remoteCount() {
+  int n = 0;
+  for (auto& [number, s] : sessions()) n += s->kind == 1;
+  return n;
+}
+
+DbgSession* remoteCreate(ScriptThreadState* state, const KtlDebugApi* api) {
+  if (remoteCount() == 0) conTermRegisterDispatch(kDbgHandlerName, dbgDispatchRemote);
+  auto* s = new DbgSession;
+  s->kind = 1;
+  s->api = api;
+  s->state = state;
+  s->number = ++nextNumber;
+  sessions()[s->number] = s;
+  std::vector<unsigned char> reply;
+  const uint32_t number = uint32_t(s->number);
+  std::vector<unsigned char> body(4);
+  std::memcpy(body.data(), &number, 4);
+  if (termDebugCall(10, body, &reply)) s->termHandle = acceptedWord(reply, 1);
+  if (!s->termHandle) {
+    freeSession(s);
+    if (remoteCount() == 0) conTermUnregisterDispatch(kDbgHandlerName);
+    return nullptr;
+  }
+  return s;
+}
+
+void remoteEnd(DbgSession* s) {
+  termDebugCall(11, words({s->termHandle}), nullptr);
+  freeSession(s);
+  if (remoteCount() == 0) conTermUnregisterDispatch(kDbgHandlerName);
+}
+
+// The terminal holds the stop: its requests and the resume come through
+// the console's input, polled until the resume.
+int32_t remoteStop(DbgSession* s, int32_t value) {
+  std::vector<unsigned char> reply;
+  if (!termDebugCall(12, words({s->termHandle, uint32_t(value)}), &reply) ||
+      reply.size() < 8 || int32_t(reply[0] | reply[1] << 8 | reply[2] << 16 | reply[3] << 24) <= 0)
+    return kDbgContinue;
+  s->resumed = 0;
+  s->stopped = true;
+  conTermInputState(kDbgStopMode, 1);
+  while (!s->resumed) {
+    s->idleTurn = true;
+    const int delivered = conTermIdle();
+    s->idleTurn = false;
+    if (!s->resumed && !delivered) keyGetEx(kDbgStopWaitMs);
+  }
+  conTermInputState(kDbgStopMode, 0);
+  s->stopped = false;
+  entry<int32_t (*)(ScriptThreadState*, int32_t)>(s, 25)(s->state, 0);
+  return s->resumeCode;
+}
+
 }  // namespace
 
 bool dbgLibLoad() {
@@ -940,11 +1085,13 @@ void dbgLibRelease() {
 }
 
 DbgSession* dbgSessionCreate(ScriptThreadState* state, const KtlDebugApi* api, int kindFlag) {
-  if (!kindFlag || !api || !dbgLibLoad()) return nullptr;
+  if (!api) return nullptr;
   // Sessions still open when the program ends are ended first, so the
-  // library can finish with them.
+  // debugger can finish with them.
   static const bool atEnd = std::atexit(dbgSessionsEnd) == 0;
   (void)atEnd;
+  if (!chooseLocal(kindFlag)) return remoteCreate(state, api);
+  if (!dbgLibLoad()) return nullptr;
   auto* s = new DbgSession;
   s->api = api;
   s->state = state;
@@ -962,6 +1109,7 @@ DbgSession* dbgSessionCreate(ScriptThreadState* state, const KtlDebugApi* api, i
 
 void dbgSessionEnd(DbgSession* s) {
   if (!s || !sessionOf(uint32_t(s->number))) return;
+  if (s->kind == 1) return remoteEnd(s);
   if (lib().iface && lib().iface->destroySession) lib().iface->destroySession(s->libSession.handle);
   freeSession(s);
   releaseLibrary();
@@ -974,6 +1122,7 @@ void dbgSessionsEnd() {
 }
 
 int32_t dbgSessionStop(DbgSession* s, int32_t value) {
+  if (s && s->kind == 1) return remoteStop(s, value);
   if (!s || !lib().iface) return kDbgContinue;
   {
     std::lock_guard<std::mutex> hold(s->lock);
@@ -1013,10 +1162,20 @@ int32_t dbgSessionStop(DbgSession* s, int32_t value) {
 }
 
 void dbgSessionTrace(DbgSession* s, const char* text) {
+  if (s && s->kind == 1 && text) {
+    std::vector<unsigned char> body = words({s->termHandle, uint32_t(std::strlen(text))});
+    appendText(body, text);
+    termDebugCall(13, body, nullptr);
+    return;
+  }
   if (s && lib().iface && lib().iface->trace) lib().iface->trace(s->libSession.handle, text);
 }
 
 void dbgSessionModule(DbgSession* s, void* module, int added) {
+  if (s && s->kind == 1) {
+    termDebugCall(14, words({s->termHandle, idOf(s, module), uint32_t(added ? 1 : 0)}), nullptr);
+    return;
+  }
   if (!s || !lib().iface) return;
   auto call = added ? lib().iface->moduleAdded : lib().iface->moduleRemoved;
   if (call) call(s->libSession.handle, module);
@@ -1031,3 +1190,20 @@ int32_t dbgDispatch(int32_t request, const unsigned char* record, int32_t size,
   Writer w{reply, reply ? replySize : 0};
   return run(s, request, r, w);
 }
+
+int32_t dbgDispatchRemote(int32_t request, const unsigned char* record, int32_t size,
+                          unsigned char* reply, int32_t replySize) {
+  if (!record || size < 4) return 0;
+  uint32_t number;
+  std::memcpy(&number, record, 4);
+  // Only a remote session held at its stop is served: between stops the
+  // interpreter's data is in use.
+  DbgSession* s = sessionOf(number);
+  if (!s || s->kind != 1 || !s->stopped) return 0;
+  logHex("REQ", request, record, size);
+  const int32_t n = dbgDispatch(request, record, size, reply, replySize);
+  if (reply) logHex("REPLY", request, reply, n);
+  return n;
+}
+
+TermDispatchFn dbgDispatcherFor(int remote) { return remote ? dbgDispatchRemote : dbgDispatch; }

@@ -14,6 +14,19 @@
 // size is bounded by the buffers and a short or unknown request answers
 // length 0.  Element and watch texts move in pieces of at most 4096 bytes.
 //
+// The debugger is chosen once per process at the first session: the
+// library when the kind flag (the host's debuggerKind) is set and either a
+// remote terminal says so (info flag 8) or there is none and flag 4 is
+// clear; otherwise the terminal's debugger through "$KTEXTT" (10 create
+// with the session's number, 11 destroy, 12 stop, 13 trace, 14 module
+// notice, each naming the terminal's handle).  A reply shorter than 8
+// bytes or with a non-positive first word refuses the create or the stop.
+// A remote stop sets the console mode flag 0x20 and polls the console
+// (the terminal's idle turn, else a wait of at most 1000 ms) until a
+// request 21 arrives through "KtlDebug"; a resume arriving outside that
+// turn injects the key 1010 to wake it.  The terminal's requests are
+// served only while their session is held at a stop.
+//
 // Without the library, or without its entry "_KtlGetInterface@0" /
 // "KtlGetInterface", there is no session and a stop answers 3 (continue).
 // KTLDBG_LOG, when set, names a file the bridge appends each served
@@ -24,6 +37,7 @@
 #include <cstdint>
 
 #include "ktl/ktldebug.h"
+#include "ui/term/termlink.h"
 
 struct DbgSession;
 struct DbgLibSession {
@@ -48,6 +62,14 @@ struct DbgLibInterface {
 
 inline constexpr int32_t kDbgChunk = 4096;
 inline constexpr int32_t kDbgContinue = 3;
+// The remote debugger: the terminal module, the handler its requests
+// reach, the key that wakes a stop at the resume, the console mode flag
+// of a stop and the longest single wait of its polling.
+inline constexpr const char* kDbgTermModule = "$KTEXTT";
+inline constexpr const char* kDbgHandlerName = "KtlDebug";
+inline constexpr int kDbgResumeKey = 1010;
+inline constexpr int32_t kDbgStopMode = 0x20;
+inline constexpr uint32_t kDbgStopWaitMs = 1000;
 
 bool dbgLibLoad();
 void dbgLibRelease();
@@ -69,3 +91,8 @@ void dbgSessionModule(DbgSession* session, void* module, int added);
 // without reply, 37 and above, and short or unknown records).
 int32_t dbgDispatch(int32_t request, const unsigned char* record, int32_t size,
                     unsigned char* reply, int32_t replySize);
+// dbgDispatch for the terminal's requests: only a remote session at its
+// stop is served.  dbgDispatcherFor (1 remote, 0 local).
+int32_t dbgDispatchRemote(int32_t request, const unsigned char* record, int32_t size,
+                          unsigned char* reply, int32_t replySize);
+TermDispatchFn dbgDispatcherFor(int remote);

@@ -19,6 +19,7 @@
 #include "ktl/host/hostresource.h"
 #include "ktl/host/hostrun.h"
 #include "ktl/host/ktldbg.h"
+#include "ktl/host/ktexts.h"
 #include "ktl/ktlarray.h"
 #include "ktl/ktlbtvar.h"
 #include "ktl/ktlcall.h"
@@ -42,6 +43,7 @@
 #include "ui/con/constate.h"
 #include "ui/con/keyqueue.h"
 #include "ui/data/frame/trnmgr.h"
+#include "ui/notify/notify.h"
 #include "ui/dialog/inputbox.h"
 #include "ui/dialog/msgboxes.h"
 #include "ui/engine/progress.h"
@@ -147,6 +149,9 @@ DbgSession* hostDebugAttach() {
   return s;
 }
 int hostDebugStop(void* data) {
+  TKTLMainHost& h = mainHost();
+  if (!h.debuggerEnabled || !h.debugBreakMode) return kDbgContinue;
+  notifyBroadcast(kNotifyDebugger, 1);
   DbgSession* s = hostDebugAttach();
   return dbgSessionStop(s, data ? *static_cast<const int32_t*>(data) : 0);
 }
@@ -428,6 +433,16 @@ int TKTLMainHost::handle(void* instance, int code, void* data) {
       return v.serverMode ? 3 : conState().open ? 1 : 2;
     case kMsgDebuggerStop:
       return hostDebugStop(data);
+    case kMsgDebuggerQuery:
+      if (ScriptThreadState* st = ktlThreadState(); st && st->debugger && data)
+        dbgSessionTrace(static_cast<DbgSession*>(st->debugger), static_cast<const char*>(data));
+      return 0;
+    case kMsgLocaleInfo: {
+      auto* req = static_cast<KtlLocaleReq*>(data);
+      return req ? ktextsLocaleInfo(req->which, req->item, req->buffer, req->size) : 0;
+    }
+    case kMsgLangId:
+      return data ? ktextsLangId(*static_cast<const int32_t*>(data)) : 0;
     case kMsgStatementEvents:
       if (debuggerEnabled && debugBreakMode) hostDebugAttach();
       return debuggerEnabled ? debugBreakMode : 0;

@@ -14,11 +14,13 @@
 #include <string>
 
 #include "console/msgbox.h"
+#include "core/codepage.h"
 #include "data/files/termfiles.h"
 #include "data/files/termsync.h"
 #include "files/fsapi.h"
 #include "files/fsname.h"
 #include "ktl/host/ktlmainhost.h"
+#include "ui/term/conterm.h"
 #include "money/cp866lit.h"
 
 namespace {
@@ -26,6 +28,13 @@ namespace {
 constexpr auto kCannotCapture = cp866Lit("Не могу захватить файл");
 constexpr auto kCannotSend = cp866Lit("Не могу переслать файл");
 constexpr std::size_t kNameField = 260;
+constexpr const char* kAsyncTable = "VCS_ASYNC_TABLE";
+
+bool termPresent() {
+  TermInfo info{};
+  conGetTermInfo(&info);
+  return info.attached != 0 || (info.flags & 4) != 0;
+}
 
 struct CapturedFile {
   std::string name;  // full, lower case: what the table compares
@@ -45,6 +54,21 @@ bool fullName(const char* name, std::string* out) {
   out->assign(buffer);
   for (char& c : *out) c = char(std::tolower(static_cast<unsigned char>(c)));
   return true;
+}
+
+// The terminal's names are OEM; here they are names in the current file
+// code page, so they cross only while an ANSI one is current.
+bool crossesLayouts() {
+  const CodePageId cp = cpGetCurrent();
+  return cp == cpKtAnsi || cp == cpLcAnsi;
+}
+std::string toAnsi(std::string text) {
+  if (crossesLayouts()) cpOemToAnsiBuf(text.data(), text.data(), text.size());
+  return text;
+}
+std::string toOem(std::string text) {
+  if (crossesLayouts()) cpAnsiToOemBuf(text.data(), text.data(), text.size());
+  return text;
 }
 
 std::list<CapturedFile>::iterator find(const std::string& full) {
@@ -72,7 +96,8 @@ struct Reply {
   std::size_t room;
   std::size_t length = 4;
   bool ok = true;
-  void text(const std::string& t) {
+  void text(const std::string& given) {
+    const std::string t = toOem(given);
     if (!ok || room - length < t.size() + 1) {
       ok = false;
       return;
@@ -201,11 +226,11 @@ int32_t vcsCaptureHandler(const unsigned char* body, std::size_t size, unsigned 
   const std::size_t left = size - 5;
   const void* zero1 = std::memchr(p, 0, left);
   if (!zero1) return out.failed();
-  const std::string terminal(p);
-  const std::size_t afterFirst = terminal.size() + 1;
+  const std::string terminal = toAnsi(p);
+  const std::size_t afterFirst = std::strlen(p) + 1;
   const void* zero2 = std::memchr(p + afterFirst, 0, left - afterFirst);
   if (!zero2) return out.failed();
-  const std::string serverGiven(p + afterFirst);
+  const std::string serverGiven = toAnsi(p + afterFirst);
   std::string server;
   const std::string wanted = serverGiven.empty() ? baseOf(terminal) : serverGiven;
   if (operation != 3 && !serverName(wanted, &server)) return out.failed();
@@ -281,6 +306,20 @@ int32_t vcsCaptureHandler(const unsigned char* body, std::size_t size, unsigned 
     default:
       return out.failed();
   }
+}
+
+namespace {
+int asyncLevel = 0;
+}  // namespace
+
+bool vcsAsyncAttachTable() {
+  if (++asyncLevel == 1 && termPresent()) conTermRegisterAsyncReply(kAsyncTable, vcsAsyncProc);
+  return true;
+}
+
+void vcsAsyncDetachTable() {
+  if (asyncLevel <= 0) return;
+  if (--asyncLevel == 0 && termPresent()) conTermUnregisterAsync(kAsyncTable);
 }
 
 int32_t vcsAsyncProc(int32_t code, const unsigned char* body, std::size_t size,

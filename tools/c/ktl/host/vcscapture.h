@@ -19,7 +19,14 @@
 // u32 status (0 done, -1 failed, length 4) and its texts.  A server name
 // is a base name only (no '/', '\', "..") with ".mac", found along the
 // macro path; any other is refused with -1 and nothing touched.  A
-// truncated body is refused the same way.
+// truncated body is refused the same way.  Names arrive in the OEM layout
+// and the reply's texts leave in it; between, they are names in the
+// current file code page (converted while an ANSI one is current).
+//
+// vcsAsyncAttachTable () and vcsAsyncDetachTable () nest: the first attach
+// registers "VCS_ASYNC_TABLE" with vcsAsyncProc when a terminal is
+// present, the matching last detach removes it; a detach without an
+// attach does nothing.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +40,7 @@ int vcsFileSet(const char* name, const int64_t* accessTime, const int64_t* modif
 // The reply's length.
 int32_t vcsCaptureHandler(const unsigned char* body, std::size_t size, unsigned char* reply,
                           std::size_t replySize);
+bool vcsAsyncAttachTable();
+void vcsAsyncDetachTable();
 int32_t vcsAsyncProc(int32_t code, const unsigned char* body, std::size_t size,
                      unsigned char* reply, std::size_t replySize);

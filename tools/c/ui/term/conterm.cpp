@@ -23,6 +23,16 @@ void conTermRegisterAsync(const char* table, TermAsyncFn handler) {
 
 void conTermUnregisterAsync(const char* table) { termLink().unregisterAsync(table); }
 
+void conTermRegisterAsyncReply(const char* table, TermAsyncReplyFn handler) {
+  termLink().registerAsyncReply(table, handler);
+}
+
+void conTermRegisterDispatch(const char* name, TermDispatchFn handler) {
+  termLink().registerDispatch(name, handler);
+}
+
+void conTermUnregisterDispatch(const char* name) { termLink().unregisterDispatch(name); }
+
 bool conTermPostNamed(const void* body, std::size_t size, const char* channel, int32_t kind,
                       int32_t flags) {
   return termLink().postNamed(body, size, channel, kind, flags);
@@ -59,7 +69,7 @@ void conTermStartHook() {}
 void conTermAbortHook() {}
 void conTermHostHook() {}
 void conTermFlush() {}
-int conTermIdle() { return 0; }
+int conTermIdle() { return termLink().idle(); }
 void conTermWaitShow(int32_t, const void*) {}
 void conTermWaitHide(int32_t) {}
 int conTermIsIdle() { return 0; }

@@ -7,8 +7,9 @@
 //   set it); conTermPostNamed, conGetOperatorStub, conTermVersionRecord,
 //   conTermDebugAttached -> false; conGetTermApp -> null; conGetTermInfo ->
 //   {1, 0, 0, 0}; conTermServerVersion -> all zero; conTermScreenSize,
-//   conTermScreenRelease -> -1; conTermIdle, conTermIsIdle,
-//   conTermBreakClear -> 0; the hooks and notifications do nothing.
+//   conTermScreenRelease -> -1; conTermIdle (the link's idle turn),
+//   conTermIsIdle, conTermBreakClear -> 0; the hooks and notifications do
+//   nothing.
 // conTermInputState answers the link's input state, with the output
 // suppressed (0x02 | 0x08) on the null console, where nothing is shown.
 // conTermSetExitCode keeps its two words (conTermExitCode reads them).
@@ -26,6 +27,11 @@ void* conTermCall(void* request, int32_t* size);
 void conTermFreeRequest(void* request);
 void conTermRegisterAsync(const char* table, TermAsyncFn handler);
 void conTermUnregisterAsync(const char* table);
+// The reply form of a table (unregistered with conTermUnregisterAsync) and
+// the named handlers of the terminal's requests.
+void conTermRegisterAsyncReply(const char* table, TermAsyncReplyFn handler);
+void conTermRegisterDispatch(const char* name, TermDispatchFn handler);
+void conTermUnregisterDispatch(const char* name);
 bool conTermPostNamed(const void* body, std::size_t size, const char* channel, int32_t kind,
                       int32_t flags);
 

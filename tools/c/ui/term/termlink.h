@@ -33,6 +33,14 @@ using TermApp = KtComEnv;
 // The body of an asynchronous request arrives with its size; the reply
 // buffer holds 4 bytes.
 typedef void (*TermAsyncFn)(int32_t requestCode, const void* body, std::size_t size, void* reply);
+// A table whose replies carry texts: the reply buffer's room comes with it,
+// the answer is the reply's length.
+typedef int32_t (*TermAsyncReplyFn)(int32_t requestCode, const unsigned char* body,
+                                    std::size_t size, unsigned char* reply, std::size_t room);
+// A named handler the terminal's requests reach by number (the remote
+// debugger's "KtlDebug"): the reply's length.
+typedef int32_t (*TermDispatchFn)(int32_t request, const unsigned char* record, int32_t size,
+                                  unsigned char* reply, int32_t room);
 
 class TerminalLink {
  public:
@@ -55,6 +63,13 @@ class TerminalLink {
   virtual int screenRelease() = 0;
   virtual int inputState(int32_t bits, int on) = 0;
   virtual bool debugAttached() = 0;
+  // The waiting thread's turn: a link delivers what the terminal sent
+  // meanwhile (asynchronous tables, named handlers) and answers non-zero
+  // when it delivered something.
+  virtual int idle() { return 0; }
+  virtual void registerAsyncReply(const char*, TermAsyncReplyFn) {}
+  virtual void registerDispatch(const char*, TermDispatchFn) {}
+  virtual void unregisterDispatch(const char*) {}
 };
 
 TerminalLink& termLink();

@@ -162,4 +162,46 @@ TEST(KtextsPacked, ValuesRoundTripAndShortBuffersAreRefused) {
   EXPECT_EQ(cell.type, kValUndefined);
 }
 
+TEST_F(Ktexts, DirListClassListsSortsAndRefusesLongMasks) {
+  ASSERT_EQ(mkdir(dir.file("f").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("f/sub").c_str(), 0755), 0);
+  kttest::writeFile(dir.file("f/a.txt"), "abc");
+  kttest::writeFile(dir.file("f/b.txt"), "defgh");
+  kttest::writeFile(dir.file("f/c.dat"), "x");
+  const std::string f = d() + "f/";
+  struct Row {
+    std::string body, printed;
+  } rows[] = {
+      // Created with arguments: listed as List would; "$" is local here.
+      {"VAR d = TDirList(\"$" + f + "*.txt\", \"F\");\nPrintLn(d.Count());\n", "2"},
+      {"VAR d = TDirList(\"" + f + "*.txt\", 1);\nd.Sort(1, False);\n"
+       "PrintLn(d.Name(0));\nPrintLn(d.Size(0));\nPrintLn(d.IsDir(0));\nPrintLn(d.Name(1));\n",
+       "a.txt\r\n3\r\nFalse\r\nb.txt"},
+      // Out of range: no result.
+      {"VAR d = TDirList(\"" + f + "*.txt\", \"F\");\nPrintLn(d.Name(2));\nPrintLn(d.Size(-1));\n",
+       "Undefined\r\nUndefined"},
+      // Folders only, sorted by name.
+      {"VAR d = TDirList();\nPrintLn(d.Count());\nPrintLn(d.List(\"" + f +
+           "*\", \"D\", 0));\nd.Sort(0, False);\nPrintLn(d.Count());\nPrintLn(d.Name(2));\n"
+           "PrintLn(d.IsDir(2));\n",
+       "0\r\nTrue\r\n3\r\nsub\r\nTrue"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    EXPECT_EQ(run(row.body), row.printed + "\r\n");
+  }
+  // A mask of 260 characters is error 42 with the list's own text.
+  int status = 0;
+  const std::string path = dir.file("s.mac");
+  kttest::writeFile(path, "IMPORT ktexts;\nVAR d = TDirList();\nd.List(\"" + std::string(260, 'm') +
+                              "\", \"F\", 0);\nPrintLn(\"after\");\n");
+  std::string shown;
+  status = kttest::runProgram({kttest::testBinDir() + "/ktlrun", "--host", "--out", dir.file("o.txt"), path},
+                              &shown);
+  EXPECT_EQ(status, 2) << shown;
+  EXPECT_EQ(kttest::readFile(dir.file("o.txt")).find("after"), std::string::npos);
+  EXPECT_NE(kttest::readFile(dir.file("!.txt")).find("(260)"), std::string::npos)
+      << kttest::readFile(dir.file("!.txt"));
+}
+
 }  // namespace

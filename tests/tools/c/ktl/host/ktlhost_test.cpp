@@ -34,6 +34,7 @@
 #include "hostconsole.h"
 #include "kttest.h"
 #include "textfile/unifile.h"
+#include "ui/notify/notify.h"
 #include "ui/con/conopen.h"
 #include "ui/con/constate.h"
 #include "ui/data/frame/trnmgr.h"
@@ -152,6 +153,37 @@ TEST(MainHost, PcodeModeDebuggerAndBreakModeAnswers) {
     hostSetDebuggerEnabled(enabled);
   }
   EXPECT_EQ(hostDebugBreakMode(), 0);
+}
+
+// A stop broadcasts the debugger's notification 5 only when it goes to a
+// debugger (enabled, debug-break mode on); without a library it answers 3.
+// Messages 77, 149 and 150 answer 0 without a session or a terminal.
+TEST(MainHost, StopsBroadcastTheDebuggerNotification) {
+  static int broadcasts = 0;
+  auto count = [](intptr_t argument, intptr_t, intptr_t) { broadcasts += argument == 1; };
+  ASSERT_EQ(notifySubscribeEvent(kNotifyDebugger, 77, count, 0), 0);
+  struct Row {
+    int enabled, mode, broadcasts;
+  } rows[] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+  for (const Row& r : rows) {
+    broadcasts = 0;
+    const int enabled = hostSetDebuggerEnabled(r.enabled);
+    int32_t mode = r.mode;
+    host(kMsgSwapDebugBreak, &mode);
+    EXPECT_EQ(host(kMsgDebuggerStop), 3);
+    EXPECT_EQ(broadcasts, r.broadcasts) << r.enabled << r.mode;
+    host(kMsgSwapDebugBreak, &mode);
+    hostSetDebuggerEnabled(enabled);
+  }
+  EXPECT_EQ(notifyUnsubscribe(77, count), 0);
+  char text[] = "trace";
+  EXPECT_EQ(host(kMsgDebuggerQuery, text), 0);
+  char buffer[8] = "x";
+  KtlLocaleReq req{1049, 3, buffer, int32_t(sizeof buffer)};
+  EXPECT_EQ(host(kMsgLocaleInfo, &req), 0);
+  EXPECT_STREQ(buffer, "x");
+  int32_t language = 7;
+  EXPECT_EQ(host(kMsgLangId, &language), 0);
 }
 
 TEST(MainHost, HostSettingsGoOutWordByWord) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <vector>
+#include "ui/data/files/termfiles.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::size_t fileSelAllowedCount() { return allowed.size(); }
 
 std::string fileSelFirstAllowed() { return allowed.empty() ? "" : realFolder(allowed.front()); }
 
-bool fileSelAccept(const std::string& name, bool fileMode, std::string* selection) {
+bool fileSelAccept(const std::string& name, bool fileMode, std::string* selection, bool remote) {
   if (name.size() >= sizeof kBtrvPrefix - 1 &&
       strncasecmp(name.c_str(), kBtrvPrefix, sizeof kBtrvPrefix - 1) == 0) {
     if (!fileSelAllowed(name.substr(sizeof kBtrvPrefix - 1))) return false;
@@ -82,8 +83,8 @@ bool fileSelAccept(const std::string& name, bool fileMode, std::string* selectio
   const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
   if (last.find_first_of("*?:") != std::string::npos || last.find("..") != std::string::npos)
     return false;
-  if (!fileSelAllowed(name)) return false;
-  if (fileMode && isFolder(name)) {
+  if (!remote && !fileSelAllowed(name)) return false;
+  if (fileMode && (remote ? termIsDirectory(("$" + name).c_str()) : isFolder(name))) {
     if (selection) *selection = name + "/";
     return false;
   }

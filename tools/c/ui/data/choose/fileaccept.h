@@ -25,4 +25,7 @@ bool fileSelAllowed(const std::string& path);
 int fileSelRestrictMode();
 std::size_t fileSelAllowedCount();
 std::string fileSelFirstAllowed();
-bool fileSelAccept(const std::string& name, bool fileMode, std::string* selection);
+// remote: the name is on the terminal: no restriction applies and the
+// folder test asks the terminal.
+bool fileSelAccept(const std::string& name, bool fileMode, std::string* selection,
+                   bool remote = false);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "appsvc/bapp.h"
 #include "core/fieldtype.h"
 #include "files/fsapi.h"
 #include "money/cp866lit.h"
@@ -17,6 +18,7 @@
 #include "ui/data/choose/fileaccept.h"
 #include "ui/data/choose/filehist.h"
 #include "ui/data/choose/filesel.h"
+#include "ui/data/files/termfiles.h"
 #include "ui/edit/front/conedit.h"
 #include "ui/engine/panelopen.h"
 #include "ui/engine/paneldraw.h"
@@ -27,6 +29,7 @@
 #include "ui/run/panelrun.h"
 #include "ui/scroll/scrolldraw.h"
 #include "ui/scroll/scrollrun.h"
+#include "ui/tools/helpctx.h"
 
 namespace {
 
@@ -47,11 +50,17 @@ constexpr int kKeyIns = 338, kKeyCtrlDown = 401, kLoopStart = 522;
 constexpr int kWidth = 75, kHeight = 24, kInputWidth = 71, kRows = 15, kRowWidth = 40;
 constexpr int kNameWidth = 13, kSizeWidth = 10, kSizeColumn = 13, kDateColumn = 24;
 constexpr int kSortLineWidth = 14;
+constexpr int kCodePageWidth = 15;
+constexpr const char* kCodePageNames[] = {"KTOEM", "KTANSI", "LCOEM", "LCANSI",
+                                          "UTF-8", "UTF-16LE", "UTF-16BE"};
+constexpr int kCodePages = 7;
+constexpr int32_t kHelpSql = 12809, kHelpFiles = 337;
 constexpr std::size_t kNameRoom = kFileNameRoom;
-enum Item { kInput, kList, kDriveList, kChoose, kCancel, kView, kSystemView, kSort, kItems };
+enum Item { kInput, kList, kDriveList, kChoose, kCancel, kView, kSystemView, kSort, kCodePage, kItems };
 
 struct Chooser {
   bool fileMode = true;
+  bool remote = false;  // the listing and the checks go to the terminal
   std::string folder;  // full, ending in "/"
   std::string mask;
   char input[kNameRoom + 1] = {};
@@ -64,6 +73,10 @@ struct Chooser {
   char row[kRowWidth + 1] = {};
   char driveRow[9] = "   /";
   char sortText[4][kSortLineWidth + 1] = {};
+  // The code-page field: shown when the caller gives a code page.
+  int* codePage = nullptr;
+  int codePageIndex = 0;
+  char codePageText[kCodePageWidth + 1] = {};
 };
 
 Chooser* chooser = nullptr;
@@ -96,7 +109,7 @@ void setInputText(Chooser& c, const std::string& text) {
 
 // The folder moved into the allowed ones when it lies outside them.
 void keepInside(Chooser& c) {
-  if (fileSelRestrictMode() == 0 || fileSelAllowed(c.folder + c.mask)) return;
+  if (c.remote || fileSelRestrictMode() == 0 || fileSelAllowed(c.folder + c.mask)) return;
   const std::string first = fileSelFirstAllowed();
   if (!first.empty()) c.folder = first;
 }
@@ -117,7 +130,8 @@ void setLocation(Chooser& c, std::string text) {
 
 void list(Chooser& c, bool always) {
   if (!always && c.listed == c.folder) return;
-  c.entries = fileSelList(c.folder, c.mask, c.fileMode, c.sortKey);
+  c.entries = c.remote ? fileSelListRemote(c.folder, c.mask, c.fileMode, c.sortKey)
+                       : fileSelList(c.folder, c.mask, c.fileMode, c.sortKey);
   c.listed = c.folder;
 }
 
@@ -143,7 +157,7 @@ void setSortTexts(Chooser& c) {
 bool acceptable(Chooser& c, const std::string& text, bool* folder) {
   std::string selection;
   const std::string name = fullName(c, text);
-  const bool ok = fileSelAccept(name, c.fileMode, &selection);
+  const bool ok = fileSelAccept(name, c.fileMode, &selection, c.remote);
   if (ok) c.selection = selection;
   if (folder) *folder = !ok && !selection.empty() && selection.back() == '/';
   return ok;
@@ -288,7 +302,7 @@ int inputKeys(Panel*, int key) {
 int driveKeys(Panel*, int key) {
   Chooser& c = state();
   if (key == kKeyEnter) {
-    if (fileSelRestrictMode() != 0) return 0;
+    if (fileSelRestrictMode() != 0 && !c.remote) return 0;
     changeLocation(c, "/");
     return -kKeyEnter;
   }
@@ -312,13 +326,32 @@ int buttonKeys(Panel* panel, int key) {
     c.selection.clear();
     return -kKeyEsc;
   }
-  if (c.fileMode && acceptableNow(c)) {
+  // The views read local files only.
+  if (c.fileMode && !c.remote && acceptableNow(c)) {
     if (panel == panelOf(kView))
       editorViewFile(c.selection.c_str(), 0);
     else
       fileSelViewSystem(c.selection);
   }
   return 0;
+}
+
+void setCodePageText(Chooser& c) {
+  std::snprintf(c.codePageText, sizeof c.codePageText, "%s", kCodePageNames[c.codePageIndex]);
+}
+
+// Space or F3 steps to the next of the seven names (after the last the
+// first again).
+int codePageKeys(Panel* panel, int key) {
+  Chooser& c = state();
+  if (key == kKeySpace || key == kKeyF3) {
+    c.codePageIndex = (c.codePageIndex + 1) % kCodePages;
+    setCodePageText(c);
+    panelDrawFieldsNow(panel);
+    return 0;
+  }
+  if (key == kKeyEnter) return -kKeyEnter;
+  return handOn(key) ? handOn(key) : key;
 }
 
 int sortKeys(Panel* panel, int key) {
@@ -427,6 +460,18 @@ void makePanels(Chooser& c, const char* title, Items& g) {
     panelAddField(sort, kFieldItem, 0, FT_STRING, c.sortText[i], sizeof c.sortText[i], 1, 1 + i,
                   kSortLineWidth, 1, kNoField, kNoField, kNoField, kNoField, 0);
   if (sort && c.sortKey < sortLines) sort->initialField = static_cast<uint8_t>(c.sortKey);
+  // The code-page field sits on the free row under the selection line, so
+  // that it covers no line of the sort selector.
+  Panel* codePage = nullptr;
+  if (c.codePage) {
+    setCodePageText(c);
+    codePage = panelNewProc(kFrameNone << 8, 1, 0, x + 58, y + 22, x + 72, y + 22, codePageKeys, 0,
+                            0, kNoField, nullptr, nullptr);
+    if (codePage)
+      panelAddField(codePage, kFieldItem, 0, FT_STRING, c.codePageText, sizeof c.codePageText, 0,
+                    0, kCodePageWidth, 1, kNoField, kNoField, kNoField, kNoField, 0);
+  }
+  const int items = c.codePage ? kItems : kItems - 1;
   Panel* panels[kItems] = {input,
                            l ? &l->panel : nullptr,
                            drives,
@@ -434,19 +479,21 @@ void makePanels(Chooser& c, const char* title, Items& g) {
                            buttonPanel(x + 57, y + 6, kCancelText.data()),
                            buttonPanel(x + 57, y + 9, kViewText.data()),
                            buttonPanel(x + 57, y + 12, kSystemViewText.data()),
-                           sort};
+                           sort,
+                           codePage};
   // Enter hands over: from the input line and the cancel button to the
   // other of the two, from the rest to the entry list.
-  constexpr int16_t kEnterTo[kItems] = {kList, kInput, kList, kList, kInput, kList, kList, kList};
-  for (int i = 0; i < kItems; ++i) {
+  constexpr int16_t kEnterTo[kItems] = {kList, kInput, kList, kList, kInput,
+                                        kList, kList,  kList, kList};
+  for (int i = 0; i < items; ++i) {
     PanelGroupItem& item = g.items[i];
     item = PanelGroupItem{};
     item.panel = panels[i];
     item.create = i == kList ? openList : openPanel;
     item.destroy = i == kList ? closeList : closePanel;
     item.run = i == kList ? runList : runPanel;
-    item.tabTarget = static_cast<int16_t>((i + 1) % kItems);
-    item.shiftTabTarget = static_cast<int16_t>((i + kItems - 1) % kItems);
+    item.tabTarget = static_cast<int16_t>((i + 1) % items);
+    item.shiftTabTarget = static_cast<int16_t>((i + items - 1) % items);
     item.enterTarget = kEnterTo[i];
     if (panels[i]) {
       item.x1 = panels[i]->x1, item.y1 = panels[i]->y1;
@@ -456,7 +503,7 @@ void makePanels(Chooser& c, const char* title, Items& g) {
   g.group.create = openFrame;
   g.group.destroy = closeFrame;
   g.group.items = g.items;
-  g.group.count = kItems;
+  g.group.count = items;
   g.group.title = title;
 }
 
@@ -474,20 +521,30 @@ void freeUnopened(Items& g) {
 
 bool anyMissing(const Items& g) {
   if (!g.group.frame) return true;
-  return std::any_of(std::begin(g.items), std::end(g.items),
+  return std::any_of(g.items, g.items + g.group.count,
                      [](const PanelGroupItem& item) { return !item.panel; });
 }
 
 }  // namespace
 
-int fileSelRun(const char* title, char* result, const char* mask, int sortKey, bool folderMode) {
+namespace {
+
+int runDialog(const char* title, char* result, const char* mask, int sortKey, bool folderMode,
+              int* codePage, bool remote = false) {
   Chooser c;
+  // Remote only while a terminal is attached.
+  c.remote = remote && termAttached();
+  c.codePage = folderMode ? nullptr : codePage;
+  if (c.codePage) c.codePageIndex = *codePage >= 0 && *codePage < kCodePages ? *codePage : 0;
   c.fileMode = !folderMode;
   c.sortKey = sortKey >= 0 && sortKey <= 3 ? sortKey : 0;
   if (folderMode && c.sortKey == 3) c.sortKey = 0;
   c.mask = folderMode ? "*" : "*.*";
   char cwd[PATH_MAX];
-  c.folder = fullFolder(getcwd(cwd, sizeof cwd) ? cwd : "/");
+  if (c.remote)
+    c.folder = fullFolder(termGetCurDir(cwd, sizeof cwd) == 0 && cwd[0] == '/' ? cwd : "/");
+  else
+    c.folder = fullFolder(getcwd(cwd, sizeof cwd) ? cwd : "/");
   const ConsoleState& screen = conState();
   c.x0 = std::max(0, (screen.cols - kWidth) / 2);
   c.y0 = std::max(0, (screen.rows - kHeight) / 2);
@@ -495,7 +552,7 @@ int fileSelRun(const char* title, char* result, const char* mask, int sortKey, b
   chooser = &c;
   setLocation(c, mask && *mask ? mask : c.mask);
   // An empty list of allowed folders lets this dialog keep to its start.
-  const bool ownFolder = fileSelRestrictMode() != 0 && fileSelAllowedCount() == 0;
+  const bool ownFolder = !c.remote && fileSelRestrictMode() != 0 && fileSelAllowedCount() == 0;
   if (ownFolder) fileSelSetRestrict(fileSelRestrictMode(), c.folder.c_str());
   keepInside(c);
   setInputText(c, c.folder + c.mask);
@@ -508,7 +565,13 @@ int fileSelRun(const char* title, char* result, const char* mask, int sortKey, b
   if (anyMissing(g)) {
     freeUnopened(g);
   } else {
+    int32_t helpBefore = 0;
+    const char* helpName = helpCtxGet(&helpBefore);
+    HelpCtxScope help;
+    helpCtxPush(&help, helpName, bappSqlMode ? kHelpSql : kHelpFiles, true);
     const int ended = panelGroupRun(&g.group, kInput);
+    helpCtxPop(&help);
+    if (c.codePage && ended == kFileSelChoice && !c.selection.empty()) *c.codePage = c.codePageIndex;
     if (ended == kFileSelChoice && !c.selection.empty()) {
       const int count = markedCount(c);
       if (count > 0) {
@@ -534,6 +597,12 @@ int fileSelRun(const char* title, char* result, const char* mask, int sortKey, b
   return answer;
 }
 
+}  // namespace
+
+int fileSelRun(const char* title, char* result, const char* mask, int sortKey, bool folderMode) {
+  return runDialog(title, result, mask, sortKey, folderMode, nullptr);
+}
+
 void fileSelBegin() {
   nextSortKey = 0;
   marked.clear();
@@ -544,12 +613,13 @@ void fileSelEnd() { fileHistClose(); }
 
 namespace {
 
-int chooseGuarded(const char* title, char* result, const char* mask, bool folderMode) {
+int chooseGuarded(const char* title, char* result, const char* mask, bool folderMode,
+                  int* codePage = nullptr, int sortKey = -1, bool remote = false) {
   if (running) return -1;
   running = true;
-  const int sortKey = nextSortKey;
+  if (sortKey < 0) sortKey = nextSortKey;
   fileSelBegin();
-  const int answer = fileSelRun(title, result, mask, sortKey, folderMode);
+  const int answer = runDialog(title, result, mask, sortKey, folderMode, codePage, remote);
   fileSelEnd();
   running = false;
   return answer;
@@ -563,6 +633,20 @@ int fileSelChoose(const char* title, char* result, const char* mask) {
 
 int fileSelFolder(const char* title, char* result, const char* mask) {
   return chooseGuarded(title, result, mask, true);
+}
+
+int fileSelChooseCp(const char* title, char* result, const char* mask, int sortKey, int* codePage,
+                    bool remote) {
+  return chooseGuarded(title, result, mask, false, codePage, sortKey >= 0 && sortKey <= 3 ? sortKey : 0,
+                       remote);
+}
+
+int fileSelChooseEx(const char* title, char* result, const char* mask, bool remote, int sortKey) {
+  return fileSelChooseCp(title, result, mask, sortKey, nullptr, remote);
+}
+
+int fileSelChooseRemote(const char* title, char* result, const char* mask, bool remote) {
+  return fileSelChooseEx(title, result, mask, remote, 0);
 }
 
 int fileSelNextMarked(char* out, std::size_t size) {

@@ -50,7 +50,41 @@ bool before(const FileSelEntry& a, const FileSelEntry& b, int key) {
   return byName(a, b) < 0;
 }
 
+void sortAfter(std::vector<FileSelEntry>& out, std::size_t first, int sortKey) {
+  const int key = sortKey >= 0 && sortKey <= kChooseBySize ? sortKey : 0;
+  std::stable_sort(out.begin() + static_cast<long>(first), out.end(),
+                   [key](const FileSelEntry& a, const FileSelEntry& b) { return before(a, b, key); });
+}
+
 }  // namespace
+
+std::vector<FileSelEntry> fileSelListRemote(const std::string& folder, const std::string& masks,
+                                            bool fileMode, int sortKey) {
+  std::vector<FileSelEntry> out;
+  if (folder != "/") out.push_back({"..", true, 0, -1, false});
+  std::vector<std::string> maskList;
+  strSplitList(&maskList, masks.c_str(), ",;");
+  FileList list;
+  if (!fileListFill(&list, ("$" + folder + "*").c_str(), kListBoth, kListPlain, nullptr, false, 0))
+    return out;
+  const std::size_t first = out.size();
+  for (const FileListEntry& e : list.entries) {
+    if (e.name == "." || e.name == ".." || e.name.empty()) continue;
+    if (!e.directory && (!fileMode || !matchesAny(maskList, e.name))) continue;
+    struct tm t {};
+    t.tm_mday = e.date.day;
+    t.tm_mon = e.date.month - 1;
+    t.tm_year = e.date.year - 1900;
+    t.tm_hour = e.time.hour;
+    t.tm_min = e.time.min;
+    t.tm_sec = e.time.sec;
+    t.tm_isdst = -1;
+    const int64_t when = e.date.year ? int64_t(mktime(&t)) : -1;
+    out.push_back({e.name, e.directory, e.directory ? 0 : e.size64(), when, false});
+  }
+  sortAfter(out, first, sortKey);
+  return out;
+}
 
 std::vector<FileSelEntry> fileSelList(const std::string& folder, const std::string& masks,
                                       bool fileMode, int sortKey) {
@@ -85,9 +119,7 @@ std::vector<FileSelEntry> fileSelList(const std::string& folder, const std::stri
     out.push_back(std::move(entry));
   }
   closedir(dir);
-  const int key = sortKey >= 0 && sortKey <= kChooseBySize ? sortKey : 0;
-  std::stable_sort(out.begin() + static_cast<long>(first), out.end(),
-                   [key](const FileSelEntry& a, const FileSelEntry& b) { return before(a, b, key); });
+  sortAfter(out, first, sortKey);
   return out;
 }
 

@@ -32,6 +32,11 @@ struct FileSelEntry {
 
 std::vector<FileSelEntry> fileSelList(const std::string& folder, const std::string& masks,
                                       bool fileMode, int sortKey);
+// fileSelListRemote: the same for a folder on the terminal (its file list
+// of everything, filtered and sorted here); only ".." when it cannot be
+// listed.
+std::vector<FileSelEntry> fileSelListRemote(const std::string& folder, const std::string& masks,
+                                            bool fileMode, int sortKey);
 std::string fileSelSizeText(const FileSelEntry& entry);
 std::string fileSelDateText(const FileSelEntry& entry);
 bool fileSelViewSystem(const std::string& path);

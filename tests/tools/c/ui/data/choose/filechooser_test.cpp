@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kttest.h"
+#include "ui/data/choose/filecopyterm.h"
 
 namespace {
 
@@ -33,6 +34,22 @@ class FileChooser : public testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     out->clear();
     return kttest::runProgram(argv, out, root);
+  }
+  // "@" stands for the tree's folder.
+  std::string expand(std::string text) const {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, root);
+    return text;
+  }
+  // The last screen dump, line by line.
+  std::vector<std::string> dumpLines() const {
+    const std::string screen = kttest::readFile(dumpDir.file("dump"));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
+      end = screen.find('\n', at);
+      if (end == std::string::npos) end = screen.size();
+      lines.push_back(screen.substr(at, end - at));
+    }
+    return lines;
   }
   kttest::TempDir dir;
   kttest::TempDir dumpDir;  // apart from the listed tree
@@ -83,10 +100,6 @@ TEST_F(FileChooser, KeysChooseMarkSortAndWalkTheTree) {
       {{"*.*"}, "Esc", "-1 \n"},
       {{"*.*"}, "Tab Tab Tab Tab Enter", "-1 \n"},
   };
-  auto expand = [&](std::string text) {
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, root);
-    return text;
-  };
   for (const Case& c : cases) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(expand(a));
@@ -103,12 +116,7 @@ TEST_F(FileChooser, TheDialogShowsTheRowsAndTheSelection) {
   std::string out;
   ASSERT_EQ(choose({"*.*"}, "Tab Down Down", &out), 97);
   const std::string screen = kttest::readFile(dumpDir.file("dump"));
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; at < screen.size(); at = end + 1) {
-    end = screen.find('\n', at);
-    if (end == std::string::npos) end = screen.size();
-    lines.push_back(screen.substr(at, end - at));
-  }
+  const std::vector<std::string> lines = dumpLines();
   ASSERT_GE(lines.size(), 22u) << screen;
   EXPECT_NE(lines[1].find("║ " + root + "/*.*"), std::string::npos) << screen;
   EXPECT_NE(lines[3].find("┌ Файлы ─"), std::string::npos) << screen;
@@ -128,6 +136,135 @@ TEST_F(FileChooser, TheDialogShowsTheRowsAndTheSelection) {
   const std::string atRoot = kttest::readFile(dumpDir.file("dump"));
   EXPECT_NE(atRoot.find("║ /*.* "), std::string::npos) << atRoot;
   EXPECT_EQ(atRoot.find("<Вверх>"), std::string::npos) << atRoot;
+}
+
+// The code-page field: the ninth sub-panel, last in the Tab order; Space
+// and F3 step through the seven names; the index goes back with a choice.
+TEST_F(FileChooser, CodePageFieldStepsAndGivesItsIndexBack) {
+  const char* toRows = "S-Tab S-Tab S-Tab S-Tab S-Tab S-Tab S-Tab Down Down Enter";
+  struct Case {
+    std::string start;
+    std::string keys;
+    std::string printed;
+  } cases[] = {
+      {"4", std::string("S-Tab F3 Space ") + toRows, "0 @/a.txt\ncp 6\n"},
+      // Past the last name the first comes again; outside 0-6 starts at 0.
+      {"6", std::string("S-Tab Space ") + toRows, "0 @/a.txt\ncp 0\n"},
+      {"9", std::string("S-Tab Space ") + toRows, "0 @/a.txt\ncp 1\n"},
+      {"2", std::string("Tab Tab Tab Tab Tab Tab Tab Tab Space ") + toRows,
+       "0 @/a.txt\ncp 3\n"},
+      // No choice: the caller's value stays.
+      {"5", "S-Tab Space Esc", "-1 \ncp 5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + ": " + c.keys);
+    std::string out;
+    choose({"--cp", c.start, "*.*"}, c.keys.c_str(), &out);
+    EXPECT_EQ(out, expand(c.printed));
+  }
+  // Shown on the row under the selection line, clear of the sort selector.
+  std::string out;
+  ASSERT_EQ(choose({"--cp", "4", "*.*"}, "Tab", &out), 97);
+  const std::string screen = kttest::readFile(dumpDir.file("dump"));
+  const std::vector<std::string> lines = dumpLines();
+  ASSERT_GE(lines.size(), 23u) << screen;
+  EXPECT_NE(lines[22].find("UTF-8"), std::string::npos) << screen;
+  EXPECT_NE(lines[19].find("Размер     ( )"), std::string::npos) << screen;
+  // Without --cp there is no field.
+  ASSERT_EQ(choose({"*.*"}, "Tab", &out), 97);
+  EXPECT_EQ(kttest::readFile(dumpDir.file("dump")).find("KTOEM"), std::string::npos);
+}
+
+// The remote forms over a terminal double: the terminal's folders from its
+// current folder "/", listed and checked there; the result has no "$".
+TEST_F(FileChooser, RemoteChoicesListTheTerminalsFolders) {
+  kttest::TempDir terminal;
+  ASSERT_EQ(mkdir(terminal.file("docs").c_str(), 0700), 0);
+  kttest::writeFile(terminal.file("docs/r1.txt"), "1");
+  kttest::writeFile(terminal.file("docs/r2.log"), "22");
+  kttest::writeFile(terminal.file("x.txt"), "x");
+  struct Case {
+    const char* mask;
+    const char* keys;
+    std::string printed;
+  } cases[] = {
+      // At the terminal's root: no "..", the folder, then its file.
+      {"*.*", "Tab Down Enter", "0 /x.txt\n"},
+      {"*.*", "Tab Enter Down Enter", "0 /docs/r1.txt\n"},
+      {"*.log", "Tab Enter Down Enter", "0 /docs/r2.log\n"},
+      // A typed terminal folder is listed, not chosen.
+      {"*.*", "\"docs\" Enter Down Enter", "0 /docs/r1.txt\n"},
+      {"*.*", "\"/docs/r2.log\" Enter", "0 /docs/r2.log\n"},
+      {"*.*", "Esc", "-1 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + ": " + c.keys);
+    std::string out;
+    choose({"--remote", terminal.path(), c.mask}, c.keys, &out);
+    EXPECT_EQ(out, c.printed);
+  }
+  std::string out;
+  ASSERT_EQ(choose({"--remote", terminal.path(), "*.*"}, "Tab", &out), 97);
+  const std::string screen = kttest::readFile(dumpDir.file("dump"));
+  EXPECT_NE(screen.find("│docs            <Папка>"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("│x.txt                 1 "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("a.txt"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("<Вверх>"), std::string::npos) << screen;
+}
+
+// fileCopyToTerminal: the target named in the remote chooser, then the
+// copy, asking before an overwrite.
+TEST_F(FileChooser, CopyToTheTerminalAsksForTheTarget) {
+  EXPECT_EQ(fileCopyToTerminal((root + "/a.txt").c_str()), 0);  // no terminal: nothing
+  kttest::TempDir terminal;
+  ASSERT_EQ(mkdir(terminal.file("in").c_str(), 0700), 0);
+  auto copy = [&](const char* keys, std::string* out) {
+    kttest::ScopedEnv console("KTCON", "headless:80x25");
+    kttest::ScopedEnv script("KTCON_KEYS", keys);
+    return kttest::runProgram({kttest::testBinDir() + "/condemo", "copy-to-terminal",
+                               terminal.path(), root + "/a.txt"},
+                              out, root);
+  };
+  struct Case {
+    const char* keys;
+    std::string printed;
+    std::string where;  // the copy on the terminal, "" none
+  } cases[] = {
+      // The proposal is the file's own name at the terminal's folder.
+      {"Enter", "0\n", "a.txt"},
+      {"\"/in/b.txt\" Enter", "0\n", "in/b.txt"},
+      // There already: the question, answered yes.
+      {"Enter Enter", "0\n", "a.txt"},
+      // Declined or cancelled: -1 and no error box.
+      {"Enter Esc", "-1\n", ""},
+      {"Esc", "-1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string out;
+    copy(c.keys, &out);
+    EXPECT_EQ(out, c.printed);
+    if (!c.where.empty()) {
+      EXPECT_EQ(kttest::readFile(terminal.file(c.where)), "small\n");
+    }
+  }
+}
+
+// While the dialog runs the help identifier is 12809 in SQL mode, else
+// 337; the one before comes back afterwards.
+TEST_F(FileChooser, HelpIdentifierFollowsTheSqlMode) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+  } cases[] = {
+      {{"--help", "*.*"}, "-1 \nhelp 337 0\n"},
+      {{"--help", "--sql", "*.*"}, "-1 \nhelp 12809 0\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    choose(c.args, "Esc", &out);
+    EXPECT_EQ(out, c.printed);
+  }
 }
 
 }  // namespace
