@@ -2,6 +2,7 @@
 // ExtObjTable, the calls of their methods and the objects scripts create.
 #include "ktl/ktlclassinst.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -29,6 +30,7 @@ constexpr int32_t kIdClassInit = -3;
 constexpr int32_t kIdNativeInit = -2;
 
 struct Layout {
+  uint64_t serial = 0;        // numbers every layout made in the process
   int32_t total = 0;          // properties, the native base's included
   int32_t slots = 0;          // method slots, the native base's included
   int32_t nativeIds = 0;      // the native base's property count
@@ -74,6 +76,7 @@ struct ClassInstance {
   uint16_t word;
   // The module of the class, which stays while the instance lives.
   ScriptModule* module;
+  uint64_t layout;  // its class layout's serial
 };
 
 struct Registry {
@@ -159,6 +162,10 @@ const Layout* layoutOf(ScriptSymbol* cls, int depth = 0) {
       l.overrides.emplace_back();
     }
   });
+  // A call site keeps the slots it found by this number, never by the
+  // class's address, which a later class may reuse.
+  static std::atomic<uint64_t> serials{0};
+  l.serial = ++serials;
   cls->flags |= kSymLaidOut;
   return &(r->layouts[cls] = std::move(l));
 }
@@ -650,6 +657,7 @@ void* selfInfoCreate(ScriptSymbol* cls) {
   in->nativeIds = l->nativeIds;
   in->nativeMethods = l->nativeMethods;
   in->nativeClass = l->nativeBase;
+  in->layout = l->serial;
   const int32_t own = l->total - l->nativeIds;
   in->props = static_cast<PropCell*>(ktlAlloc(sizeof(PropCell) * size_t(own > 0 ? own : 1)));
   in->slots =
@@ -782,6 +790,24 @@ void ktlExtObjCallMember(int32_t slot, void* object, ScriptThreadState* st) {
       return;
   }
   ktlRaiseError(kErrMethodCall, in ? nameOf(in->cls) : "");
+}
+
+ScriptSymbol* ktlDirectMethod(void* object, ScriptSelector* sel, ScriptThreadState* st) {
+  ClassInstance* in = instanceOf(object);
+  // A traced run reports every member it finds: no shortcut then.
+  if (!in || st->traceOptions || sel->kind != kSelMember) return nullptr;
+  if (sel->methodLayout != in->layout) {
+    // A name that is no method of the layout is kept as slot -1.
+    const char* name = ktlSelectorName(sel);
+    ScriptSymbol* m = *name ? memberNamed(in, name) : nullptr;
+    sel->methodLayout = in->layout;
+    sel->methodSlot = m && m->kind == kSymMethod ? m->slot : -1;
+  }
+  const int32_t slot = sel->methodSlot;
+  if (slot < 0 || slot >= in->slotCount) return nullptr;
+  const MethodSlot& s = in->slots[slot];
+  if (s.chain && s.cursor >= 0 && size_t(s.cursor) < s.chain->size()) return nullptr;
+  return s.method;
 }
 
 void* ktlMethodObject(ScriptThreadState* st) { return frameObject(ktlCurFrame(st)); }

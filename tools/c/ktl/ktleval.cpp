@@ -147,17 +147,22 @@ void memberCall(ScriptValue* objectCell, ScriptSelector* sel, ScriptArgSelector*
          a = static_cast<ScriptArg*>(ringNext(&ring, a)))
       ktlEvalExpr(a->expr, st);
   }
+  ScriptSymbol* method = value ? nullptr : ktlDirectMethod(object, sel, st);
   ktlPushCopyIn(objectCell, st);
-  ktlEnterArgsFrame(ret, st);
-  // Native members reach the variables written as arguments.
-  auto* frame = static_cast<ScriptFrame*>(st->currentFrame);
-  frame->args = ring;
-  frame->flags |= kFrameMemberArgs;
-  if (value)
-    setMember(object, sel, value);
-  else
-    getMember(object, sel, ret);
-  ktlLeaveFrame(st);
+  if (method) {
+    ktlRunMember(method, &ring, ret, st);
+  } else {
+    ktlEnterArgsFrame(ret, st);
+    // Native members reach the variables written as arguments.
+    auto* frame = static_cast<ScriptFrame*>(st->currentFrame);
+    frame->args = ring;
+    frame->flags |= kFrameMemberArgs;
+    if (value)
+      setMember(object, sel, value);
+    else
+      getMember(object, sel, ret);
+    ktlLeaveFrame(st);
+  }
   if (out) {
     ktlValClear(out);
     ktlValMoveRaw(ret, out);
@@ -277,7 +282,7 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       break;
   }
   while (sel && sel != stop) {
-    ktlValClear(&st->spareCell);
+    ktlValClearIn(&st->spareCell);
     ScriptValue* cell = access.cell;
     ScriptSelector* next = nullptr;
     ScriptArgSelector* args = argGroup(leaf, sel, sel->kind != kSelMember, &next);
@@ -446,11 +451,11 @@ int32_t execFor(ScriptForStmt* f, ScriptThreadState* st) {
   }
   while (step < 1 ? value >= end : value <= end) {
     if (value < INT32_MIN || value > INT32_MAX) break;
-    ScriptValue* cell = ktlPushCopyIn(nullptr, st);
+    // An INTEGER owns nothing: the value to assign needs no stack cell.
+    ScriptValue cell{};
     const int32_t v = int32_t(value);
-    ktlValSet(cell, kValInteger, &v);
-    ktlAssign(f->variable, cell, true, st);
-    popTop(st);
+    ktlValSet(&cell, kValInteger, &v);
+    ktlAssign(f->variable, &cell, true, st);
     const int32_t r = runBody(&f->body, st, &broke);
     if (broke) return 0;
     if (r) return r;
@@ -1140,9 +1145,17 @@ void ktlFlushColumns() {
 }
 
 int32_t ktlExecList(RingList* list, ScriptThreadState* st) {
-  for (auto* s = static_cast<ScriptStmt*>(ringFirst(list)); s;
-       s = static_cast<ScriptStmt*>(ringNext(list, s)))
-    if (const int32_t r = ktlExecStmt(s, st)) return r;
+  if (list->lock || list->linkOffset != 0) {
+    for (auto* s = static_cast<ScriptStmt*>(ringFirst(list)); s;
+         s = static_cast<ScriptStmt*>(ringNext(list, s)))
+      if (const int32_t r = ktlExecStmt(s, st)) return r;
+    return 0;
+  }
+  // A statement list has no lock and links each statement at its start:
+  // its ring is walked directly, the next link read after each statement.
+  for (RingLink* l = list->last ? list->last->next : nullptr; l;
+       l = l == list->last ? nullptr : l->next)
+    if (const int32_t r = ktlExecStmt(reinterpret_cast<ScriptStmt*>(l), st)) return r;
   return 0;
 }
 
