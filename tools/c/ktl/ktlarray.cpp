@@ -15,6 +15,7 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgc.h"
+#include "ktl/ktllivelist.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
@@ -23,13 +24,13 @@
 // The data of the provider of "TArray" and "$TEnumArray": the arrays and
 // the enumerators it made that still live.
 struct ArrayProvider {
-  RingList arrays;
+  LiveList arrays;
   RingList enums;
 };
 
 struct TArray {
   const ExtObjTable* table;
-  RingLink link;            // in its provider's list of live arrays
+  LiveLink link;            // in its provider's list of live arrays
   ArrayProvider* provider;  // the provider that made it, or null
   int32_t refs;
   int32_t count;
@@ -62,6 +63,11 @@ constexpr const char* kEnumClass = "$TEnumArray";
 }
 
 TArray* arrayOf(void* o) { return static_cast<TArray*>(o); }
+
+TArray* arrayOfLink(LiveLink* link) {
+  return link ? reinterpret_cast<TArray*>(reinterpret_cast<char*>(link) - offsetof(TArray, link))
+              : nullptr;
+}
 
 void growTo(TArray* a, int32_t i) {
   const int64_t wanted = int64_t(i) - a->allocated + 1;
@@ -100,7 +106,7 @@ ScriptValue* elem(TArray* a, int32_t i) {
 }
 
 void destroy(TArray* a) {
-  if (a->provider) ringRemove(&a->provider->arrays, a);
+  if (a->provider) liveRemove(&a->provider->arrays, &a->link);
   // An element holding the array itself (a cycle) releases it while it
   // goes: the extra count keeps that release from destroying it again.
   a->refs += 2;
@@ -507,7 +513,7 @@ const ExtObjTable arrayTable = {
 void providerInit(void** data) {
   auto* p = new (std::nothrow) ArrayProvider;
   if (p) {
-    ringInit(&p->arrays, RING_NOT_OWNER, int32_t(offsetof(TArray, link)));
+    liveInit(&p->arrays);
     ringInit(&p->enums, RING_NOT_OWNER, int32_t(offsetof(TEnumArray, link)));
   }
   *data = p;
@@ -519,15 +525,12 @@ void providerCleanup(void* data) {
   while (auto* e = static_cast<TEnumArray*>(ringFirst(&p->enums))) destroyEnum(e);
   // Arrays still holding each other: every one is emptied while all of
   // them exist, so that no release reaches one already destroyed.
-  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
-       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
-    ++a->refs;
-  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
-       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
-    for (const TArray::Chunk& c : a->chunks)
+  for (LiveLink* l = p->arrays.first; l; l = l->next) ++arrayOfLink(l)->refs;
+  for (LiveLink* l = p->arrays.first; l; l = l->next)
+    for (const TArray::Chunk& c : arrayOfLink(l)->chunks)
       for (int32_t k = 0; k < c.cells; ++k)
         if (c.cell[k].type == kValObject) ktlValClear(&c.cell[k]);
-  while (auto* a = static_cast<TArray*>(ringFirst(&p->arrays))) destroy(a);
+  while (TArray* a = arrayOfLink(p->arrays.first)) destroy(a);
   delete p;
 }
 
@@ -539,7 +542,7 @@ void* providerCreate(void* data, const char* name) {
   TArray* a = ktlArrayNewDefault();
   if (!a) return nullptr;
   a->provider = p;
-  ringAppend(&p->arrays, a);
+  liveAppend(&p->arrays, &a->link);
   return a;
 }
 
@@ -588,7 +591,7 @@ std::vector<ArrayProvider*> arrayProviders() {
 
 void* firstFrom(const std::vector<ArrayProvider*>& list, size_t from) {
   for (size_t i = from; i < list.size(); ++i)
-    if (void* a = ringFirst(&list[i]->arrays)) return a;
+    if (TArray* a = arrayOfLink(list[i]->arrays.first)) return a;
   return nullptr;
 }
 
@@ -688,6 +691,7 @@ int32_t ktlArrayMark(void* object, uint16_t code) {
   const uint16_t previous = a->objectWord;
   if (code == previous) return previous;
   a->objectWord = code;
+  if (a->provider) ++ktlNewlyMarked;
   for (const TArray::Chunk& c : a->chunks)
     for (int32_t k = 0; k < c.cells && c.start + k < a->count; ++k)
       if (c.cell[k].type == kValObject) ktlObjNotify(c.cell[k].p, code);
@@ -706,10 +710,16 @@ int32_t ktlArrayRefs(void* object) {
 
 void* ktlArrayFirstLive() { return firstFrom(arrayProviders(), 0); }
 
+int32_t ktlArrayLiveCount() {
+  int32_t n = 0;
+  for (const ArrayProvider* p : arrayProviders()) n += p->arrays.count;
+  return n;
+}
+
 void* ktlArrayNextLive(void* array) {
   TArray* a = ktlAsArray(array);
   if (!a || !a->provider) return nullptr;
-  if (void* next = ringNext(&a->provider->arrays, a)) return next;
+  if (TArray* next = arrayOfLink(a->link.next)) return next;
   const std::vector<ArrayProvider*> list = arrayProviders();
   const auto it = std::find(list.begin(), list.end(), a->provider);
   return it == list.end() ? nullptr : firstFrom(list, size_t(it - list.begin()) + 1);

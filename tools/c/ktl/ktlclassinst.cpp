@@ -13,6 +13,7 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgc.h"
+#include "ktl/ktllivelist.h"
 #include "ktl/ktlweakref.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
@@ -61,7 +62,7 @@ struct MethodSlot {
 
 struct ClassInstance {
   const ExtObjTable* table;
-  RingLink link;
+  LiveLink link;
   int32_t refs;
   ScriptSymbol* cls;
   PropCell* props;
@@ -80,7 +81,7 @@ struct ClassInstance {
 };
 
 struct Registry {
-  RingList instances;
+  LiveList instances;
   std::unordered_map<const ScriptSymbol*, Layout> layouts;
 };
 
@@ -89,7 +90,7 @@ Registry* registry(ScriptThreadState* st, bool make) {
   if (!st->classInstances && make) {
     auto* r = new (std::nothrow) Registry;
     if (!r) return nullptr;
-    ringInit(&r->instances, RING_NOT_OWNER, int32_t(offsetof(ClassInstance, link)));
+    liveInit(&r->instances);
     st->classInstances = r;
   }
   return static_cast<Registry*>(st->classInstances);
@@ -172,6 +173,12 @@ const Layout* layoutOf(ScriptSymbol* cls, int depth = 0) {
 
 ClassInstance* asInstance(void* o) { return static_cast<ClassInstance*>(o); }
 
+ClassInstance* instanceOfLink(LiveLink* link) {
+  return link ? reinterpret_cast<ClassInstance*>(reinterpret_cast<char*>(link) -
+                                                 offsetof(ClassInstance, link))
+              : nullptr;
+}
+
 extern const ExtObjTable classTable;
 
 ClassInstance* instanceOf(void* object) {
@@ -234,8 +241,7 @@ ScriptSymbol* shownMethod(const MethodSlot& slot) {
 
 void destroy(ClassInstance* in, bool finalise) {
   ScriptThreadState* st = ktlThreadState();
-  if (Registry* r = registry(st, false); r && ringIndexOf(&r->instances, in) >= 0)
-    ringRemove(&r->instances, in);
+  if (Registry* r = registry(st, false)) liveRemove(&r->instances, &in->link);
   in->refs += 2;
   if (finalise && in->native && ktlObjReleaseOn()) {
     const ExtObjTable* t = nativeTable(in);
@@ -689,7 +695,7 @@ void* selfInfoCreate(ScriptSymbol* cls) {
       if (s->kind == kSymProperty && s->slot >= l->nativeIds && s->slot < l->total)
         in->props[s->slot - l->nativeIds].symbol = s;
     });
-  ringAppend(&r->instances, in);
+  liveAppend(&r->instances, &in->link);
   in->module = moduleOf(cls);
   if (in->module) ++in->module->objectsInUse;
   if (!chained) {
@@ -953,9 +959,8 @@ KtlGlobalConverter ktlGlobalConverterOf(ScriptSymbol* global) {
 void ktlClassInstancesForget(ScriptModule* module) {
   Registry* r = registry(ktlThreadState(), false);
   if (!r) return;
-  for (auto* in = static_cast<ClassInstance*>(ringFirst(&r->instances)); in;
-       in = static_cast<ClassInstance*>(ringNext(&r->instances, in)))
-  {
+  for (ClassInstance* in = instanceOfLink(r->instances.first); in;
+       in = instanceOfLink(in->link.next)) {
     if (in->module == module) in->module = nullptr;
     // Handlers of that module's procedures are bound no more.
     for (int32_t i = 0; i < in->slotCount; ++i)
@@ -967,7 +972,10 @@ void ktlClassInstancesForget(ScriptModule* module) {
 void ktlClassInstancesFree(ScriptThreadState* st) {
   Registry* r = registry(st, false);
   if (!r) return;
-  while (auto* in = static_cast<ClassInstance*>(ringPopFirst(&r->instances))) destroy(in, false);
+  while (ClassInstance* in = instanceOfLink(r->instances.first)) {
+    liveRemove(&r->instances, &in->link);
+    destroy(in, false);
+  }
   delete r;
   st->classInstances = nullptr;
 }
@@ -978,6 +986,7 @@ int32_t ktlInstanceMark(void* object, uint16_t code) {
   const uint16_t previous = in->word;
   if (code == previous) return previous;
   in->word = code;
+  if (in->link.linked) ++ktlNewlyMarked;
   for (int32_t i = in->total - in->nativeIds - 1; i >= 0; --i)
     if (in->props[i].value.type == kValObject) ktlObjNotify(in->props[i].value.p, code);
   if (in->native) ktlObjNotify(in->native, code);
@@ -1008,11 +1017,15 @@ ScriptValue* ktlInstanceProp(void* object, int32_t i, ScriptSymbol** symbol) {
 
 void* ktlInstanceFirstLive() {
   Registry* r = registry(ktlThreadState(), false);
-  return r ? ringFirst(&r->instances) : nullptr;
+  return r ? instanceOfLink(r->instances.first) : nullptr;
 }
 
 void* ktlInstanceNextLive(void* object) {
-  Registry* r = registry(ktlThreadState(), false);
   ClassInstance* in = instanceOf(object);
-  return r && in ? ringNext(&r->instances, in) : nullptr;
+  return in && in->link.linked ? instanceOfLink(in->link.next) : nullptr;
+}
+
+int32_t ktlInstanceLiveCount() {
+  Registry* r = registry(ktlThreadState(), false);
+  return r ? r->instances.count : 0;
 }

@@ -131,3 +131,5 @@ ScriptValue* ktlInstanceProp(void* object, int32_t i, ScriptSymbol** symbol);
 // last).
 void* ktlInstanceFirstLive();
 void* ktlInstanceNextLive(void* object);
+// Their number.
+int32_t ktlInstanceLiveCount();

@@ -237,6 +237,8 @@ void walk(Report& r) {
 
 }  // namespace
 
+thread_local uint32_t ktlNewlyMarked = 0;
+
 int32_t ktlObjNotify(void* object, uint16_t code) {
   const ExtObjTable* t = ktlObjTable(object);
   if (!ktlObjHas(t, 17, t ? t->message : nullptr)) return 0;
@@ -261,7 +263,16 @@ void ktlMarkRoots(ScriptThreadState* st) {
 int32_t ktlCollectCycles(ScriptThreadState* st, int32_t* remaining, bool report) {
   if (!st) return 0;
   const uint16_t mark = ktlNextMark(st);
+  ktlNewlyMarked = 0;
   ktlMarkRoots(st);
+  // Objects that already held the mark (it wraps after 65535 passes) are
+  // not counted, so the lists are walked only when the count leaves some
+  // unmarked: with none, the walk would find none either.
+  const int64_t live = int64_t(ktlInstanceLiveCount()) + ktlArrayLiveCount();
+  if (live <= int64_t(ktlNewlyMarked)) {
+    if (remaining) *remaining = 0;
+    return 0;
+  }
   const int32_t found = countUnmarked(kInstances, mark) + countUnmarked(kArrays, mark);
   if (found != 0) {
     sweep(st, kInstances, mark, report);
