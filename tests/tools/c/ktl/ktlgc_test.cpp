@@ -13,6 +13,17 @@ TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
     const char* script;
     const char* printed;
   } rows[] = {
+      // Arrays and instances that went last to first, from the middle, the
+      // first and the last made leave the lists whole: only the cycles
+      // made after them are found.
+      {"CLASS N\n  VAR nxt;\nEND;\nVAR h = TArray(), c = TArray(), d, o, p, r, cnt;\n"
+       "FOR (VAR i, 0, 9) h[i] = TArray(); c[i] = N(); END;\n"
+       "FOR (VAR j, 9, 0, -1) h[j] = null; END;\nc[4] = null; c[0] = null; c[9] = null; c[5] = null;\n"
+       "d = TArray(); o = N(); p = N();\n"
+       "o.nxt = d; d[0] = o; p.nxt = p;\no = null; d = null; p = null;\n"
+       "cnt = GCollect(r);\nPrintLn(cnt, \" \", r, \" \", GCollect());\n"
+       "FOR (VAR k, 0, 9) c[k] = null; END;\nPrintLn(GCollect());\n",
+       "3 0 0\r\n0\r\n"},
       {"VAR a = TArray(), b = TArray(), r, cnt;\na[0] = b; b[0] = a;\na = null; b = null;\n"
        "cnt = GCollect(r);\nPrintLn(cnt, \" \", r);\nPrintLn(GCollect());\n",
        "2 0\r\n0\r\n"},
