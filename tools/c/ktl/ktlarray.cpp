@@ -105,7 +105,7 @@ ScriptValue* elem(TArray* a, int32_t i) {
   return cellAt(a, i);
 }
 
-void destroy(TArray* a) {
+void destroyNow(TArray* a) {
   if (a->provider) liveRemove(&a->provider->arrays, &a->link);
   // An element holding the array itself (a cycle) releases it while it
   // goes: the extra count keeps that release from destroying it again.
@@ -115,6 +115,33 @@ void destroy(TArray* a) {
     ktlFree(c.cell);
   }
   delete a;
+}
+
+// An array that goes releases what it holds, which may destroy arrays in
+// turn, as deep as they hold each other.  Below a fixed depth the arrays
+// wait, out of their provider's list already, for the outermost destroy,
+// so that a long chain needs no deeper native stack.
+constexpr int kDestroyDepth = 64;
+thread_local std::vector<TArray*> pendingArrays;
+thread_local int destroyDepth = 0;
+
+void destroy(TArray* a) {
+  if (destroyDepth >= kDestroyDepth) {
+    if (a->provider) liveRemove(&a->provider->arrays, &a->link);
+    pendingArrays.push_back(a);
+    return;
+  }
+  struct Depth {
+    Depth() { ++destroyDepth; }
+    ~Depth() { --destroyDepth; }
+  } depth;
+  destroyNow(a);
+  if (destroyDepth == 1)
+    while (!pendingArrays.empty()) {
+      TArray* next = pendingArrays.back();
+      pendingArrays.pop_back();
+      destroyNow(next);
+    }
 }
 
 // Releases the values from index from to the end of the allocation.

@@ -239,7 +239,7 @@ ScriptSymbol* shownMethod(const MethodSlot& slot) {
   return slot.method;
 }
 
-void destroy(ClassInstance* in, bool finalise) {
+void destroyNow(ClassInstance* in, bool finalise) {
   ScriptThreadState* st = ktlThreadState();
   if (Registry* r = registry(st, false)) liveRemove(&r->instances, &in->link);
   in->refs += 2;
@@ -260,6 +260,37 @@ void destroy(ClassInstance* in, bool finalise) {
   ktlFree(in->props);
   ktlFree(in->slots);
   ktlFree(in);
+}
+
+// An instance that goes releases its properties, which may destroy
+// instances in turn, as deep as they hold each other.  Below a fixed depth
+// the instances wait, out of the list of live ones already, for the
+// outermost destroy, so that a long chain needs no deeper native stack.
+constexpr int kDestroyDepth = 64;
+struct PendingInstance {
+  ClassInstance* instance;
+  bool finalise;
+};
+thread_local std::vector<PendingInstance> pendingInstances;
+thread_local int destroyDepth = 0;
+
+void destroy(ClassInstance* in, bool finalise) {
+  if (destroyDepth >= kDestroyDepth) {
+    if (Registry* r = registry(ktlThreadState(), false)) liveRemove(&r->instances, &in->link);
+    pendingInstances.push_back({in, finalise});
+    return;
+  }
+  struct Depth {
+    Depth() { ++destroyDepth; }
+    ~Depth() { --destroyDepth; }
+  } depth;
+  destroyNow(in, finalise);
+  if (destroyDepth == 1)
+    while (!pendingInstances.empty()) {
+      const PendingInstance next = pendingInstances.back();
+      pendingInstances.pop_back();
+      destroyNow(next.instance, next.finalise);
+    }
 }
 
 int32_t instAddRef(void* o) { return ++asInstance(o)->refs; }

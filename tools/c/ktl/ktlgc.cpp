@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
@@ -239,10 +240,48 @@ void walk(Report& r) {
 
 thread_local uint32_t ktlNewlyMarked = 0;
 
+namespace {
+
+// Marks pass from object to object through the objects' handlers, as deep
+// as the objects hold each other.  Below a fixed depth the notices wait in
+// a list that the outermost notice works off, so that a long chain of
+// objects needs no deeper native stack.
+constexpr int kNotifyDepth = 64;
+struct PendingMark {
+  void* object;
+  uint16_t code;
+};
+thread_local std::vector<PendingMark> pendingMarks;
+thread_local int notifyDepth = 0;
+
+int32_t sendMark(const ExtObjTable* t, void* object, uint16_t code) {
+  return t->message(object, kObjMsgMark, reinterpret_cast<void*>(uintptr_t(code)));
+}
+
+}  // namespace
+
 int32_t ktlObjNotify(void* object, uint16_t code) {
   const ExtObjTable* t = ktlObjTable(object);
   if (!ktlObjHas(t, 17, t ? t->message : nullptr)) return 0;
-  return t->message(object, kObjMsgMark, reinterpret_cast<void*>(uintptr_t(code)));
+  if (notifyDepth >= kNotifyDepth) {
+    pendingMarks.push_back({object, code});
+    return 0;
+  }
+  struct Depth {
+    Depth() { ++notifyDepth; }
+    ~Depth() {
+      // A handler that fails leaves nothing for a later pass.
+      if (--notifyDepth == 0) pendingMarks.clear();
+    }
+  } depth;
+  const int32_t answer = sendMark(t, object, code);
+  if (notifyDepth == 1)
+    while (!pendingMarks.empty()) {
+      const PendingMark m = pendingMarks.back();
+      pendingMarks.pop_back();
+      sendMark(ktlObjTable(m.object), m.object, m.code);
+    }
+  return answer;
 }
 
 uint16_t ktlNextMark(ScriptThreadState* st) {

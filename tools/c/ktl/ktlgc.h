@@ -17,7 +17,9 @@ struct ScriptThreadState;
 inline constexpr int32_t kObjMsgMark = 116;
 inline constexpr int32_t kObjMsgMarkWord = 117;
 
-// Message 116 with the code to the object's handler; 0 without one.
+// Message 116 with the code to the object's handler: its answer, 0 without
+// one.  Deep inside a chain of objects the notice waits for the outermost
+// one, which sends it before it returns (and answers 0 for it).
 int32_t ktlObjNotify(void* object, uint16_t code);
 // The live instances and arrays (those their lists hold) that took a new
 // mark word since a collection reset it: their mark functions count them,

@@ -8,11 +8,13 @@ namespace {
 
 using Collect = ktltest::BuiltinTest;
 
+struct GcCase {
+  const char* script;
+  const char* printed;
+};
+
 TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
-  struct GcRow {
-    const char* script;
-    const char* printed;
-  } rows[] = {
+  const GcCase rows[] = {
       // Arrays and instances that went last to first, from the middle, the
       // first and the last made leave the lists whole: only the cycles
       // made after them are found.
@@ -41,11 +43,31 @@ TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
        "PrintLn(GCollect());\nPrintLn(ValType(keep[0]));\n",
        "2\r\n19\r\n"},
   };
-  for (const GcRow& row : rows) {
+  for (const GcCase& row : rows) {
     // What an earlier script left behind goes first.
     ktlCollectCycles(st, nullptr, false);
     EXPECT_EQ(run(row.script), row.printed) << row.script;
   }
+}
+
+// Objects holding each other in a chain far longer than the native stack
+// could follow call by call are marked and freed all the same; the
+// destructors of a freed chain run from its head on.
+TEST_F(Collect, ALongChainIsMarkedAndFreedWhole) {
+  const GcCase rows[] = {
+      {"MACRO Go() VAR h = TArray(), t = h, n;\n"
+       "FOR (VAR i, 1, 300000) n = TArray(); t[0] = n; t = n; END;\n"
+       "t = null; n = null;\nPrintLn(GCollect());\nh = null;\nPrintLn(\"freed\");\nEND;\nGo();\n",
+       "0\r\nfreed\r\n"},
+      {"VAR cnt = 0, last = -1, inOrder = TRUE;\n"
+       "CLASS Node(k)\n  VAR nxt, key = k;\n"
+       "  MACRO Destructor() IF (key != last + 1) inOrder = FALSE; END; last = key; cnt = cnt + 1; END;\n"
+       "END;\nMACRO Go() VAR h = Node(0), t = h, n;\n"
+       "FOR (VAR i, 1, 99999) n = Node(i); t.nxt = n; t = n; END;\n"
+       "t = null; n = null;\nPrintLn(GCollect());\nh = null;\nEND;\nGo();\nPrintLn(cnt, \" \", inOrder);\n",
+       "0\r\n100000 True\r\n"},
+  };
+  for (const GcCase& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
 }
 
 TEST_F(Collect, AnArrayWalkedByAnEnumeratorIsKeptAliveByIt) {
