@@ -101,12 +101,8 @@ void leaveFrame(ScriptThreadState* st, bool writeBack) {
   st->currentStatement = frame.parent ? frame.parent->savedStatement : nullptr;
 }
 
-// Counts the scope's frame shape unless it is current.  Locals and
-// parameter lists have no lock: their change counts are read directly.
-void countFrame(ScriptScopePart* p) {
-  if (p->frameCounted && p->frameAt == p->locals.changes &&
-      p->frameParamsAt == p->parameters.changes)
-    return;
+// Counts the scope's frame shape.
+__attribute__((noinline)) void recountFrame(ScriptScopePart* p) {
   int32_t locals = 0;
   bool bindings = false;
   for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
@@ -122,6 +118,14 @@ void countFrame(ScriptScopePart* p) {
   p->frameCounted = 1;
 }
 
+// Counts the scope's frame shape unless it is current.  Locals and
+// parameter lists have no lock: their change counts are read directly.
+inline void countFrame(ScriptScopePart* p) {
+  if (!p->frameCounted || p->frameAt != p->locals.changes ||
+      p->frameParamsAt != p->parameters.changes)
+    recountFrame(p);
+}
+
 // The parameters of proc, whose scope part is p.
 int32_t declaredParams(ScriptSymbol* proc, ScriptScopePart* p) {
   if (!p) return 0;
@@ -131,7 +135,7 @@ int32_t declaredParams(ScriptSymbol* proc, ScriptScopePart* p) {
 }
 
 // part is proc's scope part.
-void enterFrameOf(ScriptSymbol* proc, ScriptScopePart* part, const RingList* args,
+__attribute__((always_inline)) inline void enterFrameOf(ScriptSymbol* proc, ScriptScopePart* part, const RingList* args,
                   ScriptValue* ret, ScriptThreadState* st) {
   ScriptValue* base = st->stackTop;
   ScriptScopePart* p = proc && proc->kind != kSymModule ? part : nullptr;
@@ -257,7 +261,7 @@ ScriptSymbol* replaced(ScriptSymbol* proc) {
 
 // Enters proc's frame over the arguments pushed above ret; the parameters
 // they leave out are UNDEFINED cells below them.
-void enterOverArgs(ScriptSymbol* proc, ScriptScopePart* p, const RingList* args, ScriptValue* ret,
+__attribute__((always_inline)) inline void enterOverArgs(ScriptSymbol* proc, ScriptScopePart* p, const RingList* args, ScriptValue* ret,
                    ScriptThreadState* st) {
   const ptrdiff_t given = st->stackTop - ret - 1;
   const ptrdiff_t missing = declaredParams(proc, p) - given;
@@ -558,8 +562,11 @@ ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* st) {
 
 ScriptValue* ktlPushCopyOut(const ScriptValue* cell, ScriptThreadState* st) {
   ScriptValue* top = ktlStackReserve(1, st);
-  if (cell && ktlValIsPlain(cell->type)) {
+  // An OBJECT's copy is its bytes and one more reference, as the type's
+  // own copy makes it.
+  if (cell && (ktlValIsPlain(cell->type) || cell->type == kValObject)) {
     std::memcpy(static_cast<void*>(top), cell, sizeof *top);
+    if (cell->type == kValObject && top->p) ktlObjAddRef(top->p);
   } else {
     ktlValInit(top);
     if (cell) ktlValCopy(cell, top);

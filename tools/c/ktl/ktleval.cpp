@@ -165,8 +165,8 @@ void memberCall(ScriptValue* objectCell, ScriptSelector* sel, ScriptArgSelector*
   }
   if (out) {
     ktlValClear(out);
-    ktlValMoveRaw(ret, out);
-    ktlValInit(ret);
+    std::memcpy(static_cast<void*>(out), ret, sizeof *ret);
+    ret->type = kValUndefined;
   }
   ktlPopIn(st);
 }
@@ -323,6 +323,21 @@ ScriptValue* plainVariableCell(const ScriptNode* leaf, ScriptThreadState* st) {
   return s->kind == kSymLocalVar ? ktlVarCell(s, st) : nullptr;
 }
 
+// A value that owns nothing stored in a variable leaf that takes it as it
+// is; false for every other assignment.
+inline bool assignPlain(const ScriptNode* leaf, const ScriptValue* value, ScriptThreadState* st) {
+  if (!ktlValIsPlain(value->type)) return false;
+  ScriptValue* cell = plainVariableCell(leaf, st);
+  if (!cell) return false;
+  const ScriptSymbol* v = leaf->symbol;
+  const uint8_t type = v->declaredType;
+  const bool constant = (v->flags & kSymConstant) && leaf->op != kOpNodeConstInit;
+  if (constant || ((v->flags & kSymTyped) && type != 0 && type != value->type)) return false;
+  ktlValClearIn(cell);
+  std::memcpy(static_cast<void*>(cell), value, sizeof *cell);
+  return true;
+}
+
 void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
   if (!st->traceOptions)
     if (ScriptValue* cell = plainVariableCell(leaf, st)) {
@@ -453,9 +468,10 @@ int32_t execFor(ScriptForStmt* f, ScriptThreadState* st) {
     if (value < INT32_MIN || value > INT32_MAX) break;
     // An INTEGER owns nothing: the value to assign needs no stack cell.
     ScriptValue cell{};
-    const int32_t v = int32_t(value);
-    ktlValSet(&cell, kValInteger, &v);
-    ktlAssign(f->variable, &cell, true, st);
+    cell.type = kValInteger;
+    cell.i = int32_t(value);
+    if (f->variable->kind != kNodeLeaf || !assignPlain(f->variable, &cell, st))
+      ktlAssign(f->variable, &cell, true, st);
     const int32_t r = runBody(&f->body, st, &broke);
     if (broke) return 0;
     if (r) return r;
@@ -809,18 +825,7 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
     if (strict) ktlRaiseError(kErrRuntime, "Lvalue needed");
     return;
   }
-  // A value that owns nothing stored in a variable that takes it as it is.
-  if (ktlValIsPlain(value->type))
-    if (ScriptValue* cell = plainVariableCell(leaf, st)) {
-      const ScriptSymbol* v = leaf->symbol;
-      const uint8_t type = v->declaredType;
-      const bool constant = (v->flags & kSymConstant) && leaf->op != kOpNodeConstInit;
-      if (!constant && (!(v->flags & kSymTyped) || type == 0 || type == value->type)) {
-        ktlValClearIn(cell);
-        std::memcpy(static_cast<void*>(cell), value, sizeof *cell);
-        return;
-      }
-    }
+  if (assignPlain(leaf, value, st)) return;
   ScriptValue* scratch = ktlPushCopyIn(nullptr, st);
   // The place is the last selector group: a member with its arguments,
   // or an argument group on an object (its member "def").
@@ -1011,9 +1016,13 @@ int32_t runKind(ScriptStmt* stmt, ScriptThreadState* st) {
       ScriptNode* tree = reinterpret_cast<ScriptExprStmt*>(stmt)->tree;
       if (tree) {
         ktlEvalExpr(tree, st);
+        // The value moves into the return cell: the cell on top owns
+        // nothing after it.
         if (ScriptFrame* f = ktlCurFrame(st)) {
           ktlValClear(f->returnCell);
-          ktlValCopy(st->stackTop - 1, f->returnCell);
+          ScriptValue* top = st->stackTop - 1;
+          std::memcpy(static_cast<void*>(f->returnCell), top, sizeof *top);
+          top->type = kValUndefined;
         }
         popTop(st);
       }
