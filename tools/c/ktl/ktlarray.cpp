@@ -561,16 +561,20 @@ void providerCleanup(void* data) {
   delete p;
 }
 
-void* providerCreate(void* data, const char* name) {
-  auto* p = static_cast<ArrayProvider*>(data);
-  if (!p || !name) return nullptr;
-  if (strcasecmp(name, kEnumClass) == 0) return newEnum(p);
-  if (strcasecmp(name, "TArray") != 0) return nullptr;
+// A new array of the provider, in its list.
+TArray* newProvided(ArrayProvider* p) {
   TArray* a = ktlArrayNewDefault();
   if (!a) return nullptr;
   a->provider = p;
   liveAppend(&p->arrays, &a->link);
   return a;
+}
+
+void* providerCreate(void* data, const char* name) {
+  auto* p = static_cast<ArrayProvider*>(data);
+  if (!p || !name) return nullptr;
+  if (strcasecmp(name, kEnumClass) == 0) return newEnum(p);
+  return strcasecmp(name, "TArray") == 0 ? newProvided(p) : nullptr;
 }
 
 }  // namespace
@@ -628,7 +632,7 @@ void ktlArrayBuiltin() {
   // The first array provider makes it.  Asking the providers by name would
   // leave the object made to answer behind.
   const std::vector<ArrayProvider*> providers = arrayProviders();
-  void* made = providers.empty() ? ktlArrayNewDefault() : providerCreate(providers[0], "TArray");
+  void* made = providers.empty() ? ktlArrayNewDefault() : newProvided(providers[0]);
   TArray* a = ktlAsArray(made);
   if (!a) return;
   initFrom(a, 0);
@@ -712,16 +716,56 @@ int32_t ktlArrayMarshal(void* object) {
   return a ? a->marshalByValue : 0;
 }
 
+namespace {
+
+// The arrays a marking pass found in arrays and has yet to walk.  A pass
+// that reaches another array through some other object starts a pass of
+// its own above the first one's part, which it leaves as it found it.
+thread_local std::vector<TArray*> arraysToMark;
+
+// Marks the arrays held by arrays here, one after the other, and passes
+// the mark to every other object through its handler.  An array without
+// elements is marked where it is found.
+void markArrays(TArray* first, uint16_t code) {
+  std::vector<TArray*>& todo = arraysToMark;
+  const size_t base = todo.size();
+  uint32_t marked = 0;
+  auto take = [&](TArray* a) {
+    a->objectWord = code;
+    if (a->provider) ++marked;
+    if (a->count > 0) todo.push_back(a);
+  };
+  take(first);
+  try {
+    while (todo.size() > base) {
+      TArray* a = todo.back();
+      todo.pop_back();
+      for (const TArray::Chunk& c : a->chunks)
+        for (int32_t k = 0; k < c.cells && c.start + k < a->count; ++k) {
+          if (c.cell[k].type != kValObject) continue;
+          void* held = c.cell[k].p;
+          if (TArray* inner = ktlAsArray(held)) {
+            if (inner->objectWord != code) take(inner);
+          } else {
+            ktlObjNotify(held, code);
+          }
+        }
+    }
+  } catch (...) {
+    todo.resize(base);
+    ktlNewlyMarked += marked;
+    throw;
+  }
+  ktlNewlyMarked += marked;
+}
+
+}  // namespace
+
 int32_t ktlArrayMark(void* object, uint16_t code) {
   TArray* a = ktlAsArray(object);
   if (!a) return -1;
   const uint16_t previous = a->objectWord;
-  if (code == previous) return previous;
-  a->objectWord = code;
-  if (a->provider) ++ktlNewlyMarked;
-  for (const TArray::Chunk& c : a->chunks)
-    for (int32_t k = 0; k < c.cells && c.start + k < a->count; ++k)
-      if (c.cell[k].type == kValObject) ktlObjNotify(c.cell[k].p, code);
+  if (code != previous) markArrays(a, code);
   return previous;
 }
 
