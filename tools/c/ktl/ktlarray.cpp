@@ -16,6 +16,7 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgc.h"
 #include "ktl/ktllivelist.h"
+#include "ktl/ktlnestlimit.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
@@ -118,30 +119,13 @@ void destroyNow(TArray* a) {
 }
 
 // An array that goes releases what it holds, which may destroy arrays in
-// turn, as deep as they hold each other.  Below a fixed depth the arrays
-// wait, out of their provider's list already, for the outermost destroy,
-// so that a long chain needs no deeper native stack.
-constexpr int kDestroyDepth = 64;
-thread_local std::vector<TArray*> pendingArrays;
-thread_local int destroyDepth = 0;
+// turn, as deep as they hold each other: it leaves its provider's list at
+// once, and may wait for the outermost destroy.
+thread_local KtlNestLimit<TArray*> destroyNest;
 
 void destroy(TArray* a) {
-  if (destroyDepth >= kDestroyDepth) {
-    if (a->provider) liveRemove(&a->provider->arrays, &a->link);
-    pendingArrays.push_back(a);
-    return;
-  }
-  struct Depth {
-    Depth() { ++destroyDepth; }
-    ~Depth() { --destroyDepth; }
-  } depth;
-  destroyNow(a);
-  if (destroyDepth == 1)
-    while (!pendingArrays.empty()) {
-      TArray* next = pendingArrays.back();
-      pendingArrays.pop_back();
-      destroyNow(next);
-    }
+  if (a->provider) liveRemove(&a->provider->arrays, &a->link);
+  destroyNest.run(a, destroyNow);
 }
 
 // Releases the values from index from to the end of the allocation.

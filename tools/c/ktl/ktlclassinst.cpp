@@ -14,6 +14,7 @@
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgc.h"
 #include "ktl/ktllivelist.h"
+#include "ktl/ktlnestlimit.h"
 #include "ktl/ktlweakref.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
@@ -263,34 +264,17 @@ void destroyNow(ClassInstance* in, bool finalise) {
 }
 
 // An instance that goes releases its properties, which may destroy
-// instances in turn, as deep as they hold each other.  Below a fixed depth
-// the instances wait, out of the list of live ones already, for the
-// outermost destroy, so that a long chain needs no deeper native stack.
-constexpr int kDestroyDepth = 64;
+// instances in turn, as deep as they hold each other: it leaves the list
+// of live ones at once, and may wait for the outermost destroy.
 struct PendingInstance {
   ClassInstance* instance;
   bool finalise;
 };
-thread_local std::vector<PendingInstance> pendingInstances;
-thread_local int destroyDepth = 0;
+thread_local KtlNestLimit<PendingInstance> destroyNest;
 
 void destroy(ClassInstance* in, bool finalise) {
-  if (destroyDepth >= kDestroyDepth) {
-    if (Registry* r = registry(ktlThreadState(), false)) liveRemove(&r->instances, &in->link);
-    pendingInstances.push_back({in, finalise});
-    return;
-  }
-  struct Depth {
-    Depth() { ++destroyDepth; }
-    ~Depth() { --destroyDepth; }
-  } depth;
-  destroyNow(in, finalise);
-  if (destroyDepth == 1)
-    while (!pendingInstances.empty()) {
-      const PendingInstance next = pendingInstances.back();
-      pendingInstances.pop_back();
-      destroyNow(next.instance, next.finalise);
-    }
+  if (Registry* r = registry(ktlThreadState(), false)) liveRemove(&r->instances, &in->link);
+  destroyNest.run({in, finalise}, [](const PendingInstance& p) { destroyNow(p.instance, p.finalise); });
 }
 
 int32_t instAddRef(void* o) { return ++asInstance(o)->refs; }

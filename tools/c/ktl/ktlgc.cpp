@@ -11,6 +11,7 @@
 #include "ktl/ktlenum.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlnestlimit.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlstate.h"
@@ -242,45 +243,27 @@ thread_local uint32_t ktlNewlyMarked = 0;
 
 namespace {
 
-// Marks pass from object to object through the objects' handlers, as deep
-// as the objects hold each other.  Below a fixed depth the notices wait in
-// a list that the outermost notice works off, so that a long chain of
-// objects needs no deeper native stack.
-constexpr int kNotifyDepth = 64;
 struct PendingMark {
   void* object;
   uint16_t code;
 };
-thread_local std::vector<PendingMark> pendingMarks;
-thread_local int notifyDepth = 0;
-
-int32_t sendMark(const ExtObjTable* t, void* object, uint16_t code) {
-  return t->message(object, kObjMsgMark, reinterpret_cast<void*>(uintptr_t(code)));
-}
+thread_local KtlNestLimit<PendingMark> markNest;
 
 }  // namespace
 
 int32_t ktlObjNotify(void* object, uint16_t code) {
   const ExtObjTable* t = ktlObjTable(object);
   if (!ktlObjHas(t, 17, t ? t->message : nullptr)) return 0;
-  if (notifyDepth >= kNotifyDepth) {
-    pendingMarks.push_back({object, code});
-    return 0;
-  }
-  struct Depth {
-    Depth() { ++notifyDepth; }
-    ~Depth() {
-      // A handler that fails leaves nothing for a later pass.
-      if (--notifyDepth == 0) pendingMarks.clear();
-    }
-  } depth;
-  const int32_t answer = sendMark(t, object, code);
-  if (notifyDepth == 1)
-    while (!pendingMarks.empty()) {
-      const PendingMark m = pendingMarks.back();
-      pendingMarks.pop_back();
-      sendMark(ktlObjTable(m.object), m.object, m.code);
-    }
+  // Marks pass from object to object as deep as the objects hold each
+  // other: the notice may wait for the outermost one.
+  int32_t answer = 0;
+  bool first = true;
+  markNest.run({object, code}, [&](const PendingMark& m) {
+    const int32_t a = ktlObjTable(m.object)->message(m.object, kObjMsgMark,
+                                                     reinterpret_cast<void*>(uintptr_t(m.code)));
+    if (first) answer = a;
+    first = false;
+  });
   return answer;
 }
 
