@@ -29,12 +29,17 @@ struct ArrayProvider {
   RingList enums;
 };
 
+// What a marking pass reads of an array it reaches comes first, within the
+// first 16 bytes, so that marking an array without elements reads one
+// cache line of it.
 struct TArray {
   const ExtObjTable* table;
+  uint16_t objectWord;
+  uint8_t listed;  // in its provider's list of live arrays
+  int32_t count;
   LiveLink link;            // in its provider's list of live arrays
   ArrayProvider* provider;  // the provider that made it, or null
   int32_t refs;
-  int32_t count;
   int32_t allocated;
   int32_t firstChunk;
   int32_t growth;
@@ -45,7 +50,6 @@ struct TArray {
   };
   std::vector<Chunk> chunks;
   uint8_t marshalByValue;
-  uint16_t objectWord;
   int32_t binary;
   uint8_t checkBounds;
 };
@@ -106,8 +110,14 @@ ScriptValue* elem(TArray* a, int32_t i) {
   return cellAt(a, i);
 }
 
-void destroyNow(TArray* a) {
+// Takes the array out of its provider's list.
+void unlist(TArray* a) {
   if (a->provider) liveRemove(&a->provider->arrays, &a->link);
+  a->listed = 0;
+}
+
+void destroyNow(TArray* a) {
+  unlist(a);
   // An element holding the array itself (a cycle) releases it while it
   // goes: the extra count keeps that release from destroying it again.
   a->refs += 2;
@@ -124,7 +134,7 @@ void destroyNow(TArray* a) {
 thread_local KtlNestLimit<TArray*> destroyNest;
 
 void destroy(TArray* a) {
-  if (a->provider) liveRemove(&a->provider->arrays, &a->link);
+  unlist(a);
   destroyNest.run(a, destroyNow);
 }
 
@@ -551,6 +561,7 @@ TArray* newProvided(ArrayProvider* p) {
   if (!a) return nullptr;
   a->provider = p;
   liveAppend(&p->arrays, &a->link);
+  a->listed = 1;
   return a;
 }
 
@@ -716,7 +727,7 @@ void markArrays(TArray* first, uint16_t code) {
   uint32_t marked = 0;
   auto take = [&](TArray* a) {
     a->objectWord = code;
-    if (a->provider) ++marked;
+    if (a->listed) ++marked;
     if (a->count > 0) todo.push_back(a);
   };
   take(first);
