@@ -135,8 +135,9 @@ int32_t declaredParams(ScriptSymbol* proc, ScriptScopePart* p) {
 }
 
 // part is proc's scope part.
-__attribute__((always_inline)) inline void enterFrameOf(ScriptSymbol* proc, ScriptScopePart* part, const RingList* args,
-                  ScriptValue* ret, ScriptThreadState* st) {
+__attribute__((always_inline)) inline void enterFrameOf(ScriptSymbol* proc, ScriptScopePart* part,
+                                                        const RingList* args, ScriptValue* ret,
+                                                        ScriptThreadState* st) {
   ScriptValue* base = st->stackTop;
   ScriptScopePart* p = proc && proc->kind != kSymModule ? part : nullptr;
   if (p) countFrame(p);
@@ -152,18 +153,18 @@ __attribute__((always_inline)) inline void enterFrameOf(ScriptSymbol* proc, Scri
   else
     ringInit(&items, RING_NOT_OWNER | RING_PREPEND, 0);
   // Every field is given, so that the record is not cleared first.
-  auto* f = new (record) ScriptFrame{static_cast<ScriptFrame*>(st->currentFrame),
-                                     proc && proc->owner != proc ? frameOf(proc->owner, st)
-                                                                 : nullptr,
-                                     proc,
-                                     items,
-                                     base,
-                                     ret,
-                                     st->currentStatement,
-                                     int16_t(proc && proc->kind != kSymModule ? 1 : 0),
-                                     0,
-                                     0,
-                                     0};
+  auto* f =
+      new (record) ScriptFrame{static_cast<ScriptFrame*>(st->currentFrame),
+                               proc && proc->owner != proc ? frameOf(proc->owner, st) : nullptr,
+                               proc,
+                               items,
+                               base,
+                               ret,
+                               st->currentStatement,
+                               int16_t(proc && proc->kind != kSymModule ? 1 : 0),
+                               0,
+                               0,
+                               0};
   st->currentFrame = st->innermostFrame = f;
   // The binding locals get their instances once the frame stands, so that
   // a failure leaves it as any error does.
@@ -261,8 +262,9 @@ ScriptSymbol* replaced(ScriptSymbol* proc) {
 
 // Enters proc's frame over the arguments pushed above ret; the parameters
 // they leave out are UNDEFINED cells below them.
-__attribute__((always_inline)) inline void enterOverArgs(ScriptSymbol* proc, ScriptScopePart* p, const RingList* args, ScriptValue* ret,
-                   ScriptThreadState* st) {
+__attribute__((always_inline)) inline void enterOverArgs(ScriptSymbol* proc, ScriptScopePart* p,
+                                                         const RingList* args, ScriptValue* ret,
+                                                         ScriptThreadState* st) {
   const ptrdiff_t given = st->stackTop - ret - 1;
   const ptrdiff_t missing = declaredParams(proc, p) - given;
   if (missing > 0) {

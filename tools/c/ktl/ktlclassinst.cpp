@@ -274,7 +274,8 @@ thread_local KtlNestLimit<PendingInstance> destroyNest;
 
 void destroy(ClassInstance* in, bool finalise) {
   if (Registry* r = registry(ktlThreadState(), false)) liveRemove(&r->instances, &in->link);
-  destroyNest.run({in, finalise}, [](const PendingInstance& p) { destroyNow(p.instance, p.finalise); });
+  destroyNest.run({in, finalise},
+                  [](const PendingInstance& p) { destroyNow(p.instance, p.finalise); });
 }
 
 int32_t instAddRef(void* o) { return ++asInstance(o)->refs; }

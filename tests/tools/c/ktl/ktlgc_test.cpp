@@ -20,7 +20,8 @@ TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
       // made after them are found.
       {"CLASS N\n  VAR nxt;\nEND;\nVAR h = TArray(), c = TArray(), d, o, p, r, cnt;\n"
        "FOR (VAR i, 0, 9) h[i] = TArray(); c[i] = N(); END;\n"
-       "FOR (VAR j, 9, 0, -1) h[j] = null; END;\nc[4] = null; c[0] = null; c[9] = null; c[5] = null;\n"
+       "FOR (VAR j, 9, 0, -1) h[j] = null; END;\n"
+       "c[4] = null; c[0] = null; c[9] = null; c[5] = null;\n"
        "d = TArray(); o = N(); p = N();\n"
        "o.nxt = d; d[0] = o; p.nxt = p;\no = null; d = null; p = null;\n"
        "cnt = GCollect(r);\nPrintLn(cnt, \" \", r, \" \", GCollect());\n"
@@ -61,10 +62,12 @@ TEST_F(Collect, ALongChainIsMarkedAndFreedWhole) {
        "0\r\nfreed\r\n"},
       {"VAR cnt = 0, last = -1, inOrder = TRUE;\n"
        "CLASS Node(k)\n  VAR nxt, key = k;\n"
-       "  MACRO Destructor() IF (key != last + 1) inOrder = FALSE; END; last = key; cnt = cnt + 1; END;\n"
+       "  MACRO Destructor()\n    IF (key != last + 1) inOrder = FALSE; END;\n"
+       "    last = key; cnt = cnt + 1;\n  END;\n"
        "END;\nMACRO Go() VAR h = Node(0), t = h, n;\n"
        "FOR (VAR i, 1, 99999) n = Node(i); t.nxt = n; t = n; END;\n"
-       "t = null; n = null;\nPrintLn(GCollect());\nh = null;\nEND;\nGo();\nPrintLn(cnt, \" \", inOrder);\n",
+       "t = null; n = null;\nPrintLn(GCollect());\nh = null;\nEND;\nGo();\n"
+       "PrintLn(cnt, \" \", inOrder);\n",
        "0\r\n100000 True\r\n"},
   };
   for (const GcCase& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;

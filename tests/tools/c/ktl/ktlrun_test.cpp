@@ -303,7 +303,8 @@ TEST(KtlRun, AMemberCallSiteFollowsTheClassOfEveryObject) {
        "a\r\nha\r\nha\r\n"},
       // Arguments left out are UNDEFINED, more than declared are dropped.
       {"CLASS P MACRO M(p, q) RETURN String(p) + \",\" + String(q); END; END;\nVAR y = P();\n"
-       "MACRO Args() PrintLn(y.M(1), \" \", y.M(1, 2), \" \", y.M(1, 2, 3)); END;\nArgs(); Args();\n",
+       "MACRO Args() PrintLn(y.M(1), \" \", y.M(1, 2), \" \", y.M(1, 2, 3)); END;\n"
+       "Args(); Args();\n",
        "1,Undefined 1,2 1,2\r\n1,Undefined 1,2 1,2\r\n"},
       // Errors inside a method reach the caller's handler every time;
       // recursion without end is error 35; Exit ends the run from a method.
