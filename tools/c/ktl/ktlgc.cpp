@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "ktl/ktlarray.h"
 #include "ktl/ktlcall.h"
