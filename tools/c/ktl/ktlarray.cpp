@@ -15,6 +15,8 @@
 #include "ktl/ktlcall.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgc.h"
+#include "ktl/ktllivelist.h"
+#include "ktl/ktlnestlimit.h"
 #include "ktl/ktlmodule.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlservices.h"
@@ -23,16 +25,21 @@
 // The data of the provider of "TArray" and "$TEnumArray": the arrays and
 // the enumerators it made that still live.
 struct ArrayProvider {
-  RingList arrays;
+  LiveList arrays;
   RingList enums;
 };
 
+// What a marking pass reads of an array it reaches comes first, within the
+// first 16 bytes, so that marking an array without elements reads one
+// cache line of it.
 struct TArray {
   const ExtObjTable* table;
-  RingLink link;            // in its provider's list of live arrays
+  uint16_t objectWord;
+  uint8_t listed;  // in its provider's list of live arrays
+  int32_t count;
+  LiveLink link;            // in its provider's list of live arrays
   ArrayProvider* provider;  // the provider that made it, or null
   int32_t refs;
-  int32_t count;
   int32_t allocated;
   int32_t firstChunk;
   int32_t growth;
@@ -43,7 +50,6 @@ struct TArray {
   };
   std::vector<Chunk> chunks;
   uint8_t marshalByValue;
-  uint16_t objectWord;
   int32_t binary;
   uint8_t checkBounds;
 };
@@ -62,6 +68,11 @@ constexpr const char* kEnumClass = "$TEnumArray";
 }
 
 TArray* arrayOf(void* o) { return static_cast<TArray*>(o); }
+
+TArray* arrayOfLink(LiveLink* link) {
+  return link ? reinterpret_cast<TArray*>(reinterpret_cast<char*>(link) - offsetof(TArray, link))
+              : nullptr;
+}
 
 void growTo(TArray* a, int32_t i) {
   const int64_t wanted = int64_t(i) - a->allocated + 1;
@@ -99,8 +110,14 @@ ScriptValue* elem(TArray* a, int32_t i) {
   return cellAt(a, i);
 }
 
-void destroy(TArray* a) {
-  if (a->provider) ringRemove(&a->provider->arrays, a);
+// Takes the array out of its provider's list.
+void unlist(TArray* a) {
+  if (a->provider) liveRemove(&a->provider->arrays, &a->link);
+  a->listed = 0;
+}
+
+void destroyNow(TArray* a) {
+  unlist(a);
   // An element holding the array itself (a cycle) releases it while it
   // goes: the extra count keeps that release from destroying it again.
   a->refs += 2;
@@ -109,6 +126,16 @@ void destroy(TArray* a) {
     ktlFree(c.cell);
   }
   delete a;
+}
+
+// An array that goes releases what it holds, which may destroy arrays in
+// turn, as deep as they hold each other: it leaves its provider's list at
+// once, and may wait for the outermost destroy.
+thread_local KtlNestLimit<TArray*> destroyNest;
+
+void destroy(TArray* a) {
+  unlist(a);
+  destroyNest.run(a, destroyNow);
 }
 
 // Releases the values from index from to the end of the allocation.
@@ -507,7 +534,7 @@ const ExtObjTable arrayTable = {
 void providerInit(void** data) {
   auto* p = new (std::nothrow) ArrayProvider;
   if (p) {
-    ringInit(&p->arrays, RING_NOT_OWNER, int32_t(offsetof(TArray, link)));
+    liveInit(&p->arrays);
     ringInit(&p->enums, RING_NOT_OWNER, int32_t(offsetof(TEnumArray, link)));
   }
   *data = p;
@@ -519,28 +546,30 @@ void providerCleanup(void* data) {
   while (auto* e = static_cast<TEnumArray*>(ringFirst(&p->enums))) destroyEnum(e);
   // Arrays still holding each other: every one is emptied while all of
   // them exist, so that no release reaches one already destroyed.
-  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
-       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
-    ++a->refs;
-  for (auto* a = static_cast<TArray*>(ringFirst(&p->arrays)); a;
-       a = static_cast<TArray*>(ringNext(&p->arrays, a)))
-    for (const TArray::Chunk& c : a->chunks)
+  for (LiveLink* l = p->arrays.first; l; l = l->next) ++arrayOfLink(l)->refs;
+  for (LiveLink* l = p->arrays.first; l; l = l->next)
+    for (const TArray::Chunk& c : arrayOfLink(l)->chunks)
       for (int32_t k = 0; k < c.cells; ++k)
         if (c.cell[k].type == kValObject) ktlValClear(&c.cell[k]);
-  while (auto* a = static_cast<TArray*>(ringFirst(&p->arrays))) destroy(a);
+  while (TArray* a = arrayOfLink(p->arrays.first)) destroy(a);
   delete p;
+}
+
+// A new array of the provider, in its list.
+TArray* newProvided(ArrayProvider* p) {
+  TArray* a = ktlArrayNewDefault();
+  if (!a) return nullptr;
+  a->provider = p;
+  liveAppend(&p->arrays, &a->link);
+  a->listed = 1;
+  return a;
 }
 
 void* providerCreate(void* data, const char* name) {
   auto* p = static_cast<ArrayProvider*>(data);
   if (!p || !name) return nullptr;
   if (strcasecmp(name, kEnumClass) == 0) return newEnum(p);
-  if (strcasecmp(name, "TArray") != 0) return nullptr;
-  TArray* a = ktlArrayNewDefault();
-  if (!a) return nullptr;
-  a->provider = p;
-  ringAppend(&p->arrays, a);
-  return a;
+  return strcasecmp(name, "TArray") == 0 ? newProvided(p) : nullptr;
 }
 
 }  // namespace
@@ -588,7 +617,7 @@ std::vector<ArrayProvider*> arrayProviders() {
 
 void* firstFrom(const std::vector<ArrayProvider*>& list, size_t from) {
   for (size_t i = from; i < list.size(); ++i)
-    if (void* a = ringFirst(&list[i]->arrays)) return a;
+    if (TArray* a = arrayOfLink(list[i]->arrays.first)) return a;
   return nullptr;
 }
 
@@ -598,7 +627,7 @@ void ktlArrayBuiltin() {
   // The first array provider makes it.  Asking the providers by name would
   // leave the object made to answer behind.
   const std::vector<ArrayProvider*> providers = arrayProviders();
-  void* made = providers.empty() ? ktlArrayNewDefault() : providerCreate(providers[0], "TArray");
+  void* made = providers.empty() ? ktlArrayNewDefault() : newProvided(providers[0]);
   TArray* a = ktlAsArray(made);
   if (!a) return;
   initFrom(a, 0);
@@ -682,15 +711,56 @@ int32_t ktlArrayMarshal(void* object) {
   return a ? a->marshalByValue : 0;
 }
 
+namespace {
+
+// The arrays a marking pass found in arrays and has yet to walk.  A pass
+// that reaches another array through some other object starts a pass of
+// its own above the first one's part, which it leaves as it found it.
+thread_local std::vector<TArray*> arraysToMark;
+
+// Marks the arrays held by arrays here, one after the other, and passes
+// the mark to every other object through its handler.  An array without
+// elements is marked where it is found.
+void markArrays(TArray* first, uint16_t code) {
+  std::vector<TArray*>& todo = arraysToMark;
+  const size_t base = todo.size();
+  uint32_t marked = 0;
+  auto take = [&](TArray* a) {
+    a->objectWord = code;
+    if (a->listed) ++marked;
+    if (a->count > 0) todo.push_back(a);
+  };
+  take(first);
+  try {
+    while (todo.size() > base) {
+      TArray* a = todo.back();
+      todo.pop_back();
+      for (const TArray::Chunk& c : a->chunks)
+        for (int32_t k = 0; k < c.cells && c.start + k < a->count; ++k) {
+          if (c.cell[k].type != kValObject) continue;
+          void* held = c.cell[k].p;
+          if (TArray* inner = ktlAsArray(held)) {
+            if (inner->objectWord != code) take(inner);
+          } else {
+            ktlObjNotify(held, code);
+          }
+        }
+    }
+  } catch (...) {
+    todo.resize(base);
+    ktlNewlyMarked += marked;
+    throw;
+  }
+  ktlNewlyMarked += marked;
+}
+
+}  // namespace
+
 int32_t ktlArrayMark(void* object, uint16_t code) {
   TArray* a = ktlAsArray(object);
   if (!a) return -1;
   const uint16_t previous = a->objectWord;
-  if (code == previous) return previous;
-  a->objectWord = code;
-  for (const TArray::Chunk& c : a->chunks)
-    for (int32_t k = 0; k < c.cells && c.start + k < a->count; ++k)
-      if (c.cell[k].type == kValObject) ktlObjNotify(c.cell[k].p, code);
+  if (code != previous) markArrays(a, code);
   return previous;
 }
 
@@ -706,10 +776,16 @@ int32_t ktlArrayRefs(void* object) {
 
 void* ktlArrayFirstLive() { return firstFrom(arrayProviders(), 0); }
 
+int32_t ktlArrayLiveCount() {
+  int32_t n = 0;
+  for (const ArrayProvider* p : arrayProviders()) n += p->arrays.count;
+  return n;
+}
+
 void* ktlArrayNextLive(void* array) {
   TArray* a = ktlAsArray(array);
   if (!a || !a->provider) return nullptr;
-  if (void* next = ringNext(&a->provider->arrays, a)) return next;
+  if (TArray* next = arrayOfLink(a->link.next)) return next;
   const std::vector<ArrayProvider*> list = arrayProviders();
   const auto it = std::find(list.begin(), list.end(), a->provider);
   return it == list.end() ? nullptr : firstFrom(list, size_t(it - list.begin()) + 1);

@@ -94,3 +94,5 @@ int32_t ktlArrayRefs(void* object);
 // (null past the last).
 void* ktlArrayFirstLive();
 void* ktlArrayNextLive(void* array);
+// Their number.
+int32_t ktlArrayLiveCount();

@@ -65,14 +65,19 @@ ScriptFrame* frameOf(const ScriptSymbol* owner, ScriptThreadState* st) {
   return nullptr;
 }
 
+// The cells of a frame record that goes are UNDEFINED again.
+void dropRecord(ScriptValue* record) {
+  for (ptrdiff_t i = 0; i < kFrameCells; ++i) record[i].type = kValUndefined;
+}
+
 // Leaves the current frame: by-reference parameters written back when
 // asked, every cell above the return cell cleared, the caller's frame
 // current again.
 void leaveFrame(ScriptThreadState* st, bool writeBack) {
   auto* f = static_cast<ScriptFrame*>(st->currentFrame);
   if (!f) return;
-  ScriptScopePart* p = f->procedure ? ktlScopePart(f->procedure) : nullptr;
-  if (writeBack && p && f->procedure->kind != kSymModule) {
+  ScriptScopePart* p = writeBack && f->procedure ? ktlScopePart(f->procedure) : nullptr;
+  if (p && f->procedure->kind != kSymModule) {
     const int32_t saved = ktlTrapCode();
     const int32_t given = ringCount(&f->args);
     int32_t i = 0;
@@ -89,45 +94,88 @@ void leaveFrame(ScriptThreadState* st, bool writeBack) {
   auto* record = reinterpret_cast<ScriptValue*>(f);
   // Temporaries above the record, the record, the locals and arguments.
   while (st->stackTop > record + kFrameCells) ktlPopIn(st);
-  std::memset(static_cast<void*>(record), 0, sizeof(ScriptValue) * kFrameCells);
+  dropRecord(record);
   st->stackTop = record;
   while (st->stackTop > frame.returnCell + 1) ktlPopIn(st);
   st->currentFrame = st->innermostFrame = frame.parent;
   st->currentStatement = frame.parent ? frame.parent->savedStatement : nullptr;
 }
 
-void enterFrame(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
+// Counts the scope's frame shape.
+__attribute__((noinline)) void recountFrame(ScriptScopePart* p) {
+  int32_t locals = 0;
+  bool bindings = false;
+  for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
+       s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s))) {
+    if (isFrameLocal(s->kind)) locals = std::max(locals, s->slot + 1);
+    bindings = bindings || ktlIsBindingKind(s->kind);
+  }
+  p->frameLocals = locals;
+  p->frameBindings = bindings ? 1 : 0;
+  p->frameAt = p->locals.changes;
+  p->frameParams = ringCount(&p->parameters);
+  p->frameParamsAt = p->parameters.changes;
+  p->frameCounted = 1;
+}
+
+// Counts the scope's frame shape unless it is current.  Locals and
+// parameter lists have no lock: their change counts are read directly.
+inline void countFrame(ScriptScopePart* p) {
+  if (!p->frameCounted || p->frameAt != p->locals.changes ||
+      p->frameParamsAt != p->parameters.changes)
+    recountFrame(p);
+}
+
+// The parameters of proc, whose scope part is p.
+int32_t declaredParams(ScriptSymbol* proc, ScriptScopePart* p) {
+  if (!p) return 0;
+  if (proc->kind == kSymModule) return ringCount(&p->parameters);
+  countFrame(p);
+  return p->frameParams;
+}
+
+// part is proc's scope part.
+__attribute__((always_inline)) inline void enterFrameOf(ScriptSymbol* proc, ScriptScopePart* part,
+                                                        const RingList* args, ScriptValue* ret,
+                                                        ScriptThreadState* st) {
   ScriptValue* base = st->stackTop;
-  ScriptScopePart* p = ktlScopePart(proc);
-  ptrdiff_t locals = 0;
-  if (p && proc->kind != kSymModule)
-    for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
-         s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
-      if (isFrameLocal(s->kind)) locals = std::max<ptrdiff_t>(locals, s->slot + 1);
+  ScriptScopePart* p = proc && proc->kind != kSymModule ? part : nullptr;
+  if (p) countFrame(p);
+  const ptrdiff_t locals = p ? p->frameLocals : 0;
   ktlStackReserve(locals + kFrameCells, st);
   for (ptrdiff_t i = 0; i < locals; ++i) ktlValInit(base + i);
   st->stackTop += locals;
   ScriptValue* record = st->stackTop;
   st->stackTop += kFrameCells;
-  auto* f = new (record) ScriptFrame{};
-  f->parent = static_cast<ScriptFrame*>(st->currentFrame);
-  f->staticLink = proc && proc->owner != proc ? frameOf(proc->owner, st) : nullptr;
-  f->procedure = proc;
+  RingList items;
   if (args)
-    f->args = *args;
+    items = *args;
   else
-    ringInit(&f->args, RING_NOT_OWNER | RING_PREPEND, 0);
-  f->argTop = base;
-  f->returnCell = ret;
-  f->savedStatement = st->currentStatement;
-  f->level = int16_t(proc && proc->kind != kSymModule ? 1 : 0);
+    ringInit(&items, RING_NOT_OWNER | RING_PREPEND, 0);
+  // Every field is given, so that the record is not cleared first.
+  auto* f =
+      new (record) ScriptFrame{static_cast<ScriptFrame*>(st->currentFrame),
+                               proc && proc->owner != proc ? frameOf(proc->owner, st) : nullptr,
+                               proc,
+                               items,
+                               base,
+                               ret,
+                               st->currentStatement,
+                               int16_t(proc && proc->kind != kSymModule ? 1 : 0),
+                               0,
+                               0,
+                               0};
   st->currentFrame = st->innermostFrame = f;
   // The binding locals get their instances once the frame stands, so that
   // a failure leaves it as any error does.
-  if (p && proc->kind != kSymModule)
+  if (p && p->frameBindings)
     for (auto* s = static_cast<ScriptSymbol*>(ringFirst(&p->locals)); s;
          s = static_cast<ScriptSymbol*>(ringNext(&p->locals, s)))
       if (ktlIsBindingKind(s->kind)) ktlBindings()->enterLocal(s, base + s->slot);
+}
+
+void enterFrame(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
+  enterFrameOf(proc, ktlScopePart(proc), args, ret, st);
 }
 
 // Typed parameters convert their arguments (UNDEFINED ones stay).
@@ -148,8 +196,7 @@ void castParameters(ScriptScopePart* p, ScriptFrame* f) {
 
 // The body; with an ONERROR part under a trap of its own, whose error is
 // handed to the ONERROR statements in the error object.
-void runBody(ScriptSymbol* proc, ScriptThreadState* st) {
-  ScriptScopePart* p = ktlScopePart(proc);
+void runBodyOf(ScriptSymbol* proc, ScriptScopePart* p, ScriptThreadState* st) {
   auto* f = static_cast<ScriptFrame*>(st->currentFrame);
   // A native routine reads its arguments from the frame and sets the
   // return cell as it likes: the declared type is not forced on it.  A
@@ -194,13 +241,14 @@ void runBody(ScriptSymbol* proc, ScriptThreadState* st) {
     ktlValCastChecked(f->returnCell, p->resultType, 1);
 }
 
+void runBody(ScriptSymbol* proc, ScriptThreadState* st) { runBodyOf(proc, ktlScopePart(proc), st); }
+
 // A call's return cell and the UNDEFINED cells of the parameters the
 // caller leaves out; the native depth checked first.
 ScriptValue* pushCallBase(ScriptSymbol* proc, int32_t given, ScriptThreadState* st) {
   if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nativeLimit()) stackFull();
-  ScriptScopePart* p = ktlScopePart(proc);
   ScriptValue* ret = ktlPushCopyIn(nullptr, st);
-  const int32_t declared = p ? ringCount(&p->parameters) : 0;
+  const int32_t declared = declaredParams(proc, ktlScopePart(proc));
   for (int32_t i = given; i < declared; ++i) ktlPushCopyIn(nullptr, st);
   return ret;
 }
@@ -212,9 +260,27 @@ ScriptSymbol* replaced(ScriptSymbol* proc) {
   return proc && (proc->flags & kSymReplaced) ? ktlReplacementOf(proc) : proc;
 }
 
+// Enters proc's frame over the arguments pushed above ret; the parameters
+// they leave out are UNDEFINED cells below them.
+__attribute__((always_inline)) inline void enterOverArgs(ScriptSymbol* proc, ScriptScopePart* p,
+                                                         const RingList* args, ScriptValue* ret,
+                                                         ScriptThreadState* st) {
+  const ptrdiff_t given = st->stackTop - ret - 1;
+  const ptrdiff_t missing = declaredParams(proc, p) - given;
+  if (missing > 0) {
+    ScriptValue* first = ret + 1;
+    ktlStackReserve(missing, st);
+    std::memmove(static_cast<void*>(first + missing), first, size_t(given) * sizeof(ScriptValue));
+    for (ptrdiff_t i = 0; i < missing; ++i) ktlValInit(first + i);
+    st->stackTop += missing;
+  }
+  enterFrameOf(proc, p, args, ret, st);
+}
+
 void runPushed(ScriptSymbol* proc, const RingList* args, ScriptValue* ret, ScriptThreadState* st) {
-  enterFrame(proc, args, ret, st);
-  if (ktlScopePart(proc)) runBody(proc, st);
+  ScriptScopePart* p = ktlScopePart(proc);
+  enterFrameOf(proc, p, args, ret, st);
+  if (p) runBodyOf(proc, p, st);
   leaveFrame(st, args != nullptr);
 }
 
@@ -496,10 +562,13 @@ ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* st) {
   return st->stackTop;
 }
 
-ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* st) {
+ScriptValue* ktlPushCopyOut(const ScriptValue* cell, ScriptThreadState* st) {
   ScriptValue* top = ktlStackReserve(1, st);
-  if (cell && ktlValIsPlain(cell->type)) {
+  // An OBJECT's copy is its bytes and one more reference, as the type's
+  // own copy makes it.
+  if (cell && (ktlValIsPlain(cell->type) || cell->type == kValObject)) {
     std::memcpy(static_cast<void*>(top), cell, sizeof *top);
+    if (cell->type == kValObject && top->p) ktlObjAddRef(top->p);
   } else {
     ktlValInit(top);
     if (cell) ktlValCopy(cell, top);
@@ -510,17 +579,7 @@ ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* st) {
 
 ScriptValue* ktlPushCopy(const ScriptValue* cell) { return ktlPushCopyIn(cell, ktlThreadState()); }
 
-void ktlPopIn(ScriptThreadState* st) {
-  if (!st || st->stackTop <= st->stackBase) return;
-  --st->stackTop;
-  ktlValClearIn(st->stackTop);
-}
-
 void ktlPop() { ktlPopIn(ktlThreadState()); }
-
-ScriptFrame* ktlCurFrame(ScriptThreadState* st) {
-  return st ? static_cast<ScriptFrame*>(st->currentFrame) : nullptr;
-}
 
 ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* st) {
   ScriptFrame* f = local ? frameOf(local->owner, st) : nullptr;
@@ -611,28 +670,28 @@ void ktlRecall(ScriptSymbol* proc, int32_t extra, ScriptThreadState* st) {
   // cells of its arguments, from the top.
   auto* record = reinterpret_cast<ScriptValue*>(f);
   while (st->stackTop > record + kFrameCells) ktlPopIn(st);
-  std::memset(static_cast<void*>(record), 0, sizeof(ScriptValue) * kFrameCells);
+  dropRecord(record);
   st->stackTop = record;
   while (st->stackTop > old.argTop) ktlPopIn(st);
   for (int32_t i = 0; i < extra && st->stackTop > old.returnCell + 1; ++i) ktlPopIn(st);
   st->currentFrame = st->innermostFrame = old.parent;
-  // Parameters the arguments leave out are UNDEFINED cells below them.
   ScriptScopePart* p = ktlScopePart(proc);
-  const ptrdiff_t given = st->stackTop - old.returnCell - 1;
-  const ptrdiff_t missing = (p ? ringCount(&p->parameters) : 0) - given;
-  if (missing > 0) {
-    ScriptValue* args = old.returnCell + 1;
-    ktlStackReserve(missing, st);
-    std::memmove(static_cast<void*>(args + missing), args, size_t(given) * sizeof(ScriptValue));
-    for (ptrdiff_t i = 0; i < missing; ++i) ktlValInit(args + i);
-    st->stackTop += missing;
-  }
-  enterFrame(proc, &old.args, old.returnCell, st);
+  enterOverArgs(proc, p, &old.args, old.returnCell, st);
   auto* g = static_cast<ScriptFrame*>(st->currentFrame);
   g->flags = old.flags;
   g->droppedArgs = old.droppedArgs;
   g->hiddenOffset = old.hiddenOffset;
-  if (p) runBody(proc, st);
+  if (p) runBodyOf(proc, p, st);
+}
+
+void ktlRunMember(ScriptSymbol* method, const RingList* args, ScriptValue* ret,
+                  ScriptThreadState* st) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nativeLimit()) stackFull();
+  ScriptScopePart* p = ktlScopePart(method);
+  enterOverArgs(method, p, args, ret, st);
+  static_cast<ScriptFrame*>(st->currentFrame)->flags = kFrameNativeArgs | kFrameMemberArgs;
+  if (p) runBodyOf(method, p, st);
+  leaveFrame(st, false);
 }
 
 bool ktlRecallGuarded(ScriptSymbol* proc, int32_t extra) {

@@ -69,12 +69,38 @@ int ktlRequestExit(int32_t mode);
 // Stack primitives of the current run.
 ScriptValue* ktlStackReserve(ptrdiff_t n, ScriptThreadState* state);
 // A new UNDEFINED top cell holding a copy of cell when it is given.
-ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* state);
+inline ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* state);
 ScriptValue* ktlPushCopy(const ScriptValue* cell);
-void ktlPopIn(ScriptThreadState* state);
+inline void ktlPopIn(ScriptThreadState* state);
 void ktlPop();
 
-ScriptFrame* ktlCurFrame(ScriptThreadState* state);
+inline ScriptFrame* ktlCurFrame(ScriptThreadState* state) {
+  return state ? static_cast<ScriptFrame*>(state->currentFrame) : nullptr;
+}
+
+// ktlPushCopyIn's other cases: a cell that owns something, a full stack.
+ScriptValue* ktlPushCopyOut(const ScriptValue* cell, ScriptThreadState* state);
+
+inline ScriptValue* ktlPushCopyIn(const ScriptValue* cell, ScriptThreadState* state) {
+  if (!state || !state->stackBase || (cell && !ktlValIsPlain(cell->type)) ||
+      state->stackTop >= state->stackBase + state->stackCapacity)
+    return ktlPushCopyOut(cell, state);
+  ScriptValue* top = state->stackTop++;
+  if (cell)
+    *top = *cell;
+  else
+    top->type = kValUndefined;
+  return top;
+}
+
+inline void ktlPopIn(ScriptThreadState* state) {
+  if (!state || state->stackTop <= state->stackBase) return;
+  ScriptValue* top = --state->stackTop;
+  if (ktlValIsPlain(top->type))
+    top->type = kValUndefined;
+  else
+    ktlValClear(top);
+}
 // The cell of a local variable or parameter in the nearest frame running
 // its owner (through the static links), or null.
 ScriptValue* ktlVarCell(const ScriptSymbol* local, ScriptThreadState* state);
@@ -169,6 +195,13 @@ void ktlRecall(ScriptSymbol* procedure, int32_t extra, ScriptThreadState* state)
 // same return cell stands in the old frame's place: false.  False too
 // without a current frame or procedure.
 bool ktlRecallGuarded(ScriptSymbol* procedure, int32_t extra);
+// Runs a script class method as a member call does: over the cells pushed
+// above ret (the arguments, the object on top), the written argument
+// items in args; the frame is the one ktlRecall makes from a member call's
+// (flags kFrameNativeArgs and kFrameMemberArgs), and leaving it leaves ret
+// on top.
+void ktlRunMember(ScriptSymbol* method, const RingList* args, ScriptValue* ret,
+                  ScriptThreadState* state);
 // ktlRecallGuarded of the procedure of that name in the lookup scope.
 bool ktlRunProcByName(const char* name);
 // For a native entry called with (anything, text): the first argument

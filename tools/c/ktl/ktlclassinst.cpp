@@ -2,6 +2,7 @@
 // ExtObjTable, the calls of their methods and the objects scripts create.
 #include "ktl/ktlclassinst.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,6 +13,8 @@
 #include "ktl/ktlcast.h"
 #include "ktl/ktlerror.h"
 #include "ktl/ktlgc.h"
+#include "ktl/ktllivelist.h"
+#include "ktl/ktlnestlimit.h"
 #include "ktl/ktlweakref.h"
 #include "ktl/ktleval.h"
 #include "ktl/ktlextclass.h"
@@ -29,6 +32,7 @@ constexpr int32_t kIdClassInit = -3;
 constexpr int32_t kIdNativeInit = -2;
 
 struct Layout {
+  uint64_t serial = 0;        // numbers every layout made in the process
   int32_t total = 0;          // properties, the native base's included
   int32_t slots = 0;          // method slots, the native base's included
   int32_t nativeIds = 0;      // the native base's property count
@@ -59,7 +63,7 @@ struct MethodSlot {
 
 struct ClassInstance {
   const ExtObjTable* table;
-  RingLink link;
+  LiveLink link;
   int32_t refs;
   ScriptSymbol* cls;
   PropCell* props;
@@ -74,10 +78,11 @@ struct ClassInstance {
   uint16_t word;
   // The module of the class, which stays while the instance lives.
   ScriptModule* module;
+  uint64_t layout;  // its class layout's serial
 };
 
 struct Registry {
-  RingList instances;
+  LiveList instances;
   std::unordered_map<const ScriptSymbol*, Layout> layouts;
 };
 
@@ -86,7 +91,7 @@ Registry* registry(ScriptThreadState* st, bool make) {
   if (!st->classInstances && make) {
     auto* r = new (std::nothrow) Registry;
     if (!r) return nullptr;
-    ringInit(&r->instances, RING_NOT_OWNER, int32_t(offsetof(ClassInstance, link)));
+    liveInit(&r->instances);
     st->classInstances = r;
   }
   return static_cast<Registry*>(st->classInstances);
@@ -159,11 +164,21 @@ const Layout* layoutOf(ScriptSymbol* cls, int depth = 0) {
       l.overrides.emplace_back();
     }
   });
+  // A call site keeps the slots it found by this number, never by the
+  // class's address, which a later class may reuse.
+  static std::atomic<uint64_t> serials{0};
+  l.serial = ++serials;
   cls->flags |= kSymLaidOut;
   return &(r->layouts[cls] = std::move(l));
 }
 
 ClassInstance* asInstance(void* o) { return static_cast<ClassInstance*>(o); }
+
+ClassInstance* instanceOfLink(LiveLink* link) {
+  return link ? reinterpret_cast<ClassInstance*>(reinterpret_cast<char*>(link) -
+                                                 offsetof(ClassInstance, link))
+              : nullptr;
+}
 
 extern const ExtObjTable classTable;
 
@@ -225,10 +240,9 @@ ScriptSymbol* shownMethod(const MethodSlot& slot) {
   return slot.method;
 }
 
-void destroy(ClassInstance* in, bool finalise) {
+void destroyNow(ClassInstance* in, bool finalise) {
   ScriptThreadState* st = ktlThreadState();
-  if (Registry* r = registry(st, false); r && ringIndexOf(&r->instances, in) >= 0)
-    ringRemove(&r->instances, in);
+  if (Registry* r = registry(st, false)) liveRemove(&r->instances, &in->link);
   in->refs += 2;
   if (finalise && in->native && ktlObjReleaseOn()) {
     const ExtObjTable* t = nativeTable(in);
@@ -247,6 +261,21 @@ void destroy(ClassInstance* in, bool finalise) {
   ktlFree(in->props);
   ktlFree(in->slots);
   ktlFree(in);
+}
+
+// An instance that goes releases its properties, which may destroy
+// instances in turn, as deep as they hold each other: it leaves the list
+// of live ones at once, and may wait for the outermost destroy.
+struct PendingInstance {
+  ClassInstance* instance;
+  bool finalise;
+};
+thread_local KtlNestLimit<PendingInstance> destroyNest;
+
+void destroy(ClassInstance* in, bool finalise) {
+  if (Registry* r = registry(ktlThreadState(), false)) liveRemove(&r->instances, &in->link);
+  destroyNest.run({in, finalise},
+                  [](const PendingInstance& p) { destroyNow(p.instance, p.finalise); });
 }
 
 int32_t instAddRef(void* o) { return ++asInstance(o)->refs; }
@@ -650,6 +679,7 @@ void* selfInfoCreate(ScriptSymbol* cls) {
   in->nativeIds = l->nativeIds;
   in->nativeMethods = l->nativeMethods;
   in->nativeClass = l->nativeBase;
+  in->layout = l->serial;
   const int32_t own = l->total - l->nativeIds;
   in->props = static_cast<PropCell*>(ktlAlloc(sizeof(PropCell) * size_t(own > 0 ? own : 1)));
   in->slots =
@@ -681,7 +711,7 @@ void* selfInfoCreate(ScriptSymbol* cls) {
       if (s->kind == kSymProperty && s->slot >= l->nativeIds && s->slot < l->total)
         in->props[s->slot - l->nativeIds].symbol = s;
     });
-  ringAppend(&r->instances, in);
+  liveAppend(&r->instances, &in->link);
   in->module = moduleOf(cls);
   if (in->module) ++in->module->objectsInUse;
   if (!chained) {
@@ -782,6 +812,24 @@ void ktlExtObjCallMember(int32_t slot, void* object, ScriptThreadState* st) {
       return;
   }
   ktlRaiseError(kErrMethodCall, in ? nameOf(in->cls) : "");
+}
+
+ScriptSymbol* ktlDirectMethod(void* object, ScriptSelector* sel, ScriptThreadState* st) {
+  ClassInstance* in = instanceOf(object);
+  // A traced run reports every member it finds: no shortcut then.
+  if (!in || st->traceOptions || sel->kind != kSelMember) return nullptr;
+  if (sel->methodLayout != in->layout) {
+    // A name that is no method of the layout is kept as slot -1.
+    const char* name = ktlSelectorName(sel);
+    ScriptSymbol* m = *name ? memberNamed(in, name) : nullptr;
+    sel->methodLayout = in->layout;
+    sel->methodSlot = m && m->kind == kSymMethod ? m->slot : -1;
+  }
+  const int32_t slot = sel->methodSlot;
+  if (slot < 0 || slot >= in->slotCount) return nullptr;
+  const MethodSlot& s = in->slots[slot];
+  if (s.chain && s.cursor >= 0 && size_t(s.cursor) < s.chain->size()) return nullptr;
+  return s.method;
 }
 
 void* ktlMethodObject(ScriptThreadState* st) { return frameObject(ktlCurFrame(st)); }
@@ -927,9 +975,8 @@ KtlGlobalConverter ktlGlobalConverterOf(ScriptSymbol* global) {
 void ktlClassInstancesForget(ScriptModule* module) {
   Registry* r = registry(ktlThreadState(), false);
   if (!r) return;
-  for (auto* in = static_cast<ClassInstance*>(ringFirst(&r->instances)); in;
-       in = static_cast<ClassInstance*>(ringNext(&r->instances, in)))
-  {
+  for (ClassInstance* in = instanceOfLink(r->instances.first); in;
+       in = instanceOfLink(in->link.next)) {
     if (in->module == module) in->module = nullptr;
     // Handlers of that module's procedures are bound no more.
     for (int32_t i = 0; i < in->slotCount; ++i)
@@ -941,7 +988,10 @@ void ktlClassInstancesForget(ScriptModule* module) {
 void ktlClassInstancesFree(ScriptThreadState* st) {
   Registry* r = registry(st, false);
   if (!r) return;
-  while (auto* in = static_cast<ClassInstance*>(ringPopFirst(&r->instances))) destroy(in, false);
+  while (ClassInstance* in = instanceOfLink(r->instances.first)) {
+    liveRemove(&r->instances, &in->link);
+    destroy(in, false);
+  }
   delete r;
   st->classInstances = nullptr;
 }
@@ -952,6 +1002,7 @@ int32_t ktlInstanceMark(void* object, uint16_t code) {
   const uint16_t previous = in->word;
   if (code == previous) return previous;
   in->word = code;
+  if (in->link.linked) ++ktlNewlyMarked;
   for (int32_t i = in->total - in->nativeIds - 1; i >= 0; --i)
     if (in->props[i].value.type == kValObject) ktlObjNotify(in->props[i].value.p, code);
   if (in->native) ktlObjNotify(in->native, code);
@@ -982,11 +1033,15 @@ ScriptValue* ktlInstanceProp(void* object, int32_t i, ScriptSymbol** symbol) {
 
 void* ktlInstanceFirstLive() {
   Registry* r = registry(ktlThreadState(), false);
-  return r ? ringFirst(&r->instances) : nullptr;
+  return r ? instanceOfLink(r->instances.first) : nullptr;
 }
 
 void* ktlInstanceNextLive(void* object) {
-  Registry* r = registry(ktlThreadState(), false);
   ClassInstance* in = instanceOf(object);
-  return r && in ? ringNext(&r->instances, in) : nullptr;
+  return in && in->link.linked ? instanceOfLink(in->link.next) : nullptr;
+}
+
+int32_t ktlInstanceLiveCount() {
+  Registry* r = registry(ktlThreadState(), false);
+  return r ? r->instances.count : 0;
 }

@@ -73,6 +73,12 @@ bool ktlInstanceOfClass(void* object, const ScriptSymbol* cls);
 // fails.  A slot without method goes to the native base's method of that
 // slot.  Raises error 41 when there is none.
 void ktlExtObjCallMember(int32_t slot, void* object, ScriptThreadState* state);
+// The method a member call sel of the object runs at once when the object
+// is a script class instance whose slot of that name holds a method and no
+// chain element is due: ktlRunMember runs it as ktlExtObjCallMember would.
+// Null for every other call (also while the trace options are on).  The
+// slot found is kept in sel for instances of the same class layout.
+ScriptSymbol* ktlDirectMethod(void* object, ScriptSelector* sel, ScriptThreadState* state);
 // Calls a method of the current method's object with the call's
 // arguments: its result on top.
 void ktlCallThisMember(ScriptCallDesc* call, ScriptThreadState* state);
@@ -125,3 +131,5 @@ ScriptValue* ktlInstanceProp(void* object, int32_t i, ScriptSymbol** symbol);
 // last).
 void* ktlInstanceFirstLive();
 void* ktlInstanceNextLive(void* object);
+// Their number.
+int32_t ktlInstanceLiveCount();

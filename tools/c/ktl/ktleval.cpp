@@ -147,21 +147,26 @@ void memberCall(ScriptValue* objectCell, ScriptSelector* sel, ScriptArgSelector*
          a = static_cast<ScriptArg*>(ringNext(&ring, a)))
       ktlEvalExpr(a->expr, st);
   }
+  ScriptSymbol* method = value ? nullptr : ktlDirectMethod(object, sel, st);
   ktlPushCopyIn(objectCell, st);
-  ktlEnterArgsFrame(ret, st);
-  // Native members reach the variables written as arguments.
-  auto* frame = static_cast<ScriptFrame*>(st->currentFrame);
-  frame->args = ring;
-  frame->flags |= kFrameMemberArgs;
-  if (value)
-    setMember(object, sel, value);
-  else
-    getMember(object, sel, ret);
-  ktlLeaveFrame(st);
+  if (method) {
+    ktlRunMember(method, &ring, ret, st);
+  } else {
+    ktlEnterArgsFrame(ret, st);
+    // Native members reach the variables written as arguments.
+    auto* frame = static_cast<ScriptFrame*>(st->currentFrame);
+    frame->args = ring;
+    frame->flags |= kFrameMemberArgs;
+    if (value)
+      setMember(object, sel, value);
+    else
+      getMember(object, sel, ret);
+    ktlLeaveFrame(st);
+  }
   if (out) {
     ktlValClear(out);
-    ktlValMoveRaw(ret, out);
-    ktlValInit(ret);
+    std::memcpy(static_cast<void*>(out), ret, sizeof *ret);
+    ret->type = kValUndefined;
   }
   ktlPopIn(st);
 }
@@ -277,7 +282,7 @@ Access resolve(ScriptNode* leaf, ScriptSelector* stop, ScriptValue* out, ScriptT
       break;
   }
   while (sel && sel != stop) {
-    ktlValClear(&st->spareCell);
+    ktlValClearIn(&st->spareCell);
     ScriptValue* cell = access.cell;
     ScriptSelector* next = nullptr;
     ScriptArgSelector* args = argGroup(leaf, sel, sel->kind != kSelMember, &next);
@@ -316,6 +321,21 @@ ScriptValue* plainVariableCell(const ScriptNode* leaf, ScriptThreadState* st) {
   if (!s || leaf->selectors.last) return nullptr;
   if (s->kind == kSymGlobalVar) return const_cast<ScriptValue*>(&s->value);
   return s->kind == kSymLocalVar ? ktlVarCell(s, st) : nullptr;
+}
+
+// A value that owns nothing stored in a variable leaf that takes it as it
+// is; false for every other assignment.
+inline bool assignPlain(const ScriptNode* leaf, const ScriptValue* value, ScriptThreadState* st) {
+  if (!ktlValIsPlain(value->type)) return false;
+  ScriptValue* cell = plainVariableCell(leaf, st);
+  if (!cell) return false;
+  const ScriptSymbol* v = leaf->symbol;
+  const uint8_t type = v->declaredType;
+  const bool constant = (v->flags & kSymConstant) && leaf->op != kOpNodeConstInit;
+  if (constant || ((v->flags & kSymTyped) && type != 0 && type != value->type)) return false;
+  ktlValClearIn(cell);
+  std::memcpy(static_cast<void*>(cell), value, sizeof *cell);
+  return true;
 }
 
 void evalLeaf(ScriptNode* leaf, ScriptThreadState* st) {
@@ -446,11 +466,12 @@ int32_t execFor(ScriptForStmt* f, ScriptThreadState* st) {
   }
   while (step < 1 ? value >= end : value <= end) {
     if (value < INT32_MIN || value > INT32_MAX) break;
-    ScriptValue* cell = ktlPushCopyIn(nullptr, st);
-    const int32_t v = int32_t(value);
-    ktlValSet(cell, kValInteger, &v);
-    ktlAssign(f->variable, cell, true, st);
-    popTop(st);
+    // An INTEGER owns nothing: the value to assign needs no stack cell.
+    ScriptValue cell{};
+    cell.type = kValInteger;
+    cell.i = int32_t(value);
+    if (f->variable->kind != kNodeLeaf || !assignPlain(f->variable, &cell, st))
+      ktlAssign(f->variable, &cell, true, st);
     const int32_t r = runBody(&f->body, st, &broke);
     if (broke) return 0;
     if (r) return r;
@@ -804,18 +825,7 @@ void ktlAssign(const ScriptNode* target, ScriptValue* value, bool strict, Script
     if (strict) ktlRaiseError(kErrRuntime, "Lvalue needed");
     return;
   }
-  // A value that owns nothing stored in a variable that takes it as it is.
-  if (ktlValIsPlain(value->type))
-    if (ScriptValue* cell = plainVariableCell(leaf, st)) {
-      const ScriptSymbol* v = leaf->symbol;
-      const uint8_t type = v->declaredType;
-      const bool constant = (v->flags & kSymConstant) && leaf->op != kOpNodeConstInit;
-      if (!constant && (!(v->flags & kSymTyped) || type == 0 || type == value->type)) {
-        ktlValClearIn(cell);
-        std::memcpy(static_cast<void*>(cell), value, sizeof *cell);
-        return;
-      }
-    }
+  if (assignPlain(leaf, value, st)) return;
   ScriptValue* scratch = ktlPushCopyIn(nullptr, st);
   // The place is the last selector group: a member with its arguments,
   // or an argument group on an object (its member "def").
@@ -1006,9 +1016,13 @@ int32_t runKind(ScriptStmt* stmt, ScriptThreadState* st) {
       ScriptNode* tree = reinterpret_cast<ScriptExprStmt*>(stmt)->tree;
       if (tree) {
         ktlEvalExpr(tree, st);
+        // The value moves into the return cell: the cell on top owns
+        // nothing after it.
         if (ScriptFrame* f = ktlCurFrame(st)) {
           ktlValClear(f->returnCell);
-          ktlValCopy(st->stackTop - 1, f->returnCell);
+          ScriptValue* top = st->stackTop - 1;
+          std::memcpy(static_cast<void*>(f->returnCell), top, sizeof *top);
+          top->type = kValUndefined;
         }
         popTop(st);
       }
@@ -1140,9 +1154,17 @@ void ktlFlushColumns() {
 }
 
 int32_t ktlExecList(RingList* list, ScriptThreadState* st) {
-  for (auto* s = static_cast<ScriptStmt*>(ringFirst(list)); s;
-       s = static_cast<ScriptStmt*>(ringNext(list, s)))
-    if (const int32_t r = ktlExecStmt(s, st)) return r;
+  if (list->lock || list->linkOffset != 0) {
+    for (auto* s = static_cast<ScriptStmt*>(ringFirst(list)); s;
+         s = static_cast<ScriptStmt*>(ringNext(list, s)))
+      if (const int32_t r = ktlExecStmt(s, st)) return r;
+    return 0;
+  }
+  // A statement list has no lock and links each statement at its start:
+  // its ring is walked directly, the next link read after each statement.
+  for (RingLink* l = list->last ? list->last->next : nullptr; l;
+       l = l == list->last ? nullptr : l->next)
+    if (const int32_t r = ktlExecStmt(reinterpret_cast<ScriptStmt*>(l), st)) return r;
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "ktl/ktlenum.h"
 #include "ktl/ktlextclass.h"
 #include "ktl/ktlmodule.h"
+#include "ktl/ktlnestlimit.h"
 #include "ktl/ktlobject.h"
 #include "ktl/ktlparm.h"
 #include "ktl/ktlstate.h"
@@ -237,10 +238,32 @@ void walk(Report& r) {
 
 }  // namespace
 
+thread_local uint32_t ktlNewlyMarked = 0;
+
+namespace {
+
+struct PendingMark {
+  void* object;
+  uint16_t code;
+};
+thread_local KtlNestLimit<PendingMark> markNest;
+
+}  // namespace
+
 int32_t ktlObjNotify(void* object, uint16_t code) {
   const ExtObjTable* t = ktlObjTable(object);
   if (!ktlObjHas(t, 17, t ? t->message : nullptr)) return 0;
-  return t->message(object, kObjMsgMark, reinterpret_cast<void*>(uintptr_t(code)));
+  // Marks pass from object to object as deep as the objects hold each
+  // other: the notice may wait for the outermost one.
+  int32_t answer = 0;
+  bool first = true;
+  markNest.run({object, code}, [&](const PendingMark& m) {
+    const int32_t a = ktlObjTable(m.object)->message(m.object, kObjMsgMark,
+                                                     reinterpret_cast<void*>(uintptr_t(m.code)));
+    if (first) answer = a;
+    first = false;
+  });
+  return answer;
 }
 
 uint16_t ktlNextMark(ScriptThreadState* st) {
@@ -261,7 +284,16 @@ void ktlMarkRoots(ScriptThreadState* st) {
 int32_t ktlCollectCycles(ScriptThreadState* st, int32_t* remaining, bool report) {
   if (!st) return 0;
   const uint16_t mark = ktlNextMark(st);
+  ktlNewlyMarked = 0;
   ktlMarkRoots(st);
+  // Objects that already held the mark (it wraps after 65535 passes) are
+  // not counted, so the lists are walked only when the count leaves some
+  // unmarked: with none, the walk would find none either.
+  const int64_t live = int64_t(ktlInstanceLiveCount()) + ktlArrayLiveCount();
+  if (live <= int64_t(ktlNewlyMarked)) {
+    if (remaining) *remaining = 0;
+    return 0;
+  }
   const int32_t found = countUnmarked(kInstances, mark) + countUnmarked(kArrays, mark);
   if (found != 0) {
     sweep(st, kInstances, mark, report);

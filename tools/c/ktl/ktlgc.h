@@ -17,8 +17,15 @@ struct ScriptThreadState;
 inline constexpr int32_t kObjMsgMark = 116;
 inline constexpr int32_t kObjMsgMarkWord = 117;
 
-// Message 116 with the code to the object's handler; 0 without one.
+// Message 116 with the code to the object's handler: its answer, 0 without
+// one.  Deep inside a chain of objects the notice waits for the outermost
+// one, which sends it before it returns (and answers 0 for it).
 int32_t ktlObjNotify(void* object, uint16_t code);
+// The live instances and arrays (those their lists hold) that took a new
+// mark word since a collection reset it: their mark functions count them,
+// so that a collection finding every one marked needs no walk of the
+// lists.
+extern thread_local uint32_t ktlNewlyMarked;
 // The state's next mark, stored as its current one.
 uint16_t ktlNextMark(ScriptThreadState* state);
 // Marks every OBJECT in the cells of the call frames and in the globals.

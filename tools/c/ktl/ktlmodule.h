@@ -47,6 +47,16 @@ struct ScriptScopePart {
   ScriptSymbol* baseClass;
   uint8_t redefinition;
   int32_t methodNumber;  // a class's counter, a method's number
+  // A frame's shape, counted when it is first entered and again after the
+  // locals or the parameters changed (frameAt and frameParamsAt are the
+  // lists' change counts then): the local cells, whether binding locals
+  // are among them, and the parameters.
+  uint8_t frameCounted;
+  uint8_t frameBindings;
+  int32_t frameLocals;
+  uint32_t frameAt;
+  int32_t frameParams;
+  uint32_t frameParamsAt;
 };
 
 struct ScriptScopeSymbol {

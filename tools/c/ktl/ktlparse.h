@@ -164,7 +164,9 @@ struct ScriptNode {
 };
 
 // A selector after a name: a member or one argument.  The run time caches
-// the member index, second index and the object's identity word in it.
+// the member index, second index and the object's identity word in it, and
+// the method slot a member name has in the script class layout numbered
+// methodLayout (0 while none is known).
 enum : int32_t { kSelMember = 0, kSelArgument = 1 };
 struct ScriptSelector {
   RingLink link;
@@ -172,6 +174,8 @@ struct ScriptSelector {
   int32_t member;  // -1 not yet resolved; 0 a nameless member
   int16_t second;  // -1
   uint32_t identity;
+  uint64_t methodLayout;
+  int32_t methodSlot;
 };
 
 // Width and precision written as "*": taken from the next argument.

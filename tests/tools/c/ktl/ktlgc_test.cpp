@@ -8,11 +8,25 @@ namespace {
 
 using Collect = ktltest::BuiltinTest;
 
+struct GcCase {
+  const char* script;
+  const char* printed;
+};
+
 TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
-  struct GcRow {
-    const char* script;
-    const char* printed;
-  } rows[] = {
+  const GcCase rows[] = {
+      // Arrays and instances that went last to first, from the middle, the
+      // first and the last made leave the lists whole: only the cycles
+      // made after them are found.
+      {"CLASS N\n  VAR nxt;\nEND;\nVAR h = TArray(), c = TArray(), d, o, p, r, cnt;\n"
+       "FOR (VAR i, 0, 9) h[i] = TArray(); c[i] = N(); END;\n"
+       "FOR (VAR j, 9, 0, -1) h[j] = null; END;\n"
+       "c[4] = null; c[0] = null; c[9] = null; c[5] = null;\n"
+       "d = TArray(); o = N(); p = N();\n"
+       "o.nxt = d; d[0] = o; p.nxt = p;\no = null; d = null; p = null;\n"
+       "cnt = GCollect(r);\nPrintLn(cnt, \" \", r, \" \", GCollect());\n"
+       "FOR (VAR k, 0, 9) c[k] = null; END;\nPrintLn(GCollect());\n",
+       "3 0 0\r\n0\r\n"},
       {"VAR a = TArray(), b = TArray(), r, cnt;\na[0] = b; b[0] = a;\na = null; b = null;\n"
        "cnt = GCollect(r);\nPrintLn(cnt, \" \", r);\nPrintLn(GCollect());\n",
        "2 0\r\n0\r\n"},
@@ -30,11 +44,33 @@ TEST_F(Collect, CyclesOfArraysAndOfInstancesAreBrokenAndCountedOnce) {
        "PrintLn(GCollect());\nPrintLn(ValType(keep[0]));\n",
        "2\r\n19\r\n"},
   };
-  for (const GcRow& row : rows) {
+  for (const GcCase& row : rows) {
     // What an earlier script left behind goes first.
     ktlCollectCycles(st, nullptr, false);
     EXPECT_EQ(run(row.script), row.printed) << row.script;
   }
+}
+
+// Objects holding each other in a chain far longer than the native stack
+// could follow call by call are marked and freed all the same; the
+// destructors of a freed chain run from its head on.
+TEST_F(Collect, ALongChainIsMarkedAndFreedWhole) {
+  const GcCase rows[] = {
+      {"MACRO Go() VAR h = TArray(), t = h, n;\n"
+       "FOR (VAR i, 1, 300000) n = TArray(); t[0] = n; t = n; END;\n"
+       "t = null; n = null;\nPrintLn(GCollect());\nh = null;\nPrintLn(\"freed\");\nEND;\nGo();\n",
+       "0\r\nfreed\r\n"},
+      {"VAR cnt = 0, last = -1, inOrder = TRUE;\n"
+       "CLASS Node(k)\n  VAR nxt, key = k;\n"
+       "  MACRO Destructor()\n    IF (key != last + 1) inOrder = FALSE; END;\n"
+       "    last = key; cnt = cnt + 1;\n  END;\n"
+       "END;\nMACRO Go() VAR h = Node(0), t = h, n;\n"
+       "FOR (VAR i, 1, 99999) n = Node(i); t.nxt = n; t = n; END;\n"
+       "t = null; n = null;\nPrintLn(GCollect());\nh = null;\nEND;\nGo();\n"
+       "PrintLn(cnt, \" \", inOrder);\n",
+       "0\r\n100000 True\r\n"},
+  };
+  for (const GcCase& row : rows) EXPECT_EQ(run(row.script), row.printed) << row.script;
 }
 
 TEST_F(Collect, AnArrayWalkedByAnEnumeratorIsKeptAliveByIt) {

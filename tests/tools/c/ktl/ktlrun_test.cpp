@@ -278,6 +278,46 @@ TEST(KtlRun, ScriptClassesMakeObjectsAndOverrideMethods) {
   expectRuns(rows, std::size(rows));
 }
 
+// A member call written once meets objects of several classes: each call
+// runs what the object's own class has under the name, however the call
+// ran before.
+TEST(KtlRun, AMemberCallSiteFollowsTheClassOfEveryObject) {
+  const char* classes =
+      "CLASS A MACRO M() RETURN \"a\"; END; END;\n"
+      "CLASS B MACRO X() RETURN \"x\"; END; MACRO M() RETURN \"b\"; END; END;\n"
+      "CLASS C VAR M = \"c\"; END;\n"
+      "CLASS (A) D MACRO M() RETURN \"d\" + M(); END; END;\n";
+  const std::string mixed = std::string(classes) +
+                            "VAR l = TArray(); l[0] = A(); l[1] = B(); l[2] = C(); l[3] = D();\n"
+                            "l[4] = A(); l[5] = B(); l[6] = TArray();\n"
+                            "MACRO Show(n) VAR t = \"\"; FOR (VAR i, 0, n) t = t + l[i].M; END;\n"
+                            "PrintLn(t); END;\nShow(5); Show(5); Show(6);\n";
+  const RunCase rows[] = {
+      // The method in another slot, a property, an override chain; at last
+      // an array, which has no such member.
+      {mixed.c_str(), "abcdaab\r\nabcdaab\r\n@(7): ERROR 40: доступ к свойству или методу M\n", 2},
+      // A handler bound after the call ran comes first from then on.
+      {"CLASS A MACRO M() RETURN \"a\"; END; END;\n"
+       "MACRO H(o) RETURN \"h\" + o.M(); END;\nVAR x = A();\nMACRO Call() PrintLn(x.M()); END;\n"
+       "Call(); GenAttach(x, \"M\", \"H\"); Call(); Call();\n",
+       "a\r\nha\r\nha\r\n"},
+      // Arguments left out are UNDEFINED, more than declared are dropped.
+      {"CLASS P MACRO M(p, q) RETURN String(p) + \",\" + String(q); END; END;\nVAR y = P();\n"
+       "MACRO Args() PrintLn(y.M(1), \" \", y.M(1, 2), \" \", y.M(1, 2, 3)); END;\n"
+       "Args(); Args();\n",
+       "1,Undefined 1,2 1,2\r\n1,Undefined 1,2 1,2\r\n"},
+      // Errors inside a method reach the caller's handler every time;
+      // recursion without end is error 35; Exit ends the run from a method.
+      {"VAR obj;\nCLASS R MACRO M(n) RETURN obj.M(n + 1); END; MACRO E() RunError(\"in\"); END;\n"
+       "MACRO X() Exit(); END; END;\nobj = R();\n"
+       "MACRO Deep() obj.M(0); ONERROR (e) PrintLn(\"deep \", e.Code); END;\nDeep(); Deep();\n"
+       "MACRO Err() obj.E(); PrintLn(\"not here\"); ONERROR (e) PrintLn(e.Message); END;\n"
+       "Err(); Err();\nobj.X();\nPrintLn(\"not reached\");\n",
+       "deep 35\r\ndeep 35\r\nError: Ошибка выполнения in\r\nError: Ошибка выполнения in\r\n"},
+  };
+  expectRuns(rows, std::size(rows));
+}
+
 // Without a KTCOM environment every built-in of "RCW" stops the run with
 // error 42 and returns nothing; the listing ones before reading their
 // arguments (a missing object is no different).
